@@ -1,0 +1,22 @@
+# zel_library(NAME SOURCES... DEPENDS libs...)
+# One static library per subsystem folder; include paths are rooted at src/
+# so headers are included as "core/windowregistry.h".
+function(zel_library name)
+  cmake_parse_arguments(ZL "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ZL_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ZL_DEPENDS})
+endfunction()
+
+# zel_test(NAME SOURCES... DEPENDS libs...)
+# A GoogleTest executable whose main() creates an offscreen QApplication.
+function(zel_test name)
+  cmake_parse_arguments(ZT "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ZT_SOURCES})
+  target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+               TIMEOUT 120)
+endfunction()

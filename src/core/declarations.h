@@ -1,0 +1,33 @@
+#pragma once
+// The shared helpers every window uses: the standard error box, the pair
+// that surrounds every message box, and the freeze of all windows around an
+// editor that must behave modally inside the main window.
+
+#include "platform/prompter.h"
+
+#include <QString>
+
+namespace zel::declarations {
+
+// The standard error box: error icon, OK, the title (empty gives
+// "Zel Show Control") and three lines: "An error has occurred!",
+// "Module: " + location, "Error: " + message.
+void showError(const QString& location, const QString& message, const QString& title = QString());
+
+// Around every message box once the main window exists: detach and
+// re-attach the main window's title-bar control.
+void beginMsgBox();
+void endMsgBox();
+
+// One message box between beginMsgBox and endMsgBox (endMsgBox also runs
+// when the box fails).
+MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title);
+
+// Freezes every shown tool window, the eight top menus and the toolbar and
+// sets modalOpen. A window that cannot be disabled stops the routine and the
+// failure goes to the caller.
+void disableAllWindows();
+// Releases them; always leaves the main window usable and reports nothing.
+void enableAllWindows();
+
+}  // namespace zel::declarations

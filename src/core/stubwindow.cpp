@@ -1,0 +1,35 @@
+#include "core/stubwindow.h"
+
+#include "core/windowregistry.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zel {
+
+StubWindow::StubWindow(WindowId id, QWidget* parent) : ToolWindow(id, parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(windowCaption(id) + QStringLiteral("\n(not available in this build)"), this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    resize(300, 120);
+}
+
+void StubWindow::record(const QString& call) {
+    calls << call;
+    WindowRegistry::instance().callLog() << windowName(windowId()) + QLatin1Char('.') + call;
+}
+
+void StubWindow::setWindowEnabled(bool on) {
+    if (on && failOnEnable) throw WindowFailure("cannot enable " + windowName(windowId()).toStdString());
+    if (!on && failOnDisable) throw WindowFailure("cannot disable " + windowName(windowId()).toStdString());
+    record(on ? QStringLiteral("enable") : QStringLiteral("disable"));
+    ToolWindow::setWindowEnabled(on);
+}
+
+bool StubWindow::isMdiChild() const {
+    WindowId id = windowId();
+    return id != WindowId::Edit && id != WindowId::Settings;
+}
+
+}  // namespace zel

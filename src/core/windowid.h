@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <array>
+
+namespace zel {
+
+// Every window the registry holds. The first 29 are the tool windows in the
+// order in which freezing and releasing visit them; the three editors after
+// them freeze the others and are never frozen themselves.
+enum class WindowId : int {
+    bussRemap,
+    CDplayer,
+    clist,
+    clock,
+    clockTrigger,
+    Comments,
+    cueTriggerMap,
+    dslist,
+    DSMixer,
+    DSplayer,
+    hotscene,
+    mediafiles,
+    MIDIControl,
+    midiMonitor,
+    midiSeq,
+    MSC,
+    network,
+    seqManager,
+    seqDiag,
+    timecode,
+    toneGenerator,
+    transport,
+    validatemedia,
+    WavPlayer,
+    serial,
+    zoneExplorer,
+    extTrig,
+    goButton,
+    machineControl,
+    // editors that freeze the others
+    Edit,
+    Settings,
+    waveDisplay,
+    Count
+};
+
+constexpr int kWindowCount = static_cast<int>(WindowId::Count);
+constexpr int kFrozenWindowCount = 29;
+
+// The window's name as the program's code knows it ("clist", "DSplayer").
+QString windowName(WindowId id);
+// The caption the window shows ("Cuelist", "MIDI Command").
+QString windowCaption(WindowId id);
+// The tool windows that freezing visits, in order.
+std::array<WindowId, kFrozenWindowCount> frozenWindows();
+
+}  // namespace zel

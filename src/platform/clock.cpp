@@ -1,0 +1,12 @@
+#include "platform/clock.h"
+
+namespace zel {
+
+Clock::~Clock() = default;
+
+std::chrono::nanoseconds SteadyClock::now() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+}  // namespace zel

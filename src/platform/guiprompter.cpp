@@ -1,0 +1,120 @@
+#include "platform/guiprompter.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace zel {
+
+GuiPrompter::GuiPrompter(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+
+QWidget* GuiPrompter::owner() const {
+    if (owner_) {
+        if (QWidget* w = owner_()) return w;
+    }
+    return QApplication::activeWindow();
+}
+
+MsgAnswer GuiPrompter::messageBox(const QString& title, const QString& text, MsgIcon icon,
+                                  MsgButtons buttons) {
+    QMessageBox box(owner());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    QMessageBox::StandardButtons set;
+    QMessageBox::StandardButton escape = QMessageBox::NoButton;
+    switch (buttons) {
+    case MsgButtons::OK: set = QMessageBox::Ok; escape = QMessageBox::Ok; break;
+    case MsgButtons::OKCancel: set = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    case MsgButtons::AbortRetryIgnore: set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    case MsgButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(set);
+    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(
+        [&] {
+            switch (defaultAnswer(buttons)) {
+            case MsgAnswer::Yes: return QMessageBox::Yes;
+            case MsgAnswer::Abort: return QMessageBox::Abort;
+            case MsgAnswer::Retry: return QMessageBox::Retry;
+            default: return QMessageBox::Ok;
+            }
+        }()));
+    if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::OK;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Abort: return MsgAnswer::Abort;
+    case QMessageBox::Retry: return MsgAnswer::Retry;
+    case QMessageBox::Ignore: return MsgAnswer::Ignore;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: break;
+    }
+    // Closed from the title bar: the same as the box's escape choice.
+    if (buttons == MsgButtons::YesNo) return MsgAnswer::No;
+    if (buttons == MsgButtons::AbortRetryIgnore) return MsgAnswer::Abort;
+    return buttons == MsgButtons::OK ? MsgAnswer::OK : MsgAnswer::Cancel;
+}
+
+std::optional<QString> GuiPrompter::inputBox(const QString& title, const QString& prompt,
+                                             const QString& defaultText) {
+    bool ok = false;
+    QString text = QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> GuiPrompter::openFile(const FileDialogRequest& request) {
+    QString start = request.directory;
+    if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
+    QString path = QFileDialog::getOpenFileName(owner(), request.title, start, request.filter);
+    if (path.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(path);
+}
+
+std::optional<QString> GuiPrompter::saveFile(const FileDialogRequest& request) {
+    QString start = request.directory;
+    if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
+    QString path = QFileDialog::getSaveFileName(owner(), request.title, start, request.filter);
+    if (path.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(path);
+}
+
+std::optional<QString> GuiPrompter::chooseFolder(const QString& title, const QString& startFolder) {
+    QString path = QFileDialog::getExistingDirectory(owner(), title, startFolder);
+    if (path.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(path);
+}
+
+std::optional<QColor> GuiPrompter::chooseColour(const QColor& initial) {
+    QColor c = QColorDialog::getColor(initial, owner());
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+std::optional<QFont> GuiPrompter::chooseFont(const QFont& initial) {
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, initial, owner());
+    if (!ok) return std::nullopt;
+    return f;
+}
+
+bool GuiPrompter::printDialog(QPrinter& printer) {
+    QPrintDialog dialog(&printer, owner());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace zel

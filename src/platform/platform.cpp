@@ -1,0 +1,45 @@
+#include "platform/platform.h"
+
+#include "platform/guiprompter.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zel {
+
+namespace {
+Platform* g_platform = nullptr;
+}
+
+Platform::Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> clock,
+                   std::shared_ptr<TimerFactory> timers, QString configFolder)
+    : prompter_(std::move(prompter)),
+      clock_(std::move(clock)),
+      timers_(std::move(timers)),
+      configFolder_(std::move(configFolder)) {}
+
+Platform::~Platform() {
+    if (g_platform == this) g_platform = nullptr;
+}
+
+std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) {
+    auto clock = std::make_shared<SteadyClock>();
+    auto timers = std::make_shared<QtTimerFactory>(*clock);
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
+}
+
+void Platform::install(Platform* platform) { g_platform = platform; }
+bool Platform::installed() { return g_platform != nullptr; }
+
+Platform& platform() {
+    if (!g_platform) {
+        std::fputs("zel: no platform installed\n", stderr);
+        std::abort();
+    }
+    return *g_platform;
+}
+
+}  // namespace zel

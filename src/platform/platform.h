@@ -1,0 +1,50 @@
+#pragma once
+// The one object main() builds and tests replace: it hands out every
+// platform service the program uses. Later layers (sound, MIDI, serial,
+// media, CD, joystick) are added here as they are built.
+
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "platform/timers.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+#include <memory>
+
+namespace zel {
+
+class Platform {
+public:
+    Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> clock,
+             std::shared_ptr<TimerFactory> timers, QString configFolder);
+    ~Platform();
+
+    Prompter& prompter() { return *prompter_; }
+    const Clock& clock() const { return *clock_; }
+    TimerFactory& timers() { return *timers_; }
+    // Folder that holds the per-user settings files (XDG config folder by default).
+    const QString& configFolder() const { return configFolder_; }
+
+    // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
+    // owner: the window message boxes are modal over (the main window once it exists).
+    static std::unique_ptr<Platform> createReal(std::function<QWidget*()> owner = {});
+
+    // The process-wide instance. install() takes no ownership; the caller
+    // keeps the object alive while it is installed.
+    static void install(Platform* platform);
+    static bool installed();
+
+private:
+    std::unique_ptr<Prompter> prompter_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<TimerFactory> timers_;
+    QString configFolder_;
+};
+
+// The installed platform; aborts with a message when none is installed,
+// which is a wiring fault, never an operator's.
+Platform& platform();
+
+}  // namespace zel

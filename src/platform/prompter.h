@@ -1,0 +1,53 @@
+#pragma once
+// Every message box, input box and common dialog of the program goes through
+// the Prompter, so tests can script the operator's answers and read the exact
+// text of every box.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QPrinter;
+
+namespace zel {
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+
+// The answer values keep the numbering operators' scripts and older code expect.
+enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct FileDialogRequest {
+    QString title;
+    QString filter;     // Qt filter text, e.g. "Zel Show Files (*.zel)"
+    QString directory;  // folder the dialog starts in
+    QString fileName;   // proposed file name (save dialogs)
+};
+
+class Prompter {
+public:
+    virtual ~Prompter();
+
+    virtual MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon,
+                                 MsgButtons buttons) = 0;
+    // nullopt when the operator cancels.
+    virtual std::optional<QString> inputBox(const QString& title, const QString& prompt,
+                                            const QString& defaultText) = 0;
+    virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> saveFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) = 0;
+    virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
+    virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
+    // true when the operator accepted the print dialog; the printer then holds the choice.
+    virtual bool printDialog(QPrinter& printer) = 0;
+};
+
+// The first button of a set: what a box answers when nobody chooses.
+MsgAnswer defaultAnswer(MsgButtons buttons);
+QString toString(MsgIcon icon);
+QString toString(MsgButtons buttons);
+QString toString(MsgAnswer answer);
+
+}  // namespace zel

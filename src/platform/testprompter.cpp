@@ -1,0 +1,120 @@
+#include "platform/testprompter.h"
+
+namespace zel {
+
+void TestPrompter::record(PromptRecord r) {
+    records.push_back(r);
+    if (whileOpen) whileOpen(r);
+}
+
+MsgAnswer TestPrompter::messageBox(const QString& title, const QString& text, MsgIcon icon,
+                                   MsgButtons buttons) {
+    PromptRecord r{QStringLiteral("msgbox"), title, text, icon, buttons, defaultAnswer(buttons), false};
+    if (!msgAnswers.empty()) {
+        r.answer = msgAnswers.front();
+        r.scripted = true;
+        msgAnswers.pop_front();
+    }
+    record(r);
+    return r.answer;
+}
+
+std::optional<QString> TestPrompter::nextText(PromptRecord r) {
+    std::optional<QString> answer;
+    if (!textAnswers.empty()) {
+        answer = textAnswers.front();
+        textAnswers.pop_front();
+        r.scripted = true;
+    }
+    record(r);
+    return answer;
+}
+
+std::optional<QString> TestPrompter::inputBox(const QString& title, const QString& prompt,
+                                              const QString& defaultText) {
+    if (textAnswers.empty()) {
+        record(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None, MsgButtons::OKCancel,
+                            MsgAnswer::OK, false});
+        return defaultText;
+    }
+    return nextText(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None,
+                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+}
+
+std::optional<QString> TestPrompter::openFile(const FileDialogRequest& request) {
+    return nextText(PromptRecord{QStringLiteral("open"), request.title, request.filter, MsgIcon::None,
+                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+}
+
+std::optional<QString> TestPrompter::saveFile(const FileDialogRequest& request) {
+    return nextText(PromptRecord{QStringLiteral("save"), request.title, request.filter, MsgIcon::None,
+                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+}
+
+std::optional<QString> TestPrompter::chooseFolder(const QString& title, const QString&) {
+    return nextText(PromptRecord{QStringLiteral("folder"), title, QString(), MsgIcon::None,
+                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+}
+
+std::optional<QColor> TestPrompter::chooseColour(const QColor&) {
+    PromptRecord r{QStringLiteral("colour"), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
+                   MsgAnswer::OK, false};
+    std::optional<QColor> answer;
+    if (!colourAnswers.empty()) {
+        answer = colourAnswers.front();
+        colourAnswers.pop_front();
+        r.scripted = true;
+    }
+    record(r);
+    return answer;
+}
+
+std::optional<QFont> TestPrompter::chooseFont(const QFont&) {
+    PromptRecord r{QStringLiteral("font"), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
+                   MsgAnswer::OK, false};
+    std::optional<QFont> answer;
+    if (!fontAnswers.empty()) {
+        answer = fontAnswers.front();
+        fontAnswers.pop_front();
+        r.scripted = true;
+    }
+    record(r);
+    return answer;
+}
+
+bool TestPrompter::printDialog(QPrinter&) {
+    PromptRecord r{QStringLiteral("print"), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
+                   MsgAnswer::OK, false};
+    bool answer = false;
+    if (!printAnswers.empty()) {
+        answer = printAnswers.front();
+        printAnswers.pop_front();
+        r.scripted = true;
+    }
+    record(r);
+    return answer;
+}
+
+std::vector<PromptRecord> TestPrompter::boxes() const {
+    std::vector<PromptRecord> out;
+    for (const auto& r : records)
+        if (r.kind == QLatin1String("msgbox")) out.push_back(r);
+    return out;
+}
+
+const PromptRecord* TestPrompter::lastBox() const {
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if (it->kind == QLatin1String("msgbox")) return &*it;
+    return nullptr;
+}
+
+void TestPrompter::clear() {
+    records.clear();
+    msgAnswers.clear();
+    textAnswers.clear();
+    colourAnswers.clear();
+    fontAnswers.clear();
+    printAnswers.clear();
+}
+
+}  // namespace zel

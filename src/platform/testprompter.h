@@ -1,0 +1,59 @@
+#pragma once
+// The prompter tests install: it shows nothing, records every box and dialog
+// and answers from scripts the test fills beforehand.
+
+#include "platform/prompter.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace zel {
+
+struct PromptRecord {
+    QString kind;  // "msgbox", "input", "open", "save", "folder", "colour", "font", "print"
+    QString title;
+    QString text;  // message text, input prompt or the dialog's filter
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::OK;
+    MsgAnswer answer = MsgAnswer::OK;  // for message boxes: what was answered
+    bool scripted = false;             // false when the default was used
+};
+
+class TestPrompter : public Prompter {
+public:
+    MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon,
+                         MsgButtons buttons) override;
+    std::optional<QString> inputBox(const QString& title, const QString& prompt,
+                                    const QString& defaultText) override;
+    std::optional<QString> openFile(const FileDialogRequest& request) override;
+    std::optional<QString> saveFile(const FileDialogRequest& request) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;
+    std::optional<QColor> chooseColour(const QColor& initial) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
+    bool printDialog(QPrinter& printer) override;
+
+    // Scripts, consumed first in, first out. An empty script gives the box's
+    // first button, a cancelled dialog, or the input box's default text.
+    std::deque<MsgAnswer> msgAnswers;
+    std::deque<std::optional<QString>> textAnswers;  // input, open, save and folder dialogs
+    std::deque<std::optional<QColor>> colourAnswers;
+    std::deque<std::optional<QFont>> fontAnswers;
+    std::deque<bool> printAnswers;
+
+    // Runs while a box is "open", as events run inside a real box's own loop.
+    std::function<void(const PromptRecord&)> whileOpen;
+
+    std::vector<PromptRecord> records;
+
+    // Only the message boxes, in order.
+    std::vector<PromptRecord> boxes() const;
+    const PromptRecord* lastBox() const;
+    void clear();
+
+private:
+    void record(PromptRecord r);
+    std::optional<QString> nextText(PromptRecord r);
+};
+
+}  // namespace zel

@@ -1,0 +1,89 @@
+#include "platform/virtualtime.h"
+
+#include <algorithm>
+
+namespace zel {
+
+class VirtualPeriodicTimer : public PeriodicTimer {
+public:
+    explicit VirtualPeriodicTimer(VirtualTime& vt) : vt_(&vt) { vt_->add(this); }
+    ~VirtualPeriodicTimer() override {
+        if (vt_) vt_->remove(this);
+    }
+    void setInterval(int ms) override {
+        intervalMs_ = ms < 1 ? 1 : ms;
+        if (enabled_) due_ = vt_->now() + std::chrono::milliseconds(intervalMs_);
+    }
+    int interval() const override { return intervalMs_; }
+    void setEnabled(bool on) override {
+        enabled_ = on;
+        if (on && vt_) due_ = vt_->now() + std::chrono::milliseconds(intervalMs_);
+    }
+    bool enabled() const override { return enabled_; }
+
+    void tickAt(std::chrono::nanoseconds when) {
+        due_ = when + std::chrono::milliseconds(intervalMs_);
+        fire();
+    }
+    void detach() { vt_ = nullptr; enabled_ = false; }
+
+    VirtualTime* vt_;
+    int intervalMs_ = 1000;
+    bool enabled_ = false;
+    std::chrono::nanoseconds due_{0};
+};
+
+VirtualTime::~VirtualTime() {
+    for (auto* t : timers_) t->detach();
+}
+
+std::unique_ptr<PeriodicTimer> VirtualTime::createPeriodic() {
+    return std::make_unique<VirtualPeriodicTimer>(*this);
+}
+
+void VirtualTime::add(VirtualPeriodicTimer* t) { timers_.push_back(t); }
+
+void VirtualTime::remove(VirtualPeriodicTimer* t) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+}
+
+VirtualPeriodicTimer* VirtualTime::earliestDue(std::chrono::nanoseconds limit) const {
+    VirtualPeriodicTimer* best = nullptr;
+    for (auto* t : timers_) {
+        if (!t->enabled_ || t->due_ > limit) continue;
+        if (!best || t->due_ < best->due_) best = t;
+    }
+    return best;
+}
+
+void VirtualTime::advance(std::int64_t ms) {
+    const auto target = now_ + std::chrono::milliseconds(ms);
+    while (auto* t = earliestDue(target)) {
+        now_ = std::max(now_, t->due_);
+        t->tickAt(now_);
+    }
+    now_ = target;
+}
+
+void VirtualTime::advanceLate(std::int64_t ms) {
+    now_ += std::chrono::milliseconds(ms);
+    fireDue();
+}
+
+void VirtualTime::fireDue() {
+    // Collect first: handlers may enable, disable or create timers.
+    std::vector<VirtualPeriodicTimer*> due;
+    for (auto* t : timers_)
+        if (t->enabled_ && t->due_ <= now_) due.push_back(t);
+    for (auto* t : due) {
+        if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
+        if (t->enabled_ && t->due_ <= now_) t->tickAt(now_);
+    }
+}
+
+int VirtualTime::activeTimers() const {
+    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
+                                          [](auto* t) { return t->enabled_; }));
+}
+
+}  // namespace zel

@@ -1,0 +1,41 @@
+#pragma once
+// Virtual time for tests and benchmarks: a clock that only moves when told
+// to, and timers that fire as that clock passes their due times.
+
+#include "platform/timers.h"
+
+#include <vector>
+
+namespace zel {
+
+class VirtualPeriodicTimer;
+
+class VirtualTime : public Clock, public TimerFactory {
+public:
+    VirtualTime() : TimerFactory(static_cast<const Clock&>(*this)) {}
+    ~VirtualTime() override;
+
+    std::chrono::nanoseconds now() const override { return now_; }
+    std::unique_ptr<PeriodicTimer> createPeriodic() override;
+
+    // Moves time forward by ms, firing every due tick in time order, each at
+    // its own due time, as an idle machine would.
+    void advance(std::int64_t ms);
+    // Moves time forward without any tick, then fires each timer that became
+    // due once, as a loaded machine delivers one late tick for many lost ones.
+    void advanceLate(std::int64_t ms);
+    // Fires the timers due now, once each.
+    void fireDue();
+    int activeTimers() const;
+
+private:
+    friend class VirtualPeriodicTimer;
+    void add(VirtualPeriodicTimer* t);
+    void remove(VirtualPeriodicTimer* t);
+    VirtualPeriodicTimer* earliestDue(std::chrono::nanoseconds limit) const;
+
+    std::chrono::nanoseconds now_{std::chrono::hours(1)};
+    std::vector<VirtualPeriodicTimer*> timers_;
+};
+
+}  // namespace zel
