@@ -56,41 +56,40 @@ std::optional<QString> TestPrompter::chooseFolder(const QString& title, const QS
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
 
+namespace {
+// Pops the next scripted answer of a queue, or gives `fallback` (cancelled).
+template <class T>
+T take(std::deque<T>& queue, PromptRecord& r, T fallback) {
+    if (queue.empty()) return fallback;
+    T answer = queue.front();
+    queue.pop_front();
+    r.scripted = true;
+    return answer;
+}
+
+PromptRecord dialogRecord(const char* kind) {
+    return PromptRecord{QString::fromLatin1(kind), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
+                        MsgAnswer::OK, false};
+}
+}  // namespace
+
 std::optional<QColor> TestPrompter::chooseColour(const QColor&) {
-    PromptRecord r{QStringLiteral("colour"), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
-                   MsgAnswer::OK, false};
-    std::optional<QColor> answer;
-    if (!colourAnswers.empty()) {
-        answer = colourAnswers.front();
-        colourAnswers.pop_front();
-        r.scripted = true;
-    }
+    PromptRecord r = dialogRecord("colour");
+    auto answer = take(colourAnswers, r, std::optional<QColor>());
     record(r);
     return answer;
 }
 
 std::optional<QFont> TestPrompter::chooseFont(const QFont&) {
-    PromptRecord r{QStringLiteral("font"), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
-                   MsgAnswer::OK, false};
-    std::optional<QFont> answer;
-    if (!fontAnswers.empty()) {
-        answer = fontAnswers.front();
-        fontAnswers.pop_front();
-        r.scripted = true;
-    }
+    PromptRecord r = dialogRecord("font");
+    auto answer = take(fontAnswers, r, std::optional<QFont>());
     record(r);
     return answer;
 }
 
 bool TestPrompter::printDialog(QPrinter&) {
-    PromptRecord r{QStringLiteral("print"), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
-                   MsgAnswer::OK, false};
-    bool answer = false;
-    if (!printAnswers.empty()) {
-        answer = printAnswers.front();
-        printAnswers.pop_front();
-        r.scripted = true;
-    }
+    PromptRecord r = dialogRecord("print");
+    bool answer = take(printAnswers, r, false);
     record(r);
     return answer;
 }
