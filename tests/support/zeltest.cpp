@@ -1,6 +1,8 @@
 #include "support/zeltest.h"
 
 #include "app/wiring.h"
+#include "core/positions.h"
+#include "core/show.h"
 
 namespace zel::test {
 
@@ -14,6 +16,8 @@ void ZelTest::SetUp() {
     Platform::install(platform_.get());
     registry().reset();
     registry().clearFactories();
+    show() = Show{};
+    cuePositions() = CuePositions{};
     registerWindows();
 }
 

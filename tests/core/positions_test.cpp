@@ -1,4 +1,4 @@
-#include "cues/positions.h"
+#include "core/positions.h"
 
 #include <gtest/gtest.h>
 #include <functional>
