@@ -29,7 +29,9 @@ void StubWindow::setWindowEnabled(bool on) {
 
 bool StubWindow::isMdiChild() const {
     WindowId id = windowId();
-    return id != WindowId::Edit && id != WindowId::Settings;
+    // The editors, the operations log and the About box are top-level windows.
+    return id != WindowId::Edit && id != WindowId::Settings && id != WindowId::operationsLog &&
+           id != WindowId::frmAbout;
 }
 
 }  // namespace zel

@@ -41,6 +41,12 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"Edit", "Add/Edit Cue"},
     {"Settings", "Settings"},
     {"waveDisplay", "Waveform Viewer"},
+    {"MIDIMapper", "MIDI Channel Setup"},
+    {"systemLevel", " System Level"},
+    {"operationsLog", "Operations Log"},
+    {"snapshot", "WavPlayer Snapshot List"},
+    {"waveMapper", "WavPlayer Name Setup"},
+    {"frmAbout", "About Zel"},
 };
 }  // namespace
 

@@ -41,6 +41,13 @@ enum class WindowId : int {
     Edit,
     Settings,
     waveDisplay,
+    // windows the main window's commands open; never frozen
+    MIDIMapper,
+    systemLevel,
+    operationsLog,
+    snapshot,
+    waveMapper,
+    frmAbout,
     Count
 };
 
