@@ -28,10 +28,16 @@ void StubWindow::setWindowEnabled(bool on) {
 }
 
 bool StubWindow::isMdiChild() const {
-    WindowId id = windowId();
-    // The editors, the operations log and the About box are top-level windows.
-    return id != WindowId::Edit && id != WindowId::Settings && id != WindowId::operationsLog &&
-           id != WindowId::frmAbout;
+    switch (windowId()) {
+    case WindowId::Edit:
+    case WindowId::Settings:
+    case WindowId::midiout:
+    case WindowId::midiin:
+    case WindowId::splash:
+    case WindowId::operationsLog:
+    case WindowId::frmAbout: return false;
+    default: return true;
+    }
 }
 
 }  // namespace zel

@@ -41,10 +41,13 @@ enum class WindowId : int {
     Edit,
     Settings,
     waveDisplay,
-    // windows the main window's commands open; never frozen
+    // other windows reached through the registry
+    midiout,
+    midiin,
     MIDIMapper,
-    systemLevel,
     operationsLog,
+    systemLevel,
+    splash,
     snapshot,
     waveMapper,
     frmAbout,

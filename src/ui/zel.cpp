@@ -1,7 +1,10 @@
 #include "ui/zel.h"
 
 #include "core/declarations.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
 #include "core/show.h"
+#include "core/windowapi.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
@@ -21,6 +24,8 @@ namespace zel {
 namespace {
 
 const char* const kUnavailable = "zelUnavailable";
+constexpr int kTwipsPerPixel = 15;
+constexpr double kFadeAllSeconds = 12.0;
 
 // Runs one step of a routine whose failing steps are skipped.
 template <class F>
@@ -216,7 +221,7 @@ void Zel::buildMenus() {
     m->addSeparator();
     add(m, "mnuSave", "&Save Show", ctrl(Qt::Key_S));
     add(m, "mnuSaveas", "Save Show &As...");
-    mnuAutoSave = add(m, "mnuAutoSave", "Allow Auto-Save Backup", {}, nullptr, true);
+    mnuAutoSave = add(m, "mnuAutoSave", "Allow Auto-Save Backup", {}, &Zel::mnuAutoSave_Click, true);
     m->addSeparator();
     add(m, "mnuCopyAudio", "Copy Audio to New &Folder");
     add(m, "mnuValidate", "&Validate Show Integrity");
@@ -293,9 +298,9 @@ void Zel::buildMenus() {
     m->addSeparator();
     add(m, "mnuPauseWav", "&Pause All WavPlayers");
     add(m, "mnuResumeWav", "&Resume All WavPlayers");
-    add(m, "mnuStopDS", "Stop all Wave &Playback");
+    add(m, "mnuStopDS", "Stop all Wave &Playback", {}, &Zel::mnuStopDS_Click);
     add(m, "mnuCompFades", "&Complete Active Fades");
-    add(m, "mnuFadeAll", "Fade and Stop All Audio");
+    add(m, "mnuFadeAll", "Fade and Stop All Audio", {}, &Zel::mnuFadeAll_Click);
 
     // MIDI
     m = mnuMidi;
@@ -312,7 +317,7 @@ void Zel::buildMenus() {
     m->addSeparator();
     add(m, "mnuFullNotesOff", "&Full Note Off Cycle");
     add(m, "mnuMIDIReset", "&Reset Controllers");
-    add(m, "mnuMIDInotesoff", "&All Notes Off");
+    add(m, "mnuMIDInotesoff", "&All Notes Off", {}, &Zel::mnuMIDInotesoff_Click);
 
     // Tools
     m = mnuTools;
@@ -421,7 +426,7 @@ void Zel::buildToolbar() {
         {7, nullptr, "NOTEPAD", "Show Notepad", &Zel::mnuComments_Click},
         {8, nullptr, "MEDIAPLAYER", "Show Media Player", &Zel::mnuWave_Click},
         {9, nullptr, "WAVPLAYER", "Show WavPlayer", &Zel::mnuDsplayer_Click},
-        {10, "NETWORK", "NETWORK2", "Show Network Messaging", nullptr},
+        {10, "NETWORK", "NETWORK2", "Show Network Messaging", &Zel::networkButton_Click},
         {11, nullptr, "CDPLAYER", "Show CD Player", &Zel::mnuCD_Click},
         {20, nullptr, "MIXER", "Show WavMixer", &Zel::mnuDSMixer_Click},
         {0, nullptr, nullptr, nullptr, nullptr},
@@ -431,19 +436,19 @@ void Zel::buildToolbar() {
         {0, nullptr, nullptr, nullptr, nullptr},
         {27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers", nullptr},
         {24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers", nullptr},
-        {28, nullptr, "STOPALL2", "Stop all WavPlayers", nullptr},
+        {28, nullptr, "STOPALL2", "Stop all WavPlayers", &Zel::mnuStopDS_Click},
         {32, nullptr, "COMFADES2", "Complete All Active Fades", nullptr},
         {38, nullptr, "RWNALL", "Rewind All Players", nullptr},
         {39, nullptr, "FWDALL", "Forward All Players", nullptr},
         {40, nullptr, "CAMERA", "Players State Snapshot", nullptr},
-        {41, nullptr, "FADEALL", "Fade and Stop All Players", nullptr},
+        {41, nullptr, "FADEALL", "Fade and Stop All Players", &Zel::mnuFadeAll_Click},
         {0, nullptr, nullptr, nullptr, nullptr},
         {21, nullptr, "RESTART2", "Top of Show", nullptr},
         {14, nullptr, "GOCURRENT", "Send Current Cue", nullptr},
         {15, nullptr, "GO2", "GO! Next Cue", nullptr},
         {0, nullptr, nullptr, nullptr, nullptr},
         {17, nullptr, "STOPALL", "Stop Current Action", nullptr},
-        {23, nullptr, "NOTESOFF2", "All Notes Off", nullptr},
+        {23, nullptr, "NOTESOFF2", "All Notes Off", &Zel::mnuMIDInotesoff_Click},
         {35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", nullptr},
         {37, "MUTEOUT", "MUTEOFF", "Mute System Audio", nullptr},
         {0, nullptr, nullptr, nullptr, nullptr},
@@ -510,6 +515,15 @@ void Zel::skinToolbar() {
 void Zel::onLoad() {
     try {
         setTick(mnuCuelist, true);
+        const RegistrySettings& st = settings();
+        setTick(mnuAutoSave, st.allowBackup);
+        autoSaveTimer_->setEnabled(st.allowBackup);
+        // These settings hold 1 or 0; anything else leaves the column unticked.
+        setTick(mnuColNum, st.colCue == 1);
+        setTick(mnuColLink, st.colLink == 1);
+        setTick(mnuColTime, st.colTime == 1);
+        setTick(mnuColPage, st.colPage == 1);
+        setTick(mnuColMem, st.colMem == 1);
         setWindowTitle(zel::show().appTitle + QStringLiteral(" [") + zel::show().showPath + QStringLiteral("] "));
         // Attaches the title-bar control, through the same helper that
         // re-attaches it after every message box.
@@ -590,7 +604,17 @@ void Zel::closeShowWindows() {
         attempt([&] { setTick(item(QString::fromLatin1(name)), false); });
 }
 
-void Zel::setStaticWindows() {}
+void Zel::setStaticWindows() {
+    const RegistrySettings& st = settings();
+    if (!st.showSysLevel) return;
+    WindowRegistry& reg = registry();
+    if (st.sysLevelLeft != 0 && st.sysLevelTop != 0) {
+        ToolWindow* w = reg.window(WindowId::systemLevel);
+        QWidget* frame = w->isMdiChild() ? addChild(w) : w;
+        frame->move(st.sysLevelLeft / kTwipsPerPixel, st.sysLevelTop / kTwipsPerPixel);
+    }
+    reg.showWindow(WindowId::systemLevel);
+}
 
 void Zel::openToolWindow(WindowId id, QAction* menuItem, OpenRule rule) {
     WindowRegistry& reg = registry();
@@ -657,6 +681,24 @@ void Zel::mnuMidiMonitor_Click() {
 void Zel::mnuTimecode_Click() { openToolWindow(WindowId::timecode, item("mnuTimecode"), {}); }
 void Zel::mnuMachineControl_Click() { openToolWindow(WindowId::machineControl, item("mnuMachineControl"), {}); }
 void Zel::mnuAbout_Click() { showPlain(WindowId::frmAbout); }
+
+// The toolbar's messaging button does nothing while networking is off.
+void Zel::networkButton_Click() {
+    if (!settings().nonet) mnuMessaging_Click();
+}
+
+// ---- Commands to every player and port -------------------------------------
+
+void Zel::mnuAutoSave_Click() {
+    RegistrySettings& st = settings();
+    st.allowBackup = !st.allowBackup;
+    setTick(mnuAutoSave, st.allowBackup);
+    autoSaveTimer_->setEnabled(st.allowBackup);
+}
+
+void Zel::mnuStopDS_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->stopallplayers(); }
+void Zel::mnuFadeAll_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->fadeAllAudio(kFadeAllSeconds); }
+void Zel::mnuMIDInotesoff_Click() { registry().get<Imidiout>(WindowId::midiout)->ALLNOTESOFF(); }
 
 // ---- Window menu -----------------------------------------------------------
 
@@ -778,7 +820,20 @@ void Zel::closeMainWindow() {
     attempt([&] {
         if (reg.windowLoaded(WindowId::Settings)) reg.unloadWindow(WindowId::Settings);
     });
+    // The sound engine's root object has no counterpart until the engine
+    // exists; the MIDI output ports are closed where their window is loaded.
+    attempt([&] {
+        if (reg.windowLoaded(WindowId::midiout))
+            dynamic_cast<Imidiout&>(*reg.loadedWindow(WindowId::midiout)).closeMIDI();
+    });
     attempt([&] { clearMuteOnExit(); });
+    // With no show open the next start must not reopen the last one.
+    attempt([&] {
+        if (zel::show().showTitle.isEmpty()) settings().recentOpen = false;
+    });
+    attempt([] { registrycontrols::saveGeneralSettings(); });
+    attempt([] { registrycontrols::saveAppearanceSettings(); });
+    attempt([] { registrycontrols::saveNetworkSettings(); });
     attempt([&] { autoSaveTimer_->setEnabled(false); });
 }
 

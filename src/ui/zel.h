@@ -111,6 +111,12 @@ public:
     void mnuTimecode_Click();
     void mnuMachineControl_Click();
     void mnuAbout_Click();
+    void networkButton_Click();
+    // Commands to every player and port.
+    void mnuAutoSave_Click();
+    void mnuStopDS_Click();
+    void mnuFadeAll_Click();
+    void mnuMIDInotesoff_Click();
     // Window menu and Quit.
     void mnuTilevert_Click();
     void mnuTilehor_Click();

@@ -2,6 +2,7 @@
 
 #include "app/wiring.h"
 #include "core/positions.h"
+#include "core/settings.h"
 #include "core/show.h"
 
 namespace zel::test {
@@ -18,6 +19,7 @@ void ZelTest::SetUp() {
     registry().clearFactories();
     show() = Show{};
     cuePositions() = CuePositions{};
+    settings() = RegistrySettings{};
     registerWindows();
 }
 

@@ -1,0 +1,10 @@
+#include "core/settings.h"
+
+namespace zel {
+
+RegistrySettings& settings() {
+    static RegistrySettings values;
+    return values;
+}
+
+}  // namespace zel
