@@ -3,7 +3,10 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace zel::sound {
 
@@ -33,8 +36,12 @@ public:
         : SoundDevice(std::move(info), static_cast<int>(jack_get_sample_rate(client))), client_(client) {}
 
     ~JackDevice() override {
-        if (!lost()) jack_deactivate(client_);
-        jack_client_close(client_);
+        // A client whose server has died cannot be closed: libjack crashes in
+        // jack_client_close then. Its few bytes are left behind instead.
+        if (!lost()) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+        }
         core_->markStopped();
     }
 
@@ -47,8 +54,12 @@ public:
         if (jack_activate(client_) != 0) throw SoundError("JACK: cannot activate the client");
         const std::vector<std::string> ports = playbackPorts(client_, target);
         if (ports.empty()) throw SoundError("JACK: no playback ports on " + target);
-        jack_connect(client_, jack_port_name(left_), ports[0].c_str());
-        if (ports.size() > 1) jack_connect(client_, jack_port_name(right_), ports[1].c_str());
+        auto connect = [&](jack_port_t* from, const std::string& to) {
+            const int rc = jack_connect(client_, jack_port_name(from), to.c_str());
+            if (rc != 0 && rc != EEXIST) throw SoundError("JACK: cannot connect to " + to);
+        };
+        connect(left_, ports[0]);
+        if (ports.size() > 1) connect(right_, ports[1]);
     }
 
 private:
@@ -67,21 +78,23 @@ private:
     jack_port_t* right_ = nullptr;
 };
 
-jack_client_t* openClient(const char* name) {
+jack_client_t* openClient(const char* name, const std::string& server) {
     jack_status_t status;
-    return jack_client_open(name, JackNoStartServer, &status);
+    if (server.empty()) return jack_client_open(name, JackNoStartServer, &status);
+    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                            server.c_str());
 }
 
 }  // namespace
 
-JackSystem::JackSystem() {
+JackSystem::JackSystem(std::string server) : server_(std::move(server)) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
 }
 
 std::vector<DeviceInfo> JackSystem::enumerate() {
-    jack_client_t* c = openClient("zel-enum");
+    jack_client_t* c = openClient(("zel-enum-" + std::to_string(getpid())).c_str(), server_);
     if (!c) return {};
     std::vector<std::string> physical, other;
     if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
@@ -107,7 +120,7 @@ std::vector<DeviceInfo> JackSystem::enumerate() {
 }
 
 std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identity) {
-    jack_client_t* c = openClient("zel");
+    jack_client_t* c = openClient("zel", server_);
     if (!c) throw SoundError("JACK: no server");
     if (playbackPorts(c, identity).empty()) {
         jack_client_close(c);

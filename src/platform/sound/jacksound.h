@@ -11,10 +11,14 @@ namespace zel::sound {
 
 class JackSystem : public SoundSystem {
 public:
-    JackSystem();
+    // server: a JACK server name; empty for the usual one (JACK_DEFAULT_SERVER or "default").
+    explicit JackSystem(std::string server = {});
     std::string backendName() const override { return "jack"; }
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+
+private:
+    std::string server_;
 };
 
 }  // namespace zel::sound

@@ -180,7 +180,7 @@ inline float hermite(float y0, float y1, float y2, float y3, float t) {
 }  // namespace
 
 template <int Bits, int Channels, bool Resample>
-int Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
+bool Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
     const BufferMemory& m = *v.memory;
     const std::uint8_t* data = m.bytes.data();
     const std::int64_t n = m.frames;
@@ -203,6 +203,11 @@ int Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
         r = mono ? l : decode<Bits>(p + sampleBytes);
     };
 
+    if (v.pos >= end) {
+        // The cursor was set to the very end.
+        if (!v.looping) return true;
+        v.pos %= end;
+    }
     for (int i = 0; i < frames; ++i) {
         const auto f = static_cast<std::int64_t>(v.pos >> 32);
         float l, r;
@@ -232,24 +237,24 @@ int Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
         right[i] += r * v.gainR;
         v.pos += m.step;
         if (v.pos >= end) {
-            if (!v.looping) return i + 1;
+            if (!v.looping) return true;
             v.pos %= end;
         }
     }
-    return frames;
+    return false;
 }
 
 void Mixer::mixVoice(Voice& v, int slot, float* left, float* right, int frames) {
     const BufferMemory& m = *v.memory;
-    int mixed = frames;
+    bool ended = false;
     if (m.frames == 0 || m.step == 0) {
         // Nothing to sound: a placeholder or an empty buffer. Played once it ends at once.
-        mixed = v.looping ? frames : 0;
+        ended = !v.looping;
     } else {
         const bool resample = m.step != (std::uint64_t{1} << 32);
         const int bits = m.format.bitsPerSample;
         const int ch = m.format.channels == 1 ? 1 : 2;
-#define ZEL_MIX(B, C, R) mixed = mixFrames<B, C, R>(v, left, right, frames)
+#define ZEL_MIX(B, C, R) ended = mixFrames<B, C, R>(v, left, right, frames)
         if (bits == 8) {
             if (ch == 1) { if (resample) ZEL_MIX(8, 1, true); else ZEL_MIX(8, 1, false); }
             else         { if (resample) ZEL_MIX(8, 2, true); else ZEL_MIX(8, 2, false); }
@@ -259,7 +264,7 @@ void Mixer::mixVoice(Voice& v, int slot, float* left, float* right, int frames) 
         }
 #undef ZEL_MIX
     }
-    if (mixed < frames) {
+    if (ended) {
         // A buffer played once has reached its end: it stops with its cursor back at the start.
         v.playing = false;
         v.pos = 0;

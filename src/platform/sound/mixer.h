@@ -102,8 +102,9 @@ private:
     void apply(const Command& c);
     void mixBlock(float* left, float* right, int frames);
     void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
+    // Mixes up to frames frames; true when a buffer played once reached its end.
     template <int Bits, int Channels, bool Resample>
-    int mixFrames(Voice& v, float* left, float* right, int frames);
+    bool mixFrames(Voice& v, float* left, float* right, int frames);
 
     int sampleRate_;
     std::vector<Command> ring_;

@@ -26,8 +26,8 @@ public:
         pa_context_unref(ctx_);
         pa_mainloop_free(loop_);
     }
-    bool connect() {
-        if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    bool connect(const char* server) {
+        if (pa_context_connect(ctx_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
         return run([&] {
             const pa_context_state_t s = pa_context_get_state(ctx_);
             return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
@@ -159,7 +159,7 @@ int pulseLatencyMs() {
 
 std::vector<DeviceInfo> PulseSystem::enumerate() {
     Probe probe;
-    if (!probe.connect()) return {};
+    if (!probe.connect(server())) return {};
     SinkList list;
     pa_operation* op = pa_context_get_server_info(
         probe.ctx(),
@@ -238,7 +238,7 @@ std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identi
         throw SoundError(std::string("PulseAudio: ") + what + " (" + identity + ")");
     };
     if (pa_threaded_mainloop_start(loop) < 0) return fail("cannot start the main loop");
-    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return fail("no server");
+    if (pa_context_connect(ctx, server(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return fail("no server");
     if (!waitLocked(loop, [&] {
             const pa_context_state_t s = pa_context_get_state(ctx);
             return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);

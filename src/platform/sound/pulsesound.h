@@ -11,10 +11,16 @@ namespace zel::sound {
 
 class PulseSystem : public SoundSystem {
 public:
+    // server: a PulseAudio server address; empty for the usual one (PULSE_SERVER, the session's).
+    explicit PulseSystem(std::string server = {}) : server_(std::move(server)) {}
     std::string backendName() const override { return "pulse"; }
     // Default sink first, the others in order of their names.
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+
+private:
+    const char* server() const { return server_.empty() ? nullptr : server_.c_str(); }
+    std::string server_;
 };
 
 // The queued amount in milliseconds for new PulseAudio devices.

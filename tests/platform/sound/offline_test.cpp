@@ -131,6 +131,20 @@ TEST_F(OfflineSound, LoopingWrapsSeamlesslyAndPlayOnceEndsStoppedAtZero) {
     once->play(false);
     out = device->render(2);
     EXPECT_FLOAT_EQ(out[2], 100 / 32768.0f);
+
+    // Ending exactly at the end of a render block, and a cursor set to the very end.
+    once->setPosition(0);
+    out = device->render(100);
+    EXPECT_FLOAT_EQ(out[2 * 99], 99 * 100 / 32768.0f);
+    EXPECT_EQ(once->status(), 0);
+    for (float v : device->render(64)) ASSERT_EQ(v, 0.0f);
+    once->setPosition(once->size());
+    once->play(false);
+    for (float v : device->render(64)) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(once->status(), 0);
+    once->setPosition(once->size());
+    once->play(true);
+    EXPECT_FLOAT_EQ(device->render(2)[2], 100 / 32768.0f);
 }
 
 TEST_F(OfflineSound, AcceptsTheSizesTheEngineUses) {
