@@ -218,10 +218,22 @@ bool Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
         } else {
             const float t = static_cast<float>(v.pos & 0xffffffffu) * (1.0f / 4294967296.0f);
             float l0, r0, l1, r1, l2, r2, l3, r3;
-            frameAt(f - 1, l0, r0);
-            frameAt(f, l1, r1);
-            frameAt(f + 1, l2, r2);
-            frameAt(f + 2, l3, r3);
+            if (f >= 1 && f + 2 < n) {
+                const std::uint8_t* p = data + (f - 1) * ba;
+                l0 = decode<Bits>(p);
+                r0 = mono ? l0 : decode<Bits>(p + sampleBytes);
+                l1 = decode<Bits>(p + ba);
+                r1 = mono ? l1 : decode<Bits>(p + ba + sampleBytes);
+                l2 = decode<Bits>(p + 2 * ba);
+                r2 = mono ? l2 : decode<Bits>(p + 2 * ba + sampleBytes);
+                l3 = decode<Bits>(p + 3 * ba);
+                r3 = mono ? l3 : decode<Bits>(p + 3 * ba + sampleBytes);
+            } else {
+                frameAt(f - 1, l0, r0);
+                frameAt(f, l1, r1);
+                frameAt(f + 1, l2, r2);
+                frameAt(f + 2, l3, r3);
+            }
             l = hermite(l0, l1, l2, l3, t);
             r = mono ? l : hermite(r0, r1, r2, r3, t);
         }

@@ -68,7 +68,7 @@ public:
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.setStandardOutputFile(QProcess::nullDevice());
         proc_.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
-                              "-p", "256"});
+                              "-p", "256", "-w", "5333"});
         address_ = name;
         return proc_.waitForStarted(3000);
     }
