@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace zel {
@@ -129,7 +130,12 @@ void place(QWidget* w, int left, int top, int width, int height) {
 
 }  // namespace
 
-clist::clist() : ToolWindow(WindowId::clist) { buildControls(); }
+clist::clist() : ToolWindow(WindowId::clist) {
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    buildControls();
+}
 
 clist::~clist() = default;
 
@@ -138,6 +144,8 @@ void clist::buildControls() {
     place(showname, 0, 120, 3495, 330);
     Label1 = label(this, "Label1", QStringLiteral("File Modified:"));
     place(Label1, 3720, 180, 975, 255);
+    Label1->setWordWrap(false);  // one line, however wide the font draws it
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     lastsave = textBox(this, "lastsave", fontOf("Arial", 11.25), QString(), true);
     place(lastsave, 4800, 120, 2655, 330);
     Label6 = label(this, "Label6", QStringLiteral("Current Cue:"));
@@ -206,7 +214,12 @@ void clist::buildControls() {
         statusPanels[i]->setMinimumWidth(px(widths[i]));
         cuestatus->addWidget(statusPanels[i]);
     }
-    layoutStatusBar();
+    // Docked at the bottom: the only control a layout places.
+    cuestatus->setFixedHeight(px(285));
+    auto* dock = new QVBoxLayout(this);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->addStretch(1);
+    dock->addWidget(cuestatus);
 }
 
 // ---- Window events -----------------------------------------------------------
@@ -304,13 +317,20 @@ void clist::resizeOuterTwips(int width, int height) {
 
 void clist::resizeEvent(QResizeEvent* event) {
     ToolWindow::resizeEvent(event);
-    layoutStatusBar();
     if (!resizing_) Form_Resize();
 }
 
-void clist::layoutStatusBar() {
-    const int h = px(285);
-    cuestatus->setGeometry(0, height() - h, width(), h);
+bool clist::event(QEvent* event) {
+    // The work area wraps the window in a frame after the load has sized it:
+    // the frame takes over that size as its own outer size.
+    if (event->type() == QEvent::ParentChange && qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frameSizeTwips_ = QSize(twips(width()), twips(height()));
+    if (event->type() == QEvent::Show && frameSizeTwips_.isValid()) {
+        const QSize size = frameSizeTwips_;
+        frameSizeTwips_ = QSize();
+        resizeOuterTwips(size.width(), size.height());
+    }
+    return ToolWindow::event(event);
 }
 
 void clist::Form_Resize() {

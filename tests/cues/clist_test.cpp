@@ -297,10 +297,11 @@ TEST_F(ClistTest, ANewCueRowIsAppendedWithItsTriggerRowInTheExpandedView) {
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
-TEST_F(ClistTest, ClosingHidesUnlessTheProgramCloses) {
+TEST_F(ClistTest, TheWorkAreaFrameKeepsTheLoadedSizeAndClosingOnlyHides) {
     clist* w = load();
     reg().showWindow(WindowId::clist);
     ASSERT_TRUE(reg().windowShown(WindowId::clist));
+    EXPECT_EQ(w->outerSizeTwips(), QSize(7605, 7950));  // 7110 wide springs back to the minimum
     w->parentWidget()->close();
     EXPECT_TRUE(reg().windowLoaded(WindowId::clist));
     EXPECT_FALSE(reg().windowShown(WindowId::clist));
