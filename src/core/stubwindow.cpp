@@ -28,8 +28,14 @@ void StubWindow::setWindowEnabled(bool on) {
 }
 
 bool StubWindow::isMdiChild() const {
-    WindowId id = windowId();
-    return id != WindowId::Edit && id != WindowId::Settings;
+    switch (windowId()) {
+    case WindowId::Edit:
+    case WindowId::Settings:
+    case WindowId::midiout:
+    case WindowId::midiin:
+    case WindowId::splash: return false;
+    default: return true;
+    }
 }
 
 }  // namespace zel

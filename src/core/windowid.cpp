@@ -41,6 +41,12 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"Edit", "Add/Edit Cue"},
     {"Settings", "Settings"},
     {"waveDisplay", "Waveform Viewer"},
+    {"midiout", "MIDI Output"},
+    {"midiin", "MIDI Input"},
+    {"MIDIMapper", "MIDI Channel Setup"},
+    {"operationsLog", "Operations Log"},
+    {"systemLevel", "System Level"},
+    {"splash", "Zel Show Control"},
 };
 }  // namespace
 

@@ -41,6 +41,13 @@ enum class WindowId : int {
     Edit,
     Settings,
     waveDisplay,
+    // other windows reached through the registry
+    midiout,
+    midiin,
+    MIDIMapper,
+    operationsLog,
+    systemLevel,
+    splash,
     Count
 };
 

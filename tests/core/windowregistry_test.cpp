@@ -1,3 +1,4 @@
+#include "core/windowapi.h"
 #include "core/stubwindow.h"
 #include "core/windowregistry.h"
 #include "support/zeltest.h"
@@ -59,6 +60,21 @@ TEST_F(RegistryTest, LoadHandlerSeesItsOwnInstanceAndAFailedLoadLeavesNothing) {
     reg().setFactory(WindowId::network, [] { return std::make_unique<FailingWindow>(); });
     EXPECT_THROW(reg().window(WindowId::network), std::runtime_error);
     EXPECT_FALSE(reg().windowLoaded(WindowId::network));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegistryTest, StubsAnswerEveryWindowInterfaceAndLogTheCallsInOrder) {
+    int16_t row = 7;
+    reg().get<IDSplayer>(WindowId::DSplayer)->killcue(row);
+    reg().get<IMIDIControl>(WindowId::MIDIControl)->CueMIDI();
+    EXPECT_FALSE(reg().get<IDSplayer>(WindowId::DSplayer)->stopcurrentfade());
+    reg().get<Inetwork>(WindowId::network)->advance("Q1.00");
+    EXPECT_EQ(reg().callLog(), (QStringList{"DSplayer.load", "DSplayer.killcue(7)", "MIDIControl.load",
+                                            "MIDIControl.CueMIDI", "DSplayer.stopcurrentfade", "network.load",
+                                            "network.advance(Q1.00)"}));
 }
 
 }  // namespace
