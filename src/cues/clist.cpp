@@ -320,17 +320,24 @@ void clist::resizeEvent(QResizeEvent* event) {
     if (!resizing_) Form_Resize();
 }
 
+void clist::applyFrameSize() {
+    if (!frameSizeTwips_.isValid() || !qobject_cast<QMdiSubWindow*>(parentWidget())) return;
+    const QSize size = frameSizeTwips_;
+    frameSizeTwips_ = QSize();
+    resizeOuterTwips(size.width(), size.height());
+    Form_Resize();
+}
+
 bool clist::event(QEvent* event) {
     // The work area wraps the window in a frame after the load has sized it:
     // the frame takes over that size as its own outer size.
     if (event->type() == QEvent::ParentChange && qobject_cast<QMdiSubWindow*>(parentWidget()))
         frameSizeTwips_ = QSize(twips(width()), twips(height()));
-    if (event->type() == QEvent::Show && frameSizeTwips_.isValid()) {
-        const QSize size = frameSizeTwips_;
-        frameSizeTwips_ = QSize();
-        resizeOuterTwips(size.width(), size.height());
-    }
-    return ToolWindow::event(event);
+    const bool result = ToolWindow::event(event);
+    if (event->type() == QEvent::ParentChange && frameSizeTwips_.isValid())
+        QMetaObject::invokeMethod(this, [this] { applyFrameSize(); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::Show) applyFrameSize();
+    return result;
 }
 
 void clist::Form_Resize() {

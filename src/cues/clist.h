@@ -121,6 +121,7 @@ private:
     void selectRow(int row);
     void onColumnClick();
     void unloadSteps();
+    void applyFrameSize();
 
     QList<QTreeWidgetItem*> pending_;  // rows of a build not yet in the view
     QHash<QString, QTreeWidgetItem*> keys_;

@@ -301,7 +301,10 @@ TEST_F(ClistTest, TheWorkAreaFrameKeepsTheLoadedSizeAndClosingOnlyHides) {
     clist* w = load();
     reg().showWindow(WindowId::clist);
     ASSERT_TRUE(reg().windowShown(WindowId::clist));
-    EXPECT_EQ(w->outerSizeTwips(), QSize(7605, 7950));  // 7110 wide springs back to the minimum
+    QApplication::processEvents();
+    // 7110 wide springs back to the minimum; the hidden frame may round by a pixel.
+    EXPECT_NEAR(w->outerSizeTwips().width(), 7605, 15);
+    EXPECT_NEAR(w->outerSizeTwips().height(), 7950, 15);
     w->parentWidget()->close();
     EXPECT_TRUE(reg().windowLoaded(WindowId::clist));
     EXPECT_FALSE(reg().windowShown(WindowId::clist));
