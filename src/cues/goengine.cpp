@@ -61,6 +61,9 @@ int roundMs(double ms) { return static_cast<int>(std::lround(ms)); }
 GoEngine::GoEngine(CueListDisplay& display)
     : display_(display), countdown_(display, [this] { cueadvance(); }) {}
 
+GoEngine::GoEngine(CueListDisplay& display, Countdown& countdown1)
+    : display_(display), countdown_(display, [this] { cueadvance(); }, countdown1) {}
+
 void GoEngine::cueadvance() {
     if (running_) {
         ++queued_;

@@ -32,6 +32,8 @@ struct GoFailureBox {
 class GoEngine {
 public:
     explicit GoEngine(CueListDisplay& display);
+    // Counts links on the window's countdown object, which must outlive this.
+    GoEngine(CueListDisplay& display, Countdown& countdown1);
 
     // GO on the running order, steered by the pending standby, goto and
     // trigger cue.

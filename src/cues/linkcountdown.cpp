@@ -33,7 +33,14 @@ QString secondsText(std::int64_t ms) {
 }  // namespace
 
 LinkCountdown::LinkCountdown(CueListDisplay& display, std::function<void()> go)
-    : display_(display), go_(std::move(go)), countdown1_(platform().timers().createCountdown()) {
+    : display_(display), go_(std::move(go)), owned_(platform().timers().createCountdown()), countdown1_(owned_.get()) {
+    countdown1_->setInterval(20);
+    countdown1_->setTickHandler([this](std::int64_t ms) { tick(ms); });
+    countdown1_->setExpiredHandler([this] { expired(); });
+}
+
+LinkCountdown::LinkCountdown(CueListDisplay& display, std::function<void()> go, Countdown& countdown1)
+    : display_(display), go_(std::move(go)), countdown1_(&countdown1) {
     countdown1_->setInterval(20);
     countdown1_->setTickHandler([this](std::int64_t ms) { tick(ms); });
     countdown1_->setExpiredHandler([this] { expired(); });

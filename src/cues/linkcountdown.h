@@ -17,7 +17,10 @@ namespace zel {
 class LinkCountdown {
 public:
     // go: GO on the cue list; the expiry calls it with triggerCue set to the target.
+    // Counts on a countdown of its own from the platform's timers.
     LinkCountdown(CueListDisplay& display, std::function<void()> go);
+    // Counts on the window's countdown object, which must outlive this.
+    LinkCountdown(CueListDisplay& display, std::function<void()> go, Countdown& countdown1);
 
     // Counts durationMs down for `source`, then fires `target`; the caller
     // writes the "Link Time:" box.
@@ -59,7 +62,8 @@ private:
 
     CueListDisplay& display_;
     std::function<void()> go_;
-    std::unique_ptr<Countdown> countdown1_;
+    std::unique_ptr<Countdown> owned_;
+    Countdown* countdown1_;
     std::int16_t linkTarget_ = 0;
     std::int16_t linkSource_ = 0;
     int tickCount_ = 0;
