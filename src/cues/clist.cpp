@@ -4,7 +4,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/stubwindow.h"
+#include "core/windowapi.h"
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
 #include "cues/clisthooks.h"
@@ -50,20 +50,11 @@ void attempt(F&& step) {
 }
 
 // The MIDI Command window's program change for the mixer, for the Mem
-// column. Calls to another window go through the registry: a window whose
-// subsystem is not built yet is a stub that records the call; a built one
-// answers through its invokable getMixerPC.
+// column; through the registry, so a window not built yet records the call.
 QString getMixerPC(int16_t cue) {
-    ToolWindow* w = registry().window(WindowId::MIDIControl);
-    if (auto* stub = qobject_cast<StubWindow*>(w)) {
-        stub->record(QStringLiteral("getMixerPC"));
-        return {};
-    }
-    QString result;
-    if (!QMetaObject::invokeMethod(w, "getMixerPC", Qt::DirectConnection, Q_RETURN_ARG(QString, result),
-                                   Q_ARG(int, cue)))
-        throw std::runtime_error("MIDIControl.getMixerPC is not available");
-    return result;
+    auto* midi = registry().get<IMIDIControl>(WindowId::MIDIControl);
+    if (!midi) throw std::runtime_error("the MIDI Command window has no getMixerPC");
+    return midi->getMixerPC(cue);
 }
 
 QAction* mainMenuAction(const char* name) {

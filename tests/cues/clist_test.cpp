@@ -189,10 +189,11 @@ TEST_F(ClistTest, ResizeKeepsTheMinimumSizeAndTheDescriptionMargin) {
 TEST_F(ClistTest, MemColumnAsksTheMidiCommandWindowOnlyWhenShown) {
     smallShow();
     load();
-    EXPECT_FALSE(reg().callLog().contains("MIDIControl.getMixerPC"));
+    EXPECT_TRUE(reg().callLog().filter("getMixerPC").isEmpty());
     settings().colMem = 1;
     load()->UpdateCuelist();
-    EXPECT_EQ(reg().callLog().count("MIDIControl.getMixerPC"), 4);
+    EXPECT_EQ(reg().callLog().filter("MIDIControl.getMixerPC").size(), 4);
+    EXPECT_TRUE(reg().callLog().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
 }
 
 TEST_F(ClistTest, StatusBarPanels) {
