@@ -44,10 +44,11 @@ TEST(BinaryCodecTest, WritesLittleEndianValuesFlagsAndTexts) {
     w.writeString("");
     w.writeString(QString::fromUtf8("\u20acx"));
     w.writeFixedText("2.4", 8);
-    EXPECT_EQ(w.bytes(), hex("f804" "feff" "e0e0e000" "ff" "0000c03f" "00000000000000c0" "ffff" "0000" "0000"
+    const QByteArray bytes = w.bytes();
+    EXPECT_EQ(bytes, hex("f804" "feff" "e0e0e000" "ff" "0000c03f" "00000000000000c0" "ffff" "0000" "0000"
                              "02008078" "322e342020202020"));
 
-    BinaryReader r(w.bytes());
+    BinaryReader r(bytes);
     EXPECT_EQ(r.readInteger(), 1272);
     EXPECT_EQ(r.readInteger(), -2);
     EXPECT_EQ(r.readLong(), 14737632);
@@ -65,9 +66,10 @@ TEST(BinaryCodecTest, WritesLittleEndianValuesFlagsAndTexts) {
 TEST(BinaryCodecTest, StringOf300CharactersHasItsCountInFront) {
     BinaryWriter w;
     w.writeString(QString(300, 'a'));
-    ASSERT_EQ(w.bytes().size(), 302);
-    EXPECT_EQ(w.bytes().left(2), hex("2c01"));
-    BinaryReader r(w.bytes());
+    const QByteArray bytes = w.take();
+    ASSERT_EQ(bytes.size(), 302);
+    EXPECT_EQ(bytes.left(2), hex("2c01"));
+    BinaryReader r(bytes);
     EXPECT_EQ(r.readString(), QString(300, 'a'));
 }
 
@@ -75,7 +77,9 @@ TEST(BinaryCodecTest, StringLongerThanItsCountCanHoldIsRefused) {
     BinaryWriter w;
     w.writeString(QString(65535, 'a'));  // the largest count
     EXPECT_THROW(w.writeString(QString(65536, 'a')), BinaryFormatError);
-    BinaryReader r(w.bytes());
+    const QByteArray bytes = w.take();  // nothing of the refused text
+    ASSERT_EQ(bytes.size(), 2 + 65535);
+    BinaryReader r(bytes);
     EXPECT_EQ(r.readString().size(), 65535);
 }
 
@@ -83,14 +87,16 @@ TEST(BinaryCodecTest, ReaderNeverReadsPastTheEnd) {
     const QByteArray data = hex("0500616263");  // a count of 5 with only 3 bytes after it
     BinaryReader r(data);
     EXPECT_THROW(r.readString(), BinaryFormatError);
-    BinaryReader shortLong(hex("010203"));
+    const QByteArray three = hex("010203");
+    BinaryReader shortLong(three);
     EXPECT_THROW(shortLong.readLong(), BinaryFormatError);
-    BinaryReader empty(QByteArray{});
+    const QByteArray none;
+    BinaryReader empty(none);
     EXPECT_THROW(empty.readByte(), BinaryFormatError);
     uint8_t out[4];
-    BinaryReader three(hex("010203"));
-    EXPECT_THROW(three.readBytes(out, 4), BinaryFormatError);
-    EXPECT_THROW(three.readFixedText(4), BinaryFormatError);
+    BinaryReader threeBytes(three);
+    EXPECT_THROW(threeBytes.readBytes(out, 4), BinaryFormatError);
+    EXPECT_THROW(threeBytes.readFixedText(4), BinaryFormatError);
 }
 
 }  // namespace
