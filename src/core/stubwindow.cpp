@@ -33,7 +33,9 @@ bool StubWindow::isMdiChild() const {
     case WindowId::Settings:
     case WindowId::midiout:
     case WindowId::midiin:
-    case WindowId::splash: return false;
+    case WindowId::splash:
+    case WindowId::operationsLog:
+    case WindowId::frmAbout: return false;
     default: return true;
     }
 }

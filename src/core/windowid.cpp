@@ -47,6 +47,9 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"operationsLog", "Operations Log"},
     {"systemLevel", "System Level"},
     {"splash", "Zel Show Control"},
+    {"snapshot", "WavPlayer Snapshot List"},
+    {"waveMapper", "WavPlayer Name Setup"},
+    {"frmAbout", "About Zel"},
 };
 }  // namespace
 

@@ -48,6 +48,9 @@ enum class WindowId : int {
     operationsLog,
     systemLevel,
     splash,
+    snapshot,
+    waveMapper,
+    frmAbout,
     Count
 };
 

@@ -1,15 +1,174 @@
 #pragma once
 #include "core/mainwindowbase.h"
+#include "core/windowid.h"
+
+#include <QHash>
+#include <QIcon>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCloseEvent;
 
 namespace zel {
 
+class PeriodicTimer;
+
 // The main window: a multi-document frame holding the cue list and the tool
-// windows, with the eight top menus and the toolbar.
+// windows, with the eight top menus, the toolbar and the pop-up menus that
+// other windows show at the pointer.
+//
+// Every menu item is a QAction whose object name is the item's control name
+// ("mnuSendcue"); a submenu's QMenu and its menu action carry the name too.
+// An item whose command belongs to a part of the program that is not built
+// yet is present but unavailable: it stays disabled whatever the menu states
+// switch, until setItemAvailable() makes it usable.
 class Zel : public MainWindowBase {
     Q_OBJECT
 public:
     Zel();
+    ~Zel() override;
     void onLoad() override;
+
+    // The item (or submenu action) of that control name; nullptr if none.
+    QAction* item(const QString& name) const;
+    // Items are switched through here so an unavailable one stays disabled.
+    void setItemEnabled(QAction* a, bool on);
+    void setItemAvailable(QAction* a, bool available);
+    bool itemAvailable(const QAction* a) const;
+    void setTick(QAction* a, bool on);
+
+    // The hidden pop-up menus.
+    QMenu* mnuQ = nullptr;             // "Cuelist"
+    QMenu* mnuQE = nullptr;            // "Cuelist-Events"
+    QMenu* mnuHot = nullptr;           // "Hot Scenes"
+    QMenu* mnuWavoverview = nullptr;   // "WavOverview"
+    QMenu* mnuWavoverview2 = nullptr;  // "wavOverview2"
+    QMenu* mnuWavDisplay = nullptr;    // "WavDisplay"
+
+    // Items other parts of the program tick, enable or read.
+    QAction* mnuCuelist = nullptr;
+    QAction* mnuQExpand = nullptr;
+    QAction* mnuAutoSave = nullptr;
+    QAction* mnuColNum = nullptr;
+    QAction* mnuColLink = nullptr;
+    QAction* mnuColTime = nullptr;
+    QAction* mnuColPage = nullptr;
+    QAction* mnuColMem = nullptr;
+    QAction* mnuMessaging = nullptr;
+    std::array<QAction*, 4> mnuRecentFile{};
+
+    // The toolbar's buttons by their 1-based index on screen (separators included).
+    QAction* toolbarButton(int index) const;
+
+    // The show's frame states and window handling.
+    void setShowMenus();
+    void setNoShowMenus();
+    void closeShowWindows();
+    void setStaticWindows();
+
+    // Save Show. The show commands are not part of this window; whoever
+    // provides them installs the handler, which returns true only when the
+    // show was written (false when it failed or Save As was cancelled).
+    // Without a handler nothing is saved and the result is false, so the
+    // exit never takes an unsaved show for a saved one.
+    using SaveShowHandler = std::function<bool()>;
+    void setSaveShowHandler(SaveShowHandler handler);
+    bool mnuSave_Click();
+
+    // Runs on every tick of the 60 s backup timer; installed by the show
+    // commands that write the backup.
+    void setAutoSaveHandler(std::function<void()> handler) { autoSave_ = std::move(handler); }
+    PeriodicTimer* autoSaveTimer() const { return autoSaveTimer_.get(); }
+
+    // Menu commands that open tool windows.
+    void mnuCuelist_Click();
+    void mnuComments_Click();
+    void mnuHotScene_Click();
+    void mnuSerial_Click();
+    void mnuExtTrig_Click();
+    void mnuCD_Click();
+    void mnuClock_Click();
+    void mnuClockTriggers_Click();
+    void mnuMessaging_Click();
+    void mnuTransport_Click();
+    void mnuGoButton_Click();
+    void mnuWave_Click();
+    void mnuDsplayer_Click();
+    void mnuDslist_Click();
+    void mnuSnapshots_Click();
+    void mnuDSMixer_Click();
+    void mnuToneGen_Click();
+    void mnuWavMapper_Click();
+    void mnuControl_Click();
+    void mnuShowControl_Click();
+    void mnuMidiSeq_Click();
+    void mnuCueTrigTable_Click();
+    void mnuMap_Click();
+    void mnuKeyzone_Click();
+    void mnuMidiMonitor_Click();
+    void mnuTimecode_Click();
+    void mnuMachineControl_Click();
+    void mnuAbout_Click();
+    void networkButton_Click();
+    // Commands to every player and port.
+    void mnuAutoSave_Click();
+    void mnuStopDS_Click();
+    void mnuFadeAll_Click();
+    void mnuMIDInotesoff_Click();
+    // Window menu and Quit.
+    void mnuTilevert_Click();
+    void mnuTilehor_Click();
+    void mnuCascade_Click();
+    void mnuClosewin_Click();
+    void mnuQuit_Click();
+
+    // The image list of the menu pictures, by key.
+    QIcon menuIcon(const QString& key) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct OpenRule {
+        bool setShown = true;
+        bool tick = true;
+        bool tickFirst = false;
+        bool focus = true;
+        bool reenable = false;
+    };
+    QAction* add(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
+                 void (Zel::*handler)() = nullptr, bool checkable = false);
+    QMenu* addSubmenu(QMenu* menu, const char* name, const char* caption);
+    QMenu* addPopup(const char* name, const char* title);
+    void buildMenus();
+    void buildPopups();
+    void buildToolbar();
+    void installMenuIcons();
+    void skinToolbar();
+    void rebuildWindowList();
+    void openToolWindow(WindowId id, QAction* menuItem, OpenRule rule);
+    void showPlain(WindowId id);
+    void tile(bool sideBySide);
+    // Asks the exit question; true when the program may close.
+    bool askExit();
+    // Asks every child window to close; false when one refuses.
+    bool childrenAgreeToClose();
+    void closeMainWindow();
+    // Puts back a master level held by the toolbar's mute before the
+    // settings are stored. The mute belongs to the sound engine, which is
+    // not part of this build yet, so there is nothing to undo.
+    void clearMuteOnExit();
+
+    QHash<QString, QAction*> items_;
+    std::array<QAction*, 39> toolbarButtons_{};
+    QHash<QString, QIcon> menuicons_;
+    QList<QAction*> windowList_;
+    SaveShowHandler saveShow_;
+    std::function<void()> autoSave_;
+    std::unique_ptr<PeriodicTimer> autoSaveTimer_;
+    bool closed_ = false;
 };
 
 }  // namespace zel
