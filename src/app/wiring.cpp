@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "core/windowregistry.h"
+#include "cues/clist.h"
 #include "ui/zel.h"
 
 namespace zel {
@@ -8,6 +9,7 @@ namespace zel {
 void registerWindows() {
     WindowRegistry& reg = registry();
     reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
+    reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
 }
 
 }  // namespace zel

@@ -130,6 +130,7 @@ TEST_F(DeclarationsTest, FreezeVisitsWindowsInTableOrderAndKeepsNoCount) {
 }
 
 TEST_F(DeclarationsTest, FreezeFailureStopsAndLeavesMenusAndFlagAlone) {
+    reg().setFactory(WindowId::clist, nullptr);  // a stub, so it can be told to fail
     for (WindowId id : {WindowId::bussRemap, WindowId::clist, WindowId::serial}) reg().showWindow(id);
     stub(WindowId::clist)->failOnDisable = true;
     EXPECT_THROW(declarations::disableAllWindows(), WindowFailure);
@@ -141,6 +142,7 @@ TEST_F(DeclarationsTest, FreezeFailureStopsAndLeavesMenusAndFlagAlone) {
 }
 
 TEST_F(DeclarationsTest, ReleaseFailureAbandonsTheListButFreesTheMainWindow) {
+    reg().setFactory(WindowId::clist, nullptr);  // a stub, so it can be told to fail
     for (WindowId id : {WindowId::bussRemap, WindowId::clist, WindowId::serial}) reg().showWindow(id);
     declarations::disableAllWindows();
     stub(WindowId::clist)->failOnEnable = true;

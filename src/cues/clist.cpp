@@ -1,0 +1,591 @@
+#include "cues/clist.h"
+
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/stubwindow.h"
+#include "core/windowregistry.h"
+#include "cues/clisthooks.h"
+#include "cues/listviewsizing.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <cmath>
+
+namespace zel {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+int twips(int pixels) { return pixels * kTwipsPerPixel; }
+
+constexpr int kKeyRole = Qt::UserRole;
+
+// Runs one step on its own: a step that fails is skipped and the next runs.
+template <class F>
+void attempt(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+// The MIDI Command window's program change for the mixer, for the Mem
+// column. Calls to another window go through the registry: a window whose
+// subsystem is not built yet is a stub that records the call; a built one
+// answers through its invokable getMixerPC.
+QString getMixerPC(int16_t cue) {
+    ToolWindow* w = registry().window(WindowId::MIDIControl);
+    if (auto* stub = qobject_cast<StubWindow*>(w)) {
+        stub->record(QStringLiteral("getMixerPC"));
+        return {};
+    }
+    QString result;
+    if (!QMetaObject::invokeMethod(w, "getMixerPC", Qt::DirectConnection, Q_RETURN_ARG(QString, result),
+                                   Q_ARG(int, cue)))
+        throw std::runtime_error("MIDIControl.getMixerPC is not available");
+    return result;
+}
+
+QAction* mainMenuAction(const char* name) {
+    MainWindowBase* main = registry().loadedMainWindow();
+    return main ? main->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void setMenuTick(const char* name, bool on) {
+    if (QAction* a = mainMenuAction(name)) a->setChecked(on);
+}
+
+void setCueMenuEnabled(bool on) {
+    if (MainWindowBase* main = registry().loadedMainWindow()) MainWindowBase::setMenuEnabled(main->mnuCue, on);
+}
+
+// Grid lines between the cells when the setting asks for them.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool grid = false;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!grid) return;
+        painter->save();
+        painter->setPen(QColor(192, 192, 192));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+QLineEdit* textBox(QWidget* parent, const char* name, const QFont& font, const QString& text, bool centred) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setFont(font);
+    if (centred) box->setAlignment(Qt::AlignCenter);
+    return box;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& tip) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    return b;
+}
+
+QFont fontOf(const char* family, double points, bool bold = false) {
+    QFont f(QString::fromLatin1(family));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+}  // namespace
+
+clist::clist() : ToolWindow(WindowId::clist) { buildControls(); }
+
+clist::~clist() = default;
+
+void clist::buildControls() {
+    showname = textBox(this, "showname", fontOf("Arial", 11.25), QStringLiteral("<showname>"), false);
+    place(showname, 0, 120, 3495, 330);
+    Label1 = label(this, "Label1", QStringLiteral("File Modified:"));
+    place(Label1, 3720, 180, 975, 255);
+    lastsave = textBox(this, "lastsave", fontOf("Arial", 11.25), QString(), true);
+    place(lastsave, 4800, 120, 2655, 330);
+    Label6 = label(this, "Label6", QStringLiteral("Current Cue:"));
+    place(Label6, 0, 600, 735, 495);
+    currentcue = textBox(this, "currentcue", fontOf("Arial", 12, true), QStringLiteral("0.0"), true);
+    place(currentcue, 600, 600, 975, 375);
+    AddCue = button(this, "AddCue", QStringLiteral("+"), QStringLiteral("Add New Cue at End Of List"));
+    place(AddCue, 1680, 600, 615, 375);
+    InsertCue = button(this, "InsertCue", QStringLiteral("+>"), QStringLiteral("Insert New Cue after Selected Cue"));
+    place(InsertCue, 2400, 600, 615, 375);
+    DeleteCue = button(this, "DeleteCue", QStringLiteral("x"), QStringLiteral("Delete Selected Cue"));
+    place(DeleteCue, 3120, 600, 615, 375);
+    Label7 = label(this, "Label7", QStringLiteral("Selected Cue:"));
+    place(Label7, 3960, 600, 735, 495);
+    SelectedCue = textBox(this, "SelectedCue", fontOf("Arial", 12), QStringLiteral("0.0"), true);
+    place(SelectedCue, 4680, 600, 975, 375);
+    linkLabel = label(this, "linkLabel", QStringLiteral("Link Time:"));
+    place(linkLabel, 5760, 600, 495, 495);
+    linktime = textBox(this, "linktime", fontOf("Arial", 12), QStringLiteral("0"), true);
+    place(linktime, 6240, 600, 975, 375);
+    linkUp = button(this, "linkUp", QStringLiteral("+"), QString());
+    linkUp->setFont(fontOf("Arial Black", 9));
+    linkUp->setEnabled(false);
+    place(linkUp, 7200, 600, 255, 195);
+    linkDown = button(this, "linkDown", QStringLiteral("-"), QString());
+    linkDown->setFont(fontOf("Arial Black", 8.25, true));
+    linkDown->setEnabled(false);
+    place(linkDown, 7200, 795, 255, 180);
+    linkprog = new QProgressBar(this);
+    linkprog->setObjectName(QStringLiteral("linkprog"));
+    linkprog->setTextVisible(false);
+    linkprog->setValue(0);
+    place(linkprog, 0, 1080, 7455, 180);
+
+    cuelistlv = new QTreeWidget(this);
+    cuelistlv->setObjectName(QStringLiteral("cuelistlv"));
+    cuelistlv->setColumnCount(cues::kColumnCount);
+    QStringList headers;
+    for (int c = 0; c < cues::kColumnCount; ++c) headers << cues::columnHeader(c);
+    cuelistlv->setHeaderLabels(headers);
+    cuelistlv->setRootIsDecorated(false);
+    cuelistlv->setUniformRowHeights(true);
+    cuelistlv->setAllColumnsShowFocus(true);
+    cuelistlv->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cuelistlv->setSelectionMode(QAbstractItemView::SingleSelection);
+    cuelistlv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cuelistlv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cuelistlv->setItemDelegate(new GridDelegate(cuelistlv));
+    QHeaderView* header = cuelistlv->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setMinimumSectionSize(0);
+    header->resizeSection(cues::colArraypos, 0);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int) { onColumnClick(); });
+    place(cuelistlv, 0, 1320, 7455, 5940);
+
+    cuestatus = new QStatusBar(this);
+    cuestatus->setObjectName(QStringLiteral("cuestatus"));
+    cuestatus->setSizeGripEnabled(false);
+    const std::array<int, 3> widths = {2200, 2500, 2500};
+    const std::array<const char*, 3> texts = {cues::kStatusCueInitial, cues::kStatusTriggerInitial,
+                                              cues::kStatusNextInitial};
+    for (std::size_t i = 0; i < statusPanels.size(); ++i) {
+        statusPanels[i] = new QLabel(QString::fromLatin1(texts[i]), cuestatus);
+        statusPanels[i]->setMinimumWidth(px(widths[i]));
+        cuestatus->addWidget(statusPanels[i]);
+    }
+    layoutStatusBar();
+}
+
+// ---- Window events -----------------------------------------------------------
+
+void clist::onLoad() {
+    try {
+        listviewsizing::lockHiddenColumns(cuelistlv);
+
+        countdown1 = platform().timers().createCountdown();
+        countdown1->setInterval(20);
+        linkTarget = 0;
+        debouncetmr = platform().timers().createPeriodic();
+        debouncetmr->setInterval(100);
+        scrollTmr = platform().timers().createPeriodic();
+        scrollTmr->setInterval(20);
+
+        resizeOuterTwips(7110, 7950);
+        Form_Resize();
+
+        applyListAppearance();
+
+        lastsave->setText(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        showname->setText(zel::show().showTitle);
+
+        resetPositionsOnLoad(cuePositions());
+
+        UpdateCuelist();
+
+        const QTreeWidgetItem* current = row(cuePositions().currentRow);
+        const QString number = current ? current->text(cues::colCueNo) : QString();
+        currentcue->setText(number);
+        SelectedCue->setText(number);
+
+        // Rows are dragged only while Shift is held; the key handler switches
+        // dragging on and off. Otherwise the start-up switches it on.
+        if (settings().optionsHoldShift) cuelistlv->setDragEnabled(false);
+    } catch (...) {
+        // The registry discards a window whose load failed, so the cue list
+        // stays marked as not loaded.
+        declarations::showError(QStringLiteral("clist form_load"), QStringLiteral("Unable to create default view"),
+                                QStringLiteral("Cuelist"));
+        throw;
+    }
+}
+
+void clist::onUnload() { unloadSteps(); }
+
+void clist::unloadSteps() {
+    registry().setWindowShown(WindowId::clist, false);
+    attempt([] { setCueMenuEnabled(false); });
+    attempt([] { setMenuTick("mnuCuelist", false); });
+}
+
+void clist::closeEvent(QCloseEvent* event) {
+    // Closing only hides the window: it keeps its rows, the positions and a
+    // running countdown until the program itself closes.
+    attempt([] { registry().hideWindow(WindowId::clist); });
+    attempt([] { setMenuTick("mnuCuelist", false); });
+    attempt([] { setCueMenuEnabled(false); });
+    if (!registry().appClosing) {
+        event->ignore();
+        return;
+    }
+    unloadSteps();
+    event->accept();
+}
+
+void clist::applyListAppearance() {
+    const RegistrySettings& s = settings();
+    QFont font(s.cuelistfont);
+    font.setPointSize(s.cuelistsize);
+    font.setBold(s.cuelistbold);
+    font.setItalic(s.cuelistitalic);
+    cuelistlv->setFont(font);
+    QPalette pal = cuelistlv->palette();
+    pal.setColor(QPalette::Base, cues::colourFromShow(s.cuelistBackground));
+    cuelistlv->setPalette(pal);
+    static_cast<GridDelegate*>(cuelistlv->itemDelegate())->grid = s.optionsCueGrid;
+}
+
+QSize clist::outerSizeTwips() const {
+    const QWidget* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    if (!frame) frame = this;
+    const QSize size = frame->isWindow() ? frame->frameGeometry().size() : frame->size();
+    return {twips(size.width()), twips(size.height())};
+}
+
+void clist::resizeOuterTwips(int width, int height) {
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame) frame = this;
+    QSize extra;
+    if (frame->isWindow()) extra = frame->frameGeometry().size() - frame->size();
+    frame->resize(px(width) - extra.width(), px(height) - extra.height());
+}
+
+void clist::resizeEvent(QResizeEvent* event) {
+    ToolWindow::resizeEvent(event);
+    layoutStatusBar();
+    if (!resizing_) Form_Resize();
+}
+
+void clist::layoutStatusBar() {
+    const int h = px(285);
+    cuestatus->setGeometry(0, height() - h, width(), h);
+}
+
+void clist::Form_Resize() {
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame) frame = this;
+    if (frame->isMinimized()) return;
+    resizing_ = true;
+    const double fontSize = cuelistlv->font().pointSizeF();
+    attempt([&] {
+        const int minHeight = static_cast<int>(std::lround(2505 + 100 * fontSize));
+        const QSize outer = outerSizeTwips();
+        if (outer.height() < minHeight) resizeOuterTwips(outer.width(), minHeight);
+    });
+    attempt([&] {
+        const QSize outer = outerSizeTwips();
+        if (outer.width() <= 7605) resizeOuterTwips(7605, outer.height());
+    });
+    const QSize outer = outerSizeTwips();
+    attempt([&] { cuelistlv->resize(std::max(0, px(outer.width() - 135)), std::max(0, px(outer.height() - 2100))); });
+    attempt([&] {
+        const RegistrySettings& st = settings();
+        const int s = st.cuelistsize;
+        QHeaderView* header = cuelistlv->header();
+        header->resizeSection(cues::colMarker, px(22.0 * s));
+        header->resizeSection(cues::colCueNo, px(87.0 * s * st.colCue));
+        header->resizeSection(cues::colLink, px(87.0 * s * st.colLink));
+        header->resizeSection(cues::colArraypos, 0);
+        header->resizeSection(cues::colTime, px(65.0 * s * st.colTime));
+        header->resizeSection(cues::colPage, px(65.0 * s * st.colPage));
+        header->resizeSection(cues::colMemory, px(65.0 * s * st.colMem));
+    });
+    attempt([&] {
+        const bool overflow = 2505 + 25 * fontSize * rowCount() > outer.height();
+        QHeaderView* header = cuelistlv->header();
+        int others = 0;
+        for (int c : {cues::colMarker, cues::colCueNo, cues::colLink, cues::colTime, cues::colPage, cues::colMemory})
+            others += header->sectionSize(c);
+        const int width = cuelistlv->width() - others - px(overflow ? 350 : 80);
+        header->resizeSection(cues::colDescription, std::max(0, width));
+    });
+    listviewsizing::applyColumnLock(cuelistlv->header());
+    resizing_ = false;
+}
+
+// ---- Views -------------------------------------------------------------------
+
+void clist::onColumnClick() {
+    bool toggle = true;
+    changeQView(toggle);
+}
+
+void clist::changeQView(bool& toggle) {
+    CuePositions& p = cuePositions();
+    try {
+        if (toggle) {
+            const bool expanded = !settings().expandedView;
+            settings().expandedView = expanded;
+            setMenuTick("mnuQExpand", expanded);
+            setWindowTitle(expanded ? QStringLiteral("Cuelist (Expanded)") : QStringLiteral("Cuelist"));
+        }
+        redrawCuelist();  // reports its own failure; the view change carries on
+        const int16_t currentRow = zel::show().cueList.at(static_cast<std::size_t>(p.currentCue)).listRow;
+        p.currentRow = currentRow;
+        setMarker(currentRow, QStringLiteral(">"));
+        const double fontSize = cuelistlv->font().pointSizeF();
+        const long rowsFit = std::lround(outerSizeTwips().height() - 2505.0) / std::lround(25 * fontSize);
+        const long half = rowsFit / 2;
+        const int selectedRow = zel::show().cueList.at(static_cast<std::size_t>(p.selectedCue)).listRow;
+        selectRow(selectedRow);
+        const int scrollTo = rowCount() < selectedRow + half ? selectedRow : static_cast<int>(selectedRow + half);
+        if (QTreeWidgetItem* item = row(scrollTo)) cuelistlv->scrollToItem(item);
+        updatecuestatus();
+        if (p.standbySet) setMarker(zel::show().cueList.at(static_cast<std::size_t>(p.standbyCue)).listRow, QStringLiteral("!"));
+    } catch (...) {
+        declarations::showError(QStringLiteral("clist changeQview"),
+                                QStringLiteral("Redraw cuelist has failed, a parameter is incorrect and a backup "
+                                               "save is suggested."),
+                                QStringLiteral("Cuelist"));
+        clisthooks::saveAs();
+    }
+}
+
+void clist::refreshCuelist() {
+    bool toggle = false;
+    attempt([&] { changeQView(toggle); });
+}
+
+// ---- Rows --------------------------------------------------------------------
+
+int clist::rowCount() const { return cuelistlv->topLevelItemCount() + static_cast<int>(pending_.size()); }
+
+QTreeWidgetItem* clist::row(int r) const {
+    const int inView = cuelistlv->topLevelItemCount();
+    if (r >= 1 && r <= inView) return cuelistlv->topLevelItem(r - 1);
+    if (r > inView && r - inView <= pending_.size()) return pending_[r - inView - 1];
+    return nullptr;
+}
+
+QTreeWidgetItem* clist::rowByKey(const QString& key) const { return keys_.value(key, nullptr); }
+
+QString clist::rowKey(const QTreeWidgetItem* item) const { return item->data(0, kKeyRole).toString(); }
+
+QTreeWidgetItem* clist::appendRow() {
+    auto* item = new QTreeWidgetItem;
+    if (building_) pending_.append(item);
+    else cuelistlv->addTopLevelItem(item);
+    return item;
+}
+
+bool clist::setRowKey(QTreeWidgetItem* item, const QString& key) {
+    auto it = keys_.constFind(key);
+    if (it != keys_.cend() && it.value() != item) return false;
+    const QString old = rowKey(item);
+    if (!old.isEmpty() && old != key) keys_.remove(old);
+    item->setData(0, kKeyRole, key);
+    keys_.insert(key, item);
+    return true;
+}
+
+void clist::writeCueRow(QTreeWidgetItem* item, int16_t cue, int16_t rowNumber) {
+    Show& s = zel::show();
+    CueRecord& c = s.cueList.at(static_cast<std::size_t>(cue));
+    c.listRow = rowNumber;
+    const cues::RowOptions options{settings().expandedView, settings().showBoldExpanded};
+    cues::CueRowTexts texts = cues::cueRowTexts(s, cue, options);
+    if (settings().colMem != 0) attempt([&] { texts.cells[cues::colMemory] = getMixerPC(cue); });
+    for (int col = 0; col < cues::kColumnCount; ++col) item->setText(col, texts.cells[static_cast<std::size_t>(col)]);
+    setRowKey(item, texts.key);  // a number already shown keeps its first row
+    for (int col : {cues::colCueNo, cues::colDescription, cues::colLink, cues::colTime, cues::colPage,
+                    cues::colMemory}) {
+        item->setForeground(col, texts.textColour);
+        if (texts.bold) {
+            QFont f = cuelistlv->font();
+            f.setBold(true);
+            item->setFont(col, f);
+        }
+    }
+}
+
+void clist::FillListView(int16_t cue, int16_t rowNumber) {
+    fillCue = cue;
+    fillRow = rowNumber;
+    QTreeWidgetItem* item = row(rowNumber);
+    if (!item) return;
+    attempt([&] { writeCueRow(item, cue, rowNumber); });
+}
+
+void clist::buildRows() {
+    cuelistlv->clear();
+    keys_.clear();
+    pending_.clear();
+    building_ = true;
+    // The rows are collected and handed to the view in one insertion, with
+    // drawing held off until the build is over.
+    const bool updates = cuelistlv->updatesEnabled();
+    cuelistlv->setUpdatesEnabled(false);
+    auto finish = [&] {
+        building_ = false;
+        QList<QTreeWidgetItem*> rows;
+        rows.swap(pending_);
+        cuelistlv->addTopLevelItems(rows);
+        cuelistlv->setUpdatesEnabled(updates);
+    };
+    try {
+        const Show& s = zel::show();
+        cues::ChainWalker walker(s);
+        fillCue = 0;
+        fillRow = 1;
+        for (;;) {
+            if (fillRow == std::numeric_limits<int16_t>::max()) throw std::overflow_error("too many rows");
+            appendRow();
+            writeCueRow(row(fillRow), fillCue, fillRow);
+            if (settings().expandedView && fillCue != 0) clisthooks::addExpandedRows(*this);
+            const int16_t next = walker.next(fillCue);
+            if (next == kEndOfChain) break;
+            fillCue = next;
+            ++fillRow;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void clist::reportInternalError() {
+    declarations::msgBox(
+        QStringLiteral("An Internal Error has occurred. It is recommended you save your show under a new filename"),
+        MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Internal Error"));
+    clisthooks::saveAs();
+}
+
+bool clist::redrawCuelist() {
+    try {
+        buildRows();
+        if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
+        return true;
+    } catch (...) {
+        reportInternalError();
+        return false;
+    }
+}
+
+void clist::UpdateCuelist() {
+    try {
+        buildRows();
+        CuePositions& p = cuePositions();
+        selectRow(p.currentRow);
+        setMarker(zel::show().cueList.at(static_cast<std::size_t>(p.currentCue)).listRow, QStringLiteral(">"));
+        if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
+        p.standbySet = false;
+    } catch (...) {
+        reportInternalError();
+    }
+}
+
+void clist::setMarker(int rowNumber, const QString& marker) {
+    QTreeWidgetItem* item = row(rowNumber);
+    if (!item) throw std::out_of_range("no such row in the cue list");
+    item->setText(cues::colMarker, marker);
+}
+
+void clist::selectRow(int rowNumber) {
+    QTreeWidgetItem* item = row(rowNumber);
+    if (!item) throw std::out_of_range("no such row in the cue list");
+    cuelistlv->setCurrentItem(item);
+}
+
+void clist::addnewlistitem(int16_t cue) {
+    try {
+        const int16_t rowNumber = static_cast<int16_t>(rowCount() + 1);
+        appendRow();
+        FillListView(cue, rowNumber);
+        const CueRecord& c = zel::show().cueList.at(static_cast<std::size_t>(cue));
+        if (c.trigType != 0 && settings().expandedView) {
+            QTreeWidgetItem* item = appendRow();
+            fillRow = static_cast<int16_t>(rowCount());
+            item->setText(cues::colDescription, cues::triggerRowText(c, settings().cuePC0));
+            item->setForeground(cues::colDescription, QColor::fromRgb(cues::kTriggerRed));
+            item->setText(cues::colArraypos, QString::number(cue));
+            if (!setRowKey(item, QStringLiteral("TRIG") + QString::number(cue)))
+                throw std::runtime_error("trigger row key is not unique");
+        }
+    } catch (...) {
+        declarations::showError(QStringLiteral("clist addnewlistitem"), QStringLiteral("Adding new listitem unsuccessful"),
+                                QStringLiteral("Cuelist"));
+    }
+}
+
+// ---- Status bar and link column ----------------------------------------------
+
+void clist::updatecuestatus() {
+    const Show& s = zel::show();
+    const CuePositions& p = cuePositions();
+    attempt([&] { statusPanels[0]->setText(cues::statusCueText(s, SelectedCue->text(), p.selectedCue)); });
+    attempt([&] {
+        const CueRecord& c = s.cueList.at(static_cast<std::size_t>(p.selectedCue));
+        if (auto text = cues::statusTriggerText(c, settings().cuePC0)) statusPanels[1]->setText(*text);
+    });
+    attempt([&] { statusPanels[2]->setText(cues::statusNextCueText(s, p)); });
+}
+
+void clist::showLink(bool& state) {
+    if (settings().expandedView) {
+        attempt([&] { clisthooks::editexpanded(*this); });
+        return;
+    }
+    attempt([&] {
+        const Show& s = zel::show();
+        const CueRecord& c = s.cueList.at(static_cast<std::size_t>(cuePositions().selectedCue));
+        QTreeWidgetItem* item = row(c.listRow);
+        if (!item) return;
+        if (state) item->setText(cues::colLink, cues::autoFollowLinkText(s, c));
+        else if (!cues::anyAutoFollow(s, c)) item->setText(cues::colLink, cues::plainLinkText(s, c));
+    });
+}
+
+}  // namespace zel

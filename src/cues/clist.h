@@ -1,0 +1,131 @@
+#pragma once
+// The cue list window: the operator's view of the running order while the
+// show runs. Rows are rebuilt from the show data after every structural
+// change and hold nothing the show does not hold, apart from the markers
+// (">" current cue, "!" standby cue) and the selection, which the callers set.
+
+#include "core/toolwindow.h"
+#include "cues/cuerows.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zel {
+
+class Countdown;
+class PeriodicTimer;
+
+class clist : public ToolWindow {
+    Q_OBJECT
+public:
+    clist();
+    ~clist() override;
+
+    // ---- Controls ----
+    QLineEdit* showname = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* lastsave = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* currentcue = nullptr;
+    QPushButton* AddCue = nullptr;
+    QPushButton* InsertCue = nullptr;
+    QPushButton* DeleteCue = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* SelectedCue = nullptr;
+    QLabel* linkLabel = nullptr;
+    QLineEdit* linktime = nullptr;
+    QPushButton* linkUp = nullptr;
+    QPushButton* linkDown = nullptr;
+    QProgressBar* linkprog = nullptr;
+    QTreeWidget* cuelistlv = nullptr;
+    QStatusBar* cuestatus = nullptr;
+    std::array<QLabel*, 3> statusPanels{};
+    std::unique_ptr<PeriodicTimer> debouncetmr;
+    std::unique_ptr<PeriodicTimer> scrollTmr;
+    std::unique_ptr<Countdown> countdown1;
+    // The cue the link countdown fires.
+    int16_t linkTarget = 0;
+
+    // The cue and row every row writer works on; a writer sets both just
+    // before it writes, and the expanded view's row builders advance fillRow.
+    int16_t fillCue = 0;
+    int16_t fillRow = 0;
+
+    // ---- Window events ----
+    void onLoad() override;
+    void onUnload() override;
+
+    // Enforces the minimum size and sets the list's size and column widths.
+    void Form_Resize();
+    // Switches view when toggle is set; in any case redraws, marks, selects
+    // and centres the selected cue and refreshes the status bar.
+    void changeQView(bool& toggle);
+    // Redraws the list in the view shown.
+    void refreshCuelist();
+
+    // ---- Rows ----
+    // Writes the row of the cue at fillCue into row fillRow (which exists).
+    void FillListView(int16_t cue, int16_t row);
+    // Rebuilds every row from the running order and marks the current cue.
+    void UpdateCuelist();
+    // Appends the row of a cue just added at the end of the running order.
+    void addnewlistitem(int16_t cue);
+
+    // ---- Status bar and link column ----
+    void updatecuestatus();
+    void showLink(bool& state);
+
+    // ---- Rows by number and key ----
+    // Rows count from 1; during a build the rows not yet in the view count too.
+    int rowCount() const;
+    QTreeWidgetItem* row(int row) const;
+    QTreeWidgetItem* rowByKey(const QString& key) const;
+    QString rowKey(const QTreeWidgetItem* item) const;
+    // Appends an empty row at the end of the list (for event rows).
+    QTreeWidgetItem* appendRow();
+    // Gives a row its key; a key already held by another row is refused
+    // (keys are unique) and false returned.
+    bool setRowKey(QTreeWidgetItem* item, const QString& key);
+
+    // The "window" size the sizing rules use, in twips: the MDI frame's when
+    // the window is in the work area, else its own.
+    QSize outerSizeTwips() const;
+    void resizeOuterTwips(int width, int height);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void applyListAppearance();
+    void layoutStatusBar();
+    // The whole-list build; throws where it fails, leaving the rows written so far.
+    void buildRows();
+    // The build with the internal-error report; false when it failed.
+    bool redrawCuelist();
+    void reportInternalError();
+    void writeCueRow(QTreeWidgetItem* item, int16_t cue, int16_t row);
+    void setMarker(int row, const QString& marker);
+    void selectRow(int row);
+    void onColumnClick();
+    void unloadSteps();
+
+    QList<QTreeWidgetItem*> pending_;  // rows of a build not yet in the view
+    QHash<QString, QTreeWidgetItem*> keys_;
+    bool building_ = false;
+    bool resizing_ = false;
+};
+
+}  // namespace zel
