@@ -1,5 +1,6 @@
 #include "core/binarycodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zel {
@@ -53,17 +54,46 @@ QString fromWindows1252(const char* data, std::size_t size) {
     return out;
 }
 
+void BinaryWriter::grow(std::size_t atLeast) {
+    std::size_t want = std::max({capacity_ * 2, used_ + atLeast, std::size_t(4096)});
+    buf_.resize(static_cast<qsizetype>(want));
+    data_ = buf_.data();
+    capacity_ = want;
+}
+
+QByteArray BinaryWriter::take() {
+    buf_.truncate(static_cast<qsizetype>(used_));
+    QByteArray out = std::move(buf_);
+    buf_ = QByteArray();
+    data_ = nullptr;
+    used_ = capacity_ = 0;
+    return out;
+}
+
 void BinaryWriter::writeString(const QString& text) {
-    QByteArray bytes = toWindows1252(text);
-    if (bytes.size() > 0xFFFF) throw BinaryFormatError("string longer than 65535 bytes");
-    putLE(static_cast<uint16_t>(bytes.size()));
-    buf_.append(bytes);
+    // At most one byte per UTF-16 unit; the count is filled in afterwards.
+    const qsizetype n = text.size();
+    if (static_cast<std::size_t>(n) + 2 > capacity_ - used_) grow(static_cast<std::size_t>(n) + 2);
+    const std::size_t countAt = used_;
+    char* out = data_ + used_ + 2;
+    const QChar* in = text.constData();
+    std::size_t written = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = in[i].unicode();
+        // A character outside the basic plane is one "?", not two.
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1].unicode())) ++i;
+        out[written++] = c < 0x80 ? static_cast<char>(c) : encodeChar(c);
+    }
+    if (written > 0xFFFF) throw BinaryFormatError("string longer than 65535 bytes");
+    const uint16_t count = qToLittleEndian(static_cast<uint16_t>(written));
+    std::memcpy(data_ + countAt, &count, 2);
+    used_ += 2 + written;
 }
 
 void BinaryWriter::writeFixedText(const QString& text, int length) {
     QByteArray bytes = toWindows1252(text).left(length);
     bytes.append(QByteArray(length - bytes.size(), ' '));
-    buf_.append(bytes);
+    put(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QString BinaryReader::readString() {

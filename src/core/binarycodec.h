@@ -38,11 +38,13 @@ inline QString fromWindows1252(const QByteArray& bytes) {
 
 class BinaryWriter {
 public:
-    void reserve(qsizetype bytes) { buf_.reserve(bytes); }
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) grow(bytes - used_);
+    }
 
     void writeInteger(int16_t v) { putLE(v); }
     void writeLong(int32_t v) { putLE(v); }
-    void writeByte(uint8_t v) { buf_.append(static_cast<char>(v)); }
+    void writeByte(uint8_t v) { put(&v, 1); }
     void writeSingle(float v) { putLE(v); }
     void writeDouble(double v) { putLE(v); }
     void writeFlag(bool v) { writeInteger(v ? int16_t(-1) : int16_t(0)); }
@@ -51,17 +53,29 @@ public:
     void writeString(const QString& text);
     // Exactly `length` bytes: cut, or padded with blanks.
     void writeFixedText(const QString& text, int length);
-    void writeBytes(const uint8_t* data, std::size_t size) {
-        buf_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
+    void writeBytes(const uint8_t* data, std::size_t size) { put(data, size); }
 
-    const QByteArray& bytes() const { return buf_; }
-    QByteArray take() { return std::move(buf_); }
+    std::size_t size() const { return used_; }
+    // What has been written so far (a copy).
+    QByteArray bytes() const { return QByteArray(buf_.constData(), static_cast<qsizetype>(used_)); }
+    // Hands the written bytes over and leaves the writer empty.
+    QByteArray take();
 
 private:
+    void put(const void* data, std::size_t n) {
+        if (n > capacity_ - used_) grow(n);
+        std::memcpy(data_ + used_, data, n);
+        used_ += n;
+    }
+    void grow(std::size_t atLeast);
     template <class T>
     void putLE(T v);
+
+    // The buffer is sized ahead and filled through data_; used_ bytes are written.
     QByteArray buf_;
+    char* data_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 class BinaryReader {
@@ -69,6 +83,8 @@ public:
     BinaryReader(const char* data, std::size_t size) : data_(data), size_(size) {}
     explicit BinaryReader(const QByteArray& bytes)
         : BinaryReader(bytes.constData(), static_cast<std::size_t>(bytes.size())) {}
+    // The reader keeps a pointer into the bytes: they must outlive it.
+    explicit BinaryReader(QByteArray&&) = delete;
 
     int16_t readInteger() { return getLE<int16_t>(); }
     int32_t readLong() { return getLE<int32_t>(); }
@@ -113,7 +129,7 @@ void BinaryWriter::putLE(T v) {
     U u;
     std::memcpy(&u, &v, sizeof u);
     u = qToLittleEndian(u);
-    buf_.append(reinterpret_cast<const char*>(&u), sizeof u);
+    put(&u, sizeof u);
 }
 
 template <class T>

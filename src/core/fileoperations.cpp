@@ -42,7 +42,7 @@ bool saveShowFile(const QString& path, const Show& s) {
         bytes = encodeShowFile(s, header);
         lastHeader = header;
         lastVersion = kShowFileVersion;
-    } catch (const ShowFileError&) {
+    } catch (const BinaryFormatError&) {
         return saveFailed();  // nothing written
     }
     // QSaveFile writes beside the target, flushes to disk and renames over

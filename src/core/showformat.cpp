@@ -290,11 +290,11 @@ ShowHeader makeShowHeader(const Show& s) {
 QByteArray encodeShowFile(const Show& s, const ShowHeader& header, std::vector<std::size_t>* blockStarts) {
     BinaryWriter w;
     auto mark = [&] {
-        if (blockStarts) blockStarts->push_back(static_cast<std::size_t>(w.bytes().size()));
+        if (blockStarts) blockStarts->push_back(w.size());
     };
     if (blockStarts) blockStarts->clear();
     std::size_t wavBytes = s.wavEvents.elements().size() * (minSize<WavEvent>() + 8);
-    w.reserve(static_cast<qsizetype>(wavBytes + 256 * 1024));
+    w.reserve(wavBytes + 256 * 1024);
     FieldWriter fw{w};
 
     mark();  // block 1
