@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/guiprompter.h"
+#include "platform/sound/offlinesound.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -28,8 +29,17 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     auto clock = std::make_shared<SteadyClock>();
     auto timers = std::make_shared<QtTimerFactory>(*clock);
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
+    auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
+    p->setSound(sound::createSoundSystem());
+    return p;
 }
+
+sound::SoundSystem& Platform::sound() {
+    if (!sound_) sound_ = std::make_unique<sound::OfflineSystem>();
+    return *sound_;
+}
+
+void Platform::setSound(std::unique_ptr<sound::SoundSystem> sound) { sound_ = std::move(sound); }
 
 void Platform::install(Platform* platform) { g_platform = platform; }
 bool Platform::installed() { return g_platform != nullptr; }

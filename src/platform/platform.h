@@ -15,6 +15,10 @@ class QWidget;
 
 namespace zel {
 
+namespace sound {
+class SoundSystem;
+}
+
 class Platform {
 public:
     Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> clock,
@@ -26,6 +30,11 @@ public:
     TimerFactory& timers() { return *timers_; }
     // Folder that holds the per-user settings files (XDG config folder by default).
     const QString& configFolder() const { return configFolder_; }
+    // The sound system (device enumeration, devices, buffers). The real
+    // platform picks the backend at start; without one installed, an offline
+    // system with one device serves.
+    sound::SoundSystem& sound();
+    void setSound(std::unique_ptr<sound::SoundSystem> sound);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -41,6 +50,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<TimerFactory> timers_;
     QString configFolder_;
+    std::unique_ptr<sound::SoundSystem> sound_;
 };
 
 // The installed platform; aborts with a message when none is installed,

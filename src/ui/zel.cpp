@@ -41,6 +41,7 @@ void attempt(F&& step) {
 QIcon generatedIcon(const QString& key, const QString& label) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
+    {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const int hue = static_cast<int>(qHash(key) % 360u);
@@ -53,6 +54,7 @@ QIcon generatedIcon(const QString& key, const QString& label) {
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
+    }
     return QIcon(pm);
 }
 
@@ -128,9 +130,11 @@ constexpr ItemPicture kMenuPictures[] = {
 QPixmap patternPicture(const QColor& base, const QColor& line, int size) {
     QPixmap pm(size, size);
     pm.fill(base);
-    QPainter p(&pm);
-    p.setPen(line);
-    p.drawLine(0, size - 1, size - 1, 0);
+    {
+        QPainter p(&pm);
+        p.setPen(line);
+        p.drawLine(0, size - 1, size - 1, 0);
+    }
     return pm;
 }
 
@@ -505,7 +509,8 @@ void Zel::skinToolbar() {
     // The toolbar's texture; every window is then asked to repaint.
     QPalette pal = Toolbar1->palette();
     const QColor base = pal.color(QPalette::Window);
-    pal.setBrush(QPalette::Window, QBrush(patternPicture(base, base.darker(106), 6)));
+    // The brush keeps the base colour too: styles shade the panel from it.
+    pal.setBrush(QPalette::Window, QBrush(base, patternPicture(base, base.darker(106), 6)));
     Toolbar1->setPalette(pal);
     Toolbar1->setAutoFillBackground(true);
     for (QWidget* w : QApplication::topLevelWidgets()) w->update();

@@ -1,0 +1,314 @@
+// Sound layer benchmarks: the mixer's cost per period, and GO latency (from
+// play() to the buffer's first sample at the device) on the offline, the
+// PulseAudio (null sink, measured at its monitor) and the JACK (dummy driver,
+// measured by a recording client) backends.
+//
+// The device benchmarks need the servers of scripts/test-servers (PULSE_SERVER,
+// JACK_DEFAULT_SERVER); without them they are skipped.
+
+#include "platform/sound/jacksound.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/offlinesound.h"
+#include "platform/sound/pulsesound.h"
+
+#include <benchmark/benchmark.h>
+#include <jack/jack.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace zel::sound {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint8_t> sine16(int frames, int channels, int rate, double hz, double peak) {
+    std::vector<std::uint8_t> out;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            const auto v = static_cast<std::uint16_t>(
+                static_cast<std::int16_t>(std::lround(peak * 32767 * std::sin(2 * M_PI * hz * f / rate))));
+            out.push_back(static_cast<std::uint8_t>(v & 0xff));
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    return out;
+}
+
+// ---- mixer cost: 16 stereo 16-bit players into one 48 kHz device, per 256-frame period ----
+
+void mixerPeriod(benchmark::State& state, int sourceRate) {
+    constexpr int kPeriod = 256, kDeviceRate = 48000, kPlayers = 16;
+    Mixer mixer(kDeviceRate);
+    std::vector<std::unique_ptr<BufferMemory>> buffers;
+    const auto bytes = sine16(sourceRate, 2, sourceRate, 440.0, 0.1);
+    for (int p = 0; p < kPlayers; ++p) {
+        auto m = std::make_unique<BufferMemory>(bytes.size(), PcmFormat{2, sourceRate, 16}, kDeviceRate);
+        m->bytes = bytes;
+        mixer.attach(p, m.get(), -100 * p, 600 * (p - 8));
+        mixer.play(p, true, 1);
+        buffers.push_back(std::move(m));
+    }
+    mixer.publish();
+    std::vector<float> out(2 * kPeriod);
+    for (auto _ : state) {
+        mixer.renderInterleaved(out.data(), kPeriod);
+        benchmark::DoNotOptimize(out.data());
+    }
+    // Share of one core that one period of real time costs, in percent.
+    state.counters["core_percent"] = benchmark::Counter(
+        double(kPeriod) / kDeviceRate / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(mixerPeriod, same_rate_48k, 48000);
+BENCHMARK_CAPTURE(mixerPeriod, resampled_44k1, 44100);
+
+void reportLatencies(benchmark::State& state, std::vector<double> ms, double first) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+    state.counters["max_ms"] = ms.back();
+    if (first >= 0) state.counters["first_play_ms"] = first;
+}
+
+// ---- GO latency, offline: where in the next render block the first sample lands ----
+
+void goLatencyOffline(benchmark::State& state) {
+    OfflineSystem system;
+    auto device = system.open("offline-0");
+    auto bytes = sine16(4800, 2, 48000, 440.0, 0.5);
+    bytes[0] = 0xff;  // a first sample that is not zero
+    bytes[1] = 0x3f;
+    auto buffer = device->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
+    buffer->write(0, bytes.data(), bytes.size());
+    double worst = 0;
+    for (auto _ : state) {
+        device->render(100);
+        buffer->setPosition(0);
+        buffer->play(false);
+        auto out = device->render(256);
+        int at = 0;
+        while (at < 256 && out[2 * at] == 0.0f) ++at;
+        worst = std::max(worst, double(at));
+        buffer->stop();
+    }
+    state.counters["frames_into_block_max"] = worst;
+}
+BENCHMARK(goLatencyOffline);
+
+// ---- GO latency, PulseAudio null sink, measured at the sink's monitor ----
+
+// Reads the monitor in 1 ms pieces and notes when sound first arrives.
+class MonitorWatch {
+public:
+    explicit MonitorWatch(const std::string& sink) {
+        pa_sample_spec ss{PA_SAMPLE_S16LE, 48000, 2};
+        pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                            static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 48 * 4};
+        int err = 0;
+        s_ = pa_simple_new(nullptr, "zel-bench", PA_STREAM_RECORD, (sink + ".monitor").c_str(), "monitor", &ss,
+                           nullptr, &attr, &err);
+        if (s_) thread_ = std::thread([this] { run(); });
+    }
+    ~MonitorWatch() {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (s_) pa_simple_free(s_);
+    }
+    bool ok() const { return s_ != nullptr; }
+    void arm() {
+        heard_ = false;
+        armed_ = true;
+    }
+    // Seconds since the epoch of Clock when sound arrived, waiting up to 2 s.
+    bool wait(Clock::time_point& when) {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!heard_) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        when = heardAt_;
+        return true;
+    }
+
+private:
+    void run() {
+        std::int16_t buf[48 * 2];
+        int err = 0;
+        while (!quit_) {
+            if (pa_simple_read(s_, buf, sizeof buf, &err) < 0) return;
+            const auto now = Clock::now();
+            if (!armed_) continue;
+            for (int i = 0; i < 96; ++i)
+                if (std::abs(buf[i]) > 1000) {
+                    heardAt_ = now - std::chrono::microseconds((96 - i) / 2 * 1000000 / 48000);
+                    armed_ = false;
+                    heard_ = true;
+                    break;
+                }
+        }
+    }
+    pa_simple* s_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> quit_{false}, armed_{false}, heard_{false};
+    Clock::time_point heardAt_;
+};
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Arg: how long the device runs before its first play, in ms.
+void goLatencyPulse(benchmark::State& state) {
+    const int settleMs = static_cast<int>(state.range(0));
+    PulseSystem pulse;
+    auto list = pulse.enumerate();
+    if (list.empty()) {
+        state.SkipWithError("no PulseAudio server");
+        return;
+    }
+    const std::string sink = list[0].identity;
+    MonitorWatch watch(sink);
+    if (!watch.ok()) {
+        state.SkipWithError("cannot record the monitor");
+        return;
+    }
+    // The monitor's own stream settles first, so that only the device's start is measured.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
+    std::vector<double> ms;
+    double first = -1;
+    std::unique_ptr<SoundDevice> kept;
+    for (auto _ : state) {
+        // The first iteration opens the device: its play is the first after start.
+        if (!kept) kept = pulse.createDevice(sink);
+        auto buffer = kept->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
+        buffer->write(0, bytes.data(), bytes.size());
+        // The sine's first sample is zero; start a quarter period in, at its peak.
+        buffer->setPosition(12 * 4);
+        kept->commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(first < 0 ? settleMs : 40));
+        watch.arm();
+        const auto t0 = Clock::now();
+        buffer->play(false);
+        kept->commit();
+        Clock::time_point heard;
+        if (!watch.wait(heard)) {
+            state.SkipWithError("the tone never reached the monitor");
+            break;
+        }
+        const double latency = msBetween(t0, heard);
+        if (first < 0)
+            first = latency;
+        else
+            ms.push_back(latency);
+        buffer->stop();
+        kept->commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    reportLatencies(state, ms, first);
+}
+BENCHMARK(goLatencyPulse)->Arg(200)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+
+// ---- GO latency, JACK dummy at 256 frames: in periods, by a recording client ----
+
+class JackWatch {
+public:
+    JackWatch() {
+        jack_status_t status;
+        client_ = jack_client_open("zel-bench-rec", JackNoStartServer, &status);
+        if (!client_) return;
+        in_ = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &JackWatch::process, this);
+        jack_activate(client_);
+    }
+    ~JackWatch() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::string name() const { return jack_get_client_name(client_); }
+    jack_nframes_t now() const { return jack_frame_time(client_); }
+    jack_nframes_t period() const { return jack_get_buffer_size(client_); }
+    void arm() {
+        heard_ = false;
+        armed_ = true;
+    }
+    bool wait(jack_nframes_t& frame) {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!heard_) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        frame = heardFrame_;
+        return true;
+    }
+
+private:
+    static int process(jack_nframes_t n, void* self) {
+        auto* w = static_cast<JackWatch*>(self);
+        if (!w->armed_) return 0;
+        // heardFrame_: the frame time of the sample within its cycle.
+        const auto* x = static_cast<const float*>(jack_port_get_buffer(w->in_, n));
+        const jack_nframes_t start = jack_last_frame_time(w->client_);
+        for (jack_nframes_t i = 0; i < n; ++i)
+            if (std::fabs(x[i]) > 0.01f) {
+                w->heardFrame_ = start + i;
+                w->armed_ = false;
+                w->heard_ = true;
+                break;
+            }
+        return 0;
+    }
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    std::atomic<bool> armed_{false}, heard_{false};
+    std::atomic<jack_nframes_t> heardFrame_{0};
+};
+
+void goLatencyJack(benchmark::State& state) {
+    JackSystem jack;
+    JackWatch watch;
+    if (jack.enumerate().empty() || !watch.ok()) {
+        state.SkipWithError("no JACK server");
+        return;
+    }
+    auto device = jack.createDevice(watch.name());
+    const auto bytes = sine16(4800, 2, 48000, 1000.0, 0.5);
+    auto buffer = device->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
+    buffer->write(0, bytes.data(), bytes.size());
+    std::vector<double> periods;
+    for (auto _ : state) {
+        buffer->stop();
+        buffer->setPosition(12 * 4);
+        device->commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        watch.arm();
+        const jack_nframes_t t0 = watch.now();
+        buffer->play(false);
+        device->commit();
+        jack_nframes_t heard;
+        if (!watch.wait(heard)) {
+            state.SkipWithError("the tone never reached the recorder");
+            break;
+        }
+        // The samples of a cycle reach the device when the cycle ends.
+        periods.push_back(double(static_cast<std::int32_t>(heard + watch.period() - t0)) / watch.period());
+    }
+    std::sort(periods.begin(), periods.end());
+    if (periods.empty()) return;
+    state.counters["median_periods"] = periods[periods.size() / 2];
+    state.counters["max_periods"] = periods.back();
+    state.counters["period_frames"] = watch.period();
+}
+BENCHMARK(goLatencyJack)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zel::sound
+
+BENCHMARK_MAIN();

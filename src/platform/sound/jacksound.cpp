@@ -1,0 +1,134 @@
+#include "platform/sound/jacksound.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace zel::sound {
+
+namespace {
+
+void quiet(const char*) {}
+
+std::string clientOf(const char* port) {
+    const char* colon = std::strchr(port, ':');
+    return colon ? std::string(port, static_cast<std::size_t>(colon - port)) : std::string(port);
+}
+
+// The playback ports of one client, in the server's order.
+std::vector<std::string> playbackPorts(jack_client_t* c, const std::string& client) {
+    std::vector<std::string> out;
+    const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+    if (!ports) return out;
+    for (const char** p = ports; *p; ++p)
+        if (clientOf(*p) == client) out.emplace_back(*p);
+    jack_free(ports);
+    return out;
+}
+
+class JackDevice : public SoundDevice {
+public:
+    JackDevice(DeviceInfo info, jack_client_t* client)
+        : SoundDevice(std::move(info), static_cast<int>(jack_get_sample_rate(client))), client_(client) {}
+
+    ~JackDevice() override {
+        // A client whose server has died cannot be closed: libjack crashes in
+        // jack_client_close then. Its few bytes are left behind instead.
+        if (!lost()) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+        }
+        core_->markStopped();
+    }
+
+    void start(const std::string& target) {
+        left_ = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        right_ = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!left_ || !right_) throw SoundError("JACK: cannot register output ports");
+        jack_set_process_callback(client_, &JackDevice::process, this);
+        jack_on_info_shutdown(client_, &JackDevice::shutdown, this);
+        if (jack_activate(client_) != 0) throw SoundError("JACK: cannot activate the client");
+        const std::vector<std::string> ports = playbackPorts(client_, target);
+        if (ports.empty()) throw SoundError("JACK: no playback ports on " + target);
+        auto connect = [&](jack_port_t* from, const std::string& to) {
+            const int rc = jack_connect(client_, jack_port_name(from), to.c_str());
+            if (rc != 0 && rc != EEXIST) throw SoundError("JACK: cannot connect to " + to);
+        };
+        connect(left_, ports[0]);
+        if (ports.size() > 1) connect(right_, ports[1]);
+    }
+
+private:
+    // The audio thread.
+    static int process(jack_nframes_t frames, void* self) {
+        auto* d = static_cast<JackDevice*>(self);
+        auto* l = static_cast<float*>(jack_port_get_buffer(d->left_, frames));
+        auto* r = static_cast<float*>(jack_port_get_buffer(d->right_, frames));
+        d->core_->mixer().render(l, r, static_cast<int>(frames));
+        return 0;
+    }
+    static void shutdown(jack_status_t, const char*, void* self) { static_cast<JackDevice*>(self)->core_->markLost(); }
+
+    jack_client_t* client_;
+    jack_port_t* left_ = nullptr;
+    jack_port_t* right_ = nullptr;
+};
+
+jack_client_t* openClient(const char* name, const std::string& server) {
+    jack_status_t status;
+    if (server.empty()) return jack_client_open(name, JackNoStartServer, &status);
+    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                            server.c_str());
+}
+
+}  // namespace
+
+JackSystem::JackSystem(std::string server) : server_(std::move(server)) {
+    // libjack reports a missing server on stderr; the layer reports it as no devices.
+    jack_set_error_function(&quiet);
+    jack_set_info_function(&quiet);
+}
+
+std::vector<DeviceInfo> JackSystem::enumerate() {
+    jack_client_t* c = openClient(("zel-enum-" + std::to_string(getpid())).c_str(), server_);
+    if (!c) return {};
+    std::vector<std::string> physical, other;
+    if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
+        for (const char** p = ports; *p; ++p) {
+            const std::string client = clientOf(*p);
+            jack_port_t* port = jack_port_by_name(c, *p);
+            const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
+            auto& list = isPhysical ? physical : other;
+            if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
+        }
+        jack_free(ports);
+    }
+    jack_client_close(c);
+    std::sort(physical.begin(), physical.end());
+    std::sort(other.begin(), other.end());
+    std::vector<DeviceInfo> out;
+    for (const auto* list : {&physical, &other})
+        for (const std::string& client : *list) {
+            const bool dup = std::any_of(out.begin(), out.end(), [&](const DeviceInfo& d) { return d.identity == client; });
+            if (!dup) out.push_back({client, client});
+        }
+    return out;
+}
+
+std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identity) {
+    jack_client_t* c = openClient("zel", server_);
+    if (!c) throw SoundError("JACK: no server");
+    if (playbackPorts(c, identity).empty()) {
+        jack_client_close(c);
+        throw SoundError("JACK: no device " + identity);
+    }
+    auto device = std::make_unique<JackDevice>(DeviceInfo{identity, identity}, c);
+    device->start(identity);
+    return device;
+}
+
+}  // namespace zel::sound

@@ -1,0 +1,24 @@
+#pragma once
+// JACK backend: devices are the JACK clients that have audio playback
+// (input) ports, clients with physical ports first, then by name. Each open
+// device is a JACK client of its own with two output ports, connected to the
+// first two playback ports of the device's client; the mixer runs in its
+// process callback. JACK_DEFAULT_SERVER chooses the server as usual.
+
+#include "platform/sound/soundsystem.h"
+
+namespace zel::sound {
+
+class JackSystem : public SoundSystem {
+public:
+    // server: a JACK server name; empty for the usual one (JACK_DEFAULT_SERVER or "default").
+    explicit JackSystem(std::string server = {});
+    std::string backendName() const override { return "jack"; }
+    std::vector<DeviceInfo> enumerate() override;
+    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+
+private:
+    std::string server_;
+};
+
+}  // namespace zel::sound

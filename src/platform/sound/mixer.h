@@ -1,0 +1,121 @@
+#pragma once
+// The mixer of one output device: renders stereo float frames from the
+// buffers that play on it. Pure C++, no Qt.
+//
+// Threads: one control thread (the UI thread) queues commands and reads the
+// published state; one render thread calls render(). The render thread never
+// locks, allocates, logs or touches files: commands travel through a
+// single-producer ring that the control thread publishes in batches, so the
+// commands of one batch (for instance several plays issued back to back) take
+// effect at the same frame of the same render call. Sample bytes are written
+// by the control thread straight into the buffer memory, by contract only
+// into the part the play cursor has left.
+
+#include "platform/sound/soundtypes.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zel::sound {
+
+// The sample memory of one buffer and what the render thread needs to read
+// it. Immutable after creation except for the bytes themselves.
+struct BufferMemory {
+    BufferMemory(std::size_t bytes, const PcmFormat& format, int deviceRate);
+
+    std::vector<std::uint8_t> bytes;
+    PcmFormat format;
+    int blockAlign = 0;
+    std::int64_t frames = 0;   // whole frames in the buffer (a trailing partial frame is never played)
+    std::uint64_t step = 0;    // source frames per device frame, 32.32 fixed point
+};
+
+class Mixer {
+public:
+    static constexpr int kMaxVoices = 256;
+    static constexpr int kRampFrames = 64;   // level changes glide over this many frames
+    static constexpr int kBlockFrames = 512; // render works in blocks of at most this size
+
+    explicit Mixer(int sampleRate);
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+
+    // ---- control thread ----
+    // Each queue call returns the sequence number of the command, or 0 when the
+    // ring is full (the render thread has not run for a long time).
+    std::uint64_t attach(int slot, const BufferMemory* memory, int volume, int pan);
+    std::uint64_t detach(int slot);
+    std::uint64_t play(int slot, bool looping, std::uint32_t generation);
+    std::uint64_t stop(int slot);
+    std::uint64_t setPosition(int slot, std::int64_t frame);
+    std::uint64_t setLevel(int slot, int volume, int pan);
+    // Makes every queued command visible to the render thread at once.
+    void publish();
+    // Commands up to this sequence number have been carried out.
+    std::uint64_t processed() const { return consumed_.load(std::memory_order_acquire); }
+    std::uint64_t queued() const { return tail_; }
+    // Published by the render thread after each render.
+    std::int64_t positionFrames(int slot) const { return pubPosition_[slot].load(std::memory_order_acquire); }
+    std::uint32_t endedGeneration(int slot) const { return pubEnded_[slot].load(std::memory_order_acquire); }
+    std::uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+
+    // ---- render thread ----
+    // Interleaved stereo float output.
+    void renderInterleaved(float* out, int frames);
+    // Separate left and right outputs (either may be null: that side is dropped).
+    void render(float* left, float* right, int frames);
+
+    // Gains of the volume and pan law: gain 10^(v/2000) on both sides, the far
+    // side attenuated by |pan|/100 dB more; -10000 volume and a full pan silence.
+    static void gains(int volume, int pan, float& left, float& right);
+
+private:
+    struct Command {
+        enum Type : std::uint8_t { Attach, Detach, Play, Stop, SetPosition, SetLevel };
+        Type type = Attach;
+        bool looping = false;
+        std::uint16_t slot = 0;
+        std::int32_t a = 0;
+        std::int32_t b = 0;
+        std::int64_t frame = 0;
+        const BufferMemory* memory = nullptr;
+    };
+    struct Voice {
+        const BufferMemory* memory = nullptr;
+        bool playing = false;
+        bool looping = false;
+        std::uint32_t generation = 0;
+        std::uint64_t pos = 0;  // 32.32 fixed point, source frames
+        float gainL = 0, gainR = 0, targetL = 0, targetR = 0;
+        float stepL = 0, stepR = 0;
+        int ramp = 0;
+    };
+    static constexpr std::size_t kRingSize = 16384;
+
+    std::uint64_t push(const Command& c);
+    void drain();
+    void apply(const Command& c);
+    void mixBlock(float* left, float* right, int frames);
+    void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
+    // Mixes up to frames frames; true when a buffer played once reached its end.
+    template <int Bits, int Channels, bool Resample>
+    bool mixFrames(Voice& v, float* left, float* right, int frames);
+
+    int sampleRate_;
+    std::vector<Command> ring_;
+    std::uint64_t tail_ = 0;                    // control thread only
+    std::atomic<std::uint64_t> published_{0};
+    std::atomic<std::uint64_t> consumed_{0};
+    std::vector<Voice> voices_;                 // render thread only
+    std::unique_ptr<std::atomic<std::int64_t>[]> pubPosition_;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;
+    std::atomic<std::uint64_t> framesRendered_{0};
+    std::vector<float> scratchL_, scratchR_;
+};
+
+}  // namespace zel::sound

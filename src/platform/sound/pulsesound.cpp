@@ -1,0 +1,273 @@
+#include "platform/sound/pulsesound.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+namespace zel::sound {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kConnectTimeout = std::chrono::seconds(3);
+
+// A one-shot connection on a plain main loop, for enumeration.
+class Probe {
+public:
+    Probe() : loop_(pa_mainloop_new()) {
+        ctx_ = pa_context_new(pa_mainloop_get_api(loop_), "Zel Show Control");
+    }
+    ~Probe() {
+        pa_context_disconnect(ctx_);
+        pa_context_unref(ctx_);
+        pa_mainloop_free(loop_);
+    }
+    bool connect(const char* server) {
+        if (pa_context_connect(ctx_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        return run([&] {
+            const pa_context_state_t s = pa_context_get_state(ctx_);
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        }) && pa_context_get_state(ctx_) == PA_CONTEXT_READY;
+    }
+    template <typename Done>
+    bool run(Done done) {
+        const auto deadline = Clock::now() + kConnectTimeout;
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            if (pa_mainloop_iterate(loop_, 0, nullptr) < 0) return false;
+            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+    pa_context* ctx() { return ctx_; }
+
+private:
+    pa_mainloop* loop_;
+    pa_context* ctx_;
+};
+
+struct SinkList {
+    std::string defaultSink;
+    bool haveServer = false;
+    bool haveSinks = false;
+    std::vector<std::pair<std::string, std::string>> sinks;  // name, description
+};
+
+class PulseDevice : public SoundDevice {
+public:
+    PulseDevice(DeviceInfo info, int rate, pa_threaded_mainloop* loop, pa_context* ctx)
+        : SoundDevice(std::move(info), rate), loop_(loop), ctx_(ctx) {}
+
+    ~PulseDevice() override {
+        pa_threaded_mainloop_lock(loop_);
+        if (stream_) {
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        pa_context_set_state_callback(ctx_, nullptr, nullptr);
+        pa_context_disconnect(ctx_);
+        pa_context_unref(ctx_);
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+        core_->markStopped();
+    }
+
+    // Called with the main loop locked.
+    bool startStream(const std::string& sink, int rate) {
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 2};
+        pa_channel_map map;
+        pa_channel_map_init_stereo(&map);
+        stream_ = pa_stream_new(ctx_, "Zel buss", &spec, &map);
+        if (!stream_) return false;
+        pa_stream_set_write_callback(stream_, &PulseDevice::onWrite, this);
+        pa_stream_set_state_callback(stream_, &PulseDevice::onStreamState, this);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(pulseLatencyMs() * 1000ull, &spec));
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        return pa_stream_connect_playback(stream_, sink.c_str(), &attr, flags, nullptr, nullptr) == 0;
+    }
+    pa_stream* stream() { return stream_; }
+
+    static void onContextState(pa_context* c, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) d->core_->markLost();
+        pa_threaded_mainloop_signal(d->loop_, 0);
+    }
+
+private:
+    // The audio thread: fill what the server asks for from the mixer.
+    static void onWrite(pa_stream* s, size_t nbytes, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        while (nbytes >= 8) {
+            void* data = nullptr;
+            size_t n = nbytes;
+            if (pa_stream_begin_write(s, &data, &n) < 0 || !data) return;
+            const int frames = static_cast<int>(std::min(n, nbytes) / 8);
+            if (frames == 0) {
+                pa_stream_cancel_write(s);
+                return;
+            }
+            d->core_->mixer().renderInterleaved(static_cast<float*>(data), frames);
+            if (pa_stream_write(s, data, static_cast<size_t>(frames) * 8, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            nbytes -= static_cast<size_t>(frames) * 8;
+        }
+    }
+    static void onStreamState(pa_stream* s, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) d->core_->markLost();
+        pa_threaded_mainloop_signal(d->loop_, 0);
+    }
+
+    pa_threaded_mainloop* loop_;
+    pa_context* ctx_;
+    pa_stream* stream_ = nullptr;
+};
+
+// Waits, with the main loop locked, until done() or the deadline.
+template <typename Done>
+bool waitLocked(pa_threaded_mainloop* loop, Done done) {
+    const auto deadline = Clock::now() + kConnectTimeout;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        pa_threaded_mainloop_unlock(loop);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        pa_threaded_mainloop_lock(loop);
+    }
+    return true;
+}
+
+}  // namespace
+
+int pulseLatencyMs() {
+    if (const char* env = std::getenv("ZEL_PULSE_LATENCY_MS")) {
+        const int v = std::atoi(env);
+        if (v >= 1 && v <= 2000) return v;
+    }
+    return 8;
+}
+
+std::vector<DeviceInfo> PulseSystem::enumerate() {
+    Probe probe;
+    if (!probe.connect(server())) return {};
+    SinkList list;
+    pa_operation* op = pa_context_get_server_info(
+        probe.ctx(),
+        [](pa_context*, const pa_server_info* i, void* ud) {
+            auto* l = static_cast<SinkList*>(ud);
+            if (i && i->default_sink_name) l->defaultSink = i->default_sink_name;
+            l->haveServer = true;
+        },
+        &list);
+    if (op) pa_operation_unref(op);
+    op = pa_context_get_sink_info_list(
+        probe.ctx(),
+        [](pa_context*, const pa_sink_info* i, int eol, void* ud) {
+            auto* l = static_cast<SinkList*>(ud);
+            if (eol != 0) {
+                l->haveSinks = true;
+                return;
+            }
+            l->sinks.emplace_back(i->name ? i->name : "", i->description ? i->description : "");
+        },
+        &list);
+    if (op) pa_operation_unref(op);
+    if (!probe.run([&] { return list.haveServer && list.haveSinks; })) return {};
+
+    std::sort(list.sinks.begin(), list.sinks.end(), [&](const auto& a, const auto& b) {
+        const bool da = a.first == list.defaultSink, db = b.first == list.defaultSink;
+        if (da != db) return da;
+        return a.first < b.first;
+    });
+    // Descriptions must be unique: a repeated one gets " (2)", " (3)", ... in name order.
+    std::vector<DeviceInfo> out;
+    std::map<std::string, int> seen;
+    for (const auto& [name, description] : list.sinks) {
+        std::string shown = description.empty() ? name : description;
+        const int count = ++seen[shown];
+        if (count > 1) shown += " (" + std::to_string(count) + ")";
+        out.push_back({shown, name});
+    }
+    return out;
+}
+
+std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identity) {
+    std::string description;
+    for (const DeviceInfo& d : enumerate())
+        if (d.identity == identity) description = d.description;
+    if (description.empty()) throw SoundError("no PulseAudio sink " + identity);
+
+    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+    if (!loop) throw SoundError("cannot start the PulseAudio main loop");
+    pa_context* ctx = pa_context_new(pa_threaded_mainloop_get_api(loop), "Zel Show Control");
+    if (!ctx) {
+        pa_threaded_mainloop_free(loop);
+        throw SoundError("cannot create a PulseAudio context");
+    }
+
+    // Find the sink's rate first, so the stream runs at it without conversion.
+    struct Ready {
+        int rate = 0;
+        bool done = false;
+    } sinkInfo;
+
+    pa_threaded_mainloop_lock(loop);
+    // The device owns loop and context from here on; its destructor closes them.
+    std::unique_ptr<PulseDevice> device;
+    auto fail = [&](const char* what) -> std::unique_ptr<SoundDevice> {
+        if (!device) {
+            pa_context_disconnect(ctx);
+            pa_context_unref(ctx);
+            pa_threaded_mainloop_unlock(loop);
+            pa_threaded_mainloop_stop(loop);
+            pa_threaded_mainloop_free(loop);
+        } else {
+            pa_threaded_mainloop_unlock(loop);
+            device.reset();
+        }
+        throw SoundError(std::string("PulseAudio: ") + what + " (" + identity + ")");
+    };
+    if (pa_threaded_mainloop_start(loop) < 0) return fail("cannot start the main loop");
+    if (pa_context_connect(ctx, server(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return fail("no server");
+    if (!waitLocked(loop, [&] {
+            const pa_context_state_t s = pa_context_get_state(ctx);
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        }) ||
+        pa_context_get_state(ctx) != PA_CONTEXT_READY)
+        return fail("cannot connect to the server");
+
+    pa_operation* op = pa_context_get_sink_info_by_name(
+        ctx, identity.c_str(),
+        [](pa_context*, const pa_sink_info* i, int eol, void* ud) {
+            auto* r = static_cast<Ready*>(ud);
+            if (eol == 0 && i) r->rate = static_cast<int>(i->sample_spec.rate);
+            if (eol != 0) r->done = true;
+        },
+        &sinkInfo);
+    if (op) pa_operation_unref(op);
+    if (!waitLocked(loop, [&] { return sinkInfo.done; }) || sinkInfo.rate <= 0) return fail("sink not found");
+
+    device = std::make_unique<PulseDevice>(DeviceInfo{description, identity}, sinkInfo.rate, loop, ctx);
+    pa_context_set_state_callback(ctx, &PulseDevice::onContextState, device.get());
+    if (!device->startStream(identity, sinkInfo.rate)) return fail("cannot create the stream");
+    if (!waitLocked(loop, [&] {
+            const pa_stream_state_t s = pa_stream_get_state(device->stream());
+            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+        }) ||
+        pa_stream_get_state(device->stream()) != PA_STREAM_READY)
+        return fail("cannot start the stream");
+    pa_threaded_mainloop_unlock(loop);
+    return device;
+}
+
+}  // namespace zel::sound

@@ -1,0 +1,159 @@
+#pragma once
+// The sound system: device enumeration, device objects (one per output buss)
+// and the sound buffers that play on them. Every call comes from the UI
+// thread and none waits for the audio thread.
+//
+// Starting together: commands (play, stop, position, level) issued one after
+// another without returning to the event loop are handed to the audio thread
+// as one batch, at the next turn of the event loop (or at commit()), so plays
+// issued back to back start in the same mix period at the same sample.
+
+#include "platform/sound/mixer.h"
+#include "platform/sound/soundtypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace zel::sound {
+
+class SoundDevice;
+
+// State shared between a device, its buffers and its backend's audio thread.
+class DeviceCore {
+public:
+    explicit DeviceCore(int sampleRate);
+    ~DeviceCore();
+
+    Mixer& mixer() { return mixer_; }
+    // Set by the backend: the device has gone (server gone, sink removed).
+    void markLost() { lost_.store(true, std::memory_order_release); }
+    bool lost() const { return lost_.load(std::memory_order_acquire); }
+    // Set by the backend once its audio thread will never render again.
+    void markStopped() { stopped_.store(true, std::memory_order_release); }
+
+    // UI thread: queue bookkeeping.
+    int allocateSlot();
+    void releaseSlot(int slot, std::shared_ptr<BufferMemory> memory);
+    std::uint32_t nextGeneration() { return ++generation_; }
+    // Queued a command: make sure it is published at the next event-loop turn.
+    void queued(std::uint64_t seq);
+    void commit();
+    void reclaim();
+
+private:
+    struct Grave {
+        std::uint64_t seq;
+        std::shared_ptr<BufferMemory> memory;
+    };
+    Mixer mixer_;
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> stopped_{false};
+    std::vector<int> freeSlots_;
+    std::vector<Grave> graveyard_;
+    std::uint32_t generation_ = 0;
+    bool commitPending_ = false;
+    std::unique_ptr<QObject> commitContext_;
+};
+
+// A block of PCM audio on a device: play once or looping, stop, cursor,
+// volume and pan. Releasing (destroying) it stops it.
+class SoundBuffer {
+public:
+    SoundBuffer(std::shared_ptr<DeviceCore> core, std::size_t bytes, const PcmFormat& format);
+    ~SoundBuffer();
+    SoundBuffer(const SoundBuffer&) = delete;
+    SoundBuffer& operator=(const SoundBuffer&) = delete;
+
+    std::size_t size() const { return memory_->bytes.size(); }
+    const PcmFormat& format() const { return memory_->format; }
+
+    // Copies bytes into the buffer at a byte offset; callers write only into
+    // the part the play cursor has left while the buffer plays.
+    void write(std::size_t offset, const void* data, std::size_t bytes);
+    // Plays from the cursor, wrapping at the end when looping, else stopping
+    // there (with the cursor back at 0). Harmless while already playing.
+    void play(bool looping);
+    // Stops; the cursor stays.
+    void stop();
+    // 0 when stopped (also after playing once to the end, or when the device
+    // is lost); otherwise kStatusPlaying, with kStatusLooping when looping.
+    int status() const;
+    // The play cursor as a byte offset (a whole number of frames).
+    std::size_t position() const;
+    void setPosition(std::size_t byteOffset);
+    // Hundredths of a decibel, -10000 (silent) to 0; read back as set.
+    void setVolume(int volume);
+    int volume() const { return volume_; }
+    // -10000 (left only) to 10000 (right only); read back as set.
+    void setPan(int pan);
+    int pan() const { return pan_; }
+
+private:
+    void send(std::uint64_t seq);
+
+    std::shared_ptr<DeviceCore> core_;
+    std::shared_ptr<BufferMemory> memory_;
+    int slot_ = -1;
+    int volume_ = 0;
+    int pan_ = 0;
+    bool playing_ = false;
+    bool looping_ = false;
+    std::uint32_t generation_ = 0;
+    std::uint64_t positionSeq_ = 0;   // last command that set the cursor
+    std::size_t positionSet_ = 0;
+};
+
+// One open output device: a buss's way to the speakers.
+class SoundDevice {
+public:
+    virtual ~SoundDevice();
+
+    const DeviceInfo& info() const { return info_; }
+    int sampleRate() const { return core_->mixer().sampleRate(); }
+    // Kept for the engine's call order; there is nothing to co-operate with.
+    void setCooperativeLevel() {}
+    // A new stopped buffer with its cursor at 0. Throws SoundError when the
+    // device refuses the format or the device is lost.
+    std::unique_ptr<SoundBuffer> createBuffer(std::size_t bytes, const PcmFormat& format);
+    // The device went away while open: its buffers are silent; open it anew.
+    bool lost() const { return core_->lost(); }
+    // Hands every queued command to the audio thread now.
+    void commit() { core_->commit(); }
+    // Frames rendered so far (diagnostics and tests).
+    std::uint64_t framesRendered() const { return core_->mixer().framesRendered(); }
+
+protected:
+    SoundDevice(DeviceInfo info, int sampleRate);
+    // Whether this device plays the format; the base accepts formatSupported().
+    virtual bool accepts(const PcmFormat& format) const;
+    std::shared_ptr<DeviceCore> core_;
+
+private:
+    DeviceInfo info_;
+};
+
+// The formats every device accepts: 8 or 16 bits, 1 to 8 channels, 1 kHz to
+// 384 kHz; or the all-zero placeholder format.
+bool formatSupported(const PcmFormat& format);
+
+class SoundSystem {
+public:
+    virtual ~SoundSystem();
+    virtual std::string backendName() const = 0;
+    // The output devices now present, fetched afresh on every call; the first
+    // is the default output. Empty when no server is reachable.
+    virtual std::vector<DeviceInfo> enumerate() = 0;
+    // Opens a device by its identity text; throws SoundError when it cannot.
+    virtual std::unique_ptr<SoundDevice> createDevice(const std::string& identity) = 0;
+};
+
+// The backend named by name ("pulse", "jack" or "offline"); an empty name
+// takes ZEL_SOUND_BACKEND from the environment, and PulseAudio without it.
+std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name = {});
+
+}  // namespace zel::sound

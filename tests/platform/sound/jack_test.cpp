@@ -1,0 +1,168 @@
+// The JACK backend against the test server's dummy driver. A JACK client of
+// the test is the device: it records what the buss plays into its ports.
+
+#include "platform/sound/jacksound.h"
+#include "platform/sound/servertest.h"
+#include "platform/sound/soundtest.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace zel::sound {
+namespace {
+
+using namespace zel::sound::test;
+
+// Records its two input ports into preallocated memory from its process callback.
+class Recorder {
+public:
+    explicit Recorder(const std::string& name, std::size_t capacity = 48000 * 4)
+        : left_(capacity), right_(capacity) {
+        jack_status_t status;
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (!client_) return;
+        in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Recorder::process, this);
+        jack_activate(client_);
+    }
+    ~Recorder() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::string name() const { return jack_get_client_name(client_); }
+    void start() { recording_.store(true); }
+    void stop() { recording_.store(false); }
+    std::size_t frames() const { return count_.load(); }
+    const std::vector<float>& left() const { return left_; }
+    const std::vector<float>& right() const { return right_; }
+
+private:
+    static int process(jack_nframes_t n, void* self) {
+        auto* r = static_cast<Recorder*>(self);
+        if (!r->recording_.load()) return 0;
+        const auto* l = static_cast<const float*>(jack_port_get_buffer(r->in_[0], n));
+        const auto* rr = static_cast<const float*>(jack_port_get_buffer(r->in_[1], n));
+        std::size_t at = r->count_.load();
+        for (jack_nframes_t i = 0; i < n && at < r->left_.size(); ++i, ++at) {
+            r->left_[at] = l[i];
+            r->right_[at] = rr[i];
+        }
+        r->count_.store(at);
+        return 0;
+    }
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_[2] = {nullptr, nullptr};
+    std::vector<float> left_, right_;
+    std::atomic<bool> recording_{false};
+    std::atomic<std::size_t> count_{0};
+};
+
+std::size_t onset(const std::vector<float>& x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::fabs(x[i]) > 0.01f) return i;
+    return n;
+}
+
+TEST(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
+    JackSystem jack;
+    auto list = jack.enumerate();
+    ZEL_REQUIRE_SERVER(!list.empty(), "the JACK test server");
+    EXPECT_EQ(list[0].identity, "system");
+    EXPECT_EQ(list[0].description, "system");
+    Recorder rec("zeltest-enum-" + std::to_string(getpid()));
+    ASSERT_TRUE(rec.ok());
+    list = jack.enumerate();
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const DeviceInfo& d) { return d.identity == rec.name(); }));
+    EXPECT_EQ(list[0].identity, "system");
+}
+
+TEST(JackSound, NoServerMeansNoDevices) {
+    JackSystem nowhere("zel-no-such-server");
+    EXPECT_TRUE(nowhere.enumerate().empty());
+    EXPECT_THROW(nowhere.createDevice("system"), SoundError);
+}
+
+TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {
+    JackSystem jack;
+    ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
+    Recorder rec("zeltest-rec-" + std::to_string(getpid()));
+    ASSERT_TRUE(rec.ok());
+    auto device = jack.createDevice(rec.name());
+    ASSERT_EQ(device->sampleRate(), 48000);
+
+    // Level: 1 kHz at half scale, 6 dB down, fully left.
+    auto tone = loaded(*device, sine16(48000, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    tone->setVolume(-600);
+    tone->setPan(-10000);
+    rec.start();
+    tone->play(true);
+    device->commit();
+    ASSERT_TRUE(waitFor([&] { return rec.frames() > 48000; }, 5000));
+    rec.stop();
+    tone->stop();
+    device->commit();
+    const std::size_t n = rec.frames();
+    const std::size_t from = onset(rec.left(), n);
+    ASSERT_LT(from + 24000, n);
+    std::vector<float> stereo;
+    for (std::size_t i = from + 480; i < from + 24000; ++i) {
+        stereo.push_back(rec.left()[i]);
+        stereo.push_back(rec.right()[i]);
+    }
+    const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
+    EXPECT_NEAR(dB(rms(stereo, 0, 0, stereo.size() / 2) / expected), 0.0, 0.1);
+    EXPECT_EQ(rms(stereo, 1, 0, stereo.size() / 2), 0.0);
+
+    // Start together: two buffers, one per side, played with a pause of several
+    // periods between the calls but no return to the event loop: the same frame.
+    Recorder rec2("zeltest-rec2-" + std::to_string(getpid()));
+    ASSERT_TRUE(rec2.ok());
+    auto device2 = jack.createDevice(rec2.name());
+    auto left = loaded(*device2, pcm16(4800, 2, [](int, int c) { return c == 0 ? 8192 : 0; }), PcmFormat{2, 48000, 16});
+    auto right = loaded(*device2, pcm16(2400, 2, [](int, int c) { return c == 1 ? 8192 : 0; }), PcmFormat{2, 24000, 16});
+    rec2.start();
+    QThread::msleep(30);
+    left->play(false);
+    QThread::msleep(25);
+    right->play(false);
+    ASSERT_TRUE(waitFor([&] { return left->status() == 0 && right->status() == 0; }, 3000));
+    rec2.stop();
+    const std::size_t m = rec2.frames();
+    const std::size_t l0 = onset(rec2.left(), m), r0 = onset(rec2.right(), m);
+    ASSERT_LT(l0, m);
+    EXPECT_EQ(l0, r0);
+    EXPECT_FLOAT_EQ(rec2.left()[l0], 0.25f);
+}
+
+TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
+    const std::string name = "zeltest-kill-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 5000));
+    auto device = jack.createDevice("system");
+    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
+    tone->play(true);
+    device->commit();
+    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 3000));
+
+    server.terminate();
+    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 5000));
+    EXPECT_EQ(tone->status(), 0);
+    EXPECT_TRUE(jack.enumerate().empty());
+    tone.reset();
+    device.reset();
+
+    ASSERT_TRUE(server.startJack(name));
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 5000));
+    auto reopened = jack.createDevice("system");
+    const auto before = reopened->framesRendered();
+    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 3000));
+}
+
+}  // namespace
+}  // namespace zel::sound

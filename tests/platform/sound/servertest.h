@@ -1,0 +1,99 @@
+#pragma once
+// Helpers for tests against real sound servers: skipping when a server is
+// absent (failing instead when scripts/test promised it), and private
+// servers that a test may kill.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace zel::sound::test {
+
+// True when scripts/test started the servers, so a missing one is a fault.
+inline bool serversPromised() { return std::getenv("ZEL_TEST_SOUND_SERVERS") != nullptr; }
+
+#define ZEL_REQUIRE_SERVER(present, what)                                              \
+    do {                                                                               \
+        if (!(present)) {                                                              \
+            if (zel::sound::test::serversPromised()) FAIL() << what << " is not running"; \
+            GTEST_SKIP() << what << " is not running (scripts/test starts it)";       \
+        }                                                                              \
+    } while (0)
+
+// Waits (processing events) until done() or the timeout; returns done().
+inline bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A sound server run by one test, on a folder and name of its own.
+class PrivateServer {
+public:
+    ~PrivateServer() { terminate(); }
+
+    bool startPulse() {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return false;
+        const QString d = dir_.path();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_RUNTIME_PATH", d);
+        env.insert("PULSE_STATE_PATH", d);
+        env.insert("XDG_RUNTIME_DIR", d);
+        env.insert("HOME", d);
+        proc_.setProcessEnvironment(env);
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.setStandardOutputFile(QProcess::nullDevice());
+        proc_.start("pulseaudio",
+                    {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no",
+                     "--realtime=no", "--high-priority=no", "--log-level=0",
+                     "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
+                     "-L", "module-null-sink sink_name=zel_private sink_properties=device.description=Private"});
+        address_ = "unix:" + d.toStdString() + "/native";
+        return proc_.waitForStarted(3000);
+    }
+
+    bool startJack(const std::string& name) {
+        if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.setStandardOutputFile(QProcess::nullDevice());
+        proc_.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
+                              "-p", "256", "-w", "5333"});
+        address_ = name;
+        return proc_.waitForStarted(3000);
+    }
+
+    // SIGKILL: the server vanishes without a word to its clients.
+    void kill() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.kill();
+        proc_.waitForFinished(3000);
+    }
+    // SIGTERM: the server quits on its own terms. jackd needs it: a jackd
+    // killed outright leaves its entry in JACK's registry of at most eight
+    // servers, and later servers then fail to start.
+    void terminate() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.terminate();
+        if (!proc_.waitForFinished(3000)) kill();
+    }
+
+    const std::string& address() const { return address_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess proc_;
+    std::string address_;
+};
+
+}  // namespace zel::sound::test

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers for sound tests: PCM byte builders and level measurements.
+
+#include "platform/sound/soundsystem.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zel::sound::test {
+
+// Interleaved 16-bit little-endian PCM: value(frame, channel).
+inline std::vector<std::uint8_t> pcm16(int frames, int channels, const std::function<int(int, int)>& value) {
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(frames * channels * 2));
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(value(f, c)));
+            out.push_back(static_cast<std::uint8_t>(v & 0xff));
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    return out;
+}
+
+// A sine of the given peak (0..1) and frequency, as 16-bit PCM on every channel.
+inline std::vector<std::uint8_t> sine16(int frames, int channels, int rate, double hz, double peak) {
+    return pcm16(frames, channels, [&](int f, int) {
+        return static_cast<int>(std::lround(peak * 32767.0 * std::sin(2.0 * M_PI * hz * f / rate)));
+    });
+}
+
+inline std::unique_ptr<SoundBuffer> loaded(SoundDevice& d, const std::vector<std::uint8_t>& bytes, PcmFormat f) {
+    auto b = d.createBuffer(bytes.size(), f);
+    b->write(0, bytes.data(), bytes.size());
+    return b;
+}
+
+// RMS of one channel (0 left, 1 right) of interleaved stereo frames [from, to).
+inline double rms(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t f = from; f < to; ++f) sum += double(stereo[2 * f + channel]) * stereo[2 * f + channel];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+inline double dB(double ratio) { return 20.0 * std::log10(ratio); }
+
+}  // namespace zel::sound::test
