@@ -4,7 +4,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/stubwindow.h"
+#include "core/windowapi.h"
 #include "core/windowregistry.h"
 #include "cues/clisthooks.h"
 #include "cues/listviewsizing.h"
@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace zel {
@@ -47,20 +48,11 @@ void attempt(F&& step) {
 }
 
 // The MIDI Command window's program change for the mixer, for the Mem
-// column. Calls to another window go through the registry: a window whose
-// subsystem is not built yet is a stub that records the call; a built one
-// answers through its invokable getMixerPC.
+// column; through the registry, so a window not built yet records the call.
 QString getMixerPC(int16_t cue) {
-    ToolWindow* w = registry().window(WindowId::MIDIControl);
-    if (auto* stub = qobject_cast<StubWindow*>(w)) {
-        stub->record(QStringLiteral("getMixerPC"));
-        return {};
-    }
-    QString result;
-    if (!QMetaObject::invokeMethod(w, "getMixerPC", Qt::DirectConnection, Q_RETURN_ARG(QString, result),
-                                   Q_ARG(int, cue)))
-        throw std::runtime_error("MIDIControl.getMixerPC is not available");
-    return result;
+    auto* midi = registry().get<IMIDIControl>(WindowId::MIDIControl);
+    if (!midi) throw std::runtime_error("the MIDI Command window has no getMixerPC");
+    return midi->getMixerPC(cue);
 }
 
 QAction* mainMenuAction(const char* name) {
@@ -129,7 +121,12 @@ void place(QWidget* w, int left, int top, int width, int height) {
 
 }  // namespace
 
-clist::clist() : ToolWindow(WindowId::clist) { buildControls(); }
+clist::clist() : ToolWindow(WindowId::clist) {
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    buildControls();
+}
 
 clist::~clist() = default;
 
@@ -138,6 +135,8 @@ void clist::buildControls() {
     place(showname, 0, 120, 3495, 330);
     Label1 = label(this, "Label1", QStringLiteral("File Modified:"));
     place(Label1, 3720, 180, 975, 255);
+    Label1->setWordWrap(false);  // one line, however wide the font draws it
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     lastsave = textBox(this, "lastsave", fontOf("Arial", 11.25), QString(), true);
     place(lastsave, 4800, 120, 2655, 330);
     Label6 = label(this, "Label6", QStringLiteral("Current Cue:"));
@@ -206,7 +205,12 @@ void clist::buildControls() {
         statusPanels[i]->setMinimumWidth(px(widths[i]));
         cuestatus->addWidget(statusPanels[i]);
     }
-    layoutStatusBar();
+    // Docked at the bottom: the only control a layout places.
+    cuestatus->setFixedHeight(px(285));
+    auto* dock = new QVBoxLayout(this);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->addStretch(1);
+    dock->addWidget(cuestatus);
 }
 
 // ---- Window events -----------------------------------------------------------
@@ -304,13 +308,27 @@ void clist::resizeOuterTwips(int width, int height) {
 
 void clist::resizeEvent(QResizeEvent* event) {
     ToolWindow::resizeEvent(event);
-    layoutStatusBar();
     if (!resizing_) Form_Resize();
 }
 
-void clist::layoutStatusBar() {
-    const int h = px(285);
-    cuestatus->setGeometry(0, height() - h, width(), h);
+void clist::applyFrameSize() {
+    if (!frameSizeTwips_.isValid() || !qobject_cast<QMdiSubWindow*>(parentWidget())) return;
+    const QSize size = frameSizeTwips_;
+    frameSizeTwips_ = QSize();
+    resizeOuterTwips(size.width(), size.height());
+    Form_Resize();
+}
+
+bool clist::event(QEvent* event) {
+    // The work area wraps the window in a frame after the load has sized it:
+    // the frame takes over that size as its own outer size.
+    if (event->type() == QEvent::ParentChange && qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frameSizeTwips_ = QSize(twips(width()), twips(height()));
+    const bool result = ToolWindow::event(event);
+    if (event->type() == QEvent::ParentChange && frameSizeTwips_.isValid())
+        QMetaObject::invokeMethod(this, [this] { applyFrameSize(); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::Show) applyFrameSize();
+    return result;
 }
 
 void clist::Form_Resize() {

@@ -106,11 +106,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControls();
     void applyListAppearance();
-    void layoutStatusBar();
     // The whole-list build; throws where it fails, leaving the rows written so far.
     void buildRows();
     // The build with the internal-error report; false when it failed.
@@ -121,11 +121,13 @@ private:
     void selectRow(int row);
     void onColumnClick();
     void unloadSteps();
+    void applyFrameSize();
 
     QList<QTreeWidgetItem*> pending_;  // rows of a build not yet in the view
     QHash<QString, QTreeWidgetItem*> keys_;
     bool building_ = false;
     bool resizing_ = false;
+    QSize frameSizeTwips_;  // the size a new MDI frame takes over
 };
 
 }  // namespace zel

@@ -189,10 +189,11 @@ TEST_F(ClistTest, ResizeKeepsTheMinimumSizeAndTheDescriptionMargin) {
 TEST_F(ClistTest, MemColumnAsksTheMidiCommandWindowOnlyWhenShown) {
     smallShow();
     load();
-    EXPECT_FALSE(reg().callLog().contains("MIDIControl.getMixerPC"));
+    EXPECT_TRUE(reg().callLog().filter("getMixerPC").isEmpty());
     settings().colMem = 1;
     load()->UpdateCuelist();
-    EXPECT_EQ(reg().callLog().count("MIDIControl.getMixerPC"), 4);
+    EXPECT_EQ(reg().callLog().filter("MIDIControl.getMixerPC").size(), 4);
+    EXPECT_TRUE(reg().callLog().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
 }
 
 TEST_F(ClistTest, StatusBarPanels) {
@@ -298,10 +299,14 @@ TEST_F(ClistTest, ANewCueRowIsAppendedWithItsTriggerRowInTheExpandedView) {
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
-TEST_F(ClistTest, ClosingHidesUnlessTheProgramCloses) {
+TEST_F(ClistTest, TheWorkAreaFrameKeepsTheLoadedSizeAndClosingOnlyHides) {
     clist* w = load();
     reg().showWindow(WindowId::clist);
     ASSERT_TRUE(reg().windowShown(WindowId::clist));
+    QApplication::processEvents();
+    // 7110 wide springs back to the minimum; the hidden frame may round by a pixel.
+    EXPECT_NEAR(w->outerSizeTwips().width(), 7605, 15);
+    EXPECT_NEAR(w->outerSizeTwips().height(), 7950, 15);
     w->parentWidget()->close();
     EXPECT_TRUE(reg().windowLoaded(WindowId::clist));
     EXPECT_FALSE(reg().windowShown(WindowId::clist));
