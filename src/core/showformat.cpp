@@ -1,5 +1,6 @@
 #include "core/showformat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
