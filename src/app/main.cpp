@@ -1,7 +1,9 @@
 #include "app/wiring.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
+#include "platform/instancelock.h"
 #include "platform/platform.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 
@@ -15,9 +17,13 @@ int main(int argc, char** argv) {
     zel::Platform::install(platform.get());
     zel::registerWindows();
 
-    zel::MainWindowBase* main = zel::registry().mainWindow();
-    main->show();
-    int rc = app.exec();
+    zel::Startup::StartOptions options;
+    options.lockFolder = zel::InstanceLock::defaultFolder();
+    options.programFolder = QCoreApplication::applicationDirPath();
+    options.arguments = QCoreApplication::arguments().mid(1);
+    int rc = 1;
+    if (zel::Startup::startApplication(options)) rc = app.exec();
     zel::registry().reset();
+    zel::Startup::releaseInstanceLock();
     return rc;
 }

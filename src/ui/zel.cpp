@@ -156,6 +156,7 @@ Zel::Zel() {
     autoSaveTimer_->setHandler([this] {
         if (autoSave_) autoSave_();
     });
+    installShowCommands();
 }
 
 Zel::~Zel() = default;
@@ -697,6 +698,7 @@ void Zel::networkButton_Click() {
 void Zel::mnuAutoSave_Click() {
     RegistrySettings& st = settings();
     st.allowBackup = !st.allowBackup;
+    backupTicks = 0;
     setTick(mnuAutoSave, st.allowBackup);
     autoSaveTimer_->setEnabled(st.allowBackup);
 }
