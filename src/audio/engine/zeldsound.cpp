@@ -186,9 +186,7 @@ int16_t countMissingDevices() {
 }
 
 bool soundDeviceExists(const QString& description) {
-    for (const sound::DeviceInfo& d : soundRoot().enumerate())
-        if (QString::fromStdString(d.description) == description) return true;
-    return false;
+    return findDeviceByName(description, soundRoot().enumerate()) >= 0;
 }
 
 void getSoundDeviceName(int16_t device) {

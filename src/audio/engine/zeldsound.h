@@ -82,7 +82,8 @@ int16_t reInitSoundDevices();
 // Busses of newBussTable with a device of their own whose description names
 // no present device; -1 when none.
 int16_t countMissingDevices();
-// Some present device has exactly this description (case-sensitive).
+// Some present device has exactly this description (case-sensitive);
+// "Primary Sound Driver" is the first device.
 bool soundDeviceExists(const QString& description);
 // Sets state().deviceName to the description of device n (1-based).
 void getSoundDeviceName(int16_t device);

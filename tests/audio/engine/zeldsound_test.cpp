@@ -132,6 +132,9 @@ TEST_F(DSoundTest, MissingDevicesAreCountedPerBuss) {
     }
     EXPECT_TRUE(soundDeviceExists(QStringLiteral("Booth")));
     EXPECT_FALSE(soundDeviceExists(QStringLiteral("booth")));
+    EXPECT_TRUE(soundDeviceExists(QStringLiteral("Primary Sound Driver")));
+    offline().setDevices({});
+    EXPECT_FALSE(soundDeviceExists(QStringLiteral("Primary Sound Driver")));
 }
 
 TEST_F(DSoundTest, AFailingDeviceIsReportedByItsBussNumber) {
