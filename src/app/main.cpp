@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "audio/engine/zeldsound.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
     zel::registerWindows();
+    zel::installModules();
 
     zel::Startup::StartOptions options;
     options.lockFolder = zel::InstanceLock::defaultFolder();
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     options.arguments = QCoreApplication::arguments().mid(1);
     int rc = 1;
     if (zel::Startup::startApplication(options)) rc = app.exec();
+    // The devices close while their sound system is still there.
+    zel::ZelDSound::releaseSoundRoot();
     zel::registry().reset();
     zel::Startup::releaseInstanceLock();
     return rc;

@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "audio/engine/zeldsound.h"
+#include "core/modules.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/clisthooks.h"
@@ -18,6 +20,21 @@ void registerWindows() {
     clistHooks().saveAs = [] {
         if (Zel* z = registry().main<Zel>()) z->mnuSaveas_Click();
     };
+}
+
+namespace {
+// The wave engine's device routines behind the seam core calls.
+class WaveSoundEngine : public ISoundEngine {
+public:
+    void initDirectSound() override { ZelDSound::initDirectSound(); }
+    int16_t countMissingDevices() override { return ZelDSound::countMissingDevices(); }
+    int16_t reInitSoundDevices() override { return ZelDSound::reInitSoundDevices(); }
+};
+}  // namespace
+
+void installModules() {
+    static WaveSoundEngine soundEngine;
+    installSoundEngine(&soundEngine);
 }
 
 }  // namespace zel

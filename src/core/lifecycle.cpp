@@ -72,7 +72,7 @@ namespace startup {
 void initAudioOutputs(Show& s) {
     s.audioOutputs.assign(2, 0);
     s.bussTable.assign(1, BussEntry{});
-    ZelDSound::initDirectSound();
+    soundEngine().initDirectSound();
 }
 
 void initNewShow(Show& s) {

@@ -37,13 +37,7 @@ void installButtonBox(IButtonBox* box);
 ISoundEngine& soundEngine();
 IButtonBox& buttonBox();
 
-// The routines under the names the rest of the program calls them by.
-namespace ZelDSound {
-inline void initDirectSound() { soundEngine().initDirectSound(); }
-inline int16_t countMissingDevices() { return soundEngine().countMissingDevices(); }
-inline int16_t reInitSoundDevices() { return soundEngine().reInitSoundDevices(); }
-}  // namespace ZelDSound
-
+// The button box's routines under the names the rest of the program calls them by.
 namespace joystick {
 inline void joyEnable() { buttonBox().joyEnable(); }
 inline void joyDisable() { buttonBox().joyDisable(); }

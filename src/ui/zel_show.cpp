@@ -560,7 +560,7 @@ void Zel::autoSaveBackup() {
 
 void Zel::reInitDS() {
     try {
-        if (ZelDSound::countMissingDevices() != -1) {
+        if (soundEngine().countMissingDevices() != -1) {
             declarations::beginMsgBox();
             try {
                 platform().prompter().messageBox(
@@ -577,7 +577,7 @@ void Zel::reInitDS() {
             }
             declarations::endMsgBox();
         }
-        const int16_t result = ZelDSound::reInitSoundDevices();
+        const int16_t result = soundEngine().reInitSoundDevices();
         Show& s = zel::show();
         if (result == -1) {
             s.bussTable = s.newBussTable;
