@@ -194,6 +194,7 @@ class IEdit {
 public:
     virtual ~IEdit() = default;
     virtual void buildActNames() = 0;
+    virtual void updatePC() = 0;
 };
 
 }  // namespace zel

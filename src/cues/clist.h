@@ -82,6 +82,13 @@ public:
     // Appends the row of a cue just added at the end of the running order.
     void addnewlistitem(int16_t cue);
 
+    // ---- Opening the cue editor (clistedit.cpp) ----
+    // Add a cue after the last one; insert one after the selected cue with a
+    // proposed number; edit the selected cue (not the header).
+    void AddCue_Click();
+    void InsertCue_Click();
+    void EditCue();
+
     // ---- Status bar and link column ----
     void updatecuestatus();
     void showLink(bool& state);
