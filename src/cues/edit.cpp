@@ -58,8 +58,12 @@ void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(px(left), px(top), px(width), px(height));
 }
 
+// The designed faces are narrow ones; where a machine lacks them a condensed
+// face keeps the captions inside their designed places.
 QFont fontOf(const char* family, double points, bool bold = false) {
-    QFont f(QString::fromLatin1(family));
+    QFont f;
+    f.setFamilies({QString::fromLatin1(family), QStringLiteral("DejaVu Sans Condensed"),
+                   QStringLiteral("Liberation Sans Narrow")});
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
