@@ -126,6 +126,7 @@ public:
     void HotKeyPress(int16_t keyAscii) override { record(QStringLiteral("HotKeyPress(%1)").arg(keyAscii)); }
     void updatebuttons() override { record("updatebuttons"); }
     void buildActNames() override { record("buildActNames"); }
+    void updatePC() override { record("updatePC"); }
 
     void record(const char* call) { record(QString::fromLatin1(call)); }
 };

@@ -196,6 +196,7 @@ public:
     virtual void buildActNames() = 0;
     // Loads the cue editor, hidden, so its first opening is quick.
     virtual void Preload() = 0;
+    virtual void updatePC() = 0;
 };
 
 }  // namespace zel

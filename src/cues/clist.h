@@ -92,6 +92,13 @@ public:
     // The engine behind them, with the link countdown (target, cancel, stop).
     GoEngine& goEngine() { return *goEngine_; }
 
+    // ---- Opening the cue editor (clistedit.cpp) ----
+    // Add a cue after the last one; insert one after the selected cue with a
+    // proposed number; edit the selected cue (not the header).
+    void AddCue_Click();
+    void InsertCue_Click();
+    void EditCue();
+
     // ---- Status bar and link column ----
     void updatecuestatus();
     void showLink(bool& state);
