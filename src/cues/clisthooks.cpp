@@ -26,6 +26,11 @@ void editexpanded(clist& list) {
     else registry().callLog() << QStringLiteral("clist.editexpanded");
 }
 
+void editSelectedCue() {
+    if (clistHooks().editSelectedCue) clistHooks().editSelectedCue();
+    else registry().callLog() << QStringLiteral("Edit.showedit");
+}
+
 }  // namespace clisthooks
 
 }  // namespace zel

@@ -22,6 +22,9 @@ struct ClistHooks {
     // Redraws the selected cue's event rows in place ("clist.editexpanded").
     // Set by the expanded view.
     std::function<void(clist&)> editexpanded;
+    // Opens the cue editor on the selected cue in edit mode (editMode 2,
+    // then "Edit.showedit"). Set by the cue editor.
+    std::function<void()> editSelectedCue;
 };
 
 // The process-wide hooks; empty ones are recorded instead of run.
@@ -31,6 +34,7 @@ namespace clisthooks {
 void saveAs();
 void addExpandedRows(clist& list);
 void editexpanded(clist& list);
+void editSelectedCue();
 }  // namespace clisthooks
 
 }  // namespace zel
