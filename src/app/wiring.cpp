@@ -2,6 +2,7 @@
 
 #include "audio/engine/zeldsound.h"
 #include "core/modules.h"
+#include "core/positions.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/clisthooks.h"
@@ -44,6 +45,41 @@ void wireCueEditing(Zel& z) {
     });
 }
 
+// The items of the cue list's pop-up menu that run cue list operations.
+void wireCueListMenu(Zel& main) {
+    using Command = void (*)(clist&);
+    struct Item {
+        const char* name;
+        Command run;
+    };
+    static const Item kItems[] = {
+        {"mnuQstandby", [](clist& l) { l.Standbycue(); }},
+        {"mnuQsendthis", [](clist& l) { l.SendCurrent(); }},
+        {"mnuQsendCue",
+         [](clist& l) {
+             cuePositions().gotoPending = true;
+             cuePositions().gotoCueIndex = cuePositions().selectedCue;
+             l.cueadvance();
+         }},
+        {"mnuQsendNext", [](clist& l) { l.cueadvance(); }},
+        {"mnuQNextAct", [](clist& l) { l.nextAct(); }},
+        {"mnuRefreshList", [](clist& l) { l.refreshCuelist(); }},
+    };
+    for (const Item& item : kItems) {
+        QAction* a = main.item(QString::fromLatin1(item.name));
+        if (!a) continue;
+        main.setItemAvailable(a, true);
+        const Command run = item.run;
+        QObject::connect(a, &QAction::triggered, &main, [run] {
+            try {
+                if (clist* list = registry().get<clist>(WindowId::clist)) run(*list);
+            } catch (...) {
+                // A command reports nothing itself; a failure inside it stops there.
+            }
+        });
+    }
+}
+
 }  // namespace
 
 void registerWindows() {
@@ -51,6 +87,7 @@ void registerWindows() {
     reg.setMainWindowFactory([] {
         auto z = std::make_unique<Zel>();
         wireCueEditing(*z);
+        wireCueListMenu(*z);
         return z;
     });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
@@ -61,6 +98,10 @@ void registerWindows() {
     clistHooks().saveAs = [] {
         if (Zel* z = registry().main<Zel>()) z->mnuSaveas_Click();
     };
+    // After a commit the module windows show the selected cue; a double click
+    // on a cue row opens it in the cue editor.
+    clistHooks().updateModules = [](clist& list) { list.updateModules(); };
+    clistHooks().editSelectedCue = [] { cueList()->EditCue(); };
 }
 
 namespace {

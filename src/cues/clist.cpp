@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
 #include "cues/clisthooks.h"
+#include "cues/cuekeys.h"
 #include "cues/goengine.h"
 #include "cues/listviewsizing.h"
 #include "platform/platform.h"
@@ -233,6 +234,7 @@ void clist::onLoad() {
         debouncetmr->setInterval(100);
         scrollTmr = platform().timers().createPeriodic();
         scrollTmr->setInterval(20);
+        cueKeys_ = std::make_unique<CueKeys>(*this);
 
         resizeOuterTwips(7110, 7950);
         Form_Resize();

@@ -46,6 +46,11 @@ void updateModules(clist& list) {
     else registry().callLog() << QStringLiteral("clist.updateModules");
 }
 
+void editSelectedCue() {
+    if (clistHooks().editSelectedCue) clistHooks().editSelectedCue();
+    else registry().callLog() << QStringLiteral("Edit.showedit");
+}
+
 }  // namespace clisthooks
 
 }  // namespace zel

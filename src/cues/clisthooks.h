@@ -33,6 +33,9 @@ struct ClistHooks {
     // Every module window shows the selected cue ("clist.updateModules").
     // Set by the cue list's keys and mouse, which own the row click.
     std::function<void(clist&)> updateModules;
+    // Opens the cue editor on the selected cue in edit mode (editMode 2,
+    // then "Edit.showedit"). Set by the cue editor.
+    std::function<void()> editSelectedCue;
 };
 
 // The process-wide hooks; empty ones are recorded instead of run.
@@ -46,6 +49,7 @@ void addexpanded(clist& list);
 void delexpanded(clist& list);
 void removeExItem(clist& list, int16_t cue);
 void updateModules(clist& list);
+void editSelectedCue();
 }  // namespace clisthooks
 
 }  // namespace zel
