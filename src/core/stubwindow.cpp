@@ -16,6 +16,8 @@ StubWindow::StubWindow(WindowId id, QWidget* parent) : ToolWindow(id, parent) {
 }
 
 void StubWindow::record(const QString& call) {
+    if (!failOn.isEmpty() && failOn.contains(call.section(QLatin1Char('('), 0, 0)))
+        throw WindowFailure(windowName(windowId()).toStdString() + '.' + call.toStdString() + " failed");
     calls << call;
     WindowRegistry::instance().callLog() << windowName(windowId()) + QLatin1Char('.') + call;
 }

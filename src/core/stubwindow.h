@@ -2,6 +2,7 @@
 #include "core/toolwindow.h"
 #include "core/windowapi.h"
 
+#include <QSet>
 #include <QStringList>
 #include <stdexcept>
 
@@ -43,6 +44,9 @@ public:
 
     bool failOnEnable = false;
     bool failOnDisable = false;
+    // Calls (by bare name, without arguments) that throw WindowFailure
+    // instead of being recorded, as a failing window would.
+    QSet<QString> failOn;
 
     void setWindowEnabled(bool on) override;
     void onLoad() override { record(QStringLiteral("load")); }

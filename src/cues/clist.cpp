@@ -6,7 +6,9 @@
 #include "core/show.h"
 #include "core/windowapi.h"
 #include "core/windowregistry.h"
+#include "cues/clistdisplay.h"
 #include "cues/clisthooks.h"
+#include "cues/goengine.h"
 #include "cues/listviewsizing.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
@@ -221,7 +223,10 @@ void clist::onLoad() {
 
         countdown1 = platform().timers().createCountdown();
         countdown1->setInterval(20);
-        linkTarget = 0;
+        display_ = std::make_unique<ClistDisplay>(*this);
+        goEngine_ = std::make_unique<GoEngine>(*display_, *countdown1);
+        connect(linkUp, &QPushButton::clicked, this, [this] { goEngine_->countdown().linkUpClick(); });
+        connect(linkDown, &QPushButton::clicked, this, [this] { goEngine_->countdown().linkDownClick(); });
         debouncetmr = platform().timers().createPeriodic();
         debouncetmr->setInterval(100);
         scrollTmr = platform().timers().createPeriodic();
@@ -577,6 +582,16 @@ void clist::addnewlistitem(int16_t cue) {
                                 QStringLiteral("Cuelist"));
     }
 }
+
+// ---- GO, link countdown and snapshot positioning -----------------------------
+
+void clist::cueadvance() { goEngine_->cueadvance(); }
+
+void clist::snapshotCuePosition(int16_t n) { goEngine_->snapshotCuePosition(n); }
+
+void clist::snapshotCueData(int16_t cue) { goEngine_->snapshotCueData(cue); }
+
+int32_t clist::getLinkTime() const { return goEngine_->countdown().getLinkTime(); }
 
 // ---- Status bar and link column ----------------------------------------------
 

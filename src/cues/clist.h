@@ -24,6 +24,8 @@ class QTreeWidgetItem;
 namespace zel {
 
 class Countdown;
+class CueListDisplay;
+class GoEngine;
 class PeriodicTimer;
 
 class clist : public ToolWindow {
@@ -54,8 +56,6 @@ public:
     std::unique_ptr<PeriodicTimer> debouncetmr;
     std::unique_ptr<PeriodicTimer> scrollTmr;
     std::unique_ptr<Countdown> countdown1;
-    // The cue the link countdown fires.
-    int16_t linkTarget = 0;
 
     // The cue and row every row writer works on; a writer sets both just
     // before it writes, and the expanded view's row builders advance fillRow.
@@ -81,6 +81,16 @@ public:
     void UpdateCuelist();
     // Appends the row of a cue just added at the end of the running order.
     void addnewlistitem(int16_t cue);
+
+    // ---- GO, link countdown and snapshot positioning (cues/goengine.h) ----
+    // Exist once the window is loaded.
+    void cueadvance();
+    void snapshotCuePosition(int16_t n);
+    void snapshotCueData(int16_t cue);
+    // Milliseconds left on the link countdown, 0 when none runs.
+    int32_t getLinkTime() const;
+    // The engine behind them, with the link countdown (target, cancel, stop).
+    GoEngine& goEngine() { return *goEngine_; }
 
     // ---- Status bar and link column ----
     void updatecuestatus();
@@ -128,6 +138,9 @@ private:
     bool building_ = false;
     bool resizing_ = false;
     QSize frameSizeTwips_;  // the size a new MDI frame takes over
+    // After countdown1, which the engine counts on.
+    std::unique_ptr<CueListDisplay> display_;
+    std::unique_ptr<GoEngine> goEngine_;
 };
 
 }  // namespace zel

@@ -2,6 +2,7 @@
 
 #include "app/wiring.h"
 #include "core/positions.h"
+#include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
 
@@ -20,6 +21,7 @@ void ZelTest::SetUp() {
     show() = Show{};
     cuePositions() = CuePositions{};
     settings() = RegistrySettings{};
+    processValues() = ProcessValues{};
     registerWindows();
 }
 

@@ -1,0 +1,139 @@
+// GO on a 900-cue show with every module a recording stub: the engine must
+// never be the slow part of a GO. Each iteration is one whole cueadvance
+// (the figure includes the bookkeeping after the last module call).
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/stubwindow.h"
+#include "core/windowregistry.h"
+#include "cues/clist.h"
+#include "cues/cuelistdisplay.h"
+#include "cues/goengine.h"
+#include "platform/platform.h"
+#include "platform/testprompter.h"
+#include "platform/virtualtime.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kCues = 900;
+
+// Cues 1..900 in running order, each with events for every module; every
+// tenth has a timed link, every seventh is a jump-over cue.
+void fillShow() {
+    zel::Show& s = zel::show();
+    s = zel::Show{};
+    s.cueList.resize(kCues + 1);
+    s.cueList[0].listRow = 1;
+    s.cueList[0].nextCue = 1;
+    for (int i = 1; i <= kCues; ++i) {
+        zel::CueRecord& c = s.cueList[static_cast<std::size_t>(i)];
+        c.cueNumber = QString::number(i) + QStringLiteral(".00");
+        c.description = QStringLiteral("Cue description number %1").arg(i);
+        c.prevCue = static_cast<int16_t>(i - 1);
+        c.nextCue = i < kCues ? static_cast<int16_t>(i + 1) : zel::kEndOfChain;
+        c.listRow = static_cast<int16_t>(i + 1);
+        c.wavRow = c.mediaEvent = c.midiEvent = c.seqRow = c.mscEvent = c.serialEvent = 1;
+        c.linkTime = i % 10 == 0 ? 2.5f : 0.0f;
+        c.jumpOver = i % 7 == 0;
+    }
+    zel::processValues().dsAvailable = true;
+    zel::processValues().opLogOn = true;
+    zel::settings().netmaster = true;
+    zel::settings().showNextCue = true;
+    zel::settings().cancelAuto = true;
+}
+
+// Back to the top once the show has run through; the call records are dropped.
+void rewindIfAtEnd() {
+    zel::CuePositions& p = zel::cuePositions();
+    if (zel::show().cueList[static_cast<std::size_t>(p.currentCue)].nextCue != zel::kEndOfChain) return;
+    p = zel::CuePositions{};
+    zel::resetCueHistory();
+    zel::registry().callLog().clear();
+    for (int id = 0; id < zel::kWindowCount; ++id)
+        if (auto* stub = qobject_cast<zel::StubWindow*>(zel::registry().loadedWindow(static_cast<zel::WindowId>(id))))
+            stub->calls.clear();
+}
+
+void loadModuleWindows() {
+    using zel::WindowId;
+    for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,
+                        WindowId::MSC, WindowId::serial, WindowId::extTrig, WindowId::network,
+                        WindowId::operationsLog})
+        zel::registry().window(id);
+}
+
+// A list that draws nothing: the engine and the stubs alone.
+class NoList : public zel::CueListDisplay {
+public:
+    void setListRedraw(bool) override {}
+    void deselectRow(int) override {}
+    void selectRow(int r) override { selected = r; }
+    void setMarker(int, const QString&) override {}
+    int rowCount() const override { return kCues + 1; }
+    void ensureRowVisible(int) override {}
+    int windowHeightTwips() const override { return 7950; }
+    double listFontPoints() const override { return 14; }
+    void setTimeCell(int, const QString&) override {}
+    void showCueNumber(const QString&) override {}
+    void setLinkTimeText(const QString&) override {}
+    void setLinkProgress(int, int) override {}
+    void setLinkButtonsEnabled(bool) override {}
+    void updatecuestatus() override {}
+    void updateModules() override {}
+    void clickSelectedRow() override {}
+    int selected = 0;
+};
+
+void BM_CueadvanceEngine(benchmark::State& state) {
+    fillShow();
+    loadModuleWindows();
+    NoList list;
+    zel::GoEngine engine(list);
+    for (auto _ : state) {
+        rewindIfAtEnd();
+        engine.cueadvance();
+    }
+    if (zel::registry().callLog().isEmpty()) state.SkipWithError("no module was called");
+    zel::registry().reset();
+}
+BENCHMARK(BM_CueadvanceEngine)->Unit(benchmark::kMicrosecond);
+
+// The same GO through the cue list window with its 901 rows shown.
+void BM_CueadvanceClist(benchmark::State& state) {
+    fillShow();
+    loadModuleWindows();
+    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
+    auto* w = zel::registry().get<zel::clist>(zel::WindowId::clist);
+    w->show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        rewindIfAtEnd();
+        w->cueadvance();
+    }
+    if (w->rowCount() != kCues + 1) state.SkipWithError("wrong row count");
+    if (zel::registry().callLog().isEmpty()) state.SkipWithError("no module was called");
+    zel::registry().reset();
+}
+BENCHMARK(BM_CueadvanceClist)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir;
+    auto time = std::make_shared<zel::VirtualTime>();
+    zel::Platform platform(std::make_unique<zel::TestPrompter>(), time, time, settingsDir.path());
+    zel::Platform::install(&platform);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    zel::Platform::install(nullptr);
+    return 0;
+}

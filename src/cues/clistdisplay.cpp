@@ -1,0 +1,68 @@
+#include "cues/clistdisplay.h"
+
+#include "core/windowregistry.h"
+#include "cues/clist.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <stdexcept>
+
+namespace zel {
+
+namespace {
+
+QTreeWidgetItem* existingRow(const clist& list, int row) {
+    QTreeWidgetItem* item = list.row(row);
+    if (!item) throw std::out_of_range("no such row in the cue list");
+    return item;
+}
+
+}  // namespace
+
+void ClistDisplay::setListRedraw(bool on) { list_.cuelistlv->setUpdatesEnabled(on); }
+
+void ClistDisplay::deselectRow(int row) { existingRow(list_, row)->setSelected(false); }
+
+void ClistDisplay::selectRow(int row) { list_.cuelistlv->setCurrentItem(existingRow(list_, row)); }
+
+void ClistDisplay::setMarker(int row, const QString& text) { existingRow(list_, row)->setText(cues::colMarker, text); }
+
+int ClistDisplay::rowCount() const { return list_.rowCount(); }
+
+void ClistDisplay::ensureRowVisible(int row) { list_.cuelistlv->scrollToItem(existingRow(list_, row)); }
+
+int ClistDisplay::windowHeightTwips() const { return list_.outerSizeTwips().height(); }
+
+double ClistDisplay::listFontPoints() const { return list_.cuelistlv->font().pointSizeF(); }
+
+void ClistDisplay::setTimeCell(int row, const QString& text) { existingRow(list_, row)->setText(cues::colTime, text); }
+
+void ClistDisplay::showCueNumber(const QString& number) {
+    list_.currentcue->setText(number);
+    list_.SelectedCue->setText(number);
+    list_.update();
+}
+
+void ClistDisplay::setLinkTimeText(const QString& text) { list_.linktime->setText(text); }
+
+void ClistDisplay::setLinkProgress(int maximum, int value) {
+    list_.linkprog->setMaximum(maximum);
+    list_.linkprog->setValue(value);
+}
+
+void ClistDisplay::setLinkButtonsEnabled(bool on) {
+    list_.linkUp->setEnabled(on);
+    list_.linkDown->setEnabled(on);
+}
+
+void ClistDisplay::updatecuestatus() { list_.updatecuestatus(); }
+
+// The row click and the refresh of the module windows are the cue list's
+// mouse handling, not built yet: recorded until then.
+void ClistDisplay::updateModules() { registry().callLog() << QStringLiteral("clist.updateModules"); }
+
+void ClistDisplay::clickSelectedRow() { registry().callLog() << QStringLiteral("clist.cuelistlv_ItemClick"); }
+
+}  // namespace zel

@@ -1,0 +1,45 @@
+#pragma once
+// What the GO engine and the link countdown need of the cue list window:
+// its list view (markers, selection, scrolling, the Time column), its boxes
+// and link controls, and the few cue list operations that GO calls. The cue
+// list window implements it; tests put a recording fake in its place.
+// Rows count from 1, as the cue positions do.
+
+#include <QString>
+
+namespace zel {
+
+class CueListDisplay {
+public:
+    virtual ~CueListDisplay() = default;
+
+    // List view.
+    virtual void setListRedraw(bool on) = 0;  // off: changes are drawn once it is back on
+    virtual void deselectRow(int row) = 0;
+    // Highlights a row; selectedCue is left alone.
+    virtual void selectRow(int row) = 0;
+    // The first column: ">" the current cue, "!" the standby cue.
+    virtual void setMarker(int row, const QString& text) = 0;
+    virtual int rowCount() const = 0;
+    virtual void ensureRowVisible(int row) = 0;
+    virtual int windowHeightTwips() const = 0;
+    virtual double listFontPoints() const = 0;
+    // The Time column of a row.
+    virtual void setTimeCell(int row, const QString& text) = 0;
+
+    // The "Current Cue:" and "Selected Cue:" boxes; the window is repainted.
+    virtual void showCueNumber(const QString& number) = 0;
+    // The "Link Time:" box, the link progress bar and the "+" and "-" buttons.
+    virtual void setLinkTimeText(const QString& text) = 0;
+    virtual void setLinkProgress(int maximum, int value) = 0;
+    virtual void setLinkButtonsEnabled(bool on) = 0;
+
+    // Cue list operations.
+    virtual void updatecuestatus() = 0;
+    virtual void updateModules() = 0;
+    // The row click on the highlighted row: makes its cue the selected cue
+    // and, unless goBusy, refreshes every module window.
+    virtual void clickSelectedRow() = 0;
+};
+
+}  // namespace zel

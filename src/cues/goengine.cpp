@@ -1,0 +1,349 @@
+#include "cues/goengine.h"
+
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/windowapi.h"
+#include "core/windowregistry.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace zel {
+
+namespace {
+
+using FailureBox = GoFailureBox;
+constexpr FailureBox kGoFailed{"Send Next Cue: Module Failed. ", "Cuelist"};
+constexpr FailureBox kSnapshotFailed{"Snapshot: Update Failed. ", "Snapshot List"};
+
+// One step: when it fails, the operator is told and the next step runs.
+template <class F>
+void attempt(const FailureBox& box, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        try {
+            declarations::msgBox(QString::fromLatin1(box.text), MsgIcon::Critical, MsgButtons::OK,
+                                 QString::fromLatin1(box.title));
+        } catch (...) {
+            // A box that cannot be shown must not stop the rest of the steps.
+        }
+    }
+}
+
+// The cue at a position; 999 and positions outside the list are no cue.
+CueRecord& cueAt(int16_t pos) {
+    if (pos == kEndOfChain) throw std::out_of_range("no cue at position 999");
+    return show().cueList.at(static_cast<std::size_t>(static_cast<uint16_t>(pos)));
+}
+
+template <class I>
+I& win(WindowId id) {
+    I* w = registry().get<I>(id);
+    if (!w) throw std::runtime_error("window without the expected operations: " + windowName(id).toStdString());
+    return *w;
+}
+
+bool pendingJump(const CuePositions& p) { return p.standbySet || p.gotoPending || p.triggerCue != 0; }
+
+QString logLine(const char* tag, int16_t pos) {
+    const CueRecord& c = cueAt(pos);
+    return QString::fromLatin1(tag) + c.cueNumber + QStringLiteral("  ") + c.description;
+}
+
+int roundMs(double ms) { return static_cast<int>(std::lround(ms)); }
+
+}  // namespace
+
+GoEngine::GoEngine(CueListDisplay& display)
+    : display_(display), countdown_(display, [this] { cueadvance(); }) {}
+
+GoEngine::GoEngine(CueListDisplay& display, Countdown& countdown1)
+    : display_(display), countdown_(display, [this] { cueadvance(); }, countdown1) {}
+
+void GoEngine::cueadvance() {
+    if (running_) {
+        ++queued_;
+        return;
+    }
+    running_ = true;
+    struct Done {
+        GoEngine& e;
+        ~Done() {
+            e.running_ = false;
+            e.queued_ = 0;
+        }
+    } done{*this};
+    runGo();
+    while (queued_ > 0) {
+        --queued_;
+        runGo();
+    }
+}
+
+void GoEngine::runGo() {
+    CuePositions& p = cuePositions();
+    const RegistrySettings& s = settings();
+    const FailureBox& box = kGoFailed;
+
+    p.goBusy = true;
+    int16_t cur = p.currentCue;
+
+    // End of the show: nothing moves and nothing fires, but the log line of
+    // the current cue is still written.
+    bool endOfShow = false;
+    attempt(box, [&] {
+        const CueRecord& c = cueAt(cur);
+        endOfShow = c.nextCue == kEndOfChain && c.linkTo == 0 && !pendingJump(p);
+    });
+
+    if (!endOfShow) {
+        const int16_t old = cur;
+
+        // The natural choice, from the current cue's link.
+        attempt(box, [&] {
+            const CueRecord& c = cueAt(cur);
+            if (c.linkTo == 0) cur = c.nextCue;
+            else if (c.linkTime != 0 && s.fireNext) cur = c.nextCue;
+            else cur = c.linkTo;
+        });
+        // The last cue with a timed link and fireNext on has no next cue:
+        // that is the end of the show too, not a GO to position 999.
+        if (cur == kEndOfChain && !pendingJump(p)) {
+            cur = old;
+            endOfShow = true;
+        }
+
+        if (!endOfShow) {
+            // Jump Over: walk on to a cue that plays, or to the last cue.
+            attempt(box, [&] {
+                if (cur == kEndOfChain || !cueAt(cur).jumpOver || cueAt(cur).nextCue == kEndOfChain) return;
+                do cur = cueAt(cur).nextCue;
+                while (cueAt(cur).jumpOver && cueAt(cur).nextCue != kEndOfChain);
+            });
+            // Only jump-over cues left: without a pending jump, nothing at all.
+            bool nothing = false;
+            attempt(box, [&] {
+                if (cur == kEndOfChain) return;
+                const CueRecord& c = cueAt(cur);
+                if (c.nextCue == kEndOfChain && c.jumpOver) {
+                    cur = old;
+                    p.goBusy = false;
+                    nothing = !pendingJump(p);
+                }
+            });
+            if (nothing) return;
+
+            attempt(box, [&] {
+                if (s.cancelGo) countdown_.cancel();
+            });
+            attempt(box, [&] {
+                if (s.cancelAuto) win<IDSplayer>(WindowId::DSplayer).killauto();
+            });
+            attempt(box, [&] { pushCueHistory(old); });
+
+            // Overrides: the last one set wins, fired unchanged.
+            if (p.standbySet) {
+                cur = p.standbyCue;
+                p.standbySet = false;
+            }
+            if (p.gotoPending) {
+                cur = p.gotoCueIndex;
+                p.gotoPending = false;
+            }
+            if (p.triggerCue != 0) {
+                cur = p.triggerCue;
+                p.triggerCue = 0;
+            }
+            p.currentCue = cur;
+
+            // Landing on the cue the countdown was going to fire ends it.
+            attempt(box, [&] {
+                if (cur == countdown_.linkTarget()) countdown_.cancel();
+            });
+
+            moveMarker(cur, box);
+            attempt(box, [&] { highlight(cur); });
+            attempt(box, [&] { display_.showCueNumber(cueAt(cur).cueNumber); });
+
+            // The modules, in their fixed order, each firing the selected cue.
+            attempt(box, [&] {
+                if (processValues().dsAvailable && cueAt(cur).wavRow != 0)
+                    win<IDSplayer>(WindowId::DSplayer).cuePlay();
+            });
+            attempt(box, [&] {
+                if (cueAt(cur).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
+            });
+            attempt(box, [&] {
+                if (cueAt(cur).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+            });
+            attempt(box, [&] {
+                if (cueAt(cur).seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
+            });
+            attempt(box, [&] {
+                if (cueAt(cur).mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
+            });
+            attempt(box, [&] {
+                if (cueAt(cur).serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+            });
+
+            // The cue's own link countdown.
+            attempt(box, [&] {
+                const CueRecord& c = cueAt(cur);
+                if (c.linkTime != 0) {
+                    const int16_t target = c.linkTo != 0 ? c.linkTo : c.nextCue;
+                    if (target == kEndOfChain) {
+                        countdown_.dropTarget();
+                        return;
+                    }
+                    countdown_.start(target, cur, std::llround(static_cast<double>(c.linkTime) * 1000.0),
+                                     roundMs(static_cast<double>(c.linkTime) * 10.0));
+                    display_.setLinkTimeText(LinkCountdown::linkTimeText(c.linkTime));
+                } else if (countdown_.linkTarget() == 0) {
+                    display_.setLinkTimeText(QStringLiteral("0"));
+                }
+            });
+
+            attempt(box, [&] { scrollTo(); });
+            bookkeeping(box);
+        }
+    }
+
+    attempt(box, [&] {
+        if (processValues().opLogOn)
+            win<IoperationsLog>(WindowId::operationsLog).opEvent(logLine("<GO> ", cur));
+    });
+    p.goBusy = false;
+}
+
+void GoEngine::moveMarker(int16_t cur, const FailureBox& box) {
+    CuePositions& p = cuePositions();
+    attempt(box, [&] { display_.setListRedraw(false); });
+    attempt(box, [&] {
+        display_.deselectRow(p.currentRow);
+        display_.setMarker(p.currentRow, QString());
+    });
+    attempt(box, [&] { p.currentRow = cueAt(cur).listRow; });
+    p.selectedCue = cur;
+    attempt(box, [&] { display_.setMarker(p.currentRow, QStringLiteral(">")); });
+}
+
+// Highlights the cue that comes next (showNextCue), else the current row;
+// selectedCue is left alone.
+void GoEngine::highlight(int16_t cur) {
+    const CuePositions& p = cuePositions();
+    if (!settings().showNextCue) {
+        display_.selectRow(p.currentRow);
+        return;
+    }
+    const CueRecord& c = cueAt(cur);
+    int16_t cand = c.linkTo != 0 ? c.linkTo : c.nextCue;
+    if (cand != kEndOfChain && cueAt(cand).jumpOver) {
+        while (cueAt(cand).jumpOver && cueAt(cand).nextCue != kEndOfChain) cand = cueAt(cand).nextCue;
+        if (cueAt(cand).jumpOver) cand = kEndOfChain;
+    }
+    display_.selectRow(cand == kEndOfChain ? p.currentRow : cueAt(cand).listRow);
+}
+
+// Keeps the current row about half a window above the bottom edge.
+void GoEngine::scrollTo() {
+    const int row = cuePositions().currentRow;
+    const int fontPoints = static_cast<int>(std::nearbyint(display_.listFontPoints()));
+    if (fontPoints == 0) throw std::domain_error("the list has no font size");
+    const int visible = (display_.windowHeightTwips() - 2505) / (25 * fontPoints);
+    const int half = visible / 2;
+    if (display_.rowCount() < row + half) display_.ensureRowVisible(row);
+    else display_.ensureRowVisible(row + half);
+    display_.ensureRowVisible(row);
+}
+
+void GoEngine::bookkeeping(const FailureBox& box) {
+    CuePositions& p = cuePositions();
+    attempt(box, [&] { display_.updatecuestatus(); });
+    attempt(box, [&] { display_.setListRedraw(true); });
+    attempt(box, [&] { win<IextTrig>(WindowId::extTrig).updateTriglist(); });
+    attempt(box, [&] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    attempt(box, [&] {
+        if (settings().netmaster)
+            win<Inetwork>(WindowId::network).advance(QStringLiteral("Q") + cueAt(p.currentCue).cueNumber);
+    });
+    attempt(box, [&] {
+        if (settings().showNextCue) {
+            p.goBusy = false;
+            display_.clickSelectedRow();
+        } else {
+            display_.updateModules();
+        }
+    });
+}
+
+void GoEngine::snapshotCuePosition(int16_t n) {
+    CuePositions& p = cuePositions();
+    const FailureBox& box = kSnapshotFailed;
+
+    p.goBusy = true;
+    const int16_t old = p.currentCue;
+    float leftMs = 0;
+    attempt(box, [&] {
+        const Snapshot& snap = show().snapshots.at(static_cast<std::size_t>(static_cast<uint16_t>(n)));
+        p.currentCue = snap.cue;
+        leftMs = snap.linkTime;
+    });
+    const int16_t cur = p.currentCue;
+    attempt(box, [&] { countdown_.cancel(); });
+    attempt(box, [&] { pushCueHistory(old); });
+    p.standbySet = false;
+    p.gotoPending = false;
+    p.triggerCue = 0;
+
+    moveMarker(cur, box);
+    attempt(box, [&] { highlight(cur); });
+    attempt(box, [&] { display_.showCueNumber(cueAt(cur).cueNumber); });
+
+    // The count resumes with the time that was left when the snapshot was taken.
+    attempt(box, [&] {
+        if (leftMs == 0) {
+            display_.setLinkTimeText(QStringLiteral("0"));
+            return;
+        }
+        const CueRecord& c = cueAt(cur);
+        const int16_t target = c.linkTo != 0 ? c.linkTo : c.nextCue;
+        if (target == kEndOfChain) {
+            countdown_.dropTarget();
+            return;
+        }
+        display_.setLinkTimeText(LinkCountdown::linkTimeText(c.linkTime));
+        countdown_.start(target, cur, std::llround(static_cast<double>(leftMs)),
+                         roundMs(static_cast<double>(c.linkTime) * 10.0));
+    });
+
+    attempt(box, [&] { scrollTo(); });
+    bookkeeping(box);
+    attempt(box, [&] {
+        if (processValues().opLogOn)
+            win<IoperationsLog>(WindowId::operationsLog).opEvent(logLine("<SNAPSHOT> ", cur));
+    });
+    p.goBusy = false;
+}
+
+void GoEngine::snapshotCueData(int16_t cue) {
+    CuePositions& p = cuePositions();
+    const int16_t saved = p.selectedCue;
+    p.selectedCue = cue;
+    try {
+        const CueRecord& c = cueAt(cue);
+        if (c.mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
+        if (c.midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+        if (c.seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
+        if (c.mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
+        if (c.serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+    } catch (...) {
+        // The first failure ends the firing, silently.
+    }
+    p.selectedCue = saved;
+}
+
+}  // namespace zel

@@ -1,0 +1,64 @@
+#pragma once
+// The GO engine of the cue list: GO (`cueadvance`) chooses the cue to fire,
+// moves the positions and markers, fires the modules in their fixed order
+// through the window registry, starts the cue's link countdown and does the
+// bookkeeping after it; snapshot positioning does the same bookkeeping
+// without firing anything. It works on show(), cuePositions(), settings()
+// and processValues(); what it needs of the cue list window goes through a
+// CueListDisplay.
+//
+// GO never stops half-way: a failing step shows "Send Next Cue: Module
+// Failed. " and the next step runs.
+//
+// A GO that arrives while one runs (a message box, a network wait or MIDI
+// input runs events inside the GO) is queued and runs as soon as the running
+// one has ended, never inside it: a nested GO would change the selected cue
+// under the outer one, which would then fire its remaining modules for the
+// wrong cue.
+
+#include "cues/cuelistdisplay.h"
+#include "cues/linkcountdown.h"
+
+#include <cstdint>
+
+namespace zel {
+
+// The box a failing step of GO or of snapshot positioning shows.
+struct GoFailureBox {
+    const char* text;
+    const char* title;
+};
+
+class GoEngine {
+public:
+    explicit GoEngine(CueListDisplay& display);
+    // Counts links on the window's countdown object, which must outlive this.
+    GoEngine(CueListDisplay& display, Countdown& countdown1);
+
+    // GO on the running order, steered by the pending standby, goto and
+    // trigger cue.
+    void cueadvance();
+    // Puts the list on snapshot n's cue and resumes its link countdown with
+    // the time that was left.
+    void snapshotCuePosition(int16_t n);
+    // Fires a cue's events, except the wave players', for the snapshot list.
+    void snapshotCueData(int16_t cue);
+
+    LinkCountdown& countdown() { return countdown_; }
+    // A GO is running (queued ones included).
+    bool goRunning() const { return running_; }
+
+private:
+    void runGo();
+    void moveMarker(int16_t cur, const GoFailureBox& box);
+    void highlight(int16_t cur);
+    void scrollTo();
+    void bookkeeping(const GoFailureBox& box);
+
+    CueListDisplay& display_;
+    LinkCountdown countdown_;
+    bool running_ = false;
+    int queued_ = 0;
+};
+
+}  // namespace zel
