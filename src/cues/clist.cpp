@@ -231,6 +231,7 @@ void clist::onLoad() {
         debouncetmr->setInterval(100);
         scrollTmr = platform().timers().createPeriodic();
         scrollTmr->setInterval(20);
+        installEditing();
 
         resizeOuterTwips(7110, 7950);
         Form_Resize();
