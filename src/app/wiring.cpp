@@ -1,7 +1,9 @@
 #include "app/wiring.h"
 
 #include "core/windowregistry.h"
+#include "cues/actarrangedialog.h"
 #include "cues/clist.h"
+#include "cues/renumberdialog.h"
 #include "ui/zel.h"
 
 namespace zel {
@@ -10,6 +12,8 @@ void registerWindows() {
     WindowRegistry& reg = registry();
     reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
+    reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });
+    reg.setFactory(WindowId::renumber, [] { return std::make_unique<renumber>(); });
 }
 
 }  // namespace zel
