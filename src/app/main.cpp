@@ -1,7 +1,10 @@
 #include "app/wiring.h"
+#include "audio/engine/zeldsound.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
+#include "platform/instancelock.h"
 #include "platform/platform.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 
@@ -14,10 +17,17 @@ int main(int argc, char** argv) {
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
     zel::registerWindows();
+    zel::installModules();
 
-    zel::MainWindowBase* main = zel::registry().mainWindow();
-    main->show();
-    int rc = app.exec();
+    zel::Startup::StartOptions options;
+    options.lockFolder = zel::InstanceLock::defaultFolder();
+    options.programFolder = QCoreApplication::applicationDirPath();
+    options.arguments = QCoreApplication::arguments().mid(1);
+    int rc = 1;
+    if (zel::Startup::startApplication(options)) rc = app.exec();
+    // The devices close while their sound system is still there.
+    zel::ZelDSound::releaseSoundRoot();
     zel::registry().reset();
+    zel::Startup::releaseInstanceLock();
     return rc;
 }

@@ -145,6 +145,9 @@ struct Show {
     // trigList1..trigList4 by number (1..4).
     std::vector<TrigListEntry>& trigList(int n);
     const std::vector<TrigListEntry>& trigList(int n) const;
+
+    // Every value equal: a refused file leaves the show as it was.
+    bool operator==(const Show&) const = default;
 };
 
 // The show of this process.

@@ -194,6 +194,8 @@ class IEdit {
 public:
     virtual ~IEdit() = default;
     virtual void buildActNames() = 0;
+    // Loads the cue editor, hidden, so its first opening is quick.
+    virtual void Preload() = 0;
 };
 
 }  // namespace zel

@@ -55,6 +55,9 @@ public:
     }
     const std::vector<std::pair<QString, V>>& entries() const { return entries_; }
 
+    // Same keys with the same items in the same order.
+    bool operator==(const Dictionary& other) const { return entries_ == other.entries_; }
+
 private:
     void reindex() {
         index_.clear();

@@ -88,7 +88,9 @@ std::optional<QString> GuiPrompter::openFile(const FileDialogRequest& request) {
 std::optional<QString> GuiPrompter::saveFile(const FileDialogRequest& request) {
     QString start = request.directory;
     if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
-    QString path = QFileDialog::getSaveFileName(owner(), request.title, start, request.filter);
+    QFileDialog::Options options;
+    if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+    QString path = QFileDialog::getSaveFileName(owner(), request.title, start, request.filter, nullptr, options);
     if (path.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(path);
 }

@@ -24,6 +24,9 @@ struct FileDialogRequest {
     QString filter;     // Qt filter text, e.g. "Zel Show Files (*.zel)"
     QString directory;  // folder the dialog starts in
     QString fileName;   // proposed file name (save dialogs)
+    // Save dialogs: the dialog itself asks before choosing an existing file.
+    // Off for callers that ask their own question.
+    bool confirmOverwrite = true;
 };
 
 class Prompter {

@@ -131,6 +131,41 @@ public:
     // The image list of the menu pictures, by key.
     QIcon menuIcon(const QString& key) const;
 
+    // ---- Show commands (zel_show.cpp) ----
+    // Connects the File menu's show commands, the recent entries, the
+    // toolbar's New, Open and Save, Save Show and the backup tick.
+    void installShowCommands();
+    void mnuNew_Click();
+    void mnuNewCue_Click();
+    void createNewCues();
+    void mnuOpen_Click();
+    // index 1..4
+    void mnuRecentFile_Click(int index);
+    // Save Show: true only when the show was written.
+    bool saveShow();
+    // Save Show As: true only when the show was written.
+    bool mnuSaveas_Click();
+    void mnuClose_Click();
+    // Opens the show at showPath (set by the caller, who passes the path and
+    // title to go back to when the file cannot be read). False when the read
+    // failed or a later step failed (that step is then named in a box).
+    bool OpenShow(bool validate, const QString& previousPath, const QString& previousTitle);
+    // The same for a show already named by showPath (a slave's reload).
+    bool OpenShow(bool validate);
+    // Names the show at path and opens it.
+    bool openShowAt(const QString& path, bool validate);
+    void addRecentFile();
+    void recentlistupdate();
+    void autoSaveTimer_Timer();
+    void autoSaveBackup();
+    void reInitDS();
+    void captureWorkspace();
+    void workspace();
+    // appTitle, " [", showPath, "] ".
+    void setShowCaption();
+    // Ticks of the backup timer since the last backup.
+    int backupTicks = 0;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -155,14 +190,16 @@ private:
     void openToolWindow(WindowId id, QAction* menuItem, OpenRule rule);
     void showPlain(WindowId id);
     void tile(bool sideBySide);
+    // The question before New, Open, a recent entry and Close: false when
+    // the command must stop (Cancel, or Yes and the show was not saved).
+    bool askSaveFirst();
     // Asks the exit question; true when the program may close.
     bool askExit();
     // Asks every child window to close; false when one refuses.
     bool childrenAgreeToClose();
     void closeMainWindow();
     // Puts back a master level held by the toolbar's mute before the
-    // settings are stored. The mute belongs to the sound engine, which is
-    // not part of this build yet, so there is nothing to undo.
+    // settings are stored.
     void clearMuteOnExit();
 
     QHash<QString, QAction*> items_;

@@ -259,6 +259,7 @@ TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
     int saveAs = 0;
     for (bool hooked : {false, true}) {
         if (hooked) clistHooks().saveAs = [&] { ++saveAs; };
+        else clistHooks().saveAs = nullptr;
         prompter().clear();
         reg().callLog().clear();
         w->UpdateCuelist();

@@ -134,8 +134,9 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     EXPECT_TRUE(item("mnuSave")->isEnabled());
     EXPECT_TRUE(w->Toolbar1->isEnabled());
     // An item whose command is not there yet stays disabled in either state.
-    EXPECT_FALSE(item("mnuSaveas")->isEnabled());
-    EXPECT_FALSE(w->toolbarButton(2)->isEnabled());  // "New Show"
+    EXPECT_FALSE(item("mnuCopyAudio")->isEnabled());
+    EXPECT_FALSE(w->toolbarButton(6)->isEnabled());  // "Print Cue Sheet"
+    EXPECT_EQ(w->toolbarButton(6)->toolTip(), "Print Cue Sheet");
     EXPECT_TRUE(w->toolbarButton(8)->isEnabled());   // "Show Cuelist"
     EXPECT_EQ(w->toolbarButton(8)->toolTip(), "Show Cuelist");
     EXPECT_EQ(w->toolbarButton(37)->objectName(), "MUTEOUT");
@@ -215,6 +216,8 @@ TEST_F(ZelWindowTest, ExitQuestionsAndTheirOutcomes) {
                 saveCalled = true;
                 return ok;
             });
+        else
+            z()->setSaveShowHandler(nullptr);
         item("mnuComments")->trigger();
         prompter().msgAnswers = {c.answer};
 

@@ -1,0 +1,96 @@
+#include "core/fileoperations.h"
+
+#include "core/declarations.h"
+#include "core/showformat.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace zel::fileOperations {
+
+namespace {
+
+int16_t lastVersion = 0;
+ShowHeader lastHeader;
+
+void openShowBox(const char* text) {
+    declarations::msgBox(QString::fromLatin1(text), MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Open Show"));
+}
+
+bool cannotOpen(const QString& path) {
+    lastVersion = 0;
+    declarations::msgBox(QStringLiteral("Could not open file ") + path, MsgIcon::Critical, MsgButtons::OK,
+                         QStringLiteral("File Error"));
+    return false;
+}
+
+bool saveFailed() {
+    declarations::msgBox(QStringLiteral("Save operation was unsuccesful"), MsgIcon::Critical, MsgButtons::OK,
+                         QStringLiteral("File Error"));
+    return false;
+}
+
+}  // namespace
+
+int16_t showFileVersion() { return lastVersion; }
+const ShowHeader& showHeader() { return lastHeader; }
+
+bool saveShowFile(const QString& path, const Show& s) {
+    QByteArray bytes;
+    try {
+        ShowHeader header = makeShowHeader(s);
+        bytes = encodeShowFile(s, header);
+        lastHeader = header;
+        lastVersion = kShowFileVersion;
+    } catch (const BinaryFormatError&) {
+        return saveFailed();  // nothing written
+    }
+    // QSaveFile writes beside the target, flushes to disk and renames over
+    // the target on commit; on any failure the target is left as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return saveFailed();
+    if (file.write(bytes) != bytes.size()) return saveFailed();  // the temporary file is dropped
+    if (!file.commit()) return saveFailed();
+    return true;
+}
+
+bool loadShowFile(const QString& path, Show& target) {
+    lastVersion = 0;
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return cannotOpen(path);
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) return cannotOpen(path);
+    }
+
+    Show staging = target;
+    ShowFileResult result = decodeShowFile(bytes, staging);
+    switch (result.status) {
+    case ShowFileStatus::EarlierVersion:
+        openShowBox("Compatibility: Earlier Zel Show Control Files cannot be loaded into this version of Zel!");
+        return false;
+    case ShowFileStatus::LaterVersion:
+        openShowBox("Compatibility: This file was created with a later version of Zel. Please upgrade this "
+                    "version to read this file.");
+        return false;
+    case ShowFileStatus::InvalidVersion:
+        openShowBox("This is not a valid Zel Show Control File!");
+        return false;
+    case ShowFileStatus::Damaged:
+        return cannotOpen(path);
+    case ShowFileStatus::Ok:
+        break;
+    }
+
+    target = std::move(staging);
+    lastVersion = result.version;
+    lastHeader = result.header;
+    if (result.version < kShowFileVersion)
+        declarations::msgBox(QStringLiteral("This show was created on an older version of Zel. Be aware that saving "
+                                            "the show in this version will prevent loading in the previous version!"),
+                             MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Backward Compatibility"));
+    return true;
+}
+
+}  // namespace zel::fileOperations

@@ -1,0 +1,88 @@
+#include "core/lifecycle.h"
+
+#include "core/modules.h"
+#include "core/windowapi.h"
+#include "core/windowregistry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace zel {
+
+QString& programFolder() {
+    static QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return folder;
+}
+
+QString defaultShowPath() { return programFolder() + QStringLiteral("/") + QString::fromLatin1(kNewShowTitle); }
+
+QString titleOfPath(const QString& path) {
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString backupPathOf(const QString& showPath) {
+    static const QString ext = QStringLiteral(".zel");
+    QString stem = showPath;
+    if (stem.endsWith(ext, Qt::CaseInsensitive)) stem.chop(ext.size());
+    return stem + QStringLiteral(".zelbak");
+}
+
+QString showPathFromCommandLine(const QStringList& arguments) {
+    QString line = arguments.join(QLatin1Char(' '));
+    if (line.startsWith(QLatin1Char('"'))) line = line.mid(1, line.size() - 2);
+    return line;
+}
+
+void pushRecentFile(RegistrySettings& s, const QString& path) {
+    QString* entries[] = {&s.recentFile1, &s.recentFile2, &s.recentFile3, &s.recentFile4};
+    int found = 4;  // not in the list: entry 4 drops out
+    for (int k = 0; k < 4; ++k) {
+        if (*entries[k] == path) {  // exact, case matters
+            found = k;
+            break;
+        }
+    }
+    if (found == 4) found = 3;
+    for (int k = found; k > 0; --k) *entries[k] = *entries[k - 1];
+    *entries[0] = path;
+    s.recentOpen = true;
+}
+
+QStringList recentFiles(const RegistrySettings& s) {
+    return {s.recentFile1, s.recentFile2, s.recentFile3, s.recentFile4};
+}
+
+QString dateTimeText(const QDateTime& when) { return QLocale::system().toString(when, QLocale::ShortFormat); }
+
+QString fileTimeText(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists()) return QString();
+    return dateTimeText(info.lastModified());
+}
+
+Dictionary<QString>& connectedMachines() {
+    static Dictionary<QString> machines;
+    return machines;
+}
+
+namespace startup {
+
+void initAudioOutputs(Show& s) {
+    s.audioOutputs.assign(2, 0);
+    s.bussTable.assign(1, BussEntry{});
+    soundEngine().initDirectSound();
+}
+
+void initNewShow(Show& s) {
+    initShowArrays(s);
+    initShowSettings(s);
+    initAudioOutputs(s);
+    registry().get<Iserial>(WindowId::serial)->closeSerial();
+    initCommPorts(s);
+}
+
+}  // namespace startup
+
+}  // namespace zel

@@ -1,0 +1,67 @@
+#pragma once
+// The pieces of opening, saving and naming a show that need no window: the
+// program's folder and the default show, the title of a path, the backup's
+// name, the show path given on the command line, the recent-file list, and
+// the empty show's audio outputs.
+
+#include "core/settings.h"
+#include "core/show.h"
+#include "platform/dictionary.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace zel {
+
+// The folder the program runs from; the new show lives there until it is
+// saved. Set once at start; tests may point it elsewhere.
+QString& programFolder();
+// programFolder() + "/newshow.zel".
+QString defaultShowPath();
+
+// The file name part of a path: everything after its last "/" or "\" (a
+// show made on another system may carry either), all of it when there is none.
+QString titleOfPath(const QString& path);
+
+// Where the automatic backup of a show goes: a trailing ".zel" (any case) is
+// replaced by ".zelbak", any other name gets ".zelbak" appended, so the
+// backup never lands on an unrelated file.
+QString backupPathOf(const QString& showPath);
+
+// The show path named by the program's arguments (without the program's own
+// name): the whole of them is one path, so a path with blanks given without
+// quotes is joined again; surrounding double quotes are removed. Empty when
+// there are no arguments.
+QString showPathFromCommandLine(const QStringList& arguments);
+
+// Puts path at the top of the four recent files, newest first. The
+// comparison is exact (letter case matters): an entry equal to path moves to
+// the top, else the fourth entry drops out. Sets recentOpen.
+void pushRecentFile(RegistrySettings& s, const QString& path);
+// The four recent entries in order (1..4).
+QStringList recentFiles(const RegistrySettings& s);
+
+// The date and time of a show file as the "File Modified:" box shows it, in
+// the system's short date-and-time form; empty for a file that is not there.
+QString fileTimeText(const QString& path);
+QString dateTimeText(const QDateTime& when);
+
+// The network's list of machines: its first entry is the heading
+// "Connected machines" under the key "AA".
+Dictionary<QString>& connectedMachines();
+
+namespace startup {
+
+// The audio outputs of the empty show: two zeros, the buss table its
+// placeholder only, then the sound engine is started again (it opens the
+// first sound device as buss 1).
+void initAudioOutputs(Show& s = show());
+// New Show and Close Show: the arrays, the show-wide settings and the audio
+// outputs of the empty show, then every serial port closed and the port
+// slots fresh.
+void initNewShow(Show& s = show());
+
+}  // namespace startup
+
+}  // namespace zel

@@ -1,0 +1,157 @@
+#include "ui/splash.h"
+
+#include "core/declarations.h"
+#include "core/modules.h"
+#include "core/settings.h"
+#include "core/windowapi.h"
+#include "core/windowregistry.h"
+#include "cues/clist.h"
+#include "platform/platform.h"
+#include "ui/startup.h"
+#include "ui/zel.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTreeWidget>
+
+namespace zel {
+
+namespace {
+constexpr int px(int twips) { return twips / 15; }
+}  // namespace
+
+frmSplash::frmSplash() : ToolWindow(WindowId::splash) {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("Zel Show Control"));
+    setFixedSize(px(6780), px(4500));
+    setFocusPolicy(Qt::StrongFocus);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setGeometry(px(360), px(3480), px(3615), px(375));
+    QFont font = status->font();
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    status->setFont(font);
+    status->setAttribute(Qt::WA_TranslucentBackground);
+    status->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Timer1 = platform().timers().createPeriodic();
+    Timer1->setInterval(3000);
+    Timer1->setHandler([this] { Timer1_Timer(); });
+    Timer2 = platform().timers().createPeriodic();
+    Timer2->setInterval(3000);
+    Timer2->setHandler([this] { Timer2_Timer(); });
+}
+
+frmSplash::~frmSplash() = default;
+
+void frmSplash::onLoad() {
+    if (QScreen* screen = this->screen()) move(screen->geometry().center() - rect().center());
+    show();
+    status->setText(QStringLiteral("Initialising DirectSound Engine...."));
+}
+
+void frmSplash::arm() {
+    Timer1->setEnabled(true);
+    armed_ = true;
+}
+
+void frmSplash::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(20, 24, 48));
+    g.setColorAt(1, QColor(70, 20, 40));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(230, 200, 120));
+    QFont title = font();
+    title.setPointSize(28);
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(QRect(0, 60, width(), 60), Qt::AlignCenter, QStringLiteral("Zel Show Control"));
+    QFont sub = font();
+    sub.setPointSize(11);
+    p.setFont(sub);
+    p.setPen(QColor(200, 200, 220));
+    p.drawText(QRect(0, 120, width(), 30), Qt::AlignCenter, QStringLiteral("Show control for theatre"));
+}
+
+void frmSplash::Timer1_Timer() {
+    Timer1->setEnabled(false);
+    Timer2->setEnabled(true);
+    MainWindowBase* main = registry().mainWindow();
+    main->showMaximized();
+    main->setEnabled(false);
+    raise();
+    activateWindow();
+    setFocus();
+    status->setText(QStringLiteral("Status: Loading Program Settings...."));
+}
+
+void frmSplash::keyPressEvent(QKeyEvent* event) {
+    // Only keys that give a character count; before the first timer is armed
+    // nothing the second stage needs exists yet.
+    if (event->text().isEmpty() || !armed_ || secondStageRan_) {
+        ToolWindow::keyPressEvent(event);
+        return;
+    }
+    Timer1->setEnabled(false);
+    Timer2->setEnabled(false);
+    registry().mainWindow()->show();
+    Timer2_Timer();
+}
+
+void frmSplash::Timer2_Timer() {
+    if (secondStageRan_) return;
+    secondStageRan_ = true;
+    WindowRegistry& reg = registry();
+    try {
+        QCoreApplication::processEvents();
+        Timer2->setEnabled(false);
+        Zel* z = reg.main<Zel>();
+        z->setEnabled(true);
+        z->recentlistupdate();
+        reg.showWindow(WindowId::clist);
+        auto* list = reg.get<clist>(WindowId::clist);
+        if (settings().expandedView) {
+            list->setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
+            if (QWidget* frame = list->parentWidget()) frame->setWindowTitle(list->windowTitle());
+            z->setTick(z->mnuQExpand, true);
+        }
+        z->setStaticWindows();
+        list->setFocus();
+        reg.get<IEdit>(WindowId::Edit)->Preload();
+        reg.window(WindowId::Comments)->resize(4500 / 15, 3180 / 15);
+        if (settings().joyControl) joystick::joyEnable();
+        else joystick::joyDisable();
+        if (settings().nonet) {
+            reg.get<Inetwork>(WindowId::network)->disableNetwork();
+            reg.unloadWindow(WindowId::network);
+        } else if (settings().netmaster) {
+            reg.get<Inetwork>(WindowId::network)->enableMaster();
+        } else {
+            reg.get<Inetwork>(WindowId::network)->enableSlave();
+        }
+        // The wave player's volume slider keeps no tooltip window: nothing
+        // to do on this platform.
+        for (WindowId id : {WindowId::MSC, WindowId::MIDIControl, WindowId::midiin, WindowId::WavPlayer,
+                            WindowId::midiSeq, WindowId::timecode, WindowId::extTrig, WindowId::serial})
+            reg.window(id);
+        list->cuelistlv->setDragEnabled(!settings().optionsHoldShift);
+        hide();
+        Startup::checkViewMenus();
+        if (!Startup::openCommandLineShow()) Startup::reopenLastShow();
+    } catch (...) {
+        declarations::showError(QStringLiteral("Splash create Application"),
+                                QStringLiteral("Failure on initialisation"));
+    }
+    // The splash is unloaded once this handler (its own timer's or key's)
+    // has returned.
+    hide();
+    QMetaObject::invokeMethod(
+        qApp, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
+}
+
+}  // namespace zel

@@ -1,0 +1,147 @@
+#include "ui/startup.h"
+
+#include "core/declarations.h"
+#include "core/lifecycle.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/windowapi.h"
+#include "core/windowregistry.h"
+#include "platform/instancelock.h"
+#include "platform/platform.h"
+#include "ui/splash.h"
+#include "ui/zel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <memory>
+
+namespace zel::Startup {
+
+namespace {
+
+std::unique_ptr<InstanceLock>& instanceLock() {
+    static std::unique_ptr<InstanceLock> lock;
+    return lock;
+}
+
+QString& commandLinePath() {
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+const QString& commandLineShowPath() { return commandLinePath(); }
+
+void releaseInstanceLock() { instanceLock().reset(); }
+
+bool startApplication(const StartOptions& options) {
+    QCoreApplication::processEvents();
+    std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(options.lockFolder);
+    if (!lock) {
+        // No main window yet, so no wrappers around the box.
+        platform().prompter().messageBox(QStringLiteral("Zel Load Error"), QStringLiteral("Zel already running!"),
+                                         MsgIcon::Critical, MsgButtons::OK);
+        return false;
+    }
+    const char* step = "the splash";
+    try {
+        instanceLock() = std::move(lock);
+        programFolder() = options.programFolder;
+        commandLinePath() = showPathFromCommandLine(options.arguments);
+        Show& s = show();
+        s.showPath = defaultShowPath();
+        s.showTitle = QString::fromLatin1(kNewShowTitle);
+        auto* splash = registry().get<frmSplash>(WindowId::splash);
+        QCoreApplication::processEvents();
+        s.appTitle = QString::fromLatin1(kAppTitle);
+        s.playerCount = kPlayerCount;
+        s.seqPlayerCount = kSeqPlayerCount;
+        step = "the settings";
+        registrycontrols::loadGeneralSettings();
+        registrycontrols::loadAppearanceSettings();
+        registrycontrols::loadNetworkSettings();
+        step = "the empty show";
+        startup::initShowArrays(s);
+        startup::initShowSettings(s);
+        step = "the sound engine";
+        // The engine opens its device on the main window, which loads it
+        // (hidden) with the settings, the caption stem and the show path above.
+        registry().mainWindow();
+        startup::initAudioOutputs(s);
+        step = "the network list";
+        Dictionary<QString>& machines = connectedMachines();
+        machines.removeAll();
+        machines.add(QStringLiteral("AA"), QStringLiteral("Connected machines"));
+        step = "the wave players";
+        registry().get<IDSplayer>(WindowId::DSplayer)->dsplayerload();
+        s.playersShown = 8;
+        s.listFontSize = 10.0f;
+        if (!splash) throw std::runtime_error("no splash window");
+        splash->arm();
+        return true;
+    } catch (...) {
+        // A half-started program would only mislead: say where it stopped and end.
+        platform().prompter().messageBox(
+            QStringLiteral("Zel Load Error"),
+            QStringLiteral("Zel could not start: failure while setting up ") + QString::fromLatin1(step) +
+                QStringLiteral("."),
+            MsgIcon::Critical, MsgButtons::OK);
+        instanceLock().reset();
+        return false;
+    }
+}
+
+void checkViewMenus() {
+    Zel* z = registry().main<Zel>();
+    if (!z) return;
+    const auto tickOne = [z](const char* const* names, int count, int chosen) {
+        if (chosen < 0) return;  // any other value leaves the ticks as they are
+        for (int i = 0; i < count; ++i)
+            if (QAction* a = z->item(QString::fromLatin1(names[i]))) z->setTick(a, i == chosen);
+    };
+    static const char* const players[] = {"mnuWav4", "mnuWav8", "mnuWav12", "mnuWav16"};
+    const int16_t shown = show().playersShown;
+    tickOne(players, 4, shown == 4 ? 0 : shown == 8 ? 1 : shown == 12 ? 2 : shown == 16 ? 3 : -1);
+    if (QAction* a = z->item(QStringLiteral("mnuWavFadeProgress"))) z->setTick(a, settings().dsUseProgress);
+    static const char* const fonts[] = {"mnuList8", "mnuList10", "mnuList12", "mnuList14", "mnulist18"};
+    const float size = show().listFontSize;
+    tickOne(fonts, 5,
+            size == 8.0f    ? 0
+            : size == 10.0f ? 1
+            : size == 12.0f ? 2
+            : size == 14.0f ? 3
+            : size == 18.0f ? 4
+                            : -1);
+}
+
+bool openCommandLineShow() {
+    const QString path = commandLineShowPath();
+    if (path.isEmpty()) return false;
+    // Whether it opens or not, the lifecycle has reported it; the last show
+    // is not reopened either way.
+    registry().main<Zel>()->openShowAt(path, true);
+    return true;
+}
+
+void reopenLastShow() {
+    RegistrySettings& st = settings();
+    if (st.recentFile1.isEmpty() || !st.optionsLoadStartup || !st.recentOpen) return;
+    try {
+        const QFileInfo last(st.recentFile1);
+        if (last.isFile() && !last.isHidden()) {
+            registry().main<Zel>()->openShowAt(st.recentFile1, true);
+        } else {
+            declarations::msgBox(QStringLiteral("Last Show File moved or corrupt!"), MsgIcon::Exclamation,
+                                 MsgButtons::OK, QStringLiteral("Load Show"));
+            st.recentOpen = false;
+        }
+    } catch (...) {
+        declarations::msgBox(QStringLiteral("Previous Show Path unavailable!"), MsgIcon::Critical, MsgButtons::OK,
+                             QStringLiteral("File Error"));
+    }
+}
+
+}  // namespace zel::Startup

@@ -1,0 +1,702 @@
+// The main window's show commands: New Show, New Cuelist, Open, the recent
+// entries, Save, Save As, Close, opening a show from a path, the sound
+// devices of a newly read show, the automatic backup and the window layout
+// that travels with the show.
+
+#include "core/declarations.h"
+#include "core/fileoperations.h"
+#include "core/lifecycle.h"
+#include "core/modules.h"
+#include "core/positions.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/windowapi.h"
+#include "core/windowregistry.h"
+#include "cues/clist.h"
+#include "cues/cuerows.h"
+#include "platform/platform.h"
+#include "ui/startup.h"
+#include "ui/zel.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeWidgetItem>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace zel {
+
+namespace {
+
+template <class F>
+void attempt(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+const QString kShowFilter = QStringLiteral("Zel Show Files (*.zel)");
+constexpr int kTwipsPerPixel = 15;
+
+clist* cueList() { return registry().get<clist>(WindowId::clist); }
+
+// Puts the show back on its header cue and resets every run-time position.
+// That is the GO engine's restart (the cue list's RestartShow), which is not
+// part of this build yet: the call is recorded, and the cue list shown.
+void restartShow() {
+    registry().callLog() << QStringLiteral("clist.RestartShow");
+    registry().showWindow(WindowId::clist);
+}
+
+// The number in the cue list's first row after a rebuild (the header cue).
+QString rowNumber(int row) {
+    const QTreeWidgetItem* item = cueList()->row(row);
+    return item ? item->text(cues::colCueNo) : QString();
+}
+
+// The frame a tool window is placed by: its MDI frame once it is in the work
+// area, else the window itself. A window that has not been in the work area
+// yet is put there, hidden unless it is shown.
+QWidget* frameOf(WindowId id) {
+    ToolWindow* w = registry().window(id);
+    if (!w->isMdiChild()) return w;
+    const bool shown = registry().windowShown(id);
+    QWidget* frame = registry().mainWindow()->addChild(w);
+    if (!shown) frame->hide();
+    return frame;
+}
+
+bool frameShown(WindowId id) {
+    ToolWindow* w = registry().loadedWindow(id);
+    if (!w) return false;
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    return sub ? !sub->isHidden() && !w->isHidden() : !w->isHidden();
+}
+
+// A measure in pixels stored as twips: rounded half to even into an
+// Integer; a value that does not fit leaves the stored one as it was.
+void storeTwips(int16_t& field, double pixels) {
+    const double twips = std::nearbyint(pixels * kTwipsPerPixel);
+    if (twips < std::numeric_limits<int16_t>::min() || twips > std::numeric_limits<int16_t>::max()) return;
+    field = static_cast<int16_t>(twips);
+}
+int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+
+// What one window contributes to the layout. Null members: not captured.
+struct LayoutEntry {
+    WindowId id;
+    int16_t WorkspaceLayout::*left;
+    int16_t WorkspaceLayout::*top;
+    int16_t WorkspaceLayout::*width;
+    int16_t WorkspaceLayout::*height;
+    bool WorkspaceLayout::*shown;
+    const char* menu;  // the main window's item ticked with it; nullptr: none
+};
+
+using W = WorkspaceLayout;
+// The persistent windows (the notepad's size is stored unrounded, apart).
+const LayoutEntry kPersistent[] = {
+    {WindowId::clist, &W::clistLeft, &W::clistTop, &W::clistWidth, &W::clistHeight, &W::clistShown, "mnuCuelist"},
+    {WindowId::WavPlayer, &W::wavPlayerLeft, &W::wavPlayerTop, nullptr, nullptr, &W::wavPlayerShown, "mnuWave"},
+    {WindowId::MIDIControl, &W::midiControlLeft, &W::midiControlTop, nullptr, nullptr, &W::midiControlShown,
+     "mnuControl"},
+    {WindowId::Comments, &W::commentsLeft, &W::commentsTop, nullptr, nullptr, &W::commentsShown, "mnuComments"},
+    {WindowId::DSplayer, &W::dsPlayerLeft, &W::dsPlayerTop, nullptr, nullptr, &W::dsPlayerShown, "mnuDsplayer"},
+    {WindowId::MSC, &W::mscLeft, &W::mscTop, nullptr, nullptr, &W::mscShown, "mnuShowControl"},
+    {WindowId::network, &W::networkLeft, &W::networkTop, &W::networkWidth, &W::networkHeight, &W::networkShown,
+     "mnuMessaging"},
+    {WindowId::timecode, &W::timecodeLeft, &W::timecodeTop, nullptr, nullptr, &W::timecodeShown, "mnuTimecode"},
+    {WindowId::midiSeq, &W::midiSeqLeft, &W::midiSeqTop, nullptr, nullptr, &W::midiSeqShown, "mnuMidiSeq"},
+    {WindowId::serial, &W::serialLeft, &W::serialTop, nullptr, nullptr, &W::serialShown, "mnuSerial"},
+    {WindowId::extTrig, &W::extTrigLeft, &W::extTrigTop, nullptr, &W::extTrigHeight, &W::extTrigShown,
+     "mnuExtTrig"},
+};
+
+const LayoutEntry& persistentEntry(WindowId id) {
+    for (const LayoutEntry& e : kPersistent)
+        if (e.id == id) return e;
+    throw std::out_of_range("not a persistent window");
+}
+
+// The windows created on demand, in the order a capture visits them. The
+// hot cues' size goes to hotLayout, apart.
+const LayoutEntry kOnDemand[] = {
+    {WindowId::clock, &W::clockLeft, &W::clockTop, nullptr, &W::clockHeight, &W::clockShown, "mnuClock"},
+    {WindowId::clockTrigger, &W::clockTriggerLeft, &W::clockTriggerTop, nullptr, nullptr, &W::clockTriggerShown,
+     "mnuClockTriggers"},
+    {WindowId::transport, &W::transportLeft, &W::transportTop, nullptr, nullptr, &W::transportShown,
+     "mnuTransport"},
+    {WindowId::hotscene, &W::hotsceneLeft, &W::hotsceneTop, nullptr, nullptr, &W::hotsceneShown, "mnuHotScene"},
+    {WindowId::dslist, &W::dslistLeft, &W::dslistTop, &W::dslistWidth, &W::dslistHeight, &W::dslistShown,
+     "mnuDslist"},
+    {WindowId::DSMixer, &W::dsMixerLeft, &W::dsMixerTop, &W::dsMixerWidth, nullptr, &W::dsMixerShown, nullptr},
+    {WindowId::CDplayer, &W::cdPlayerLeft, &W::cdPlayerTop, nullptr, nullptr, &W::cdPlayerShown, "mnuCD"},
+    {WindowId::seqManager, &W::seqManagerLeft, &W::seqManagerTop, nullptr, nullptr, &W::seqManagerShown,
+     "mnuSeqMan"},
+    {WindowId::toneGenerator, &W::toneGeneratorLeft, &W::toneGeneratorTop, nullptr, nullptr,
+     &W::toneGeneratorShown, nullptr},
+    {WindowId::midiMonitor, &W::midiMonitorLeft, &W::midiMonitorTop, nullptr, nullptr, &W::midiMonitorShown,
+     "mnuMidiMonitor"},
+    {WindowId::cueTriggerMap, &W::cueTriggerMapLeft, &W::cueTriggerMapTop, nullptr, nullptr,
+     &W::cueTriggerMapShown, "mnuCueTrigTable"},
+    {WindowId::goButton, &W::goButtonLeft, &W::goButtonTop, nullptr, nullptr, &W::goButtonShown, "mnuGoButton"},
+    {WindowId::machineControl, &W::machineControlLeft, &W::machineControlTop, nullptr, nullptr,
+     &W::machineControlShown, "mnuMachineControl"},
+};
+
+const LayoutEntry& onDemandEntry(WindowId id) {
+    for (const LayoutEntry& e : kOnDemand)
+        if (e.id == id) return e;
+    throw std::out_of_range("not a window created on demand");
+}
+
+void captureEntry(const LayoutEntry& e, QWidget* frame, WorkspaceLayout& l) {
+    attempt([&] { storeTwips(l.*e.left, frame->x()); });
+    attempt([&] { storeTwips(l.*e.top, frame->y()); });
+    if (e.width) attempt([&] { storeTwips(l.*e.width, frame->width()); });
+    if (e.height) attempt([&] { storeTwips(l.*e.height, frame->height()); });
+}
+
+void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, bool size = true) {
+    frame->move(px(l.*e.left), px(l.*e.top));
+    if (!size) return;
+    const int w = e.width ? px(l.*e.width) : frame->width();
+    const int h = e.height ? px(l.*e.height) : frame->height();
+    if (e.width || e.height) frame->resize(w, h);
+}
+
+}  // namespace
+
+// ---- Wiring ----------------------------------------------------------------
+
+void Zel::installShowCommands() {
+    const auto hook = [this](const char* name, auto&& run) {
+        QAction* a = item(QString::fromLatin1(name));
+        if (!a) return;
+        setItemAvailable(a, true);
+        // A command reports its own failures; anything else stops it there.
+        connect(a, &QAction::triggered, this, [run] { attempt(run); });
+    };
+    hook("mnuNew", [this] { mnuNew_Click(); });
+    hook("mnuNewCue", [this] { mnuNewCue_Click(); });
+    hook("mnuOpen", [this] { mnuOpen_Click(); });
+    hook("mnuSave", [this] { mnuSave_Click(); });
+    hook("mnuSaveas", [this] { mnuSaveas_Click(); });
+    hook("mnuClose", [this] { mnuClose_Click(); });
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = mnuRecentFile[static_cast<std::size_t>(i)];
+        setItemAvailable(a, true);
+        connect(a, &QAction::triggered, this, [this, i] { attempt([&] { mnuRecentFile_Click(i + 1); }); });
+    }
+    const std::pair<const char*, std::function<void()>> buttons[] = {
+        {"New Show", [this] { mnuNew_Click(); }},
+        {"Open a Saved Show", [this] { mnuOpen_Click(); }},
+        {"Save Current Show", [this] { mnuSave_Click(); }},
+    };
+    for (QAction* a : Toolbar1->actions()) {
+        for (const auto& [tip, run] : buttons) {
+            if (a->toolTip() != QString::fromLatin1(tip)) continue;
+            setItemAvailable(a, true);
+            connect(a, &QAction::triggered, this, [run] { attempt(run); });
+        }
+    }
+    setSaveShowHandler([this] { return saveShow(); });
+    setAutoSaveHandler([this] { autoSaveTimer_Timer(); });
+}
+
+void Zel::setShowCaption() {
+    setWindowTitle(zel::show().appTitle + QStringLiteral(" [") + zel::show().showPath + QStringLiteral("] "));
+}
+
+// ---- The save prompt -------------------------------------------------------
+
+bool Zel::askSaveFirst() {
+    if (zel::show().showTitle.isEmpty()) return true;
+    const MsgAnswer a = declarations::msgBox(QStringLiteral("Do you want to save ") + zel::show().showTitle +
+                                                 QStringLiteral("?"),
+                                             MsgIcon::Question, MsgButtons::YesNoCancel, QStringLiteral("Close File"));
+    if (a == MsgAnswer::Cancel) return false;
+    if (a == MsgAnswer::No) return true;
+    // Going on after a save that did not happen would discard the show.
+    return saveShow();
+}
+
+// ---- New Show and New Cuelist ----------------------------------------------
+
+namespace {
+
+// What New Show and New Cuelist do once the show is empty: the identity of
+// a new show, the positions, the list rebuilt and shown.
+void presentNewShow(Zel& z, bool placeList) {
+    Show& s = zel::show();
+    s.showPath = defaultShowPath();
+    s.showTitle = QString::fromLatin1(kNewShowTitle);
+    clist* list = cueList();
+    list->lastsave->setText(dateTimeText(QDateTime::currentDateTime()));
+    list->showname->setText(s.showTitle);
+    z.setShowCaption();
+    resetPositionsForNewShow(cuePositions());
+    if (placeList) {
+        list->resizeOuterTwips(7095, 8055);
+        frameOf(WindowId::clist)->move(0, 0);
+    }
+    list->UpdateCuelist();
+    registry().showWindow(WindowId::clist);
+    z.setTick(z.mnuCuelist, true);
+    const QString number = rowNumber(cuePositions().currentRow);
+    list->currentcue->setText(number);
+    list->SelectedCue->setText(number);
+}
+
+}  // namespace
+
+void Zel::mnuNew_Click() {
+    try {
+        if (!askSaveFirst()) return;
+        closeShowWindows();
+        startup::initNewShow();
+        presentNewShow(*this, true);
+        WindowRegistry& reg = registry();
+        cueList()->updatecuestatus();
+        reg.get<IComments>(WindowId::Comments)->UpdateComments();
+        reg.get<IMIDIControl>(WindowId::MIDIControl)->Device_Update();
+        reg.get<IextTrig>(WindowId::extTrig)->refreshTrigList();
+        setShowMenus();
+        settings().recentOpen = true;
+    } catch (...) {
+        declarations::showError(QStringLiteral("Zel mnuNew_click"),
+                                QStringLiteral("New show creation failed. Restart suggested"));
+    }
+}
+
+void Zel::mnuNewCue_Click() {
+    try {
+        if (!askSaveFirst()) return;
+    } catch (...) {
+        declarations::showError(QStringLiteral("Zel mnuNewCue_click"),
+                                QStringLiteral("Failed to create blank cuelist. Restart Suggested"));
+        return;
+    }
+    createNewCues();
+}
+
+void Zel::createNewCues() {
+    try {
+        const bool noShow = zel::show().showTitle.isEmpty();
+        startup::resetShowArrays();
+        if (noShow) startup::initHotLayout();
+        presentNewShow(*this, noShow);
+        setShowMenus();
+        WindowRegistry& reg = registry();
+        reg.get<IWavPlayer>(WindowId::WavPlayer)->SelWave();
+        reg.get<IComments>(WindowId::Comments)->UpdateComments();
+        reg.get<IMIDIControl>(WindowId::MIDIControl)->UpdateMIDI();
+        reg.get<IDSplayer>(WindowId::DSplayer)->updatedsplayer();
+        reg.get<IMSC>(WindowId::MSC)->updatemsc();
+        reg.get<ImidiSeq>(WindowId::midiSeq)->updateSeqView();
+        reg.get<IextTrig>(WindowId::extTrig)->refreshTrigList();
+        if (reg.windowShown(WindowId::dslist)) reg.get<Idslist>(WindowId::dslist)->updatedslist();
+        if (reg.windowShown(WindowId::DSMixer)) reg.get<IDSMixer>(WindowId::DSMixer)->updateMixer();
+        if (reg.windowShown(WindowId::hotscene)) reg.get<Ihotscene>(WindowId::hotscene)->updatebuttons();
+        if (reg.windowShown(WindowId::clockTrigger))
+            reg.get<IclockTrigger>(WindowId::clockTrigger)->updateFromArray();
+        settings().recentOpen = true;
+    } catch (...) {
+        declarations::showError(QStringLiteral("Zel createNewCues"),
+                                QStringLiteral("Failed to create blank cuelist. Restart Suggested."));
+    }
+}
+
+// ---- Open ------------------------------------------------------------------
+
+void Zel::mnuOpen_Click() {
+    try {
+        if (!askSaveFirst()) return;
+        FileDialogRequest request;
+        request.title = QStringLiteral("Open Show...");
+        request.filter = kShowFilter;
+        request.directory = QFileInfo(zel::show().showPath).absolutePath();
+        const std::optional<QString> chosen = platform().prompter().openFile(request);
+        if (!chosen || chosen->isEmpty()) return;
+        openShowAt(*chosen, true);
+    } catch (...) {
+        // The steps report their own failures.
+    }
+}
+
+void Zel::mnuRecentFile_Click(int index) {
+    try {
+        if (!askSaveFirst()) return;
+    } catch (...) {
+        return;
+    }
+    try {
+        QString path = mnuRecentFile.at(static_cast<std::size_t>(index - 1))->text().mid(3);
+        path.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (QFileInfo(path).isFile()) {
+            openShowAt(path, true);
+        } else {
+            declarations::msgBox(QStringLiteral("File not found: ") + path, MsgIcon::Critical, MsgButtons::OK,
+                                 QStringLiteral("Open Show"));
+        }
+    } catch (...) {
+        declarations::msgBox(QStringLiteral("File I/O Error. Check File Source."), MsgIcon::Critical,
+                             MsgButtons::OK, QStringLiteral("Zel File Error"));
+    }
+}
+
+bool Zel::openShowAt(const QString& path, bool validate) {
+    const QString previousPath = zel::show().showPath;
+    const QString previousTitle = zel::show().showTitle;
+    zel::show().showPath = path;
+    zel::show().showTitle = titleOfPath(path);
+    return OpenShow(validate, previousPath, previousTitle);
+}
+
+bool Zel::OpenShow(bool validate) { return OpenShow(validate, zel::show().showPath, zel::show().showTitle); }
+
+bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& previousTitle) {
+    bool read = false;
+    try {
+        read = fileOperations::loadShowFile(zel::show().showPath);
+    } catch (...) {
+        read = false;
+    }
+    if (!read) {
+        // The reader has said why; the show and its identity are as before.
+        zel::show().showPath = previousPath;
+        zel::show().showTitle = previousTitle;
+        return false;
+    }
+    WindowRegistry& reg = registry();
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"overview menus", [] { Startup::checkViewMenus(); }},
+        {"recent list and caption",
+         [this] {
+             addRecentFile();
+             cueList()->showname->setText(zel::show().showTitle);
+             cueList()->lastsave->setText(fileTimeText(zel::show().showPath));
+             setShowCaption();
+         }},
+        {"show validation",
+         [&] {
+             if (!validate) return;
+             // The validation window checks the show's media while it loads
+             // and closes itself; it is created for each check.
+             reg.window(WindowId::validatemedia);
+             reg.unloadWindow(WindowId::validatemedia);
+         }},
+        {"show menus and cue list",
+         [this, &reg] {
+             setShowMenus();
+             reg.showWindow(WindowId::clist);
+             setTick(mnuCuelist, true);
+         }},
+        {"sound devices", [this] { reInitDS(); }},
+        {"serial ports", [&] { reg.get<Iserial>(WindowId::serial)->openSerial(); }},
+        {"act names", [&] { reg.get<IEdit>(WindowId::Edit)->buildActNames(); }},
+        {"timecode triggers", [&] { reg.get<Itimecode>(WindowId::timecode)->buildTCTable(); }},
+        {"MIDI channel names", [&] { reg.get<IMIDIMapper>(WindowId::MIDIMapper)->UpdateMIDINames(); }},
+        {"window layout",
+         [this] {
+             if (settings().optionsLoadSpace) workspace();
+         }},
+        {"cue list",
+         [] {
+             zel::show().showSaved = false;
+             resetPositionsForOpenedShow(cuePositions());
+             cueList()->UpdateCuelist();
+         }},
+        {"MIDI ports",
+         [&] {
+             reg.get<Imidiout>(WindowId::midiout)->OpenMIDI();
+             reg.get<Imidiin>(WindowId::midiin)->MIDIINOpen();
+             reg.get<IMIDIControl>(WindowId::MIDIControl)->Device_Update();
+         }},
+        {"hot cues and clock triggers",
+         [&] {
+             if (reg.windowShown(WindowId::hotscene)) reg.get<Ihotscene>(WindowId::hotscene)->updatebuttons();
+             if (reg.windowShown(WindowId::clockTrigger))
+                 reg.get<IclockTrigger>(WindowId::clockTrigger)->updateFromArray();
+         }},
+        {"top of show", [] { restartShow(); }},
+    };
+    for (const auto& [name, run] : steps) {
+        try {
+            run();
+        } catch (...) {
+            // A show read but only partly set up would look fine and
+            // misbehave later: say where the opening stopped.
+            declarations::showError(QStringLiteral("Zel OpenShow"),
+                                    QStringLiteral("Opening the show stopped at: ") + QString::fromLatin1(name),
+                                    QStringLiteral("Open Show"));
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Save and Save As ------------------------------------------------------
+
+bool Zel::saveShow() {
+    Show& s = zel::show();
+    if (s.showTitle.isEmpty()) return false;
+    if (s.showTitle == QString::fromLatin1(kNewShowTitle)) return mnuSaveas_Click();
+    captureWorkspace();
+    if (!fileOperations::saveShowFile(s.showPath)) return false;
+    attempt([this] { addRecentFile(); });
+    attempt([this] { setShowCaption(); });
+    attempt([] { cueList()->lastsave->setText(fileTimeText(zel::show().showPath)); });
+    attempt([] { cueList()->showname->setText(zel::show().showTitle); });
+    attempt([] {
+        if (settings().netmaster) registry().get<Inetwork>(WindowId::network)->mastersendupdate();
+    });
+    s.showSaved = true;
+    return true;
+}
+
+bool Zel::mnuSaveas_Click() {
+    try {
+        Show& s = zel::show();
+        if (s.showTitle.isEmpty()) return false;
+        FileDialogRequest request;
+        request.title = QStringLiteral("Save Show As...");
+        request.filter = kShowFilter;
+        request.fileName = s.showTitle;
+        request.directory = QFileInfo(s.showPath).absolutePath();
+        request.confirmOverwrite = false;  // asked below, in the program's own words
+        const std::optional<QString> chosen = platform().prompter().saveFile(request);
+        if (!chosen || chosen->isEmpty()) return false;
+        const QString name = titleOfPath(*chosen);
+        if (QFileInfo::exists(*chosen)) {
+            const MsgAnswer a = declarations::msgBox(
+                QStringLiteral("File ") + name + QStringLiteral(" already exists. Overwrite?"), MsgIcon::Question,
+                MsgButtons::YesNo, QStringLiteral("Confirm File Overwrite"));
+            if (a != MsgAnswer::Yes) return false;
+        }
+        s.showTitle = name;
+        s.showPath = *chosen;
+        return saveShow();
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- Close -----------------------------------------------------------------
+
+void Zel::mnuClose_Click() {
+    try {
+        if (!askSaveFirst()) return;
+    } catch (...) {
+        return;  // a save that failed keeps the show open
+    }
+    attempt([this] { setWindowTitle(zel::show().appTitle); });
+    attempt([this] { closeShowWindows(); });
+    attempt([] { startup::initNewShow(); });
+    attempt([] {
+        zel::show().showPath.clear();
+        zel::show().showTitle.clear();
+    });
+    attempt([this] { setNoShowMenus(); });
+}
+
+// ---- Recent files ----------------------------------------------------------
+
+void Zel::addRecentFile() {
+    attempt([] {
+        if (zel::show().showTitle.isEmpty()) settings().recentOpen = false;
+        else pushRecentFile(settings(), zel::show().showPath);
+    });
+    recentlistupdate();
+}
+
+void Zel::recentlistupdate() {
+    const QStringList paths = recentFiles(settings());
+    for (int n = 0; n < 4; ++n) {
+        attempt([&] {
+            QAction* a = mnuRecentFile[static_cast<std::size_t>(n)];
+            QString shown = paths[n];
+            a->setText(QStringLiteral("&%1 ").arg(n + 1) + shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            a->setVisible(!paths[n].isEmpty());
+        });
+    }
+    attempt([&] {
+        // The separator stands just above the first entry.
+        const QList<QAction*> actions = mnuFile->actions();
+        const auto at = actions.indexOf(mnuRecentFile[0]);
+        if (at > 0 && actions[at - 1]->isSeparator()) actions[at - 1]->setVisible(!paths[0].isEmpty());
+    });
+    attempt([] { registrycontrols::saveGeneralSettings(); });
+}
+
+// ---- Automatic backup ------------------------------------------------------
+
+void Zel::autoSaveTimer_Timer() {
+    if (++backupTicks < 5) return;
+    backupTicks = 0;
+    autoSaveBackup();
+}
+
+void Zel::autoSaveBackup() {
+    if (!zel::show().showSaved || !settings().allowBackup) return;
+    try {
+        captureWorkspace();
+        fileOperations::saveShowFile(backupPathOf(zel::show().showPath));
+    } catch (...) {
+        // The writer shows its own box; nothing else of a backup is reported.
+    }
+}
+
+// ---- Sound devices of a newly read show ------------------------------------
+
+void Zel::reInitDS() {
+    try {
+        if (soundEngine().countMissingDevices() != -1) {
+            declarations::beginMsgBox();
+            try {
+                platform().prompter().messageBox(
+                    QStringLiteral("Device Configuration"),
+                    QStringLiteral("The hardware configuration saved within this Show cannot be re-defined on this "
+                                   "machine.") +
+                        QStringLiteral("\r\n") +
+                        QStringLiteral("Zel will now launch the buss re-mapper to enable this to be fixed."),
+                    MsgIcon::Exclamation, MsgButtons::OK);
+                registry().get<IbussRemap>(WindowId::bussRemap)->mapTest();
+            } catch (...) {
+                declarations::endMsgBox();
+                throw;
+            }
+            declarations::endMsgBox();
+        }
+        const int16_t result = soundEngine().reInitSoundDevices();
+        Show& s = zel::show();
+        if (result == -1) {
+            s.bussTable = s.newBussTable;
+            return;
+        }
+        const QString device = result >= 0 && static_cast<std::size_t>(result) < s.newBussTable.size()
+                                   ? s.newBussTable[static_cast<std::size_t>(result)].deviceName
+                                   : QString();
+        declarations::msgBox(QStringLiteral("Failure in DS Initialisation: ") + device +
+                                 QStringLiteral(". Please review device capabilities and re-map."),
+                             MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel DirectSound"));
+    } catch (...) {
+        declarations::msgBox(QStringLiteral("Critical Error in DirectSound Device Initialisation"), MsgIcon::Critical,
+                             MsgButtons::OK, QStringLiteral("Zel DirectSound"));
+    }
+}
+
+// ---- Window layout ---------------------------------------------------------
+
+void Zel::captureWorkspace() {
+    WindowRegistry& reg = registry();
+    WorkspaceLayout& l = zel::show().workspaceLayout;
+    for (const LayoutEntry& e : kPersistent) {
+        attempt([&] {
+            if (!reg.windowLoaded(e.id)) {
+                l.*e.shown = false;
+                return;
+            }
+            QWidget* frame = frameOf(e.id);
+            if (e.id == WindowId::Comments) {
+                l.commentsWidth = static_cast<float>(frame->width() * kTwipsPerPixel);
+                l.commentsHeight = static_cast<float>(frame->height() * kTwipsPerPixel);
+            }
+            captureEntry(e, frame, l);
+            l.*e.shown = frameShown(e.id);
+        });
+    }
+    for (const LayoutEntry& e : kOnDemand) {
+        attempt([&] {
+            if (!reg.windowShown(e.id)) {
+                l.*e.shown = false;
+                return;
+            }
+            QWidget* frame = frameOf(e.id);
+            captureEntry(e, frame, l);
+            if (e.id == WindowId::hotscene) {
+                storeTwips(zel::show().hotLayout.windowHeight, frame->height());
+                storeTwips(zel::show().hotLayout.windowWidth, frame->width());
+            }
+            l.*e.shown = true;
+        });
+    }
+}
+
+void Zel::workspace() {
+    WindowRegistry& reg = registry();
+    const WorkspaceLayout& l = zel::show().workspaceLayout;
+    const auto tick = [this](const char* menu, bool on) {
+        if (QAction* a = menu ? item(QString::fromLatin1(menu)) : nullptr) setTick(a, on);
+    };
+    // 1. Places and sizes of the persistent windows.
+    for (const LayoutEntry& e : kPersistent) {
+        attempt([&] {
+            QWidget* frame = frameOf(e.id);
+            placeEntry(e, frame, l);
+            if (e.id == WindowId::Comments) frame->resize(px(l.commentsWidth), px(l.commentsHeight));
+        });
+    }
+    // 2. Their shown state.
+    for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::clist, WindowId::MSC,
+                        WindowId::network, WindowId::Comments, WindowId::timecode, WindowId::midiSeq,
+                        WindowId::serial, WindowId::extTrig}) {
+        attempt([&] {
+            const LayoutEntry& e = persistentEntry(id);
+            const bool on = l.*e.shown;
+            if (id == WindowId::clist) {
+                // The list itself stays up: the restart at the end of the
+                // opening shows it again.
+                if (on) reg.showWindow(id);
+                else reg.setWindowShown(id, false);
+                setMenuEnabled(mnuCue, on);
+            } else if (on) {
+                reg.showWindow(id);
+            } else {
+                reg.hideWindow(id);
+            }
+            tick(e.menu, on);
+        });
+    }
+    // 3. The windows created on demand.
+    for (WindowId id : {WindowId::dslist, WindowId::hotscene, WindowId::transport, WindowId::timecode, WindowId::clock,
+                        WindowId::CDplayer, WindowId::seqManager, WindowId::clockTrigger, WindowId::DSMixer,
+                        WindowId::toneGenerator, WindowId::midiMonitor, WindowId::cueTriggerMap,
+                        WindowId::goButton, WindowId::machineControl}) {
+        attempt([&] {
+            const bool persistent = id == WindowId::timecode;
+            const LayoutEntry& e = persistent ? persistentEntry(id) : onDemandEntry(id);
+            if (!(l.*e.shown)) {
+                if (persistent) return;  // placed and hidden above
+                if (reg.windowShown(id)) reg.unloadWindow(id);
+                tick(e.menu, false);
+                return;
+            }
+            QWidget* frame = frameOf(id);
+            if (id == WindowId::dslist) {
+                frame->move(px(l.dslistLeft), px(l.dslistTop));
+                frame->resize(px(l.dslistWidth), frame->height());
+                reg.get<Idslist>(id)->redrawDSlist();
+            } else if (id == WindowId::hotscene) {
+                frame->move(px(l.hotsceneLeft), px(l.hotsceneTop));
+            } else {
+                placeEntry(e, frame, l, id != WindowId::DSMixer);
+            }
+            reg.showWindow(id);
+            if (id == WindowId::hotscene)
+                frame->resize(px(zel::show().hotLayout.windowWidth), px(zel::show().hotLayout.windowHeight));
+            tick(e.menu, true);
+        });
+    }
+}
+
+}  // namespace zel

@@ -1,0 +1,406 @@
+// The show commands of the main window: open, save, save as, new, close,
+// the recent list, the backup and the sound devices of a newly read show.
+
+#include "core/fileoperations.h"
+#include "core/lifecycle.h"
+#include "core/modules.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/stubwindow.h"
+#include "cues/clist.h"
+#include "cues/showbuilder.h"
+#include "support/zeltest.h"
+#include "ui/zel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using namespace zel;
+using zel::test::appendCue;
+using zel::test::ZelTest;
+
+namespace {
+
+// A sound engine whose answers the test chooses.
+class FakeSoundEngine : public ISoundEngine {
+public:
+    int16_t missing = -1;
+    int16_t reinit = -1;
+    void initDirectSound() override {}
+    int16_t countMissingDevices() override { return missing; }
+    int16_t reInitSoundDevices() override { return reinit; }
+};
+
+class LifecycleTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        programFolder() = dir_.path();
+        installSoundEngine(&sound);
+        z = reg().main<Zel>();
+        // The program as the start-up leaves it: a new show, list loaded.
+        show().showPath = defaultShowPath();
+        show().showTitle = kNewShowTitle;
+        reg().window(WindowId::clist);
+        z->setShowCaption();
+    }
+    void TearDown() override {
+        installSoundEngine(nullptr);
+        ZelTest::TearDown();
+    }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // A show file with one cue "1.00" and the given description.
+    QString writeShow(const QString& name, const QString& description = "Opening") {
+        Show s;
+        appendCue(s, "1.00", description);
+        const QString p = path(name);
+        EXPECT_TRUE(fileOperations::saveShowFile(p, s));
+        return p;
+    }
+    // The show in memory names this file (opened, then nothing since).
+    void haveOpenShow(const QString& p) {
+        ASSERT_TRUE(z->openShowAt(p, false));
+        prompter().clear();
+        reg().callLog().clear();
+    }
+    QStringList boxTexts() {
+        QStringList out;
+        for (const PromptRecord& r : prompter().boxes()) out << r.text;
+        return out;
+    }
+
+    QTemporaryDir dir_;
+    FakeSoundEngine sound;
+    Zel* z = nullptr;
+};
+
+TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
+    const QString good = writeShow("good.zel", "From good");
+    const QString damaged = path("damaged.zel");
+    const QString newer = path("newer.zel");
+    {
+        QFile::copy(good, damaged);
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() / 2);
+        QFile::copy(good, newer);
+        QFile n(newer);
+        ASSERT_TRUE(n.open(QIODevice::ReadWrite));
+        n.write(QByteArray("\xF9\x04", 2));  // version 1273
+    }
+    struct Case {
+        QString file;
+        bool opens;
+        QString box, title;
+    };
+    const Case cases[] = {
+        {damaged, false, "Could not open file " + damaged, "File Error"},
+        {newer, false,
+         "Compatibility: This file was created with a later version of Zel. Please upgrade this version to read this "
+         "file.",
+         "Open Show"},
+        {good, true, "", ""},
+    };
+    const QString before = writeShow("before.zel", "From before");
+    for (const Case& c : cases) {
+        haveOpenShow(before);
+        const QString caption = z->windowTitle();
+        const QStringList recent = recentFiles(settings());
+        const QString description = show().cueList[1].description;
+        EXPECT_EQ(z->openShowAt(c.file, true), c.opens) << c.file.toStdString();
+        if (c.opens) {
+            EXPECT_TRUE(boxTexts().isEmpty());
+            EXPECT_EQ(show().showTitle, "good.zel");
+            EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control [" + good + "] ");
+            EXPECT_EQ(settings().recentFile1, good);
+            EXPECT_EQ(settings().recentFile2, before);
+            EXPECT_EQ(show().cueList[1].description, "From good");
+            EXPECT_EQ(reg().get<clist>(WindowId::clist)->showname->text(), "good.zel");
+            EXPECT_FALSE(show().showSaved);
+            // The steps after the read, in their order.
+            EXPECT_EQ(reg().callLog().filter(QRegularExpression("^(validatemedia|ZelDSound|serial|Edit|timecode|"
+                                                               "MIDIMapper|midiout|midiin|clist)\\.(?!load)")),
+                      (QStringList{"serial.openSerial", "Edit.buildActNames", "timecode.buildTCTable",
+                                   "MIDIMapper.UpdateMIDINames", "midiout.OpenMIDI", "midiin.MIDIINOpen",
+                                   "clist.RestartShow"}));
+            EXPECT_TRUE(reg().callLog().contains("validatemedia.load"));
+        } else {
+            ASSERT_EQ(boxTexts(), QStringList{c.box});
+            EXPECT_EQ(prompter().boxes()[0].title, c.title);
+            EXPECT_EQ(show().showPath, before);
+            EXPECT_EQ(show().showTitle, "before.zel");
+            EXPECT_EQ(z->windowTitle(), caption);
+            EXPECT_EQ(recentFiles(settings()), recent);
+            EXPECT_EQ(show().cueList[1].description, description);
+            // A following Save writes the show to its previous file.
+            show().cueList[1].description = "Saved again";
+            ASSERT_TRUE(z->saveShow());
+            Show back;
+            ASSERT_TRUE(fileOperations::loadShowFile(before, back));
+            EXPECT_EQ(back.cueList[1].description, "Saved again");
+        }
+    }
+}
+
+// A failing step after the read used to leave a half-opened show that looked
+// fine: it is now named in a box, and the steps after it do not run.
+class FailingTimecode : public StubWindow {
+public:
+    FailingTimecode() : StubWindow(WindowId::timecode) {}
+    void buildTCTable() override { throw WindowFailure("timecode table"); }
+};
+
+TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
+    const QString good = writeShow("good.zel");
+    reg().setFactory(WindowId::timecode, [] { return std::make_unique<FailingTimecode>(); });
+    EXPECT_FALSE(z->openShowAt(good, false));
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    const PromptRecord box = prompter().boxes()[0];
+    EXPECT_EQ(box.title, "Open Show");
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_EQ(box.text,
+              "An error has occurred!\r\nModule: Zel OpenShow\r\nError: Opening the show stopped at: timecode triggers");
+    EXPECT_FALSE(reg().callLog().contains("midiout.OpenMIDI"));
+}
+
+TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
+    const QString good = writeShow("good.zel");
+    struct Case {
+        int16_t missing, reinit;
+        QStringList boxes;
+        bool remapped, adopted;
+    };
+    const QString deviceBox =
+        "The hardware configuration saved within this Show cannot be re-defined on this machine.\r\nZel will now "
+        "launch the buss re-mapper to enable this to be fixed.";
+    const Case cases[] = {
+        {-1, -1, {}, false, true},
+        {2, -1, {deviceBox}, true, true},
+        {-1, 1, {"Failure in DS Initialisation: Card B. Please review device capabilities and re-map."}, false, false},
+        {-1, 0, {"Failure in DS Initialisation: . Please review device capabilities and re-map."}, false, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(z->openShowAt(good, false));
+        prompter().clear();
+        reg().callLog().clear();
+        show().bussTable.assign(1, BussEntry{});
+        show().newBussTable.assign(3, BussEntry{});
+        show().newBussTable[1].deviceName = "Card B";
+        sound.missing = c.missing;
+        sound.reinit = c.reinit;
+        z->reInitDS();
+        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(reg().callLog().contains("bussRemap.mapTest"), c.remapped);
+        EXPECT_EQ(show().bussTable.size(), c.adopted ? 3u : 1u);
+    }
+}
+
+// The question before New, Open and Close, and what each answer leads to.
+TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
+    const QString named = writeShow("named.zel", "Named");
+    const QString other = writeShow("other.zel", "Other");
+    enum class Cmd { New, Open, Close };
+    enum class Then { Stops, Goes };
+    struct Case {
+        Cmd cmd;
+        bool newShow;     // the open show was never saved (Save goes to Save As)
+        MsgAnswer answer;
+        bool saveFails;   // the write fails (folder gone) or Save As is cancelled
+        Then then;
+    };
+    const Case cases[] = {
+        {Cmd::New, false, MsgAnswer::Cancel, false, Then::Stops},
+        {Cmd::New, false, MsgAnswer::No, false, Then::Goes},
+        {Cmd::New, false, MsgAnswer::Yes, false, Then::Goes},
+        {Cmd::New, false, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::New, true, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::Open, false, MsgAnswer::Cancel, false, Then::Stops},
+        {Cmd::Open, false, MsgAnswer::No, false, Then::Goes},
+        {Cmd::Open, true, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::Open, false, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::Close, false, MsgAnswer::Cancel, false, Then::Stops},
+        {Cmd::Close, false, MsgAnswer::Yes, false, Then::Goes},
+        {Cmd::Close, false, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::Close, true, MsgAnswer::Yes, true, Then::Stops},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        QString showFile = path("work.zel");
+        QFile::remove(showFile);
+        QFile::copy(named, showFile);
+        haveOpenShow(showFile);
+        if (c.newShow) {
+            show().showPath = defaultShowPath();
+            show().showTitle = kNewShowTitle;
+        } else if (c.saveFails) {
+            show().showPath = path("gone/work.zel");  // its folder does not exist
+            showFile = show().showPath;
+        }
+        show().cueList[1].description = "Edited";
+        const QString title = show().showTitle;
+        prompter().msgAnswers = {c.answer};
+        // A new show saves through Save As, which is cancelled here; Open
+        // then asks for the show to open.
+        if (c.newShow && c.answer == MsgAnswer::Yes) prompter().textAnswers.push_back(std::nullopt);
+        if (c.cmd == Cmd::Open) prompter().textAnswers.push_back(other);
+        switch (c.cmd) {
+        case Cmd::New: z->mnuNew_Click(); break;
+        case Cmd::Open: z->mnuOpen_Click(); break;
+        case Cmd::Close: z->mnuClose_Click(); break;
+        }
+        const PromptRecord first = prompter().boxes().at(0);
+        EXPECT_EQ(first.title, "Close File");
+        EXPECT_EQ(first.text, "Do you want to save " + title + "?");
+        EXPECT_EQ(first.buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(first.icon, MsgIcon::Question);
+        if (c.then == Then::Stops) {
+            EXPECT_EQ(show().showTitle, title);
+            EXPECT_EQ(show().cueList.at(1).description, "Edited");
+            continue;
+        }
+        if (c.answer == MsgAnswer::Yes) {
+            Show back;
+            ASSERT_TRUE(fileOperations::loadShowFile(showFile, back));
+            EXPECT_EQ(back.cueList[1].description, "Edited");
+        }
+        switch (c.cmd) {
+        case Cmd::New:
+            EXPECT_EQ(show().showTitle, "newshow.zel");
+            EXPECT_EQ(show().showPath, defaultShowPath());
+            EXPECT_EQ(show().cueList.size(), 1u);
+            EXPECT_TRUE(reg().windowShown(WindowId::clist));
+            EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control [" + defaultShowPath() + "] ");
+            break;
+        case Cmd::Open: EXPECT_EQ(show().showTitle, "other.zel"); break;
+        case Cmd::Close:
+            EXPECT_EQ(show().showTitle, "");
+            EXPECT_EQ(show().showPath, "");
+            EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control");
+            EXPECT_FALSE(z->item("mnuSave")->isEnabled());
+            break;
+        }
+    }
+}
+
+TEST_F(LifecycleTest, SaveOfANewShowGoesToSaveAsAndSaveAsAsksBeforeOverwriting) {
+    // "newshow.zel" chosen in Save As leads to Save As again.
+    prompter().textAnswers = {path("newshow.zel"), path("first.zel")};
+    EXPECT_TRUE(z->saveShow());
+    ASSERT_EQ(prompter().records.size(), 2u);
+    EXPECT_EQ(prompter().records[0].kind, "save");
+    EXPECT_EQ(prompter().records[0].title, "Save Show As...");
+    EXPECT_EQ(show().showTitle, "first.zel");
+    EXPECT_TRUE(QFileInfo::exists(path("first.zel")));
+    EXPECT_TRUE(show().showSaved);
+    EXPECT_EQ(settings().recentFile1, path("first.zel"));
+    EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control [" + path("first.zel") + "] ");
+
+    // Save As onto an existing file answered No: the next Save writes the old file.
+    writeShow("taken.zel", "Taken");
+    prompter().clear();
+    prompter().textAnswers = {path("taken.zel")};
+    prompter().msgAnswers = {MsgAnswer::No};
+    EXPECT_FALSE(z->mnuSaveas_Click());
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "File taken.zel already exists. Overwrite?");
+    EXPECT_EQ(prompter().boxes()[0].title, "Confirm File Overwrite");
+    EXPECT_EQ(show().showPath, path("first.zel"));
+    appendCue(show(), "2.00", "Mine");
+    EXPECT_TRUE(z->saveShow());
+    Show taken;
+    ASSERT_TRUE(fileOperations::loadShowFile(path("taken.zel"), taken));
+    EXPECT_EQ(taken.cueList[1].description, "Taken");
+}
+
+TEST_F(LifecycleTest, RecentEntryOfADeletedFileSaysSoAndKeepsTheList) {
+    const QString gone = writeShow("gone.zel");
+    const QString kept = writeShow("kept.zel");
+    haveOpenShow(gone);
+    haveOpenShow(kept);
+    QFile::remove(gone);
+    const QStringList recent = recentFiles(settings());
+    EXPECT_EQ(z->mnuRecentFile[1]->text(), "&2 " + gone);
+    prompter().msgAnswers = {MsgAnswer::No};
+    z->mnuRecentFile[1]->trigger();
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_EQ(prompter().boxes()[1].text, "File not found: " + gone);
+    EXPECT_EQ(prompter().boxes()[1].title, "Open Show");
+    EXPECT_EQ(recentFiles(settings()), recent);
+    EXPECT_EQ(show().showTitle, "kept.zel");
+
+    // Entry 2, still there, opens and moves to the top.
+    const QString back = writeShow("gone.zel");
+    prompter().msgAnswers = {MsgAnswer::No};
+    z->mnuRecentFile[1]->trigger();
+    EXPECT_EQ(show().showPath, back);
+    EXPECT_EQ(recentFiles(settings()), (QStringList{gone, kept, "", ""}));
+    EXPECT_TRUE(z->mnuRecentFile[1]->isVisible());
+    EXPECT_FALSE(z->mnuRecentFile[2]->isVisible());
+}
+
+TEST_F(LifecycleTest, BackupOnlyAfterASaveOnTheFifthTick) {
+    settings().allowBackup = true;
+    z->onLoad();  // the load starts the backup timer when backups are allowed
+    const QString showFile = writeShow("act1.ZEL");
+    haveOpenShow(showFile);
+    const QString backup = path("act1.zelbak");
+    time().advance(5 * 60000);
+    EXPECT_FALSE(QFileInfo::exists(backup)) << "opened, never saved";
+    ASSERT_TRUE(z->saveShow());
+    time().advance(4 * 60000);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    time().advance(60000);
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    Show copy;
+    ASSERT_TRUE(fileOperations::loadShowFile(backup, copy));
+    EXPECT_EQ(show().showPath, showFile);
+    EXPECT_EQ(settings().recentFile1, showFile);
+
+    // Toggling the backup off and on restarts the count of five.
+    QFile::remove(backup);
+    time().advance(3 * 60000);
+    z->mnuAutoSave_Click();
+    z->mnuAutoSave_Click();
+    time().advance(4 * 60000);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    time().advance(60000);
+    EXPECT_TRUE(QFileInfo::exists(backup));
+}
+
+TEST_F(LifecycleTest, LayoutIsCapturedOnSaveAndRestoredOnOpenWhenAsked) {
+    reg().showWindow(WindowId::clist);
+    reg().showWindow(WindowId::timecode);
+    reg().showWindow(WindowId::transport);
+    QWidget* listFrame = reg().window(WindowId::clist)->parentWidget();
+    listFrame->move(30, 45);
+    reg().window(WindowId::timecode)->parentWidget()->move(300, 15);
+    reg().hideWindow(WindowId::transport);
+    reg().unloadWindow(WindowId::transport);
+    prompter().textAnswers = {path("layout.zel")};
+    ASSERT_TRUE(z->saveShow());
+    const WorkspaceLayout& l = show().workspaceLayout;
+    EXPECT_EQ(l.clistLeft, 450);
+    EXPECT_EQ(l.clistTop, 675);
+    EXPECT_TRUE(l.clistShown);
+    EXPECT_TRUE(l.timecodeShown);
+    EXPECT_EQ(l.timecodeLeft, 4500);
+    EXPECT_FALSE(l.transportShown);
+
+    for (bool loadSpace : {false, true}) {
+        settings().optionsLoadSpace = loadSpace;
+        listFrame->move(0, 0);
+        reg().hideWindow(WindowId::timecode);
+        ASSERT_TRUE(z->openShowAt(path("layout.zel"), false));
+        EXPECT_EQ(listFrame->pos(), loadSpace ? QPoint(30, 45) : QPoint(0, 0));
+        EXPECT_EQ(reg().windowShown(WindowId::timecode), loadSpace);
+        EXPECT_FALSE(reg().windowLoaded(WindowId::transport));
+    }
+}
+
+}  // namespace
