@@ -4,10 +4,12 @@
 #include "core/modules.h"
 #include "core/positions.h"
 #include "core/windowregistry.h"
+#include "cues/actarrangedialog.h"
 #include "cues/clist.h"
 #include "cues/clisthooks.h"
 #include "cues/cuerows.h"
 #include "cues/edit.h"
+#include "cues/renumberdialog.h"
 #include "ui/splash.h"
 #include "ui/zel.h"
 
@@ -92,6 +94,8 @@ void registerWindows() {
     });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
     reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
+    reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });
+    reg.setFactory(WindowId::renumber, [] { return std::make_unique<renumber>(); });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
     // After an internal error the cue list has the operator save the show
     // under a new name.

@@ -50,6 +50,8 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"snapshot", "WavPlayer Snapshot List"},
     {"waveMapper", "WavPlayer Name Setup"},
     {"frmAbout", "About Zel"},
+    {"actArrange", "Cue Management"},
+    {"renumber", "Renumber Cues"},
 };
 }  // namespace
 

@@ -51,6 +51,8 @@ enum class WindowId : int {
     snapshot,
     waveMapper,
     frmAbout,
+    actArrange,
+    renumber,
     Count
 };
 

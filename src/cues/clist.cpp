@@ -235,6 +235,7 @@ void clist::onLoad() {
         scrollTmr = platform().timers().createPeriodic();
         scrollTmr->setInterval(20);
         cueKeys_ = std::make_unique<CueKeys>(*this);
+        installEditing();
 
         resizeOuterTwips(7110, 7950);
         Form_Resize();

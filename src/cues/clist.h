@@ -20,6 +20,7 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 
 namespace zel {
 
@@ -132,6 +133,27 @@ public:
     // Puts the show back on its header cue and resets every position.
     void RestartShow();
 
+    // ---- Deleting cues and events (clistdelete.cpp) ----
+    // Deletes the selected row's cue after asking.
+    void DeleteCue_Click();
+    // The delete itself, then the rebuilt list with the cue before selected.
+    void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter);
+    // Deletes the event the selected event row shows.
+    void deleteevent();
+
+    // ---- Moving cues by drag (clistdelete.cpp) ----
+    // The list's drag events; the list view's drag machinery calls them.
+    bool OLEStartDrag();  // false: no drag
+    // The pointer at `pos` (list view viewport pixels); false shows no-drop.
+    bool OLEDragOver(const QPoint& pos);
+    void OLECompleteDrag();
+    void instantmove();
+    void instantmoveupdate(int16_t updatepos, int16_t updatecue);
+    void enddrag();
+    void changecuenumber();
+    void revertlist();
+    bool scrollUp = false;
+
     // ---- Status bar and link column ----
     void updatecuestatus();
     void showLink(bool& state);
@@ -160,6 +182,9 @@ protected:
 
 private:
     void buildControls();
+    // Wires the Delete button, the drag events and the scroll timer.
+    void installEditing();
+    void scrollToSelected(int selectedRow);
     void applyListAppearance();
     // The whole-list build; throws where it fails, leaving the rows written so far.
     void buildRows();

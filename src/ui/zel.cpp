@@ -7,6 +7,7 @@
 #include "core/show.h"
 #include "core/windowapi.h"
 #include "core/windowregistry.h"
+#include "cues/clist.h"
 #include "platform/platform.h"
 
 #include <QAction>
@@ -252,11 +253,11 @@ void Zel::buildMenus() {
     add(m, "mnuAdd", "&Add Cue", ctrl(Qt::Key_A));
     add(m, "mnuEditCue", "&Edit Cue", ctrl(Qt::Key_E));
     add(m, "mnuInsert", "&Insert Cue", ctrl(Qt::Key_I));
-    add(m, "mnuDelete", "&Delete Cue");
+    add(m, "mnuDelete", "&Delete Cue", {}, &Zel::mnuDelete_Click);
     m->addSeparator();
-    add(m, "mnuRearrange", "Cue Management");
+    add(m, "mnuRearrange", "Cue Management", {}, &Zel::mnuRearrange_Click);
     sub = addSubmenu(m, "mnuCuelistOps", "Cuelist Operations");
-    add(sub, "mnuRenumber", "Ren&umber Cues");
+    add(sub, "mnuRenumber", "Ren&umber Cues", {}, &Zel::mnuRenumber_Click);
     add(sub, "mnuReplicatePC", "Replicate MIDI Mixer PC");
     add(sub, "mnuOffsetPC", "Offset MIDI Mixer PC");
     m->addSeparator();
@@ -649,6 +650,9 @@ void Zel::mnuCuelist_Click() {
     openToolWindow(WindowId::clist, mnuCuelist, {});
     attempt([&] { setMenuEnabled(mnuCue, true); });
 }
+void Zel::mnuDelete_Click() { registry().get<clist>(WindowId::clist)->DeleteCue_Click(); }
+void Zel::mnuRearrange_Click() { registry().showWindow(WindowId::actArrange); }
+void Zel::mnuRenumber_Click() { registry().showWindow(WindowId::renumber); }
 void Zel::mnuComments_Click() { openToolWindow(WindowId::Comments, item("mnuComments"), {}); }
 void Zel::mnuHotScene_Click() { openToolWindow(WindowId::hotscene, item("mnuHotScene"), {}); }
 void Zel::mnuSerial_Click() { openToolWindow(WindowId::serial, item("mnuSerial"), {}); }

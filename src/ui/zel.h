@@ -112,6 +112,10 @@ public:
     void mnuMachineControl_Click();
     void mnuAbout_Click();
     void networkButton_Click();
+    // Cue menu commands of the cue list.
+    void mnuDelete_Click();
+    void mnuRearrange_Click();
+    void mnuRenumber_Click();
     // Commands to every player and port.
     void mnuAutoSave_Click();
     void mnuStopDS_Click();

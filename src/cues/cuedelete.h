@@ -1,0 +1,39 @@
+#pragma once
+// Deleting a cue from the show and deleting one event of a cue. The show
+// side of the delete lives here so it runs without the cue list window; the
+// window rebuilds its rows and moves its selection afterwards.
+
+#include <QString>
+#include <cstdint>
+
+namespace zel {
+class LinkCountdown;
+}
+
+namespace zel::cues {
+
+// Takes the cue at slot `cue` out of the running order and out of every
+// table that names it: its events (module by module, through the windows),
+// hot buttons and trigger lists, the timecode and MIDI triggers, its act
+// when no other cue uses it, the links of other cues, the history and the
+// current cue. The slot then reads "997" (next cue 997) and goes on
+// freeCues. cueBefore and cueAfter are its neighbours (cueAfter 999 for the
+// last cue). The module operations act on selectedCue, which must be `cue`.
+//
+// A link countdown that would fire the cue is stopped, and snapshots taken
+// on the cue lose their cue, so that no later GO reaches the freed slot.
+//
+// A failing step shows "Failure in Cue delete" and the next step runs; a
+// delete is never rolled back.
+void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdown* countdown = nullptr);
+
+// The timecode key of a cue: hours, minutes, seconds and frames, two digits each.
+QString timecodeKey(int16_t hours, int16_t mins, int16_t secs, int16_t frames);
+
+// Deletes the event an event row of the expanded view shows: `row` is the
+// row's index (from 1), `cue` its cue, `description` its Description text,
+// `waveRowBlue` whether that cell is drawn as a wave-player row. The module
+// that owns the event deletes it and redraws the rows itself.
+void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowBlue);
+
+}  // namespace zel::cues

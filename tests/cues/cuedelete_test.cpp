@@ -1,0 +1,166 @@
+// Deleting a cue: every table that names it, the module calls in order, and
+// the references that would let a later GO reach the freed slot.
+#include "core/settings.h"
+#include "cues/cuedelete.h"
+#include "gotest.h"
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+class CueDeleteTest : public GoTest {
+protected:
+    void SetUp() override {
+        GoTest::SetUp();
+        reg().window(WindowId::hotscene);
+        calls().clear();
+    }
+    // Cues 1..4; cue 2 carries an event of every kind, a timecode trigger,
+    // both MIDI triggers and an act of its own, cue 4 links to it.
+    void richShow() {
+        buildShow(4, [](int i, CueRecord& c) {
+            c.act = QStringLiteral("Act 1");
+            if (i == 4) c.linkTo = 2, c.linkTime = 5;
+        });
+        CueRecord& c = cue(2);
+        c.mediaEvent = 3, c.midiEvent = 4, c.wavRow = 5, c.mscEvent = 6, c.seqRow = 7, c.serialEvent = 8;
+        c.trigType = 3, c.mtcHours = 1, c.mtcMins = 2, c.mtcSecs = 3, c.mtcFrames = 14;
+        c.trigNote = 60, c.trigPC = 10, c.dataOnly = true, c.colour = 255, c.jumpOver = true;
+        c.notes = QStringLiteral("notes"), c.page = QStringLiteral("7"), c.act = QStringLiteral("Act 2");
+        show().tcDict.add(QStringLiteral("01020314"), 2);
+        show().midiTrigMap[60].noteCue = 2;
+        show().midiTrigMap[10].pcCue = 2;
+        show().actNames.add(QStringLiteral("Act 2"), QStringLiteral("Act 2"));
+        show().cueHistory = {0, 2, 1, 2, 0};
+        standOn(2);
+        cuePositions().selectedCue = 2;
+    }
+    void deleteCue(int16_t slot) {
+        const CueRecord& c = cue(slot);
+        cues::deleteCueData(slot, c.prevCue, c.nextCue, &engine->countdown());
+    }
+};
+
+TEST_F(CueDeleteTest, EveryTableLetsGoOfTheCueAndTheModulesFreeItsEventsInOrder) {
+    richShow();
+    engine->countdown().start(2, 1, 5000, 50);
+    Snapshot snap;
+    snap.cue = 2, snap.linkTime = 4000;
+    show().snapshots.push_back(snap);
+    const CueRecord before = cue(2);
+
+    deleteCue(2);
+
+    EXPECT_EQ(calls(), (QStringList{"WavPlayer.Clear_click", "MIDIControl.DeleteAll", "DSplayer.killcue(5)",
+                                    "MSC.DeleteAll", "midiSeq.killcue(7)", "serial.killcue(8)",
+                                    "hotscene.deletecueassign(2)", "extTrig.deletecueassign(2)"}));
+    CueRecord freed;
+    freed.cueNumber = "997", freed.nextCue = 997, freed.act = "0";
+    freed.trigType = before.trigType, freed.jumpOver = true, freed.listRow = before.listRow;
+    EXPECT_EQ(cue(2), freed);
+    EXPECT_EQ(cue(1).nextCue, 3);
+    EXPECT_EQ(cue(3).prevCue, 1);
+    EXPECT_EQ(show().tcDict.count(), 0);
+    EXPECT_EQ(show().midiTrigMap[60].noteCue, 0);
+    EXPECT_EQ(show().midiTrigMap[10].pcCue, 0);
+    EXPECT_FALSE(show().actNames.exists("Act 2"));
+    EXPECT_EQ(cue(4).linkTo, 0);
+    EXPECT_EQ(cue(4).linkTime, 0);
+    // Both entries of cue 2 go; as it was current, cue 1 becomes current
+    // and the newest entry is dropped.
+    EXPECT_EQ(show().cueHistory, (std::vector<int16_t>{0, 0}));
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    EXPECT_EQ(show().freeCues.back(), 2);
+    EXPECT_FALSE(engine->countdown().running());
+    EXPECT_EQ(engine->countdown().linkTarget(), 0);
+    EXPECT_EQ(show().snapshots.back().cue, 0);
+    EXPECT_EQ(show().snapshots.back().linkTime, 0);
+    EXPECT_TRUE(prompter().boxes().empty());
+    // The next added cue takes the freed slot.
+    EXPECT_EQ(takeCueSlot(), 2);
+}
+
+TEST_F(CueDeleteTest, APlainCueLeavesWhatOthersHold) {
+    buildShow(4, [](int i, CueRecord& c) { c.act = i == 3 ? QStringLiteral("Act 1") : QStringLiteral("Act 2"); });
+    // Cue 3: the last cue of "Act 1", a timecode whose key another cue holds.
+    cue(3).trigType = 3, cue(3).mtcHours = 1;
+    show().tcDict.add(QStringLiteral("01000000"), 1);
+    show().actNames.add(QStringLiteral("Act 2"), QStringLiteral("Act 2"));
+    show().cueHistory = {0, 1, 2, 0};
+    standOn(2);
+    engine->countdown().start(4, 2, 5000, 50);
+    cuePositions().selectedCue = 3;
+
+    deleteCue(3);
+
+    EXPECT_EQ(calls(), (QStringList{"hotscene.deletecueassign(3)", "extTrig.deletecueassign(3)"}));
+    EXPECT_EQ(cue(2).nextCue, 4);
+    EXPECT_EQ(cue(4).prevCue, 2);
+    EXPECT_TRUE(show().tcDict.exists("01000000"));
+    EXPECT_TRUE(show().actNames.exists("Act 1"));
+    EXPECT_TRUE(show().actNames.exists("Act 2"));
+    EXPECT_EQ(show().cueHistory, (std::vector<int16_t>{0, 1, 2, 0}));
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    EXPECT_TRUE(engine->countdown().running());
+}
+
+TEST_F(CueDeleteTest, TheLastCueAndAnActStillUsedElsewhere) {
+    buildShow(3, [](int, CueRecord& c) { c.act = QStringLiteral("Act 2"); });
+    show().actNames.add(QStringLiteral("Act 2"), QStringLiteral("Act 2"));
+    cuePositions().selectedCue = 3;
+    deleteCue(3);
+    EXPECT_EQ(cue(2).nextCue, kEndOfChain);
+    EXPECT_TRUE(show().actNames.exists("Act 2"));
+}
+
+TEST_F(CueDeleteTest, AFailingModuleIsReportedAndTheDeleteGoesOn) {
+    richShow();
+    stub(WindowId::MIDIControl).failOn = {"DeleteAll"};
+    deleteCue(2);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, "Delete Cue");
+    EXPECT_TRUE(prompter().boxes()[0].text.contains("Failure in Cue delete"));
+    EXPECT_TRUE(calls().contains("serial.killcue(8)"));
+    EXPECT_EQ(cue(2).cueNumber, "997");
+    EXPECT_EQ(show().freeCues.back(), 2);
+}
+
+TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleTheRowPrefixNames) {
+    reg().window(WindowId::hotscene);
+    struct Case {
+        const char* description;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"-MID: Note On", {"MIDIControl.DeleteMIDIEvent(7,3)"}},
+        {"-MSC: GO", {"MSC.DeleteMSCEvent(7,3)"}},
+        {"-MP: song.mp3", {"WavPlayer.Clear_click"}},
+        {"-WAV2: intro.wav", {"DSplayer.Clear_click"}},
+        {"-SEQ3: loop", {"midiSeq.cueDelete(3)"}},
+        {"-SER: lights", {"serial.deleteQEvent(7,3)"}},
+        {"-MMC: Stop", {}},
+        {"-SYSEX: F0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        calls().clear();
+        cues::deleteEvent(7, 3, c.description, false);
+        EXPECT_EQ(calls(), c.calls);
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+    cues::deleteEvent(7, 3, "Trig: Note 60", false);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, "Remove Trigger");
+    EXPECT_EQ(prompter().boxes()[0].text, "To remove trigger, double click on cue and select 'Manual'");
+
+    // With player names on, a wave row names its player: every player of
+    // that name is cleared.
+    settings().useWaveNames = true;
+    show().playerNames[0] = show().playerNames[4] = "Band";
+    calls().clear();
+    cues::deleteEvent(7, 3, "-Band: song.wav", true);
+    EXPECT_EQ(calls(), (QStringList{"DSplayer.Clear_click", "DSplayer.Clear_click"}));
+}
+
+}  // namespace
