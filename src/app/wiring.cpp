@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "audio/engine/zeldsound.h"
+#include "core/declarations.h"
 #include "core/modules.h"
 #include "core/positions.h"
 #include "core/windowregistry.h"
@@ -66,6 +67,14 @@ void wireCueListMenu(Zel& main) {
         {"mnuQsendNext", [](clist& l) { l.cueadvance(); }},
         {"mnuQNextAct", [](clist& l) { l.nextAct(); }},
         {"mnuRefreshList", [](clist& l) { l.refreshCuelist(); }},
+        {"mnuQdelete", [](clist& l) { l.DeleteCue_Click(); }},
+        {"mnuQEdelete",
+         [](clist& l) {
+             if (declarations::msgBox(QStringLiteral("Are you sure you want to delete the selected event?"),
+                                      MsgIcon::Question, MsgButtons::YesNo,
+                                      QStringLiteral("Delete Event")) == MsgAnswer::Yes)
+                 l.deleteevent();
+         }},
     };
     for (const Item& item : kItems) {
         QAction* a = main.item(QString::fromLatin1(item.name));

@@ -259,6 +259,20 @@ TEST_F(NavigationTest, TheCueListMenuRunsTheOperations) {
     EXPECT_EQ(cuePositions().standbyCue, 1);
     run("mnuQNextAct");  // one act only
     EXPECT_EQ(cuePositions().currentCue, 3);
+
+    // The event pop-up asks first; No leaves everything.
+    const int rows = list->rowCount();
+    prompter().msgAnswers = {MsgAnswer::No};
+    run("mnuQEdelete");
+    EXPECT_EQ(prompter().lastBox()->text, "Are you sure you want to delete the selected event?");
+    EXPECT_EQ(prompter().lastBox()->title, "Delete Event");
+    EXPECT_EQ(list->rowCount(), rows);
+    // Delete Cue asks its own question and removes the selected cue.
+    list->cuelistlv_ItemClick(list->row(2));
+    prompter().msgAnswers = {MsgAnswer::Yes};
+    run("mnuQdelete");
+    EXPECT_EQ(prompter().lastBox()->title, "Delete Cue");
+    EXPECT_EQ(list->rowCount(), rows - 1);
 }
 
 }  // namespace
