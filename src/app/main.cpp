@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "audio/engine/zeldsound.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
 #include "platform/platform.h"
@@ -14,10 +15,14 @@ int main(int argc, char** argv) {
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
     zel::registerWindows();
+    // The sound engine starts on the first device before any window shows.
+    zel::ZelDSound::initDirectSound();
 
     zel::MainWindowBase* main = zel::registry().mainWindow();
     main->show();
     int rc = app.exec();
+    // The devices close while their sound system is still there.
+    zel::ZelDSound::releaseSoundRoot();
     zel::registry().reset();
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "ui/zel.h"
 
+#include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
@@ -817,7 +818,7 @@ bool Zel::childrenAgreeToClose() {
     return true;
 }
 
-void Zel::clearMuteOnExit() {}
+void Zel::clearMuteOnExit() { ZelDSound::clearOutputMute(); }
 
 void Zel::closeMainWindow() {
     WindowRegistry& reg = registry();
@@ -825,8 +826,8 @@ void Zel::closeMainWindow() {
     attempt([&] {
         if (reg.windowLoaded(WindowId::Settings)) reg.unloadWindow(WindowId::Settings);
     });
-    // The sound engine's root object has no counterpart until the engine
-    // exists; the MIDI output ports are closed where their window is loaded.
+    attempt([] { ZelDSound::releaseSoundRoot(); });
+    // The MIDI output ports are closed where their window is loaded.
     attempt([&] {
         if (reg.windowLoaded(WindowId::midiout))
             dynamic_cast<Imidiout&>(*reg.loadedWindow(WindowId::midiout)).closeMIDI();

@@ -157,8 +157,7 @@ private:
     bool childrenAgreeToClose();
     void closeMainWindow();
     // Puts back a master level held by the toolbar's mute before the
-    // settings are stored. The mute belongs to the sound engine, which is
-    // not part of this build yet, so there is nothing to undo.
+    // settings are stored.
     void clearMuteOnExit();
 
     QHash<QString, QAction*> items_;

@@ -1,0 +1,37 @@
+#include "audio/engine/levellaw.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zel::ZelDSound {
+
+double faderToDB(double v) {
+    if (v <= 79) return v * 0.5;
+    return v * v * v * v / 1000000.0;
+}
+
+double dbToFader(double x) {
+    if (x <= 39.865) return x * 2;
+    return std::pow(x * 1000000.0, 0.25);
+}
+
+int bufferVolume(double masterLevel, double attenuation) {
+    double v = masterLevel - attenuation;
+    if (!(v >= -100)) v = -100;  // also NaN
+    // The default rounding mode rounds halves to even.
+    const double hundredths = std::nearbyint(v * 100);
+    // Anything above 0 is out of a buffer's range; keep it out of range
+    // without converting a huge value.
+    if (hundredths > 0) return hundredths > 1e9 ? std::numeric_limits<int>::max() : static_cast<int>(hundredths);
+    return static_cast<int>(hundredths);
+}
+
+int bufferPan(int pan) {
+    if (pan == -100) return -10000;
+    if (pan == 100) return 10000;
+    return pan * 40;
+}
+
+float panFromBuffer(int bufferPan) { return static_cast<float>(bufferPan) / 40.0f; }
+
+}  // namespace zel::ZelDSound

@@ -1,0 +1,325 @@
+#include "audio/engine/zeldsound.h"
+
+#include "audio/engine/playerstate.h"
+#include "core/declarations.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/windowregistry.h"
+#include "platform/platform.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <stdexcept>
+
+namespace zel::ZelDSound {
+
+namespace {
+
+sound::SoundSystem& soundRoot() { return platform().sound(); }
+
+int playerCount() { return show().playerCount; }
+
+// Runs one step on its own: a step that fails is skipped and the next runs.
+template <class F>
+void attempt(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+QAction* mainMenuItem(const char* name) {
+    return registry().mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// The two WavPlayer menus follow whether the engine can play.
+void setWavPlayerMenus(bool enabled, bool untick) {
+    for (const char* name : {"mnuDsplayer", "mnuDslist"}) {
+        QAction* a = mainMenuItem(name);
+        if (!a) continue;
+        if (untick) a->setChecked(false);
+        a->setEnabled(enabled);
+    }
+}
+
+// Hides a loaded window's frame (loading it hidden first) and leaves its
+// shown flag and menu tick alone.
+void hideKeepingFlag(WindowId id) {
+    ToolWindow* w = registry().window(id);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();
+    else w->hide();
+}
+
+// Every player's buffer and keep-alive buffer released, the list of devices
+// in use emptied.
+void discardBuffers(EngineState& st) {
+    st.playerBuffers.clear();
+    st.playerBuffers.resize(static_cast<std::size_t>(playerCount()) + 1);
+    st.devicesInUse.assign(1, 0);
+    clearKeepAliveBuffers();
+}
+
+void openDevice(EngineState& st, std::size_t slot, const std::string& identity) {
+    st.dsDevices[slot] = soundRoot().createDevice(identity);
+    st.dsDevices[slot]->setCooperativeLevel();
+}
+
+// One placeholder buffer per player on this device, replacing the previous ones.
+void createPlaceholders(EngineState& st, sound::SoundDevice& device) {
+    st.bufferDesc.lFlags = kBufferFlags;
+    st.bufferDesc.lBufferBytes = kPlaceholderBytes;
+    for (int p = 1; p <= playerCount(); ++p)
+        st.playerBuffers[static_cast<std::size_t>(p)] =
+            device.createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+}
+
+double& masterLevel() { return settings().masterLevel; }
+
+}  // namespace
+
+EngineState& state() {
+    static EngineState s;
+    return s;
+}
+
+sound::SoundBuffer& playerBuffer(int player) {
+    auto& buffers = state().playerBuffers;
+    if (player < 0 || static_cast<std::size_t>(player) >= buffers.size() || !buffers[static_cast<std::size_t>(player)])
+        throw std::runtime_error("the player has no sound buffer");
+    return *buffers[static_cast<std::size_t>(player)];
+}
+
+// ---- Devices and busses ----------------------------------------------------
+
+void initDirectSound() {
+    QCoreApplication::processEvents();
+    EngineState& st = state();
+    st.dsAvailable = false;
+    st.savedMasterLevel = 1.0;
+    std::vector<sound::DeviceInfo> devices;
+    try {
+        devices = soundRoot().enumerate();
+        discardBuffers(st);
+        if (devices.empty()) {
+            st.dsDevices.clear();
+            setWavPlayerMenus(false, false);
+            return;
+        }
+        // The device co-operates with the main window, which loads (hidden) here.
+        registry().mainWindow();
+        st.dsDevices.clear();
+        st.dsDevices.resize(3);
+        openDevice(st, 1, devices[0].identity);
+        createPlaceholders(st, *st.dsDevices[1]);
+
+        std::vector<BussEntry>& table = show().bussTable;
+        table.assign(3, BussEntry{});
+        table[1].deviceIndex = 1;
+        table[1].deviceName = QString::fromLatin1(kPrimarySoundDriver);
+        table[1].bussName = QStringLiteral("Buss 1");
+        table[1].deviceGuid = QString::fromStdString(devices[0].identity);
+
+        st.dsAvailable = true;
+        st.devicesInUse.push_back(1);
+        // A show closed while no device was there left the menus disabled.
+        setWavPlayerMenus(true, false);
+        if (settings().softwareSync) startKeepAliveBuffers();
+    } catch (...) {
+        const QString description = devices.empty() ? QString() : QString::fromStdString(devices[0].description);
+        attempt([&] {
+            declarations::msgBox(QStringLiteral("Failure in Primary Sound Driver: ") + description +
+                                     QStringLiteral(". You may need to change the preferred device in Control Panel."),
+                                 MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel DirectSound"));
+        });
+    }
+}
+
+int16_t reInitSoundDevices() {
+    QCoreApplication::processEvents();
+    EngineState& st = state();
+    int buss = 0;  // the buss being opened, for the result of a failure
+    try {
+        st.dsDevices.clear();
+        const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
+        discardBuffers(st);
+
+        std::vector<BussEntry>& table = show().newBussTable;
+        const int count = bussCount(table);
+        if (devices.empty() || count == 0) {
+            st.dsAvailable = false;
+            setWavPlayerMenus(false, true);
+            WindowRegistry& reg = registry();
+            if (reg.windowShown(WindowId::DSplayer)) reg.hideWindow(WindowId::DSplayer);
+            if (reg.windowShown(WindowId::dslist)) reg.hideWindow(WindowId::dslist);
+            return 0;
+        }
+
+        st.dsDevices.resize(table.size());
+        for (buss = 1; buss <= count; ++buss) {
+            BussEntry& entry = table[static_cast<std::size_t>(buss)];
+            if (entry.isVirtual) continue;
+            const int d = deviceForBuss(entry, devices);
+            if (d < 0) throw sound::SoundError("the buss has no device on this machine");
+            const sound::DeviceInfo& device = devices[static_cast<std::size_t>(d)];
+            entry.deviceName = QString::fromStdString(device.description);
+            entry.deviceIndex = static_cast<int16_t>(d + 1);
+            entry.deviceGuid = QString::fromStdString(device.identity);
+            openDevice(st, static_cast<std::size_t>(buss), device.identity);
+            createPlaceholders(st, *st.dsDevices[static_cast<std::size_t>(buss)]);
+            st.devicesInUse.push_back(static_cast<int16_t>(buss));
+        }
+
+        st.dsAvailable = true;
+        setWavPlayerMenus(true, false);
+        if (settings().softwareSync) startKeepAliveBuffers();
+        return -1;
+    } catch (...) {
+        return static_cast<int16_t>(buss);
+    }
+}
+
+int16_t countMissingDevices() {
+    return static_cast<int16_t>(ZelDSound::countMissingDevices(show().newBussTable, soundRoot().enumerate()));
+}
+
+bool soundDeviceExists(const QString& description) {
+    for (const sound::DeviceInfo& d : soundRoot().enumerate())
+        if (QString::fromStdString(d.description) == description) return true;
+    return false;
+}
+
+void getSoundDeviceName(int16_t device) {
+    const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
+    if (device < 1 || device > static_cast<int>(devices.size())) throw std::out_of_range("no such sound device");
+    state().deviceName = QString::fromStdString(devices[static_cast<std::size_t>(device - 1)].description);
+}
+
+void listSoundDevices(QTreeWidget* list) {
+    list->clear();
+    const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
+    int n = 0;
+    for (const sound::DeviceInfo& d : devices) {
+        ++n;
+        auto* row = new QTreeWidgetItem(list);
+        row->setText(0, QString::number(n) + QLatin1Char('.'));
+        row->setText(1, QString::fromStdString(d.description));
+        row->setText(2, QString::number(n));
+        row->setText(3, QString::fromStdString(d.identity));
+    }
+    auto* vpp = new QTreeWidgetItem(list);
+    vpp->setText(0, QString::number(n + 1) + QLatin1Char('.'));
+    vpp->setText(1, QStringLiteral("{Virtual Programming Port}"));
+    vpp->setForeground(1, QBrush(Qt::blue));
+    vpp->setText(2, QStringLiteral("0"));
+    vpp->setText(3, QStringLiteral("VPP"));
+}
+
+bool anyPlayerPlaying() {
+    const WavePlayers& wp = wavePlayers();
+    for (int p = 1; p <= playerCount(); ++p)
+        if (wp.playerActive.at(static_cast<std::size_t>(p))) return true;
+    return false;
+}
+
+void startKeepAliveBuffers() {
+    EngineState& st = state();
+    const int16_t optimize = settings().optimize;
+    const int rate = optimize == 0 ? 22050 : optimize == 2 ? 48000 : 44100;
+    st.bufferDesc.format = sound::PcmFormat{2, rate, 16};
+    st.bufferDesc.lFlags = kBufferFlags;
+    st.bufferDesc.lBufferBytes = kKeepAliveBytes;
+    const std::vector<char> silence(kKeepAliveBytes, 0);
+    for (std::size_t i = 1; i < st.devicesInUse.size(); ++i) {
+        const int buss = st.devicesInUse[i];
+        // Slots 1..16 only: a buss above 16 goes without one.
+        if (buss < 1 || buss > kKeepAliveSlots) continue;
+        auto buffer = st.dsDevices.at(static_cast<std::size_t>(buss))
+                          ->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+        buffer->write(0, silence.data(), silence.size());
+        buffer->setVolume(sound::kVolumeMin);
+        st.keepAliveBuffers[static_cast<std::size_t>(buss)] = std::move(buffer);
+    }
+    for (auto& buffer : st.keepAliveBuffers)
+        if (buffer) buffer->play(true);
+}
+
+void clearKeepAliveBuffers() {
+    for (auto& buffer : state().keepAliveBuffers) buffer.reset();
+}
+
+void releaseSoundRoot() {
+    EngineState& st = state();
+    clearKeepAliveBuffers();
+    st.playerBuffers.clear();
+    st.dsDevices.clear();
+    st.devicesInUse.assign(1, 0);
+}
+
+// ---- Levels, pans and the output mute --------------------------------------
+
+bool outputsMuted() { return state().savedMasterLevel != 1.0; }
+
+void setPlayerLevel(double attenuation, int player) {
+    if (!dsAvailable()) {
+        hideKeepingFlag(WindowId::DSplayer);
+        return;
+    }
+    wavePlayers().playerAtten.at(static_cast<std::size_t>(player)) = attenuation;
+    playerBuffer(player).setVolume(bufferVolume(masterLevel(), attenuation));
+}
+
+void setPlayerPan(int16_t pan, int player) {
+    if (!dsAvailable()) {
+        hideKeepingFlag(WindowId::DSplayer);
+        return;
+    }
+    playerBuffer(player).setPan(bufferPan(pan));
+}
+
+float getPlayerPan(int player) { return panFromBuffer(playerBuffer(player).pan()); }
+
+double getPlayerLevel(int player) {
+    const double a = outputsMuted() ? wavePlayers().playerAtten.at(static_cast<std::size_t>(player))
+                                    : masterLevel() - playerBuffer(player).volume() / 100.0;
+    return dbToFader(a);
+}
+
+double getPlayerVolumeDB(int player) {
+    if (outputsMuted()) return -wavePlayers().playerAtten.at(static_cast<std::size_t>(player));
+    return playerBuffer(player).volume() / 100.0 - masterLevel();
+}
+
+void muteOutputs() {
+    EngineState& st = state();
+    st.savedMasterLevel = masterLevel();
+    masterLevel() = -100;
+    const WavePlayers& wp = wavePlayers();
+    for (int p = 1; p <= playerCount(); ++p)
+        attempt([&] {
+            if (wp.playerActive.at(static_cast<std::size_t>(p))) setPlayerLevel(-getPlayerVolumeDB(p), p);
+        });
+}
+
+void unmuteOutputs() {
+    EngineState& st = state();
+    masterLevel() = st.savedMasterLevel;
+    st.savedMasterLevel = 1.0;
+    const WavePlayers& wp = wavePlayers();
+    for (int p = 1; p <= playerCount(); ++p)
+        attempt([&] {
+            if (wp.playerActive.at(static_cast<std::size_t>(p)))
+                setPlayerLevel(wp.playerAtten.at(static_cast<std::size_t>(p)), p);
+        });
+}
+
+void clearOutputMute() {
+    EngineState& st = state();
+    if (st.savedMasterLevel == 1.0) return;
+    masterLevel() = st.savedMasterLevel;
+    st.savedMasterLevel = 1.0;
+}
+
+}  // namespace zel::ZelDSound

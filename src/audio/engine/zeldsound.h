@@ -1,0 +1,122 @@
+#pragma once
+// The sound engine's device layer and output levels (module ZelDSound): the
+// show's output busses opened on the machine's sound devices, one buffer per
+// wave player so that every later operation finds one, the optional silent
+// keep-alive buffers, and each player's level, pan and the output mute.
+//
+// Everything runs on the UI thread. The sound system is the platform's
+// (platform().sound()); its device list is fetched afresh by every routine
+// that reads it, so counts, numbers and descriptions are always the
+// machine's current ones.
+
+#include "audio/engine/busses.h"
+#include "audio/engine/levellaw.h"
+#include "platform/sound/soundsystem.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QTreeWidget;
+
+namespace zel::ZelDSound {
+
+// Every buffer of the engine: pan control, volume control, global focus and
+// a precise play cursor.
+inline constexpr int kBufferFlags = 0x180C0;
+inline constexpr std::size_t kPlaceholderBytes = 10000;
+inline constexpr std::size_t kKeepAliveBytes = 15000;
+inline constexpr int kKeepAliveSlots = 16;
+
+// How the next buffer is made. The format keeps the last value written into
+// it (the last loaded file's, or the keep-alive format); all zero at first.
+struct BufferDesc {
+    int lFlags = kBufferFlags;
+    std::size_t lBufferBytes = 0;
+    sound::PcmFormat format;
+};
+
+struct EngineState {
+    // One device per buss number (0..upper bound of the buss table); element
+    // 0, the spare and every virtual buss stay empty.
+    std::vector<std::unique_ptr<sound::SoundDevice>> dsDevices;
+    // Buss numbers whose device is open, in buss order, after an empty element 0.
+    std::vector<int16_t> devicesInUse = std::vector<int16_t>(1, 0);
+    // One buffer per player 0..playerCount (0 stays empty).
+    std::vector<std::unique_ptr<sound::SoundBuffer>> playerBuffers;
+    // Slots 1..16: one silent looping buffer per buss in use.
+    std::array<std::unique_ptr<sound::SoundBuffer>, kKeepAliveSlots + 1> keepAliveBuffers;
+    BufferDesc bufferDesc;
+    // The engine has an open device and can play.
+    bool dsAvailable = false;
+    // What getSoundDeviceName found.
+    QString deviceName;
+    // 1.0 while the outputs are not muted; while muted, the system level to
+    // return to (a system level of +1 dB never occurs).
+    double savedMasterLevel = 1.0;
+};
+
+EngineState& state();
+inline bool dsAvailable() { return state().dsAvailable; }
+// The player's buffer; throws when the player has none.
+sound::SoundBuffer& playerBuffer(int player);
+
+// ---- Devices and busses ----------------------------------------------------
+
+// Start-up on the first device as buss 1 "Primary Sound Driver". With no
+// device the engine stays unavailable and the "&WavPlayer" and "WavPlayer
+// &Files" menus are disabled, without a box. A failure shows "Failure in
+// Primary Sound Driver: ..." (title "Zel DirectSound").
+void initDirectSound();
+// Opens every buss of newBussTable: -1 on success; 0 with no device or no
+// buss (the engine becomes unavailable, its menus disabled and unticked, the
+// WavPlayer and overview windows hidden); otherwise the number of the buss
+// being opened when opening failed (one past the last buss when the failure
+// came after them). No box: the caller reports it and, on -1 only, copies
+// newBussTable into bussTable. Each buss opens the device its stored
+// description names when present, else the device of its stored number;
+// the entry is then set to that device's description, number and identity.
+int16_t reInitSoundDevices();
+// Busses of newBussTable with a device of their own whose description names
+// no present device; -1 when none.
+int16_t countMissingDevices();
+// Some present device has exactly this description (case-sensitive).
+bool soundDeviceExists(const QString& description);
+// Sets state().deviceName to the description of device n (1-based).
+void getSoundDeviceName(int16_t device);
+// Fills a report list: "n." with the description, n and the identity for
+// every device, then the virtual programming port row.
+void listSoundDevices(QTreeWidget* list);
+// Some player 1..playerCount holds a loaded buffer (playing or paused).
+bool anyPlayerPlaying();
+// One silent looping buffer on every device in use.
+void startKeepAliveBuffers();
+void clearKeepAliveBuffers();
+// Program end: every buffer and device of the engine closed.
+void releaseSoundRoot();
+
+// ---- Levels, pans and the output mute --------------------------------------
+
+// Keeps the attenuation and sets the player's volume to the system level
+// minus it (floored at -100 dB). With the engine unavailable it only hides
+// the WavPlayer window.
+void setPlayerLevel(double attenuation, int player);
+// Sets the player's buffer pan by the pan law (-100..100).
+void setPlayerPan(int16_t pan, int player);
+// The buffer's pan / 40.
+float getPlayerPan(int player);
+// The player's level as a fader position.
+double getPlayerLevel(int player);
+// Minus the player's attenuation, in dB.
+double getPlayerVolumeDB(int player);
+bool outputsMuted();
+// Silences every active player; the system level is kept to return to.
+void muteOutputs();
+// Restores the system level and every active player's volume.
+void unmuteOutputs();
+// Restores the system level without touching players (at program end).
+void clearOutputMute();
+
+}  // namespace zel::ZelDSound

@@ -1,0 +1,61 @@
+#pragma once
+// Fixture for the sound engine: the test platform with an offline sound
+// system whose devices a test chooses, and the engine's state fresh.
+
+#include "audio/engine/playerstate.h"
+#include "audio/engine/zeldsound.h"
+#include "platform/sound/offlinesound.h"
+#include "support/zeltest.h"
+
+#include <QAction>
+#include <vector>
+
+namespace zel::test {
+
+class EngineTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        ZelDSound::state() = ZelDSound::EngineState{};
+        wavePlayers() = WavePlayers{};
+        auto sound = std::make_unique<sound::OfflineSystem>(std::vector<sound::OfflineSystem::DeviceConfig>{
+            {"Desk Left", "desk_left", 48000}, {"Desk Right", "desk_right", 48000}, {"Booth", "booth", 44100}});
+        offline_ = sound.get();
+        platform().setSound(std::move(sound));
+    }
+    void TearDown() override {
+        ZelDSound::releaseSoundRoot();
+        ZelDSound::state() = ZelDSound::EngineState{};
+        ZelTest::TearDown();
+    }
+
+    sound::OfflineSystem& offline() { return *offline_; }
+    QAction* menuItem(const char* name) {
+        return reg().mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // A staging table: element 0, the busses, the spare.
+    static std::vector<BussEntry> bussTable(std::vector<BussEntry> busses) {
+        busses.insert(busses.begin(), BussEntry{});
+        busses.push_back(BussEntry{});
+        return busses;
+    }
+    static BussEntry device(const char* name, int16_t index) {
+        BussEntry b;
+        b.deviceName = QString::fromLatin1(name);
+        b.deviceIndex = index;
+        return b;
+    }
+    static BussEntry virtualPort(int16_t onBuss) {
+        BussEntry b;
+        b.deviceGuid = QStringLiteral("VPP");
+        b.deviceIndex = onBuss;
+        b.isVirtual = true;
+        return b;
+    }
+
+private:
+    sound::OfflineSystem* offline_ = nullptr;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,345 @@
+// Sound devices and output busses, levels and the output mute, on the
+// offline sound system.
+
+#include "audio/engine/enginetest.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "ui/zel.h"
+
+#include <QTreeWidget>
+
+namespace zel::test {
+namespace {
+
+using namespace ZelDSound;
+
+class DSoundTest : public EngineTest {};
+
+TEST_F(DSoundTest, NoDeviceLeavesTheEngineUnavailableWithoutABox) {
+    offline().setDevices({});
+    initDirectSound();
+
+    EXPECT_FALSE(dsAvailable());
+    EXPECT_FALSE(menuItem("mnuDsplayer")->isEnabled());
+    EXPECT_FALSE(menuItem("mnuDslist")->isEnabled());
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_EQ(state().devicesInUse, std::vector<int16_t>{0});
+
+    // Levels and pans then only hide the WavPlayer window; its flag stays.
+    reg().showWindow(WindowId::DSplayer);
+    setPlayerLevel(6, 1);
+    setPlayerPan(50, 1);
+    EXPECT_TRUE(reg().window(WindowId::DSplayer)->parentWidget()->isHidden());
+    EXPECT_TRUE(reg().windowShown(WindowId::DSplayer));
+}
+
+TEST_F(DSoundTest, StartUpOpensTheFirstDeviceAsBuss1) {
+    settings().optimize = 1;
+    offline().setDevices({{"Desk Right", "desk_right", 48000}, {"Desk Left", "desk_left", 48000}});
+    // A show closed while no device was there left the menus disabled.
+    menuItem("mnuDsplayer")->setEnabled(false);
+    initDirectSound();
+
+    EXPECT_TRUE(dsAvailable());
+    EXPECT_TRUE(menuItem("mnuDsplayer")->isEnabled());
+    EXPECT_TRUE(prompter().boxes().empty());
+    const std::vector<BussEntry>& table = zel::show().bussTable;
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[1].deviceIndex, 1);
+    EXPECT_EQ(table[1].deviceName, "Primary Sound Driver");
+    EXPECT_EQ(table[1].bussName, "Buss 1");
+    EXPECT_EQ(table[1].deviceGuid, "desk_right");
+    EXPECT_FALSE(table[1].isVirtual);
+    EXPECT_EQ(table[2], BussEntry{});
+    ASSERT_NE(state().dsDevices.at(1), nullptr);
+    EXPECT_EQ(state().dsDevices[1]->info().description, "Desk Right");
+    EXPECT_EQ(state().devicesInUse, (std::vector<int16_t>{0, 1}));
+    for (int p = 1; p <= kPlayerCount; ++p) EXPECT_EQ(playerBuffer(p).size(), kPlaceholderBytes) << p;
+    EXPECT_THROW(playerBuffer(0), std::runtime_error);
+    // "Use Software Sync Buffer" is on: a silent looping buffer on the device.
+    ASSERT_NE(state().keepAliveBuffers[1], nullptr);
+    EXPECT_EQ(state().keepAliveBuffers[1]->format().sampleRate, 44100);
+    EXPECT_NE(state().keepAliveBuffers[1]->status() & sound::kStatusLooping, 0);
+}
+
+TEST_F(DSoundTest, AFailingPrimaryDriverIsReported) {
+    offline().setCreateFails("desk_left", true);
+    initDirectSound();
+
+    EXPECT_FALSE(dsAvailable());
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    const PromptRecord box = prompter().boxes()[0];
+    EXPECT_EQ(box.title, "Zel DirectSound");
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_EQ(box.text,
+              "Failure in Primary Sound Driver: Desk Left. You may need to change the preferred device in Control "
+              "Panel.");
+}
+
+TEST_F(DSoundTest, SeveralBussesOpenOneDeviceEachAndVirtualPortsNone) {
+    settings().optimize = 2;
+    zel::show().newBussTable = bussTable({device("Desk Left", 1), virtualPort(1), device("Booth", 3)});
+
+    EXPECT_EQ(countMissingDevices(), -1);
+    EXPECT_EQ(reInitSoundDevices(), -1);
+
+    EXPECT_TRUE(dsAvailable());
+    const auto& dev = state().dsDevices;
+    ASSERT_EQ(dev.size(), 5u);
+    EXPECT_EQ(dev[1]->info().description, "Desk Left");
+    EXPECT_EQ(dev[2], nullptr);
+    EXPECT_EQ(dev[3]->info().description, "Booth");
+    EXPECT_EQ(dev[4], nullptr);
+    EXPECT_EQ(state().devicesInUse, (std::vector<int16_t>{0, 1, 3}));
+    for (int p = 1; p <= kPlayerCount; ++p) EXPECT_NO_THROW(playerBuffer(p)) << p;
+    // Keep-alive buffers on buss 1's and buss 3's devices: 48 kHz 16-bit stereo, silent, looping.
+    for (int b : {1, 3}) {
+        SCOPED_TRACE(b);
+        const auto& k = state().keepAliveBuffers[static_cast<std::size_t>(b)];
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->format().sampleRate, 48000);
+        EXPECT_EQ(k->format().channels, 2);
+        EXPECT_EQ(k->format().bitsPerSample, 16);
+        EXPECT_EQ(k->size(), kKeepAliveBytes);
+        EXPECT_EQ(k->volume(), -10000);
+        EXPECT_NE(k->status() & sound::kStatusLooping, 0);
+    }
+    EXPECT_EQ(state().keepAliveBuffers[2], nullptr);
+    // The staging table is left for the caller to copy; bussTable is untouched.
+    EXPECT_EQ(zel::show().newBussTable[3].deviceName, "Booth");
+    EXPECT_EQ(zel::show().bussTable.size(), 1u);
+}
+
+TEST_F(DSoundTest, MissingDevicesAreCountedPerBuss) {
+    struct Case {
+        const char* what;
+        std::vector<BussEntry> busses;
+        int missing;
+    };
+    const Case cases[] = {
+        {"all present", {device("Desk Left", 1), device("Booth", 3)}, -1},
+        {"buss 2 missing", {device("Desk Left", 1), device("Stage Rack", 2)}, 1},
+        {"a virtual port is never missing", {device("Gone", 1), virtualPort(1), device("Also Gone", 2)}, 2},
+        {"case counts", {device("desk left", 1)}, 1},
+        {"a new show's buss 1 is the first device", {device("Primary Sound Driver", 1)}, -1},
+        {"no buss", {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zel::show().newBussTable = bussTable(c.busses);
+        EXPECT_EQ(countMissingDevices(), c.missing);
+    }
+    EXPECT_TRUE(soundDeviceExists(QStringLiteral("Booth")));
+    EXPECT_FALSE(soundDeviceExists(QStringLiteral("booth")));
+}
+
+TEST_F(DSoundTest, AFailingDeviceIsReportedByItsBussNumber) {
+    initDirectSound();
+    ASSERT_TRUE(dsAvailable());
+    offline().setCreateFails("booth", true);
+    zel::show().newBussTable =
+        bussTable({device("Desk Left", 1), virtualPort(1), device("Booth", 3), device("Desk Right", 2)});
+
+    EXPECT_EQ(reInitSoundDevices(), 3);
+    EXPECT_TRUE(dsAvailable());  // as it was before the call
+    EXPECT_EQ(state().devicesInUse, (std::vector<int16_t>{0, 1}));
+    EXPECT_NO_THROW(playerBuffer(1));  // placeholders of the busses opened before it
+
+    // A buss whose device is neither named nor numbered on this machine fails too.
+    offline().setCreateFails("booth", false);
+    zel::show().newBussTable = bussTable({device("Desk Left", 1), device("Gone", 9)});
+    EXPECT_EQ(reInitSoundDevices(), 2);
+    // Failing after the last buss (the keep-alive buffers) names the spare.
+    settings().optimize = 2;
+    offline().setFormatRefusal([](const sound::PcmFormat& f) { return f.sampleRate == 48000; });
+    zel::show().newBussTable = bussTable({device("Desk Left", 1), device("Desk Right", 2)});
+    EXPECT_EQ(reInitSoundDevices(), 3);
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(DSoundTest, NoBussOrNoDeviceMakesTheEngineUnavailable) {
+    for (bool noDevice : {false, true}) {
+        SCOPED_TRACE(noDevice);
+        offline().setDevices({{"Desk Left", "desk_left", 48000}});
+        initDirectSound();
+        ASSERT_TRUE(dsAvailable());
+        menuItem("mnuDsplayer")->setChecked(true);
+        menuItem("mnuDslist")->setChecked(true);
+        reg().showWindow(WindowId::DSplayer);
+        reg().showWindow(WindowId::dslist);
+        zel::show().newBussTable = bussTable({device("Desk Left", 1)});
+        if (noDevice) offline().setDevices({});
+        else zel::show().newBussTable = bussTable({});
+
+        EXPECT_EQ(reInitSoundDevices(), 0);
+
+        EXPECT_FALSE(dsAvailable());
+        for (const char* name : {"mnuDsplayer", "mnuDslist"}) {
+            EXPECT_FALSE(menuItem(name)->isEnabled()) << name;
+            EXPECT_FALSE(menuItem(name)->isChecked()) << name;
+        }
+        EXPECT_FALSE(reg().windowShown(WindowId::DSplayer));
+        EXPECT_FALSE(reg().windowShown(WindowId::dslist));
+    }
+}
+
+TEST_F(DSoundTest, ReorderedDevicesStillOpenTheDeviceTheShowWasSetUpOn) {
+    // The show was set up with Booth as device 3 and Desk Left as device 1.
+    zel::show().newBussTable = bussTable({device("Booth", 3), device("Desk Left", 1), device("Stage Rack", 2)});
+    offline().setDevices({{"Desk Left", "desk_left", 48000},
+                          {"Stage Rack", "stage_rack", 48000},
+                          {"Booth", "booth", 44100}});
+    ASSERT_EQ(reInitSoundDevices(), -1);
+    // Now the machine lists them in another order, and Stage Rack is gone.
+    offline().setDevices({{"Booth", "booth", 44100},
+                          {"Desk Right", "desk_right", 48000},
+                          {"Desk Left", "desk_left", 48000}});
+
+    EXPECT_EQ(countMissingDevices(), 1);
+    ASSERT_EQ(reInitSoundDevices(), -1);
+
+    const auto& dev = state().dsDevices;
+    EXPECT_EQ(dev[1]->info().description, "Booth");
+    EXPECT_EQ(dev[2]->info().description, "Desk Left");
+    // Stage Rack is absent: its stored number is the fallback.
+    EXPECT_EQ(dev[3]->info().description, "Desk Right");
+    const auto& t = zel::show().newBussTable;
+    EXPECT_EQ(t[1].deviceName, "Booth");
+    EXPECT_EQ(t[1].deviceIndex, 1);
+    EXPECT_EQ(t[1].deviceGuid, "booth");
+    EXPECT_EQ(t[2].deviceIndex, 3);
+    EXPECT_EQ(t[3].deviceName, "Desk Right");
+    EXPECT_EQ(t[3].deviceIndex, 2);
+}
+
+TEST_F(DSoundTest, ListsTheDevicesAndTheVirtualProgrammingPort) {
+    offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Booth", "booth", 44100}});
+    QTreeWidget list;
+    list.setColumnCount(4);
+    new QTreeWidgetItem(&list, QStringList{QStringLiteral("old")});
+    listSoundDevices(&list);
+
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    const QStringList rows[] = {{"1.", "Desk Left", "1", "desk_left"},
+                                {"2.", "Booth", "2", "booth"},
+                                {"3.", "{Virtual Programming Port}", "0", "VPP"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(list.topLevelItem(r)->text(c), rows[r][c]) << r << "," << c;
+    EXPECT_EQ(list.topLevelItem(2)->foreground(1).color(), QColor(Qt::blue));
+
+    getSoundDeviceName(2);
+    EXPECT_EQ(state().deviceName, "Booth");
+    EXPECT_THROW(getSoundDeviceName(3), std::out_of_range);
+}
+
+class LevelTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        initDirectSound();
+        ASSERT_TRUE(dsAvailable());
+    }
+};
+
+TEST_F(LevelTest, LevelsAndPansReachThePlayersBuffers) {
+    settings().masterLevel = 0;
+    setPlayerLevel(3.125, 1);
+    EXPECT_EQ(playerBuffer(1).volume(), -312);
+    EXPECT_DOUBLE_EQ(wavePlayers().playerAtten[1], 3.125);
+    settings().masterLevel = -10;
+    setPlayerLevel(faderToDB(100), 2);
+    EXPECT_EQ(playerBuffer(2).volume(), -10000);
+    // Read back through the floor: -100 dB under a system level of -10 dB is 90 dB.
+    EXPECT_DOUBLE_EQ(getPlayerLevel(2), dbToFader(90));
+    setPlayerLevel(6, 3);
+    EXPECT_DOUBLE_EQ(getPlayerLevel(3), 12);
+    EXPECT_DOUBLE_EQ(getPlayerVolumeDB(3), -6);
+
+    setPlayerPan(-100, 1);
+    EXPECT_EQ(playerBuffer(1).pan(), -10000);
+    EXPECT_FLOAT_EQ(getPlayerPan(1), -250);
+    setPlayerPan(-99, 1);
+    EXPECT_EQ(playerBuffer(1).pan(), -3960);
+    EXPECT_FLOAT_EQ(getPlayerPan(1), -99);
+    // Out of the buffer's range: the buffer refuses and the caller's statement fails.
+    settings().masterLevel = 0;
+    EXPECT_THROW(setPlayerLevel(-1, 1), sound::SoundError);
+}
+
+TEST_F(LevelTest, MuteSilencesActivePlayersAndUnmuteRestoresThem) {
+    settings().masterLevel = 0;
+    WavePlayers& wp = wavePlayers();
+    wp.playerActive[1] = wp.playerActive[2] = true;
+    setPlayerLevel(6, 1);
+    setPlayerLevel(20, 2);
+    setPlayerLevel(10, 3);  // not active: untouched by mute and unmute
+
+    muteOutputs();
+    EXPECT_TRUE(outputsMuted());
+    EXPECT_EQ(settings().masterLevel, -100);
+    EXPECT_EQ(playerBuffer(1).volume(), -10000);
+    EXPECT_EQ(playerBuffer(2).volume(), -10000);
+    EXPECT_EQ(playerBuffer(3).volume(), -1000);
+    EXPECT_DOUBLE_EQ(wp.playerAtten[1], 6);
+    EXPECT_DOUBLE_EQ(wp.playerAtten[2], 20);
+    EXPECT_DOUBLE_EQ(getPlayerLevel(1), 12);
+    EXPECT_DOUBLE_EQ(getPlayerLevel(2), 40);
+    // A player started while muted is silent too.
+    wp.playerActive[4] = true;
+    setPlayerLevel(0, 4);
+    EXPECT_EQ(playerBuffer(4).volume(), -10000);
+
+    // The system level window moved to -3 dB while muted.
+    state().savedMasterLevel = -3;
+    unmuteOutputs();
+    EXPECT_FALSE(outputsMuted());
+    EXPECT_EQ(settings().masterLevel, -3);
+    EXPECT_EQ(playerBuffer(1).volume(), -900);
+    EXPECT_EQ(playerBuffer(2).volume(), -2300);
+    EXPECT_EQ(playerBuffer(3).volume(), -1000);
+    EXPECT_EQ(playerBuffer(4).volume(), -300);
+}
+
+TEST_F(LevelTest, AFailingPlayerDoesNotStopTheMuteForTheOthers) {
+    WavePlayers& wp = wavePlayers();
+    wp.playerActive[1] = wp.playerActive[2] = true;
+    setPlayerLevel(6, 2);
+    state().playerBuffers[1].reset();
+    muteOutputs();
+    EXPECT_EQ(playerBuffer(2).volume(), -10000);
+    unmuteOutputs();
+    EXPECT_EQ(playerBuffer(2).volume(), -600);
+}
+
+TEST_F(LevelTest, ClearOutputMuteRestoresTheSystemLevelOnly) {
+    settings().masterLevel = -6;
+    clearOutputMute();  // not muted: nothing changes
+    EXPECT_EQ(settings().masterLevel, -6);
+
+    wavePlayers().playerActive[1] = true;
+    setPlayerLevel(0, 1);
+    muteOutputs();
+    clearOutputMute();
+    EXPECT_EQ(settings().masterLevel, -6);
+    EXPECT_FALSE(outputsMuted());
+    EXPECT_EQ(playerBuffer(1).volume(), -10000);  // players untouched
+}
+
+TEST_F(LevelTest, ExitStoresTheSystemLevelTheMuteHeldAndClosesTheDevices) {
+    settings().masterLevel = -6;
+    muteOutputs();
+    zel::show().showTitle.clear();
+    prompter().msgAnswers = {MsgAnswer::Yes};
+
+    ASSERT_TRUE(reg().mainWindow()->close());
+
+    EXPECT_TRUE(state().dsDevices.empty());
+    EXPECT_TRUE(state().playerBuffers.empty());
+    settings() = RegistrySettings{};
+    registrycontrols::loadGeneralSettings();
+    EXPECT_EQ(settings().masterLevel, -6);
+}
+
+}  // namespace
+}  // namespace zel::test
