@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 #include "audio/engine/zeldsound.h"
+#include "core/windowapi.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
 #include "platform/platform.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     zel::registerWindows();
     // The sound engine starts on the first device before any window shows.
     zel::ZelDSound::initDirectSound();
+    // Touching the WavPlayer window loads it (hidden), which starts the wave
+    // engine; the start-up then starts it once more, as nothing plays yet.
+    zel::registry().get<zel::IDSplayer>(zel::WindowId::DSplayer)->dsplayerload();
 
     zel::MainWindowBase* main = zel::registry().mainWindow();
     main->show();

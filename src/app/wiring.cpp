@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "audio/engine/dsplayer.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "ui/zel.h"
@@ -10,6 +11,7 @@ void registerWindows() {
     WindowRegistry& reg = registry();
     reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
+    reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
 }
 
 }  // namespace zel
