@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "audio/engine/dsplayer.h"
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
 #include "core/modules.h"
@@ -102,6 +103,7 @@ void registerWindows() {
         return z;
     });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
+    reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
     reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
     reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });
     reg.setFactory(WindowId::renumber, [] { return std::make_unique<renumber>(); });

@@ -19,6 +19,8 @@ class ClistEditTest : public zel::test::ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The wave player stays a recording stub: these tests read its calls.
+        reg().setFactory(WindowId::DSplayer, nullptr);
         cues::dragState() = cues::DragState{};
     }
     clist* load(std::initializer_list<const char*> numbers) {

@@ -35,6 +35,8 @@ class EditTest : public zel::test::ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The wave player stays a recording stub: these tests read its calls.
+        reg().setFactory(WindowId::DSplayer, nullptr);
         clistHooks() = ClistHooks{};
         editState() = EditState{};
     }

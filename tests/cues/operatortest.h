@@ -27,6 +27,8 @@ class OperatorTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The wave player stays a recording stub: these tests read its calls.
+        reg().setFactory(WindowId::DSplayer, nullptr);
         clistHooks() = ClistHooks{};
     }
     void TearDown() override {

@@ -29,6 +29,8 @@ class StartupTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The wave player stays a recording stub: these tests read its calls.
+        reg().setFactory(WindowId::DSplayer, nullptr);
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override {

@@ -318,6 +318,7 @@ TEST_F(ZelWindowTest, SystemLevelWindowComesBackWhereItWas) {
 }
 
 TEST_F(ZelWindowTest, CommandsToAllPlayersAndPortsReachTheirWindows) {
+    reg().setFactory(WindowId::DSplayer, [] { return std::make_unique<StubWindow>(WindowId::DSplayer); });
     item("mnuFadeAll")->trigger();
     item("mnuStopDS")->trigger();
     item("mnuMIDInotesoff")->trigger();
