@@ -181,12 +181,6 @@ void CueKeys::stagedStop() {
         if (settings().netmaster) win<Inetwork>(WindowId::network).stopcue();
     });
     escLatch = true;
-    bool fading = false;
-    attempt([&] {
-        const auto& flags = processValues().playerFading;
-        const int players = std::min<int>(show().playerCount, static_cast<int>(flags.size()) - 1);
-        for (int p = 1; p <= players; ++p) fading = fading || flags[static_cast<std::size_t>(p)];
-    });
 
     LinkCountdown& countdown = list_.goEngine().countdown();
     if (countdown.running()) {
@@ -198,13 +192,12 @@ void CueKeys::stagedStop() {
         attempt([] { opLog(QStringLiteral("<STOP AUTOLINK>")); });
         return;
     }
-    if (fading) {
-        bool stopped = false;
-        attempt([&] { stopped = win<IDSplayer>(WindowId::DSplayer).stopcurrentfade(); });
-        if (stopped) {
-            attempt([] { opLog(QStringLiteral("<CANCEL FADE>")); });
-            return;
-        }
+    // The wave player freezes the fades that run and says whether there were any.
+    bool stopped = false;
+    attempt([&] { stopped = win<IDSplayer>(WindowId::DSplayer).stopcurrentfade(); });
+    if (stopped) {
+        attempt([] { opLog(QStringLiteral("<CANCEL FADE>")); });
+        return;
     }
     attempt([] { win<IWavPlayer>(WindowId::WavPlayer).stopwave(); });
     attempt([] {

@@ -126,7 +126,9 @@ TEST_P(StagedStopTest, ThreeEscapesStopTheCountdownThenTheFadesThenEverything) {
 
     calls().clear();
     press(Qt::Key_Escape);
-    EXPECT_EQ(calls(), (QStringList{"network.stopcue", "WavPlayer.stopwave", GetParam().playersStop,
+    // The wave player is asked for running fades first and finds none.
+    EXPECT_EQ(calls(), (QStringList{"network.stopcue", "DSplayer.stopcurrentfade", "WavPlayer.stopwave",
+                                    GetParam().playersStop,
                                     "midiSeq.stopAllSeq", "midiout.ALLNOTESOFF", "midiout.MIDISendMMC(1)",
                                     "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)"}));
 
