@@ -174,16 +174,28 @@ private:
         [[maybe_unused]] const auto ignored = write(static_cast<PulseDevice*>(self)->wakeFd_, &one, sizeof one);
     }
 
-    // The audio thread, woken by a batch of commands: go back to the first
-    // frame the server can still change and mix again from there with the
+    // The audio thread, woken by a batch of commands: ask the server where it
+    // is (an estimate between its reports drifts when it stalls), then go back
+    // to the first frame it can still change and mix again from there with the
     // commands in effect, over what is queued. Without timing yet, or with
     // nothing queued past that frame, the commands take effect at the next write.
     static void onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         std::uint64_t count = 0;
         [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
+        if (d->asking_ || !d->core_->mixer().pending() || !d->stream_ ||
+            pa_stream_get_state(d->stream_) != PA_STREAM_READY)
+            return;
+        if (pa_operation* op = pa_stream_update_timing_info(d->stream_, &PulseDevice::onTiming, d)) {
+            pa_operation_unref(op);
+            d->asking_ = true;
+        }
+    }
+    static void onTiming(pa_stream* s, int success, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        d->asking_ = false;
         Mixer& mixer = d->core_->mixer();
-        if (!mixer.pending() || !d->stream_ || pa_stream_get_state(d->stream_) != PA_STREAM_READY) return;
+        if (!success || !mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return;
         std::int64_t heard = 0;
         if (!d->heardFrame(heard)) return;
         mixer.heard(heard);
@@ -191,7 +203,7 @@ private:
         if (heard + d->marginFrames_ >= head) return;
         const std::int64_t from = mixer.rewind(heard + d->marginFrames_);
         if (from < 0) return;
-        d->renderInto(d->stream_, static_cast<std::size_t>(head - from),
+        d->renderInto(s, static_cast<std::size_t>(head - from),
                       -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * kFrameBytes));
     }
 
@@ -209,6 +221,7 @@ private:
     int rate_ = 0;
     int wakeFd_ = -1;
     pa_io_event* wakeEvent_ = nullptr;
+    bool asking_ = false;  // a timing request is on its way
     std::int64_t marginFrames_ = 0;
 };
 
