@@ -121,6 +121,18 @@ public:
         if (s_) pa_simple_free(s_);
     }
     bool ok() const { return s_ != nullptr; }
+    // An idle null sink renders up to two seconds ahead at a time and starts
+    // a new stream only when that block ends: wait until the monitor flows.
+    bool waitFlowing() {
+        const auto deadline = Clock::now() + std::chrono::seconds(4);
+        while (framesRead_ < 48000 / 5) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // The first loud sample of the last sound heard.
+    int firstSample() const { return firstSample_; }
     void arm() {
         heard_ = false;
         armed_ = true;
@@ -143,9 +155,11 @@ private:
         while (!quit_) {
             if (pa_simple_read(s_, buf, sizeof buf, &err) < 0) return;
             const auto now = Clock::now();
+            framesRead_ += 48;
             if (!armed_) continue;
             for (int i = 0; i < 96; ++i)
                 if (std::abs(buf[i]) > 1000) {
+                    firstSample_ = buf[i];
                     heardAt_ = now - std::chrono::microseconds((96 - i) / 2 * 1000000 / 48000);
                     armed_ = false;
                     heard_ = true;
@@ -156,6 +170,7 @@ private:
     pa_simple* s_ = nullptr;
     std::thread thread_;
     std::atomic<bool> quit_{false}, armed_{false}, heard_{false};
+    std::atomic<int> framesRead_{0}, firstSample_{0};
     Clock::time_point heardAt_;
 };
 
@@ -163,7 +178,10 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Arg: how long the device runs before its first play, in ms.
+// Arg: how long the device runs before its first play, in ms. Counters: the
+// latencies, the device's underruns over the run, and plays whose first
+// sample was not the tone's first (the start of the sound was lost).
+// ZEL_PULSE_LATENCY_MS and ZEL_PULSE_REWRITE_MS choose the queueing.
 void goLatencyPulse(benchmark::State& state) {
     const int settleMs = static_cast<int>(state.range(0));
     PulseSystem pulse;
@@ -179,10 +197,14 @@ void goLatencyPulse(benchmark::State& state) {
         return;
     }
     // The monitor's own stream settles first, so that only the device's start is measured.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (!watch.waitFlowing()) {
+        state.SkipWithError("the monitor never delivered");
+        return;
+    }
     const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
     std::vector<double> ms;
     double first = -1;
+    int cut = 0;
     std::unique_ptr<SoundDevice> kept;
     for (auto _ : state) {
         // The first iteration opens the device: its play is the first after start.
@@ -203,6 +225,8 @@ void goLatencyPulse(benchmark::State& state) {
             break;
         }
         const double latency = msBetween(t0, heard);
+        // The tone starts at its peak, 0.5 of full scale.
+        if (std::abs(watch.firstSample() - 16384) > 300) ++cut;
         if (first < 0)
             first = latency;
         else
@@ -212,6 +236,8 @@ void goLatencyPulse(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     reportLatencies(state, ms, first);
+    if (kept) state.counters["underruns"] = double(kept->underruns());
+    state.counters["cut_starts"] = cut;
 }
 BENCHMARK(goLatencyPulse)->Arg(200)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
 

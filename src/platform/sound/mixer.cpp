@@ -105,10 +105,10 @@ void Mixer::publish() { published_.store(tail_, std::memory_order_release); }
 
 void Mixer::drain() {
     const std::uint64_t end = published_.load(std::memory_order_acquire);
-    std::uint64_t at = consumed_.load(std::memory_order_relaxed);
-    if (at == end) return;
-    for (; at < end; ++at) apply(ring_[at % kRingSize]);
-    consumed_.store(end, std::memory_order_release);
+    if (applied_ == end) return;
+    for (std::uint64_t at = applied_; at < end; ++at) apply(ring_[at % kRingSize]);
+    applied_ = end;
+    if (!historyEnabled()) consumed_.store(end, std::memory_order_release);
 }
 
 void Mixer::apply(const Command& c) {
@@ -120,8 +120,11 @@ void Mixer::apply(const Command& c) {
         gains(c.a, c.b, v.targetL, v.targetR);
         v.gainL = v.targetL;
         v.gainR = v.targetR;
-        pubPosition_[c.slot].store(0, std::memory_order_release);
-        pubEnded_[c.slot].store(0, std::memory_order_release);
+        activeVoices_ = std::max(activeVoices_, c.slot + 1);
+        if (!historyEnabled()) {
+            pubPosition_[c.slot].store(0, std::memory_order_release);
+            pubEnded_[c.slot].store(0, std::memory_order_release);
+        }
         break;
     case Command::Detach:
         v = Voice{};
@@ -141,7 +144,7 @@ void Mixer::apply(const Command& c) {
         break;
     case Command::SetPosition:
         v.pos = static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.frame)) << 32;
-        pubPosition_[c.slot].store(c.frame, std::memory_order_release);
+        if (!historyEnabled()) pubPosition_[c.slot].store(c.frame, std::memory_order_release);
         break;
     case Command::SetLevel:
         gains(c.a, c.b, v.targetL, v.targetR);
@@ -280,11 +283,11 @@ void Mixer::mixVoice(Voice& v, int slot, float* left, float* right, int frames) 
         // A buffer played once has reached its end: it stops with its cursor back at the start.
         v.playing = false;
         v.pos = 0;
-        pubPosition_[slot].store(0, std::memory_order_release);
-        pubEnded_[slot].store(v.generation, std::memory_order_release);
-        return;
+        v.ended = v.generation;
     }
+    if (historyEnabled()) return;  // published when heard
     pubPosition_[slot].store(static_cast<std::int64_t>(v.pos >> 32), std::memory_order_release);
+    if (ended) pubEnded_[slot].store(v.generation, std::memory_order_release);
 }
 
 void Mixer::mixBlock(float* left, float* right, int frames) {
@@ -296,37 +299,112 @@ void Mixer::mixBlock(float* left, float* right, int frames) {
     }
 }
 
-void Mixer::render(float* left, float* right, int frames) {
+void Mixer::renderPieces(float* left, float* right, float* interleaved, int frames) {
     drain();
     int done = 0;
     while (done < frames) {
-        const int n = std::min(frames - done, kBlockFrames);
-        float* l = left ? left + done : scratchL_.data();
-        float* r = right ? right + done : scratchR_.data();
+        int n = std::min(frames - done, kBlockFrames);
+        if (historyEnabled()) {
+            const int into = static_cast<int>(head_ % kCheckpointFrames);
+            if (into == 0) checkpoint();
+            n = std::min(n, kCheckpointFrames - into);
+        }
+        float* l = interleaved || !left ? scratchL_.data() : left + done;
+        float* r = interleaved || !right ? scratchR_.data() : right + done;
         mixBlock(l, r, n);
-        for (int i = 0; i < n; ++i) {
-            l[i] = std::clamp(l[i], -1.0f, 1.0f);
-            r[i] = std::clamp(r[i], -1.0f, 1.0f);
+        if (interleaved) {
+            float* o = interleaved + 2 * static_cast<std::ptrdiff_t>(done);
+            for (int i = 0; i < n; ++i) {
+                o[2 * i] = std::clamp(l[i], -1.0f, 1.0f);
+                o[2 * i + 1] = std::clamp(r[i], -1.0f, 1.0f);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                l[i] = std::clamp(l[i], -1.0f, 1.0f);
+                r[i] = std::clamp(r[i], -1.0f, 1.0f);
+            }
         }
         done += n;
+        head_ += n;
     }
     framesRendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
 }
 
-void Mixer::renderInterleaved(float* out, int frames) {
-    drain();
-    int done = 0;
-    while (done < frames) {
-        const int n = std::min(frames - done, kBlockFrames);
-        mixBlock(scratchL_.data(), scratchR_.data(), n);
-        float* o = out + 2 * static_cast<std::ptrdiff_t>(done);
-        for (int i = 0; i < n; ++i) {
-            o[2 * i] = std::clamp(scratchL_[i], -1.0f, 1.0f);
-            o[2 * i + 1] = std::clamp(scratchR_[i], -1.0f, 1.0f);
-        }
-        done += n;
+void Mixer::render(float* left, float* right, int frames) { renderPieces(left, right, nullptr, frames); }
+
+void Mixer::renderInterleaved(float* out, int frames) { renderPieces(nullptr, nullptr, out, frames); }
+
+// ---- history ----
+
+void Mixer::enableHistory(int frames) {
+    const std::size_t n = static_cast<std::size_t>(std::max(frames, 0) / kCheckpointFrames) + 2;
+    checkpoints_.assign(n, Checkpoint{});
+    for (Checkpoint& c : checkpoints_) c.state.resize(kMaxVoices);
+    newest_ = n - 1;
+    count_ = 0;
+}
+
+void Mixer::publishFrom(const Checkpoint& c) {
+    for (int s = 0; s < c.voices; ++s) {
+        const Voice& v = c.state[static_cast<std::size_t>(s)];
+        pubPosition_[s].store(static_cast<std::int64_t>(v.pos >> 32), std::memory_order_release);
+        pubEnded_[s].store(v.ended, std::memory_order_release);
     }
-    framesRendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
+    consumed_.store(c.applied, std::memory_order_release);
+    heardFrame_ = c.frame;
+}
+
+void Mixer::checkpoint() {
+    const std::size_t cap = checkpoints_.size();
+    if (count_ == 0 || checkpoints_[newest_].frame != head_) {
+        if (count_ == cap) {
+            // The oldest goes: what it holds can no longer be rewound to, so it counts as heard.
+            const Checkpoint& oldest = checkpoints_[(newest_ + 1) % cap];
+            if (oldest.frame > heardFrame_) publishFrom(oldest);
+            --count_;
+        }
+        newest_ = (newest_ + 1) % cap;
+        ++count_;
+    }
+    Checkpoint& c = checkpoints_[newest_];
+    c.frame = head_;
+    c.applied = applied_;
+    c.voices = activeVoices_;
+    std::copy_n(voices_.begin(), activeVoices_, c.state.begin());
+}
+
+void Mixer::heard(std::int64_t frame) {
+    const std::size_t cap = checkpoints_.size();
+    // The latest checkpoint at or before frame; older ones are dropped.
+    std::size_t keep = 0;
+    for (std::size_t k = count_; k-- > 0;) {
+        const Checkpoint& c = checkpoints_[(newest_ + cap - k) % cap];
+        if (c.frame > frame) break;
+        keep = k + 1;
+    }
+    if (keep == 0) return;
+    const Checkpoint& c = checkpoints_[(newest_ + cap - (keep - 1)) % cap];
+    if (c.frame > heardFrame_) publishFrom(c);
+    count_ = keep;
+}
+
+std::int64_t Mixer::rewind(std::int64_t frame) {
+    const std::size_t cap = checkpoints_.size();
+    frame = std::max(frame, heardFrame_);
+    for (std::size_t k = 0; k < count_; ++k) {
+        const std::size_t at = (newest_ + cap - k) % cap;
+        const Checkpoint& c = checkpoints_[at];
+        if (c.frame > frame) continue;
+        if (c.frame < heardFrame_) return -1;
+        std::copy_n(c.state.begin(), c.voices, voices_.begin());
+        std::fill(voices_.begin() + c.voices, voices_.begin() + activeVoices_, Voice{});
+        applied_ = c.applied;
+        head_ = c.frame;
+        newest_ = at;
+        count_ -= k;
+        return c.frame;
+    }
+    return -1;
 }
 
 }  // namespace zel::sound

@@ -10,6 +10,15 @@
 // effect at the same frame of the same render call. Sample bytes are written
 // by the control thread straight into the buffer memory, by contract only
 // into the part the play cursor has left.
+//
+// History (for backends that keep a deep queue at the server and overwrite
+// what is queued but not yet heard): the render thread keeps the voices'
+// state every kCheckpointFrames frames, so that it can go back to a frame
+// that is still queued and render again from there with the newest commands
+// in effect. What the control thread sees (cursors, ends, processed commands)
+// then follows the heard frame, not the rendered one: a buffer's bytes behind
+// the published cursor are never read again, and released memory is never
+// restored by a rewind.
 
 #include "platform/sound/soundtypes.h"
 
@@ -38,6 +47,7 @@ public:
     static constexpr int kMaxVoices = 256;
     static constexpr int kRampFrames = 64;   // level changes glide over this many frames
     static constexpr int kBlockFrames = 512; // render works in blocks of at most this size
+    static constexpr int kCheckpointFrames = 64; // with history: the voices' state is kept this often
 
     explicit Mixer(int sampleRate);
     Mixer(const Mixer&) = delete;
@@ -74,6 +84,22 @@ public:
     // side attenuated by |pan|/100 dB more; -10000 volume and a full pan silence.
     static void gains(int volume, int pan, float& left, float& right);
 
+    // ---- history (render thread, after setup) ----
+    // Keeps at least frames frames of history. Call before rendering starts.
+    void enableHistory(int frames);
+    bool historyEnabled() const { return !checkpoints_.empty(); }
+    // The next frame render() produces (frames rendered, less what was rewound).
+    std::int64_t head() const { return head_; }
+    // Published commands that no render has carried out yet.
+    bool pending() const { return applied_ != published_.load(std::memory_order_acquire); }
+    // Goes back to the latest kept frame at or before frame, but not before
+    // the heard frame: the voices return to their state there, and the next
+    // render starts at it with every command not in that state carried out
+    // at its start. Returns that frame, or -1 when there is none.
+    std::int64_t rewind(std::int64_t frame);
+    // The device has sounded everything before frame: publish the state there.
+    void heard(std::int64_t frame);
+
 private:
     struct Command {
         enum Type : std::uint8_t { Attach, Detach, Play, Stop, SetPosition, SetLevel };
@@ -90,16 +116,26 @@ private:
         bool playing = false;
         bool looping = false;
         std::uint32_t generation = 0;
+        std::uint32_t ended = 0;  // generation of the last play-once that reached its end
         std::uint64_t pos = 0;  // 32.32 fixed point, source frames
         float gainL = 0, gainR = 0, targetL = 0, targetR = 0;
         float stepL = 0, stepR = 0;
         int ramp = 0;
+    };
+    struct Checkpoint {
+        std::int64_t frame = -1;
+        std::uint64_t applied = 0;  // ring index of the next command not in this state
+        int voices = 0;             // voices kept (those from activeVoices_ on are empty)
+        std::vector<Voice> state;
     };
     static constexpr std::size_t kRingSize = 16384;
 
     std::uint64_t push(const Command& c);
     void drain();
     void apply(const Command& c);
+    void renderPieces(float* left, float* right, float* interleaved, int frames);
+    void checkpoint();
+    void publishFrom(const Checkpoint& c);
     void mixBlock(float* left, float* right, int frames);
     void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
     // Mixes up to frames frames; true when a buffer played once reached its end.
@@ -111,7 +147,14 @@ private:
     std::uint64_t tail_ = 0;                    // control thread only
     std::atomic<std::uint64_t> published_{0};
     std::atomic<std::uint64_t> consumed_{0};
-    std::vector<Voice> voices_;                 // render thread only
+    // render thread only
+    std::uint64_t applied_ = 0;                 // ring index of the next command to carry out
+    std::int64_t head_ = 0;
+    int activeVoices_ = 0;                      // slots from here on were never attached
+    std::vector<Checkpoint> checkpoints_;       // a ring; empty without history
+    std::size_t newest_ = 0, count_ = 0;        // the newest checkpoint and how many are kept
+    std::int64_t heardFrame_ = 0;               // published state is from this frame
+    std::vector<Voice> voices_;
     std::unique_ptr<std::atomic<std::int64_t>[]> pubPosition_;
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;
     std::atomic<std::uint64_t> framesRendered_{0};

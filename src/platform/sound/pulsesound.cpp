@@ -8,6 +8,9 @@
 #include <map>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace zel::sound {
 
 namespace {
@@ -63,9 +66,12 @@ public:
         : SoundDevice(std::move(info), rate), loop_(loop), ctx_(ctx) {}
 
     ~PulseDevice() override {
+        core_->setCommitHook(nullptr, nullptr);
         pa_threaded_mainloop_lock(loop_);
+        if (wakeEvent_) pa_threaded_mainloop_get_api(loop_)->io_free(wakeEvent_);
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
@@ -76,26 +82,44 @@ public:
         pa_threaded_mainloop_unlock(loop_);
         pa_threaded_mainloop_stop(loop_);
         pa_threaded_mainloop_free(loop_);
+        if (wakeFd_ >= 0) close(wakeFd_);
         core_->markStopped();
     }
 
     // Called with the main loop locked.
     bool startStream(const std::string& sink, int rate) {
+        const PulseQueue queue = pulseQueue();
+        rate_ = rate;
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 2};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
         stream_ = pa_stream_new(ctx_, "Zel buss", &spec, &map);
         if (!stream_) return false;
         pa_stream_set_write_callback(stream_, &PulseDevice::onWrite, this);
+        pa_stream_set_underflow_callback(stream_, &PulseDevice::onUnderflow, this);
         pa_stream_set_state_callback(stream_, &PulseDevice::onStreamState, this);
+        if (queue.rewriteMs > 0) {
+            // Each batch of commands wakes the main loop, which re-mixes what is still queued.
+            wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            if (wakeFd_ < 0) return false;
+            wakeEvent_ = pa_threaded_mainloop_get_api(loop_)->io_new(pa_threaded_mainloop_get_api(loop_), wakeFd_,
+                                                                     PA_IO_EVENT_INPUT, &PulseDevice::onWake, this);
+            if (!wakeEvent_) return false;
+            marginFrames_ = static_cast<std::int64_t>(queue.rewriteMs) * rate / 1000;
+            // Room for the whole queue (the server may keep more than asked) and the margin.
+            core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
+            core_->setCommitHook(&PulseDevice::wake, this);
+        }
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(pulseLatencyMs() * 1000ull, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &spec));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        return pa_stream_connect_playback(stream_, sink.c_str(), &attr, flags, nullptr, nullptr) == 0;
+        auto flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
+        if (queue.rewriteMs > 0) flags |= PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
+        return pa_stream_connect_playback(stream_, sink.c_str(), &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
+                                          nullptr) == 0;
     }
     pa_stream* stream() { return stream_; }
 
@@ -106,23 +130,85 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+
+    // The frame the server is sounding now, when its timing is known.
+    bool heardFrame(std::int64_t& frame) {
+        pa_usec_t usec = 0;
+        if (pa_stream_get_time(stream_, &usec) < 0) return false;
+        frame = static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000u);
+        return true;
+    }
+
+    // Renders frames frames into the stream; the first write lands offset
+    // bytes from the write index (negative: over what is queued).
+    bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset) {
+        while (frames > 0) {
+            void* data = nullptr;
+            size_t n = frames * kFrameBytes;
+            if (pa_stream_begin_write(s, &data, &n) < 0 || !data) return false;
+            const std::size_t now = std::min(n / kFrameBytes, frames);
+            if (now == 0) {
+                pa_stream_cancel_write(s);
+                return false;
+            }
+            core_->mixer().renderInterleaved(static_cast<float*>(data), static_cast<int>(now));
+            if (pa_stream_write(s, data, now * kFrameBytes, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
+            offset = 0;
+            frames -= now;
+        }
+        return true;
+    }
+
     // The audio thread: fill what the server asks for from the mixer.
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
-        while (nbytes >= 8) {
-            void* data = nullptr;
-            size_t n = nbytes;
-            if (pa_stream_begin_write(s, &data, &n) < 0 || !data) return;
-            const int frames = static_cast<int>(std::min(n, nbytes) / 8);
-            if (frames == 0) {
-                pa_stream_cancel_write(s);
-                return;
-            }
-            d->core_->mixer().renderInterleaved(static_cast<float*>(data), frames);
-            if (pa_stream_write(s, data, static_cast<size_t>(frames) * 8, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-            nbytes -= static_cast<size_t>(frames) * 8;
+        std::int64_t heard = 0;
+        if (d->wakeEvent_ && d->heardFrame(heard)) d->core_->mixer().heard(heard);
+        d->renderInto(s, nbytes / kFrameBytes, 0);
+    }
+
+    // UI thread, after each batch of commands: wake the main loop. Never blocks.
+    static void wake(void* self) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto ignored = write(static_cast<PulseDevice*>(self)->wakeFd_, &one, sizeof one);
+    }
+
+    // The audio thread, woken by a batch of commands: ask the server where it
+    // is (an estimate between its reports drifts when it stalls), then go back
+    // to the first frame it can still change and mix again from there with the
+    // commands in effect, over what is queued. Without timing yet, or with
+    // nothing queued past that frame, the commands take effect at the next write.
+    static void onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
+        if (d->asking_ || !d->core_->mixer().pending() || !d->stream_ ||
+            pa_stream_get_state(d->stream_) != PA_STREAM_READY)
+            return;
+        if (pa_operation* op = pa_stream_update_timing_info(d->stream_, &PulseDevice::onTiming, d)) {
+            pa_operation_unref(op);
+            d->asking_ = true;
         }
     }
+    static void onTiming(pa_stream* s, int success, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        d->asking_ = false;
+        Mixer& mixer = d->core_->mixer();
+        if (!success || !mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return;
+        std::int64_t heard = 0;
+        if (!d->heardFrame(heard)) return;
+        mixer.heard(heard);
+        const std::int64_t head = mixer.head();
+        if (heard + d->marginFrames_ >= head) return;
+        const std::int64_t from = mixer.rewind(heard + d->marginFrames_);
+        if (from < 0) return;
+        d->renderInto(s, static_cast<std::size_t>(head - from),
+                      -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * kFrameBytes));
+    }
+
+    static void onUnderflow(pa_stream*, void* self) { static_cast<PulseDevice*>(self)->core_->noteUnderrun(); }
+
     static void onStreamState(pa_stream* s, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) d->core_->markLost();
@@ -132,6 +218,11 @@ private:
     pa_threaded_mainloop* loop_;
     pa_context* ctx_;
     pa_stream* stream_ = nullptr;
+    int rate_ = 0;
+    int wakeFd_ = -1;
+    pa_io_event* wakeEvent_ = nullptr;
+    bool asking_ = false;  // a timing request is on its way
+    std::int64_t marginFrames_ = 0;
 };
 
 // Waits, with the main loop locked, until done() or the deadline.
@@ -149,12 +240,22 @@ bool waitLocked(pa_threaded_mainloop* loop, Done done) {
 
 }  // namespace
 
-int pulseLatencyMs() {
-    if (const char* env = std::getenv("ZEL_PULSE_LATENCY_MS")) {
-        const int v = std::atoi(env);
-        if (v >= 1 && v <= 2000) return v;
+namespace {
+int envInt(const char* name, int fallback, int low, int high) {
+    if (const char* env = std::getenv(name)) {
+        char* end = nullptr;
+        const long v = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v >= low && v <= high) return static_cast<int>(v);
     }
-    return 8;
+    return fallback;
+}
+}  // namespace
+
+PulseQueue pulseQueue() {
+    PulseQueue q;
+    q.rewriteMs = envInt("ZEL_PULSE_REWRITE_MS", 3, 0, 100);
+    q.latencyMs = envInt("ZEL_PULSE_LATENCY_MS", q.rewriteMs > 0 ? 60 : 8, 1, 2000);
+    return q;
 }
 
 std::vector<DeviceInfo> PulseSystem::enumerate() {

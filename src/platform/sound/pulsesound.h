@@ -2,8 +2,17 @@
 // PulseAudio backend (also serves PipeWire desktops through their pulse
 // server): devices are the sinks, one playback stream per open device, kept
 // running while the device is open and fed from the mixer in the stream's
-// write callback. The amount queued in the server is kept small so that a
-// play is heard at once; ZEL_PULSE_LATENCY_MS sets it (default 8 ms).
+// write callback.
+//
+// A play must be heard at once, yet a loaded machine stalls the server or
+// this program for tens of milliseconds now and then. By default the stream
+// keeps a deep queue (ZEL_PULSE_LATENCY_MS, 60 ms), and each batch of
+// commands (play, stop, level, position) wakes the stream's thread, which
+// mixes again from just after the frame being heard (ZEL_PULSE_REWRITE_MS
+// ahead of it, 3 ms) and overwrites what is queued from there: the change is
+// heard within a few milliseconds and a stall shorter than the queue causes
+// no dropout. ZEL_PULSE_REWRITE_MS=0 turns this off: the queue is then the
+// delay, and ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small.
 
 #include "platform/sound/soundsystem.h"
 
@@ -23,7 +32,11 @@ private:
     std::string server_;
 };
 
-// The queued amount in milliseconds for new PulseAudio devices.
-int pulseLatencyMs();
+// How new PulseAudio devices queue their audio, from the environment.
+struct PulseQueue {
+    int latencyMs = 60;  // the amount queued at the server
+    int rewriteMs = 3;   // overwrite from this far ahead of the heard frame; 0: never overwrite
+};
+PulseQueue pulseQueue();
 
 }  // namespace zel::sound

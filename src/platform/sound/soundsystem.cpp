@@ -64,6 +64,7 @@ void DeviceCore::queued(std::uint64_t seq) {
 void DeviceCore::commit() {
     commitPending_ = false;
     mixer_.publish();
+    if (hook_) hook_(hookContext_);
     reclaim();
 }
 

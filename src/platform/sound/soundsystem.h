@@ -35,6 +35,15 @@ public:
     bool lost() const { return lost_.load(std::memory_order_acquire); }
     // Set by the backend once its audio thread will never render again.
     void markStopped() { stopped_.store(true, std::memory_order_release); }
+    // Set by a backend that acts on each batch of commands at once: called on
+    // the UI thread after every publish; it must not block.
+    void setCommitHook(void (*hook)(void*), void* context) {
+        hook_ = hook;
+        hookContext_ = context;
+    }
+    // Audio thread: the server found the device's queue empty.
+    void noteUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
     // UI thread: queue bookkeeping.
     int allocateSlot();
@@ -53,6 +62,9 @@ private:
     Mixer mixer_;
     std::atomic<bool> lost_{false};
     std::atomic<bool> stopped_{false};
+    std::atomic<std::uint64_t> underruns_{0};
+    void (*hook_)(void*) = nullptr;
+    void* hookContext_ = nullptr;
     std::vector<int> freeSlots_;
     std::vector<Grave> graveyard_;
     std::uint32_t generation_ = 0;
@@ -126,6 +138,8 @@ public:
     void commit() { core_->commit(); }
     // Frames rendered so far (diagnostics and tests).
     std::uint64_t framesRendered() const { return core_->mixer().framesRendered(); }
+    // Times the server found nothing to play: each one a dropout (diagnostics and tests).
+    std::uint64_t underruns() const { return core_->underruns(); }
 
 protected:
     SoundDevice(DeviceInfo info, int sampleRate);

@@ -1,0 +1,117 @@
+// The mixer's history: going back to a queued frame and rendering again with
+// new commands in effect, and publishing only what has been heard.
+
+#include "platform/sound/mixer.h"
+#include "platform/sound/soundtest.h"
+
+#include <gtest/gtest.h>
+
+namespace zel::sound {
+namespace {
+
+using namespace zel::sound::test;
+
+constexpr PcmFormat kStereo48{2, 48000, 16};
+
+std::unique_ptr<BufferMemory> tone(double hz, int frames) {
+    auto m = std::make_unique<BufferMemory>(static_cast<std::size_t>(frames) * 4, kStereo48, 48000);
+    m->bytes = sine16(frames, 2, 48000, hz, 0.4);
+    return m;
+}
+
+std::vector<float> render(Mixer& m, int frames) {
+    std::vector<float> out(2 * static_cast<std::size_t>(frames));
+    m.renderInterleaved(out.data(), frames);
+    return out;
+}
+
+// A looping bed plays; at frame `at` a second tone starts, the bed changes
+// level and a third buffer (playing once, near its end) stops.
+void start(Mixer& m, const BufferMemory& bed, const BufferMemory& go, const BufferMemory& shortOne) {
+    m.attach(0, &bed, -300, 2000);
+    m.attach(1, &go, 0, 0);
+    m.attach(2, &shortOne, 0, -4000);
+    m.play(0, true, 1);
+    m.play(2, false, 2);
+    m.publish();
+}
+void cue(Mixer& m) {
+    m.play(1, false, 3);
+    m.setLevel(0, -1200, -5000);
+    m.stop(2);
+    m.publish();
+}
+
+TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
+    const auto bed = tone(440, 48000), go = tone(1000, 48000), shortOne = tone(300, 900);
+    for (int at : {0, 64, 640, 1920}) {
+        Mixer plain(48000);
+        start(plain, *bed, *go, *shortOne);
+        render(plain, at);
+        cue(plain);
+        const auto expected = render(plain, 3000 - at);
+
+        Mixer rewinding(48000);
+        rewinding.enableHistory(4800);
+        start(rewinding, *bed, *go, *shortOne);
+        render(rewinding, 700);  // in pieces of odd sizes, as a server asks
+        render(rewinding, 1300);
+        render(rewinding, 1000);
+        ASSERT_EQ(rewinding.head(), 3000);
+        cue(rewinding);
+        EXPECT_TRUE(rewinding.pending());
+        ASSERT_EQ(rewinding.rewind(at + 10), at) << "the kept frame at or before it";
+        EXPECT_EQ(rewinding.head(), at);
+        const auto again = render(rewinding, 3000 - at);
+        EXPECT_FALSE(rewinding.pending());
+        ASSERT_EQ(again.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(again[i], expected[i]) << at << " sample " << i;
+    }
+}
+
+TEST(MixerHistory, OnlyWhatIsHeardIsPublishedAndNoRewindGoesBehindIt) {
+    const auto bed = tone(440, 48000), go = tone(1000, 48000), shortOne = tone(300, 900);
+    Mixer m(48000);
+    m.enableHistory(4800);
+    start(m, *bed, *go, *shortOne);
+    const std::uint64_t started = m.queued();
+    render(m, 2000);
+    // Rendered past the short buffer's end and 2000 frames into the bed, but nothing heard yet.
+    EXPECT_EQ(m.processed(), 0u);
+    EXPECT_EQ(m.positionFrames(0), 0);
+    EXPECT_EQ(m.endedGeneration(2), 0u);
+
+    m.heard(700);  // published from the kept frame at or before it
+    EXPECT_EQ(m.processed(), started);
+    EXPECT_EQ(m.positionFrames(0), 640);
+    EXPECT_EQ(m.endedGeneration(2), 0u);
+    m.heard(1000);
+    EXPECT_EQ(m.positionFrames(0), 960);
+    EXPECT_EQ(m.positionFrames(2), 0);
+    EXPECT_EQ(m.endedGeneration(2), 2u);
+
+    cue(m);
+    EXPECT_EQ(m.rewind(100), 960) << "never behind what was heard";
+    render(m, 1040);
+    EXPECT_EQ(m.processed(), started) << "the cue is not heard yet";
+    m.heard(1000000);
+    EXPECT_EQ(m.processed(), m.queued());
+    EXPECT_EQ(m.positionFrames(1), 1984 - 960);
+}
+
+TEST(MixerHistory, WithNothingHeardTheOldestKeptFrameCountsAsHeard) {
+    const auto bed = tone(440, 48000);
+    Mixer m(48000);
+    m.enableHistory(640);  // 12 kept checkpoints
+    m.attach(0, bed.get(), 0, 0);
+    m.play(0, true, 1);
+    m.publish();
+    render(m, 4800);
+    EXPECT_EQ(m.processed(), m.queued());
+    EXPECT_GE(m.positionFrames(0), 4800 - 14 * Mixer::kCheckpointFrames);
+    EXPECT_LE(m.positionFrames(0), 4800 - 10 * Mixer::kCheckpointFrames);
+    EXPECT_EQ(m.rewind(0), -1);
+}
+
+}  // namespace
+}  // namespace zel::sound
