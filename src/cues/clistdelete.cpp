@@ -116,7 +116,7 @@ private:
 }  // namespace
 
 void clist::installEditing() {
-    connect(DeleteCue, &QPushButton::clicked, this, [this] { DeleteCue_Click(); }, Qt::UniqueConnection);
+    connect(DeleteCue, &QPushButton::clicked, this, [this] { DeleteCue_Click(); });
     cuelistlv->viewport()->setAcceptDrops(true);
     cuelistlv->viewport()->installEventFilter(new DragHandler(*this));
     scrollTmr->setHandler([this] {

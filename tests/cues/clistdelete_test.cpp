@@ -7,6 +7,8 @@
 #include "support/zeltest.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace zel;
@@ -61,6 +63,16 @@ TEST_F(ClistEditTest, DeleteAsksThenRebuildsAndSelectsTheCueBefore) {
               (QStringList{"MIDIControl.DeleteAll", "hotscene.deletecueassign(2)", "extTrig.deletecueassign(2)",
                            "MIDIControl.UpdateMIDI", "WavPlayer.SelWave", "Comments.UpdateComments", "MSC.updatemsc",
                            "DSplayer.updatedsplayer", "midiSeq.updateSeqView", "serial.updateSerial"}));
+}
+
+TEST_F(ClistEditTest, TheDeleteButtonAsksAboutTheSelectedCue) {
+    clist* w = load({"1.00", "2.00"});
+    w->cuelistlv->setCurrentItem(w->row(2));
+    prompter().msgAnswers = {MsgAnswer::No};
+    QTest::mouseClick(w->DeleteCue, Qt::LeftButton);
+    ASSERT_NE(prompter().lastBox(), nullptr);
+    EXPECT_EQ(prompter().lastBox()->text, "Are you sure you want to delete cue 1.00?");
+    EXPECT_EQ(w->rowCount(), 3);
 }
 
 TEST_F(ClistEditTest, DeletingTheCurrentCueMovesTheMarkerToTheCueBefore) {
