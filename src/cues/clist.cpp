@@ -1,4 +1,5 @@
 #include "cues/clist.h"
+#include "core/attempt.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -40,15 +41,6 @@ int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixe
 int twips(int pixels) { return pixels * kTwipsPerPixel; }
 
 constexpr int kKeyRole = Qt::UserRole;
-
-// Runs one step on its own: a step that fails is skipped and the next runs.
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 // The MIDI Command window's program change for the mixer, for the Mem
 // column; through the registry, so a window not built yet records the call.

@@ -1,6 +1,7 @@
 // The cue list's three ways into the cue editor.
 
 #include "core/declarations.h"
+#include "core/attempt.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
@@ -13,14 +14,6 @@
 namespace zel {
 
 namespace {
-
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 Edit* editor() { return registry().get<Edit>(WindowId::Edit); }
 

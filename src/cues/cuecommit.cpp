@@ -1,4 +1,5 @@
 #include "cues/cuecommit.h"
+#include "core/attempt.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -52,14 +53,6 @@ int16_t findCueNumber(const Show& s, const QString& number) {
 namespace {
 
 CueRecord& cueAt(Show& s, int slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
-
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 // The cue list's "Link Time:" box: the shortest decimal and "s", or "0".
 QString linkTimeBoxText(float seconds) {

@@ -20,10 +20,8 @@
 
 namespace zel {
 
-using cueops::attempt;
 using cueops::cueAt;
 using cueops::opLog;
-using cueops::win;
 
 namespace {
 

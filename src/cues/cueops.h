@@ -2,6 +2,7 @@
 // Small helpers shared by the cue list's operator operations: the cue at a
 // position, a module window's operations through the registry, the log line.
 
+#include "core/attempt.h"
 #include "core/processvalues.h"
 #include "core/show.h"
 #include "core/windowapi.h"
@@ -11,27 +12,10 @@
 
 namespace zel::cueops {
 
-// Runs one step on its own: a step that fails is skipped and the next runs.
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 // The cue at a position; 999 and positions outside the list are no cue.
 inline CueRecord& cueAt(int16_t pos) {
     if (pos == kEndOfChain) throw std::out_of_range("no cue at position 999");
     return show().cueList.at(static_cast<std::size_t>(static_cast<uint16_t>(pos)));
-}
-
-// A window's operations; the window is loaded on first use.
-template <class I>
-I& win(WindowId id) {
-    I* w = registry().get<I>(id);
-    if (!w) throw std::runtime_error("window without the expected operations: " + windowName(id).toStdString());
-    return *w;
 }
 
 // Writes a line to the operations log while it is switched on.

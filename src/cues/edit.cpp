@@ -1,4 +1,5 @@
 #include "cues/edit.h"
+#include "core/attempt.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -45,14 +46,6 @@ constexpr int kWidthTwips = 7650;
 constexpr int kHeightTwips = 2505;
 
 inline constexpr char kDefaultAct[] = "<default>";
-
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(px(left), px(top), px(width), px(height));

@@ -1,4 +1,5 @@
 #include "cues/goengine.h"
+#include "core/attempt.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -38,13 +39,6 @@ void attempt(const FailureBox& box, F&& f) {
 CueRecord& cueAt(int16_t pos) {
     if (pos == kEndOfChain) throw std::out_of_range("no cue at position 999");
     return show().cueList.at(static_cast<std::size_t>(static_cast<uint16_t>(pos)));
-}
-
-template <class I>
-I& win(WindowId id) {
-    I* w = registry().get<I>(id);
-    if (!w) throw std::runtime_error("window without the expected operations: " + windowName(id).toStdString());
-    return *w;
 }
 
 bool pendingJump(const CuePositions& p) { return p.standbySet || p.gotoPending || p.triggerCue != 0; }

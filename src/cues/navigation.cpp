@@ -17,11 +17,9 @@
 
 namespace zel {
 
-using cueops::attempt;
 using cueops::cueAt;
 using cueops::cueLine;
 using cueops::opLog;
-using cueops::win;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "ui/zel.h"
+#include "core/attempt.h"
 
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
@@ -28,15 +29,6 @@ namespace {
 const char* const kUnavailable = "zelUnavailable";
 constexpr int kTwipsPerPixel = 15;
 constexpr double kFadeAllSeconds = 12.0;
-
-// Runs one step of a routine whose failing steps are skipped.
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 // A simple generated picture: a rounded square in a colour of its own with
 // the key's first letters, for keys that have no standard picture.

@@ -4,6 +4,7 @@
 // that travels with the show.
 
 #include "core/declarations.h"
+#include "core/attempt.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
 #include "core/modules.h"
@@ -35,14 +36,6 @@
 namespace zel {
 
 namespace {
-
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 const QString kShowFilter = QStringLiteral("Zel Show Files (*.zel)");
 constexpr int kTwipsPerPixel = 15;

@@ -1,4 +1,5 @@
 #include "audio/engine/dsplayer.h"
+#include "core/attempt.h"
 
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
@@ -19,14 +20,6 @@ namespace zel {
 namespace {
 
 constexpr char kNoFile[] = "<No File Playing>";
-
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 int playerCount() { return zel::show().playerCount; }
 std::size_t ix(int p) { return static_cast<std::size_t>(p); }

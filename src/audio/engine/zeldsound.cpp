@@ -1,4 +1,5 @@
 #include "audio/engine/zeldsound.h"
+#include "core/attempt.h"
 
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
@@ -22,15 +23,6 @@ namespace {
 sound::SoundSystem& soundRoot() { return platform().sound(); }
 
 int playerCount() { return show().playerCount; }
-
-// Runs one step on its own: a step that fails is skipped and the next runs.
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 QAction* mainMenuItem(const char* name) {
     return registry().mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
