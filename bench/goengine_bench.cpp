@@ -123,17 +123,3 @@ void BM_CueadvanceClist(benchmark::State& state) {
 BENCHMARK(BM_CueadvanceClist)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir settingsDir;
-    auto time = std::make_shared<zel::VirtualTime>();
-    zel::Platform platform(std::make_unique<zel::TestPrompter>(), time, time, settingsDir.path());
-    zel::Platform::install(&platform);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zel::Platform::install(nullptr);
-    return 0;
-}

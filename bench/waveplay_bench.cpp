@@ -120,17 +120,3 @@ void BM_GoDiskReads16Streamed(benchmark::State& state) {
 BENCHMARK(BM_GoDiskReads16Streamed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir settingsDir;
-    auto time = std::make_shared<zel::VirtualTime>();
-    zel::Platform platform(std::make_unique<zel::TestPrompter>(), time, time, settingsDir.path());
-    zel::Platform::install(&platform);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zel::Platform::install(nullptr);
-    return 0;
-}
