@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "audio/engine/dsplayer.h"
 #include "audio/engine/zeldsound.h"
 #include "core/modules.h"
 #include "core/windowregistry.h"
@@ -14,6 +15,7 @@ void registerWindows() {
     WindowRegistry& reg = registry();
     reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
+    reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
     // After an internal error the cue list has the operator save the show
     // under a new name.

@@ -66,6 +66,9 @@ class GoTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The wave player window stands as a stub: these tests watch the
+        // calls that reach it.
+        reg().setFactory(WindowId::DSplayer, nullptr);
         list = FakeCueList{};
         engine = std::make_unique<GoEngine>(list);
         // The module windows are loaded at start; their loads are not part

@@ -29,6 +29,9 @@ class StartupTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The wave player window stands as a stub: these tests watch the
+        // calls that reach it.
+        reg().setFactory(WindowId::DSplayer, nullptr);
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override {

@@ -21,6 +21,12 @@ namespace {
 
 class ZelWindowTest : public ZelTest {
 protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        // The wave player window stands as a stub: these tests watch the
+        // calls that reach it.
+        reg().setFactory(WindowId::DSplayer, nullptr);
+    }
     Zel* z() { return reg().main<Zel>(); }
     QAction* item(const char* name) {
         QAction* a = z()->item(QString::fromLatin1(name));

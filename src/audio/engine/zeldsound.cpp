@@ -2,6 +2,7 @@
 
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
+#include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
@@ -78,6 +79,12 @@ void createPlaceholders(EngineState& st, sound::SoundDevice& device) {
 
 double& masterLevel() { return settings().masterLevel; }
 
+// The cue list fires the wave players only while the engine can play.
+void setAvailable(EngineState& st, bool on) {
+    st.dsAvailable = on;
+    processValues().dsAvailable = on;
+}
+
 }  // namespace
 
 EngineState& state() {
@@ -97,7 +104,7 @@ sound::SoundBuffer& playerBuffer(int player) {
 void initDirectSound() {
     QCoreApplication::processEvents();
     EngineState& st = state();
-    st.dsAvailable = false;
+    setAvailable(st, false);
     st.savedMasterLevel = 1.0;
     std::vector<sound::DeviceInfo> devices;
     try {
@@ -122,7 +129,7 @@ void initDirectSound() {
         table[1].bussName = QStringLiteral("Buss 1");
         table[1].deviceGuid = QString::fromStdString(devices[0].identity);
 
-        st.dsAvailable = true;
+        setAvailable(st, true);
         st.devicesInUse.push_back(1);
         // A show closed while no device was there left the menus disabled.
         setWavPlayerMenus(true, false);
@@ -149,7 +156,7 @@ int16_t reInitSoundDevices() {
         std::vector<BussEntry>& table = show().newBussTable;
         const int count = bussCount(table);
         if (devices.empty() || count == 0) {
-            st.dsAvailable = false;
+            setAvailable(st, false);
             setWavPlayerMenus(false, true);
             WindowRegistry& reg = registry();
             if (reg.windowShown(WindowId::DSplayer)) reg.hideWindow(WindowId::DSplayer);
@@ -172,7 +179,7 @@ int16_t reInitSoundDevices() {
             st.devicesInUse.push_back(static_cast<int16_t>(buss));
         }
 
-        st.dsAvailable = true;
+        setAvailable(st, true);
         setWavPlayerMenus(true, false);
         if (settings().softwareSync) startKeepAliveBuffers();
         return -1;

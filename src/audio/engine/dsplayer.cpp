@@ -1,0 +1,364 @@
+#include "audio/engine/dsplayer.h"
+
+#include "audio/engine/playerstate.h"
+#include "audio/engine/wavestream.h"
+#include "audio/engine/zeldsound.h"
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/show.h"
+#include "core/windowregistry.h"
+#include "cues/clist.h"
+#include "platform/platform.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+
+constexpr char kNoFile[] = "<No File Playing>";
+
+template <class F>
+void attempt(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+int playerCount() { return zel::show().playerCount; }
+std::size_t ix(int p) { return static_cast<std::size_t>(p); }
+
+WavePlayers& wp() { return wavePlayers(); }
+PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
+
+QString twoDigits(int32_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+QString playerTime(int32_t seconds) { return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60); }
+
+DSplayer::DSplayer() : ToolWindow(WindowId::DSplayer) {
+    setWindowTitle(QStringLiteral("WavPlayer - Player 1"));
+    auto* layout = new QVBoxLayout(this);
+    fileLabel = new QLabel(QString::fromLatin1(kNoFile), this);
+    positionLabel = new QLabel(QStringLiteral("00:00 / 00:00"), this);
+    layout->addWidget(fileLabel);
+    layout->addWidget(positionLabel);
+}
+
+DSplayer::~DSplayer() = default;
+
+void DSplayer::onLoad() { dsplayerload(); }
+
+void DSplayer::dsplayerload() {
+    try {
+        fadetimer = platform().timers().createPeriodic();
+        fadetimer->setInterval(50);
+        fadetimer->setEnabled(false);
+        dstr = platform().timers().createPeriodic();
+        dstr->setInterval(30);
+        dstr->setEnabled(false);
+        dstr->setHandler([this] { dstr_Timer(); });
+        shownPlayer = 1;
+        const int n = playerCount();
+        ZelDSound::initEngineArrays(n);
+        wp().resize(n);
+        const auto size = ix(n) + 1;
+        playerLoop.assign(size, false);
+        autoArm.assign(size, 0);
+        for (auto* v : {&levelStep, &panStep, &levelTarget, &panTarget, &fadeLevel, &fadePan}) v->assign(size, 0.0);
+        syncList.assign(1, 0);
+    } catch (...) {
+        declarations::showError(QStringLiteral("DSPlayer dsplayerload"), QStringLiteral("Unable to create default view"),
+                                QStringLiteral("WavPlayer"));
+    }
+}
+
+// ---- The cue pass ----------------------------------------------------------
+
+void DSplayer::cuePlay() {
+    std::vector<int16_t> held;
+    try {
+        syncList.assign(1, 0);
+        const int16_t selected = cuePositions().selectedCue;
+        eventRow = zel::show().cueList.at(ix(selected)).wavRow;
+        const int16_t row = eventRow;
+        for (int16_t p = 1; p <= kPlayerCount; ++p) {
+            WavEvent& e = wavEvents(p, row);
+            // Play: the lambda returns early where the player is left out of the pass.
+            auto play = [&] {
+                if (wp().playerActive.at(ix(p))) attempt([&] { ZelDSound::playerBuffer(p).stop(); });
+                int16_t buss = static_cast<int16_t>(bussNumber(e));
+                if (buss > ZelDSound::bussCount(zel::show().bussTable)) {
+                    // The old sound is already cut: a player left active
+                    // but silent would show as playing, so it is stopped.
+                    if (wp().playerActive.at(ix(p))) stopfileALL(p);
+                    return;
+                }
+                wp().playerFading.at(ix(p)) = false;
+                if (!QFileInfo(e.path).isFile()) {
+                    stopfile(p);
+                    return;
+                }
+                ZelDSound::loadWaveToBuffer(e.path, p, buss, e.startPoint);
+                if (!ZelDSound::waveValues().bufferReady) {
+                    // The load released the old buffer and closed the file.
+                    if (wp().playerActive.at(ix(p))) stopfileALL(p);
+                    return;
+                }
+                PlayerStatus& ps = status(p);
+                if (e.fadeTime != 0) {
+                    ZelDSound::setPlayerLevel(99, p);
+                    ZelDSound::setPlayerPan(e.pan, p);
+                    startCueFade(p);
+                } else {
+                    if ((ps.mute || ps.soloSilenced) && !ps.solo) {
+                        ps.level = e.level;
+                        ZelDSound::setPlayerLevel(100, p);
+                    } else {
+                        ZelDSound::setPlayerLevel(ZelDSound::faderToDB(e.level), p);
+                        ps.level = e.level;
+                    }
+                    ZelDSound::setPlayerPan(e.pan, p);
+                }
+                bool started = true;
+                if (e.multiSync) {
+                    syncList.push_back(p);
+                    held.push_back(p);
+                } else {
+                    started = ZelDSound::startPlayerBuffer(p, e.loop);
+                }
+                if (!dstr->enabled()) dstr->setEnabled(true);
+                wp().playerActive.at(ix(p)) = true;
+                playerLoop.at(ix(p)) = e.loop;
+                ps.paused = false;
+                autoArm.at(ix(p)) = e.autoFollow ? row : 0;
+                const int32_t length = ZelDSound::waveValues().waveSeconds;
+                fileSec = static_cast<int16_t>(length % 60);
+                fileMin = static_cast<int16_t>(length / 60);
+                e.lengthMins = fileMin;
+                e.lengthSecs = fileSec;
+                ps.lengthMins = e.lengthMins;
+                ps.lengthSecs = e.lengthSecs;
+                ps.loop = e.loop ? -1 : 0;
+                ps.title = e.title;
+                ps.rootCue = selected;
+                ps.lastCue = selected;
+                ps.multiSync = e.multiSync;
+                ps.syncPending = true;
+                if (p == shownPlayer) fileLabel->setText(e.title);
+                // A player whose buffer would not start is silent: stopped, not shown as playing.
+                if (!started) stopfileALL(p);
+            };
+            if (!e.title.isEmpty() && e.action == kWavPlay) play();
+
+            switch (e.action) {
+            case kWavStop:
+                if (wp().playerActive.at(ix(p))) stopfile(p);
+                if (p == shownPlayer) fileLabel->setText(QString::fromLatin1(kNoFile));
+                wp().playerActive.at(ix(p)) = false;
+                status(p).syncPending = false;
+                status(p).title = QString::fromLatin1(kNoFile);
+                break;
+            case kWavFade:
+                if (wp().playerActive.at(ix(p))) startCueFade(p);
+                break;
+            case kWavPause:
+                if (wp().playerActive.at(ix(p))) cuePausePlayer(p);
+                break;
+            case kWavResume:
+                if (wp().playerActive.at(ix(p))) cueResumePlayer(p);
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (...) {
+        // The pass ends here; its held players will not start, so they are
+        // not left marked playing.
+        stopHeld(held);
+        return;
+    }
+    // Multi Sync: back to back, nothing in between; the sound layer hands
+    // plays issued without a return to the event loop over as one batch.
+    std::vector<int16_t> failed;
+    for (std::size_t i = 1; i < syncList.size(); ++i) {
+        const int16_t q = syncList[i];
+        if (!ZelDSound::startPlayerBuffer(q, wavEvents(q, eventRow).loop)) failed.push_back(q);
+    }
+    stopHeld(failed);
+}
+
+void DSplayer::stopHeld(const std::vector<int16_t>& players) {
+    for (int16_t p : players)
+        attempt([&] {
+            if (wp().playerActive.at(ix(p))) stopfileALL(p);
+        });
+}
+
+// ---- Stopping --------------------------------------------------------------
+
+void DSplayer::stopCommon(int16_t player, bool fireAuto) {
+    attempt([&] { ZelDSound::stopPlayerStream(player); });
+    attempt([&] { wp().playerActive.at(ix(player)) = false; });
+    if (!fireAuto) attempt([&] { autoArm.at(ix(player)) = 0; });
+    attempt([&] { status(player).title = QString::fromLatin1(kNoFile); });
+    if (player == shownPlayer) {
+        attempt([&] {
+            const WavEvent& e = wavEvents(shownPlayer, eventRow);
+            fileMin = e.lengthMins;
+            fileSec = e.lengthSecs;
+        });
+        attempt([&] {
+            positionLabel->setText(QStringLiteral("00:00 / ") + twoDigits(fileMin) + QLatin1Char(':') +
+                                   twoDigits(fileSec));
+        });
+        attempt([&] { fileLabel->setText(QString::fromLatin1(kNoFile)); });
+        attempt([&] { status(shownPlayer).paused = false; });
+    }
+    attempt([&] {
+        if (registry().windowShown(WindowId::dslist))
+            registry().get<Idslist>(WindowId::dslist)->updatedslist();
+    });
+    attempt([&] {
+        if (registry().windowShown(WindowId::DSMixer))
+            registry().get<IDSMixer>(WindowId::DSMixer)->updateMixer();
+    });
+    if (fireAuto) {
+        attempt([&] {
+            if (autoArm.at(ix(player)) == 0) return;
+            autoArm.at(ix(player)) = 0;
+            registry().get<clist>(WindowId::clist)->cueadvance();
+        });
+    }
+}
+
+void DSplayer::stopfile(int16_t player) { stopCommon(player, true); }
+
+void DSplayer::stopfileALL(int16_t player) { stopCommon(player, false); }
+
+void DSplayer::stopallplayers() {
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            if (!wp().playerActive.at(ix(p))) return;
+            stopfileALL(p);
+            wp().playerFading.at(ix(p)) = false;
+        });
+    attempt([&] { status(shownPlayer).paused = false; });
+    killauto();
+}
+
+void DSplayer::killauto() {
+    for (int16_t p = 1; p <= kPlayerCount; ++p) attempt([&] { autoArm.at(ix(p)) = 0; });
+}
+
+void DSplayer::backcue(int16_t previous) {
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            const WavEvent& e = wavEvents(p, zel::show().cueList.at(ix(previous)).wavRow);
+            if (!e.title.isEmpty() && e.action == kWavPlay) {
+                // Stepping back never fires the next cue: the player is disarmed first.
+                stopfileALL(p);
+                wp().playerFading.at(ix(p)) = false;
+            }
+            if (wp().playerFading.at(ix(p)) && e.action >= kWavStop && e.action <= kWavResume)
+                wp().playerFading.at(ix(p)) = false;
+        });
+}
+
+bool DSplayer::stopcurrentfade() {
+    bool any = false;
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            if (!wp().playerFading.at(ix(p))) return;
+            wp().playerFading.at(ix(p)) = false;
+            any = true;
+        });
+    if (any)
+        attempt([&] {
+            if (registry().windowShown(WindowId::dslist))
+                registry().get<Idslist>(WindowId::dslist)->updatedslist();
+        });
+    return any;
+}
+
+void DSplayer::cuePausePlayer(int16_t p) {
+    attempt([&] {
+        if (!wp().playerActive.at(ix(p)) || status(p).paused) return;
+        status(p).paused = true;
+        ZelDSound::pauseResumePlayer(p, false);
+    });
+}
+
+void DSplayer::cueResumePlayer(int16_t p) {
+    attempt([&] {
+        if (!wp().playerActive.at(ix(p)) || !status(p).paused) return;
+        status(p).paused = false;
+        ZelDSound::pauseResumePlayer(p, true);
+    });
+}
+
+void DSplayer::killcue(int16_t& row) {
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            WavEvent& e = wavEvents(p, row);
+            e.title.clear();
+            e.path.clear();
+            e.lengthMins = e.lengthSecs = e.action = e.pan = e.level = e.output = 0;
+            e.fadeTime = 0;
+            e.loop = e.autoFollow = false;
+        });
+    attempt([&] { releaseWavRow(row); });
+}
+
+// ---- The stream tick -------------------------------------------------------
+
+void DSplayer::dstr_Timer() { DSTick(); }
+
+void DSplayer::DSTick() {
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            if (!wp().playerActive.at(ix(p))) return;
+            if (ZelDSound::serviceStream(p, playerLoop.at(ix(p)))) stopfile(p);
+        });
+    attempt([&] { showPlayerPosition(); });
+}
+
+void DSplayer::showPlayerPosition() {
+    if (!wp().playerActive.at(ix(shownPlayer))) return;
+    const ZelDSound::PlayerWave& w = ZelDSound::wave(shownPlayer);
+    const PlayerStatus& ps = status(shownPlayer);
+    const int32_t b = w.bufferBytes == ZelDSound::kWholeFileBuffer ? 0 : w.bufferBytes;
+    int32_t elapsed = w.blocksPlayed;
+    if (b == 0) {
+        // A whole-file player: its position is its cursor, at most one second.
+        elapsed = 0;
+    }
+    positionLabel->setText(playerTime(elapsed) + QStringLiteral(" / ") +
+                           playerTime(ps.lengthMins * 60 + ps.lengthSecs));
+}
+
+// ---- Seams of later parts --------------------------------------------------
+
+void DSplayer::startCueFade(int16_t) {
+    // The fade engine (fadetimer) is not built yet: a fade-in stays at the
+    // level it starts from and a Fade action leaves the player as it is.
+}
+
+void DSplayer::fadeAllAudio(double) {}
+
+void DSplayer::updatedsplayer() {}
+
+void DSplayer::dslistselect(int16_t player) {
+    if (player < 1 || player > kPlayerCount) return;
+    shownPlayer = player;
+    setWindowTitle(QStringLiteral("WavPlayer - Player ") + QString::number(player));
+    fileLabel->setText(status(player).title.isEmpty() ? QString::fromLatin1(kNoFile) : status(player).title);
+}
+
+void DSplayer::Clear_click() {}
+
+}  // namespace zel

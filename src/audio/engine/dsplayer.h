@@ -1,0 +1,91 @@
+#pragma once
+// The WavPlayer window class: it owns the wave player engine's clocks and
+// per-player window state and carries out what cues ask of the sixteen wave
+// players (play, stop, fade, pause, resume, Multi Sync, auto-follow), the
+// stop of every player, the back step and the release of a deleted cue's
+// wave row. It is loaded (hidden) at start-up and lives until the program
+// ends, so these operations work whether or not it is shown.
+//
+// The event editor, transport and level controls of the window come later;
+// for now the window shows its player and that player's position.
+
+#include "core/toolwindow.h"
+#include "core/windowapi.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace zel {
+
+class PeriodicTimer;
+
+class DSplayer : public ToolWindow, public IDSplayer {
+    Q_OBJECT
+public:
+    DSplayer();
+    ~DSplayer() override;
+
+    void onLoad() override;
+
+    // ---- IDSplayer ----
+    void cuePlay() override;
+    void killauto() override;
+    void backcue(int16_t previous) override;
+    void stopallplayers() override;
+    bool stopcurrentfade() override;
+    void fadeAllAudio(double fadeTime) override;
+    void updatedsplayer() override;
+    void dslistselect(int16_t player) override;
+    void killcue(int16_t& row) override;
+    void Clear_click() override;
+    void dsplayerload() override;
+
+    // Stops one player and fires its armed auto-follow (the next GO).
+    void stopfile(int16_t player);
+    // Stops one player after disarming it: fires nothing.
+    void stopfileALL(int16_t player);
+    // The cue actions Pause and Resume of an active player.
+    void cuePausePlayer(int16_t player);
+    void cueResumePlayer(int16_t player);
+    // One stream tick: services every active player, then the position display.
+    void DSTick();
+    void dstr_Timer();
+    // Starts the fade of a cue's event on the player (fade-in of a Play, or
+    // a Fade action); the fade engine drives it on fadetimer.
+    virtual void startCueFade(int16_t player);
+
+    // ---- Window state ----
+    int16_t shownPlayer = 1;
+    int16_t eventRow = 0;
+    int16_t fileMin = 0;
+    int16_t fileSec = 0;
+    std::vector<bool> playerLoop;
+    std::vector<int16_t> autoArm;  // 0 none, else the wave row that armed it
+    std::vector<double> levelStep, panStep, levelTarget, panTarget, fadeLevel, fadePan;
+    std::vector<int16_t> syncList;  // entry 0 a placeholder
+    std::unique_ptr<PeriodicTimer> fadetimer;
+    std::unique_ptr<PeriodicTimer> dstr;
+
+    // ---- Placeholder display ----
+    QLabel* fileLabel = nullptr;      // the shown player's title
+    QLabel* positionLabel = nullptr;  // elapsed / total
+
+    // The shown player's position, as the time display shows it.
+    void showPlayerPosition();
+
+private:
+    // Stops and marks idle every player of the list (held players whose
+    // start could not happen), without auto-follow.
+    void stopHeld(const std::vector<int16_t>& players);
+    void playerShownStopped();
+    void stopCommon(int16_t player, bool fireAuto);
+};
+
+// "mm:ss": minutes and seconds, each at least two digits.
+QString playerTime(int32_t seconds);
+
+}  // namespace zel
