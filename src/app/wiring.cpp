@@ -3,25 +3,107 @@
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/zeldsound.h"
 #include "core/modules.h"
+#include "core/positions.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/clisthooks.h"
+#include "cues/cuerows.h"
+#include "cues/edit.h"
 #include "ui/splash.h"
 #include "ui/zel.h"
 
+#include <QAction>
+#include <QTreeWidget>
+
 namespace zel {
+
+namespace {
+
+clist* cueList() { return registry().get<clist>(WindowId::clist); }
+
+// The main window's commands that open the cue editor, through the cue list.
+void wireCueEditing(Zel& z) {
+    auto wire = [&z](const char* name, void (*command)()) {
+        QAction* a = z.item(QString::fromLatin1(name));
+        if (!a) return;
+        z.setItemAvailable(a, true);
+        QObject::connect(a, &QAction::triggered, &z, [command] {
+            try {
+                command();
+            } catch (...) {
+            }
+        });
+    };
+    wire("mnuAdd", [] { cueList()->AddCue_Click(); });
+    wire("mnuQadd", [] { cueList()->AddCue_Click(); });
+    wire("mnuInsert", [] { cueList()->InsertCue_Click(); });
+    wire("mnuQinsert", [] { cueList()->InsertCue_Click(); });
+    // Edit Cue acts on a cue row only, not on an event row of the expanded view.
+    wire("mnuEditCue", [] {
+        clist* l = cueList();
+        const QTreeWidgetItem* item = l->cuelistlv->currentItem();
+        if (item && !item->text(cues::colCueNo).isEmpty()) l->EditCue();
+    });
+}
+
+// The items of the cue list's pop-up menu that run cue list operations.
+void wireCueListMenu(Zel& main) {
+    using Command = void (*)(clist&);
+    struct Item {
+        const char* name;
+        Command run;
+    };
+    static const Item kItems[] = {
+        {"mnuQstandby", [](clist& l) { l.Standbycue(); }},
+        {"mnuQsendthis", [](clist& l) { l.SendCurrent(); }},
+        {"mnuQsendCue",
+         [](clist& l) {
+             cuePositions().gotoPending = true;
+             cuePositions().gotoCueIndex = cuePositions().selectedCue;
+             l.cueadvance();
+         }},
+        {"mnuQsendNext", [](clist& l) { l.cueadvance(); }},
+        {"mnuQNextAct", [](clist& l) { l.nextAct(); }},
+        {"mnuRefreshList", [](clist& l) { l.refreshCuelist(); }},
+    };
+    for (const Item& item : kItems) {
+        QAction* a = main.item(QString::fromLatin1(item.name));
+        if (!a) continue;
+        main.setItemAvailable(a, true);
+        const Command run = item.run;
+        QObject::connect(a, &QAction::triggered, &main, [run] {
+            try {
+                if (clist* list = registry().get<clist>(WindowId::clist)) run(*list);
+            } catch (...) {
+                // A command reports nothing itself; a failure inside it stops there.
+            }
+        });
+    }
+}
+
+}  // namespace
 
 void registerWindows() {
     WindowRegistry& reg = registry();
-    reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
+    reg.setMainWindowFactory([] {
+        auto z = std::make_unique<Zel>();
+        wireCueEditing(*z);
+        wireCueListMenu(*z);
+        return z;
+    });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
     reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
+    reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
     // After an internal error the cue list has the operator save the show
     // under a new name.
     clistHooks().saveAs = [] {
         if (Zel* z = registry().main<Zel>()) z->mnuSaveas_Click();
     };
+    // After a commit the module windows show the selected cue; a double click
+    // on a cue row opens it in the cue editor.
+    clistHooks().updateModules = [](clist& list) { list.updateModules(); };
+    clistHooks().editSelectedCue = [] { cueList()->EditCue(); };
 }
 
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
 // Process-wide values that windows of later subsystems own and the cue list
 // reads: whether the sound engine has a device open and whether the
-// operations log is switched on. Neither is saved; both are off at start.
+// operations log is switched on, and which wave players are fading. None is
+// saved; all are off at start.
+
+#include <array>
 
 namespace zel {
 
@@ -11,6 +14,9 @@ struct ProcessValues {
     bool dsAvailable = false;
     // The operations log window's check box; off at every start.
     bool opLogOn = false;
+    // One flag per wave player 1..16 (element 0 unused), set while the
+    // player's fade runs; the wave player engine owns it.
+    std::array<bool, 17> playerFading{};
 
     bool operator==(const ProcessValues&) const = default;
 };

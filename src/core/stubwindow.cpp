@@ -1,5 +1,6 @@
 #include "core/stubwindow.h"
 
+#include "core/processvalues.h"
 #include "core/windowregistry.h"
 
 #include <QLabel>
@@ -27,6 +28,16 @@ void StubWindow::setWindowEnabled(bool on) {
     if (!on && failOnDisable) throw WindowFailure("cannot disable " + windowName(windowId()).toStdString());
     record(on ? QStringLiteral("enable") : QStringLiteral("disable"));
     ToolWindow::setWindowEnabled(on);
+}
+
+bool StubWindow::stopcurrentfade() {
+    record("stopcurrentfade");
+    bool any = false;
+    for (bool& fading : processValues().playerFading) {
+        any = any || fading;
+        fading = false;
+    }
+    return any;
 }
 
 bool StubWindow::isMdiChild() const {

@@ -57,10 +57,9 @@ public:
     void killauto() override { record("killauto"); }
     void backcue(int16_t cue) override { record(QStringLiteral("backcue(%1)").arg(cue)); }
     void stopallplayers() override { record("stopallplayers"); }
-    bool stopcurrentfade() override {
-        record("stopcurrentfade");
-        return false;
-    }
+    // Ends the fades the shared flags say are running, as the real window
+    // does; true when there was one.
+    bool stopcurrentfade() override;
     void fadeAllAudio(double fadeTime) override { record(QStringLiteral("fadeAllAudio(%1)").arg(fadeTime)); }
     void updatedsplayer() override { record("updatedsplayer"); }
     void dslistselect(int16_t player) override { record(QStringLiteral("dslistselect(%1)").arg(player)); }
@@ -71,6 +70,9 @@ public:
     void Preload() override { record("Preload"); }
     void stopwave() override { record("stopwave"); }
     void SelWave() override { record("SelWave"); }
+    void MMControl(int16_t control, const QString& command, const QString& fileName) override {
+        record(QStringLiteral("MMControl(%1,%2,%3)").arg(control).arg(command, fileName));
+    }
     void CueMIDI() override { record("CueMIDI"); }
     void UpdateMIDI() override { record("UpdateMIDI"); }
     QString getMixerPC(int16_t& cue) override {
@@ -126,6 +128,7 @@ public:
     void HotKeyPress(int16_t keyAscii) override { record(QStringLiteral("HotKeyPress(%1)").arg(keyAscii)); }
     void updatebuttons() override { record("updatebuttons"); }
     void buildActNames() override { record("buildActNames"); }
+    void updatePC() override { record("updatePC"); }
 
     void record(const char* call) { record(QString::fromLatin1(call)); }
 };

@@ -38,6 +38,8 @@ public:
     virtual void stopwave() = 0;
     virtual void SelWave() = 0;
     virtual void Clear_click() = 0;
+    // A command to one of the two media controls (1 or 2), with a file name.
+    virtual void MMControl(int16_t control, const QString& command, const QString& fileName) = 0;
 };
 
 // MIDI Command window.
@@ -196,6 +198,7 @@ public:
     virtual void buildActNames() = 0;
     // Loads the cue editor, hidden, so its first opening is quick.
     virtual void Preload() = 0;
+    virtual void updatePC() = 0;
 };
 
 }  // namespace zel

@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
 #include "cues/clisthooks.h"
+#include "cues/cuekeys.h"
 #include "cues/goengine.h"
 #include "cues/listviewsizing.h"
 #include "platform/platform.h"
@@ -147,8 +148,10 @@ void clist::buildControls() {
     place(currentcue, 600, 600, 975, 375);
     AddCue = button(this, "AddCue", QStringLiteral("+"), QStringLiteral("Add New Cue at End Of List"));
     place(AddCue, 1680, 600, 615, 375);
+    connect(AddCue, &QPushButton::clicked, this, [this] { AddCue_Click(); });
     InsertCue = button(this, "InsertCue", QStringLiteral("+>"), QStringLiteral("Insert New Cue after Selected Cue"));
     place(InsertCue, 2400, 600, 615, 375);
+    connect(InsertCue, &QPushButton::clicked, this, [this] { InsertCue_Click(); });
     DeleteCue = button(this, "DeleteCue", QStringLiteral("x"), QStringLiteral("Delete Selected Cue"));
     place(DeleteCue, 3120, 600, 615, 375);
     Label7 = label(this, "Label7", QStringLiteral("Selected Cue:"));
@@ -231,6 +234,7 @@ void clist::onLoad() {
         debouncetmr->setInterval(100);
         scrollTmr = platform().timers().createPeriodic();
         scrollTmr->setInterval(20);
+        cueKeys_ = std::make_unique<CueKeys>(*this);
 
         resizeOuterTwips(7110, 7950);
         Form_Resize();

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 namespace zel {
 
 class Countdown;
+class CueKeys;
 class CueListDisplay;
 class GoEngine;
 class PeriodicTimer;
@@ -92,6 +93,45 @@ public:
     // The engine behind them, with the link countdown (target, cancel, stop).
     GoEngine& goEngine() { return *goEngine_; }
 
+    // ---- Opening the cue editor (clistedit.cpp) ----
+    // Add a cue after the last one; insert one after the selected cue with a
+    // proposed number; edit the selected cue (not the header).
+    void AddCue_Click();
+    void InsertCue_Click();
+    void EditCue();
+
+    // ---- Keys and mouse of the list (cues/cuekeys.h) ----
+    // Exist once the window is loaded. Other windows press Space (GO),
+    // Backspace (back) and Escape (stop) here: key down, then key up.
+    void cuelistlv_KeyDown(int16_t& KeyCode, int16_t& Shift);
+    void cuelistlv_KeyUp(int16_t& KeyCode, int16_t& Shift);
+    // Key down and key up of one key with no shift state.
+    void pressKey(int16_t keyCode);
+    // The row click: makes the row's cue the selected cue and, unless a GO,
+    // back or snapshot positioning runs, has every module window show it.
+    void cuelistlv_ItemClick(QTreeWidgetItem* Item);
+    void cuelistlv_DblClick();
+    // Button 2 pops up the main window's "Cuelist" or "Cuelist-Events" menu.
+    void cuelistlv_MouseUp(int Button, int Shift, int x, int y);
+    void updateModules();
+    void highlightPrev(bool standby);
+    void highlightNext(bool standby);
+    CueKeys& keys() { return *cueKeys_; }
+
+    // ---- Send, back, standby, next act, restart (cues/navigation.cpp) ----
+    // Fires a cue's events and leaves the show where it is.
+    void sendOnly(int16_t cue);
+    // Fires the selected cue's events again in place.
+    void SendCurrent();
+    // Steps back to the cue that was current before.
+    void cueback();
+    // Toggles a standby on the selected cue: the next GO goes there.
+    void Standbycue();
+    // GO to the first cue of the next act.
+    void nextAct();
+    // Puts the show back on its header cue and resets every position.
+    void RestartShow();
+
     // ---- Status bar and link column ----
     void updatecuestatus();
     void showLink(bool& state);
@@ -141,6 +181,7 @@ private:
     // After countdown1, which the engine counts on.
     std::unique_ptr<CueListDisplay> display_;
     std::unique_ptr<GoEngine> goEngine_;
+    std::unique_ptr<CueKeys> cueKeys_;
 };
 
 }  // namespace zel

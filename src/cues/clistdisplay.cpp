@@ -59,10 +59,8 @@ void ClistDisplay::setLinkButtonsEnabled(bool on) {
 
 void ClistDisplay::updatecuestatus() { list_.updatecuestatus(); }
 
-// The row click and the refresh of the module windows are the cue list's
-// mouse handling, not built yet: recorded until then.
-void ClistDisplay::updateModules() { registry().callLog() << QStringLiteral("clist.updateModules"); }
+void ClistDisplay::updateModules() { list_.updateModules(); }
 
-void ClistDisplay::clickSelectedRow() { registry().callLog() << QStringLiteral("clist.cuelistlv_ItemClick"); }
+void ClistDisplay::clickSelectedRow() { list_.cuelistlv_ItemClick(list_.cuelistlv->currentItem()); }
 
 }  // namespace zel

@@ -26,6 +26,31 @@ void editexpanded(clist& list) {
     else registry().callLog() << QStringLiteral("clist.editexpanded");
 }
 
+void addexpanded(clist& list) {
+    if (clistHooks().addexpanded) clistHooks().addexpanded(list);
+    else registry().callLog() << QStringLiteral("clist.addexpanded");
+}
+
+void delexpanded(clist& list) {
+    if (clistHooks().delexpanded) clistHooks().delexpanded(list);
+    else registry().callLog() << QStringLiteral("clist.delexpanded");
+}
+
+void removeExItem(clist& list, int16_t cue) {
+    if (clistHooks().removeExItem) clistHooks().removeExItem(list, cue);
+    else registry().callLog() << QStringLiteral("clist.removeExItem(%1)").arg(cue);
+}
+
+void updateModules(clist& list) {
+    if (clistHooks().updateModules) clistHooks().updateModules(list);
+    else registry().callLog() << QStringLiteral("clist.updateModules");
+}
+
+void editSelectedCue() {
+    if (clistHooks().editSelectedCue) clistHooks().editSelectedCue();
+    else registry().callLog() << QStringLiteral("Edit.showedit");
+}
+
 }  // namespace clisthooks
 
 }  // namespace zel

@@ -101,8 +101,8 @@ std::optional<QString> GuiPrompter::chooseFolder(const QString& title, const QSt
     return QDir::toNativeSeparators(path);
 }
 
-std::optional<QColor> GuiPrompter::chooseColour(const QColor& initial) {
-    QColor c = QColorDialog::getColor(initial, owner());
+std::optional<QColor> GuiPrompter::chooseColour(const QColor& initial, const QString& title) {
+    QColor c = QColorDialog::getColor(initial, owner(), title);
     if (!c.isValid()) return std::nullopt;
     return c;
 }

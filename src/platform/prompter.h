@@ -41,7 +41,8 @@ public:
     virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> saveFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) = 0;
-    virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
+    // `title` empty: the platform's own title for the dialog.
+    virtual std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString()) = 0;
     virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
     // true when the operator accepted the print dialog; the printer then holds the choice.
     virtual bool printDialog(QPrinter& printer) = 0;

@@ -73,8 +73,9 @@ PromptRecord dialogRecord(const char* kind) {
 }
 }  // namespace
 
-std::optional<QColor> TestPrompter::chooseColour(const QColor&) {
+std::optional<QColor> TestPrompter::chooseColour(const QColor&, const QString& title) {
     PromptRecord r = dialogRecord("colour");
+    r.title = title;
     auto answer = take(colourAnswers, r, std::optional<QColor>());
     record(r);
     return answer;

@@ -29,7 +29,7 @@ public:
     std::optional<QString> openFile(const FileDialogRequest& request) override;
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;
-    std::optional<QColor> chooseColour(const QColor& initial) override;
+    std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString()) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
     bool printDialog(QPrinter& printer) override;
 

@@ -80,6 +80,8 @@ protected:
 };
 
 TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
+    // The cue editor stands in as a stub here, so its part of the order is recorded.
+    reg().setFactory(WindowId::Edit, nullptr);
     const QString good = writeShow("good.zel", "From good");
     const QString damaged = path("damaged.zel");
     const QString newer = path("newer.zel");

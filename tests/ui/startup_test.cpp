@@ -85,6 +85,8 @@ TEST_F(StartupTest, ASecondInstanceSaysSoAndEndsWithoutTouchingAnything) {
 }
 
 TEST_F(StartupTest, SplashGivesWayToTheMainWindowAndTheCueListInTwoStages) {
+    // The cue editor stands in as a stub here, so its preload is recorded.
+    reg().setFactory(WindowId::Edit, nullptr);
     ASSERT_TRUE(start());
     EXPECT_EQ(show().showPath, dir_.filePath("newshow.zel"));
     EXPECT_EQ(show().showTitle, "newshow.zel");

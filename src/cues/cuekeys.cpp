@@ -1,0 +1,429 @@
+#include "cues/cuekeys.h"
+
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "cues/clist.h"
+#include "cues/clisthooks.h"
+#include "cues/cueops.h"
+#include "cues/cuerows.h"
+#include "cues/goengine.h"
+#include "cues/linkcountdown.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace zel {
+
+using cueops::attempt;
+using cueops::cueAt;
+using cueops::opLog;
+using cueops::win;
+
+namespace {
+
+constexpr auto kDebounce = std::chrono::milliseconds(100);
+
+constexpr int16_t kKeyBack = 8;
+constexpr int16_t kKeyShift = 16;
+constexpr int16_t kKeyEscape = 27;
+constexpr int16_t kKeySpace = 32;
+constexpr int16_t kKeyUp = 38;
+constexpr int16_t kKeyDown = 40;
+constexpr int16_t kCtrl = 2;
+
+constexpr const char* kRowClickFailed = "The specified action cannot be carried out. ";
+
+bool ownKey(int16_t code) { return code == kKeySpace || code == kKeyBack || code == kKeyEscape; }
+
+bool navigationKey(int16_t code) { return code >= 33 && code <= 40; }  // PageUp .. Down
+
+// A row click step that fails tells the operator, and the next step runs.
+template <class F>
+void clickStep(F&& step) {
+    try {
+        step();
+    } catch (...) {
+        attempt([] {
+            declarations::msgBox(QString::fromLatin1(kRowClickFailed), MsgIcon::Critical, MsgButtons::OK,
+                                 QStringLiteral("Cuelist"));
+        });
+    }
+}
+
+QMenu* mainMenu(const char* name) {
+    MainWindowBase* main = registry().mainWindow();
+    QMenu* menu = main ? main->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
+    if (!menu) throw std::runtime_error(std::string("the main window has no menu ") + name);
+    return menu;
+}
+
+int rowNumberOf(const clist& list, const QTreeWidgetItem* item) {
+    return item ? list.cuelistlv->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) + 1 : 0;
+}
+
+}  // namespace
+
+CueKeys::CueKeys(clist& list) : QObject(&list), list_(list) {
+    list_.cuelistlv->installEventFilter(this);
+    list_.cuelistlv->viewport()->installEventFilter(this);
+    if (list_.debouncetmr) list_.debouncetmr->setHandler([this] { debounceTick(); });
+    // Right presses never reach the list (see eventFilter), so a press is a click.
+    connect(list_.cuelistlv, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) { rowClick(item); });
+    connect(list_.cuelistlv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!navigating_) return;
+        navigating_ = false;
+        rowClick(current);
+    });
+}
+
+// ---- Keys --------------------------------------------------------------------
+
+int16_t CueKeys::keyCodeOf(const QKeyEvent& event) {
+    const int k = event.key();
+    if ((event.modifiers() & Qt::KeypadModifier) && k >= Qt::Key_0 && k <= Qt::Key_9)
+        return static_cast<int16_t>(96 + (k - Qt::Key_0));
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<int16_t>(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F16) return static_cast<int16_t>(112 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Backspace: return kKeyBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return kKeyShift;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Space: return kKeySpace;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return kKeyDown;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+int16_t CueKeys::shiftOf(Qt::KeyboardModifiers modifiers) {
+    int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
+bool CueKeys::debounceOpen() const {
+    return debounceArmed_ && platform().clock().now() - goAt_ < kDebounce;
+}
+
+void CueKeys::debounceTick() {
+    attempt([&] {
+        if (!debounceOpen()) debounceArmed_ = false;
+        list_.debouncetmr->setEnabled(false);
+    });
+}
+
+void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
+    attempt([&] {
+        if (keyCode == kKeyShift && settings().optionsHoldShift) list_.cuelistlv->setDragEnabled(true);
+    });
+    if ((keyCode == kKeyUp || keyCode == kKeyDown) && shift == kCtrl) {
+        if (settings().expandedView) attempt([&] { highlight(true, keyCode == kKeyDown); });
+        else standbyOnSelect = true;
+        keyCode = 0;
+        shift = 0;
+        return;
+    }
+    if (keyCode == kKeySpace && !spaceLatch && !debounceOpen()) {
+        attempt([&] { list_.cueadvance(); });
+        spaceLatch = true;
+        goAt_ = platform().clock().now();
+        debounceArmed_ = true;
+        attempt([&] { list_.debouncetmr->setEnabled(true); });
+    } else if (keyCode == kKeyBack && !backLatch) {
+        attempt([&] { list_.cueback(); });
+        backLatch = true;
+    } else if (keyCode == kKeyEscape && !escLatch) {
+        stagedStop();
+    } else if (registry().windowLoaded(WindowId::hotscene)) {
+        attempt([&] {
+            const int16_t key = keyCode >= 96 && keyCode <= 105 ? static_cast<int16_t>(keyCode - 48) : keyCode;
+            win<Ihotscene>(WindowId::hotscene).HotKeyPress(key);
+        });
+    }
+}
+
+void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
+    attempt([&] {
+        if (keyCode == kKeyShift && settings().optionsHoldShift) list_.cuelistlv->setDragEnabled(false);
+    });
+    if (keyCode == kKeySpace) spaceLatch = false;
+    if (keyCode == kKeyBack) backLatch = false;
+    if (keyCode == kKeyEscape) escLatch = false;
+}
+
+// Each press does one stage, the first that applies: a running link
+// countdown stops; else running fades freeze; else everything stops.
+void CueKeys::stagedStop() {
+    attempt([] {
+        if (settings().netmaster) win<Inetwork>(WindowId::network).stopcue();
+    });
+    escLatch = true;
+    bool fading = false;
+    attempt([&] {
+        const auto& flags = processValues().playerFading;
+        const int players = std::min<int>(show().playerCount, static_cast<int>(flags.size()) - 1);
+        for (int p = 1; p <= players; ++p) fading = fading || flags[static_cast<std::size_t>(p)];
+    });
+
+    LinkCountdown& countdown = list_.goEngine().countdown();
+    if (countdown.running()) {
+        attempt([&] { countdown.stop(); });
+        attempt([&] {
+            const float seconds = cueAt(cuePositions().selectedCue).linkTime;
+            list_.linktime->setText(LinkCountdown::linkTimeText(seconds));
+        });
+        attempt([] { opLog(QStringLiteral("<STOP AUTOLINK>")); });
+        return;
+    }
+    if (fading) {
+        bool stopped = false;
+        attempt([&] { stopped = win<IDSplayer>(WindowId::DSplayer).stopcurrentfade(); });
+        if (stopped) {
+            attempt([] { opLog(QStringLiteral("<CANCEL FADE>")); });
+            return;
+        }
+    }
+    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).stopwave(); });
+    attempt([] {
+        if (settings().smoothStop) win<IDSplayer>(WindowId::DSplayer).fadeAllAudio(0.4);
+        else win<IDSplayer>(WindowId::DSplayer).stopallplayers();
+    });
+    attempt([] { win<ImidiSeq>(WindowId::midiSeq).stopAllSeq(); });
+    attempt([] { win<Imidiout>(WindowId::midiout).ALLNOTESOFF(); });
+    attempt([] { win<Imidiout>(WindowId::midiout).MIDISendMMC(1); });
+    attempt([] { opLog(QStringLiteral("<STOP PLAYBACK/ALL NOTES OFF>")); });
+}
+
+bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
+    QTreeWidget* lv = list_.cuelistlv;
+    if (watched == lv && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int16_t code = keyCodeOf(*key);
+        int16_t shift = shiftOf(key->modifiers());
+        navigating_ = false;
+        if (code == 0) return false;
+        const bool own = ownKey(code);
+        if (event->type() == QEvent::KeyRelease) {
+            // The keyboard's auto-repeat sends releases too; only the real
+            // release ends a press.
+            if (!key->isAutoRepeat()) keyUp(code, shift);
+            return own;
+        }
+        const int16_t pressed = code;
+        keyDown(code, shift);
+        if (code == 0) {
+            // Ctrl+Up/Down in the compact view armed the standby; the
+            // selection moves one row and that row's click takes it.
+            if (!settings().expandedView) attempt([&] { moveSelection(pressed == kKeyUp ? -1 : 1); });
+            return true;
+        }
+        navigating_ = navigationKey(code);
+        return own;
+    }
+    if (watched == lv->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // The right button pops up a menu for the row already selected;
+            // it does not select the row under the pointer.
+            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const int button = mouse->button() == Qt::LeftButton    ? 1
+                               : mouse->button() == Qt::RightButton ? 2
+                               : mouse->button() == Qt::MiddleButton ? 4
+                                                                     : 0;
+            const QPoint at = mouse->position().toPoint();
+            mouseUp(button, shiftOf(mouse->modifiers()), at.x(), at.y());
+            return button == 2;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            dblClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Mouse -------------------------------------------------------------------
+
+void CueKeys::mouseUp(int button, int /*shift*/, int x, int y) {
+    if (button != 2) return;
+    attempt([&] {
+        QTreeWidget* lv = list_.cuelistlv;
+        const char* name = "mnuQ";
+        if (lv->itemAt(x, y)) {
+            const QTreeWidgetItem* selected = lv->currentItem();
+            if (selected && selected->text(cues::colCueNo).isEmpty()) name = "mnuQE";
+        }
+        mainMenu(name)->popup(lv->viewport()->mapToGlobal(QPoint(x, y)));
+    });
+}
+
+void CueKeys::dblClick() {
+    QTreeWidgetItem* item = list_.cuelistlv->currentItem();
+    if (!item) return;
+    const QString number = item->text(cues::colCueNo);
+    if (!number.isEmpty()) {
+        if (number == QLatin1String("0.00")) {
+            attempt([] {
+                declarations::msgBox(QStringLiteral("Cannot edit Default Header!"), MsgIcon::Exclamation,
+                                     MsgButtons::OK, QStringLiteral("Edit Cue"));
+            });
+            attempt([&] { list_.cuelistlv->setFocus(); });
+        } else {
+            attempt([] { clisthooks::editSelectedCue(); });
+        }
+        return;
+    }
+    const QString text = item->text(cues::colDescription);
+    const auto open = [](WindowId id) { attempt([id] { registry().showWindow(id); }); };
+    if (text.startsWith(QLatin1String("-WA"))) open(WindowId::DSplayer);
+    if (text.startsWith(QLatin1String("-MI"))) open(WindowId::MIDIControl);
+    if (text.startsWith(QLatin1String("Tr"))) return;
+    if (text.startsWith(QLatin1String("-MS")) || text.startsWith(QLatin1String("-SY")) ||
+        text.startsWith(QLatin1String("-MM")))
+        open(WindowId::MSC);
+    if (text.startsWith(QLatin1String("-MP"))) open(WindowId::WavPlayer);
+    if (text.startsWith(QLatin1String("-SEQ"))) open(WindowId::midiSeq);
+    if (text.startsWith(QLatin1String("-SER"))) open(WindowId::serial);
+}
+
+void CueKeys::rowClick(QTreeWidgetItem* item) {
+    if (!item) return;
+    CuePositions& p = cuePositions();
+    clickStep([&] {
+        bool ok = false;
+        const int cue = item->text(cues::colArraypos).toInt(&ok);
+        if (!ok) throw std::invalid_argument("the row holds no cue position");
+        cueAt(static_cast<int16_t>(cue));
+        p.selectedCue = static_cast<int16_t>(cue);
+    });
+    if (p.goBusy) return;
+    clickStep([&] { list_.SelectedCue->setText(cueAt(p.selectedCue).cueNumber); });
+    clickStep([&] {
+        if (list_.goEngine().countdown().linkTarget() != 0) return;
+        const float seconds = cueAt(p.selectedCue).linkTime;
+        list_.linktime->setText(seconds != 0 ? LinkCountdown::linkTimeText(seconds) : QStringLiteral("0"));
+    });
+    clickStep([&] {
+        if (!standbyOnSelect) return;
+        list_.Standbycue();
+        standbyOnSelect = false;
+    });
+    clickStep([&] { updateModules(); });
+    clickStep([&] { list_.updatecuestatus(); });
+    clickStep([&] {
+        if (!settings().expandedView || !processValues().dsAvailable) return;
+        const QString text = item->text(cues::colDescription);
+        if (settings().useWaveNames) {
+            if (item->foreground(cues::colDescription).color() != QColor(Qt::blue)) return;
+            const QString name = text.mid(1, text.indexOf(QLatin1Char(':')) - 1);
+            const auto& names = show().playerNames;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name) win<IDSplayer>(WindowId::DSplayer).dslistselect(static_cast<int16_t>(i + 1));
+        } else if (text.startsWith(QLatin1String("-WA"))) {
+            const QString digits = text.size() > 5 && text.at(5) != QLatin1Char(':') ? text.mid(4, 2) : text.mid(4, 1);
+            bool ok = false;
+            const int player = digits.toInt(&ok);
+            if (!ok) throw std::invalid_argument("no player number in the wave row");
+            win<IDSplayer>(WindowId::DSplayer).dslistselect(static_cast<int16_t>(player));
+        }
+    });
+}
+
+// Has every module window show the selected cue; the first failure ends it
+// and goes to the caller.
+void CueKeys::updateModules() {
+    win<IComments>(WindowId::Comments).UpdateComments();
+    win<IWavPlayer>(WindowId::WavPlayer).SelWave();
+    win<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI();
+    if (processValues().dsAvailable) {
+        win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+        cueops::refreshOverview();
+    }
+    cueops::refreshMixer();
+    win<IMSC>(WindowId::MSC).updatemsc();
+    win<ImidiSeq>(WindowId::midiSeq).updateSeqView();
+    win<Iserial>(WindowId::serial).updateSerial();
+}
+
+void CueKeys::highlightPrev(bool standby) { attempt([&] { highlight(standby, false); }); }
+
+void CueKeys::highlightNext(bool standby) { attempt([&] { highlight(standby, true); }); }
+
+// Steps the selection to the cue before or after the selected one, over the
+// event rows of the expanded view.
+void CueKeys::highlight(bool standby, bool forward) {
+    QTreeWidget* lv = list_.cuelistlv;
+    const CueRecord& selected = cueAt(cuePositions().selectedCue);
+    int16_t to = 0;
+    if (forward) {
+        to = selected.nextCue;
+        if (to == kEndOfChain) return;
+    } else {
+        const QTreeWidgetItem* current = lv->currentItem();
+        if (current && current->text(cues::colCueNo) == QLatin1String("0.00")) return;
+        to = selected.prevCue;
+    }
+    QTreeWidgetItem* item = list_.row(cueAt(to).listRow);
+    if (!item) throw std::out_of_range("no row for the cue");
+    attempt([&] { lv->setCurrentItem(item); });
+    attempt([&] { lv->scrollToItem(item); });
+    attempt([&] { rowClick(item); });
+    if (standby) attempt([&] { list_.Standbycue(); });
+}
+
+void CueKeys::moveSelection(int delta) {
+    QTreeWidget* lv = list_.cuelistlv;
+    const int to = rowNumberOf(list_, lv->currentItem()) + delta;
+    QTreeWidgetItem* item = list_.row(to);
+    if (!item) return;
+    lv->setCurrentItem(item);
+    lv->scrollToItem(item);
+    rowClick(item);
+}
+
+// ---- The cue list's operations -------------------------------------------------
+
+void clist::cuelistlv_KeyDown(int16_t& KeyCode, int16_t& Shift) { cueKeys_->keyDown(KeyCode, Shift); }
+void clist::cuelistlv_KeyUp(int16_t& KeyCode, int16_t& Shift) { cueKeys_->keyUp(KeyCode, Shift); }
+void clist::pressKey(int16_t keyCode) {
+    int16_t shift = 0;
+    int16_t code = keyCode;
+    cuelistlv_KeyDown(code, shift);
+    code = keyCode;
+    shift = 0;
+    cuelistlv_KeyUp(code, shift);
+}
+void clist::cuelistlv_ItemClick(QTreeWidgetItem* Item) { cueKeys_->rowClick(Item); }
+void clist::cuelistlv_DblClick() { cueKeys_->dblClick(); }
+void clist::cuelistlv_MouseUp(int Button, int Shift, int x, int y) { cueKeys_->mouseUp(Button, Shift, x, y); }
+void clist::updateModules() { cueKeys_->updateModules(); }
+void clist::highlightPrev(bool standby) { cueKeys_->highlightPrev(standby); }
+void clist::highlightNext(bool standby) { cueKeys_->highlightNext(standby); }
+
+}  // namespace zel

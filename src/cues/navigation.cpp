@@ -1,0 +1,254 @@
+// The cue list's operations that fire a cue without the full GO (send only,
+// send current), step back (previous cue) and steer the running position
+// (standby, next act, restart).
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "cues/clist.h"
+#include "cues/clistdisplay.h"
+#include "cues/cueops.h"
+#include "cues/goengine.h"
+#include "cues/linkcountdown.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace zel {
+
+using cueops::attempt;
+using cueops::cueAt;
+using cueops::cueLine;
+using cueops::opLog;
+using cueops::win;
+
+namespace {
+
+// The key of a cue's row ("Q" and its number), which the slaves know it by.
+QString cueRowKey(const clist& list, int16_t rowNumber) {
+    const QTreeWidgetItem* item = list.row(rowNumber);
+    if (!item) throw std::out_of_range("no such row in the cue list");
+    return list.rowKey(item);
+}
+
+}  // namespace
+
+void clist::sendOnly(int16_t cue) {
+    CuePositions& p = cuePositions();
+    const int16_t saved = p.selectedCue;
+    p.selectedCue = cue;
+    try {
+        if (processValues().dsAvailable && cueAt(cue).wavRow != 0) {
+            win<IDSplayer>(WindowId::DSplayer).cuePlay();
+            cueops::refreshOverview();
+            cueops::refreshMixer();
+        }
+        if (cueAt(cue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
+        if (cueAt(cue).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+        if (cueAt(cue).seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
+        if (cueAt(cue).mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
+        if (cueAt(cue).serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+        if (settings().netmaster)
+            win<Inetwork>(WindowId::network).advanceDataOnly(cueRowKey(*this, cueAt(cue).listRow));
+    } catch (...) {
+        // The first failure ends the firing, silently.
+    }
+    p.selectedCue = saved;
+    attempt([] { cueops::refreshOverview(); });
+    attempt([] { cueops::refreshMixer(); });
+}
+
+void clist::SendCurrent() {
+    const CuePositions& p = cuePositions();
+    attempt([&] {
+        if (processValues().dsAvailable && cueAt(p.selectedCue).wavRow != 0)
+            win<IDSplayer>(WindowId::DSplayer).cuePlay();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+    });
+    attempt([] { win<IComments>(WindowId::Comments).UpdateComments(); });
+    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    attempt([] {
+        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+    });
+    attempt([] { cueops::refreshMixer(); });
+    attempt([&] { opLog(cueLine("<SEND> ", p.selectedCue)); });
+}
+
+void clist::cueback() {
+    CuePositions& p = cuePositions();
+    ClistDisplay display(*this);
+    // Whatever way back ends, the row click works again afterwards: a back
+    // that failed half-way must not leave the list deaf to row clicks.
+    struct NotBusy {
+        ~NotBusy() { cuePositions().goBusy = false; }
+    } notBusy;
+    try {
+        goEngine().countdown().cancel();
+        p.goBusy = true;
+        const int16_t leaving = p.currentCue;
+
+        if (cueAt(p.currentCue).cueNumber != QLatin1String("0.00")) {
+            display.deselectRow(p.currentRow);
+            display.setMarker(p.currentRow, QStringLiteral(" "));
+            p.currentCue = popCueHistory();
+            p.currentRow = cueAt(p.currentCue).listRow;
+            display.selectRow(p.currentRow);
+            display.setMarker(p.currentRow, QStringLiteral(">"));
+            display.showCueNumber(cueAt(p.currentCue).cueNumber);
+            display.ensureRowVisible(p.currentRow);
+        }
+        p.selectedCue = p.currentCue;
+
+        // The MIDI and show control events of the cue now current go out
+        // again; its players, media, sequences and serial do not fire.
+        win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+        win<IMSC>(WindowId::MSC).CueMSC();
+        if (settings().netmaster) win<Inetwork>(WindowId::network).advance(cueRowKey(*this, p.currentRow));
+
+        const float seconds = cueAt(p.currentCue).linkTime;
+        linktime->setText(seconds != 0 ? LinkCountdown::linkTimeText(seconds) : QStringLiteral("0"));
+        updatecuestatus();
+        p.selectedCue = p.currentCue;
+        display.setLinkProgress(linkprog->maximum(), 0);
+        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+        if (cueAt(p.currentCue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).stopwave();
+        win<IWavPlayer>(WindowId::WavPlayer).SelWave();
+        win<IWavPlayer>(WindowId::WavPlayer).Preload();
+        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).backcue(leaving);
+        updateModules();
+        p.goBusy = false;
+        opLog(cueLine("<PREV> ", p.currentCue));
+    } catch (...) {
+        p.goBusy = false;
+        attempt([] {
+            declarations::showError(QStringLiteral("clist cueback"), QStringLiteral("Return to Previous cue Failed"),
+                                    QStringLiteral("Cue Return"));
+        });
+    }
+}
+
+void clist::Standbycue() {
+    CuePositions& p = cuePositions();
+    ClistDisplay display(*this);
+    bool clearOnly = false;
+    attempt([&] {
+        if (!p.standbySet) return;
+        const bool current = p.standbyCue == p.currentCue;
+        display.setMarker(cueAt(p.standbyCue).listRow, current ? QStringLiteral(">") : QStringLiteral(" "));
+        clearOnly = p.standbyCue == p.selectedCue;
+        p.standbySet = false;
+    });
+    if (!clearOnly) {
+        attempt([&] {
+            p.standbyCue = p.selectedCue;
+            display.setMarker(cueAt(p.standbyCue).listRow, QStringLiteral("!"));
+            p.standbySet = true;
+        });
+        attempt([] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    }
+    attempt([&] { updatecuestatus(); });
+}
+
+void clist::nextAct() {
+    CuePositions& p = cuePositions();
+    if (p.currentCue == kEndOfChain || cueAt(p.currentCue).nextCue == kEndOfChain) return;
+    const QString act = cueAt(p.currentCue).act;
+    int16_t target = kEndOfChain;
+    for (int16_t c = cueAt(p.currentCue).nextCue; c != kEndOfChain; c = cueAt(c).nextCue) {
+        if (cueAt(c).act != act) {
+            target = c;
+            break;
+        }
+    }
+    if (target == kEndOfChain) return;
+    p.gotoCueIndex = target;
+    p.gotoPending = true;
+    cueadvance();
+}
+
+void clist::RestartShow() {
+    CuePositions& p = cuePositions();
+    ClistDisplay display(*this);
+    attempt([&] { goEngine().countdown().stop(); });
+    p.standbySet = false;
+    p.currentCue = 0;
+    p.currentRow = 1;
+    attempt([] { resetCueHistory(); });
+    attempt([&] { UpdateCuelist(); });
+    p.selectedCue = 0;
+    attempt([] {
+        auto& positions = zel::show().trigListPos;
+        for (std::size_t list = 1; list < positions.size(); ++list) positions[list] = 1;
+    });
+    attempt([] { win<IextTrig>(WindowId::extTrig).refreshTrigList(); });
+    attempt([&] {
+        const CueRecord& header = cueAt(0);
+        if (!settings().showNextCue || header.nextCue == kEndOfChain) return;
+        // The cue the first GO plays: the header's link or its next cue,
+        // over jump-over cues; the header itself when only those follow.
+        int16_t cand = header.linkTo != 0 ? header.linkTo : header.nextCue;
+        if (cand != kEndOfChain && cueAt(cand).jumpOver) {
+            while (cueAt(cand).jumpOver && cueAt(cand).nextCue != kEndOfChain) cand = cueAt(cand).nextCue;
+            if (cueAt(cand).jumpOver) cand = kEndOfChain;
+        }
+        display.selectRow(cand == kEndOfChain ? p.currentRow : cueAt(cand).listRow);
+        p.goBusy = true;
+        attempt([&] { cuelistlv_ItemClick(cuelistlv->currentItem()); });
+        p.goBusy = false;
+    });
+    attempt([&] {
+        currentcue->setText(QStringLiteral("0.00"));
+        SelectedCue->setText(QStringLiteral("0.00"));
+        linktime->setText(QStringLiteral("0"));
+    });
+    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).stopwave(); });
+    attempt([] {
+        IWavPlayer& media = win<IWavPlayer>(WindowId::WavPlayer);
+        media.MMControl(1, QStringLiteral("Close"), QString());
+        media.MMControl(2, QStringLiteral("Close"), QString());
+    });
+    attempt([] {
+        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).stopallplayers();
+    });
+    attempt([] { win<IComments>(WindowId::Comments).UpdateComments(); });
+    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).SelWave(); });
+    attempt([] { win<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI(); });
+    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    attempt([] {
+        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+    });
+    attempt([] { win<IMSC>(WindowId::MSC).updatemsc(); });
+    attempt([] { win<ImidiSeq>(WindowId::midiSeq).updateSeqView(); });
+    attempt([] { win<Iserial>(WindowId::serial).updateSerial(); });
+    attempt([&] { updatecuestatus(); });
+    attempt([] {
+        if (registry().windowShown(WindowId::clist)) return;
+        registry().showWindow(WindowId::clist);
+        if (MainWindowBase* main = registry().loadedMainWindow())
+            if (auto* item = main->findChild<QAction*>(QStringLiteral("mnuCuelist"))) item->setChecked(true);
+    });
+    attempt([&] {
+        if (!registry().modalOpen) cuelistlv->setFocus();
+    });
+    attempt([] {
+        if (settings().netmaster) win<Inetwork>(WindowId::network).restartcue();
+    });
+    attempt([] { opLog(QStringLiteral("<RESTART>")); });
+}
+
+}  // namespace zel

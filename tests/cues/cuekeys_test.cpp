@@ -1,0 +1,325 @@
+// The cue list's keys and mouse, driven by keyboard events on the list and
+// virtual time.
+#include "cues/cuekeys.h"
+#include "cues/goengine.h"
+#include "operatortest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+
+using namespace zel;
+using zel::test::OperatorTest;
+
+namespace {
+
+using CueKeysTest = OperatorTest;
+
+// Two Space presses (each press and release) some milliseconds apart.
+struct SpaceGap {
+    int gapMs;
+    int16_t currentAfter;  // one GO lands on cue 1, two on cue 2
+};
+
+class SpaceDebounceTest : public OperatorTest, public ::testing::WithParamInterface<SpaceGap> {};
+
+TEST_P(SpaceDebounceTest, ASecondPressWithinTheWindowAfterAGoGoesToTheHotCues) {
+    load(3);
+    reg().window(WindowId::hotscene);
+    press(Qt::Key_Space);
+    time().advance(GetParam().gapMs);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, GetParam().currentAfter);
+    const bool handedOn = calls().contains("hotscene.HotKeyPress(32)");
+    EXPECT_EQ(handedOn, GetParam().currentAfter == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, SpaceDebounceTest,
+                         ::testing::Values(SpaceGap{50, 1}, SpaceGap{99, 1}, SpaceGap{100, 2}, SpaceGap{150, 2}));
+
+TEST_F(CueKeysTest, TheDebounceWindowIsMeasuredOnTheClockNotOnTheTimersTick) {
+    load(3);
+    press(Qt::Key_Space);
+    // A loaded machine: the timer's tick comes late, after 300 ms of clock.
+    time().advanceLate(300);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    // And a tick that never came does not hold the window open either.
+    list->debouncetmr->setEnabled(false);
+    time().advanceLate(20);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 2);
+}
+
+TEST_F(CueKeysTest, AHeldSpaceFiresOneGoAndItsAutoRepeatGoesToTheHotCues) {
+    load(3);
+    reg().window(WindowId::hotscene);
+    send(QEvent::KeyPress, Qt::Key_Space);
+    for (int i = 0; i < 10; ++i) {  // 500 ms of auto-repeat
+        time().advance(50);
+        send(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, true);
+        send(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true);
+    }
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 10);
+    send(QEvent::KeyRelease, Qt::Key_Space);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 2);
+}
+
+TEST_F(CueKeysTest, BackspaceAndEscapeActOncePerPressWithoutATimeWindow) {
+    load(4);
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Space);
+        time().advance(200);
+    }
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    // Held: one step back only.
+    send(QEvent::KeyPress, Qt::Key_Backspace);
+    send(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, true);
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    EXPECT_EQ(history(), (std::vector<int16_t>{0}));
+    send(QEvent::KeyRelease, Qt::Key_Backspace);
+
+    calls().clear();
+    send(QEvent::KeyPress, Qt::Key_Escape);
+    send(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, true);
+    EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 1);
+}
+
+// With a link countdown and a fade running, each Escape does one stage;
+// a network master tells its slaves on every press.
+struct StopCase {
+    bool smoothStop;
+    const char* playersStop;
+};
+
+class StagedStopTest : public OperatorTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StagedStopTest, ThreeEscapesStopTheCountdownThenTheFadesThenEverything) {
+    load(3, [](int i, CueRecord& c) {
+        if (i == 1) c.linkTime = 5;
+    });
+    settings().netmaster = true;
+    settings().smoothStop = GetParam().smoothStop;
+    processValues().opLogOn = true;
+    press(Qt::Key_Space);
+    ASSERT_TRUE(list->goEngine().countdown().running());
+    processValues().playerFading[3] = true;
+    time().advance(1000);
+
+    calls().clear();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(calls(), (QStringList{"network.stopcue", "operationsLog.opEvent(<STOP AUTOLINK>)"}));
+    EXPECT_FALSE(list->goEngine().countdown().running());
+    EXPECT_EQ(list->linktime->text(), "5s");
+    EXPECT_TRUE(processValues().playerFading[3]);
+
+    calls().clear();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(calls(), (QStringList{"network.stopcue", "DSplayer.stopcurrentfade",
+                                    "operationsLog.opEvent(<CANCEL FADE>)"}));
+    EXPECT_FALSE(processValues().playerFading[3]);
+
+    calls().clear();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(calls(), (QStringList{"network.stopcue", "WavPlayer.stopwave", GetParam().playersStop,
+                                    "midiSeq.stopAllSeq", "midiout.ALLNOTESOFF", "midiout.MIDISendMMC(1)",
+                                    "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)"}));
+
+    // The stopped countdown fires nothing when its time would have run out.
+    time().advance(10000);
+    EXPECT_EQ(cuePositions().currentCue, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StagedStopTest,
+                         ::testing::Values(StopCase{false, "DSplayer.stopallplayers"},
+                                           StopCase{true, "DSplayer.fadeAllAudio(0.4)"}));
+
+TEST_F(CueKeysTest, EscapeWithNothingRunningStopsEverythingAtOnce) {
+    load(2);
+    processValues().playerFading[2] = true;  // flagged, but the player window finds no fade
+    stub(WindowId::DSplayer).failOn = {"stopcurrentfade"};
+    press(Qt::Key_Escape);
+    EXPECT_EQ(calls(), (QStringList{"WavPlayer.stopwave", "DSplayer.stopallplayers", "midiSeq.stopAllSeq",
+                                    "midiout.ALLNOTESOFF", "midiout.MIDISendMMC(1)"}));
+}
+
+TEST_F(CueKeysTest, OtherKeysGoToTheHotCuesAsCharacterCodesWithoutTheirShiftState) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* call;
+    };
+    const Case cases[] = {
+        {Qt::Key_7, Qt::KeypadModifier, "hotscene.HotKeyPress(55)"},
+        {Qt::Key_K, Qt::ControlModifier, "hotscene.HotKeyPress(75)"},
+        {Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, "hotscene.HotKeyPress(38)"},
+        {Qt::Key_F2, Qt::NoModifier, "hotscene.HotKeyPress(113)"},
+    };
+    load(3);
+    press(Qt::Key_K);
+    EXPECT_EQ(calls(), QStringList{}) << "the hot cues window is not loaded";
+    reg().window(WindowId::hotscene);
+    for (const Case& c : cases) {
+        calls().clear();
+        press(c.key, c.mods);
+        EXPECT_EQ(calls(), QStringList{c.call});
+    }
+    EXPECT_FALSE(cuePositions().standbySet);
+}
+
+TEST_F(CueKeysTest, CtrlDownAndUpMakeTheNextAndPreviousRowTheStandbyCue) {
+    load(3);
+    list->cuelistlv->setCurrentItem(list->row(2));
+    list->cuelistlv_ItemClick(list->row(2));
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_TRUE(cuePositions().standbySet);
+    EXPECT_EQ(cuePositions().standbyCue, 2);
+    EXPECT_EQ(markers(), (QStringList{">", "", "!", ""}));
+    EXPECT_FALSE(list->keys().standbyOnSelect);
+
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(cuePositions().standbyCue, 1);
+    EXPECT_EQ(markers(), (QStringList{">", "!", " ", ""}));
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 1);
+}
+
+TEST_F(CueKeysTest, HighlightStopsAtTheEndsOfTheRunningOrder) {
+    load(2);
+    list->highlightPrev(true);  // on the header
+    EXPECT_EQ(cuePositions().selectedCue, 0);
+    list->highlightNext(false);
+    list->highlightNext(false);
+    list->highlightNext(true);  // on the last cue
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_FALSE(cuePositions().standbySet);
+    EXPECT_EQ(list->cuelistlv->currentItem(), list->row(3));
+}
+
+TEST_F(CueKeysTest, ShiftAllowsDraggingOnlyWhileHeldWhenTheSettingAsksForIt) {
+    load(2);
+    ASSERT_TRUE(settings().optionsHoldShift);
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(list->cuelistlv->dragEnabled());
+    send(QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_FALSE(list->cuelistlv->dragEnabled());
+}
+
+TEST_F(CueKeysTest, ARowClickSelectsTheCueAndHasEveryModuleWindowShowIt) {
+    load(3, [](int i, CueRecord& c) {
+        if (i == 2) c.linkTime = 2.5f, c.page = "7";
+    });
+    processValues().dsAvailable = true;
+    list->cuelistlv_ItemClick(list->row(3));
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_EQ(list->SelectedCue->text(), "2.00");
+    EXPECT_EQ(list->linktime->text(), "2.5s");
+    EXPECT_EQ(list->statusPanels[0]->text(), "Cue: 2.00, Page: 7");
+    EXPECT_EQ(calls(), (QStringList{"Comments.UpdateComments", "WavPlayer.SelWave", "MIDIControl.UpdateMIDI",
+                                    "DSplayer.updatedsplayer", "MSC.updatemsc", "midiSeq.updateSeqView",
+                                    "serial.updateSerial"}));
+
+    // While GO moves the position, a click only records the cue.
+    calls().clear();
+    cuePositions().goBusy = true;
+    list->cuelistlv_ItemClick(list->row(2));
+    EXPECT_EQ(cuePositions().selectedCue, 1);
+    EXPECT_EQ(list->SelectedCue->text(), "2.00");
+    EXPECT_EQ(calls(), QStringList{});
+}
+
+TEST_F(CueKeysTest, AFailingModuleInARowClickIsReportedAndTheClickGoesOn) {
+    load(2);
+    stub(WindowId::MIDIControl).failOn = {"UpdateMIDI"};
+    list->cuelistlv_ItemClick(list->row(3));
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "The specified action cannot be carried out. ");
+    EXPECT_EQ(prompter().boxes()[0].title, "Cuelist");
+    EXPECT_EQ(list->statusPanels[0]->text(), "Cue: 2.00, Page: 0");
+    EXPECT_FALSE(calls().contains("MSC.updatemsc"));
+}
+
+TEST_F(CueKeysTest, ArrowKeysMoveTheSelectionAsARowClick) {
+    load(3);
+    list->cuelistlv->setCurrentItem(list->row(1));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_EQ(list->SelectedCue->text(), "2.00");
+    // A GO moving the highlight is no click.
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().selectedCue, 1);
+}
+
+TEST_F(CueKeysTest, DoubleClickEditsACueOrOpensTheModuleWindowOfAnEventRow) {
+    load(1);
+    list->cuelistlv->setCurrentItem(list->row(1));
+    list->cuelistlv_DblClick();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "Cannot edit Default Header!");
+    EXPECT_EQ(prompter().boxes()[0].title, "Edit Cue");
+    list->cuelistlv->setCurrentItem(list->row(2));
+    list->cuelistlv_DblClick();
+    EXPECT_EQ(calls(), QStringList{"Edit.showedit"});
+
+    struct Case {
+        const char* text;
+        WindowId shown;  // clist: none
+    };
+    const Case cases[] = {{"-WAV3: boom.wav", WindowId::DSplayer}, {"-MID: Note On", WindowId::MIDIControl},
+                          {"Trig: Note 60", WindowId::clist},       {"-MSC: GO", WindowId::MSC},
+                          {"-SYSEX: F0", WindowId::MSC},            {"-MMC: Play", WindowId::MSC},
+                          {"-MP: intro.mp3", WindowId::WavPlayer},  {"-SEQ2: song", WindowId::midiSeq},
+                          {"-SER: lights", WindowId::serial}};
+    for (const Case& c : cases) {
+        QTreeWidgetItem* row = list->appendRow();
+        row->setText(cues::colDescription, c.text);
+        row->setText(cues::colArraypos, "1");
+        list->cuelistlv->setCurrentItem(row);
+        for (WindowId id : {WindowId::DSplayer, WindowId::MIDIControl, WindowId::MSC, WindowId::WavPlayer,
+                            WindowId::midiSeq, WindowId::serial})
+            reg().hideWindow(id);
+        list->cuelistlv_DblClick();
+        for (WindowId id : {WindowId::DSplayer, WindowId::MIDIControl, WindowId::MSC, WindowId::WavPlayer,
+                            WindowId::midiSeq, WindowId::serial})
+            EXPECT_EQ(reg().windowShown(id), id == c.shown) << c.text << " " << windowName(id).toStdString();
+    }
+}
+
+TEST_F(CueKeysTest, TheRightButtonPopsUpTheEventMenuOnlyOverARowWithAnEventRowSelected) {
+    load(2);
+    QTreeWidgetItem* event = list->appendRow();
+    event->setText(cues::colDescription, "-MID: Note On");
+    event->setText(cues::colArraypos, "1");
+    list->resize(600, 400);
+    list->show();
+    QMenu* q = reg().mainWindow()->findChild<QMenu*>("mnuQ");
+    QMenu* qe = reg().mainWindow()->findChild<QMenu*>("mnuQE");
+    const QRect onRow = list->cuelistlv->visualItemRect(list->row(2));
+    const QPoint empty(5, list->cuelistlv->viewport()->height() - 5);
+
+    struct Case {
+        QTreeWidgetItem* selected;
+        QPoint at;
+        QMenu* menu;
+    };
+    const Case cases[] = {{list->row(2), onRow.center(), q}, {event, onRow.center(), qe}, {event, empty, q}};
+    for (const Case& c : cases) {
+        list->cuelistlv->setCurrentItem(c.selected);
+        list->cuelistlv_MouseUp(1, 0, c.at.x(), c.at.y());
+        EXPECT_FALSE(q->isVisible() || qe->isVisible()) << "only the right button";
+        list->cuelistlv_MouseUp(2, 0, c.at.x(), c.at.y());
+        EXPECT_TRUE(c.menu->isVisible());
+        EXPECT_EQ((c.menu == q ? qe : q)->isVisible(), false);
+        q->hide();
+        qe->hide();
+    }
+}
+
+}  // namespace

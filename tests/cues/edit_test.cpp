@@ -1,0 +1,664 @@
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "cues/clist.h"
+#include "cues/clisthooks.h"
+#include "cues/cuerows.h"
+#include "cues/edit.h"
+#include "cues/editstate.h"
+#include "cues/showbuilder.h"
+#include "support/zeltest.h"
+#include "ui/zel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace zel;
+using zel::test::appendCue;
+using zel::test::cue;
+
+namespace {
+
+class EditTest : public zel::test::ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        // The wave player window stands as a stub: these tests watch the
+        // calls that reach it.
+        reg().setFactory(WindowId::DSplayer, nullptr);
+        clistHooks() = ClistHooks{};
+        editState() = EditState{};
+    }
+    void TearDown() override {
+        clistHooks() = ClistHooks{};
+        editState() = EditState{};
+        ZelTest::TearDown();
+    }
+
+public:
+    clist* list() { return reg().get<clist>(WindowId::clist); }
+    Edit* editor() { return reg().get<Edit>(WindowId::Edit); }
+
+    // The cue list shown, as the operator has it, with its rows rebuilt.
+    clist* showList() {
+        reg().showWindow(WindowId::clist);
+        list()->UpdateCuelist();
+        return list();
+    }
+    void selectCue(int16_t slot) {
+        clist* l = showList();
+        l->cuelistlv->setCurrentItem(l->row(cue(show(), slot).listRow));
+    }
+    Edit* openAdd() {
+        showList()->AddCue_Click();
+        return editor();
+    }
+    Edit* openInsert(int16_t after) {
+        selectCue(after);
+        list()->InsertCue_Click();
+        return editor();
+    }
+    Edit* openEdit(int16_t slot) {
+        selectCue(slot);
+        list()->EditCue();
+        return editor();
+    }
+    bool editorOpen() { return reg().windowShown(WindowId::Edit) && editState().editMode != kEditNone; }
+
+    // The parts of the show a refused commit must leave alone.
+    struct Snapshot {
+        std::vector<CueRecord> cues;
+        std::vector<int16_t> freeCues;
+        std::vector<std::pair<int16_t, int16_t>> trig;
+        std::vector<QString> tcKeys;
+        bool operator==(const Snapshot&) const = default;
+    };
+    static Snapshot snapshot() {
+        Snapshot s{show().cueList, show().freeCues, {}, show().tcDict.keys()};
+        for (const MidiTrigEntry& e : show().midiTrigMap) s.trig.emplace_back(e.noteCue, e.pcCue);
+        return s;
+    }
+    const PromptRecord& onlyBox() {
+        const auto boxes = prompter().boxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        static PromptRecord none;
+        return boxes.empty() ? none : (lastBox_ = boxes.back());
+    }
+    PromptRecord lastBox_;
+};
+
+// ---- Opening -----------------------------------------------------------------
+
+TEST_F(EditTest, AddProposesTheNextWholeNumberAndFreezesTheOtherWindows) {
+    appendCue(show(), "898.50");
+    Edit* e = openAdd();
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(e->cuenum->text(), "899.00");
+    EXPECT_FALSE(e->cuenum->isReadOnly());
+    EXPECT_EQ(e->cuename->text(), "New Cue");
+    EXPECT_EQ(e->triggerType(), 0);
+    EXPECT_EQ(e->actCombo->currentText(), "Act 1");
+    EXPECT_TRUE(reg().modalOpen);
+    EXPECT_FALSE(list()->isEnabled());
+    Zel* z = reg().main<Zel>();
+    EXPECT_FALSE(z->mnuCue->menuAction()->isEnabled());
+    EXPECT_FALSE(z->Toolbar1->isEnabled());
+    EXPECT_TRUE(prompter().boxes().empty());
+
+    e->Cancel_Click();
+    EXPECT_FALSE(editorOpen());
+    EXPECT_FALSE(reg().modalOpen);
+    EXPECT_TRUE(list()->isEnabled());
+    EXPECT_TRUE(z->mnuCue->menuAction()->isEnabled());
+    EXPECT_EQ(show().cueList.size(), 2u);
+}
+
+TEST_F(EditTest, AddIsRefusedFrom899OnAndInsertAndEditRefuseWhereTheyCannotAct) {
+    struct Case {
+        const char* name;
+        std::function<void(EditTest&)> act;
+        const char* title;
+        const char* text;
+        MsgIcon icon;
+    };
+    const Case cases[] = {
+        {"add after 899.00", [](EditTest& t) { t.openAdd(); }, "Add/Edit Cues",
+         "Cannot add cue at this point. Cues must lie in the range 1.00 - 900.00", MsgIcon::Critical},
+        {"insert with no room", [](EditTest& t) { t.openInsert(1); }, "Insert Cue", "Cannot Insert Cue at this point!",
+         MsgIcon::Critical},
+        {"insert after the last cue", [](EditTest& t) { t.openInsert(3); }, "Insert Cue",
+         "Cannot Insert Cue at this point!", MsgIcon::Critical},
+        {"edit the header", [](EditTest& t) { t.openEdit(0); }, "Edit Cue", "Cannot edit Default Header!",
+         MsgIcon::Exclamation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show() = Show{};
+        editState() = EditState{};
+        appendCue(show(), "5.99");
+        appendCue(show(), "6.00");
+        appendCue(show(), "899.00");
+        prompter().clear();
+        c.act(*this);
+        const PromptRecord& box = onlyBox();
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_FALSE(editorOpen());
+        EXPECT_EQ(editState().editMode, kEditNone);
+        EXPECT_FALSE(reg().modalOpen);
+    }
+}
+
+TEST_F(EditTest, InsertOpensWithTheProposalAndEditLoadsTheCue) {
+    const int16_t a = appendCue(show(), "1.00");
+    const int16_t b = appendCue(show(), "2.00", "Blackout");
+    CueRecord& c = cue(show(), b);
+    c.trigType = 2;
+    c.trigPC = 5;
+    c.linkTo = a;
+    c.linkTime = 2.5f;
+    c.page = "12";
+    c.act = "Act 2";
+    c.jumpOver = true;
+    c.colour = 0x0000FF;  // red
+
+    Edit* e = openInsert(a);
+    EXPECT_EQ(e->cuenum->text(), "1.10");
+    EXPECT_EQ(editState().insertAfterCue, a);
+    EXPECT_EQ(editState().insertBeforeCue, b);
+    e->Cancel_Click();
+
+    e = openEdit(b);
+    EXPECT_EQ(e->cuenum->text(), "2.00");
+    EXPECT_EQ(e->cuename->text(), "Blackout");
+    EXPECT_EQ(e->triggerType(), 2);
+    EXPECT_EQ(e->pccombo->currentText(), "6");  // program 5 shown from 1
+    EXPECT_TRUE(e->pccombo->isEnabled());
+    EXPECT_FALSE(e->noteoncombo->isEnabled());
+    EXPECT_FALSE(e->timecodeframe->isEnabled());
+    EXPECT_EQ(e->linkto->text(), "1.00");
+    EXPECT_EQ(e->linktime->text(), "2.5");
+    EXPECT_EQ(e->pagenum->text(), "12");
+    EXPECT_EQ(e->actCombo->currentText(), "Act 2");
+    EXPECT_TRUE(e->jump->isChecked());
+    EXPECT_EQ(e->cuename->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(e->editRow, 3);
+    EXPECT_EQ(editState().editCueIndex, b);
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+// ---- OK's checks ---------------------------------------------------------------
+
+TEST_F(EditTest, OkChecksTheLinkFieldsWithTheirBoxes) {
+    struct Case {
+        const char* linktime;
+        const char* linkto;
+        const char* title;  // nullptr: no box
+        const char* text;
+        MsgIcon icon;
+        bool committed;
+        int16_t linkTo;  // of the new cue when committed
+    };
+    const QString errorText =
+        "An error has occurred!\r\nModule: edit Ok_Click\r\nError: Unable to successfully change cue data";
+    const Case cases[] = {
+        {"7201", "", "", "Link time must lie in the range 0 - 7200s (120mins)", MsgIcon::Information, false, 0},
+        {"7200.5", "", "", "Link time must lie in the range 0 - 7200s (120mins)", MsgIcon::Information, false, 0},
+        {"-1", "", "", "Link time must lie in the range 0 - 7200s (120mins)", MsgIcon::Information, false, 0},
+        {"7200", "", nullptr, nullptr, MsgIcon::None, true, 0},
+        {"5", "5", nullptr, nullptr, MsgIcon::None, true, 1},
+        {"5", "5.001", nullptr, nullptr, MsgIcon::None, true, 1},
+        {"5", "0", "Link Cue", "Cannot link to Default Header!", MsgIcon::Exclamation, true, 0},
+        {"5", "0.00", "Link Cue", "Cannot link to Default Header!", MsgIcon::Exclamation, true, 0},
+        {"5", "77", "Link Cue", "Link Cue not found", MsgIcon::Exclamation, false, 0},
+        {"5", "abc", "Add/Edit Cue", nullptr, MsgIcon::Critical, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.linktime) + " / " + c.linkto);
+        show() = Show{};
+        editState() = EditState{};
+        appendCue(show(), "5.00");
+        Edit* e = openAdd();
+        ASSERT_TRUE(editorOpen());
+        prompter().clear();
+        e->linktime->setText(c.linktime);
+        e->linkto->setText(c.linkto);
+        e->OK_Click();
+        if (c.title) {
+            const PromptRecord& box = onlyBox();
+            EXPECT_EQ(box.title, c.title);
+            EXPECT_EQ(box.text, c.text ? QString(c.text) : errorText);
+            EXPECT_EQ(box.icon, c.icon);
+        } else {
+            EXPECT_TRUE(prompter().boxes().empty());
+        }
+        EXPECT_EQ(editorOpen(), !c.committed);
+        EXPECT_EQ(show().cueList.size(), c.committed ? 3u : 2u);
+        if (c.committed) {
+            EXPECT_EQ(cue(show(), 2).linkTo, c.linkTo);
+        }
+        if (QString(c.text) == "Link Cue not found" || QString(c.text).startsWith("Cannot link")) {
+            EXPECT_EQ(e->linkto->text(), "");
+        }
+        if (!c.committed) e->Cancel_Click();
+    }
+}
+
+TEST_F(EditTest, TheNumberFieldRewritesItsTextWhenTheFocusLeaves) {
+    appendCue(show(), "4.50");
+    Edit* e = openAdd();
+    auto leave = [&](const char* typed) {
+        e->cuenum->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e->cuenum, &out);
+        return e->cuenum->text();
+    };
+    EXPECT_EQ(leave("900"), "900.00");
+    EXPECT_EQ(leave("7"), "7.00");
+    EXPECT_EQ(leave("abc"), "0.00");
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_EQ(leave("900.01"), "5.00");  // back to the add proposal
+    const PromptRecord& box = onlyBox();
+    EXPECT_EQ(box.title, "Add/Edit Cue");
+    EXPECT_EQ(box.text, "Cue Number must lie between 1.00 and 900.00");
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+}
+
+// ---- Committing: numbers, links, acts, slots -------------------------------------
+
+TEST_F(EditTest, TheTypedNumberIsStoredOnlyWhereItFits) {
+    struct Case {
+        int16_t mode;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {kEditAdd, "900", "5.00"},   {kEditAdd, "4.50", "5.00"},  {kEditAdd, "7.25", "7.25"},
+        {kEditAdd, "0", "5.00"},     {kEditInsert, "4.00", "3.10"}, {kEditInsert, "3.5", "3.50"},
+        {kEditInsert, "3.004", "3.10"}, {kEditEdit, "7.50", "5.00"}, {kEditEdit, "5.50", "5.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.typed);
+        show() = Show{};
+        editState() = EditState{};
+        reg().callLog().clear();
+        // Add goes after 4.50; insert between 3.00 and 4.00; edit changes
+        // 5.00 between 4.00 and 6.00.
+        const int16_t three = appendCue(show(), "3.00");
+        appendCue(show(), c.mode == kEditAdd ? "4.50" : "4.00");
+        const int16_t five = c.mode == kEditAdd ? int16_t{0} : appendCue(show(), "5.00");
+        if (c.mode != kEditAdd) appendCue(show(), "6.00");
+        Edit* e = c.mode == kEditAdd ? openAdd() : c.mode == kEditInsert ? openInsert(three) : openEdit(five);
+        ASSERT_TRUE(editorOpen());
+        e->cuenum->setText(c.typed);
+        e->OK_Click();
+        EXPECT_FALSE(editorOpen());
+        EXPECT_TRUE(e->cuenum->isReadOnly());
+        const int16_t slot = c.mode == kEditEdit ? five : static_cast<int16_t>(show().cueList.size() - 1);
+        EXPECT_EQ(cue(show(), slot).cueNumber, c.stored);
+        EXPECT_EQ(list()->rowKey(list()->row(cue(show(), slot).listRow)), QString("Q") + c.stored);
+        if (c.mode == kEditEdit) {
+            EXPECT_EQ(reg().callLog().contains("extTrig.refreshTrigList"), QString(c.stored) != "5.00");
+        }
+        EXPECT_TRUE(prompter().boxes().empty());
+    }
+}
+
+TEST_F(EditTest, AddAndInsertLinkTheCueIntoTheRunningOrderAndTheList) {
+    const int16_t a = appendCue(show(), "1.00");
+    const int16_t b = appendCue(show(), "2.00");
+    showList();
+    cuePositions().currentCue = b;
+    cuePositions().currentRow = 3;
+
+    Edit* e = openAdd();
+    e->cuename->setText("Finale");
+    e->linktime->setText("10");  // no target: an added cue does not link
+    e->OK_Click();
+    const auto added = static_cast<int16_t>(show().cueList.size() - 1);
+    EXPECT_EQ(cue(show(), b).nextCue, added);
+    EXPECT_EQ(cue(show(), added).prevCue, b);
+    EXPECT_EQ(cue(show(), added).nextCue, kEndOfChain);
+    EXPECT_EQ(cue(show(), added).linkTo, 0);
+    EXPECT_EQ(cue(show(), added).linkTime, 0.0f);
+    EXPECT_EQ(cuePositions().selectedCue, added);
+    EXPECT_EQ(list()->SelectedCue->text(), "3.00");
+    EXPECT_EQ(list()->linktime->text(), "0");
+    EXPECT_EQ(list()->cuelistlv->currentItem(), list()->row(4));
+    EXPECT_EQ(list()->row(4)->text(cues::colDescription), "Finale");
+    EXPECT_EQ(e->lastAct, "Act 1");
+    EXPECT_TRUE(reg().callLog().contains("clist.updateModules"));
+
+    reg().callLog().clear();
+    e = openInsert(a);
+    e->linktime->setText("10");  // an inserted cue links to the next after 10 s
+    e->actCombo->setEditText("Act 2");
+    e->OK_Click();
+    const auto inserted = static_cast<int16_t>(show().cueList.size() - 1);
+    EXPECT_EQ(cues::runningOrder(show()), (std::vector<int16_t>{0, a, inserted, b, added}));
+    EXPECT_EQ(cue(show(), inserted).cueNumber, "1.10");
+    EXPECT_EQ(cue(show(), inserted).linkTime, 10.0f);
+    EXPECT_EQ(e->linktime->text(), "10.00");
+    EXPECT_EQ(list()->linktime->text(), "10s");
+    QStringList cells;
+    for (int r = 1; r <= list()->rowCount(); ++r)
+        cells << list()->row(r)->text(cues::colMarker) + list()->row(r)->text(cues::colCueNo) + "|" +
+                     list()->row(r)->text(cues::colLink);
+    // The current cue keeps its marker; its row moved down.
+    EXPECT_EQ(cells, (QStringList{"0.00|", "1.00|", "1.10|NEXT", ">2.00|", "3.00|"}));
+    EXPECT_EQ(cuePositions().currentRow, 4);
+    EXPECT_EQ(cuePositions().selectedCue, inserted);
+    EXPECT_EQ(list()->cuelistlv->currentItem(), list()->row(3));
+    EXPECT_EQ(e->lastAct, "Act 2");
+    EXPECT_TRUE(show().actNames.exists("Act 2"));
+    EXPECT_EQ(reg().callLog().filter(QRegularExpression("^(Comments|WavPlayer|MIDIControl|DSplayer|MSC|midiSeq|serial)\\.(?!load)")),
+              (QStringList{"Comments.UpdateComments", "WavPlayer.SelWave", "MIDIControl.UpdateMIDI",
+                           "DSplayer.updatedsplayer", "MSC.updatemsc", "midiSeq.updateSeqView", "serial.updateSerial"}));
+
+    // Editing the last cue: a link time needs a next cue to count.
+    e = openEdit(added);
+    e->linktime->setText("10");
+    e->linkto->setText("1");
+    e->OK_Click();
+    EXPECT_EQ(cue(show(), added).linkTo, a);
+    EXPECT_EQ(cue(show(), added).linkTime, 0.0f);
+    EXPECT_EQ(list()->row(5)->text(cues::colLink), "1.00");
+    EXPECT_EQ(list()->row(5)->text(cues::colTime), "");
+}
+
+TEST_F(EditTest, ANewCueTakesTheLastFreedSlot) {
+    appendCue(show(), "1.00");
+    const int16_t seven = appendCue(show(), "2.00");
+    const int16_t twelve = appendCue(show(), "3.00");
+    // Unlink 2.00 and 3.00 as a delete leaves them.
+    cue(show(), 1).nextCue = kEndOfChain;
+    for (int16_t slot : {seven, twelve}) {
+        cue(show(), slot) = CueRecord{};
+        cue(show(), slot).cueNumber = "997";
+        cue(show(), slot).nextCue = kDeletedNextCue;
+    }
+    show().freeCues = {0, seven, twelve};
+    openAdd()->OK_Click();
+    EXPECT_EQ(cue(show(), 1).nextCue, twelve);
+    EXPECT_EQ(cue(show(), twelve).cueNumber, "2.00");
+    EXPECT_EQ(show().freeCues, (std::vector<int16_t>{0, seven}));
+    EXPECT_EQ(show().cueList.size(), 4u);
+
+    show().freeCues = {0};
+    openAdd()->OK_Click();
+    EXPECT_EQ(show().cueList.size(), 5u);
+    EXPECT_EQ(cue(show(), 4).cueNumber, "3.00");
+}
+
+TEST_F(EditTest, ActNamesFollowTheCommitsAndAnEmptyActBecomesDefault) {
+    const int16_t a = appendCue(show(), "1.00");
+    const int16_t b = appendCue(show(), "2.00");
+    cue(show(), b).act = "Act 2";
+    cue(show(), a).act = "";
+    editor()->buildActNames();
+    EXPECT_EQ(cue(show(), a).act, "<default>");
+    EXPECT_EQ(show().actNames.keys(), (std::vector<QString>{"Act 1", "<default>", "Act 2"}));
+
+    // The only cue of Act 2 moves to Act 3.
+    Edit* e = openEdit(b);
+    EXPECT_EQ(e->actCombo->count(), 3);
+    e->actCombo->setEditText("Act 3");
+    e->OK_Click();
+    EXPECT_EQ(show().actNames.keys(), (std::vector<QString>{"Act 1", "<default>", "Act 3"}));
+
+    // An empty act box stores "<default>" and shows it; Act 1 stays with no cue.
+    e = openAdd();
+    e->actCombo->setEditText("");
+    e->OK_Click();
+    EXPECT_EQ(cue(show(), 3).act, "<default>");
+    EXPECT_EQ(e->actCombo->currentText(), "<default>");
+    EXPECT_TRUE(show().actNames.exists("Act 1"));
+}
+
+// ---- Committing: triggers ---------------------------------------------------------
+
+TEST_F(EditTest, ANoteOnHeldByAnotherCueIsTakenOnlyWhenTheOperatorAgrees) {
+    appendCue(show(), "1.00");
+    const int16_t holder = appendCue(show(), "2.00");
+    cue(show(), holder).trigType = 1;
+    cue(show(), holder).trigNote = 60;
+    show().midiTrigMap[60].noteCue = holder;
+
+    Edit* e = openAdd();
+    const Snapshot before = snapshot();
+    e->selectTrigger(1);
+    e->noteoncombo->setCurrentIndex(60);
+    prompter().msgAnswers = {MsgAnswer::No};
+    e->OK_Click();
+    const PromptRecord& box = onlyBox();
+    EXPECT_EQ(box.title, "Overwrite Trigger");
+    EXPECT_EQ(box.text, "MIDI Trigger: Note On [60]  is currently assigned to Cue 2.00. Do you wish to continue and "
+                        "overwrite this trigger?");
+    EXPECT_EQ(box.icon, MsgIcon::Question);
+    EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(editState().editMode, kEditAdd);
+    EXPECT_TRUE(snapshot() == before);
+
+    prompter().clear();
+    prompter().msgAnswers = {MsgAnswer::Yes};
+    e->OK_Click();  // OK again runs the commit from the start
+    EXPECT_FALSE(editorOpen());
+    const auto added = static_cast<int16_t>(show().cueList.size() - 1);
+    EXPECT_EQ(show().midiTrigMap[60].noteCue, added);
+    EXPECT_EQ(cue(show(), added).trigType, 1);
+    EXPECT_EQ(cue(show(), holder).trigType, 0);
+    EXPECT_EQ(cue(show(), holder).trigNote, 60);
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+}
+
+TEST_F(EditTest, AProgramChangeIsAskedAboutAsShownAndStoredAsTheProgramInEveryMode) {
+    settings().cuePC0 = 1;
+    for (int16_t mode : {kEditAdd, kEditInsert, kEditEdit}) {
+        SCOPED_TRACE(mode);
+        show() = Show{};
+        editState() = EditState{};
+        const int16_t first = appendCue(show(), "1.00");
+        const int16_t holder = appendCue(show(), "2.00");
+        const int16_t edited = appendCue(show(), "3.00");
+        cue(show(), holder).trigType = 2;
+        cue(show(), holder).trigPC = 5;
+        show().midiTrigMap[5].pcCue = holder;
+        Edit* e = mode == kEditAdd ? openAdd() : mode == kEditInsert ? openInsert(first) : openEdit(edited);
+        e->selectTrigger(2);
+        e->pccombo->setCurrentIndex(5);
+        EXPECT_EQ(e->pccombo->currentText(), "6");
+        prompter().clear();
+        prompter().msgAnswers = {MsgAnswer::Yes};
+        e->OK_Click();
+        EXPECT_EQ(onlyBox().text, "MIDI Trigger: Program Change [6] is currently assigned to Cue 2.00. Do you wish to "
+                                  "continue and overwrite this trigger?");
+        const int16_t slot = mode == kEditEdit ? edited : static_cast<int16_t>(show().cueList.size() - 1);
+        EXPECT_EQ(cue(show(), slot).trigType, 2);
+        EXPECT_EQ(cue(show(), slot).trigPC, 5);
+        EXPECT_EQ(show().midiTrigMap[5].pcCue, slot);
+        EXPECT_EQ(cue(show(), holder).trigType, 0);
+    }
+}
+
+TEST_F(EditTest, EveryTimecodeFiresOneCueAndEditingMovesATriggerCleanly) {
+    const int16_t a = appendCue(show(), "1.00");
+    const int16_t b = appendCue(show(), "2.00");
+    cue(show(), a).trigType = 3;
+    cue(show(), a).mtcSecs = 10;
+    show().tcDict.add("00001000", a);
+    cue(show(), b).trigType = 1;
+    cue(show(), b).trigNote = 60;
+    show().midiTrigMap[60].noteCue = b;
+
+    // A new cue on the timecode of 1.00 is refused.
+    Edit* e = openAdd();
+    const Snapshot before = snapshot();
+    e->selectTrigger(3);
+    e->secscombo->setCurrentIndex(10);
+    e->OK_Click();
+    const PromptRecord& box = onlyBox();
+    EXPECT_EQ(box.title, "Duplicate timecode");
+    EXPECT_EQ(box.text, "Each cue must be referenced to a unique timecode value!");
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_TRUE(snapshot() == before);
+    e->Cancel_Click();
+
+    // Editing a cue and keeping its own trigger asks nothing.
+    for (int16_t slot : {a, b}) {
+        prompter().clear();
+        openEdit(slot)->OK_Click();
+        EXPECT_TRUE(prompter().boxes().empty());
+        EXPECT_FALSE(editorOpen());
+    }
+    EXPECT_EQ(show().tcDict.item("00001000"), a);
+    EXPECT_EQ(show().midiTrigMap[60].noteCue, b);
+
+    // 2.00 from Note On 60 to timecode 00:00:20:05.
+    e = openEdit(b);
+    e->selectTrigger(3);
+    e->secscombo->setCurrentIndex(20);
+    e->framescombo->setCurrentIndex(5);
+    e->OK_Click();
+    EXPECT_EQ(show().midiTrigMap[60].noteCue, 0);
+    EXPECT_EQ(show().tcDict.item("00002005"), b);
+    EXPECT_EQ(cue(show(), b).trigType, 3);
+    EXPECT_EQ(cue(show(), b).trigNote, 60);  // the list's position is kept
+
+    // Opening 1.00 frees its timecode while it is edited; Cancel puts it back.
+    e = openEdit(a);
+    EXPECT_FALSE(show().tcDict.exists("00001000"));
+    e->Cancel_Click();
+    EXPECT_EQ(show().tcDict.item("00001000"), a);
+    EXPECT_TRUE(snapshot().tcKeys.size() == 2);
+}
+
+TEST_F(EditTest, EditingInTheExpandedViewRedrawsTheEventRowsAsTheTriggerComesOrGoes) {
+    settings().expandedView = true;
+    const int16_t a = appendCue(show(), "1.00");
+    const int16_t b = appendCue(show(), "2.00");
+    cue(show(), b).trigType = 1;
+    cue(show(), b).trigNote = 7;
+    show().midiTrigMap[7].noteCue = b;
+    auto commitEdit = [&](int16_t slot, int trigger, int note) {
+        reg().callLog().clear();
+        Edit* e = openEdit(slot);
+        e->selectTrigger(trigger);
+        e->noteoncombo->setCurrentIndex(note);
+        prompter().msgAnswers = {MsgAnswer::Yes};
+        e->OK_Click();
+        return reg().callLog().filter(QRegularExpression("^clist\\.(add|del|edit)expanded|removeExItem"));
+    };
+    EXPECT_EQ(commitEdit(a, 0, 0), QStringList{"clist.editexpanded"});
+    EXPECT_EQ(commitEdit(a, 1, 3), QStringList{"clist.addexpanded"});
+    EXPECT_EQ(commitEdit(a, 1, 4), QStringList{"clist.editexpanded"});
+    // Taking 2.00's note: 1.00 keeps a trigger, 2.00 loses its trigger row.
+    EXPECT_EQ(commitEdit(a, 1, 7), (QStringList{"clist.editexpanded", QString("clist.removeExItem(%1)").arg(b)}));
+    EXPECT_EQ(commitEdit(a, 0, 0), QStringList{"clist.delexpanded"});
+}
+
+// ---- The operator at the widgets ---------------------------------------------------
+
+TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
+    const int16_t a = appendCue(show(), "1.00", "House to half");
+    appendCue(show(), "2.00", "Preset");
+    Zel* z = reg().main<Zel>();
+    z->show();
+    clist* l = showList();
+    auto rowTexts = [&] {
+        QStringList rows;
+        for (int r = 2; r <= l->rowCount(); ++r)
+            rows << l->row(r)->text(cues::colCueNo) + " " + l->row(r)->text(cues::colDescription);
+        return rows;
+    };
+    Edit* e = editor();
+    auto editorVisible = [&] {
+        auto* frame = qobject_cast<QMdiSubWindow*>(e->parentWidget());
+        return frame && frame->isVisible() && e->isVisible();
+    };
+
+    // Add: the cue list's "+" button, a description typed, Enter.
+    QTest::mouseClick(l->AddCue, Qt::LeftButton);
+    ASSERT_TRUE(editorVisible());
+    EXPECT_EQ(e->cuenum->text(), "3.00");
+    e->cuename->selectAll();
+    QTest::keyClicks(e->cuename, "Curtain down");
+    QTest::keyClick(e->cuename, Qt::Key_Escape);  // does nothing
+    EXPECT_TRUE(editorVisible());
+    QTest::keyClick(e->cuename, Qt::Key_Return);
+    EXPECT_FALSE(editorVisible());
+    EXPECT_EQ(rowTexts(), (QStringList{"1.00 House to half", "2.00 Preset", "3.00 Curtain down"}));
+
+    // Insert after 1.00 from the Cue menu, triggered by Note On 64 chosen
+    // with the mouse and the keyboard, committed with the OK button.
+    l->cuelistlv->setCurrentItem(l->row(2));
+    z->item("mnuInsert")->trigger();
+    ASSERT_TRUE(editorVisible());
+    EXPECT_EQ(e->cuenum->text(), "1.10");
+    QTest::mouseClick(e->Option2, Qt::LeftButton);
+    EXPECT_TRUE(e->noteoncombo->isEnabled());
+    EXPECT_FALSE(e->timecodeframe->isEnabled());
+    e->noteoncombo->setFocus();
+    QTest::keyClicks(e->noteoncombo, "64");
+    EXPECT_EQ(e->noteoncombo->currentText(), "64");
+    e->cuename->selectAll();
+    QTest::keyClicks(e->cuename, "Thunder");
+    QTest::mouseClick(e->OK, Qt::LeftButton);
+    EXPECT_FALSE(editorVisible());
+    EXPECT_EQ(rowTexts(), (QStringList{"1.00 House to half", "1.10 Thunder", "2.00 Preset", "3.00 Curtain down"}));
+    const int16_t thunder = cuePositions().selectedCue;
+    EXPECT_EQ(show().midiTrigMap[64].noteCue, thunder);
+    EXPECT_EQ(l->statusPanels[1]->text(), "Trigger: Note ON [64]");
+
+    // Edit it from the Cue menu: a new number, a colour, Jump Over.
+    prompter().colourAnswers = {QColor(0, 128, 255)};
+    z->item("mnuEditCue")->trigger();
+    ASSERT_TRUE(editorVisible());
+    EXPECT_EQ(e->cuename->text(), "Thunder");
+    EXPECT_TRUE(l->isEnabled() == false);
+    e->cuenum->selectAll();
+    QTest::keyClicks(e->cuenum, "1.5");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e->cuenum, &out);
+    EXPECT_EQ(e->cuenum->text(), "1.50");
+    QTest::mouseClick(e->cueColour, Qt::LeftButton);
+    EXPECT_EQ(prompter().records.back().title, "Set Cue Colour");
+    EXPECT_EQ(e->cuename->palette().color(QPalette::Text), QColor(0, 128, 255));
+    QTest::mouseClick(e->jump, Qt::LeftButton);
+    QTest::keyClick(e->pagenum, Qt::Key_Enter);
+    EXPECT_FALSE(editorVisible());
+    EXPECT_TRUE(l->isEnabled());
+    EXPECT_EQ(rowTexts(), (QStringList{"1.00 House to half", "1.50 Thunder", "2.00 Preset", "3.00 Curtain down"}));
+    EXPECT_EQ(l->rowByKey("Q1.50"), l->row(3));
+    EXPECT_EQ(l->rowByKey("Q1.10"), nullptr);
+    EXPECT_TRUE(cue(show(), thunder).jumpOver);
+    EXPECT_EQ(cue(show(), thunder).colour, 0xFF8000);
+    EXPECT_EQ(l->row(3)->foreground(cues::colCueNo).color(), QColor(200, 200, 200));
+
+    // The close box does nothing while the program runs; Cancel leaves the cue alone.
+    l->cuelistlv->setCurrentItem(l->row(2));
+    z->item("mnuEditCue")->trigger();
+    qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
+    EXPECT_TRUE(editorVisible());
+    e->cuename->setText("Changed my mind");
+    QTest::mouseClick(e->Cancel, Qt::LeftButton);
+    EXPECT_FALSE(editorVisible());
+    EXPECT_EQ(cue(show(), a).description, "House to half");
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+}  // namespace

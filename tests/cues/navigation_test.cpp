@@ -1,0 +1,264 @@
+// Send only, send current, previous cue, standby, next act and restart on
+// the real cue list window.
+#include "cues/goengine.h"
+#include "operatortest.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+using namespace zel;
+using zel::test::OperatorTest;
+
+namespace {
+
+using NavigationTest = OperatorTest;
+
+TEST_F(NavigationTest, BackWalksTheHistoryToTheHeaderAndUndoesTheCueLeft) {
+    load(3, [](int i, CueRecord& c) {
+        if (i == 2) c.mediaEvent = 1;
+    });
+    processValues().dsAvailable = true;
+    processValues().opLogOn = true;
+    settings().netmaster = true;
+    for (int i = 0; i < 3; ++i) list->cueadvance();
+    ASSERT_EQ(history(), (std::vector<int16_t>{0, 0, 1, 2}));
+
+    calls().clear();
+    list->cueback();
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_EQ(cuePositions().currentRow, 3);
+    EXPECT_EQ(markers(), (QStringList{"", "", ">", " "}));
+    EXPECT_EQ(list->cuelistlv->currentItem(), list->row(3));
+    EXPECT_EQ(list->currentcue->text(), "2.00");
+    EXPECT_EQ(list->SelectedCue->text(), "2.00");
+    EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1}));
+    EXPECT_EQ(calls(), (QStringList{"MIDIControl.CueMIDI", "MSC.CueMSC", "network.advance(Q2.00)",
+                                    "DSplayer.updatedsplayer", "WavPlayer.stopwave", "WavPlayer.SelWave",
+                                    "WavPlayer.Preload", "DSplayer.backcue(3)", "Comments.UpdateComments",
+                                    "WavPlayer.SelWave", "MIDIControl.UpdateMIDI", "DSplayer.updatedsplayer",
+                                    "MSC.updatemsc", "midiSeq.updateSeqView", "serial.updateSerial",
+                                    "operationsLog.opEvent(<PREV> 2.00  Cue 2)"}));
+    EXPECT_FALSE(cuePositions().goBusy);
+
+    list->cueback();
+    list->cueback();
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    EXPECT_EQ(markers(), (QStringList{">", " ", " ", " "}));
+    EXPECT_EQ(history(), (std::vector<int16_t>{0}));
+
+    // On the header: nothing to pop, but the header's events and GO message still go out.
+    calls().clear();
+    list->cueback();
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    EXPECT_EQ(calls().mid(0, 3), (QStringList{"MIDIControl.CueMIDI", "MSC.CueMSC", "network.advance(Q0.00)"}));
+    EXPECT_EQ(calls().last(), "operationsLog.opEvent(<PREV> 0.00  ...)");
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(NavigationTest, BackStopsARunningLinkCountdown) {
+    load(3, [](int i, CueRecord& c) {
+        if (i == 1) c.linkTime = 4;
+    });
+    list->cueadvance();
+    ASSERT_TRUE(list->goEngine().countdown().running());
+    list->cueback();
+    EXPECT_FALSE(list->goEngine().countdown().running());
+    EXPECT_FALSE(list->linkUp->isEnabled());
+    EXPECT_EQ(list->linktime->text(), "0");
+    time().advance(5000);
+    EXPECT_EQ(cuePositions().currentCue, 0);
+}
+
+// A back that fails half-way is reported and must leave the list answering
+// row clicks: the busy flag is cleared on the way out.
+TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) {
+    load(3);
+    list->cueadvance();
+    list->cueadvance();
+    stub(WindowId::MSC).failOn = {"CueMSC"};
+    calls().clear();
+    list->cueback();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, "Cue Return");
+    EXPECT_EQ(prompter().boxes()[0].text,
+              "An error has occurred!\r\nModule: clist cueback\r\nError: Return to Previous cue Failed");
+    EXPECT_EQ(cuePositions().currentCue, 1) << "what was done before the failure stays done";
+    EXPECT_FALSE(cuePositions().goBusy);
+
+    calls().clear();
+    list->cuelistlv_ItemClick(list->row(4));
+    EXPECT_EQ(list->SelectedCue->text(), "3.00");
+    EXPECT_TRUE(calls().contains("Comments.UpdateComments"));
+}
+
+TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
+    struct Case {
+        bool dsAvailable;
+        const char* failing;  // MIDIControl call that fails, or ""
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {false, "", {"MIDIControl.CueMIDI", "network.advanceDataOnly(Q3.00)"}},
+        {true, "", {"DSplayer.cuePlay", "MIDIControl.CueMIDI", "network.advanceDataOnly(Q3.00)"}},
+        {true, "CueMIDI", {"DSplayer.cuePlay"}},
+    };
+    load(3, [](int i, CueRecord& c) {
+        if (i == 3) c.midiEvent = 1, c.wavRow = 1;
+    });
+    settings().netmaster = true;
+    list->cueadvance();
+    list->cuelistlv_ItemClick(list->row(2));
+    const QStringList before = markers();
+    const auto historyBefore = history();
+    for (const Case& c : cases) {
+        processValues().dsAvailable = c.dsAvailable;
+        stub(WindowId::MIDIControl).failOn = {c.failing};
+        calls().clear();
+        list->sendOnly(3);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(cuePositions().selectedCue, 1);
+        EXPECT_EQ(cuePositions().currentCue, 1);
+        EXPECT_EQ(markers(), before);
+        EXPECT_EQ(history(), historyBefore);
+        EXPECT_EQ(list->SelectedCue->text(), "1.00");
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(NavigationTest, SendCurrentFiresTheSelectedCueAgainAndLogsIt) {
+    load(3, [](int i, CueRecord& c) {
+        if (i == 2) c.mediaEvent = 1, c.mscEvent = 1;
+    });
+    processValues().opLogOn = true;
+    settings().netmaster = true;
+    list->cueadvance();
+    list->cuelistlv_ItemClick(list->row(3));
+    calls().clear();
+    list->SendCurrent();
+    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "MSC.CueMSC", "Comments.UpdateComments",
+                                    "WavPlayer.Preload", "operationsLog.opEvent(<SEND> 2.00  Cue 2)"}));
+    EXPECT_EQ(cuePositions().currentCue, 1);
+}
+
+TEST_F(NavigationTest, StandbyTogglesMoveTheMarkAndTheNextGoFollowsIt) {
+    load(4);
+    list->cueadvance();  // current 1, row 2
+    struct Step {
+        int row;  // clicked, then standby toggled
+        QStringList markers;
+        bool set;
+    };
+    const Step steps[] = {
+        {2, {"", "!", "", "", ""}, true},    // on the current cue
+        {2, {"", ">", "", "", ""}, false},   // again: off
+        {4, {"", ">", "", "!", ""}, true},   // on cue 3
+        {5, {"", ">", "", " ", "!"}, true},  // moved to cue 4
+    };
+    for (const Step& s : steps) {
+        list->cuelistlv_ItemClick(list->row(s.row));
+        list->Standbycue();
+        EXPECT_EQ(markers(), s.markers) << "row " << s.row;
+        EXPECT_EQ(cuePositions().standbySet, s.set);
+    }
+    EXPECT_EQ(list->statusPanels[2]->text(), "Next Cue: 4.00, Page: 0");
+    list->cueadvance();
+    EXPECT_EQ(cuePositions().currentCue, 4);
+    EXPECT_FALSE(cuePositions().standbySet);
+}
+
+TEST_F(NavigationTest, NextActGoesToTheFirstCueOfTheNextActJumpOverCuesIncluded) {
+    const char* acts[] = {"", "Act 1", "Act 1", "Act 2", "Act 2", "Act 3"};
+    load(5, [&](int i, CueRecord& c) {
+        c.act = acts[i];
+        c.jumpOver = i == 3;
+    });
+    processValues().opLogOn = true;
+    list->cueadvance();
+    list->nextAct();
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1}));
+    list->nextAct();
+    EXPECT_EQ(cuePositions().currentCue, 5);
+    calls().clear();
+    list->nextAct();  // the last act
+    EXPECT_EQ(cuePositions().currentCue, 5);
+    EXPECT_EQ(calls(), QStringList{});
+    EXPECT_FALSE(cuePositions().gotoPending);
+}
+
+TEST_F(NavigationTest, RestartPutsTheShowBackOnItsHeaderAndStopsTheCountdown) {
+    load(4, [](int i, CueRecord& c) {
+        if (i == 2) c.linkTime = 3;
+    });
+    processValues().opLogOn = true;
+    processValues().dsAvailable = true;
+    settings().netmaster = true;
+    show().trigListPos = {0, 3, 2, 5, 4};
+    list->cueadvance();
+    list->cueadvance();
+    list->cuelistlv_ItemClick(list->row(5));
+    list->Standbycue();
+    ASSERT_TRUE(list->goEngine().countdown().running());
+    reg().hideWindow(WindowId::clist);
+
+    calls().clear();
+    list->RestartShow();
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    EXPECT_EQ(cuePositions().currentRow, 1);
+    EXPECT_EQ(cuePositions().selectedCue, 0);
+    EXPECT_FALSE(cuePositions().standbySet);
+    EXPECT_EQ(show().cueHistory, (std::vector<int16_t>{0, 0}));
+    EXPECT_EQ(markers(), (QStringList{">", "", "", "", ""}));
+    EXPECT_EQ(show().trigListPos, (std::array<int16_t, 5>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(list->currentcue->text(), "0.00");
+    EXPECT_EQ(list->SelectedCue->text(), "0.00");
+    EXPECT_EQ(list->linktime->text(), "0");
+    EXPECT_FALSE(list->goEngine().countdown().running());
+    EXPECT_TRUE(list->linkUp->isEnabled()) << "the link buttons keep their state";
+    EXPECT_TRUE(reg().windowShown(WindowId::clist));
+    EXPECT_EQ(calls(), (QStringList{"extTrig.refreshTrigList", "WavPlayer.stopwave", "WavPlayer.MMControl(1,Close,)",
+                                    "WavPlayer.MMControl(2,Close,)", "DSplayer.stopallplayers",
+                                    "Comments.UpdateComments", "WavPlayer.SelWave", "MIDIControl.UpdateMIDI",
+                                    "WavPlayer.Preload", "DSplayer.updatedsplayer", "MSC.updatemsc",
+                                    "midiSeq.updateSeqView", "serial.updateSerial", "network.restartcue",
+                                    "operationsLog.opEvent(<RESTART>)"}));
+    time().advance(5000);
+    EXPECT_EQ(cuePositions().currentCue, 0) << "no GO follows a stopped countdown";
+}
+
+TEST_F(NavigationTest, RestartWithHighlightSelectsTheFirstPlayableCueQuietly) {
+    load(3, [](int i, CueRecord& c) { c.jumpOver = i == 1; });
+    settings().showNextCue = true;
+    list->RestartShow();
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_EQ(list->cuelistlv->currentItem(), list->row(3));
+    EXPECT_EQ(list->SelectedCue->text(), "0.00");
+    EXPECT_FALSE(cuePositions().goBusy);
+}
+
+TEST_F(NavigationTest, TheCueListMenuRunsTheOperations) {
+    load(4);
+    QMainWindow* main = reg().mainWindow();
+    auto run = [&](const char* name) {
+        QAction* a = main->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+    };
+    run("mnuQsendNext");
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    list->cuelistlv_ItemClick(list->row(4));
+    run("mnuQsendCue");
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    list->cuelistlv_ItemClick(list->row(2));
+    run("mnuQstandby");
+    EXPECT_EQ(cuePositions().standbyCue, 1);
+    run("mnuQNextAct");  // one act only
+    EXPECT_EQ(cuePositions().currentCue, 3);
+}
+
+}  // namespace

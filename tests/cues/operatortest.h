@@ -1,0 +1,91 @@
+#pragma once
+// Fixture for the operator's keys, mouse and navigation: a show of numbered
+// cues in the real cue list window, the module windows loaded as recording
+// stubs, and keyboard events sent to the list as the keyboard sends them.
+
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/settings.h"
+#include "core/stubwindow.h"
+#include "cues/clist.h"
+#include "cues/clisthooks.h"
+#include "cues/cuerows.h"
+#include "cues/showbuilder.h"
+#include "support/zeltest.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace zel::test {
+
+class OperatorTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        // The wave player window stands as a stub: these tests watch the
+        // calls that reach it.
+        reg().setFactory(WindowId::DSplayer, nullptr);
+        clistHooks() = ClistHooks{};
+    }
+    void TearDown() override {
+        clistHooks() = ClistHooks{};
+        ZelTest::TearDown();
+    }
+
+    // Cues "1.00".."n.00", described "Cue i", in slots 1..n and rows 2..n+1;
+    // edit changes a cue before the list is built.
+    clist& load(int n, const std::function<void(int, CueRecord&)>& edit = {}) {
+        for (int i = 1; i <= n; ++i) {
+            const int16_t slot = appendCue(show(), QStringLiteral("%1.00").arg(i), QStringLiteral("Cue %1").arg(i));
+            if (edit) edit(i, zel::test::cue(show(), slot));
+        }
+        list = reg().get<clist>(WindowId::clist);
+        for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,
+                            WindowId::MSC, WindowId::serial, WindowId::extTrig, WindowId::network,
+                            WindowId::operationsLog, WindowId::Comments, WindowId::midiout})
+            reg().window(id);
+        reg().callLog().clear();
+        return *list;
+    }
+
+    // A key as the keyboard sends it to the focused list.
+    void send(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false) {
+        QKeyEvent event(type, key, mods, QString(), autoRepeat);
+        QApplication::sendEvent(list->cuelistlv, &event);
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        send(QEvent::KeyPress, key, mods);
+        send(QEvent::KeyRelease, key, mods);
+    }
+
+    QString marker(int row) const { return list->row(row)->text(cues::colMarker); }
+    QStringList markers() const {
+        QStringList m;
+        for (int r = 1; r <= list->rowCount(); ++r) m << marker(r);
+        return m;
+    }
+    // The history without its spare.
+    std::vector<int16_t> history() const {
+        auto h = show().cueHistory;
+        h.pop_back();
+        return h;
+    }
+    StubWindow& stub(WindowId id) { return *dynamic_cast<StubWindow*>(reg().window(id)); }
+    QStringList& calls() { return reg().callLog(); }
+    // The calls to one window, in order.
+    QStringList callsTo(const QString& window) const {
+        QStringList out;
+        for (const QString& c : registry().callLog())
+            if (c.startsWith(window + QLatin1Char('.'))) out << c;
+        return out;
+    }
+
+    clist* list = nullptr;
+};
+
+}  // namespace zel::test
