@@ -67,7 +67,7 @@ TEST_F(RegistryTest, LoadHandlerSeesItsOwnInstanceAndAFailedLoadLeavesNothing) {
 namespace {
 
 TEST_F(RegistryTest, StubsAnswerEveryWindowInterfaceAndLogTheCallsInOrder) {
-    reg().setFactory(WindowId::DSplayer, nullptr);  // built windows are not stubs
+    reg().clearFactories();
     int16_t row = 7;
     reg().get<IDSplayer>(WindowId::DSplayer)->killcue(row);
     reg().get<IMIDIControl>(WindowId::MIDIControl)->CueMIDI();

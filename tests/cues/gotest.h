@@ -66,11 +66,11 @@ class GoTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        // The wave player window stands as a stub: these tests watch the
-        // calls that reach it.
-        reg().setFactory(WindowId::DSplayer, nullptr);
         list = FakeCueList{};
         engine = std::make_unique<GoEngine>(list);
+        // The GO engine's calls are what these tests watch: the wave player
+        // records them like the other module windows.
+        reg().setFactory(WindowId::DSplayer, [] { return std::make_unique<StubWindow>(WindowId::DSplayer); });
         // The module windows are loaded at start; their loads are not part
         // of any GO.
         for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,

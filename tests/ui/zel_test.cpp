@@ -21,12 +21,6 @@ namespace {
 
 class ZelWindowTest : public ZelTest {
 protected:
-    void SetUp() override {
-        ZelTest::SetUp();
-        // The wave player window stands as a stub: these tests watch the
-        // calls that reach it.
-        reg().setFactory(WindowId::DSplayer, nullptr);
-    }
     Zel* z() { return reg().main<Zel>(); }
     QAction* item(const char* name) {
         QAction* a = z()->item(QString::fromLatin1(name));
@@ -324,6 +318,7 @@ TEST_F(ZelWindowTest, SystemLevelWindowComesBackWhereItWas) {
 }
 
 TEST_F(ZelWindowTest, CommandsToAllPlayersAndPortsReachTheirWindows) {
+    reg().setFactory(WindowId::DSplayer, [] { return std::make_unique<StubWindow>(WindowId::DSplayer); });
     item("mnuFadeAll")->trigger();
     item("mnuStopDS")->trigger();
     item("mnuMIDInotesoff")->trigger();

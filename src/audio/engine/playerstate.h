@@ -59,6 +59,8 @@ struct PlayerStatus {
 struct FadingFlags {
     bool& at(std::size_t player) { return processValues().playerFading.at(player); }
     bool at(std::size_t player) const { return processValues().playerFading.at(player); }
+    bool& operator[](std::size_t player) { return at(player); }
+    bool operator[](std::size_t player) const { return at(player); }
     // Sets every flag; there is room for playerCount players.
     void assign(std::size_t count, bool on);
 };

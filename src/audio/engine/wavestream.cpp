@@ -82,7 +82,9 @@ void setBlocksFromFile(PlayerWave& w, int64_t subtract) {
 void refillHalf(PlayerWave& w, sound::SoundBuffer& b, int32_t offset, int32_t n, int64_t remaining, bool loop) {
     QFile& f = openFile(w);
     writeAt(b, offset, readBytes(f, n), std::size_t(n));
-    if (loop && f.pos() > dataEndPos(w)) {
+    // Measured against the data left before the read: a read that meets the
+    // end of the file stops there, yet the half still needs the data's start.
+    if (loop && remaining < n) {
         const int64_t r = std::max<int64_t>(remaining, 0);
         seekFile(f, w.wavDataStart);
         const auto wrap = readBytes(f, n - r);

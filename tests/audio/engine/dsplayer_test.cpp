@@ -1,0 +1,239 @@
+// Cue playback: GO plays a cue's wave events on the players.
+
+#include "audio/engine/wavetest.h"
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/settings.h"
+#include "cues/clist.h"
+#include "cues/showbuilder.h"
+
+namespace zel::test {
+namespace {
+
+using namespace ZelDSound;
+
+// A constant on every frame (left, right): tells players apart when mixed.
+Bytes constant(int64_t frames, int16_t l, int16_t r) {
+    Bytes b;
+    for (int64_t f = 0; f < frames; ++f) put16(b, uint16_t(l)), put16(b, uint16_t(r));
+    return b;
+}
+
+class CuePlayTest : public WaveTest {
+protected:
+    void SetUp() override {
+        WaveTest::SetUp();
+        ASSERT_TRUE(processValues().dsAvailable);
+        list = reg().get<clist>(WindowId::clist);
+    }
+    int16_t addCue(const char* number) {
+        const int16_t c = appendCue(show(), QString::fromLatin1(number));
+        cue(show(), c).wavRow = takeWavRow(show());
+        return c;
+    }
+    WavEvent& event(int16_t c, int p) { return show().wavEvents(p, cue(show(), c).wavRow); }
+    WavEvent& play(int16_t c, int p, const QString& path) {
+        WavEvent& e = event(c, p);
+        e.title = QFileInfo(path).fileName();
+        e.path = path;
+        e.action = kWavPlay;
+        return e;
+    }
+    void fire(int16_t c) {
+        cuePositions().selectedCue = c;
+        dsplayer().cuePlay();
+    }
+    bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
+
+    clist* list = nullptr;
+};
+
+TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
+    const int16_t c = addCue("1.00");
+    const QString left = file("l.wav", wav(Fmt{}, constant(96000, 1000, 0)));
+    const QString right = file("r.wav", wav(Fmt{}, constant(96000, 0, 2000)));
+    play(c, 2, left).multiSync = true;
+    play(c, 5, right).multiSync = true;
+    play(c, 3, file("q.wav", wav(Fmt{}, constant(96000, 0, 0)))).loop = true;
+    fire(c);
+
+    EXPECT_EQ(dsplayer().syncList, (std::vector<int16_t>{0, 2, 5}));
+    for (int p : {2, 3, 5}) {
+        EXPECT_TRUE(active(p)) << p;
+        const PlayerStatus& ps = wavePlayers().playerStatus[std::size_t(p)];
+        EXPECT_EQ(ps.rootCue, c);
+        EXPECT_EQ(ps.lastCue, c);
+        EXPECT_TRUE(ps.syncPending);
+        EXPECT_EQ(ps.multiSync, p != 3);
+        EXPECT_EQ(ps.lengthMins * 60 + ps.lengthSecs, 2);
+    }
+    EXPECT_EQ(wavePlayers().playerStatus[3].loop, -1);
+    EXPECT_TRUE(dsplayer().dstr->enabled());
+    // Both held players are heard from the very first frame after the GO.
+    run(30);
+    EXPECT_EQ(rec[0], 1000);
+    EXPECT_EQ(rec[1], 2000);
+}
+
+TEST_F(CuePlayTest, MutedStripsStaySilentUnlessSoloedAndFadeInsStartFrom99dB) {
+    const int16_t c = addCue("1.00");
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(96000)));
+    play(c, 1, f).level = 40;
+    play(c, 2, f).level = 40;
+    WavEvent& fadeIn = play(c, 3, f);
+    fadeIn.level = 10;
+    fadeIn.fadeTime = 2;
+    wavePlayers().playerStatus[1].mute = true;
+    wavePlayers().playerStatus[2].soloSilenced = true;
+    wavePlayers().playerStatus[2].solo = true;
+    fire(c);
+    EXPECT_EQ(playerBuffer(1).volume(), -10000);
+    EXPECT_EQ(wavePlayers().playerStatus[1].level, 40);
+    EXPECT_EQ(playerBuffer(2).volume(), -2000);
+    EXPECT_EQ(playerBuffer(3).volume(), -9900);
+}
+
+TEST_F(CuePlayTest, StopPauseResumeAndFadeActOnlyOnActivePlayers) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    const int16_t c3 = addCue("3.00");
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+    play(c1, 1, f);
+    play(c1, 2, f);
+    event(c2, 1).action = kWavPause;
+    event(c2, 2).action = kWavStop;
+    event(c2, 4).action = kWavStop;    // idle: only its title changes
+    event(c2, 5).action = kWavPause;   // idle: nothing
+    event(c3, 1).action = kWavResume;
+    fire(c1);
+    run(300);
+    wavePlayers().playerStatus[4].title = "something";
+    fire(c2);
+    EXPECT_TRUE(wavePlayers().playerStatus[1].paused);
+    EXPECT_EQ(playerBuffer(1).status(), 0);
+    EXPECT_FALSE(active(2));
+    EXPECT_FALSE(active(4));
+    EXPECT_EQ(wavePlayers().playerStatus[4].title, "<No File Playing>");
+    EXPECT_FALSE(wavePlayers().playerStatus[5].paused);
+    fire(c3);
+    EXPECT_FALSE(wavePlayers().playerStatus[1].paused);
+    EXPECT_NE(playerBuffer(1).status(), 0);
+}
+
+TEST_F(CuePlayTest, PlayersThatCannotSoundAreStoppedNotLeftMarkedPlaying) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+    play(c1, 1, f);
+    play(c2, 1, f).output = 3;  // buss 4: not in use
+    play(c2, 2, f).output = 3;
+    WavEvent& missing = play(c2, 3, QStringLiteral("/nonexistent/x.wav"));
+    missing.autoFollow = true;
+    play(c2, 4, f).startPoint = 123;
+    fire(c1);
+    fire(c2);
+    EXPECT_FALSE(active(1));
+    EXPECT_EQ(wavePlayers().playerStatus[1].title, "<No File Playing>");
+    EXPECT_FALSE(active(2));
+    EXPECT_FALSE(active(3));
+    // The pass went on after the missing file.
+    EXPECT_TRUE(active(4));
+}
+
+TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    addCue("3.00");
+    play(c1, 4, file("short.wav", wav(Fmt{}, stereo16(14400)))).autoFollow = true;  // 0.3 s
+    play(c2, 6, file("long.wav", wav(Fmt{}, stereo16(240000))));
+
+    list->cueadvance();
+    EXPECT_EQ(cuePositions().currentCue, c1);
+    EXPECT_TRUE(active(4));
+    run(270);
+    EXPECT_EQ(cuePositions().currentCue, c1);
+    run(60);
+    EXPECT_FALSE(active(4));
+    EXPECT_EQ(cuePositions().currentCue, c2);
+    EXPECT_TRUE(active(6));
+    run(600);
+    EXPECT_EQ(cuePositions().currentCue, c2);
+}
+
+TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    const int16_t c3 = addCue("3.00");
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+    WavEvent& e = play(c1, 1, f);
+    e.autoFollow = true;
+    e.loop = true;
+    event(c2, 1).action = kWavStop;
+    play(c3, 2, f);
+    settings().cancelAuto = false;
+    list->cueadvance();
+    list->cueadvance();
+    EXPECT_EQ(cuePositions().currentCue, c3);
+    EXPECT_TRUE(active(2));
+}
+
+TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    addCue("3.00");
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+    play(c1, 1, f).autoFollow = true;
+    play(c2, 2, f).autoFollow = true;
+    list->cueadvance();
+    dsplayer().stopallplayers();
+    EXPECT_FALSE(active(1));
+    EXPECT_EQ(dsplayer().autoArm[1], 0);
+    EXPECT_EQ(cuePositions().currentCue, c1);
+
+    list->cueadvance();
+    ASSERT_TRUE(active(2));
+    wavePlayers().playerFading[2] = true;
+    dsplayer().backcue(c2);
+    EXPECT_FALSE(active(2));
+    EXPECT_FALSE(wavePlayers().playerFading[2]);
+    EXPECT_EQ(cuePositions().currentCue, c2);
+}
+
+TEST_F(CuePlayTest, KillcueEmptiesTheRowButKeepsItsPointsAndFreesIt) {
+    const int16_t c = addCue("1.00");
+    WavEvent& e = play(c, 7, QStringLiteral("/x.wav"));
+    e.level = 20;
+    e.fadeTime = 3;
+    e.startPoint = 400;
+    e.endPoint = 800;
+    e.multiSync = true;
+    e.autoFollow = true;
+    int16_t row = cue(show(), c).wavRow;
+    dsplayer().killcue(row);
+    const WavEvent& k = show().wavEvents(7, row);
+    EXPECT_TRUE(k.title.isEmpty() && k.path.isEmpty());
+    EXPECT_EQ(k.level, 0);
+    EXPECT_EQ(k.fadeTime, 0);
+    EXPECT_FALSE(k.autoFollow);
+    EXPECT_EQ(k.startPoint, 400);
+    EXPECT_EQ(k.endPoint, 800);
+    EXPECT_TRUE(k.multiSync);
+    EXPECT_EQ(show().freeWavRows.back(), row);
+}
+
+TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
+    const int16_t c = addCue("1.00");
+    play(c, 1, file("t.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
+    fire(c);
+    dsplayer().dsplayerload();
+    dsplayer().dsplayerload();
+    EXPECT_FALSE(dsplayer().dstr->enabled());
+    EXPECT_EQ(dsplayer().dstr->interval(), 30);
+    EXPECT_FALSE(dsplayer().fadetimer->enabled());
+    EXPECT_EQ(dsplayer().fadetimer->interval(), 50);
+    EXPECT_FALSE(active(1));
+    EXPECT_EQ(dsplayer().autoArm[1], 0);
+}
+
+}  // namespace
+}  // namespace zel::test

@@ -1,0 +1,118 @@
+// As an operator would: a show of three cues with wave files, GO three
+// times, and the sound taken from the PulseAudio null sink's monitor.
+
+#include "audio/engine/dsplayer.h"
+#include "audio/engine/enginetest.h"
+#include "audio/engine/wavestream.h"
+#include "core/positions.h"
+#include "cues/clist.h"
+#include "cues/showbuilder.h"
+#include "platform/sound/pulsesound.h"
+#include "platform/sound/servertest.h"
+#include "platform/sound/soundtest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+
+namespace zel::test {
+namespace {
+
+using namespace zel::sound::test;
+
+// A 16-bit stereo 48 kHz wave file of a sine.
+QString toneFile(const QTemporaryDir& dir, const char* name, double hz, double seconds) {
+    const auto pcm = sine16(int(48000 * seconds), 2, 48000, hz, 0.3);
+    QByteArray b("RIFF");
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&](uint16_t v) { b.append(char(v & 0xff)), b.append(char(v >> 8)); };
+    put32(uint32_t(36 + pcm.size()));
+    b.append("WAVEfmt ");
+    put32(16), put16(1), put16(2), put32(48000), put32(192000), put16(4), put16(16);
+    b.append("data");
+    put32(uint32_t(pcm.size()));
+    b.append(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()));
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(b);
+    return path;
+}
+
+class PulseShowTest : public EngineTest {
+protected:
+    // Real time passes while virtual time ticks the engine's timers along.
+    void live(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+            time().advance(10);
+        }
+    }
+};
+
+TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
+    auto pulse = std::make_unique<sound::PulseSystem>();
+    ZEL_REQUIRE_SERVER(!pulse->enumerate().empty(), "the PulseAudio test server");
+    platform().setSound(std::move(pulse));
+    ZelDSound::initDirectSound();
+    ASSERT_TRUE(ZelDSound::dsAvailable());
+    const std::string sink = ZelDSound::state().dsDevices.at(1)->info().identity;
+
+    QTemporaryDir dir;
+    Show& s = show();
+    const int16_t c1 = appendCue(s, "1.00", "Birds");
+    const int16_t c2 = appendCue(s, "2.00", "Bell");
+    const int16_t c3 = appendCue(s, "3.00", "Silence");
+    for (int16_t c : {c1, c2, c3}) cue(s, c).wavRow = takeWavRow(s);
+    WavEvent& birds = s.wavEvents(1, cue(s, c1).wavRow);
+    birds.title = "birds.wav", birds.path = toneFile(dir, "birds.wav", 440, 3);
+    WavEvent& bell = s.wavEvents(2, cue(s, c2).wavRow);
+    bell.title = "bell.wav", bell.path = toneFile(dir, "bell.wav", 1000, 3);
+    s.wavEvents(1, cue(s, c3).wavRow).action = kWavStop;
+    s.wavEvents(2, cue(s, c3).wavRow).action = kWavStop;
+    auto* list = reg().get<clist>(WindowId::clist);
+    reg().get<DSplayer>(WindowId::DSplayer);
+
+    QProcess parec;
+    parec.start("parec", {"-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",
+                          "--rate=48000", "--channels=2", "--latency-msec=20"});
+    ASSERT_TRUE(parec.waitForStarted(3000));
+    live(800);  // the recorder takes a while to deliver
+    list->cueadvance();  // birds
+    live(1200);
+    list->cueadvance();  // and the bell
+    live(1200);
+    list->cueadvance();  // both stop
+    EXPECT_EQ(cuePositions().currentCue, c3);
+    EXPECT_FALSE(wavePlayers().playerActive[1]);
+    EXPECT_FALSE(wavePlayers().playerActive[2]);
+    live(600);
+    parec.terminate();
+    ASSERT_TRUE(parec.waitForFinished(3000));
+    const QByteArray raw = parec.readAllStandardOutput();
+    std::vector<float> rec(std::size_t(raw.size()) / sizeof(float));
+    std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));
+    const std::size_t frames = rec.size() / 2;
+    ASSERT_GT(frames, 48000u);
+
+    // Windows of 100 ms: the loudest holds both tones, a quieter run holds
+    // one, and the end is silent once the third cue has stopped them.
+    std::vector<double> levels;
+    for (std::size_t f = 0; f + 4800 <= frames; f += 4800) levels.push_back(rms(rec, 0, f, f + 4800));
+    const double one = 0.3 / std::sqrt(2.0), both = 0.3;
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    EXPECT_NEAR(dB(loudest / both), 0.0, 1.0);
+    const auto alone = std::count_if(levels.begin(), levels.end(),
+                                     [&](double l) { return std::fabs(dB(l / one)) < 1.0; });
+    EXPECT_GE(alone, 5);  // the first cue alone (the device may drop a block under load)
+    EXPECT_LT(levels.back(), 1e-4);
+    EXPECT_LT(levels[levels.size() - 2], 1e-4);
+}
+
+}  // namespace
+}  // namespace zel::test

@@ -1,0 +1,208 @@
+// The stream service on the offline device: what is heard equals the file,
+// ends on time, loops seamlessly, pauses, resumes and seeks.
+
+#include "audio/engine/wavetest.h"
+
+namespace zel::test {
+namespace {
+
+using namespace ZelDSound;
+
+class StreamTest : public WaveTest {
+protected:
+    // Loads and starts a player as a cue's Play does, at full level, centre.
+    void start(int p, const QString& path, bool loop, int32_t startPoint = 0) {
+        int16_t buss = 1;
+        loadWaveToBuffer(path, p, buss, startPoint);
+        ASSERT_TRUE(waveValues().bufferReady);
+        setPlayerLevel(0, p);
+        setPlayerPan(0, p);
+        startPlayerBuffer(p, loop);
+        wavePlayers().playerActive[std::size_t(p)] = true;
+        wavePlayers().playerStatus[std::size_t(p)].loop = loop ? -1 : 0;
+        dsplayer().playerLoop[std::size_t(p)] = loop;
+        dsplayer().dstr->setEnabled(true);
+    }
+    bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
+
+    // The recording from frame `from` equals the file's frames first..first+n.
+    void expectFile(int64_t from, int64_t first, int64_t n) {
+        ASSERT_LE(std::size_t((from + n) * 2), rec.size());
+        for (int64_t f = 0; f < n; ++f)
+            for (int c = 0; c < 2; ++c)
+                if (rec[std::size_t((from + f) * 2 + c)] != pattern(first + f, c)) {
+                    FAIL() << "frame " << from + f << " channel " << c << ": heard "
+                           << rec[std::size_t((from + f) * 2 + c)] << ", the file has " << pattern(first + f, c);
+                }
+    }
+    void expectSilence(int64_t from, int64_t to) {
+        for (int64_t i = from * 2; i < to * 2 && std::size_t(i) < rec.size(); ++i)
+            ASSERT_EQ(rec[std::size_t(i)], 0) << "frame " << i / 2;
+    }
+};
+
+constexpr int64_t k25 = 120000;  // frames of 2.5 s at 48 kHz
+
+TEST_F(StreamTest, AStreamedFileIsHeardExactlyAndEndsInTheFirstTickAfterItsEnd) {
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late ticks (one per 90 ms)" : "ticks every 30 ms");
+        rec.clear();
+        start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+        // Just before 2.5 s: still playing; its final block (0 bytes) went into the second half.
+        run(late ? 2430 : 2490, late ? 90 : 30, late);
+        EXPECT_TRUE(active(1));
+        EXPECT_EQ(wave(1).streamEndOffset, 96000);
+        EXPECT_EQ(wave(1).streamStopCursor, 192000);
+        EXPECT_EQ(wave(1).blocksPlayed, 2);
+        run(late ? 90 : 30, late ? 90 : 30, late);
+        EXPECT_FALSE(active(1));
+        EXPECT_EQ(wave(1).playPosBytes, 480000.0f);
+        EXPECT_FALSE(wave(1).file);
+        EXPECT_EQ(wavePlayers().playerStatus[1].title, "<No File Playing>");
+        expectFile(0, 0, k25);
+        expectSilence(k25, int64_t(rec.size() / 2));
+        // A stopped player is heard no more.
+        run(300);
+        expectSilence(k25, int64_t(rec.size() / 2));
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(StreamTest, PositionFollowsTheCursorWhileStreaming) {
+    start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+    for (int64_t ms : {600, 1200, 1800}) {
+        run(ms - int64_t(rec.size() / 96));
+        EXPECT_EQ(wave(1).playPosBytes, float(ms * 192)) << ms;
+    }
+    EXPECT_EQ(wave(1).blocksPlayed, 1);
+    run(600);  // past the final block: the end position counts on
+    EXPECT_EQ(wave(1).playPosBytes, float(2400 * 192));
+}
+
+TEST_F(StreamTest, ALoopingFileWrapsSeamlesslyAndShowsItsLength) {
+    const int64_t frames = 1.25 * 48000;  // the end falls inside a half
+    start(2, file("loop.wav", wav(Fmt{}, stereo16(frames))), true);
+    run(5010);
+    EXPECT_TRUE(active(2));
+    EXPECT_EQ(wave(2).playPosBytes, float(frames * 4));
+    for (int64_t lap = 0; lap * frames < 240000; ++lap) {
+        const int64_t n = std::min<int64_t>(frames, 240000 - lap * frames);
+        expectFile(lap * frames, 0, n);
+    }
+}
+
+TEST_F(StreamTest, AWholeFileLoopsOrPlaysOnceAndTheNextTickStopsIt) {
+    const QString path = file("short.wav", wav(Fmt{}, stereo16(24000)));  // 0.5 s
+    start(3, path, false);
+    run(480);
+    EXPECT_TRUE(active(3));
+    EXPECT_EQ(wave(3).playPosBytes, float(480 * 192));
+    run(60);
+    EXPECT_FALSE(active(3));
+    expectFile(0, 0, 23999);  // the buffer is one byte short of the data: its last frame is not played
+    expectSilence(24000, int64_t(rec.size() / 2));
+
+    rec.clear();
+    start(3, path, true);
+    run(1500);
+    EXPECT_TRUE(active(3));
+    expectFile(0, 0, 23999);
+    expectFile(23999, 0, 23999);
+}
+
+TEST_F(StreamTest, PauseKeepsThePlaceAndResumeGoesOnFromIt) {
+    start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+    run(720);
+    wavePlayers().playerStatus[1].paused = true;
+    pauseResumePlayer(1, false);
+    run(900);  // paused across a refill point: nothing is heard, nothing refilled wrongly
+    EXPECT_TRUE(active(1));
+    expectSilence(720 * 48, 1620 * 48);
+    wavePlayers().playerStatus[1].paused = false;
+    pauseResumePlayer(1, true);
+    run(1860);
+    EXPECT_FALSE(active(1));
+    // Cut out the pause: the file was heard whole and in order.
+    rec.erase(rec.begin() + 720 * 96, rec.begin() + 1620 * 96);
+    expectFile(0, 0, k25);
+}
+
+TEST_F(StreamTest, SeekMovesToWholeFramesWithinTheLastSecond) {
+    start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+    run(300);
+    int32_t offset = 1001;
+    seekPlayer(1, offset, false);
+    EXPECT_EQ(offset, 1004);
+    rec.clear();
+    run(300);
+    expectFile(0, 1004 / 4, 300 * 48);
+
+    offset = 288004;  // less than a second of data after it: nothing happens
+    seekPlayer(1, offset, false);
+    EXPECT_EQ(offset, 288004);
+    rec.clear();
+    run(60);
+    expectFile(0, 1004 / 4 + 300 * 48, 60 * 48);
+
+    offset = 288000;
+    seekPlayer(1, offset, false);
+    EXPECT_EQ(wave(1).blocksPlayed, 2);  // 1.5 s rounds to the even 2
+    rec.clear();
+    run(1080);
+    EXPECT_FALSE(active(1));
+    expectFile(0, 72000, 48000);  // from 1.5 s to the real end
+    expectSilence(48000, int64_t(rec.size() / 2));
+}
+
+TEST_F(StreamTest, SeekBackAfterTheFinalBlockStreamsOnToTheRealEnd) {
+    start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+    run(2100);
+    ASSERT_NE(wave(1).streamEndOffset, -1);
+    int32_t offset = 96000;
+    seekPlayer(1, offset, false);
+    EXPECT_EQ(wave(1).streamEndOffset, -1);
+    rec.clear();
+    run(2100);
+    EXPECT_FALSE(active(1));
+    expectFile(0, 24000, k25 - 24000);
+}
+
+TEST_F(StreamTest, AStartPointBeyondTheDataPlaysFromTheBeginning) {
+    const QString path = file("a.wav", wav(Fmt{}, stereo16(k25)));
+    start(1, path, false, 5000000);  // kept from a longer file
+    run(300);
+    expectFile(0, 0, 300 * 48);
+
+    rec.clear();
+    start(1, path, false, 40003);  // inside the data: from the whole frame it falls in
+    run(300);
+    expectFile(0, 10000, 300 * 48);
+}
+
+TEST_F(StreamTest, ARepeatingStreamFailureShowsItsBoxOnceUntilThePlayerStartsAgain) {
+    const QString path = file("a.wav", wav(Fmt{}, stereo16(k25)));
+    start(1, path, false);
+    wave(1).file.reset();  // the file handle is gone: every refill fails
+    run(1500);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "DirectSound Error! [Errorcode 1]");
+    EXPECT_EQ(prompter().boxes()[0].title, "Zel DirectSound");
+    start(1, path, false);
+    wave(1).file.reset();
+    run(900);
+    EXPECT_EQ(prompter().boxes().size(), 2u);
+}
+
+TEST_F(StreamTest, EightBitHalvesAreBlankedWith128) {
+    // 8-bit mono at 8 kHz: B = 8000, H = 4000; 1.25 s of data.
+    Bytes data(10000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(130 + i % 50);
+    start(1, file("8.wav", wav(Fmt{1, 1, 8000, -1, -1, 8}, data)), false);
+    run(1800);
+    EXPECT_FALSE(active(1));
+    // After the end nothing but the zero level of 8-bit sound is heard.
+    expectSilence(int64_t(1.3 * 48000), int64_t(rec.size() / 2));
+}
+
+}  // namespace
+}  // namespace zel::test
