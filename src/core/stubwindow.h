@@ -61,6 +61,11 @@ public:
     // does; true when there was one.
     bool stopcurrentfade() override;
     void fadeAllAudio(double fadeTime) override { record(QStringLiteral("fadeAllAudio(%1)").arg(fadeTime)); }
+    void autoFadePlayer(double fadeTime, int16_t player) override {
+        record(QStringLiteral("autoFadePlayer(%1,%2)").arg(fadeTime).arg(player));
+    }
+    void completeFades() override { record("completeFades"); }
+    void stopFade(int16_t player) override { record(QStringLiteral("stopFade(%1)").arg(player)); }
     void updatedsplayer() override { record("updatedsplayer"); }
     void dslistselect(int16_t player) override { record(QStringLiteral("dslistselect(%1)").arg(player)); }
     void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
@@ -122,6 +127,12 @@ public:
     void updatedslist() override { record("updatedslist"); }
     void redrawDSlist() override { record("redrawDSlist"); }
     void updateMixer() override { record("updateMixer"); }
+    void changeFader(int16_t strip, double level) override {
+        record(QStringLiteral("changeFader(%1,%2)").arg(strip).arg(level));
+    }
+    void changePan(int16_t strip, double pan) override {
+        record(QStringLiteral("changePan(%1,%2)").arg(strip).arg(pan));
+    }
     void mapTest() override { record("mapTest"); }
     void UpdateComments() override { record("UpdateComments"); }
     void opEvent(const QString& text) override { record("opEvent(" + text + ")"); }

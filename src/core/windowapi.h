@@ -22,6 +22,9 @@ public:
     virtual void stopallplayers() = 0;
     virtual bool stopcurrentfade() = 0;  // true when a fade was running
     virtual void fadeAllAudio(double fadeTime) = 0;
+    virtual void autoFadePlayer(double fadeTime, int16_t player) = 0;
+    virtual void completeFades() = 0;
+    virtual void stopFade(int16_t player) = 0;
     virtual void updatedsplayer() = 0;
     virtual void dslistselect(int16_t player) = 0;
     virtual void killcue(int16_t& row) = 0;
@@ -159,6 +162,9 @@ class IDSMixer {
 public:
     virtual ~IDSMixer() = default;
     virtual void updateMixer() = 0;
+    // Moves a strip's fader or pan without running the strip's own handlers.
+    virtual void changeFader(int16_t strip, double level) = 0;
+    virtual void changePan(int16_t strip, double pan) = 0;
 };
 
 // Device and buss remapper.

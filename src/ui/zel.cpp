@@ -298,7 +298,7 @@ void Zel::buildMenus() {
     add(m, "mnuPauseWav", "&Pause All WavPlayers");
     add(m, "mnuResumeWav", "&Resume All WavPlayers");
     add(m, "mnuStopDS", "Stop all Wave &Playback", {}, &Zel::mnuStopDS_Click);
-    add(m, "mnuCompFades", "&Complete Active Fades");
+    add(m, "mnuCompFades", "&Complete Active Fades", {}, &Zel::mnuCompFades_Click);
     add(m, "mnuFadeAll", "Fade and Stop All Audio", {}, &Zel::mnuFadeAll_Click);
 
     // MIDI
@@ -701,6 +701,7 @@ void Zel::mnuAutoSave_Click() {
 }
 
 void Zel::mnuStopDS_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->stopallplayers(); }
+void Zel::mnuCompFades_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->completeFades(); }
 void Zel::mnuFadeAll_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->fadeAllAudio(kFadeAllSeconds); }
 void Zel::mnuMIDInotesoff_Click() { registry().get<Imidiout>(WindowId::midiout)->ALLNOTESOFF(); }
 

@@ -120,6 +120,7 @@ public:
     void mnuAutoSave_Click();
     void mnuStopDS_Click();
     void mnuFadeAll_Click();
+    void mnuCompFades_Click();
     void mnuMIDInotesoff_Click();
     // Window menu and Quit.
     void mnuTilevert_Click();

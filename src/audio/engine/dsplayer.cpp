@@ -51,6 +51,7 @@ void DSplayer::dsplayerload() {
         fadetimer = platform().timers().createPeriodic();
         fadetimer->setInterval(50);
         fadetimer->setEnabled(false);
+        fadetimer->setHandler([this] { fadetimer_Timer(); });
         dstr = platform().timers().createPeriodic();
         dstr->setInterval(30);
         dstr->setEnabled(false);
@@ -63,6 +64,9 @@ void DSplayer::dsplayerload() {
         playerLoop.assign(size, false);
         autoArm.assign(size, 0);
         for (auto* v : {&levelStep, &panStep, &levelTarget, &panTarget, &fadeLevel, &fadePan}) v->assign(size, 0.0);
+        fadeStart.assign(size, std::chrono::nanoseconds{0});
+        fadeDone.assign(size, 0);
+        fadeSetups.assign(size, 0);
         syncList.assign(1, 0);
     } catch (...) {
         declarations::showError(QStringLiteral("DSPlayer dsplayerload"), QStringLiteral("Unable to create default view"),
@@ -335,13 +339,6 @@ void DSplayer::showPlayerPosition() {
 }
 
 // ---- Seams of later parts --------------------------------------------------
-
-void DSplayer::startCueFade(int16_t) {
-    // The fade engine (fadetimer) is not built yet: a fade-in stays at the
-    // level it starts from and a Fade action leaves the player as it is.
-}
-
-void DSplayer::fadeAllAudio(double) {}
 
 void DSplayer::updatedsplayer() {}
 

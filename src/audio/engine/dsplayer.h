@@ -13,6 +13,7 @@
 #include "core/windowapi.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     void stopallplayers() override;
     bool stopcurrentfade() override;
     void fadeAllAudio(double fadeTime) override;
+    void autoFadePlayer(double fadeTime, int16_t player) override;
+    void completeFades() override;
+    void stopFade(int16_t player) override;
     void updatedsplayer() override;
     void dslistselect(int16_t player) override;
     void killcue(int16_t& row) override;
@@ -57,6 +61,13 @@ public:
     // Starts the fade of a cue's event on the player (fade-in of a Play, or
     // a Fade action); the fade engine drives it on fadetimer.
     virtual void startCueFade(int16_t player);
+    // The fade tick: every fading player goes as many steps as have fallen
+    // due on the clock since its fade started, so late or lost ticks never
+    // lengthen a fade.
+    void fadetimer_Timer();
+    // Enables fadetimer when it is off. Fades that stood still while it was
+    // off (all players paused) go on from where they stood.
+    void enableFadeTimer();
 
     // ---- Window state ----
     int16_t shownPlayer = 1;
@@ -66,6 +77,12 @@ public:
     std::vector<bool> playerLoop;
     std::vector<int16_t> autoArm;  // 0 none, else the wave row that armed it
     std::vector<double> levelStep, panStep, levelTarget, panTarget, fadeLevel, fadePan;
+    // The fade clock of each player: when its fade started, the steps done
+    // since, and a count of fade set-ups that tells a fade from the one an
+    // auto-follow set up on the same player in the middle of a tick.
+    std::vector<std::chrono::nanoseconds> fadeStart;
+    std::vector<int64_t> fadeDone;
+    std::vector<uint64_t> fadeSetups;
     std::vector<int16_t> syncList;  // entry 0 a placeholder
     std::unique_ptr<PeriodicTimer> fadetimer;
     std::unique_ptr<PeriodicTimer> dstr;
@@ -78,6 +95,23 @@ public:
     void showPlayerPosition();
 
 private:
+    // ---- Fade engine ----
+    struct StepEnd {
+        bool stop = false;    // the level reached silence: stop the player
+        bool follow = false;  // the fade ended: fire an armed auto-follow
+    };
+    StepEnd fadeStep(int16_t p);
+    void endStep(int16_t p, StepEnd end);
+    void beginFade(int16_t p);
+    void fadeToSilence(int16_t p, double fadeTime);
+    void endStillFades(const std::vector<int16_t>& players);
+    void applyLevel(int16_t p, double level);
+    void showLevel(int16_t p, double level);
+    void showPan(int16_t p, double pan);
+    void refreshOverview();
+    void fireAutoFollow(int16_t p);
+    int fadeInterval() const;
+
     // Stops and marks idle every player of the list (held players whose
     // start could not happen), without auto-follow.
     void stopHeld(const std::vector<int16_t>& players);

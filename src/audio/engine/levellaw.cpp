@@ -32,6 +32,13 @@ int bufferPan(int pan) {
     return pan * 40;
 }
 
-float panFromBuffer(int bufferPan) { return static_cast<float>(bufferPan) / 40.0f; }
+float panFromBuffer(int bufferPan) {
+    // Full left and right are set apart from the x40 law; reading them by
+    // it would give +-250, and a fade that keeps a hard pan would then step
+    // it towards the centre.
+    if (bufferPan <= -10000) return -100.0f;
+    if (bufferPan >= 10000) return 100.0f;
+    return static_cast<float>(bufferPan) / 40.0f;
+}
 
 }  // namespace zel::ZelDSound

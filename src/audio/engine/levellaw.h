@@ -22,7 +22,8 @@ int bufferVolume(double masterLevel, double attenuation);
 // A buffer's pan for a pan of -100..100: pan x 40, full left and full right
 // exactly -10000 and 10000.
 int bufferPan(int pan);
-// A buffer's pan read back in pan units (so a full pan reads +-250).
+// A buffer's pan read back in pan units, the inverse of bufferPan: a full
+// pan (+-10000) reads +-100, any other buffer pan / 40.
 float panFromBuffer(int bufferPan);
 
 }  // namespace zel::ZelDSound

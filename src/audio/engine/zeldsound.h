@@ -106,7 +106,7 @@ void releaseSoundRoot();
 void setPlayerLevel(double attenuation, int player);
 // Sets the player's buffer pan by the pan law (-100..100).
 void setPlayerPan(int16_t pan, int player);
-// The buffer's pan / 40.
+// The buffer's pan in pan units, as setPlayerPan set it (full pans read +-100).
 float getPlayerPan(int player);
 // The player's level as a fader position.
 double getPlayerLevel(int player);

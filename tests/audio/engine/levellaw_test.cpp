@@ -71,10 +71,12 @@ TEST(LevelLaw, PanLaw) {
         float readBack;
     };
     const Case cases[] = {{0, 0, 0},           {50, 2000, 50},      {-99, -3960, -99},
-                          {99, 3960, 99},      {-100, -10000, -250}, {100, 10000, 250}};
+                          {99, 3960, 99},      {-100, -10000, -100}, {100, 10000, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pan);
         EXPECT_EQ(bufferPan(c.pan), c.buffer);
+        // Every pan reads back as it was set, full left and right too, so a
+        // fade that keeps a hard pan has nothing to move.
         EXPECT_FLOAT_EQ(panFromBuffer(c.buffer), c.readBack);
     }
 }

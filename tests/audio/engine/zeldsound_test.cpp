@@ -261,7 +261,7 @@ TEST_F(LevelTest, LevelsAndPansReachThePlayersBuffers) {
 
     setPlayerPan(-100, 1);
     EXPECT_EQ(playerBuffer(1).pan(), -10000);
-    EXPECT_FLOAT_EQ(getPlayerPan(1), -250);
+    EXPECT_FLOAT_EQ(getPlayerPan(1), -100);
     setPlayerPan(-99, 1);
     EXPECT_EQ(playerBuffer(1).pan(), -3960);
     EXPECT_FLOAT_EQ(getPlayerPan(1), -99);
