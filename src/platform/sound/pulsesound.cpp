@@ -115,12 +115,6 @@ public:
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &spec));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
-        if (queue.rewriteMs > 0 && queue.latencyMs / 2 > kSinkMs) {
-            // The server splits the asked latency: the sink gets (tlength - 2 minreq) / 2 and
-            // the rest queues for this stream. What the sink holds is heard after every change
-            // whatever is re-mixed, so it is kept short and the stream's queue deep.
-            attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes((queue.latencyMs / 2 - kSinkMs) * 1000ull, &spec));
-        }
         attr.fragsize = static_cast<std::uint32_t>(-1);
         auto flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
         if (queue.rewriteMs > 0) flags |= PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
@@ -138,7 +132,6 @@ public:
 private:
     static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
     static constexpr int kLeads = 16;                // sink leads remembered
-    static constexpr int kSinkMs = 5;                // latency asked of the sink when re-mixing
 
     // The frame the server is sounding now, when its timing is known.
     bool heardFrame(std::int64_t& frame) {
