@@ -216,13 +216,10 @@ private:
     // moves on from the report with the sounding frame and runs ahead of it
     // by at most the sink's lead; the write reaches the server a transport
     // time later; the margin covers the server's own scheduling.
-    std::int64_t firstChangeable(const pa_timing_info& ti, std::int64_t head) const {
+    std::int64_t firstChangeable(const pa_timing_info& ti) const {
         const auto taken = static_cast<std::int64_t>(ti.read_index / static_cast<std::int64_t>(kFrameBytes));
         const std::uint64_t ahead = pa_timeval_age(&ti.timestamp) + ti.transport_usec + marginUsec_;
-        const std::int64_t target = taken - framesIn(ti.sink_usec) + framesIn(sinkLeadUsec()) + framesIn(ahead);
-        // The re-mix leaves only once all of it is mixed: add the time that takes, as last seen.
-        const std::int64_t mixing = std::max<std::int64_t>(0, head - target) * nsPerFrame_ / 1000;
-        return target + framesIn(static_cast<std::uint64_t>(mixing));
+        return taken - framesIn(ti.sink_usec) + framesIn(sinkLeadUsec()) + framesIn(ahead);
     }
 
     static void onTiming(pa_stream* s, int success, void* self) {
@@ -237,17 +234,12 @@ private:
         mixer.heard(heard);
         const std::int64_t head = mixer.head();
         // Mixing resumes at a kept frame: the first one at or after the changeable frame.
-        const std::int64_t target = d->firstChangeable(*ti, head);
+        const std::int64_t target = d->firstChangeable(*ti);
         if (target >= head) return;
         const std::int64_t from = mixer.rewind(target + Mixer::kCheckpointFrames - 1);
         if (from < 0) return;
-        const pa_usec_t started = pa_rtclock_now();
         d->renderInto(s, static_cast<std::size_t>(head - from),
                       -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * kFrameBytes));
-        if (head > from) {
-            const auto ns = static_cast<std::int64_t>(pa_rtclock_now() - started) * 1000 / (head - from);
-            d->nsPerFrame_ = std::max(ns, d->nsPerFrame_ - d->nsPerFrame_ / 8);
-        }
     }
 
     static void onUnderflow(pa_stream*, void* self) { static_cast<PulseDevice*>(self)->core_->noteUnderrun(); }
@@ -266,7 +258,6 @@ private:
     pa_io_event* wakeEvent_ = nullptr;
     bool asking_ = false;  // a timing request is on its way
     std::uint64_t marginUsec_ = 0;
-    std::int64_t nsPerFrame_ = 0;  // cost of re-mixing, slowly forgetting a slow one
     std::uint64_t leads_[kLeads] = {};
     int leadNext_ = 0;
     struct timeval leadStamp_ = {};
