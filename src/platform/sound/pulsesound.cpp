@@ -105,7 +105,7 @@ public:
             wakeEvent_ = pa_threaded_mainloop_get_api(loop_)->io_new(pa_threaded_mainloop_get_api(loop_), wakeFd_,
                                                                      PA_IO_EVENT_INPUT, &PulseDevice::onWake, this);
             if (!wakeEvent_) return false;
-            marginFrames_ = static_cast<std::int64_t>(queue.rewriteMs) * rate / 1000;
+            marginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
             // Room for the whole queue (the server may keep more than asked) and the margin.
             core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
             core_->setCommitHook(&PulseDevice::wake, this);
@@ -131,13 +131,17 @@ public:
 
 private:
     static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+    static constexpr int kLeads = 16;                // sink leads remembered
 
     // The frame the server is sounding now, when its timing is known.
     bool heardFrame(std::int64_t& frame) {
         pa_usec_t usec = 0;
         if (pa_stream_get_time(stream_, &usec) < 0) return false;
-        frame = static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000u);
+        frame = framesIn(usec);
         return true;
+    }
+    std::int64_t framesIn(std::uint64_t usec) const {
+        return static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000u);
     }
 
     // Renders frames frames into the stream; the first write lands offset
@@ -160,11 +164,25 @@ private:
         return true;
     }
 
+    // The sink takes audio from the queue ahead of what it sounds (the null
+    // sink a block, a card its buffer): the most it was seen ahead by in the
+    // latest reports bounds how far past the sounding frame it may read.
+    void noteSinkLead(const pa_timing_info& ti) {
+        if (ti.timestamp.tv_sec == leadStamp_.tv_sec && ti.timestamp.tv_usec == leadStamp_.tv_usec) return;
+        leadStamp_ = ti.timestamp;
+        leads_[leadNext_] = ti.sink_usec;
+        leadNext_ = (leadNext_ + 1) % kLeads;
+    }
+    std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
+
     // The audio thread: fill what the server asks for from the mixer.
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         std::int64_t heard = 0;
-        if (d->wakeEvent_ && d->heardFrame(heard)) d->core_->mixer().heard(heard);
+        if (d->wakeEvent_) {
+            if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) d->noteSinkLead(*ti);
+            if (d->heardFrame(heard)) d->core_->mixer().heard(heard);
+        }
         d->renderInto(s, nbytes / kFrameBytes, 0);
     }
 
@@ -191,17 +209,34 @@ private:
             d->asking_ = true;
         }
     }
+
+    // The first frame a write sent now can still change. Data the server has
+    // taken from the queue (its read index) is gone: a write behind it is
+    // dropped, and the start of a play there would be lost. The read index
+    // moves on from the report with the sounding frame and runs ahead of it
+    // by at most the sink's lead; the write reaches the server a transport
+    // time later; the margin covers the server's own scheduling.
+    std::int64_t firstChangeable(const pa_timing_info& ti) const {
+        const auto taken = static_cast<std::int64_t>(ti.read_index / static_cast<std::int64_t>(kFrameBytes));
+        const std::uint64_t ahead = pa_timeval_age(&ti.timestamp) + ti.transport_usec + marginUsec_;
+        return taken - framesIn(ti.sink_usec) + framesIn(sinkLeadUsec()) + framesIn(ahead);
+    }
+
     static void onTiming(pa_stream* s, int success, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         d->asking_ = false;
         Mixer& mixer = d->core_->mixer();
         if (!success || !mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return;
+        const pa_timing_info* ti = pa_stream_get_timing_info(s);
         std::int64_t heard = 0;
-        if (!d->heardFrame(heard)) return;
+        if (!ti || ti->read_index_corrupt || !d->heardFrame(heard)) return;
+        d->noteSinkLead(*ti);
         mixer.heard(heard);
         const std::int64_t head = mixer.head();
-        if (heard + d->marginFrames_ >= head) return;
-        const std::int64_t from = mixer.rewind(heard + d->marginFrames_);
+        // Mixing resumes at a kept frame: the first one at or after the changeable frame.
+        const std::int64_t target = d->firstChangeable(*ti);
+        if (target >= head) return;
+        const std::int64_t from = mixer.rewind(target + Mixer::kCheckpointFrames - 1);
         if (from < 0) return;
         d->renderInto(s, static_cast<std::size_t>(head - from),
                       -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * kFrameBytes));
@@ -222,7 +257,10 @@ private:
     int wakeFd_ = -1;
     pa_io_event* wakeEvent_ = nullptr;
     bool asking_ = false;  // a timing request is on its way
-    std::int64_t marginFrames_ = 0;
+    std::uint64_t marginUsec_ = 0;
+    std::uint64_t leads_[kLeads] = {};
+    int leadNext_ = 0;
+    struct timeval leadStamp_ = {};
 };
 
 // Waits, with the main loop locked, until done() or the deadline.
@@ -253,7 +291,7 @@ int envInt(const char* name, int fallback, int low, int high) {
 
 PulseQueue pulseQueue() {
     PulseQueue q;
-    q.rewriteMs = envInt("ZEL_PULSE_REWRITE_MS", 3, 0, 100);
+    q.rewriteMs = envInt("ZEL_PULSE_REWRITE_MS", 2, 0, 100);
     q.latencyMs = envInt("ZEL_PULSE_LATENCY_MS", q.rewriteMs > 0 ? 60 : 8, 1, 2000);
     return q;
 }

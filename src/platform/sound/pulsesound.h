@@ -8,11 +8,16 @@
 // this program for tens of milliseconds now and then. By default the stream
 // keeps a deep queue (ZEL_PULSE_LATENCY_MS, 60 ms), and each batch of
 // commands (play, stop, level, position) wakes the stream's thread, which
-// mixes again from just after the frame being heard (ZEL_PULSE_REWRITE_MS
-// ahead of it, 3 ms) and overwrites what is queued from there: the change is
-// heard within a few milliseconds and a stall shorter than the queue causes
-// no dropout. ZEL_PULSE_REWRITE_MS=0 turns this off: the queue is then the
-// delay, and ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small.
+// asks the server where it is and mixes again from the first frame the
+// server has not yet taken from the queue, overwriting what is queued from
+// there: the change is heard within a few milliseconds and a stall shorter
+// than the queue causes no dropout. That frame is bounded from the server's
+// report: its read index, moved on by the time since the report and the
+// transport time, plus the most the sink was seen to read ahead of what it
+// sounds, plus a margin for the server's own scheduling
+// (ZEL_PULSE_REWRITE_MS, 2 ms). ZEL_PULSE_REWRITE_MS=0 turns re-mixing off:
+// the queue is then the delay, and ZEL_PULSE_LATENCY_MS (then 8 ms by
+// default) must be small.
 
 #include "platform/sound/soundsystem.h"
 
@@ -35,7 +40,7 @@ private:
 // How new PulseAudio devices queue their audio, from the environment.
 struct PulseQueue {
     int latencyMs = 60;  // the amount queued at the server
-    int rewriteMs = 3;   // overwrite from this far ahead of the heard frame; 0: never overwrite
+    int rewriteMs = 2;   // margin beyond where the server may have read; 0: never overwrite
 };
 PulseQueue pulseQueue();
 
