@@ -82,7 +82,13 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     parec.start("parec", {"-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",
                           "--rate=48000", "--channels=2", "--latency-msec=20"});
     ASSERT_TRUE(parec.waitForStarted(3000));
-    live(800);  // the recorder takes a while to deliver
+    // An idle null sink renders far ahead in one block, and a new recorder
+    // only hears the sink once that block is through: wait until it delivers.
+    QElapsedTimer waited;
+    waited.start();
+    while (parec.bytesAvailable() < 48000 * 8 / 10 && waited.elapsed() < 5000) live(50);
+    ASSERT_GE(parec.bytesAvailable(), 48000 * 8 / 10) << "the recorder delivered nothing";
+    live(200);
     list->cueadvance();  // birds
     live(1200);
     list->cueadvance();  // and the bell
@@ -109,7 +115,9 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     EXPECT_NEAR(dB(loudest / both), 0.0, 1.0);
     const auto alone = std::count_if(levels.begin(), levels.end(),
                                      [&](double l) { return std::fabs(dB(l / one)) < 1.0; });
-    EXPECT_GE(alone, 5);  // the first cue alone (the device may drop a block under load)
+    QStringList shown;
+    for (double l : levels) shown << QString::number(dB(l / one), 'f', 1);
+    EXPECT_GE(alone, 5) << "levels (dB against one tone): " << shown.join(' ').toStdString();
     EXPECT_LT(levels.back(), 1e-4);
     EXPECT_LT(levels[levels.size() - 2], 1e-4);
 }
