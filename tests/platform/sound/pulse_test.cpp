@@ -40,7 +40,12 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     parec.start("parec", {"-d", "zel_null_b.monitor", "--raw", "--format=float32le", "--rate=48000",
                           "--channels=2", "--latency-msec=20"});
     ASSERT_TRUE(parec.waitForStarted(3000));
-    QThread::msleep(300);
+    // An idle null sink renders far ahead in one block; a new recorder hears
+    // the sink only once that block is through, so wait until it delivers.
+    ASSERT_TRUE(waitFor([&] {
+        parec.waitForReadyRead(10);
+        return parec.bytesAvailable() >= 48000 * 8 / 10;
+    }, 5000));
 
     // 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left.
     auto tone = loaded(*device, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
