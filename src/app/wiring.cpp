@@ -5,6 +5,8 @@
 #include "core/declarations.h"
 #include "core/modules.h"
 #include "core/positions.h"
+#include "core/settings.h"
+#include "core/attempt.h"
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
 #include "cues/clist.h"
@@ -16,6 +18,7 @@
 #include "ui/zel.h"
 
 #include <QAction>
+#include <functional>
 #include <QTreeWidget>
 
 namespace zel {
@@ -92,6 +95,66 @@ void wireCueListMenu(Zel& main) {
     }
 }
 
+// The main window's Cue menu, Stop Current Action, the column switches and
+// their toolbar buttons: each runs one operation of the cue list.
+void wireCueCommands(Zel& z) {
+    auto wire = [&z](QAction* a, std::function<void()> command) {
+        if (!a) return;
+        z.setItemAvailable(a, true);
+        QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
+    };
+    // F12 and the toolbar's GO are a press and release of Space in the cue
+    // list, with its latch and debounce; only while the list is shown and no
+    // editor holds the screen.
+    auto go = [] {
+        if (!registry().windowShown(WindowId::clist) || registry().modalOpen) return;
+        clist* l = cueList();
+        l->cuelistlv->setFocus();
+        l->pressKey(32);
+    };
+    auto goSelected = [] {
+        cuePositions().gotoPending = true;
+        cuePositions().gotoCueIndex = cuePositions().selectedCue;
+        cueList()->cueadvance();
+    };
+    auto stop = [] { cueList()->pressKey(27); };
+    auto restart = [] { cueList()->RestartShow(); };
+    wire(z.item("mnuSendcue"), go);
+    wire(z.toolbarButton(32), go);
+    wire(z.item("mnuGoThisCue"), goSelected);
+    wire(z.toolbarButton(31), goSelected);
+    wire(z.item("mnuSendPrev"), [] { cueList()->cueback(); });
+    wire(z.item("mnuSendCur"), [] { cueList()->SendCurrent(); });
+    wire(z.item("mnuNextAct"), [] { cueList()->nextAct(); });
+    wire(z.item("mnuStandby"), [] { cueList()->Standbycue(); });
+    wire(z.item("mnuRestart"), restart);
+    wire(z.toolbarButton(30), restart);
+    wire(z.item("mnuStopCurrent"), stop);
+    wire(z.toolbarButton(34), stop);
+    wire(z.toolbarButton(24), [] { registry().get<IDSplayer>(WindowId::DSplayer)->completeFades(); });
+    // Column switches: 1 becomes 0 and anything else 1, then the list
+    // re-applies its column widths.
+    struct Column {
+        const char* name;
+        int16_t RegistrySettings::*value;
+    };
+    static const Column kColumns[] = {{"mnuColNum", &RegistrySettings::colCue},
+                                      {"mnuColLink", &RegistrySettings::colLink},
+                                      {"mnuColTime", &RegistrySettings::colTime},
+                                      {"mnuColPage", &RegistrySettings::colPage},
+                                      {"mnuColMem", &RegistrySettings::colMem}};
+    for (const Column& c : kColumns) {
+        QAction* a = z.item(QString::fromLatin1(c.name));
+        Zel* main = &z;
+        wire(a, [main, a, c] {
+            int16_t& v = settings().*c.value;
+            v = v == 1 ? 0 : 1;
+            main->setTick(a, v == 1);
+            cueList()->Form_Resize();
+        });
+    }
+}
+
 }  // namespace
 
 void registerWindows() {
@@ -100,6 +163,7 @@ void registerWindows() {
         auto z = std::make_unique<Zel>();
         wireCueEditing(*z);
         wireCueListMenu(*z);
+        wireCueCommands(*z);
         return z;
     });
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });

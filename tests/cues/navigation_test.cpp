@@ -2,6 +2,7 @@
 // the real cue list window.
 #include "cues/goengine.h"
 #include "operatortest.h"
+#include "ui/zel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -273,6 +274,46 @@ TEST_F(NavigationTest, TheCueListMenuRunsTheOperations) {
     run("mnuQdelete");
     EXPECT_EQ(prompter().lastBox()->title, "Delete Cue");
     EXPECT_EQ(list->rowCount(), rows - 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, TheMainWindowsCueCommandsReachTheCueList) {
+    load(4);
+    zel::Zel* main = reg().main<zel::Zel>();
+    ASSERT_NE(main, nullptr);
+    auto run = [&](QAction* a, const char* what) {
+        ASSERT_NE(a, nullptr) << what;
+        ASSERT_TRUE(a->isEnabled()) << what;
+        a->trigger();
+    };
+    // GO is Space in the list: only while the list is shown and no editor holds the screen.
+    reg().hideWindow(WindowId::clist);
+    run(main->item("mnuSendcue"), "F12 hidden");
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    reg().showWindow(WindowId::clist);
+    reg().modalOpen = true;
+    run(main->item("mnuSendcue"), "F12 modal");
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    reg().modalOpen = false;
+    run(main->item("mnuSendcue"), "F12");
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    time().advance(150);
+    run(main->toolbarButton(32), "toolbar GO");
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    run(main->item("mnuSendPrev"), "F11");
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    run(main->item("mnuRestart"), "F5");
+    EXPECT_EQ(cuePositions().currentCue, 0);
+
+    // A column switch flips its setting and its tick.
+    QAction* time = main->item("mnuColTime");
+    const int16_t before = settings().colTime;
+    run(time, "Time column");
+    EXPECT_EQ(settings().colTime, before == 1 ? 0 : 1);
+    EXPECT_EQ(time->isChecked(), settings().colTime == 1);
 }
 
 }  // namespace
