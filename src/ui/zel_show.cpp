@@ -43,12 +43,7 @@ constexpr int kTwipsPerPixel = 15;
 clist* cueList() { return registry().get<clist>(WindowId::clist); }
 
 // Puts the show back on its header cue and resets every run-time position.
-// That is the GO engine's restart (the cue list's RestartShow), which is not
-// part of this build yet: the call is recorded, and the cue list shown.
-void restartShow() {
-    registry().callLog() << QStringLiteral("clist.RestartShow");
-    registry().showWindow(WindowId::clist);
-}
+void restartShow() { cueList()->RestartShow(); }
 
 // The number in the cue list's first row after a rebuild (the header cue).
 QString rowNumber(int row) {

@@ -114,6 +114,7 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
         const QString caption = z->windowTitle();
         const QStringList recent = recentFiles(settings());
         const QString description = show().cueList[1].description;
+        cuePositions().standbySet = true;  // a standby left from the show before
         EXPECT_EQ(z->openShowAt(c.file, true), c.opens) << c.file.toStdString();
         if (c.opens) {
             EXPECT_TRUE(boxTexts().isEmpty());
@@ -126,10 +127,14 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
             EXPECT_FALSE(show().showSaved);
             // The steps after the read, in their order.
             EXPECT_EQ(reg().callLog().filter(QRegularExpression("^(validatemedia|ZelDSound|serial|Edit|timecode|"
-                                                               "MIDIMapper|midiout|midiin|clist)\\.(?!load)")),
+                                                               "MIDIMapper|midiout|midiin|clist)\\.(?!load)"))
+                          .mid(0, 6),
                       (QStringList{"serial.openSerial", "Edit.buildActNames", "timecode.buildTCTable",
-                                   "MIDIMapper.UpdateMIDINames", "midiout.OpenMIDI", "midiin.MIDIINOpen",
-                                   "clist.RestartShow"}));
+                                   "MIDIMapper.UpdateMIDINames", "midiout.OpenMIDI", "midiin.MIDIINOpen"}));
+            // The show ends back on its header cue, with no standby left.
+            EXPECT_EQ(cuePositions().currentCue, 0);
+            EXPECT_EQ(cuePositions().selectedCue, 0);
+            EXPECT_FALSE(cuePositions().standbySet);
             EXPECT_TRUE(reg().callLog().contains("validatemedia.load"));
         } else {
             ASSERT_EQ(boxTexts(), QStringList{c.box});
