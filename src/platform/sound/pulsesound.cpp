@@ -90,10 +90,10 @@ public:
     bool startStream(const std::string& sink, int rate) {
         const PulseQueue queue = pulseQueue();
         rate_ = rate;
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 2};
+        pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 2};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
-        stream_ = pa_stream_new(ctx_, "Zel buss", &spec, &map);
+        stream_ = pa_stream_new(ctx_, "Zel buss", &format, &map);
         if (!stream_) return false;
         pa_stream_set_write_callback(stream_, &PulseDevice::onWrite, this);
         pa_stream_set_underflow_callback(stream_, &PulseDevice::onUnderflow, this);
@@ -112,7 +112,7 @@ public:
         }
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &format));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
