@@ -72,10 +72,7 @@ void createPlaceholders(EngineState& st, sound::SoundDevice& device) {
 double& masterLevel() { return settings().masterLevel; }
 
 // The cue list fires the wave players only while the engine can play.
-void setAvailable(EngineState& st, bool on) {
-    st.dsAvailable = on;
-    processValues().dsAvailable = on;
-}
+void setAvailable(bool on) { processValues().dsAvailable = on; }
 
 }  // namespace
 
@@ -96,7 +93,7 @@ sound::SoundBuffer& playerBuffer(int player) {
 void initDirectSound() {
     QCoreApplication::processEvents();
     EngineState& st = state();
-    setAvailable(st, false);
+    setAvailable(false);
     st.savedMasterLevel = 1.0;
     std::vector<sound::DeviceInfo> devices;
     try {
@@ -121,7 +118,7 @@ void initDirectSound() {
         table[1].bussName = QStringLiteral("Buss 1");
         table[1].deviceGuid = QString::fromStdString(devices[0].identity);
 
-        setAvailable(st, true);
+        setAvailable(true);
         st.devicesInUse.push_back(1);
         // A show closed while no device was there left the menus disabled.
         setWavPlayerMenus(true, false);
@@ -148,7 +145,7 @@ int16_t reInitSoundDevices() {
         std::vector<BussEntry>& table = show().newBussTable;
         const int count = bussCount(table);
         if (devices.empty() || count == 0) {
-            setAvailable(st, false);
+            setAvailable(false);
             setWavPlayerMenus(false, true);
             WindowRegistry& reg = registry();
             if (reg.windowShown(WindowId::DSplayer)) reg.hideWindow(WindowId::DSplayer);
@@ -171,7 +168,7 @@ int16_t reInitSoundDevices() {
             st.devicesInUse.push_back(static_cast<int16_t>(buss));
         }
 
-        setAvailable(st, true);
+        setAvailable(true);
         setWavPlayerMenus(true, false);
         if (settings().softwareSync) startKeepAliveBuffers();
         return -1;
@@ -253,6 +250,8 @@ void releaseSoundRoot() {
     st.playerBuffers.clear();
     st.dsDevices.clear();
     st.devicesInUse.assign(1, 0);
+    // With the devices gone nothing can play.
+    setAvailable(false);
 }
 
 // ---- Levels, pans and the output mute --------------------------------------

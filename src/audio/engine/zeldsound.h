@@ -11,6 +11,7 @@
 
 #include "audio/engine/busses.h"
 #include "audio/engine/levellaw.h"
+#include "core/processvalues.h"
 #include "platform/sound/soundsystem.h"
 
 #include <QString>
@@ -49,8 +50,6 @@ struct EngineState {
     // Slots 1..16: one silent looping buffer per buss in use.
     std::array<std::unique_ptr<sound::SoundBuffer>, kKeepAliveSlots + 1> keepAliveBuffers;
     BufferDesc bufferDesc;
-    // The engine has an open device and can play.
-    bool dsAvailable = false;
     // What getSoundDeviceName found.
     QString deviceName;
     // 1.0 while the outputs are not muted; while muted, the system level to
@@ -59,7 +58,8 @@ struct EngineState {
 };
 
 EngineState& state();
-inline bool dsAvailable() { return state().dsAvailable; }
+// The engine has an open device and can play; the cue list reads the same value.
+inline bool dsAvailable() { return processValues().dsAvailable; }
 // The player's buffer; throws when the player has none.
 sound::SoundBuffer& playerBuffer(int player);
 
