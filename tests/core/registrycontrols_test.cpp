@@ -1,5 +1,6 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
+#include "support/inifile.h"
 #include "support/zeltest.h"
 
 #include <QDateTime>
@@ -13,6 +14,9 @@
 using namespace zel;
 using namespace zel::registrycontrols;
 using zel::test::ZelTest;
+using zel::test::forgetIniCache;
+using zel::test::iniFileText;
+using zel::test::writeIniFile;
 
 namespace {
 
@@ -175,23 +179,9 @@ protected:
     }
 
     QString iniPath() const { return RegKey::filePath(kGeneralKey); }
-    void writeIni(const QByteArray& text) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(iniPath()).path()));
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray iniText() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Qt keeps parsed files in a cache; an older time stamp makes the next
-    // open parse the file again, so the loaders read what is on disk.
-    void forgetCache() {
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(-10), QFileDevice::FileModificationTime);
-    }
+    void writeIni(const QByteArray& text) { writeIniFile(iniPath(), text); }
+    QByteArray iniText() const { return iniFileText(iniPath()); }
+    void forgetCache() { forgetIniCache(iniPath()); }
     static void loadAll() {
         loadGeneralSettings();
         loadAppearanceSettings();

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "support/inifile.h"
 #include "support/zeltest.h"
 
 #include <QDateTime>
@@ -8,6 +9,9 @@
 
 using namespace zel;
 using zel::test::ZelTest;
+using zel::test::forgetIniCache;
+using zel::test::iniFileText;
+using zel::test::writeIniFile;
 
 namespace {
 
@@ -18,23 +22,9 @@ const QString kAppearance = QStringLiteral("Software\\Quorrin\\Zel Show Control\
 class RegistryStoreTest : public ZelTest {
 protected:
     QString iniPath() const { return settingsFolder() + "/Quorrin/Zel Show Control 2.4.ini"; }
-    void writeIni(const QByteArray& text) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(iniPath()).path()));
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray iniText() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Qt keeps parsed files in a cache; an older time stamp makes the next
-    // open parse the file again, so reads show what is on disk.
-    void forgetCache() {
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(-10), QFileDevice::FileModificationTime);
-    }
+    void writeIni(const QByteArray& text) { writeIniFile(iniPath(), text); }
+    QByteArray iniText() const { return iniFileText(iniPath()); }
+    void forgetCache() { forgetIniCache(iniPath()); }
 };
 
 TEST_F(RegistryStoreTest, KeysAreGroupsOfOneIniFileUnderTheVendorFolder) {
