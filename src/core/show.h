@@ -153,6 +153,17 @@ struct Show {
 // The show of this process.
 Show& show();
 
+// The cue at a slot of the cue list. 999 ends a chain and is never a cue; it
+// and slots outside the list are refused with std::out_of_range.
+inline const CueRecord& cueAt(const Show& s, int slot) {
+    if (slot == kEndOfChain) throw std::out_of_range("no cue at slot 999");
+    return s.cueList.at(static_cast<std::size_t>(slot));
+}
+inline CueRecord& cueAt(Show& s, int slot) {
+    return const_cast<CueRecord&>(cueAt(static_cast<const Show&>(s), slot));
+}
+inline CueRecord& cueAt(int slot) { return cueAt(show(), slot); }
+
 // ---- Free slots -----------------------------------------------------------
 //
 // A new record takes the most recently freed slot of its pool; only when the

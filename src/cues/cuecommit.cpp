@@ -52,7 +52,6 @@ int16_t findCueNumber(const Show& s, const QString& number) {
 
 namespace {
 
-CueRecord& cueAt(Show& s, int slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
 
 // The cue list's "Link Time:" box: the shortest decimal and "s", or "0".
 QString linkTimeBoxText(float seconds) {

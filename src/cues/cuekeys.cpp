@@ -20,7 +20,6 @@
 
 namespace zel {
 
-using cueops::cueAt;
 using cueops::opLog;
 
 namespace {

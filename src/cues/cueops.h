@@ -12,11 +12,6 @@
 
 namespace zel::cueops {
 
-// The cue at a position; 999 and positions outside the list are no cue.
-inline CueRecord& cueAt(int16_t pos) {
-    if (pos == kEndOfChain) throw std::out_of_range("no cue at position 999");
-    return show().cueList.at(static_cast<std::size_t>(static_cast<uint16_t>(pos)));
-}
 
 // Writes a line to the operations log while it is switched on.
 inline void opLog(const QString& text) {

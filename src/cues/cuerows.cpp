@@ -8,10 +8,6 @@ namespace {
 
 bool validSlot(const Show& s, int slot) { return slot >= 0 && static_cast<std::size_t>(slot) < s.cueList.size(); }
 
-const CueRecord& cueAt(const Show& s, int slot) {
-    if (!validSlot(s, slot)) throw std::out_of_range("cue slot outside the cue list");
-    return s.cueList[static_cast<std::size_t>(slot)];
-}
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 

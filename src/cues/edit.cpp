@@ -122,7 +122,6 @@ void setListIndex(QComboBox* list, int index) {
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-const CueRecord& cueAt(const Show& s, int slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
 
 clist* cueList() { return registry().get<clist>(WindowId::clist); }
 

@@ -35,11 +35,6 @@ void attempt(const FailureBox& box, F&& f) {
     }
 }
 
-// The cue at a position; 999 and positions outside the list are no cue.
-CueRecord& cueAt(int16_t pos) {
-    if (pos == kEndOfChain) throw std::out_of_range("no cue at position 999");
-    return show().cueList.at(static_cast<std::size_t>(static_cast<uint16_t>(pos)));
-}
 
 bool pendingJump(const CuePositions& p) { return p.standbySet || p.gotoPending || p.triggerCue != 0; }
 

@@ -17,7 +17,6 @@
 
 namespace zel {
 
-using cueops::cueAt;
 using cueops::cueLine;
 using cueops::opLog;
 
