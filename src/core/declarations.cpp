@@ -1,5 +1,6 @@
 #include "core/declarations.h"
 
+#include "core/attempt.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
@@ -67,12 +68,6 @@ void enableAllWindows() {
     } catch (...) {
         return;
     }
-    auto attempt = [](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-        }
-    };
     attempt([&] { MainWindowBase::setMenuEnabled(main->mnuFile, true); });
     attempt([&] {
         if (reg.windowShown(WindowId::clist)) MainWindowBase::setMenuEnabled(main->mnuCue, true);
