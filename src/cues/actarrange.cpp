@@ -1,6 +1,6 @@
 #include "cues/actarrange.h"
 
-#include "cues/cuemove.h"
+#include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ void applyActOrder(const std::vector<QString>& acts, Show& s) {
     s.cueList.at(0).nextCue = reordered.front();
     for (std::size_t k = 0; k < reordered.size(); ++k) {
         CueRecord& c = s.cueList.at(static_cast<std::size_t>(reordered[k]));
-        c.cueNumber = formatCueNumber(static_cast<double>(k + 1));
+        c.cueNumber = cuenumber::format(cuenumber::Value::whole(k + 1));
         c.prevCue = k == 0 ? 0 : reordered[k - 1];
         c.nextCue = k + 1 < reordered.size() ? reordered[k + 1] : kEndOfChain;
     }

@@ -1,8 +1,8 @@
 #include "cues/cuemove.h"
 
+#include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 
-#include <cmath>
 
 namespace zel::cues {
 
@@ -11,42 +11,12 @@ namespace {
 CueRecord& at(Show& s, int16_t slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
 const CueRecord& at(const Show& s, int16_t slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
 
-// Rounded to 15 significant digits, as the sums of the number rule are
-// compared: 3.0 + 0.1 is 3.1, not 3.1000000000000001.
-double round15(double v) { return QString::number(v, 'g', 15).toDouble(); }
-
-QString formatCents(double v, bool leadingZero) {
-    const double cents = std::round(round15(v * 100.0));
-    const bool negative = cents < 0;
-    const long long whole = static_cast<long long>(std::fabs(cents));
-    QString text = QStringLiteral("%1.%2").arg(whole / 100).arg(whole % 100, 2, 10, QLatin1Char('0'));
-    if (!leadingZero && whole < 100) text.remove(0, 1);
-    return negative ? QLatin1Char('-') + text : text;
-}
-
 }  // namespace
 
 DragState& dragState() {
     static DragState state;
     return state;
 }
-
-double leadingNumber(const QString& text) {
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+'))) ++end;
-    bool point = false;
-    while (end < t.size() && (t[end].isDigit() || (t[end] == QLatin1Char('.') && !point))) {
-        if (t[end] == QLatin1Char('.')) point = true;
-        ++end;
-    }
-    bool ok = false;
-    const double v = t.left(end).toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-QString formatCueNumber(double v) { return formatCents(v, true); }
-QString formatCueNumberNoLeadingZero(double v) { return formatCents(v, false); }
 
 bool startDrag(const QString& cueNumberCell, int16_t arraypos, DragState& d, const Show& s) {
     if (cueNumberCell.isEmpty() || cueNumberCell == QLatin1String(kHeaderCueNumber)) return false;
@@ -93,15 +63,18 @@ std::optional<RowSwap> instantmove(int16_t target, int selectedRow, DragState& d
 }
 
 std::optional<QString> movedCueNumber(const QString& pText, const QString& cText, const std::optional<QString>& nText) {
-    const double p = leadingNumber(pText);
-    const double whole = std::floor(p) + 1;
-    if (!nText) return formatCueNumber(whole);
-    const double c = leadingNumber(cText);
-    const double n = leadingNumber(*nText);
-    if (n > whole) return formatCueNumber(whole);
+    using cuenumber::Value;
+    const Value p = cuenumber::valueOf(pText);
+    const Value whole = p.floorWhole() + Value::whole(1);
+    if (!nText) return cuenumber::format(whole);
+    const Value c = cuenumber::valueOf(cText);
+    const Value n = cuenumber::valueOf(*nText);
+    if (n > whole) return cuenumber::format(whole);
     if (p < c && c < n) return cText;
-    if (n > round15(p + 0.1)) return formatCueNumber(p + 0.1);
-    if (n > round15(p + 0.01)) return formatCueNumber(p + 0.01);
+    const Value tenth = p + Value::fromHundredths(10);
+    if (n > tenth) return cuenumber::format(tenth);
+    const Value hundredth = p + Value::fromHundredths(1);
+    if (n > hundredth) return cuenumber::format(hundredth);
     return std::nullopt;
 }
 
@@ -126,10 +99,10 @@ std::optional<QString> changecuenumber(DragState& d, Show& s) {
     // number): a number another cue already has is refused like one that
     // does not fit.
     if (number && *number != cd.cueNumber) {
-        const QString wanted = formatCueNumber(leadingNumber(*number));
+        const QString wanted = cuenumber::formatText(*number);
         for (int16_t other : runningOrder(s)) {
             if (other == D || other == 0) continue;
-            if (formatCueNumber(leadingNumber(at(s, other).cueNumber)) == wanted) {
+            if (cuenumber::formatText(at(s, other).cueNumber) == wanted) {
                 number.reset();
                 break;
             }

@@ -23,13 +23,6 @@ struct DragState {
 // The drag of this process.
 DragState& dragState();
 
-// The leading number of a text ("12.50", "3.5abc" 3.5, "" 0).
-double leadingNumber(const QString& text);
-// v with two decimals, rounded half away from zero: "0.00" gives at least one
-// digit before the point, "#.00" none for values below 1.
-QString formatCueNumber(double v);
-QString formatCueNumberNoLeadingZero(double v);
-
 // Starts a drag on the row whose cue-number cell and "arraypos" are given;
 // false (no drag) for the header row and for event rows.
 bool startDrag(const QString& cueNumberCell, int16_t arraypos, DragState& d, const Show& s = show());

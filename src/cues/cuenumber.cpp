@@ -74,6 +74,13 @@ QString format(Value v) {
         .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
+QString formatNoLeadingZero(Value v) {
+    QString text = format(v);
+    const qsizetype zero = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.mid(zero, 2) == QLatin1String("0.")) text.remove(zero, 1);
+    return text;
+}
+
 QString formatText(const QString& text) { return format(valueOf(text)); }
 
 QString formatIfNumber(const QString& text) { return isNumber(text) ? formatText(text) : text; }

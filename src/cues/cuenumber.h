@@ -51,6 +51,8 @@ bool isNumber(const QString& text);
 
 // A value written with exactly two decimals and a point ("5.00", "-1.50").
 QString format(Value v);
+// As format, with no digit before the point for values below 1 (".50").
+QString formatNoLeadingZero(Value v);
 // A text written as its own value with two decimals: "5" -> "5.00",
 // "7.255" -> "7.26", "abc" -> "0.00".
 QString formatText(const QString& text);

@@ -105,9 +105,16 @@ bool renumber::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(box, [box] { box->selectAll(); }, Qt::QueuedConnection);
         return false;
     case QEvent::FocusOut: {
-        const double v = cues::leadingNumber(box->text());
-        if (box == startCue) box->setText(cues::formatCueNumber(v));
-        else box->setText(QString::number(std::round(v * 10) / 10, 'f', 1));
+        const cuenumber::Value v = cuenumber::valueOf(box->text());
+        if (box == startCue) {
+            box->setText(cuenumber::format(v));
+        } else {
+            // One decimal, halves away from zero.
+            constexpr int64_t tenth = cuenumber::Value::kUnit / 10;
+            const int64_t u = v.units();
+            const int64_t tenths = (u >= 0 ? u + tenth / 2 : u - tenth / 2) / tenth;
+            box->setText(cuenumber::format(cuenumber::Value::fromHundredths(tenths * 10)).chopped(1));
+        }
         return false;
     }
     default:
@@ -117,8 +124,8 @@ bool renumber::eventFilter(QObject* watched, QEvent* event) {
 
 void renumber::OK_Click() {
     try {
-        const double start = cues::leadingNumber(startCue->text());
-        const double increment = cues::leadingNumber(incValue->text());
+        const cuenumber::Value start = cuenumber::valueOf(startCue->text());
+        const cuenumber::Value increment = cuenumber::valueOf(incValue->text());
         const auto checked =
             cues::checkRenumber(start, increment, Option2->isChecked(), cuePositions().selectedCue);
         if (const QString* refusal = std::get_if<QString>(&checked)) {
@@ -133,7 +140,7 @@ void renumber::OK_Click() {
     closeDialog();
 }
 
-void renumber::doRenumber(double start, double increment, int16_t first) {
+void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, int16_t first) {
     if (first == kEndOfChain) return;
     try {
         cues::renumberCues(start, increment, first);

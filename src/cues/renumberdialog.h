@@ -4,6 +4,7 @@
 // when opened and destroyed when it closes.
 
 #include "core/toolwindow.h"
+#include "cues/cuenumber.h"
 
 #include <cstdint>
 
@@ -37,7 +38,7 @@ public:
     void startatcentre();
     void OK_Click();
     void Cancel_Click();
-    void doRenumber(double start, double increment, int16_t first);
+    void doRenumber(cuenumber::Value start, cuenumber::Value increment, int16_t first);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

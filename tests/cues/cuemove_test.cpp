@@ -1,6 +1,7 @@
 // Moving a cue by drag on the show data: swaps with neighbours, the number
 // at the drop, and the revert.
 #include "cues/cuemove.h"
+#include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 #include "gotest.h"
 
@@ -32,13 +33,14 @@ TEST(MovedCueNumber, TakesTheFirstRuleThatFits) {
 }
 
 TEST(CueNumberFormat, TwoDecimalsRoundedHalfAwayFromZero) {
-    EXPECT_EQ(cues::formatCueNumber(3.1), "3.10");
-    EXPECT_EQ(cues::formatCueNumber(0.1), "0.10");
-    EXPECT_EQ(cues::formatCueNumber(1.005), "1.01");
-    EXPECT_EQ(cues::formatCueNumberNoLeadingZero(0.5), ".50");
-    EXPECT_EQ(cues::formatCueNumberNoLeadingZero(12.5), "12.50");
-    EXPECT_EQ(cues::leadingNumber("3.5abc"), 3.5);
-    EXPECT_EQ(cues::leadingNumber(""), 0.0);
+    EXPECT_EQ(cuenumber::formatText("3.1"), "3.10");
+    EXPECT_EQ(cuenumber::formatText("0.1"), "0.10");
+    EXPECT_EQ(cuenumber::formatText("1.005"), "1.01");
+    EXPECT_EQ(cuenumber::formatNoLeadingZero(cuenumber::valueOf("0.5")), ".50");
+    EXPECT_EQ(cuenumber::formatNoLeadingZero(cuenumber::valueOf("-0.5")), "-.50");
+    EXPECT_EQ(cuenumber::formatNoLeadingZero(cuenumber::valueOf("12.5")), "12.50");
+    EXPECT_EQ(cuenumber::valueOf("3.5abc"), cuenumber::Value::fromHundredths(350));
+    EXPECT_EQ(cuenumber::valueOf(""), cuenumber::Value());
 }
 
 class CueMoveTest : public GoTest {

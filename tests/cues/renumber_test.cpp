@@ -1,6 +1,7 @@
 // Renumbering the cue list and reordering whole acts.
 #include "cues/actarrange.h"
 #include "cues/cuerows.h"
+#include "cues/cuenumber.h"
 #include "cues/renumber.h"
 #include "gotest.h"
 
@@ -8,6 +9,9 @@ using namespace zel;
 using namespace zel::test;
 
 namespace {
+
+// A number as the dialog's boxes give it.
+cuenumber::Value num(double v) { return cuenumber::valueOf(QString::number(v, 'f', 2)); }
 
 class RenumberTest : public GoTest {
 protected:
@@ -47,7 +51,7 @@ TEST_F(RenumberTest, ChecksRefuseOutOfRangeValues) {
     cuePositions().selectedCue = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        EXPECT_EQ(refusal(cues::checkRenumber(c.start, c.inc, c.fromSelected, 3)), c.refusal);
+        EXPECT_EQ(refusal(cues::checkRenumber(num(c.start), num(c.inc), c.fromSelected, 3)), c.refusal);
     }
 }
 
@@ -55,38 +59,38 @@ TEST_F(RenumberTest, TheLastNumberMayNotPass900) {
     const QString range =
         "Final cue values will exceed cue range 1.00 - 900.00. Please change Starting cue or increment value.";
     buildShow(900);
-    EXPECT_EQ(refusal(cues::checkRenumber(1, 1, false, 0)), "");
+    EXPECT_EQ(refusal(cues::checkRenumber(num(1), num(1), false, 0)), "");
     TearDown();
     SetUp();
     buildShow(901);
-    EXPECT_EQ(refusal(cues::checkRenumber(1, 1, false, 0)), range);
+    EXPECT_EQ(refusal(cues::checkRenumber(num(1), num(1), false, 0)), range);
 }
 
 TEST_F(RenumberTest, NumbersFollowTheRunningOrderFromTheFirstCue) {
     buildShow(4);
-    auto first = cues::checkRenumber(10, 2.5, false, 0);
+    auto first = cues::checkRenumber(num(10), num(2.5), false, 0);
     ASSERT_EQ(std::get<int16_t>(first), 1);
-    cues::renumberCues(10, 2.5, 1);
+    cues::renumberCues(num(10), num(2.5), 1);
     EXPECT_EQ(numbers(), (QStringList{"0.00", "10.00", "12.50", "15.00", "17.50"}));
 
     // From the selected cue: the cues before it keep their numbers.
-    first = cues::checkRenumber(20, 1, true, 3);
+    first = cues::checkRenumber(num(20), num(1), true, 3);
     ASSERT_EQ(std::get<int16_t>(first), 3);
-    cues::renumberCues(20, 1, 3);
+    cues::renumberCues(num(20), num(1), 3);
     EXPECT_EQ(numbers(), (QStringList{"0.00", "10.00", "12.50", "20.00", "21.00"}));
 
     // The header selected: the whole list, the header stays "0.00".
-    first = cues::checkRenumber(1, 1, true, 0);
+    first = cues::checkRenumber(num(1), num(1), true, 0);
     ASSERT_EQ(std::get<int16_t>(first), 1);
-    cues::renumberCues(1, 1, 1);
+    cues::renumberCues(num(1), num(1), 1);
     EXPECT_EQ(numbers(), (QStringList{"0.00", "1.00", "2.00", "3.00", "4.00"}));
 }
 
 TEST_F(RenumberTest, AShowWithoutCuesChangesNothing) {
     buildShow(0);
-    auto first = cues::checkRenumber(1, 1, false, 0);
+    auto first = cues::checkRenumber(num(1), num(1), false, 0);
     ASSERT_EQ(std::get<int16_t>(first), kEndOfChain);
-    cues::renumberCues(1, 1, kEndOfChain);
+    cues::renumberCues(num(1), num(1), kEndOfChain);
     EXPECT_EQ(numbers(), (QStringList{"0.00"}));
     EXPECT_TRUE(cues::collectActs(show()).empty());
 }
