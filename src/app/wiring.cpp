@@ -25,8 +25,6 @@ namespace zel {
 
 namespace {
 
-clist* cueList() { return registry().get<clist>(WindowId::clist); }
-
 // The main window's commands that open the cue editor, through the cue list.
 void wireCueEditing(Zel& z) {
     auto wire = [&z](const char* name, void (*command)()) {

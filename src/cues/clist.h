@@ -5,6 +5,7 @@
 // (">" current cue, "!" standby cue) and the selection, which the callers set.
 
 #include "core/toolwindow.h"
+#include "core/windowregistry.h"
 #include "cues/cuerows.h"
 
 #include <QHash>
@@ -208,5 +209,8 @@ private:
     std::unique_ptr<GoEngine> goEngine_;
     std::unique_ptr<CueKeys> cueKeys_;
 };
+
+// The cue list window, loaded (hidden) on first use.
+inline clist* cueList() { return registry().get<clist>(WindowId::clist); }
 
 }  // namespace zel

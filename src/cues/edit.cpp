@@ -123,8 +123,6 @@ void setListIndex(QComboBox* list, int index) {
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
 
-clist* cueList() { return registry().get<clist>(WindowId::clist); }
-
 // The selected row of the cue list and its number (rows count from 1).
 QTreeWidgetItem* selectedRow(clist* list, int* rowNumber = nullptr) {
     QTreeWidgetItem* item = list->cuelistlv->currentItem();

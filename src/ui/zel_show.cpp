@@ -40,8 +40,6 @@ namespace {
 const QString kShowFilter = QStringLiteral("Zel Show Files (*.zel)");
 constexpr int kTwipsPerPixel = 15;
 
-clist* cueList() { return registry().get<clist>(WindowId::clist); }
-
 // Puts the show back on its header cue and resets every run-time position.
 void restartShow() { cueList()->RestartShow(); }
 
