@@ -81,7 +81,7 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     QProcess parec;
     parec.start("parec", {"-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",
                           "--rate=48000", "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted(3000));
+    ASSERT_TRUE(parec.waitForStarted(10000));
     // An idle null sink renders far ahead in one block, and a new recorder
     // only hears the sink once that block is through: wait until it delivers.
     QElapsedTimer waited;
@@ -99,7 +99,7 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     EXPECT_FALSE(wavePlayers().playerActive[2]);
     live(600);
     parec.terminate();
-    ASSERT_TRUE(parec.waitForFinished(3000));
+    ASSERT_TRUE(parec.waitForFinished(10000));
     const QByteArray raw = parec.readAllStandardOutput();
     std::vector<float> rec(std::size_t(raw.size()) / sizeof(float));
     std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));

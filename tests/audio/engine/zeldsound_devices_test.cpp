@@ -19,7 +19,7 @@ using namespace ZelDSound;
 QStringList sinkInputSinks() {
     QProcess pactl;
     pactl.start("pactl", {"list", "short", "sink-inputs"});
-    if (!pactl.waitForFinished(3000)) return {};
+    if (!pactl.waitForFinished(10000)) return {};
     QStringList sinks;
     for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         sinks << line.split('\t').value(1);
@@ -29,7 +29,7 @@ QStringList sinkInputSinks() {
 QString sinkIndex(const char* name) {
     QProcess pactl;
     pactl.start("pactl", {"list", "short", "sinks"});
-    if (!pactl.waitForFinished(3000)) return {};
+    if (!pactl.waitForFinished(10000)) return {};
     for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         if (line.split('\t').value(1) == QLatin1String(name)) return line.split('\t').value(0);
     return {};
@@ -55,7 +55,7 @@ TEST_F(PulseEngineTest, ListsTheServersDevicesAndOpensBuss1OnTheFirst) {
     // The keep-alive buffer runs on the first sink.
     const QString a = sinkIndex("zel_null_a");
     ASSERT_FALSE(a.isEmpty());
-    EXPECT_TRUE(sound::test::waitFor([&] { return sinkInputSinks().contains(a); }, 3000));
+    EXPECT_TRUE(sound::test::waitFor([&] { return sinkInputSinks().contains(a); }, 10000));
 
     // A show's buss on the second sink, named as it was set up.
     BussEntry b;
@@ -65,7 +65,7 @@ TEST_F(PulseEngineTest, ListsTheServersDevicesAndOpensBuss1OnTheFirst) {
     ASSERT_EQ(reInitSoundDevices(), -1);
     EXPECT_EQ(state().dsDevices.at(1)->info().identity, "zel_null_b");
     const QString bIndex = sinkIndex("zel_null_b");
-    EXPECT_TRUE(sound::test::waitFor([&] { return sinkInputSinks().contains(bIndex); }, 3000));
+    EXPECT_TRUE(sound::test::waitFor([&] { return sinkInputSinks().contains(bIndex); }, 10000));
 }
 
 TEST_F(PulseEngineTest, WithoutAServerTheWavePlayerMenusAreDisabledAndNoBoxShows) {

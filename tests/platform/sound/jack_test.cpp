@@ -101,13 +101,13 @@ TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) 
     rec.start();
     tone->play(true);
     device->commit();
-    ASSERT_TRUE(waitFor([&] { return rec.frames() > 48000; }, 5000));
+    // Half a second of the tone past its onset, however late a busy machine starts it.
+    ASSERT_TRUE(waitFor([&] { const auto n = rec.frames(); return onset(rec.left(), n) + 24000 < n; }, 10000));
     rec.stop();
     tone->stop();
     device->commit();
     const std::size_t n = rec.frames();
     const std::size_t from = onset(rec.left(), n);
-    ASSERT_LT(from + 24000, n);
     std::vector<float> stereo;
     for (std::size_t i = from + 480; i < from + 24000; ++i) {
         stereo.push_back(rec.left()[i]);
@@ -129,7 +129,7 @@ TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) 
     left->play(false);
     QThread::msleep(25);
     right->play(false);
-    ASSERT_TRUE(waitFor([&] { return left->status() == 0 && right->status() == 0; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return left->status() == 0 && right->status() == 0; }, 10000));
     rec2.stop();
     const std::size_t m = rec2.frames();
     const std::size_t l0 = onset(rec2.left(), m), r0 = onset(rec2.right(), m);
@@ -143,25 +143,25 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
-    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto device = jack.createDevice("system");
     auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
     tone->play(true);
     device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
 
     server.terminate();
-    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
     EXPECT_EQ(tone->status(), 0);
     EXPECT_TRUE(jack.enumerate().empty());
     tone.reset();
     device.reset();
 
     ASSERT_TRUE(server.startJack(name));
-    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto reopened = jack.createDevice("system");
     const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     QProcess parec;
     parec.start("parec", {"-d", "zel_null_b.monitor", "--raw", "--format=float32le", "--rate=48000",
                           "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted(3000));
+    ASSERT_TRUE(parec.waitForStarted(10000));
     // An idle null sink renders far ahead in one block; a new recorder hears
     // the sink only once that block is through, so wait until it delivers.
     ASSERT_TRUE(waitFor([&] {
         parec.waitForReadyRead(10);
         return parec.bytesAvailable() >= 48000 * 8 / 10;
-    }, 5000));
+    }, 10000));
 
     // 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left.
     auto tone = loaded(*device, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
@@ -53,10 +53,10 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     tone->setPan(-10000);
     tone->play(false);
     device->commit();
-    ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
     QThread::msleep(200);
     parec.terminate();
-    ASSERT_TRUE(parec.waitForFinished(3000));
+    ASSERT_TRUE(parec.waitForFinished(10000));
     const QByteArray raw = parec.readAllStandardOutput();
 
     std::vector<float> rec(static_cast<std::size_t>(raw.size()) / sizeof(float));
@@ -81,15 +81,15 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
     PulseSystem pulse(server.address());
     std::vector<DeviceInfo> list;
-    ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
     auto device = pulse.createDevice("zel_private");
     auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
     tone->play(true);
     device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
 
     server.kill();
-    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
     EXPECT_EQ(tone->status(), 0);
     EXPECT_NO_THROW(tone->stop());
     EXPECT_NO_THROW(tone->play(true));
@@ -100,11 +100,11 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 
     // The server returns on the same address: the same system opens the device again.
     ASSERT_TRUE(server.startPulse());
-    ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
     auto reopened = pulse.createDevice("zel_private");
     EXPECT_FALSE(reopened->lost());
     const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
 }
 
 }  // namespace

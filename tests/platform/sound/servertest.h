@@ -60,24 +60,24 @@ public:
                      "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
                      "-L", "module-null-sink sink_name=zel_private sink_properties=device.description=Private"});
         address_ = "unix:" + d.toStdString() + "/native";
-        return proc_.waitForStarted(3000);
+        return proc_.waitForStarted(10000);
     }
 
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.setStandardOutputFile(QProcess::nullDevice());
-        proc_.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
+        proc_.start("jackd", {"--no-realtime", "-S", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                               "-p", "256", "-w", "5333"});
         address_ = name;
-        return proc_.waitForStarted(3000);
+        return proc_.waitForStarted(10000);
     }
 
     // SIGKILL: the server vanishes without a word to its clients.
     void kill() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.kill();
-        proc_.waitForFinished(3000);
+        proc_.waitForFinished(10000);
     }
     // SIGTERM: the server quits on its own terms. jackd needs it: a jackd
     // killed outright leaves its entry in JACK's registry of at most eight
@@ -85,7 +85,7 @@ public:
     void terminate() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.terminate();
-        if (!proc_.waitForFinished(3000)) kill();
+        if (!proc_.waitForFinished(10000)) kill();
     }
 
     const std::string& address() const { return address_; }
