@@ -181,7 +181,7 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // Arg: how long the device runs before its first play, in ms. Counters: the
 // latencies, the device's underruns over the run, and plays whose first
 // sample was not the tone's first (the start of the sound was lost).
-// ZEL_PULSE_LATENCY_MS and ZEL_PULSE_REWRITE_MS choose the queueing.
+// ZEL_PULSE_LATENCY_MS, ZEL_PULSE_PERIOD_MS and ZEL_PULSE_REWRITE_MS choose the queueing.
 void goLatencyPulse(benchmark::State& state) {
     const int settleMs = static_cast<int>(state.range(0));
     PulseSystem pulse;

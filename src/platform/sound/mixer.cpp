@@ -300,7 +300,7 @@ void Mixer::mixBlock(float* left, float* right, int frames) {
 }
 
 void Mixer::renderPieces(float* left, float* right, float* interleaved, int frames) {
-    drain();
+    if (!hold_) drain();
     int done = 0;
     while (done < frames) {
         int n = std::min(frames - done, kBlockFrames);

@@ -99,6 +99,9 @@ public:
     std::int64_t rewind(std::int64_t frame);
     // The device has sounded everything before frame: publish the state there.
     void heard(std::int64_t frame);
+    // While held, render() leaves published commands waiting (the backend is
+    // finding out where it may overwrite, and will rewind to carry them out there).
+    void holdCommands(bool hold) { hold_ = hold; }
 
 private:
     struct Command {
@@ -154,6 +157,7 @@ private:
     std::vector<Checkpoint> checkpoints_;       // a ring; empty without history
     std::size_t newest_ = 0, count_ = 0;        // the newest checkpoint and how many are kept
     std::int64_t heardFrame_ = 0;               // published state is from this frame
+    bool hold_ = false;
     std::vector<Voice> voices_;
     std::unique_ptr<std::atomic<std::int64_t>[]> pubPosition_;
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;

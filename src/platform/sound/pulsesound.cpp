@@ -114,9 +114,10 @@ public:
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &format));
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.minreq = queue.periodMs > 0 ? static_cast<std::uint32_t>(pa_usec_to_bytes(queue.periodMs * 1000ull, &format))
+                                         : static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
-        auto flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
+        auto flags = (queue.periodMs > 0 ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_ADJUST_LATENCY) | PA_STREAM_DONT_MOVE;
         if (queue.rewriteMs > 0) flags |= PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
         return pa_stream_connect_playback(stream_, sink.c_str(), &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
                                           nullptr) == 0;
@@ -182,6 +183,9 @@ private:
         if (d->wakeEvent_) {
             if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) d->noteSinkLead(*ti);
             if (d->heardFrame(heard)) d->core_->mixer().heard(heard);
+            // Commands published since the last wake (which may not have been
+            // handled yet) go over what is queued, not after it.
+            d->askWhere();
         }
         d->renderInto(s, nbytes / kFrameBytes, 0);
     }
@@ -201,12 +205,19 @@ private:
         auto* d = static_cast<PulseDevice*>(self);
         std::uint64_t count = 0;
         [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
-        if (d->asking_ || !d->core_->mixer().pending() || !d->stream_ ||
-            pa_stream_get_state(d->stream_) != PA_STREAM_READY)
+        d->askWhere();
+    }
+
+    // With commands waiting, ask the server where it is, unless already asked.
+    void askWhere() {
+        if (asking_ || !core_->mixer().pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
             return;
-        if (pa_operation* op = pa_stream_update_timing_info(d->stream_, &PulseDevice::onTiming, d)) {
+        if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseDevice::onTiming, this)) {
             pa_operation_unref(op);
-            d->asking_ = true;
+            asking_ = true;
+            // Requests for more audio that come before the answer must not
+            // carry the commands out at the end of the queue: they wait for it.
+            core_->mixer().holdCommands(true);
         }
     }
 
@@ -226,6 +237,7 @@ private:
         auto* d = static_cast<PulseDevice*>(self);
         d->asking_ = false;
         Mixer& mixer = d->core_->mixer();
+        mixer.holdCommands(false);
         if (!success || !mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return;
         const pa_timing_info* ti = pa_stream_get_timing_info(s);
         std::int64_t heard = 0;
@@ -292,7 +304,8 @@ int envInt(const char* name, int fallback, int low, int high) {
 PulseQueue pulseQueue() {
     PulseQueue q;
     q.rewriteMs = envInt("ZEL_PULSE_REWRITE_MS", 2, 0, 100);
-    q.latencyMs = envInt("ZEL_PULSE_LATENCY_MS", q.rewriteMs > 0 ? 60 : 8, 1, 2000);
+    q.latencyMs = envInt("ZEL_PULSE_LATENCY_MS", q.rewriteMs > 0 ? 200 : 8, 1, 2000);
+    q.periodMs = envInt("ZEL_PULSE_PERIOD_MS", q.rewriteMs > 0 ? 5 : 0, 0, 1000);
     return q;
 }
 

@@ -6,7 +6,7 @@
 //
 // A play must be heard at once, yet a loaded machine stalls the server or
 // this program for tens of milliseconds now and then. By default the stream
-// keeps a deep queue (ZEL_PULSE_LATENCY_MS, 60 ms), and each batch of
+// keeps a deep queue (ZEL_PULSE_LATENCY_MS, 200 ms), and each batch of
 // commands (play, stop, level, position) wakes the stream's thread, which
 // asks the server where it is and mixes again from the first frame the
 // server has not yet taken from the queue, overwriting what is queued from
@@ -15,9 +15,13 @@
 // report: its read index, moved on by the time since the report and the
 // transport time, plus the most the sink was seen to read ahead of what it
 // sounds, plus a margin for the server's own scheduling
-// (ZEL_PULSE_REWRITE_MS, 2 ms). ZEL_PULSE_REWRITE_MS=0 turns re-mixing off:
-// the queue is then the delay, and ZEL_PULSE_LATENCY_MS (then 8 ms by
-// default) must be small.
+// (ZEL_PULSE_REWRITE_MS, 2 ms). The deep queue must not make the sink's own
+// buffer deep too (what the sink holds can no longer be overwritten): the
+// stream asks for early requests of ZEL_PULSE_PERIOD_MS (5 ms), which is the
+// latency the sink is then asked for, while the queue stays deep.
+// ZEL_PULSE_REWRITE_MS=0 turns re-mixing off: the queue is then the delay,
+// ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
+// share of it is left to the server.
 
 #include "platform/sound/soundsystem.h"
 
@@ -39,8 +43,9 @@ private:
 
 // How new PulseAudio devices queue their audio, from the environment.
 struct PulseQueue {
-    int latencyMs = 60;  // the amount queued at the server
+    int latencyMs = 200; // the amount queued at the server
     int rewriteMs = 2;   // margin beyond where the server may have read; 0: never overwrite
+    int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
 

@@ -49,7 +49,7 @@ TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
         start(plain, *bed, *go, *shortOne);
         render(plain, at);
         cue(plain);
-        const auto expected = render(plain, 3000 - at);
+        const auto expected = render(plain, 3500 - at);
 
         Mixer rewinding(48000);
         rewinding.enableHistory(4800);
@@ -59,10 +59,15 @@ TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
         render(rewinding, 1000);
         ASSERT_EQ(rewinding.head(), 3000);
         cue(rewinding);
+        // A request for more audio comes while the backend asks where it may
+        // overwrite: it is filled without the cue, which waits for the rewind.
+        rewinding.holdCommands(true);
+        render(rewinding, 500);
         EXPECT_TRUE(rewinding.pending());
+        rewinding.holdCommands(false);
         ASSERT_EQ(rewinding.rewind(at + 10), at) << "the kept frame at or before it";
         EXPECT_EQ(rewinding.head(), at);
-        const auto again = render(rewinding, 3000 - at);
+        const auto again = render(rewinding, 3500 - at);
         EXPECT_FALSE(rewinding.pending());
         ASSERT_EQ(again.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(again[i], expected[i]) << at << " sample " << i;
