@@ -3,7 +3,8 @@
 // PulseAudio (null sink, measured at its monitor) and the JACK (dummy driver,
 // measured by a recording client) backends.
 //
-// The device benchmarks need the servers of scripts/test-servers (PULSE_SERVER,
+// The device benchmarks need the servers of scripts/test-servers, started
+// with "source scripts/test-servers; start_test_servers bench" (PULSE_SERVER,
 // JACK_DEFAULT_SERVER); without them they are skipped.
 
 #include "platform/sound/jacksound.h"
