@@ -133,6 +133,7 @@ public:
 private:
     static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
     static constexpr int kLeads = 16;                // sink leads remembered
+    static constexpr auto kAnswerTimeout = std::chrono::milliseconds(250);
 
     // The frame the server is sounding now, when its timing is known.
     bool heardFrame(std::int64_t& frame) {
@@ -183,9 +184,16 @@ private:
         if (d->wakeEvent_) {
             if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) d->noteSinkLead(*ti);
             if (d->heardFrame(heard)) d->core_->mixer().heard(heard);
-            // Commands published since the last wake (which may not have been
-            // handled yet) go over what is queued, not after it.
-            d->askWhere();
+            if (d->asking_ && Clock::now() - d->askedAt_ > kAnswerTimeout) {
+                // No answer: carry the commands out at the end of the queue
+                // rather than hold them back for good.
+                d->core_->mixer().holdCommands(false);
+                d->asking_ = false;
+            } else {
+                // Commands published since the last wake (which may not have
+                // been handled yet) go over what is queued, not after it.
+                d->askWhere();
+            }
         }
         d->renderInto(s, nbytes / kFrameBytes, 0);
     }
@@ -215,6 +223,7 @@ private:
         if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseDevice::onTiming, this)) {
             pa_operation_unref(op);
             asking_ = true;
+            askedAt_ = Clock::now();
             // Requests for more audio that come before the answer must not
             // carry the commands out at the end of the queue: they wait for it.
             core_->mixer().holdCommands(true);
@@ -269,6 +278,7 @@ private:
     int wakeFd_ = -1;
     pa_io_event* wakeEvent_ = nullptr;
     bool asking_ = false;  // a timing request is on its way
+    Clock::time_point askedAt_;
     std::uint64_t marginUsec_ = 0;
     std::uint64_t leads_[kLeads] = {};
     int leadNext_ = 0;
