@@ -299,8 +299,8 @@ void Mixer::mixBlock(float* left, float* right, int frames) {
     }
 }
 
-void Mixer::renderPieces(float* left, float* right, float* interleaved, int frames) {
-    if (!hold_) drain();
+void Mixer::renderPieces(float* left, float* right, float* interleaved, int frames, bool carryOutCommands) {
+    if (carryOutCommands) drain();
     int done = 0;
     while (done < frames) {
         int n = std::min(frames - done, kBlockFrames);
@@ -330,9 +330,11 @@ void Mixer::renderPieces(float* left, float* right, float* interleaved, int fram
     framesRendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
 }
 
-void Mixer::render(float* left, float* right, int frames) { renderPieces(left, right, nullptr, frames); }
+void Mixer::render(float* left, float* right, int frames) { renderPieces(left, right, nullptr, frames, true); }
 
-void Mixer::renderInterleaved(float* out, int frames) { renderPieces(nullptr, nullptr, out, frames); }
+void Mixer::renderInterleaved(float* out, int frames, bool carryOutCommands) {
+    renderPieces(nullptr, nullptr, out, frames, carryOutCommands);
+}
 
 // ---- history ----
 

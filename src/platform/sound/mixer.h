@@ -75,8 +75,10 @@ public:
     std::uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
 
     // ---- render thread ----
-    // Interleaved stereo float output.
-    void renderInterleaved(float* out, int frames);
+    // Interleaved stereo float output. Without carryOutCommands, published
+    // commands wait (a backend finding out where it may overwrite will rewind
+    // to carry them out there).
+    void renderInterleaved(float* out, int frames, bool carryOutCommands = true);
     // Separate left and right outputs (either may be null: that side is dropped).
     void render(float* left, float* right, int frames);
 
@@ -99,9 +101,6 @@ public:
     std::int64_t rewind(std::int64_t frame);
     // The device has sounded everything before frame: publish the state there.
     void heard(std::int64_t frame);
-    // While held, render() leaves published commands waiting (the backend is
-    // finding out where it may overwrite, and will rewind to carry them out there).
-    void holdCommands(bool hold) { hold_ = hold; }
 
 private:
     struct Command {
@@ -136,7 +135,7 @@ private:
     std::uint64_t push(const Command& c);
     void drain();
     void apply(const Command& c);
-    void renderPieces(float* left, float* right, float* interleaved, int frames);
+    void renderPieces(float* left, float* right, float* interleaved, int frames, bool carryOutCommands);
     void checkpoint();
     void publishFrom(const Checkpoint& c);
     void mixBlock(float* left, float* right, int frames);
@@ -157,7 +156,6 @@ private:
     std::vector<Checkpoint> checkpoints_;       // a ring; empty without history
     std::size_t newest_ = 0, count_ = 0;        // the newest checkpoint and how many are kept
     std::int64_t heardFrame_ = 0;               // published state is from this frame
-    bool hold_ = false;
     std::vector<Voice> voices_;
     std::unique_ptr<std::atomic<std::int64_t>[]> pubPosition_;
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;

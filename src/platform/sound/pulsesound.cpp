@@ -158,7 +158,9 @@ private:
                 pa_stream_cancel_write(s);
                 return false;
             }
-            core_->mixer().renderInterleaved(static_cast<float*>(data), static_cast<int>(now));
+            // Requests for more audio that come while a timing answer is awaited
+            // must not carry new commands out at the end of the queue: they wait for it.
+            core_->mixer().renderInterleaved(static_cast<float*>(data), static_cast<int>(now), !asking_);
             if (pa_stream_write(s, data, now * kFrameBytes, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
             offset = 0;
             frames -= now;
@@ -187,7 +189,6 @@ private:
             if (d->asking_ && Clock::now() - d->askedAt_ > kAnswerTimeout) {
                 // No answer: carry the commands out at the end of the queue
                 // rather than hold them back for good.
-                d->core_->mixer().holdCommands(false);
                 d->asking_ = false;
             } else {
                 // Commands published since the last wake (which may not have
@@ -224,9 +225,6 @@ private:
             pa_operation_unref(op);
             asking_ = true;
             askedAt_ = Clock::now();
-            // Requests for more audio that come before the answer must not
-            // carry the commands out at the end of the queue: they wait for it.
-            core_->mixer().holdCommands(true);
         }
     }
 
@@ -246,7 +244,6 @@ private:
         auto* d = static_cast<PulseDevice*>(self);
         d->asking_ = false;
         Mixer& mixer = d->core_->mixer();
-        mixer.holdCommands(false);
         if (!success || !mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return;
         const pa_timing_info* ti = pa_stream_get_timing_info(s);
         std::int64_t heard = 0;

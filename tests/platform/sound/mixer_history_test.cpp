@@ -19,9 +19,9 @@ std::unique_ptr<BufferMemory> tone(double hz, int frames) {
     return m;
 }
 
-std::vector<float> render(Mixer& m, int frames) {
+std::vector<float> render(Mixer& m, int frames, bool carryOutCommands = true) {
     std::vector<float> out(2 * static_cast<std::size_t>(frames));
-    m.renderInterleaved(out.data(), frames);
+    m.renderInterleaved(out.data(), frames, carryOutCommands);
     return out;
 }
 
@@ -61,10 +61,8 @@ TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
         cue(rewinding);
         // A request for more audio comes while the backend asks where it may
         // overwrite: it is filled without the cue, which waits for the rewind.
-        rewinding.holdCommands(true);
-        render(rewinding, 500);
+        render(rewinding, 500, false);
         EXPECT_TRUE(rewinding.pending());
-        rewinding.holdCommands(false);
         ASSERT_EQ(rewinding.rewind(at + 10), at) << "the kept frame at or before it";
         EXPECT_EQ(rewinding.head(), at);
         const auto again = render(rewinding, 3500 - at);
