@@ -1,5 +1,7 @@
 #include "app/wiring.h"
+#include "audio/engine/enginereset.h"
 #include "audio/engine/zeldsound.h"
+#include "cues/cuesreset.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<zel::Platform> platform = 
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
+    zel::cues::registerProcessReset();
+    zel::ZelDSound::registerProcessReset();
+    zel::Startup::registerProcessReset();
     zel::registerWindows();
     zel::installModules();
 

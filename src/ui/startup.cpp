@@ -2,6 +2,7 @@
 
 #include "core/declarations.h"
 #include "core/lifecycle.h"
+#include "core/processstate.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -36,6 +37,13 @@ QString& commandLinePath() {
 const QString& commandLineShowPath() { return commandLinePath(); }
 
 void releaseInstanceLock() { instanceLock().reset(); }
+
+void registerProcessReset() {
+    addProcessReset("ui.startup", [] {
+        instanceLock().reset();
+        commandLinePath().clear();
+    });
+}
 
 bool startApplication(const StartOptions& options) {
     QCoreApplication::processEvents();
@@ -83,6 +91,7 @@ bool startApplication(const StartOptions& options) {
         splash->arm();
         return true;
     } catch (...) {
+        logSkipped();
         // A half-started program would only mislead: say where it stopped and end.
         platform().prompter().messageBox(
             QStringLiteral("Zel Load Error"),
@@ -139,6 +148,7 @@ void reopenLastShow() {
             st.recentOpen = false;
         }
     } catch (...) {
+        logSkipped();
         declarations::msgBox(QStringLiteral("Previous Show Path unavailable!"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("File Error"));
     }

@@ -41,4 +41,8 @@ const QString& commandLineShowPath();
 // Releases the running-instance lock (at the program's end).
 void releaseInstanceLock();
 
+// Registers the reset of the start-up's process-wide state (the instance
+// lock, the command-line show) with core's resetProcessState().
+void registerProcessReset();
+
 }  // namespace zel::Startup
