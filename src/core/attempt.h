@@ -1,20 +1,39 @@
 #pragma once
 // Routines whose design skips a failing statement run each statement through
-// attempt(): a step that fails is dropped and the next one runs.
+// attempt(): a step that fails is dropped and the next one runs. The skip is
+// recorded in the log with the step's source line and the exception's text.
 
 #include "core/windowid.h"
 #include "core/windowregistry.h"
+#include "platform/log.h"
 
+#include <concepts>
+#include <source_location>
 #include <stdexcept>
 
 namespace zel {
 
-template <class F>
-void attempt(F&& step) noexcept {
+template <std::invocable F>
+void attempt(F&& step, std::source_location where = std::source_location::current()) noexcept {
     try {
         step();
     } catch (...) {
+        logSkipped(where);
     }
+}
+
+// As above, and once the skip is recorded onFailure runs (the box that tells
+// the operator). A failure of onFailure itself goes to the caller.
+template <std::invocable F, std::invocable G>
+void attempt(F&& step, G&& onFailure, std::source_location where = std::source_location::current()) {
+    bool failed = false;
+    try {
+        step();
+    } catch (...) {
+        logSkipped(where);
+        failed = true;
+    }
+    if (failed) onFailure();
 }
 
 // A window's operations (one of the interfaces of core/windowapi.h), loading

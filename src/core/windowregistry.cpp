@@ -1,6 +1,7 @@
 #include "core/windowregistry.h"
 
 #include "core/stubwindow.h"
+#include "platform/log.h"
 
 #include <QMdiSubWindow>
 
@@ -81,6 +82,7 @@ void WindowRegistry::unloadWindow(WindowId id) {
     try {
         w->onUnload();
     } catch (...) {
+        logSkipped();
         // An unload handler that fails must not keep the window alive.
     }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete sub;

@@ -405,6 +405,7 @@ void clist::changeQView(bool& toggle) {
         updatecuestatus();
         if (p.standbySet) setMarker(zel::show().cueList.at(static_cast<std::size_t>(p.standbyCue)).listRow, QStringLiteral("!"));
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist changeQview"),
                                 QStringLiteral("Redraw cuelist has failed, a parameter is incorrect and a backup "
                                                "save is suggested."),
@@ -529,6 +530,7 @@ bool clist::redrawCuelist() {
         if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
         return true;
     } catch (...) {
+        logSkipped();
         reportInternalError();
         return false;
     }
@@ -543,6 +545,7 @@ void clist::UpdateCuelist() {
         if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
         p.standbySet = false;
     } catch (...) {
+        logSkipped();
         reportInternalError();
     }
 }
@@ -575,6 +578,7 @@ void clist::addnewlistitem(int16_t cue) {
                 throw std::runtime_error("trigger row key is not unique");
         }
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist addnewlistitem"), QStringLiteral("Adding new listitem unsuccessful"),
                                 QStringLiteral("Cuelist"));
     }

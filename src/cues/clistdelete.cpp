@@ -1,5 +1,6 @@
 // The cue list's editing commands: deleting cues and events and moving cues
 // by drag. The show side is in cuedelete and cuemove; this is the window.
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -31,20 +32,11 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 inline constexpr char kDragFormat[] = "application/x-zel-cue-drag";
 
-CueRecord& at(int16_t slot) { return show().cueList.at(static_cast<std::size_t>(slot)); }
-
 int16_t arrayposOf(const QTreeWidgetItem* item) {
     bool ok = false;
     const int v = item->text(cues::colArraypos).toInt(&ok);
     if (!ok) throw std::invalid_argument("row without a cue position");
     return static_cast<int16_t>(v);
-}
-
-template <class I>
-I& windowOf(WindowId id) {
-    I* w = registry().get<I>(id);
-    if (!w) throw std::runtime_error("window without the operation");
-    return *w;
 }
 
 // Starts a drag of the selected row when the pointer has moved far enough
@@ -152,14 +144,15 @@ void clist::DeleteCue_Click() {
             declarations::msgBox(QStringLiteral("Are you sure you want to delete cue ") + number + QStringLiteral("?"),
                                  MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Delete Cue"));
         const int16_t cue = arrayposOf(item);
-        const int16_t cueAfter = at(cue).nextCue;
-        const int16_t cueBefore = at(cue).prevCue;
+        const int16_t cueAfter = cueAt(cue).nextCue;
+        const int16_t cueBefore = cueAt(cue).prevCue;
         if (answer != MsgAnswer::Yes) return;
         // The modules delete the events of the selected cue: it is the
         // cue of the selected row, whatever selected that row.
         cuePositions().selectedCue = cue;
         deleteCueData(cue, cueBefore, cueAfter);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist DeleteCue"),
                                 QStringLiteral("Delete cue has failed, an incorrect parameter present. Suggest a "
                                                "backup save"),
@@ -169,41 +162,34 @@ void clist::DeleteCue_Click() {
 
 void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
     cues::deleteCueData(cue, cueBefore, cueAfter, goEngine_ ? &goEngine_->countdown() : nullptr);
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-            declarations::showError(QStringLiteral("clist Delete"), QStringLiteral("Failure in Cue delete"),
-                                    QStringLiteral("Delete Cue"));
-        }
-    };
+    using cues::deleteStep;
     CuePositions& p = cuePositions();
-    step([&] { UpdateCuelist(); });
-    step([&] {
-        p.currentRow = at(p.currentCue).listRow;
-        currentcue->setText(at(p.currentCue).cueNumber);
+    deleteStep([&] { UpdateCuelist(); });
+    deleteStep([&] {
+        p.currentRow = cueAt(p.currentCue).listRow;
+        currentcue->setText(cueAt(p.currentCue).cueNumber);
     });
-    step([&] {
-        selectRow(at(cueBefore).listRow);
+    deleteStep([&] {
+        selectRow(cueAt(cueBefore).listRow);
         p.selectedCue = cueBefore;
-        SelectedCue->setText(at(cueBefore).cueNumber);
+        SelectedCue->setText(cueAt(cueBefore).cueNumber);
     });
-    step([&] { scrollToSelected(at(cueBefore).listRow); });
-    step([&] {
+    deleteStep([&] { scrollToSelected(cueAt(cueBefore).listRow); });
+    deleteStep([&] {
         updatecuestatus();
         cuelistlv->setFocus();
     });
-    step([] {
-        windowOf<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI();
-        windowOf<IWavPlayer>(WindowId::WavPlayer).SelWave();
-        windowOf<IComments>(WindowId::Comments).UpdateComments();
-        windowOf<IMSC>(WindowId::MSC).updatemsc();
-        windowOf<IDSplayer>(WindowId::DSplayer).updatedsplayer();
-        windowOf<ImidiSeq>(WindowId::midiSeq).updateSeqView();
-        windowOf<Iserial>(WindowId::serial).updateSerial();
+    deleteStep([] {
+        win<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI();
+        win<IWavPlayer>(WindowId::WavPlayer).SelWave();
+        win<IComments>(WindowId::Comments).UpdateComments();
+        win<IMSC>(WindowId::MSC).updatemsc();
+        win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+        win<ImidiSeq>(WindowId::midiSeq).updateSeqView();
+        win<Iserial>(WindowId::serial).updateSerial();
     });
-    step([] {
-        if (registry().windowShown(WindowId::extTrig)) windowOf<IextTrig>(WindowId::extTrig).fillCueNames();
+    deleteStep([] {
+        if (registry().windowShown(WindowId::extTrig)) win<IextTrig>(WindowId::extTrig).fillCueNames();
     });
 }
 
@@ -216,6 +202,7 @@ void clist::deleteevent() {
         const bool blue = item->foreground(cues::colDescription).color() == QColor(Qt::blue);
         cues::deleteEvent(rowNumber, arrayposOf(item), description, blue);
     } catch (...) {
+        logSkipped();
     }
     cuelistlv->setFocus();
 }
@@ -230,6 +217,7 @@ bool clist::OLEStartDrag() {
         if (number.isEmpty() || number == QLatin1String(kHeaderCueNumber)) return false;
         return cues::startDrag(number, arrayposOf(item), cues::dragState());
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist OLEStartDrag"), QStringLiteral("Cuelist drag operation failed"),
                                 QStringLiteral("Cuelist"));
         return false;
@@ -263,6 +251,7 @@ bool clist::OLEDragOver(const QPoint& pos) {
             scrollTmr->setEnabled(true);
         }
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist OLEDragOver"), QStringLiteral("Cuelist drag operation failed"),
                                 QStringLiteral("Cuelist"));
     }
@@ -274,6 +263,7 @@ void clist::OLECompleteDrag() {
     try {
         enddrag();
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -290,6 +280,7 @@ void clist::instantmove() {
         instantmoveupdate(swap->rowD, swap->cueAtRowD);
         instantmoveupdate(swap->rowT, swap->cueAtRowT);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist instantmove"),
                                 QStringLiteral("Drag operation incomplete. Array data may be incompletely linked!"));
     }
@@ -302,6 +293,7 @@ void clist::instantmoveupdate(int16_t updatepos, int16_t updatecue) {
         writeCueRow(item, updatecue, updatepos);
         item->setText(cues::colMarker, QString());
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist instantmoveupdate"),
                                 QStringLiteral("Cuelist drag operation failed and data may be corrupt"),
                                 QStringLiteral("Cuelist"));
@@ -315,17 +307,18 @@ void clist::enddrag() {
         changecuenumber();
         if (settings().expandedView) {
             UpdateCuelist();
-            const int targetRow = at(d.dragTarget).listRow;
+            const int targetRow = cueAt(d.dragTarget).listRow;
             selectRow(targetRow);
             scrollToSelected(targetRow);
         }
         // Positions are slots: the current cue's row follows it.
-        p.currentRow = at(p.currentCue).listRow;
+        p.currentRow = cueAt(p.currentCue).listRow;
         display_->clickSelectedRow();
         if (settings().optionsHoldShift) cuelistlv->setDragEnabled(false);
         d.dragActive = false;
-        windowOf<IextTrig>(WindowId::extTrig).refreshTrigList();
+        win<IextTrig>(WindowId::extTrig).refreshTrigList();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist enddrag"), QStringLiteral("Drag operation failed!"),
                                 QStringLiteral("Cuelist"));
     }
@@ -337,6 +330,7 @@ void clist::changecuenumber() {
     try {
         number = cues::changecuenumber(cues::dragState());
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist changecuenumber"), QStringLiteral("Unable to change Cue number."),
                                 QStringLiteral("Cuelist"));
         return;
@@ -345,7 +339,7 @@ void clist::changecuenumber() {
         revertlist();
         return;
     }
-    QTreeWidgetItem* item = row(at(dragged).listRow);
+    QTreeWidgetItem* item = row(cueAt(dragged).listRow);
     if (!item) return;
     item->setText(cues::colCueNo, *number);
     if (!setRowKey(item, QStringLiteral("Q") + *number))
@@ -359,12 +353,13 @@ void clist::revertlist() {
         declarations::msgBox(QStringLiteral("Cannot Insert Cue at this point!"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("Move Cue"));
         UpdateCuelist();
-        QTreeWidgetItem* item = row(at(cues::dragState().dragCue).listRow);
+        QTreeWidgetItem* item = row(cueAt(cues::dragState().dragCue).listRow);
         if (!item) throw std::out_of_range("no such row in the cue list");
         cuelistlv->setCurrentItem(item);
         cuelistlv->scrollToItem(item);
         setFocus();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist revertlist"), QStringLiteral("Cuelist drag operation failed"),
                                 QStringLiteral("Cuelist"));
     }

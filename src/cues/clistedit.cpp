@@ -45,6 +45,7 @@ void clist::InsertCue_Click() {
         editState().editMode = kEditInsert;
         editor()->showedit();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist InsertCue_click"), QStringLiteral("Unable to insert cue successfully"),
                                 QStringLiteral("Insert Cue"));
     }

@@ -120,9 +120,6 @@ void setListIndex(QComboBox* list, int index) {
     list->setCurrentIndex(index);
 }
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-
 // The selected row of the cue list and its number (rows count from 1).
 QTreeWidgetItem* selectedRow(clist* list, int* rowNumber = nullptr) {
     QTreeWidgetItem* item = list->cuelistlv->currentItem();
@@ -404,6 +401,7 @@ void Edit::checkActName(const QString& act) {
             if (cueAt(s, order[i]).act == previousAct) ++uses;
         if (uses == 0 && s.actNames.exists(previousAct)) s.actNames.remove(previousAct);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Edit checkActName"),
                                 QStringLiteral("Unable to successfully scan Act Dictionary. Entries may be inconsistent."),
                                 QStringLiteral("Scan Act Names"));
@@ -534,6 +532,7 @@ void Edit::InsertCue() {
         e.insertBeforeCue = cueAt(s, after).nextCue;
         showingSequence();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Edit InsertCue"), QStringLiteral("Unable to retrieve cue data. Cancel suggested"),
                                 QStringLiteral("Edit Cue"));
     }
@@ -567,6 +566,7 @@ void Edit::EditCue() {
         jump->setChecked(c.jumpOver);
         dataonly->setChecked(c.dataOnly);
     } catch (...) {
+        logSkipped();
         failed();
     }
     // While the cue is edited its own timecode is free, so keeping it
@@ -585,6 +585,7 @@ void Edit::EditCue() {
         cuename->selectAll();
         showingSequence();
     } catch (...) {
+        logSkipped();
         failed();
     }
 }
@@ -629,6 +630,7 @@ void Edit::OK_Click() {
         }
         ProcessCue();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("edit Ok_Click"), QStringLiteral("Unable to successfully change cue data"),
                                 QStringLiteral("Add/Edit Cue"));
     }
@@ -650,7 +652,7 @@ void Edit::Cancel_Click() {
         Show& s = zel::show();
         const CueRecord& c = cueAt(s, e.editCueIndex);
         if (c.trigType != 3) return;
-        const QString key = twoDigits(c.mtcHours) + twoDigits(c.mtcMins) + twoDigits(c.mtcSecs) + twoDigits(c.mtcFrames);
+        const QString key = timecodeKey(c);
         if (!s.tcDict.exists(key)) s.tcDict.add(key, e.editCueIndex);
     });
     e.editMode = kEditNone;

@@ -49,6 +49,7 @@ void clist::sendOnly(int16_t cue) {
         if (settings().netmaster)
             win<Inetwork>(WindowId::network).advanceDataOnly(cueRowKey(*this, cueAt(cue).listRow));
     } catch (...) {
+        logSkipped();
         // The first failure ends the firing, silently.
     }
     p.selectedCue = saved;
@@ -131,6 +132,7 @@ void clist::cueback() {
         p.goBusy = false;
         opLog(cueLine("<PREV> ", p.currentCue));
     } catch (...) {
+        logSkipped();
         p.goBusy = false;
         attempt([] {
             declarations::showError(QStringLiteral("clist cueback"), QStringLiteral("Return to Previous cue Failed"),

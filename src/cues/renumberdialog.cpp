@@ -7,6 +7,7 @@
 #include "cues/clist.h"
 #include "cues/cuemove.h"
 #include "cues/renumber.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -73,6 +74,7 @@ void renumber::startatcentre() {
         const QRect inner = main->geometry();
         move(main->x() + inner.width() / 2 - width() / 2, main->y() + inner.height() / 2 - height() / 2);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -134,6 +136,7 @@ void renumber::OK_Click() {
         }
         doRenumber(start, increment, std::get<int16_t>(checked));
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("renumber OK_Click"), QStringLiteral("Unable to renumber cues successfully"),
                                 QStringLiteral("Renumber Cues"));
     }
@@ -145,6 +148,7 @@ void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, in
     try {
         cues::renumberCues(start, increment, first);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("renumber_doRenumber"),
                                 QStringLiteral("Unable to renumber cues. The cuelist shows inconsistencies"),
                                 QStringLiteral("Renumber Cues"));

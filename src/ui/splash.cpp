@@ -144,6 +144,7 @@ void frmSplash::Timer2_Timer() {
         Startup::checkViewMenus();
         if (!Startup::openCommandLineShow()) Startup::reopenLastShow();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Splash create Application"),
                                 QStringLiteral("Failure on initialisation"));
     }

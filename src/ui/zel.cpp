@@ -531,6 +531,7 @@ void Zel::onLoad() {
         installMenuIcons();
         skinToolbar();
     } catch (...) {
+        logSkipped();
         attempt([] {
             declarations::msgBox(QStringLiteral("Unable to create default layout!"), MsgIcon::Critical,
                                  MsgButtons::OK, QStringLiteral("Zel Show Control"));
@@ -784,6 +785,7 @@ bool Zel::askExit() {
             try {
                 saved = mnuSave_Click();
             } catch (...) {
+                logSkipped();
                 saved = false;
             }
             if (!saved) return false;
@@ -852,6 +854,7 @@ void Zel::closeEvent(QCloseEvent* event) {
     try {
         mayClose = askExit();
     } catch (...) {
+        logSkipped();
         mayClose = false;
     }
     if (!mayClose) {

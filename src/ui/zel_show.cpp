@@ -259,6 +259,7 @@ void Zel::mnuNew_Click() {
         setShowMenus();
         settings().recentOpen = true;
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Zel mnuNew_click"),
                                 QStringLiteral("New show creation failed. Restart suggested"));
     }
@@ -268,6 +269,7 @@ void Zel::mnuNewCue_Click() {
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Zel mnuNewCue_click"),
                                 QStringLiteral("Failed to create blank cuelist. Restart Suggested"));
         return;
@@ -297,6 +299,7 @@ void Zel::createNewCues() {
             reg.get<IclockTrigger>(WindowId::clockTrigger)->updateFromArray();
         settings().recentOpen = true;
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Zel createNewCues"),
                                 QStringLiteral("Failed to create blank cuelist. Restart Suggested."));
     }
@@ -315,6 +318,7 @@ void Zel::mnuOpen_Click() {
         if (!chosen || chosen->isEmpty()) return;
         openShowAt(*chosen, true);
     } catch (...) {
+        logSkipped();
         // The steps report their own failures.
     }
 }
@@ -323,6 +327,7 @@ void Zel::mnuRecentFile_Click(int index) {
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
+        logSkipped();
         return;
     }
     try {
@@ -335,6 +340,7 @@ void Zel::mnuRecentFile_Click(int index) {
                                  QStringLiteral("Open Show"));
         }
     } catch (...) {
+        logSkipped();
         declarations::msgBox(QStringLiteral("File I/O Error. Check File Source."), MsgIcon::Critical,
                              MsgButtons::OK, QStringLiteral("Zel File Error"));
     }
@@ -355,6 +361,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
     try {
         read = fileOperations::loadShowFile(zel::show().showPath);
     } catch (...) {
+        logSkipped();
         read = false;
     }
     if (!read) {
@@ -420,6 +427,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         try {
             run();
         } catch (...) {
+            logSkipped();
             // A show read but only partly set up would look fine and
             // misbehave later: say where the opening stopped.
             declarations::showError(QStringLiteral("Zel OpenShow"),
@@ -473,6 +481,7 @@ bool Zel::mnuSaveas_Click() {
         s.showPath = *chosen;
         return saveShow();
     } catch (...) {
+        logSkipped();
         return false;
     }
 }
@@ -483,6 +492,7 @@ void Zel::mnuClose_Click() {
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
+        logSkipped();
         return;  // a save that failed keeps the show open
     }
     attempt([this] { setWindowTitle(zel::show().appTitle); });
@@ -538,6 +548,7 @@ void Zel::autoSaveBackup() {
         captureWorkspace();
         fileOperations::saveShowFile(backupPathOf(zel::show().showPath));
     } catch (...) {
+        logSkipped();
         // The writer shows its own box; nothing else of a backup is reported.
     }
 }
@@ -576,6 +587,7 @@ void Zel::reInitDS() {
                                  QStringLiteral(". Please review device capabilities and re-map."),
                              MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel DirectSound"));
     } catch (...) {
+        logSkipped();
         declarations::msgBox(QStringLiteral("Critical Error in DirectSound Device Initialisation"), MsgIcon::Critical,
                              MsgButtons::OK, QStringLiteral("Zel DirectSound"));
     }
