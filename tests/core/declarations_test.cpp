@@ -142,6 +142,7 @@ TEST_F(DeclarationsTest, FreezeFailureStopsAndLeavesMenusAndFlagAlone) {
 }
 
 TEST_F(DeclarationsTest, ReleaseFailureAbandonsTheListButFreesTheMainWindow) {
+    expectSkipped(1);
     reg().setFactory(WindowId::clist, nullptr);  // a stub, so it can be told to fail
     for (WindowId id : {WindowId::bussRemap, WindowId::clist, WindowId::serial}) reg().showWindow(id);
     declarations::disableAllWindows();

@@ -3,6 +3,8 @@
 #include "core/stubwindow.h"
 #include "cues/clist.h"
 #include "cues/clisthooks.h"
+#include "cues/cuemove.h"
+#include "cues/editstate.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
 
@@ -25,10 +27,6 @@ protected:
     void SetUp() override {
         ZelTest::SetUp();
         clistHooks() = ClistHooks{};
-    }
-    void TearDown() override {
-        clistHooks() = ClistHooks{};
-        ZelTest::TearDown();
     }
     // A small show: 1.00, 2.00 (links to 3.00 after 4 s), 3.00 on page 12.
     void smallShow() {
@@ -196,7 +194,24 @@ TEST_F(ClistTest, MemColumnAsksTheMidiCommandWindowOnlyWhenShown) {
     EXPECT_TRUE(reg().callLog().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
 }
 
+// A drag and an open editor's hand-over of one test are gone for the next.
+TEST_F(ClistTest, TheCueListsProcessStateIsFreshForTheNextTest) {
+    smallShow();
+    load();
+    dragState().dragActive = true;
+    dragState().dragCue = c2;
+    editState().editMode = kEditEdit;
+    editState().editCueIndex = c3;
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(dragState().dragActive);
+    EXPECT_EQ(dragState().dragCue, 0);
+    EXPECT_EQ(editState().editMode, kEditNone);
+    EXPECT_EQ(editState().editCueIndex, 0);
+}
+
 TEST_F(ClistTest, StatusBarPanels) {
+    expectSkipped(1);  // the broken chain's next-cue panel
     smallShow();
     clist* w = load();
     CuePositions& p = cuePositions();
@@ -252,6 +267,7 @@ TEST_F(ClistTest, ShowLinkFollowsAutoFollowInTheCompactView) {
 }
 
 TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
+    expectSkipped(2);  // one broken rebuild per round
     smallShow();
     clist* w = load();
     cue(show(), c2).nextCue = 650;  // outside the list

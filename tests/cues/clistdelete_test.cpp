@@ -23,7 +23,6 @@ protected:
         ZelTest::SetUp();
         // The wave player stays a recording stub: these tests read its calls.
         reg().setFactory(WindowId::DSplayer, nullptr);
-        cues::dragState() = cues::DragState{};
     }
     clist* load(std::initializer_list<const char*> numbers) {
         for (const char* n : numbers) appendCue(show(), n, QStringLiteral("Cue ") + n);

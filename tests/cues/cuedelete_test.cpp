@@ -115,6 +115,7 @@ TEST_F(CueDeleteTest, TheLastCueAndAnActStillUsedElsewhere) {
 }
 
 TEST_F(CueDeleteTest, AFailingModuleIsReportedAndTheDeleteGoesOn) {
+    expectSkipped(1);
     richShow();
     stub(WindowId::MIDIControl).failOn = {"DeleteAll"};
     deleteCue(2);

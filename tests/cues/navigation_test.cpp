@@ -77,6 +77,7 @@ TEST_F(NavigationTest, BackStopsARunningLinkCountdown) {
 // A back that fails half-way is reported and must leave the list answering
 // row clicks: the busy flag is cleared on the way out.
 TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) {
+    expectSkipped(1);
     load(3);
     list->cueadvance();
     list->cueadvance();
@@ -97,6 +98,7 @@ TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) 
 }
 
 TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
+    expectSkipped(1);  // the round whose MIDI module fails
     struct Case {
         bool dsAvailable;
         const char* failing;  // MIDIControl call that fails, or ""
@@ -294,6 +296,9 @@ TEST_F(NavigationTest, TheMainWindowsCueCommandsReachTheCueList) {
     run(main->item("mnuSendcue"), "F12 hidden");
     EXPECT_EQ(cuePositions().currentCue, 0);
     reg().showWindow(WindowId::clist);
+    // Tall enough for a GO to scroll half a page ahead: in a list shorter
+    // than its header area that step fails and the GO shows its box.
+    list->resizeOuterTwips(7605, 7950);
     reg().modalOpen = true;
     run(main->item("mnuSendcue"), "F12 modal");
     EXPECT_EQ(cuePositions().currentCue, 0);

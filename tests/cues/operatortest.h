@@ -31,10 +31,6 @@ protected:
         reg().setFactory(WindowId::DSplayer, nullptr);
         clistHooks() = ClistHooks{};
     }
-    void TearDown() override {
-        clistHooks() = ClistHooks{};
-        ZelTest::TearDown();
-    }
 
     // Cues "1.00".."n.00", described "Cue i", in slots 1..n and rows 2..n+1;
     // edit changes a cue before the list is built.

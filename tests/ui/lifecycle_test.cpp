@@ -47,10 +47,6 @@ protected:
         reg().window(WindowId::clist);
         z->setShowCaption();
     }
-    void TearDown() override {
-        installSoundEngine(nullptr);
-        ZelTest::TearDown();
-    }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
@@ -163,6 +159,7 @@ public:
 };
 
 TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
+    expectSkipped(1);
     const QString good = writeShow("good.zel");
     reg().setFactory(WindowId::timecode, [] { return std::make_unique<FailingTimecode>(); });
     EXPECT_FALSE(z->openShowAt(good, false));

@@ -33,10 +33,6 @@ protected:
         reg().setFactory(WindowId::DSplayer, nullptr);
         ASSERT_TRUE(dir_.isValid());
     }
-    void TearDown() override {
-        Startup::releaseInstanceLock();
-        ZelTest::TearDown();
-    }
     bool start(const QStringList& args = {}) {
         Startup::StartOptions o;
         o.lockFolder = settingsFolder();
