@@ -78,9 +78,9 @@ struct MscBuild {
     explicit operator bool() const { return status == MscBuildStatus::Built; }
 };
 
-// Receivers read a byte of 80 hex or above inside a MIDI Show Control
-// message as the start of another message, so such a message is never
-// stored or sent: Add, Apply and Play show this box (error icon) instead.
+// A byte of 80 hex or above is a MIDI status byte: inside a system-exclusive
+// message it cuts the message off at every receiver. Such an MSC message is
+// never stored or sent; Add, Apply and Play show this box (error icon).
 inline constexpr std::string_view kMscRefusalTitle = "MSC Control";
 inline constexpr std::string_view kMscHighDataByteText =
     "Cannot use data bytes of 80 (hex) or above in a MIDI Show Control message.";

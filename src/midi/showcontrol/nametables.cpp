@@ -1,5 +1,7 @@
 #include "midi/showcontrol/nametables.h"
 
+#include "midi/showcontrol/textnumbers.h"
+
 namespace zel::showcontrol {
 
 namespace {

@@ -9,8 +9,6 @@
 // from the fifth character on. The cue sheet and the expanded cue list name
 // stored events through these tables.
 
-#include "midi/showcontrol/textnumbers.h"
-
 #include <QString>
 #include <array>
 #include <span>
