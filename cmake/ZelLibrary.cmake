@@ -8,12 +8,18 @@ function(zel_library name)
   target_link_libraries(${name} PUBLIC ${ZL_DEPENDS})
 endfunction()
 
-# zel_test(NAME SOURCES... DEPENDS libs...)
+# zel_test(NAME [PLAIN] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
+# PLAIN: gtest's own main and nothing of the program but DEPENDS, for pure
+# logic that needs no application object.
 function(zel_test name)
-  cmake_parse_arguments(ZT "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
-  target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
+  if(ZT_PLAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
+  else()
+    target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
