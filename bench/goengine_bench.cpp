@@ -1,4 +1,4 @@
-// GO on a 900-cue show with every module a recording stub: the engine must
+// GO on a 900-cue show with every module a recording fake: the engine must
 // never be the slow part of a GO. Each iteration is one whole cueadvance
 // (the figure includes the bookkeeping after the last module call).
 #include "core/positions.h"
