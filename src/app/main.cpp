@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<zel::Platform> platform = 
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
-    zel::registerWindows();
-    zel::installModules();
+    zel::registerSubsystems(zel::registry());
 
     zel::Startup::StartOptions options;
     options.lockFolder = zel::InstanceLock::defaultFolder();

@@ -4,7 +4,15 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/comments.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/midiseq.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuedelete.h"
@@ -38,13 +46,6 @@ int16_t arrayposOf(const QTreeWidgetItem* item) {
     const int v = item->text(cues::colArraypos).toInt(&ok);
     if (!ok) throw std::invalid_argument("row without a cue position");
     return static_cast<int16_t>(v);
-}
-
-template <class I>
-I& windowOf(WindowId id) {
-    I* w = registry().get<I>(id);
-    if (!w) throw std::runtime_error("window without the operation");
-    return *w;
 }
 
 // Starts a drag of the selected row when the pointer has moved far enough
@@ -194,16 +195,16 @@ void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
         cuelistlv->setFocus();
     });
     step([] {
-        windowOf<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI();
-        windowOf<IWavPlayer>(WindowId::WavPlayer).SelWave();
-        windowOf<IComments>(WindowId::Comments).UpdateComments();
-        windowOf<IMSC>(WindowId::MSC).updatemsc();
-        windowOf<IDSplayer>(WindowId::DSplayer).updatedsplayer();
-        windowOf<ImidiSeq>(WindowId::midiSeq).updateSeqView();
-        windowOf<Iserial>(WindowId::serial).updateSerial();
+        win<IMIDIControl>().UpdateMIDI();
+        win<IWavPlayer>().SelWave();
+        win<IComments>().UpdateComments();
+        win<IMSC>().updatemsc();
+        win<IDSplayer>().updatedsplayer();
+        win<ImidiSeq>().updateSeqView();
+        win<Iserial>().updateSerial();
     });
     step([] {
-        if (registry().windowShown(WindowId::extTrig)) windowOf<IextTrig>(WindowId::extTrig).fillCueNames();
+        if (registry().windowShown(WindowId::extTrig)) win<IextTrig>().fillCueNames();
     });
 }
 
@@ -324,7 +325,7 @@ void clist::enddrag() {
         display_->clickSelectedRow();
         if (settings().optionsHoldShift) cuelistlv->setDragEnabled(false);
         d.dragActive = false;
-        windowOf<IextTrig>(WindowId::extTrig).refreshTrigList();
+        win<IextTrig>().refreshTrigList();
     } catch (...) {
         declarations::showError(QStringLiteral("clist enddrag"), QStringLiteral("Drag operation failed!"),
                                 QStringLiteral("Cuelist"));

@@ -4,7 +4,15 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/hotscene.h"
+#include "api/midiseq.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cuerows.h"
 #include "cues/linkcountdown.h"
@@ -15,13 +23,6 @@
 namespace zel::cues {
 
 namespace {
-
-template <class I>
-I& windowOf(WindowId id) {
-    I* w = registry().get<I>(id);
-    if (!w) throw std::runtime_error("window without the operation");
-    return *w;
-}
 
 // One step of the delete: a failure is reported and the delete goes on.
 template <class F>
@@ -57,35 +58,35 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 
     // Events, module by module.
     step([&] {
-        if (at(s, cue).mediaEvent != 0) windowOf<IWavPlayer>(WindowId::WavPlayer).Clear_click();
+        if (at(s, cue).mediaEvent != 0) win<IWavPlayer>().Clear_click();
     });
     step([&] {
-        if (at(s, cue).midiEvent != 0) windowOf<IMIDIControl>(WindowId::MIDIControl).DeleteAll();
+        if (at(s, cue).midiEvent != 0) win<IMIDIControl>().DeleteAll();
     });
     step([&] {
         int16_t row = at(s, cue).wavRow;
-        if (row != 0) windowOf<IDSplayer>(WindowId::DSplayer).killcue(row);
+        if (row != 0) win<IDSplayer>().killcue(row);
     });
     step([&] {
-        if (at(s, cue).mscEvent != 0) windowOf<IMSC>(WindowId::MSC).DeleteAll();
+        if (at(s, cue).mscEvent != 0) win<IMSC>().DeleteAll();
     });
     step([&] {
         int16_t row = at(s, cue).seqRow;
-        if (row != 0) windowOf<ImidiSeq>(WindowId::midiSeq).killcue(row);
+        if (row != 0) win<ImidiSeq>().killcue(row);
     });
     step([&] {
         int16_t group = at(s, cue).serialEvent;
-        if (group != 0) windowOf<Iserial>(WindowId::serial).killcue(group);
+        if (group != 0) win<Iserial>().killcue(group);
     });
 
     // References elsewhere.
     step([&] {
         int16_t c = cue;
-        windowOf<Ihotscene>(WindowId::hotscene).deletecueassign(c);
+        win<Ihotscene>().deletecueassign(c);
     });
     step([&] {
         int16_t c = cue;
-        windowOf<IextTrig>(WindowId::extTrig).deletecueassign(c);
+        win<IextTrig>().deletecueassign(c);
     });
 
     step([&] {
@@ -195,20 +196,20 @@ void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowB
     attempt([&] {
         int16_t c = cue;
         if (prefix == QLatin1String("-MID")) {
-            windowOf<IMIDIControl>(WindowId::MIDIControl).DeleteMIDIEvent(row, c);
+            win<IMIDIControl>().DeleteMIDIEvent(row, c);
         } else if (prefix == QLatin1String("-MSC")) {
-            windowOf<IMSC>(WindowId::MSC).DeleteMSCEvent(row, c);
+            win<IMSC>().DeleteMSCEvent(row, c);
         } else if (prefix == QLatin1String("-MP:")) {
-            windowOf<IWavPlayer>(WindowId::WavPlayer).Clear_click();
+            win<IWavPlayer>().Clear_click();
         } else if (prefix == QLatin1String("-WAV")) {
-            windowOf<IDSplayer>(WindowId::DSplayer).Clear_click();
+            win<IDSplayer>().Clear_click();
         } else if (prefix == QLatin1String("Trig")) {
             declarations::msgBox(QStringLiteral("To remove trigger, double click on cue and select 'Manual'"),
                                  MsgIcon::Information, MsgButtons::OK, QStringLiteral("Remove Trigger"));
         } else if (prefix == QLatin1String("-SEQ")) {
-            windowOf<ImidiSeq>(WindowId::midiSeq).cueDelete(description.mid(4, 1));
+            win<ImidiSeq>().cueDelete(description.mid(4, 1));
         } else if (prefix == QLatin1String("-SER")) {
-            windowOf<Iserial>(WindowId::serial).deleteQEvent(row, c);
+            win<Iserial>().deleteQEvent(row, c);
         }
     });
     // With player names, a wave row reads "-" and the player's name.
@@ -217,7 +218,7 @@ void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowB
         const int colon = description.indexOf(QLatin1Char(':'));
         const QString name = description.mid(1, colon < 0 ? -1 : colon - 1);
         for (const QString& player : show().playerNames)
-            if (player == name) windowOf<IDSplayer>(WindowId::DSplayer).Clear_click();
+            if (player == name) win<IDSplayer>().Clear_click();
     });
 }
 

@@ -5,7 +5,8 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
@@ -76,7 +77,7 @@ bool startApplication(const StartOptions& options) {
         machines.removeAll();
         machines.add(QStringLiteral("AA"), QStringLiteral("Connected machines"));
         step = "the wave players";
-        registry().get<IDSplayer>(WindowId::DSplayer)->dsplayerload();
+        win<IDSplayer>().dsplayerload();
         s.playersShown = 8;
         s.listFontSize = 10.0f;
         if (!splash) throw std::runtime_error("no splash window");

@@ -68,8 +68,8 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
 TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
     buildShow(2, [](int, CueRecord& c) { c.mediaEvent = 1, c.midiEvent = 1, c.mscEvent = 1, c.serialEvent = 1; });
     processValues().opLogOn = true;
-    stub(WindowId::MIDIControl).failOn << "CueMIDI";
-    stub(WindowId::extTrig).failOn << "updateTriglist";
+    fakes.fake(WindowId::MIDIControl).failOn << "CueMIDI";
+    fakes.fake(WindowId::extTrig).failOn << "updateTriglist";
     prompter().whileOpen = [&](const PromptRecord& r) { calls() << "box: " + r.text; };
     calls().clear();
 
@@ -260,7 +260,7 @@ TEST_F(GoEngineTest, ScrollsTheCurrentRowHalfAWindowAboveTheBottom) {
 TEST_F(GoEngineTest, AGoArrivingDuringAGoRunsRightAfterIt) {
     buildShow(3, [](int, CueRecord& c) { c.midiEvent = 1, c.mscEvent = 1; });
     processValues().opLogOn = true;
-    StubWindow& midi = stub(WindowId::MIDIControl);
+    RecordingFake& midi = fakes.fake(WindowId::MIDIControl);
     midi.failOn << "CueMIDI";
     prompter().whileOpen = [&](const PromptRecord&) {
         midi.failOn.clear();

@@ -1,12 +1,26 @@
 #include "support/zeltest.h"
 
-#include "app/wiring.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
 
 namespace zel::test {
+
+namespace {
+std::vector<SubsystemsUnderTest::Register>& underTest() {
+    static std::vector<SubsystemsUnderTest::Register> registers;
+    return registers;
+}
+}  // namespace
+
+SubsystemsUnderTest::SubsystemsUnderTest(std::initializer_list<Register> registers) {
+    underTest().insert(underTest().end(), registers);
+}
+
+void SubsystemsUnderTest::registerAll(WindowRegistry& reg) {
+    for (Register r : underTest()) r(reg);
+}
 
 void ZelTest::SetUp() {
     settingsDir_ = std::make_unique<QTemporaryDir>();
@@ -22,11 +36,12 @@ void ZelTest::SetUp() {
     cuePositions() = CuePositions{};
     settings() = RegistrySettings{};
     processValues() = ProcessValues{};
-    registerWindows();
+    SubsystemsUnderTest::registerAll(registry());
 }
 
 void ZelTest::TearDown() {
     registry().reset();
+    fakes.reset();
     Platform::install(nullptr);
     platform_.reset();
     time_.reset();

@@ -1,4 +1,6 @@
-#include "core/windowid.h"
+#include "api/windowid.h"
+
+#include <iterator>
 
 namespace zel {
 
@@ -52,7 +54,12 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"frmAbout", "About Zel"},
     {"actArrange", "Cue Management"},
     {"renumber", "Renumber Cues"},
+    {"Zel", "Zel Show Control"},
+    {"ZelDSound", "Sound Engine"},
+    {"joystick", "Button Box"},
+    {"expandedView", "Expanded Cue List"},
 };
+static_assert(std::size(kInfo) == kWindowCount);
 }  // namespace
 
 QString windowName(WindowId id) {
@@ -66,6 +73,8 @@ QString windowCaption(WindowId id) {
     if (i < 0 || i >= kWindowCount) return {};
     return QString::fromLatin1(kInfo[i].caption);
 }
+
+bool hasToolWindow(WindowId id) { return id < WindowId::Zel; }
 
 std::array<WindowId, kFrozenWindowCount> frozenWindows() {
     std::array<WindowId, kFrozenWindowCount> out{};

@@ -53,6 +53,12 @@ enum class WindowId : int {
     frmAbout,
     actArrange,
     renumber,
+    // Operations reached through the registry that no window of their own
+    // carries: the main window's, and modules that are plain routines.
+    Zel,
+    ZelDSound,
+    joystick,
+    expandedView,
     Count
 };
 
@@ -63,6 +69,9 @@ constexpr int kFrozenWindowCount = 29;
 QString windowName(WindowId id);
 // The caption the window shows ("Cuelist", "MIDI Command").
 QString windowCaption(WindowId id);
+// False for the ids whose operations no tool window carries (the main
+// window, the sound engine, the button box, the expanded view).
+bool hasToolWindow(WindowId id);
 // The tool windows that freezing visits, in order.
 std::array<WindowId, kFrozenWindowCount> frozenWindows();
 
