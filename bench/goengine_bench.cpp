@@ -1,15 +1,15 @@
-// GO on a 900-cue show with every module a recording stub: the engine must
+// GO on a 900-cue show with every module a recording fake: the engine must
 // never be the slow part of a GO. Each iteration is one whole cueadvance
 // (the figure includes the bookkeeping after the last module call).
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/stubwindow.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuelistdisplay.h"
 #include "cues/goengine.h"
+#include "fakes/all.h"
 #include "platform/platform.h"
 #include "platform/testprompter.h"
 #include "platform/virtualtime.h"
@@ -49,26 +49,15 @@ void fillShow() {
 }
 
 // Back to the top once the show has run through; the call records are dropped.
-void rewindIfAtEnd() {
+void rewindIfAtEnd(zel::test::Fakes& fakes) {
     zel::CuePositions& p = zel::cuePositions();
     if (zel::show().cueList[static_cast<std::size_t>(p.currentCue)].nextCue != zel::kEndOfChain) return;
     p = zel::CuePositions{};
     zel::resetCueHistory();
-    zel::registry().callLog().clear();
-    for (int id = 0; id < zel::kWindowCount; ++id)
-        if (auto* stub = qobject_cast<zel::StubWindow*>(zel::registry().loadedWindow(static_cast<zel::WindowId>(id))))
-            stub->calls.clear();
+    fakes.calls().clear();
 }
 
-void loadModuleWindows() {
-    using zel::WindowId;
-    for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,
-                        WindowId::MSC, WindowId::serial, WindowId::extTrig, WindowId::network,
-                        WindowId::operationsLog})
-        zel::registry().window(id);
-}
-
-// A list that draws nothing: the engine and the stubs alone.
+// A list that draws nothing: the engine and the fakes alone.
 class NoList : public zel::CueListDisplay {
 public:
     void setListRedraw(bool) override {}
@@ -92,14 +81,15 @@ public:
 
 void BM_CueadvanceEngine(benchmark::State& state) {
     fillShow();
-    loadModuleWindows();
+    zel::test::Fakes fakes;
+    zel::test::useModuleFakes(fakes);
     NoList list;
     zel::GoEngine engine(list);
     for (auto _ : state) {
-        rewindIfAtEnd();
+        rewindIfAtEnd(fakes);
         engine.cueadvance();
     }
-    if (zel::registry().callLog().isEmpty()) state.SkipWithError("no module was called");
+    if (fakes.calls().isEmpty()) state.SkipWithError("no module was called");
     zel::registry().reset();
 }
 BENCHMARK(BM_CueadvanceEngine)->Unit(benchmark::kMicrosecond);
@@ -107,17 +97,18 @@ BENCHMARK(BM_CueadvanceEngine)->Unit(benchmark::kMicrosecond);
 // The same GO through the cue list window with its 901 rows shown.
 void BM_CueadvanceClist(benchmark::State& state) {
     fillShow();
-    loadModuleWindows();
+    zel::test::Fakes fakes;
+    zel::test::useModuleFakes(fakes);
     zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
     auto* w = zel::registry().get<zel::clist>(zel::WindowId::clist);
     w->show();
     QApplication::processEvents();
     for (auto _ : state) {
-        rewindIfAtEnd();
+        rewindIfAtEnd(fakes);
         w->cueadvance();
     }
     if (w->rowCount() != kCues + 1) state.SkipWithError("wrong row count");
-    if (zel::registry().callLog().isEmpty()) state.SkipWithError("no module was called");
+    if (fakes.calls().isEmpty()) state.SkipWithError("no module was called");
     zel::registry().reset();
 }
 BENCHMARK(BM_CueadvanceClist)->Unit(benchmark::kMicrosecond);

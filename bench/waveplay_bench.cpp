@@ -3,7 +3,7 @@
 // the first second of its file, and the starts) and the render of the first
 // block after it; the block must already hold all sixteen players from its
 // first frame, or the benchmark fails.
-#include "app/wiring.h"
+#include "audio/engine/register.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
@@ -62,7 +62,7 @@ struct Setup {
 
     Setup() {
         zel::registry().reset();
-        zel::registerWindows();
+        zel::registerAudioEngine(zel::registry());
         zel::show() = zel::Show{};
         zel::platform().setSound(std::make_unique<zel::sound::OfflineSystem>());
         zel::ZelDSound::initDirectSound();

@@ -8,15 +8,53 @@ function(zel_library name)
   target_link_libraries(${name} PUBLIC ${ZL_DEPENDS})
 endfunction()
 
-# zel_test(NAME SOURCES... DEPENDS libs...)
+# zel_test(NAME [PLAIN] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
+# PLAIN: gtest's own main and nothing of the program but DEPENDS, for pure
+# logic that needs no application object.
 function(zel_test name)
-  cmake_parse_arguments(ZT "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
-  target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
+  if(ZT_PLAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
+  else()
+    target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                TIMEOUT 120)
+endfunction()
+
+# zel_forbid_links(TARGET libs...)
+# Fails the configure step when TARGET links any of the libs, directly or
+# through the libraries it links. Call it after the target's dependencies
+# are defined.
+function(zel_forbid_links target)
+  set(queue ${target})
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(imported ${current} IMPORTED)
+    if(imported)
+      get_target_property(deps ${current} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${current} LINK_LIBRARIES)
+    endif()
+    foreach(dep IN LISTS deps)
+      foreach(forbidden IN LISTS ARGN)
+        if(dep STREQUAL forbidden OR dep STREQUAL "${forbidden}Private")
+          message(FATAL_ERROR "${target} must not link ${forbidden} (through ${current})")
+        endif()
+      endforeach()
+      if(dep MATCHES "^Qt6::|^zel_")
+        list(APPEND queue ${dep})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

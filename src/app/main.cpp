@@ -1,7 +1,5 @@
 #include "app/wiring.h"
-#include "audio/engine/enginereset.h"
 #include "audio/engine/zeldsound.h"
-#include "cues/cuesreset.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
@@ -18,11 +16,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<zel::Platform> platform = 
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
-    zel::cues::registerProcessReset();
-    zel::ZelDSound::registerProcessReset();
-    zel::Startup::registerProcessReset();
-    zel::registerWindows();
-    zel::installModules();
+    zel::registerSubsystems(zel::registry());
 
     zel::Startup::StartOptions options;
     options.lockFolder = zel::InstanceLock::defaultFolder();

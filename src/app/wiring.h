@@ -2,11 +2,10 @@
 
 namespace zel {
 
-// Registers the real class of every window that is built; the rest stay stubs.
-void registerWindows();
+class WindowRegistry;
 
-// Installs the real modules behind the seams of core/modules.h (the sound
-// engine). Tests leave the recording stand-ins or install their own.
-void installModules();
+// Registers every subsystem that is built: its windows, components and menu
+// commands. What is not registered stays a placeholder.
+void registerSubsystems(WindowRegistry& reg);
 
 }  // namespace zel

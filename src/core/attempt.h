@@ -3,13 +3,10 @@
 // attempt(): a step that fails is dropped and the next one runs. The skip is
 // recorded in the log with the step's source line and the exception's text.
 
-#include "core/windowid.h"
-#include "core/windowregistry.h"
 #include "platform/log.h"
 
 #include <concepts>
 #include <source_location>
-#include <stdexcept>
 
 namespace zel {
 
@@ -34,15 +31,6 @@ void attempt(F&& step, G&& onFailure, std::source_location where = std::source_l
         failed = true;
     }
     if (failed) onFailure();
-}
-
-// A window's operations (one of the interfaces of core/windowapi.h), loading
-// the window on first use; a window without them is a failure of the step.
-template <class I>
-I& win(WindowId id) {
-    I* w = registry().get<I>(id);
-    if (!w) throw std::runtime_error("window without the expected operations: " + windowName(id).toStdString());
-    return *w;
 }
 
 }  // namespace zel

@@ -1,7 +1,8 @@
 #include "core/lifecycle.h"
 
-#include "core/modules.h"
-#include "core/windowapi.h"
+#include "api/soundengine.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 
 #include <QCoreApplication>
@@ -72,14 +73,14 @@ namespace startup {
 void initAudioOutputs(Show& s) {
     s.audioOutputs.assign(2, 0);
     s.bussTable.assign(1, BussEntry{});
-    soundEngine().initDirectSound();
+    win<ISoundEngine>().initDirectSound();
 }
 
 void initNewShow(Show& s) {
     initShowArrays(s);
     initShowSettings(s);
     initAudioOutputs(s);
-    registry().get<Iserial>(WindowId::serial)->closeSerial();
+    win<Iserial>().closeSerial();
     initCommPorts(s);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
-#include "core/modules.h"
+#include "core/placeholders.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
@@ -46,8 +46,7 @@ void resetProcessState() {
     const std::vector<Reset>& list = resets();
     for (auto it = list.rbegin(); it != list.rend(); ++it) it->run();
     registry().clearFactories();
-    installSoundEngine(nullptr);
-    installButtonBox(nullptr);
+    forgetPlaceholderNotices();
     fileOperations::forgetLastRead();
     show() = Show{};
     cuePositions() = CuePositions{};

@@ -17,9 +17,9 @@ void addProcessReset(std::string_view owner, std::function<void()> reset);
 
 // Unloads every window, runs the subsystems' resets (the last registered
 // first) and then resets core's own state: the show, the cue positions, the
-// settings, the process values, the installed modules and the registry's
-// windows and factories. Runs while the platform is still installed, since
-// unloading windows and closing devices use it.
+// settings, the process values, the registry's windows, components and
+// factories, and the placeholders' notices. Runs while the platform is
+// still installed, since unloading windows and closing devices use it.
 void resetProcessState();
 
 }  // namespace zel

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/windowid.h"
+#include "api/windowid.h"
 
 #include <QWidget>
 

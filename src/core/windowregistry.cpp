@@ -1,6 +1,6 @@
 #include "core/windowregistry.h"
 
-#include "core/stubwindow.h"
+#include "core/placeholders.h"
 #include "platform/log.h"
 
 #include <QMdiSubWindow>
@@ -16,16 +16,39 @@ void WindowRegistry::setFactory(WindowId id, Factory factory) { factories_[idx(i
 
 void WindowRegistry::setMainWindowFactory(MainFactory factory) { mainFactory_ = std::move(factory); }
 
+void WindowRegistry::setComponent(WindowId id, ComponentFactory factory) {
+    componentFactories_[idx(id)] = std::move(factory);
+}
+
 void WindowRegistry::clearFactories() {
     for (auto& f : factories_) f = nullptr;
+    for (auto& f : componentFactories_) f = nullptr;
     mainFactory_ = nullptr;
+}
+
+Component* WindowRegistry::component(WindowId id) {
+    auto& slot = components_[idx(id)];
+    if (!slot && componentFactories_[idx(id)]) slot = componentFactories_[idx(id)]();
+    return slot.get();
+}
+
+Component* WindowRegistry::placeholder(WindowId id) {
+    auto& slot = components_[idx(id)];
+    if (!slot) slot = makePlaceholderComponent(id);
+    return slot.get();
+}
+
+void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
+    throw WindowMismatch(windowName(id).toStdString() + " does not carry the operations asked of it (" +
+                         interfaceName + ')');
 }
 
 ToolWindow* WindowRegistry::window(WindowId id) {
     auto& slot = windows_[idx(id)];
     if (slot) return slot.data();
+    if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
     std::unique_ptr<ToolWindow> created =
-        factories_[idx(id)] ? factories_[idx(id)]() : std::make_unique<StubWindow>(id);
+        factories_[idx(id)] ? factories_[idx(id)]() : makePlaceholderWindow(id);
     // Held before the load runs, so a load handler that reaches its own
     // window through the registry gets this instance, not a second one.
     slot = created.release();
@@ -96,7 +119,8 @@ void WindowRegistry::reset() {
     shown_.fill(false);
     modalOpen = false;
     appClosing = false;
-    callLog_.clear();
+    // Last: the views above may read their component while they close.
+    for (auto& c : components_) c.reset();
 }
 
 }  // namespace zel

@@ -2,17 +2,22 @@
 // The one registry of windows. It holds the single instance of every window
 // and of the main window, loads a window on first use without showing it,
 // and keeps the shown and loaded flags that windows test before calling each
-// other. A window whose subsystem is not built yet is a StubWindow.
+// other. Per id it may also hold a component: the object that carries the
+// id's operations when they live outside a widget (core/win.h prefers it).
+// A window whose subsystem is not built yet is a placeholder.
 
+#include "api/component.h"
+#include "api/windowid.h"
 #include "core/mainwindowbase.h"
 #include "core/toolwindow.h"
-#include "core/windowid.h"
 
 #include <QPointer>
-#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
 
 namespace zel {
 
@@ -20,13 +25,36 @@ class WindowRegistry {
 public:
     using Factory = std::function<std::unique_ptr<ToolWindow>()>;
     using MainFactory = std::function<std::unique_ptr<MainWindowBase>()>;
+    // Shared so a test can keep the fake it registered across a reset.
+    using ComponentFactory = std::function<std::shared_ptr<Component>()>;
 
     static WindowRegistry& instance();
 
-    // Wiring: which class each window is. Unregistered windows are stubs.
+    // Wiring: which class each window is. Unregistered windows are
+    // placeholders.
     void setFactory(WindowId id, Factory factory);
     void setMainWindowFactory(MainFactory factory);
+    // The component that carries the id's operations, created on first use.
+    void setComponent(WindowId id, ComponentFactory factory);
     void clearFactories();
+
+    // The id's registered component, created on first use; nullptr when
+    // none is registered.
+    Component* component(WindowId id);
+
+    // The object that carries the operations of interface I for the id: its
+    // component if one is registered, else its window (loaded on first use),
+    // the main window for WindowId::Zel, or for a module not built yet its
+    // placeholder. Throws WindowMismatch when that object does not implement
+    // I, instead of handing out nothing. Callers use win<I>() of core/win.h.
+    template <class I>
+    I& operations(WindowId id) {
+        if (Component* c = component(id)) return cast<I>(c, id);
+        if (hasToolWindow(id)) return cast<I>(window(id), id);
+        if (id == WindowId::Zel)
+            if (I* i = dynamic_cast<I*>(mainWindow())) return *i;
+        return cast<I>(placeholder(id), id);
+    }
 
     // The window, loaded (hidden) on first use.
     ToolWindow* window(WindowId id);
@@ -61,21 +89,35 @@ public:
     bool modalOpen = false;
     bool appClosing = false;
 
-    // "window.call" lines from stub windows, in the order the calls happened.
-    QStringList& callLog() { return callLog_; }
-
-    // Destroys every window and the main window and clears all flags;
-    // factories stay. Tests call it between cases.
+    // Destroys every window, the main window and every component and clears
+    // all flags; factories stay. Tests call it between cases.
     void reset();
 
 private:
     static int idx(WindowId id) { return static_cast<int>(id); }
+    template <class I, class T>
+    static I& cast(T* object, WindowId id) {
+        if (I* i = dynamic_cast<I*>(object)) return *i;
+        throwMismatch(id, typeid(I).name());
+    }
+    [[noreturn]] static void throwMismatch(WindowId id, const char* interfaceName);
+    // The placeholder component of an id without a tool window, held in its
+    // component slot until reset.
+    Component* placeholder(WindowId id);
+
     std::array<QPointer<ToolWindow>, kWindowCount> windows_{};
     std::array<bool, kWindowCount> shown_{};
     std::array<Factory, kWindowCount> factories_{};
+    std::array<ComponentFactory, kWindowCount> componentFactories_{};
+    std::array<std::shared_ptr<Component>, kWindowCount> components_{};
     MainFactory mainFactory_;
     QPointer<MainWindowBase> main_;
-    QStringList callLog_;
+};
+
+// A call reached an object that does not carry the operations asked of it.
+class WindowMismatch : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 inline WindowRegistry& registry() { return WindowRegistry::instance(); }

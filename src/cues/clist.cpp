@@ -1,14 +1,16 @@
 #include "cues/clist.h"
+#include "core/win.h"
+#include "api/zel.h"
+#include "api/expandedview.h"
 #include "core/attempt.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/midicontrol.h"
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
-#include "cues/clisthooks.h"
 #include "cues/cuekeys.h"
 #include "cues/goengine.h"
 #include "cues/listviewsizing.h"
@@ -42,13 +44,8 @@ int twips(int pixels) { return pixels * kTwipsPerPixel; }
 
 constexpr int kKeyRole = Qt::UserRole;
 
-// The MIDI Command window's program change for the mixer, for the Mem
-// column; through the registry, so a window not built yet records the call.
-QString getMixerPC(int16_t cue) {
-    auto* midi = registry().get<IMIDIControl>(WindowId::MIDIControl);
-    if (!midi) throw std::runtime_error("the MIDI Command window has no getMixerPC");
-    return midi->getMixerPC(cue);
-}
+// The MIDI Command window's program change for the mixer, for the Mem column.
+QString getMixerPC(int16_t cue) { return win<IMIDIControl>().getMixerPC(cue); }
 
 QAction* mainMenuAction(const char* name) {
     MainWindowBase* main = registry().loadedMainWindow();
@@ -410,7 +407,7 @@ void clist::changeQView(bool& toggle) {
                                 QStringLiteral("Redraw cuelist has failed, a parameter is incorrect and a backup "
                                                "save is suggested."),
                                 QStringLiteral("Cuelist"));
-        clisthooks::saveAs();
+        win<IZel>().mnuSaveas_Click();
     }
 }
 
@@ -504,7 +501,7 @@ void clist::buildRows() {
             if (fillRow == std::numeric_limits<int16_t>::max()) throw std::overflow_error("too many rows");
             appendRow();
             writeCueRow(row(fillRow), fillCue, fillRow);
-            if (settings().expandedView && fillCue != 0) clisthooks::addExpandedRows(*this);
+            if (settings().expandedView && fillCue != 0) win<IExpandedView>().addExpandedRows();
             const int16_t next = walker.next(fillCue);
             if (next == kEndOfChain) break;
             fillCue = next;
@@ -521,7 +518,7 @@ void clist::reportInternalError() {
     declarations::msgBox(
         QStringLiteral("An Internal Error has occurred. It is recommended you save your show under a new filename"),
         MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Internal Error"));
-    clisthooks::saveAs();
+    win<IZel>().mnuSaveas_Click();
 }
 
 bool clist::redrawCuelist() {
@@ -609,7 +606,7 @@ void clist::updatecuestatus() {
 
 void clist::showLink(bool& state) {
     if (settings().expandedView) {
-        attempt([&] { clisthooks::editexpanded(*this); });
+        attempt([&] { win<IExpandedView>().editexpanded(); });
         return;
     }
     attempt([&] {

@@ -4,6 +4,7 @@
 // change and hold nothing the show does not hold, apart from the markers
 // (">" current cue, "!" standby cue) and the selection, which the callers set.
 
+#include "api/clist.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "cues/cuerows.h"
@@ -31,7 +32,7 @@ class CueListDisplay;
 class GoEngine;
 class PeriodicTimer;
 
-class clist : public ToolWindow {
+class clist : public ToolWindow, public Iclist {
     Q_OBJECT
 public:
     clist();
@@ -87,7 +88,7 @@ public:
 
     // ---- GO, link countdown and snapshot positioning (cues/goengine.h) ----
     // Exist once the window is loaded.
-    void cueadvance();
+    void cueadvance() override;
     void snapshotCuePosition(int16_t n);
     void snapshotCueData(int16_t cue);
     // Milliseconds left on the link countdown, 0 when none runs.
@@ -115,7 +116,7 @@ public:
     void cuelistlv_DblClick();
     // Button 2 pops up the main window's "Cuelist" or "Cuelist-Events" menu.
     void cuelistlv_MouseUp(int Button, int Shift, int x, int y);
-    void updateModules();
+    void updateModules() override;
     void highlightPrev(bool standby);
     void highlightNext(bool standby);
     CueKeys& keys() { return *cueKeys_; }

@@ -5,7 +5,15 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/comments.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/midiseq.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuedelete.h"
@@ -180,16 +188,16 @@ void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
         cuelistlv->setFocus();
     });
     deleteStep([] {
-        win<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI();
-        win<IWavPlayer>(WindowId::WavPlayer).SelWave();
-        win<IComments>(WindowId::Comments).UpdateComments();
-        win<IMSC>(WindowId::MSC).updatemsc();
-        win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
-        win<ImidiSeq>(WindowId::midiSeq).updateSeqView();
-        win<Iserial>(WindowId::serial).updateSerial();
+        win<IMIDIControl>().UpdateMIDI();
+        win<IWavPlayer>().SelWave();
+        win<IComments>().UpdateComments();
+        win<IMSC>().updatemsc();
+        win<IDSplayer>().updatedsplayer();
+        win<ImidiSeq>().updateSeqView();
+        win<Iserial>().updateSerial();
     });
     deleteStep([] {
-        if (registry().windowShown(WindowId::extTrig)) win<IextTrig>(WindowId::extTrig).fillCueNames();
+        if (registry().windowShown(WindowId::extTrig)) win<IextTrig>().fillCueNames();
     });
 }
 
@@ -316,7 +324,7 @@ void clist::enddrag() {
         display_->clickSelectedRow();
         if (settings().optionsHoldShift) cuelistlv->setDragEnabled(false);
         d.dragActive = false;
-        win<IextTrig>(WindowId::extTrig).refreshTrigList();
+        win<IextTrig>().refreshTrigList();
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("clist enddrag"), QStringLiteral("Drag operation failed!"),

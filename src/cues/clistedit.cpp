@@ -1,27 +1,22 @@
 // The cue list's three ways into the cue editor.
 
+#include "core/win.h"
+#include "api/edit.h"
 #include "core/declarations.h"
 #include "core/attempt.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuenumber.h"
-#include "cues/edit.h"
 #include "cues/editstate.h"
 
 #include <QTreeWidget>
 
 namespace zel {
 
-namespace {
-
-Edit* editor() { return registry().get<Edit>(WindowId::Edit); }
-
-}  // namespace
-
 void clist::AddCue_Click() {
     attempt([] { editState().editMode = kEditAdd; });
-    attempt([] { editor()->showedit(); });
+    attempt([] { win<IEdit>().showedit(); });
 }
 
 void clist::InsertCue_Click() {
@@ -43,7 +38,7 @@ void clist::InsertCue_Click() {
         }
         editState().proposedCueNumber = *proposal;
         editState().editMode = kEditInsert;
-        editor()->showedit();
+        win<IEdit>().showedit();
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("clist InsertCue_click"), QStringLiteral("Unable to insert cue successfully"),
@@ -63,7 +58,7 @@ void clist::EditCue() {
         return;
     }
     attempt([] { editState().editMode = kEditEdit; });
-    attempt([] { editor()->showedit(); });
+    attempt([] { win<IEdit>().showedit(); });
 }
 
 }  // namespace zel

@@ -1,13 +1,22 @@
 #include "cues/cuecommit.h"
+#include "api/clist.h"
+#include "api/expandedview.h"
 #include "core/attempt.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
-#include "core/windowapi.h"
+#include "api/comments.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/midiseq.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 #include "cues/edit.h"
@@ -57,14 +66,13 @@ QString linkTimeBoxText(float seconds) {
 // The module windows an insert refreshes, in this order (those of the cue
 // list's module refresh without the mixer).
 void refreshModulesAfterInsert() {
-    WindowRegistry& reg = registry();
-    reg.get<IComments>(WindowId::Comments)->UpdateComments();
-    reg.get<IWavPlayer>(WindowId::WavPlayer)->SelWave();
-    reg.get<IMIDIControl>(WindowId::MIDIControl)->UpdateMIDI();
-    reg.get<IDSplayer>(WindowId::DSplayer)->updatedsplayer();
-    reg.get<IMSC>(WindowId::MSC)->updatemsc();
-    reg.get<ImidiSeq>(WindowId::midiSeq)->updateSeqView();
-    reg.get<Iserial>(WindowId::serial)->updateSerial();
+    win<IComments>().UpdateComments();
+    win<IWavPlayer>().SelWave();
+    win<IMIDIControl>().UpdateMIDI();
+    win<IDSplayer>().updatedsplayer();
+    win<IMSC>().updatemsc();
+    win<ImidiSeq>().updateSeqView();
+    win<Iserial>().updateSerial();
 }
 
 struct Failure {
@@ -221,7 +229,7 @@ void Edit::commit(int16_t mode) {
 
         // 9. The cue list. The module windows read the selected cue's
         //    number from its "Selected Cue:" box, so that comes first.
-        clist* list = registry().get<clist>(WindowId::clist);
+        clist* list = cueList();
         const CueRecord& c = cueAt(s, cue);
         if (mode == kEditAdd) {
             list->addnewlistitem(cue);
@@ -250,9 +258,9 @@ void Edit::commit(int16_t mode) {
                 throw std::runtime_error("the edited cue's number is shown by another row");
             if (settings().expandedView) {
                 const bool triggerAfter = c.trigType != 0;
-                if (triggerBefore && !triggerAfter) clisthooks::delexpanded(*list);
-                else if (!triggerBefore && triggerAfter) clisthooks::addexpanded(*list);
-                else clisthooks::editexpanded(*list);
+                if (triggerBefore && !triggerAfter) win<IExpandedView>().delexpanded();
+                else if (!triggerBefore && triggerAfter) win<IExpandedView>().addexpanded();
+                else win<IExpandedView>().editexpanded();
             }
         }
         list->linktime->setText(linkTimeBoxText(c.linkTime));
@@ -260,12 +268,12 @@ void Edit::commit(int16_t mode) {
         // 10. The cue that lost its trigger becomes manual.
         if (loser != 0) {
             cueAt(s, loser).trigType = 0;
-            if (settings().expandedView) clisthooks::removeExItem(*list, loser);
+            if (settings().expandedView) win<IExpandedView>().removeExItem(loser);
         }
 
         // 11. Scrolling and the module windows.
         if (mode == kEditAdd) {
-            clisthooks::updateModules(*list);
+            win<Iclist>().updateModules();
         } else if (mode == kEditInsert) {
             const double fontSize = list->cuelistlv->font().pointSizeF();
             const long shown = std::lround(list->outerSizeTwips().height() - 2505.0) /
@@ -280,7 +288,7 @@ void Edit::commit(int16_t mode) {
         // 12. Close; a renumbered cue shows in the external trigger lists.
         closeEdit();
         if (editing && cueAt(s, cue).cueNumber != numberBefore)
-            registry().get<IextTrig>(WindowId::extTrig)->refreshTrigList();
+            win<IextTrig>().refreshTrigList();
     } catch (...) {
         logSkipped();
         const Failure& f = kFailures[mode];

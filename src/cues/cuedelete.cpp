@@ -5,7 +5,15 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/hotscene.h"
+#include "api/midiseq.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cuerows.h"
 #include "cues/linkcountdown.h"
@@ -37,35 +45,35 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 
     // Events, module by module.
     deleteStep([&] {
-        if (cueAt(s, cue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).Clear_click();
+        if (cueAt(s, cue).mediaEvent != 0) win<IWavPlayer>().Clear_click();
     });
     deleteStep([&] {
-        if (cueAt(s, cue).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).DeleteAll();
+        if (cueAt(s, cue).midiEvent != 0) win<IMIDIControl>().DeleteAll();
     });
     deleteStep([&] {
         int16_t row = cueAt(s, cue).wavRow;
-        if (row != 0) win<IDSplayer>(WindowId::DSplayer).killcue(row);
+        if (row != 0) win<IDSplayer>().killcue(row);
     });
     deleteStep([&] {
-        if (cueAt(s, cue).mscEvent != 0) win<IMSC>(WindowId::MSC).DeleteAll();
+        if (cueAt(s, cue).mscEvent != 0) win<IMSC>().DeleteAll();
     });
     deleteStep([&] {
         int16_t row = cueAt(s, cue).seqRow;
-        if (row != 0) win<ImidiSeq>(WindowId::midiSeq).killcue(row);
+        if (row != 0) win<ImidiSeq>().killcue(row);
     });
     deleteStep([&] {
         int16_t group = cueAt(s, cue).serialEvent;
-        if (group != 0) win<Iserial>(WindowId::serial).killcue(group);
+        if (group != 0) win<Iserial>().killcue(group);
     });
 
     // References elsewhere.
     deleteStep([&] {
         int16_t c = cue;
-        win<Ihotscene>(WindowId::hotscene).deletecueassign(c);
+        win<Ihotscene>().deletecueassign(c);
     });
     deleteStep([&] {
         int16_t c = cue;
-        win<IextTrig>(WindowId::extTrig).deletecueassign(c);
+        win<IextTrig>().deletecueassign(c);
     });
 
     deleteStep([&] {
@@ -169,20 +177,20 @@ void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowB
     attempt([&] {
         int16_t c = cue;
         if (prefix == QLatin1String("-MID")) {
-            win<IMIDIControl>(WindowId::MIDIControl).DeleteMIDIEvent(row, c);
+            win<IMIDIControl>().DeleteMIDIEvent(row, c);
         } else if (prefix == QLatin1String("-MSC")) {
-            win<IMSC>(WindowId::MSC).DeleteMSCEvent(row, c);
+            win<IMSC>().DeleteMSCEvent(row, c);
         } else if (prefix == QLatin1String("-MP:")) {
-            win<IWavPlayer>(WindowId::WavPlayer).Clear_click();
+            win<IWavPlayer>().Clear_click();
         } else if (prefix == QLatin1String("-WAV")) {
-            win<IDSplayer>(WindowId::DSplayer).Clear_click();
+            win<IDSplayer>().Clear_click();
         } else if (prefix == QLatin1String("Trig")) {
             declarations::msgBox(QStringLiteral("To remove trigger, double click on cue and select 'Manual'"),
                                  MsgIcon::Information, MsgButtons::OK, QStringLiteral("Remove Trigger"));
         } else if (prefix == QLatin1String("-SEQ")) {
-            win<ImidiSeq>(WindowId::midiSeq).cueDelete(description.mid(4, 1));
+            win<ImidiSeq>().cueDelete(description.mid(4, 1));
         } else if (prefix == QLatin1String("-SER")) {
-            win<Iserial>(WindowId::serial).deleteQEvent(row, c);
+            win<Iserial>().deleteQEvent(row, c);
         }
     });
     // With player names, a wave row reads "-" and the player's name.
@@ -191,7 +199,7 @@ void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowB
         const int colon = description.indexOf(QLatin1Char(':'));
         const QString name = description.mid(1, colon < 0 ? -1 : colon - 1);
         for (const QString& player : show().playerNames)
-            if (player == name) win<IDSplayer>(WindowId::DSplayer).Clear_click();
+            if (player == name) win<IDSplayer>().Clear_click();
     });
 }
 

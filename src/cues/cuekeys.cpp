@@ -1,10 +1,20 @@
+#include "api/comments.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/hotscene.h"
+#include "api/midiseq.h"
+#include "api/midiout.h"
+#include "api/network.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "cues/cuekeys.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/cueops.h"
 #include "cues/cuerows.h"
 #include "cues/goengine.h"
@@ -150,7 +160,7 @@ void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
     } else if (registry().windowLoaded(WindowId::hotscene)) {
         attempt([&] {
             const int16_t key = keyCode >= 96 && keyCode <= 105 ? static_cast<int16_t>(keyCode - 48) : keyCode;
-            win<Ihotscene>(WindowId::hotscene).HotKeyPress(key);
+            win<Ihotscene>().HotKeyPress(key);
         });
     }
 }
@@ -168,7 +178,7 @@ void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
 // countdown stops; else running fades freeze; else everything stops.
 void CueKeys::stagedStop() {
     attempt([] {
-        if (settings().netmaster) win<Inetwork>(WindowId::network).stopcue();
+        if (settings().netmaster) win<Inetwork>().stopcue();
     });
     escLatch = true;
 
@@ -184,19 +194,19 @@ void CueKeys::stagedStop() {
     }
     // The wave player freezes the fades that run and says whether there were any.
     bool stopped = false;
-    attempt([&] { stopped = win<IDSplayer>(WindowId::DSplayer).stopcurrentfade(); });
+    attempt([&] { stopped = win<IDSplayer>().stopcurrentfade(); });
     if (stopped) {
         attempt([] { opLog(QStringLiteral("<CANCEL FADE>")); });
         return;
     }
-    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).stopwave(); });
+    attempt([] { win<IWavPlayer>().stopwave(); });
     attempt([] {
-        if (settings().smoothStop) win<IDSplayer>(WindowId::DSplayer).fadeAllAudio(0.4);
-        else win<IDSplayer>(WindowId::DSplayer).stopallplayers();
+        if (settings().smoothStop) win<IDSplayer>().fadeAllAudio(0.4);
+        else win<IDSplayer>().stopallplayers();
     });
-    attempt([] { win<ImidiSeq>(WindowId::midiSeq).stopAllSeq(); });
-    attempt([] { win<Imidiout>(WindowId::midiout).ALLNOTESOFF(); });
-    attempt([] { win<Imidiout>(WindowId::midiout).MIDISendMMC(1); });
+    attempt([] { win<ImidiSeq>().stopAllSeq(); });
+    attempt([] { win<Imidiout>().ALLNOTESOFF(); });
+    attempt([] { win<Imidiout>().MIDISendMMC(1); });
     attempt([] { opLog(QStringLiteral("<STOP PLAYBACK/ALL NOTES OFF>")); });
 }
 
@@ -278,7 +288,7 @@ void CueKeys::dblClick() {
             });
             attempt([&] { list_.cuelistlv->setFocus(); });
         } else {
-            attempt([] { clisthooks::editSelectedCue(); });
+            attempt([this] { list_.EditCue(); });
         }
         return;
     }
@@ -327,13 +337,13 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
             const QString name = text.mid(1, text.indexOf(QLatin1Char(':')) - 1);
             const auto& names = show().playerNames;
             for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == name) win<IDSplayer>(WindowId::DSplayer).dslistselect(static_cast<int16_t>(i + 1));
+                if (names[i] == name) win<IDSplayer>().dslistselect(static_cast<int16_t>(i + 1));
         } else if (text.startsWith(QLatin1String("-WA"))) {
             const QString digits = text.size() > 5 && text.at(5) != QLatin1Char(':') ? text.mid(4, 2) : text.mid(4, 1);
             bool ok = false;
             const int player = digits.toInt(&ok);
             if (!ok) throw std::invalid_argument("no player number in the wave row");
-            win<IDSplayer>(WindowId::DSplayer).dslistselect(static_cast<int16_t>(player));
+            win<IDSplayer>().dslistselect(static_cast<int16_t>(player));
         }
     });
 }
@@ -341,17 +351,17 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
 // Has every module window show the selected cue; the first failure ends it
 // and goes to the caller.
 void CueKeys::updateModules() {
-    win<IComments>(WindowId::Comments).UpdateComments();
-    win<IWavPlayer>(WindowId::WavPlayer).SelWave();
-    win<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI();
+    win<IComments>().UpdateComments();
+    win<IWavPlayer>().SelWave();
+    win<IMIDIControl>().UpdateMIDI();
     if (processValues().dsAvailable) {
-        win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+        win<IDSplayer>().updatedsplayer();
         cueops::refreshOverview();
     }
     cueops::refreshMixer();
-    win<IMSC>(WindowId::MSC).updatemsc();
-    win<ImidiSeq>(WindowId::midiSeq).updateSeqView();
-    win<Iserial>(WindowId::serial).updateSerial();
+    win<IMSC>().updatemsc();
+    win<ImidiSeq>().updateSeqView();
+    win<Iserial>().updateSerial();
 }
 
 void CueKeys::highlightPrev(bool standby) { attempt([&] { highlight(standby, false); }); }

@@ -6,7 +6,10 @@
 #include "core/declarations.h"
 #include "core/processvalues.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsmixer.h"
+#include "api/dslist.h"
+#include "api/operationslog.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 
 #include <source_location>
@@ -30,7 +33,7 @@ void attemptOrTell(F&& step, const char* text, const char* title,
 
 // Writes a line to the operations log while it is switched on.
 inline void opLog(const QString& text) {
-    if (processValues().opLogOn) win<IoperationsLog>(WindowId::operationsLog).opEvent(text);
+    if (processValues().opLogOn) win<IoperationsLog>().opEvent(text);
 }
 
 // "<TAG> " lines: the tag, the cue's number, two blanks, its description.
@@ -42,10 +45,10 @@ inline QString cueLine(const char* tag, int16_t pos) {
 // The overview and the mixer show what the players do; each is refreshed
 // only while its window is shown.
 inline void refreshOverview() {
-    if (registry().windowShown(WindowId::dslist)) win<Idslist>(WindowId::dslist).updatedslist();
+    if (registry().windowShown(WindowId::dslist)) win<Idslist>().updatedslist();
 }
 inline void refreshMixer() {
-    if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>(WindowId::DSMixer).updateMixer();
+    if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().updateMixer();
 }
 
 }  // namespace zel::cueops

@@ -11,7 +11,7 @@
 // cue list and closes the editor.
 
 #include "core/toolwindow.h"
-#include "core/windowapi.h"
+#include "api/edit.h"
 
 #include <QString>
 #include <cstdint>
@@ -87,7 +87,7 @@ public:
     // ---- Public operations ----
     // Opens the editor in the mode held by editState().editMode; any mode
     // other than add or edit opens it for an insert.
-    void showedit();
+    void showedit() override;
     // OK and Enter: checks the link fields, then commits.
     void OK_Click();
     // Loads the window without showing it.

@@ -6,7 +6,16 @@
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/midiseq.h"
+#include "api/network.h"
+#include "api/operationslog.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cueops.h"
 
@@ -116,7 +125,7 @@ void GoEngine::runGo() {
                 if (s.cancelGo) countdown_.cancel();
             });
             attempt(box, [&] {
-                if (s.cancelAuto) win<IDSplayer>(WindowId::DSplayer).killauto();
+                if (s.cancelAuto) win<IDSplayer>().killauto();
             });
             attempt(box, [&] { pushCueHistory(old); });
 
@@ -147,22 +156,22 @@ void GoEngine::runGo() {
             // The modules, in their fixed order, each firing the selected cue.
             attempt(box, [&] {
                 if (processValues().dsAvailable && cueAt(cur).wavRow != 0)
-                    win<IDSplayer>(WindowId::DSplayer).cuePlay();
+                    win<IDSplayer>().cuePlay();
             });
             attempt(box, [&] {
-                if (cueAt(cur).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
+                if (cueAt(cur).mediaEvent != 0) win<IWavPlayer>().CueWave();
             });
             attempt(box, [&] {
-                if (cueAt(cur).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+                if (cueAt(cur).midiEvent != 0) win<IMIDIControl>().CueMIDI();
             });
             attempt(box, [&] {
-                if (cueAt(cur).seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
+                if (cueAt(cur).seqRow != 0) win<ImidiSeq>().cuePlay();
             });
             attempt(box, [&] {
-                if (cueAt(cur).mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
+                if (cueAt(cur).mscEvent != 0) win<IMSC>().CueMSC();
             });
             attempt(box, [&] {
-                if (cueAt(cur).serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+                if (cueAt(cur).serialEvent != 0) win<Iserial>().cueSerial();
             });
 
             // The cue's own link countdown.
@@ -238,11 +247,11 @@ void GoEngine::bookkeeping(const FailureBox& box) {
     CuePositions& p = cuePositions();
     attempt(box, [&] { display_.updatecuestatus(); });
     attempt(box, [&] { display_.setListRedraw(true); });
-    attempt(box, [&] { win<IextTrig>(WindowId::extTrig).updateTriglist(); });
-    attempt(box, [&] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    attempt(box, [&] { win<IextTrig>().updateTriglist(); });
+    attempt(box, [&] { win<IWavPlayer>().Preload(); });
     attempt(box, [&] {
         if (settings().netmaster)
-            win<Inetwork>(WindowId::network).advance(QStringLiteral("Q") + cueAt(p.currentCue).cueNumber);
+            win<Inetwork>().advance(QStringLiteral("Q") + cueAt(p.currentCue).cueNumber);
     });
     attempt(box, [&] {
         if (settings().showNextCue) {
@@ -308,11 +317,11 @@ void GoEngine::snapshotCueData(int16_t cue) {
     p.selectedCue = cue;
     try {
         const CueRecord& c = cueAt(cue);
-        if (c.mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
-        if (c.midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
-        if (c.seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
-        if (c.mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
-        if (c.serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+        if (c.mediaEvent != 0) win<IWavPlayer>().CueWave();
+        if (c.midiEvent != 0) win<IMIDIControl>().CueMIDI();
+        if (c.seqRow != 0) win<ImidiSeq>().cuePlay();
+        if (c.mscEvent != 0) win<IMSC>().CueMSC();
+        if (c.serialEvent != 0) win<Iserial>().cueSerial();
     } catch (...) {
         logSkipped();
         // The first failure ends the firing, silently.

@@ -1,6 +1,16 @@
 // The cue list's operations that fire a cue without the full GO (send only,
 // send current), step back (previous cue) and steer the running position
 // (standby, next act, restart).
+#include "api/comments.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/msc.h"
+#include "api/wavplayer.h"
+#include "api/exttrig.h"
+#include "api/midiseq.h"
+#include "api/network.h"
+#include "api/serial.h"
+#include "core/win.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -37,17 +47,17 @@ void clist::sendOnly(int16_t cue) {
     p.selectedCue = cue;
     try {
         if (processValues().dsAvailable && cueAt(cue).wavRow != 0) {
-            win<IDSplayer>(WindowId::DSplayer).cuePlay();
+            win<IDSplayer>().cuePlay();
             cueops::refreshOverview();
             cueops::refreshMixer();
         }
-        if (cueAt(cue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
-        if (cueAt(cue).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
-        if (cueAt(cue).seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
-        if (cueAt(cue).mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
-        if (cueAt(cue).serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+        if (cueAt(cue).mediaEvent != 0) win<IWavPlayer>().CueWave();
+        if (cueAt(cue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
+        if (cueAt(cue).seqRow != 0) win<ImidiSeq>().cuePlay();
+        if (cueAt(cue).mscEvent != 0) win<IMSC>().CueMSC();
+        if (cueAt(cue).serialEvent != 0) win<Iserial>().cueSerial();
         if (settings().netmaster)
-            win<Inetwork>(WindowId::network).advanceDataOnly(cueRowKey(*this, cueAt(cue).listRow));
+            win<Inetwork>().advanceDataOnly(cueRowKey(*this, cueAt(cue).listRow));
     } catch (...) {
         logSkipped();
         // The first failure ends the firing, silently.
@@ -61,27 +71,27 @@ void clist::SendCurrent() {
     const CuePositions& p = cuePositions();
     attempt([&] {
         if (processValues().dsAvailable && cueAt(p.selectedCue).wavRow != 0)
-            win<IDSplayer>(WindowId::DSplayer).cuePlay();
+            win<IDSplayer>().cuePlay();
     });
     attempt([&] {
-        if (cueAt(p.selectedCue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).CueWave();
+        if (cueAt(p.selectedCue).mediaEvent != 0) win<IWavPlayer>().CueWave();
     });
     attempt([&] {
-        if (cueAt(p.selectedCue).midiEvent != 0) win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
+        if (cueAt(p.selectedCue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
     });
     attempt([&] {
-        if (cueAt(p.selectedCue).seqRow != 0) win<ImidiSeq>(WindowId::midiSeq).cuePlay();
+        if (cueAt(p.selectedCue).seqRow != 0) win<ImidiSeq>().cuePlay();
     });
     attempt([&] {
-        if (cueAt(p.selectedCue).mscEvent != 0) win<IMSC>(WindowId::MSC).CueMSC();
+        if (cueAt(p.selectedCue).mscEvent != 0) win<IMSC>().CueMSC();
     });
     attempt([&] {
-        if (cueAt(p.selectedCue).serialEvent != 0) win<Iserial>(WindowId::serial).cueSerial();
+        if (cueAt(p.selectedCue).serialEvent != 0) win<Iserial>().cueSerial();
     });
-    attempt([] { win<IComments>(WindowId::Comments).UpdateComments(); });
-    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    attempt([] { win<IComments>().UpdateComments(); });
+    attempt([] { win<IWavPlayer>().Preload(); });
     attempt([] {
-        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+        if (processValues().dsAvailable) win<IDSplayer>().updatedsplayer();
     });
     attempt([] { cueops::refreshMixer(); });
     attempt([&] { opLog(cueLine("<SEND> ", p.selectedCue)); });
@@ -114,20 +124,20 @@ void clist::cueback() {
 
         // The MIDI and show control events of the cue now current go out
         // again; its players, media, sequences and serial do not fire.
-        win<IMIDIControl>(WindowId::MIDIControl).CueMIDI();
-        win<IMSC>(WindowId::MSC).CueMSC();
-        if (settings().netmaster) win<Inetwork>(WindowId::network).advance(cueRowKey(*this, p.currentRow));
+        win<IMIDIControl>().CueMIDI();
+        win<IMSC>().CueMSC();
+        if (settings().netmaster) win<Inetwork>().advance(cueRowKey(*this, p.currentRow));
 
         const float seconds = cueAt(p.currentCue).linkTime;
         linktime->setText(seconds != 0 ? LinkCountdown::linkTimeText(seconds) : QStringLiteral("0"));
         updatecuestatus();
         p.selectedCue = p.currentCue;
         display.setLinkProgress(linkprog->maximum(), 0);
-        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
-        if (cueAt(p.currentCue).mediaEvent != 0) win<IWavPlayer>(WindowId::WavPlayer).stopwave();
-        win<IWavPlayer>(WindowId::WavPlayer).SelWave();
-        win<IWavPlayer>(WindowId::WavPlayer).Preload();
-        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).backcue(leaving);
+        if (processValues().dsAvailable) win<IDSplayer>().updatedsplayer();
+        if (cueAt(p.currentCue).mediaEvent != 0) win<IWavPlayer>().stopwave();
+        win<IWavPlayer>().SelWave();
+        win<IWavPlayer>().Preload();
+        if (processValues().dsAvailable) win<IDSplayer>().backcue(leaving);
         updateModules();
         p.goBusy = false;
         opLog(cueLine("<PREV> ", p.currentCue));
@@ -158,7 +168,7 @@ void clist::Standbycue() {
             display.setMarker(cueAt(p.standbyCue).listRow, QStringLiteral("!"));
             p.standbySet = true;
         });
-        attempt([] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+        attempt([] { win<IWavPlayer>().Preload(); });
     }
     attempt([&] { updatecuestatus(); });
 }
@@ -194,7 +204,7 @@ void clist::RestartShow() {
         auto& positions = zel::show().trigListPos;
         for (std::size_t list = 1; list < positions.size(); ++list) positions[list] = 1;
     });
-    attempt([] { win<IextTrig>(WindowId::extTrig).refreshTrigList(); });
+    attempt([] { win<IextTrig>().refreshTrigList(); });
     attempt([&] {
         const CueRecord& header = cueAt(0);
         if (!settings().showNextCue || header.nextCue == kEndOfChain) return;
@@ -215,25 +225,25 @@ void clist::RestartShow() {
         SelectedCue->setText(QStringLiteral("0.00"));
         linktime->setText(QStringLiteral("0"));
     });
-    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).stopwave(); });
+    attempt([] { win<IWavPlayer>().stopwave(); });
     attempt([] {
-        IWavPlayer& media = win<IWavPlayer>(WindowId::WavPlayer);
+        IWavPlayer& media = win<IWavPlayer>();
         media.MMControl(1, QStringLiteral("Close"), QString());
         media.MMControl(2, QStringLiteral("Close"), QString());
     });
     attempt([] {
-        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).stopallplayers();
+        if (processValues().dsAvailable) win<IDSplayer>().stopallplayers();
     });
-    attempt([] { win<IComments>(WindowId::Comments).UpdateComments(); });
-    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).SelWave(); });
-    attempt([] { win<IMIDIControl>(WindowId::MIDIControl).UpdateMIDI(); });
-    attempt([] { win<IWavPlayer>(WindowId::WavPlayer).Preload(); });
+    attempt([] { win<IComments>().UpdateComments(); });
+    attempt([] { win<IWavPlayer>().SelWave(); });
+    attempt([] { win<IMIDIControl>().UpdateMIDI(); });
+    attempt([] { win<IWavPlayer>().Preload(); });
     attempt([] {
-        if (processValues().dsAvailable) win<IDSplayer>(WindowId::DSplayer).updatedsplayer();
+        if (processValues().dsAvailable) win<IDSplayer>().updatedsplayer();
     });
-    attempt([] { win<IMSC>(WindowId::MSC).updatemsc(); });
-    attempt([] { win<ImidiSeq>(WindowId::midiSeq).updateSeqView(); });
-    attempt([] { win<Iserial>(WindowId::serial).updateSerial(); });
+    attempt([] { win<IMSC>().updatemsc(); });
+    attempt([] { win<ImidiSeq>().updateSeqView(); });
+    attempt([] { win<Iserial>().updateSerial(); });
     attempt([&] { updatecuestatus(); });
     attempt([] {
         if (registry().windowShown(WindowId::clist)) return;
@@ -245,7 +255,7 @@ void clist::RestartShow() {
         if (!registry().modalOpen) cuelistlv->setFocus();
     });
     attempt([] {
-        if (settings().netmaster) win<Inetwork>(WindowId::network).restartcue();
+        if (settings().netmaster) win<Inetwork>().restartcue();
     });
     attempt([] { opLog(QStringLiteral("<RESTART>")); });
 }

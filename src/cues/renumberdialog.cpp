@@ -2,7 +2,8 @@
 
 #include "core/declarations.h"
 #include "core/positions.h"
-#include "core/windowapi.h"
+#include "api/exttrig.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuemove.h"
@@ -154,8 +155,8 @@ void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, in
                                 QStringLiteral("Renumber Cues"));
         return;
     }
-    registry().get<clist>(WindowId::clist)->UpdateCuelist();
-    if (auto* ext = registry().get<IextTrig>(WindowId::extTrig)) ext->refreshTrigList();
+    cueList()->UpdateCuelist();
+    win<IextTrig>().refreshTrigList();
 }
 
 void renumber::Cancel_Click() { closeDialog(); }

@@ -1,9 +1,11 @@
 #include "ui/splash.h"
 
 #include "core/declarations.h"
-#include "core/modules.h"
 #include "core/settings.h"
-#include "core/windowapi.h"
+#include "api/buttonbox.h"
+#include "api/edit.h"
+#include "api/network.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "platform/platform.h"
@@ -122,17 +124,17 @@ void frmSplash::Timer2_Timer() {
         }
         z->setStaticWindows();
         list->setFocus();
-        reg.get<IEdit>(WindowId::Edit)->Preload();
+        win<IEdit>().Preload();
         reg.window(WindowId::Comments)->resize(4500 / 15, 3180 / 15);
-        if (settings().joyControl) joystick::joyEnable();
-        else joystick::joyDisable();
+        if (settings().joyControl) win<IButtonBox>().joyEnable();
+        else win<IButtonBox>().joyDisable();
         if (settings().nonet) {
-            reg.get<Inetwork>(WindowId::network)->disableNetwork();
+            win<Inetwork>().disableNetwork();
             reg.unloadWindow(WindowId::network);
         } else if (settings().netmaster) {
-            reg.get<Inetwork>(WindowId::network)->enableMaster();
+            win<Inetwork>().enableMaster();
         } else {
-            reg.get<Inetwork>(WindowId::network)->enableSlave();
+            win<Inetwork>().enableSlave();
         }
         // The wave player's volume slider keeps no tooltip window: nothing
         // to do on this platform.

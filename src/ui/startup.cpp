@@ -2,11 +2,11 @@
 
 #include "core/declarations.h"
 #include "core/lifecycle.h"
-#include "core/processstate.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
@@ -38,11 +38,9 @@ const QString& commandLineShowPath() { return commandLinePath(); }
 
 void releaseInstanceLock() { instanceLock().reset(); }
 
-void registerProcessReset() {
-    addProcessReset("ui.startup", [] {
-        instanceLock().reset();
-        commandLinePath().clear();
-    });
+void resetStartState() {
+    instanceLock().reset();
+    commandLinePath().clear();
 }
 
 bool startApplication(const StartOptions& options) {
@@ -84,7 +82,7 @@ bool startApplication(const StartOptions& options) {
         machines.removeAll();
         machines.add(QStringLiteral("AA"), QStringLiteral("Connected machines"));
         step = "the wave players";
-        registry().get<IDSplayer>(WindowId::DSplayer)->dsplayerload();
+        win<IDSplayer>().dsplayerload();
         s.playersShown = 8;
         s.listFontSize = 10.0f;
         if (!splash) throw std::runtime_error("no splash window");

@@ -41,8 +41,7 @@ const QString& commandLineShowPath();
 // Releases the running-instance lock (at the program's end).
 void releaseInstanceLock();
 
-// Registers the reset of the start-up's process-wide state (the instance
-// lock, the command-line show) with core's resetProcessState().
-void registerProcessReset();
+// Back to a fresh process: no instance lock held, no command-line show.
+void resetStartState();
 
 }  // namespace zel::Startup

@@ -6,7 +6,9 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
+#include "api/midiout.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "platform/platform.h"
@@ -643,7 +645,7 @@ void Zel::mnuCuelist_Click() {
     openToolWindow(WindowId::clist, mnuCuelist, {});
     attempt([&] { setMenuEnabled(mnuCue, true); });
 }
-void Zel::mnuDelete_Click() { registry().get<clist>(WindowId::clist)->DeleteCue_Click(); }
+void Zel::mnuDelete_Click() { cueList()->DeleteCue_Click(); }
 void Zel::mnuRearrange_Click() { registry().showWindow(WindowId::actArrange); }
 void Zel::mnuRenumber_Click() { registry().showWindow(WindowId::renumber); }
 void Zel::mnuComments_Click() { openToolWindow(WindowId::Comments, item("mnuComments"), {}); }
@@ -701,10 +703,10 @@ void Zel::mnuAutoSave_Click() {
     autoSaveTimer_->setEnabled(st.allowBackup);
 }
 
-void Zel::mnuStopDS_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->stopallplayers(); }
-void Zel::mnuCompFades_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->completeFades(); }
-void Zel::mnuFadeAll_Click() { registry().get<IDSplayer>(WindowId::DSplayer)->fadeAllAudio(kFadeAllSeconds); }
-void Zel::mnuMIDInotesoff_Click() { registry().get<Imidiout>(WindowId::midiout)->ALLNOTESOFF(); }
+void Zel::mnuStopDS_Click() { win<IDSplayer>().stopallplayers(); }
+void Zel::mnuCompFades_Click() { win<IDSplayer>().completeFades(); }
+void Zel::mnuFadeAll_Click() { win<IDSplayer>().fadeAllAudio(kFadeAllSeconds); }
+void Zel::mnuMIDInotesoff_Click() { win<Imidiout>().ALLNOTESOFF(); }
 
 // ---- Window menu -----------------------------------------------------------
 
@@ -831,7 +833,7 @@ void Zel::closeMainWindow() {
     // The MIDI output ports are closed where their window is loaded.
     attempt([&] {
         if (reg.windowLoaded(WindowId::midiout))
-            dynamic_cast<Imidiout&>(*reg.loadedWindow(WindowId::midiout)).closeMIDI();
+            win<Imidiout>().closeMIDI();
     });
     attempt([&] { clearMuteOnExit(); });
     // With no show open the next start must not reopen the last one.

@@ -1,6 +1,7 @@
 #pragma once
+#include "api/zel.h"
 #include "core/mainwindowbase.h"
-#include "core/windowid.h"
+#include "api/windowid.h"
 
 #include <QHash>
 #include <QIcon>
@@ -24,7 +25,7 @@ class PeriodicTimer;
 // An item whose command belongs to a part of the program that is not built
 // yet is present but unavailable: it stays disabled whatever the menu states
 // switch, until setItemAvailable() makes it usable.
-class Zel : public MainWindowBase {
+class Zel : public MainWindowBase, public IZel {
     Q_OBJECT
 public:
     Zel();
@@ -145,7 +146,7 @@ public:
     // Save Show: true only when the show was written.
     bool saveShow();
     // Save Show As: true only when the show was written.
-    bool mnuSaveas_Click();
+    bool mnuSaveas_Click() override;
     void mnuClose_Click();
     // Opens the show at showPath (set by the caller, who passes the path and
     // title to go back to when the file cannot be read). False when the read

@@ -7,12 +7,31 @@
 #include "core/attempt.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
-#include "core/modules.h"
 #include "core/positions.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/windowapi.h"
+#include "api/comments.h"
+#include "api/dsmixer.h"
+#include "api/dsplayer.h"
+#include "api/edit.h"
+#include "api/midicontrol.h"
+#include "api/midimapper.h"
+#include "api/msc.h"
+#include "api/soundengine.h"
+#include "api/wavplayer.h"
+#include "api/bussremap.h"
+#include "api/clocktrigger.h"
+#include "api/dslist.h"
+#include "api/exttrig.h"
+#include "api/hotscene.h"
+#include "api/midiseq.h"
+#include "api/midiin.h"
+#include "api/midiout.h"
+#include "api/network.h"
+#include "api/serial.h"
+#include "api/timecode.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuerows.h"
@@ -251,11 +270,10 @@ void Zel::mnuNew_Click() {
         closeShowWindows();
         startup::initNewShow();
         presentNewShow(*this, true);
-        WindowRegistry& reg = registry();
         cueList()->updatecuestatus();
-        reg.get<IComments>(WindowId::Comments)->UpdateComments();
-        reg.get<IMIDIControl>(WindowId::MIDIControl)->Device_Update();
-        reg.get<IextTrig>(WindowId::extTrig)->refreshTrigList();
+        win<IComments>().UpdateComments();
+        win<IMIDIControl>().Device_Update();
+        win<IextTrig>().refreshTrigList();
         setShowMenus();
         settings().recentOpen = true;
     } catch (...) {
@@ -285,18 +303,18 @@ void Zel::createNewCues() {
         presentNewShow(*this, noShow);
         setShowMenus();
         WindowRegistry& reg = registry();
-        reg.get<IWavPlayer>(WindowId::WavPlayer)->SelWave();
-        reg.get<IComments>(WindowId::Comments)->UpdateComments();
-        reg.get<IMIDIControl>(WindowId::MIDIControl)->UpdateMIDI();
-        reg.get<IDSplayer>(WindowId::DSplayer)->updatedsplayer();
-        reg.get<IMSC>(WindowId::MSC)->updatemsc();
-        reg.get<ImidiSeq>(WindowId::midiSeq)->updateSeqView();
-        reg.get<IextTrig>(WindowId::extTrig)->refreshTrigList();
-        if (reg.windowShown(WindowId::dslist)) reg.get<Idslist>(WindowId::dslist)->updatedslist();
-        if (reg.windowShown(WindowId::DSMixer)) reg.get<IDSMixer>(WindowId::DSMixer)->updateMixer();
-        if (reg.windowShown(WindowId::hotscene)) reg.get<Ihotscene>(WindowId::hotscene)->updatebuttons();
+        win<IWavPlayer>().SelWave();
+        win<IComments>().UpdateComments();
+        win<IMIDIControl>().UpdateMIDI();
+        win<IDSplayer>().updatedsplayer();
+        win<IMSC>().updatemsc();
+        win<ImidiSeq>().updateSeqView();
+        win<IextTrig>().refreshTrigList();
+        if (reg.windowShown(WindowId::dslist)) win<Idslist>().updatedslist();
+        if (reg.windowShown(WindowId::DSMixer)) win<IDSMixer>().updateMixer();
+        if (reg.windowShown(WindowId::hotscene)) win<Ihotscene>().updatebuttons();
         if (reg.windowShown(WindowId::clockTrigger))
-            reg.get<IclockTrigger>(WindowId::clockTrigger)->updateFromArray();
+            win<IclockTrigger>().updateFromArray();
         settings().recentOpen = true;
     } catch (...) {
         logSkipped();
@@ -395,10 +413,10 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
              setTick(mnuCuelist, true);
          }},
         {"sound devices", [this] { reInitDS(); }},
-        {"serial ports", [&] { reg.get<Iserial>(WindowId::serial)->openSerial(); }},
-        {"act names", [&] { reg.get<IEdit>(WindowId::Edit)->buildActNames(); }},
-        {"timecode triggers", [&] { reg.get<Itimecode>(WindowId::timecode)->buildTCTable(); }},
-        {"MIDI channel names", [&] { reg.get<IMIDIMapper>(WindowId::MIDIMapper)->UpdateMIDINames(); }},
+        {"serial ports", [&] { win<Iserial>().openSerial(); }},
+        {"act names", [&] { win<IEdit>().buildActNames(); }},
+        {"timecode triggers", [&] { win<Itimecode>().buildTCTable(); }},
+        {"MIDI channel names", [&] { win<IMIDIMapper>().UpdateMIDINames(); }},
         {"window layout",
          [this] {
              if (settings().optionsLoadSpace) workspace();
@@ -411,15 +429,15 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
          }},
         {"MIDI ports",
          [&] {
-             reg.get<Imidiout>(WindowId::midiout)->OpenMIDI();
-             reg.get<Imidiin>(WindowId::midiin)->MIDIINOpen();
-             reg.get<IMIDIControl>(WindowId::MIDIControl)->Device_Update();
+             win<Imidiout>().OpenMIDI();
+             win<Imidiin>().MIDIINOpen();
+             win<IMIDIControl>().Device_Update();
          }},
         {"hot cues and clock triggers",
          [&] {
-             if (reg.windowShown(WindowId::hotscene)) reg.get<Ihotscene>(WindowId::hotscene)->updatebuttons();
+             if (reg.windowShown(WindowId::hotscene)) win<Ihotscene>().updatebuttons();
              if (reg.windowShown(WindowId::clockTrigger))
-                 reg.get<IclockTrigger>(WindowId::clockTrigger)->updateFromArray();
+                 win<IclockTrigger>().updateFromArray();
          }},
         {"top of show", [] { restartShow(); }},
     };
@@ -452,7 +470,7 @@ bool Zel::saveShow() {
     attempt([] { cueList()->lastsave->setText(fileTimeText(zel::show().showPath)); });
     attempt([] { cueList()->showname->setText(zel::show().showTitle); });
     attempt([] {
-        if (settings().netmaster) registry().get<Inetwork>(WindowId::network)->mastersendupdate();
+        if (settings().netmaster) win<Inetwork>().mastersendupdate();
     });
     s.showSaved = true;
     return true;
@@ -557,7 +575,7 @@ void Zel::autoSaveBackup() {
 
 void Zel::reInitDS() {
     try {
-        if (soundEngine().countMissingDevices() != -1) {
+        if (win<ISoundEngine>().countMissingDevices() != -1) {
             declarations::beginMsgBox();
             try {
                 platform().prompter().messageBox(
@@ -567,14 +585,14 @@ void Zel::reInitDS() {
                         QStringLiteral("\r\n") +
                         QStringLiteral("Zel will now launch the buss re-mapper to enable this to be fixed."),
                     MsgIcon::Exclamation, MsgButtons::OK);
-                registry().get<IbussRemap>(WindowId::bussRemap)->mapTest();
+                win<IbussRemap>().mapTest();
             } catch (...) {
                 declarations::endMsgBox();
                 throw;
             }
             declarations::endMsgBox();
         }
-        const int16_t result = soundEngine().reInitSoundDevices();
+        const int16_t result = win<ISoundEngine>().reInitSoundDevices();
         Show& s = zel::show();
         if (result == -1) {
             s.bussTable = s.newBussTable;
@@ -683,7 +701,7 @@ void Zel::workspace() {
             if (id == WindowId::dslist) {
                 frame->move(px(l.dslistLeft), px(l.dslistTop));
                 frame->resize(px(l.dslistWidth), frame->height());
-                reg.get<Idslist>(id)->redrawDSlist();
+                win<Idslist>().redrawDSlist();
             } else if (id == WindowId::hotscene) {
                 frame->move(px(l.hotsceneLeft), px(l.hotsceneTop));
             } else {

@@ -1,6 +1,5 @@
 #include "core/attempt.h"
 #include "core/lifecycle.h"
-#include "core/modules.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"

@@ -1,5 +1,4 @@
 #include "core/declarations.h"
-#include "core/stubwindow.h"
 #include "support/zeltest.h"
 
 #include <QMenu>
@@ -18,7 +17,7 @@ protected:
             if (MainWindowBase::menuEnabled(m) != enabled) return false;
         return true;
     }
-    StubWindow* stub(WindowId id) { return reg().get<StubWindow>(id); }
+    zel::test::FakeWindow* fakeWindow(WindowId id) { return reg().get<zel::test::FakeWindow>(id); }
 };
 
 TEST_F(DeclarationsTest, ShowErrorBuildsTheStandardBoxInsideTheTitleBarPair) {
@@ -117,11 +116,14 @@ TEST_F(DeclarationsTest, EditorsAreNeverFrozen) {
 }
 
 TEST_F(DeclarationsTest, FreezeVisitsWindowsInTableOrderAndKeepsNoCount) {
-    for (WindowId id : {WindowId::machineControl, WindowId::bussRemap, WindowId::serial}) reg().showWindow(id);
-    reg().callLog().clear();
+    for (WindowId id : {WindowId::machineControl, WindowId::bussRemap, WindowId::serial}) {
+        fakes.window(id);
+        reg().showWindow(id);
+    }
+    calls().clear();
     declarations::disableAllWindows();
     declarations::disableAllWindows();
-    EXPECT_EQ(reg().callLog().mid(0, 3),
+    EXPECT_EQ(calls().mid(0, 3),
               (QStringList{"bussRemap.disable", "serial.disable", "machineControl.disable"}));
     declarations::enableAllWindows();
     EXPECT_FALSE(reg().modalOpen);
@@ -130,10 +132,10 @@ TEST_F(DeclarationsTest, FreezeVisitsWindowsInTableOrderAndKeepsNoCount) {
 }
 
 TEST_F(DeclarationsTest, FreezeFailureStopsAndLeavesMenusAndFlagAlone) {
-    reg().setFactory(WindowId::clist, nullptr);  // a stub, so it can be told to fail
+    fakes.window(WindowId::clist);  // so it can be told to fail
     for (WindowId id : {WindowId::bussRemap, WindowId::clist, WindowId::serial}) reg().showWindow(id);
-    stub(WindowId::clist)->failOnDisable = true;
-    EXPECT_THROW(declarations::disableAllWindows(), WindowFailure);
+    fakeWindow(WindowId::clist)->failOnDisable = true;
+    EXPECT_THROW(declarations::disableAllWindows(), zel::test::WindowFailure);
     EXPECT_FALSE(reg().window(WindowId::bussRemap)->windowEnabled());  // disabled before the failure
     EXPECT_TRUE(reg().window(WindowId::serial)->windowEnabled());     // never reached
     EXPECT_FALSE(reg().modalOpen);
@@ -143,10 +145,10 @@ TEST_F(DeclarationsTest, FreezeFailureStopsAndLeavesMenusAndFlagAlone) {
 
 TEST_F(DeclarationsTest, ReleaseFailureAbandonsTheListButFreesTheMainWindow) {
     expectSkipped(1);
-    reg().setFactory(WindowId::clist, nullptr);  // a stub, so it can be told to fail
+    fakes.window(WindowId::clist);  // so it can be told to fail
     for (WindowId id : {WindowId::bussRemap, WindowId::clist, WindowId::serial}) reg().showWindow(id);
     declarations::disableAllWindows();
-    stub(WindowId::clist)->failOnEnable = true;
+    fakeWindow(WindowId::clist)->failOnEnable = true;
     EXPECT_NO_THROW(declarations::enableAllWindows());
     EXPECT_TRUE(reg().window(WindowId::bussRemap)->windowEnabled());
     EXPECT_FALSE(reg().window(WindowId::serial)->windowEnabled());  // abandoned after the failure

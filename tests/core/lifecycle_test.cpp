@@ -1,5 +1,6 @@
 #include "core/lifecycle.h"
-#include "core/modules.h"
+#include "fakes/serial.h"
+#include "fakes/soundengine.h"
 #include "platform/instancelock.h"
 #include "support/zeltest.h"
 
@@ -92,7 +93,14 @@ TEST(InstanceLockTest, ALockLeftByAProgramThatIsGoneIsTakenOver) {
     EXPECT_NE(InstanceLock::acquire(dir.path()), nullptr);
 }
 
-class NewShowTest : public ZelTest {};
+class NewShowTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        fakes.use<ISoundEngine>();
+        fakes.use<Iserial>();
+    }
+};
 
 TEST_F(NewShowTest, NewEmptiesTheShowRestartsTheSoundEngineAndClosesTheSerialPorts) {
     show().cueList.emplace_back();
@@ -106,7 +114,7 @@ TEST_F(NewShowTest, NewEmptiesTheShowRestartsTheSoundEngineAndClosesTheSerialPor
     EXPECT_EQ(show().audioOutputs, (std::vector<int16_t>{0, 0}));
     EXPECT_FALSE(show().commPorts[2].enabled);
     EXPECT_EQ(show().midiOutA, 0);
-    EXPECT_EQ(reg().callLog(), (QStringList{"ZelDSound.initDirectSound", "serial.load", "serial.closeSerial"}));
+    EXPECT_EQ(calls(), (QStringList{"ZelDSound.initDirectSound", "serial.closeSerial"}));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-#include "core/windowapi.h"
-#include "core/stubwindow.h"
+#include "api/dsplayer.h"
+#include "api/midicontrol.h"
+#include "api/soundengine.h"
+#include "core/placeholders.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
+#include "fakes/dsplayer.h"
+#include "fakes/midicontrol.h"
+#include "fakes/network.h"
 #include "support/zeltest.h"
 
 #include <QMdiArea>
@@ -13,6 +19,7 @@ namespace {
 class RegistryTest : public ZelTest {};
 
 TEST_F(RegistryTest, LoadsOnFirstUseWithoutShowingAndKeepsOneInstance) {
+    fakes.window(WindowId::MSC);
     EXPECT_FALSE(reg().windowLoaded(WindowId::MSC));
     ToolWindow* w = reg().window(WindowId::MSC);
     EXPECT_TRUE(reg().windowLoaded(WindowId::MSC));
@@ -20,7 +27,7 @@ TEST_F(RegistryTest, LoadsOnFirstUseWithoutShowingAndKeepsOneInstance) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(reg().window(WindowId::MSC), w);
     EXPECT_EQ(w->windowTitle(), "MIDI Show Control");
-    EXPECT_EQ(reg().callLog(), QStringList{"MSC.load"});
+    EXPECT_EQ(calls(), QStringList{"MSC.load"});
 }
 
 TEST_F(RegistryTest, ShowPutsChildrenInTheWorkAreaHideKeepsThemLoaded) {
@@ -66,16 +73,77 @@ TEST_F(RegistryTest, LoadHandlerSeesItsOwnInstanceAndAFailedLoadLeavesNothing) {
 
 namespace {
 
-TEST_F(RegistryTest, StubsAnswerEveryWindowInterfaceAndLogTheCallsInOrder) {
-    reg().clearFactories();
+TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
+    fakes.use<IDSplayer>();
+    fakes.use<IMIDIControl>();
+    fakes.use<Inetwork>();
     int16_t row = 7;
-    reg().get<IDSplayer>(WindowId::DSplayer)->killcue(row);
-    reg().get<IMIDIControl>(WindowId::MIDIControl)->CueMIDI();
-    EXPECT_FALSE(reg().get<IDSplayer>(WindowId::DSplayer)->stopcurrentfade());
-    reg().get<Inetwork>(WindowId::network)->advance("Q1.00");
-    EXPECT_EQ(reg().callLog(), (QStringList{"DSplayer.load", "DSplayer.killcue(7)", "MIDIControl.load",
-                                            "MIDIControl.CueMIDI", "DSplayer.stopcurrentfade", "network.load",
-                                            "network.advance(Q1.00)"}));
+    win<IDSplayer>().killcue(row);
+    win<IMIDIControl>().CueMIDI();
+    EXPECT_FALSE(win<IDSplayer>().stopcurrentfade());
+    win<Inetwork>().advance("Q1.00");
+    EXPECT_EQ(calls(), (QStringList{"DSplayer.killcue(7)", "MIDIControl.CueMIDI", "DSplayer.stopcurrentfade",
+                                    "network.advance(Q1.00)"}));
+    // A component carries the operations; the window of its id is not loaded for them.
+    EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
+}
+
+// A window not built yet implements its own interface only, doing nothing and
+// answering as one with nothing running; asking it for another interface
+// throws instead of reaching nothing.
+TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
+    int16_t cue = 3;
+    EXPECT_FALSE(win<IDSplayer>().stopcurrentfade());
+    EXPECT_EQ(win<IMIDIControl>().getMixerPC(cue), QString());
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::DSplayer)), nullptr);
+    EXPECT_EQ(dynamic_cast<IMIDIControl*>(reg().window(WindowId::DSplayer)), nullptr);
+    EXPECT_THROW(reg().operations<IMIDIControl>(WindowId::DSplayer), WindowMismatch);
+    // Modules without a window stand in as components; the sound engine's
+    // stand-in finds every device there, so a show opens without boxes.
+    EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), -1);
+    EXPECT_EQ(win<ISoundEngine>().reInitSoundDevices(), -1);
+    EXPECT_THROW(reg().window(WindowId::ZelDSound), WindowMismatch);
+    // Each says once that it is not built, however often it is used.
+    QStringList notices;
+    for (const LogRecord& line : log().lines())
+        if (line.category == "zel.placeholder") notices << line.text;
+    EXPECT_EQ(notices, (QStringList{"DSplayer is not built yet: its operations do nothing",
+                                    "MIDIControl is not built yet: its operations do nothing",
+                                    "ZelDSound is not built yet: its operations do nothing"}));
+}
+
+// A registered component is created once on first use and carries the
+// operations even where a window of the same id exists: that window is its
+// view. A reset destroys it; the next use creates it afresh.
+TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
+    struct Engine : Component, ISoundEngine {
+        explicit Engine(int& alive) : alive(alive) { ++alive; }
+        ~Engine() override { --alive; }
+        void initDirectSound() override {}
+        int16_t countMissingDevices() override { return 2; }
+        int16_t reInitSoundDevices() override { return -1; }
+        int& alive;
+    };
+    int alive = 0, created = 0;
+    reg().setComponent(WindowId::ZelDSound, [&] {
+        ++created;
+        return std::make_shared<Engine>(alive);
+    });
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), 2);
+    EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), 2);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(alive, 1);
+    reg().reset();
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), 2);
+    EXPECT_EQ(created, 2);
+
+    // A component that does not implement the interface asked of its id.
+    reg().setComponent(WindowId::MIDIControl, [&] { return std::make_shared<Engine>(alive); });
+    reg().window(WindowId::MIDIControl);
+    EXPECT_THROW(win<IMIDIControl>(), WindowMismatch);
+    reg().reset();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "core/positions.h"
 #include "core/settings.h"
-#include "core/stubwindow.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/cuemove.h"
 #include "cues/editstate.h"
+#include "fakes/expandedview.h"
+#include "fakes/midicontrol.h"
+#include "fakes/zel.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
 
@@ -26,7 +27,9 @@ class ClistTest : public zel::test::ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        clistHooks() = ClistHooks{};
+        fakes.use<IExpandedView>();
+        fakes.use<IMIDIControl>();
+        fakes.use<IZel>();
     }
     // A small show: 1.00, 2.00 (links to 3.00 after 4 s), 3.00 on page 12.
     void smallShow() {
@@ -119,7 +122,7 @@ TEST_F(ClistTest, RefreshMarksCurrentAndStandbyAndTheViewToggleKeepsCaptionAndSe
     emit w->cuelistlv->header()->sectionClicked(colPage);
     EXPECT_TRUE(settings().expandedView);
     EXPECT_EQ(w->windowTitle(), "Cuelist (Expanded)");
-    EXPECT_EQ(reg().callLog().count("clist.addExpandedRows"), 3);
+    EXPECT_EQ(calls().count("clist.addExpandedRows"), 3);
     emit w->cuelistlv->header()->sectionClicked(colCueNo);
     EXPECT_FALSE(settings().expandedView);
     EXPECT_EQ(w->windowTitle(), "Cuelist");
@@ -187,11 +190,11 @@ TEST_F(ClistTest, ResizeKeepsTheMinimumSizeAndTheDescriptionMargin) {
 TEST_F(ClistTest, MemColumnAsksTheMidiCommandWindowOnlyWhenShown) {
     smallShow();
     load();
-    EXPECT_TRUE(reg().callLog().filter("getMixerPC").isEmpty());
+    EXPECT_TRUE(calls().filter("getMixerPC").isEmpty());
     settings().colMem = 1;
     load()->UpdateCuelist();
-    EXPECT_EQ(reg().callLog().filter("MIDIControl.getMixerPC").size(), 4);
-    EXPECT_TRUE(reg().callLog().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
+    EXPECT_EQ(calls().filter("MIDIControl.getMixerPC").size(), 4);
+    EXPECT_TRUE(calls().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
 }
 
 // A drag and an open editor's hand-over of one test are gone for the next.
@@ -263,35 +266,29 @@ TEST_F(ClistTest, ShowLinkFollowsAutoFollowInTheCompactView) {
     bool state = true;
     w->showLink(state);
     EXPECT_EQ(w->row(cue(show(), c1).listRow)->text(colLink), "");
-    EXPECT_TRUE(reg().callLog().contains("clist.editexpanded"));
+    EXPECT_TRUE(calls().contains("clist.editexpanded"));
 }
 
 TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
-    expectSkipped(2);  // one broken rebuild per round
+    expectSkipped(1);
     smallShow();
     clist* w = load();
     cue(show(), c2).nextCue = 650;  // outside the list
     cuePositions().standbySet = true;
-    int saveAs = 0;
-    for (bool hooked : {false, true}) {
-        if (hooked) clistHooks().saveAs = [&] { ++saveAs; };
-        else clistHooks().saveAs = nullptr;
-        prompter().clear();
-        reg().callLog().clear();
-        w->UpdateCuelist();
-        ASSERT_EQ(prompter().boxes().size(), 1u);
-        const PromptRecord box = prompter().boxes()[0];
-        EXPECT_EQ(box.title, "Internal Error");
-        EXPECT_EQ(box.text, "An Internal Error has occurred. It is recommended you save your show under a new filename");
-        EXPECT_EQ(box.icon, MsgIcon::Critical);
-        EXPECT_EQ(box.buttons, MsgButtons::OK);
-        EXPECT_EQ(reg().callLog().contains("Zel.mnuSaveas_Click"), !hooked);
-        // The rows written before the failure stay; the steps after it do not run.
-        EXPECT_EQ(w->rowCount(), 3);
-        EXPECT_EQ(w->row(1)->text(colMarker), "");
-        EXPECT_TRUE(cuePositions().standbySet);
-    }
-    EXPECT_EQ(saveAs, 1);
+    prompter().clear();
+    calls().clear();
+    w->UpdateCuelist();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    const PromptRecord box = prompter().boxes()[0];
+    EXPECT_EQ(box.title, "Internal Error");
+    EXPECT_EQ(box.text, "An Internal Error has occurred. It is recommended you save your show under a new filename");
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_EQ(box.buttons, MsgButtons::OK);
+    EXPECT_EQ(calls().count("Zel.mnuSaveas_Click"), 1);
+    // The rows written before the failure stay; the steps after it do not run.
+    EXPECT_EQ(w->rowCount(), 3);
+    EXPECT_EQ(w->row(1)->text(colMarker), "");
+    EXPECT_TRUE(cuePositions().standbySet);
 }
 
 TEST_F(ClistTest, ANewCueRowIsAppendedWithItsTriggerRowInTheExpandedView) {

@@ -4,6 +4,7 @@
 #include "cues/cuemove.h"
 #include "cues/cuerows.h"
 #include "cues/showbuilder.h"
+#include "fakes/all.h"
 #include "support/zeltest.h"
 
 #include <QLineEdit>
@@ -21,16 +22,12 @@ class ClistEditTest : public zel::test::ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        // The wave player stays a recording stub: these tests read its calls.
-        reg().setFactory(WindowId::DSplayer, nullptr);
+        useModuleFakes(fakes);
     }
     clist* load(std::initializer_list<const char*> numbers) {
         for (const char* n : numbers) appendCue(show(), n, QStringLiteral("Cue ") + n);
-        clist* w = reg().get<clist>(WindowId::clist);
-        for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,
-                            WindowId::MSC, WindowId::serial, WindowId::extTrig, WindowId::hotscene, WindowId::Comments})
-            reg().window(id);
-        reg().callLog().clear();
+        clist* w = cueList();
+        calls().clear();
         return w;
     }
     QStringList column(clist* w, int col) {
@@ -50,7 +47,7 @@ TEST_F(ClistEditTest, DeleteAsksThenRebuildsAndSelectsTheCueBefore) {
     EXPECT_EQ(prompter().lastBox()->text, "Are you sure you want to delete cue 2.00?");
     EXPECT_EQ(prompter().lastBox()->buttons, MsgButtons::YesNo);
     EXPECT_EQ(w->rowCount(), 4);
-    EXPECT_TRUE(reg().callLog().isEmpty());
+    EXPECT_TRUE(calls().isEmpty());
 
     prompter().msgAnswers = {MsgAnswer::Yes};
     w->DeleteCue_Click();
@@ -58,7 +55,7 @@ TEST_F(ClistEditTest, DeleteAsksThenRebuildsAndSelectsTheCueBefore) {
     EXPECT_EQ(cuePositions().selectedCue, 1);
     EXPECT_EQ(w->cuelistlv->currentItem(), w->row(2));
     EXPECT_EQ(w->SelectedCue->text(), "1.00");
-    EXPECT_EQ(reg().callLog(),
+    EXPECT_EQ(calls(),
               (QStringList{"MIDIControl.DeleteAll", "hotscene.deletecueassign(2)", "extTrig.deletecueassign(2)",
                            "MIDIControl.UpdateMIDI", "WavPlayer.SelWave", "Comments.UpdateComments", "MSC.updatemsc",
                            "DSplayer.updatedsplayer", "midiSeq.updateSeqView", "serial.updateSerial"}));
@@ -113,7 +110,7 @@ TEST_F(ClistEditTest, ADragSwapsRowsAndTheDropNumbersTheCue) {
     EXPECT_EQ(w->rowByKey("Q4.00"), w->row(4));
     EXPECT_EQ(w->rowByKey("Q3.00"), w->row(3));
     EXPECT_FALSE(cues::dragState().dragActive);
-    EXPECT_TRUE(reg().callLog().contains("extTrig.refreshTrigList"));
+    EXPECT_TRUE(calls().contains("extTrig.refreshTrigList"));
     EXPECT_TRUE(prompter().boxes().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "cues/cuerows.h"
 #include "cues/goengine.h"
 #include "cues/showbuilder.h"
+#include "fakes/midicontrol.h"
 #include "support/zeltest.h"
 
 #include <QLineEdit>
@@ -30,10 +31,10 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     cue(s, c1).linkTo = c2;
     cue(s, c1).linkTime = 3;
     settings().colTime = 1;
-    clist* w = reg().get<clist>(WindowId::clist);
+    fakes.use<IMIDIControl>();
+    clist* w = cueList();
     ASSERT_NE(w, nullptr);
-    reg().window(WindowId::MIDIControl);
-    reg().callLog().clear();
+    calls().clear();
 
     w->cueadvance();
 
@@ -43,7 +44,7 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     EXPECT_EQ(w->cuelistlv->currentItem(), w->row(2));
     EXPECT_EQ(w->currentcue->text(), "1.00");
     EXPECT_EQ(w->SelectedCue->text(), "1.00");
-    EXPECT_TRUE(reg().callLog().contains("MIDIControl.CueMIDI"));
+    EXPECT_TRUE(calls().contains("MIDIControl.CueMIDI"));
     EXPECT_EQ(w->linktime->text(), "3s");
     EXPECT_EQ(w->linkprog->maximum(), 30);
     EXPECT_TRUE(w->linkUp->isEnabled() && w->linkDown->isEnabled());

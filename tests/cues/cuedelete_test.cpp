@@ -117,7 +117,7 @@ TEST_F(CueDeleteTest, TheLastCueAndAnActStillUsedElsewhere) {
 TEST_F(CueDeleteTest, AFailingModuleIsReportedAndTheDeleteGoesOn) {
     expectSkipped(1);
     richShow();
-    stub(WindowId::MIDIControl).failOn = {"DeleteAll"};
+    fakes.fake(WindowId::MIDIControl).failOn = {"DeleteAll"};
     deleteCue(2);
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Delete Cue");

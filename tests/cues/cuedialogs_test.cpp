@@ -5,6 +5,7 @@
 #include "cues/cuerows.h"
 #include "cues/renumberdialog.h"
 #include "cues/showbuilder.h"
+#include "fakes/exttrig.h"
 #include "support/zeltest.h"
 
 #include <QCoreApplication>
@@ -22,13 +23,17 @@ namespace {
 
 class CueDialogsTest : public zel::test::ZelTest {
 protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        fakes.use<IextTrig>();
+    }
     clist* list = nullptr;
     void load(const std::vector<std::pair<const char*, const char*>>& cues) {
         for (const auto& [number, act] : cues) {
             const int16_t slot = appendCue(show(), number);
             cue(show(), slot).act = act;
         }
-        list = reg().get<clist>(WindowId::clist);
+        list = cueList();
     }
     QStringList numbers() {
         QStringList out;
@@ -58,7 +63,7 @@ TEST_F(CueDialogsTest, RenumberRefusesThenRenumbersAndCloses) {
     dlg->OK_Click();
     EXPECT_EQ(numbers(), (QStringList{"0.00", "10.00", "12.50", "15.00"}));
     EXPECT_EQ(list->rowByKey("Q12.50"), list->row(3));
-    EXPECT_TRUE(reg().callLog().contains("extTrig.refreshTrigList"));
+    EXPECT_TRUE(calls().contains("extTrig.refreshTrigList"));
     settle();
     EXPECT_FALSE(reg().windowLoaded(WindowId::renumber));
 }

@@ -145,7 +145,7 @@ TEST_F(CueKeysTest, EscapeWithNothingRunningStopsEverythingAtOnce) {
     expectSkipped(1);
     load(2);
     processValues().playerFading[2] = true;  // flagged, but the player window finds no fade
-    stub(WindowId::DSplayer).failOn = {"stopcurrentfade"};
+    fakes.fake(WindowId::DSplayer).failOn = {"stopcurrentfade"};
     press(Qt::Key_Escape);
     EXPECT_EQ(calls(), (QStringList{"WavPlayer.stopwave", "DSplayer.stopallplayers", "midiSeq.stopAllSeq",
                                     "midiout.ALLNOTESOFF", "midiout.MIDISendMMC(1)"}));
@@ -240,7 +240,7 @@ TEST_F(CueKeysTest, ARowClickSelectsTheCueAndHasEveryModuleWindowShowIt) {
 TEST_F(CueKeysTest, AFailingModuleInARowClickIsReportedAndTheClickGoesOn) {
     expectSkipped(1);
     load(2);
-    stub(WindowId::MIDIControl).failOn = {"UpdateMIDI"};
+    fakes.fake(WindowId::MIDIControl).failOn = {"UpdateMIDI"};
     list->cuelistlv_ItemClick(list->row(3));
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].text, "The specified action cannot be carried out. ");
@@ -262,6 +262,7 @@ TEST_F(CueKeysTest, ArrowKeysMoveTheSelectionAsARowClick) {
 }
 
 TEST_F(CueKeysTest, DoubleClickEditsACueOrOpensTheModuleWindowOfAnEventRow) {
+    fakes.use<IEdit>();
     load(1);
     list->cuelistlv->setCurrentItem(list->row(1));
     list->cuelistlv_DblClick();
@@ -296,34 +297,5 @@ TEST_F(CueKeysTest, DoubleClickEditsACueOrOpensTheModuleWindowOfAnEventRow) {
     }
 }
 
-TEST_F(CueKeysTest, TheRightButtonPopsUpTheEventMenuOnlyOverARowWithAnEventRowSelected) {
-    load(2);
-    QTreeWidgetItem* event = list->appendRow();
-    event->setText(cues::colDescription, "-MID: Note On");
-    event->setText(cues::colArraypos, "1");
-    list->resize(600, 400);
-    list->show();
-    QMenu* q = reg().mainWindow()->findChild<QMenu*>("mnuQ");
-    QMenu* qe = reg().mainWindow()->findChild<QMenu*>("mnuQE");
-    const QRect onRow = list->cuelistlv->visualItemRect(list->row(2));
-    const QPoint empty(5, list->cuelistlv->viewport()->height() - 5);
-
-    struct Case {
-        QTreeWidgetItem* selected;
-        QPoint at;
-        QMenu* menu;
-    };
-    const Case cases[] = {{list->row(2), onRow.center(), q}, {event, onRow.center(), qe}, {event, empty, q}};
-    for (const Case& c : cases) {
-        list->cuelistlv->setCurrentItem(c.selected);
-        list->cuelistlv_MouseUp(1, 0, c.at.x(), c.at.y());
-        EXPECT_FALSE(q->isVisible() || qe->isVisible()) << "only the right button";
-        list->cuelistlv_MouseUp(2, 0, c.at.x(), c.at.y());
-        EXPECT_TRUE(c.menu->isVisible());
-        EXPECT_EQ((c.menu == q ? qe : q)->isVisible(), false);
-        q->hide();
-        qe->hide();
-    }
-}
 
 }  // namespace

@@ -2,13 +2,12 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 #include "cues/showbuilder.h"
+#include "cues/edittest.h"
 #include "support/zeltest.h"
-#include "ui/zel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,69 +27,9 @@
 using namespace zel;
 using zel::test::appendCue;
 using zel::test::cue;
+using zel::test::EditTest;
 
 namespace {
-
-class EditTest : public zel::test::ZelTest {
-protected:
-    void SetUp() override {
-        ZelTest::SetUp();
-        // The wave player stays a recording stub: these tests read its calls.
-        reg().setFactory(WindowId::DSplayer, nullptr);
-        clistHooks() = ClistHooks{};
-    }
-
-public:
-    clist* list() { return reg().get<clist>(WindowId::clist); }
-    Edit* editor() { return reg().get<Edit>(WindowId::Edit); }
-
-    // The cue list shown, as the operator has it, with its rows rebuilt.
-    clist* showList() {
-        reg().showWindow(WindowId::clist);
-        list()->UpdateCuelist();
-        return list();
-    }
-    void selectCue(int16_t slot) {
-        clist* l = showList();
-        l->cuelistlv->setCurrentItem(l->row(cue(show(), slot).listRow));
-    }
-    Edit* openAdd() {
-        showList()->AddCue_Click();
-        return editor();
-    }
-    Edit* openInsert(int16_t after) {
-        selectCue(after);
-        list()->InsertCue_Click();
-        return editor();
-    }
-    Edit* openEdit(int16_t slot) {
-        selectCue(slot);
-        list()->EditCue();
-        return editor();
-    }
-    bool editorOpen() { return reg().windowShown(WindowId::Edit) && editState().editMode != kEditNone; }
-
-    // The parts of the show a refused commit must leave alone.
-    struct Snapshot {
-        std::vector<CueRecord> cues;
-        std::vector<int16_t> freeCues;
-        std::vector<std::pair<int16_t, int16_t>> trig;
-        std::vector<QString> tcKeys;
-        bool operator==(const Snapshot&) const = default;
-    };
-    static Snapshot snapshot() {
-        Snapshot s{show().cueList, show().freeCues, {}, show().tcDict.keys()};
-        for (const MidiTrigEntry& e : show().midiTrigMap) s.trig.emplace_back(e.noteCue, e.pcCue);
-        return s;
-    }
-    const PromptRecord& onlyBox() {
-        const auto boxes = prompter().boxes();
-        EXPECT_EQ(boxes.size(), 1u);
-        static PromptRecord none;
-        return boxes.empty() ? none : (lastBox_ = boxes.back());
-    }
-    PromptRecord lastBox_;
-};
 
 // ---- Opening -----------------------------------------------------------------
 
@@ -105,7 +44,7 @@ TEST_F(EditTest, AddProposesTheNextWholeNumberAndFreezesTheOtherWindows) {
     EXPECT_EQ(e->actCombo->currentText(), "Act 1");
     EXPECT_TRUE(reg().modalOpen);
     EXPECT_FALSE(list()->isEnabled());
-    Zel* z = reg().main<Zel>();
+    MainWindowBase* z = reg().mainWindow();
     EXPECT_FALSE(z->mnuCue->menuAction()->isEnabled());
     EXPECT_FALSE(z->Toolbar1->isEnabled());
     EXPECT_TRUE(prompter().boxes().empty());
@@ -291,7 +230,7 @@ TEST_F(EditTest, TheTypedNumberIsStoredOnlyWhereItFits) {
         show() = Show{};
         cuePositions() = CuePositions{};
         editState() = EditState{};
-        reg().callLog().clear();
+        calls().clear();
         // Add goes after 4.50; insert between 3.00 and 4.00; edit changes
         // 5.00 between 4.00 and 6.00.
         const int16_t three = appendCue(show(), "3.00");
@@ -308,7 +247,7 @@ TEST_F(EditTest, TheTypedNumberIsStoredOnlyWhereItFits) {
         EXPECT_EQ(cue(show(), slot).cueNumber, c.stored);
         EXPECT_EQ(list()->rowKey(list()->row(cue(show(), slot).listRow)), QString("Q") + c.stored);
         if (c.mode == kEditEdit) {
-            EXPECT_EQ(reg().callLog().contains("extTrig.refreshTrigList"), QString(c.stored) != "5.00");
+            EXPECT_EQ(calls().contains("extTrig.refreshTrigList"), QString(c.stored) != "5.00");
         }
         EXPECT_TRUE(prompter().boxes().empty());
     }
@@ -337,9 +276,9 @@ TEST_F(EditTest, AddAndInsertLinkTheCueIntoTheRunningOrderAndTheList) {
     EXPECT_EQ(list()->cuelistlv->currentItem(), list()->row(4));
     EXPECT_EQ(list()->row(4)->text(cues::colDescription), "Finale");
     EXPECT_EQ(e->lastAct, "Act 1");
-    EXPECT_TRUE(reg().callLog().contains("clist.updateModules"));
+    EXPECT_TRUE(calls().contains("clist.updateModules"));
 
-    reg().callLog().clear();
+    calls().clear();
     e = openInsert(a);
     e->linktime->setText("10");  // an inserted cue links to the next after 10 s
     e->actCombo->setEditText("Act 2");
@@ -361,7 +300,7 @@ TEST_F(EditTest, AddAndInsertLinkTheCueIntoTheRunningOrderAndTheList) {
     EXPECT_EQ(list()->cuelistlv->currentItem(), list()->row(3));
     EXPECT_EQ(e->lastAct, "Act 2");
     EXPECT_TRUE(show().actNames.exists("Act 2"));
-    EXPECT_EQ(reg().callLog().filter(QRegularExpression("^(Comments|WavPlayer|MIDIControl|DSplayer|MSC|midiSeq|serial)\\.(?!load)")),
+    EXPECT_EQ(calls().filter(QRegularExpression("^(Comments|WavPlayer|MIDIControl|DSplayer|MSC|midiSeq|serial)\\.(?!load)")),
               (QStringList{"Comments.UpdateComments", "WavPlayer.SelWave", "MIDIControl.UpdateMIDI",
                            "DSplayer.updatedsplayer", "MSC.updatemsc", "midiSeq.updateSeqView", "serial.updateSerial"}));
 
@@ -553,13 +492,13 @@ TEST_F(EditTest, EditingInTheExpandedViewRedrawsTheEventRowsAsTheTriggerComesOrG
     cue(show(), b).trigNote = 7;
     show().midiTrigMap[7].noteCue = b;
     auto commitEdit = [&](int16_t slot, int trigger, int note) {
-        reg().callLog().clear();
+        calls().clear();
         Edit* e = openEdit(slot);
         e->selectTrigger(trigger);
         e->noteoncombo->setCurrentIndex(note);
         prompter().msgAnswers = {MsgAnswer::Yes};
         e->OK_Click();
-        return reg().callLog().filter(QRegularExpression("^clist\\.(add|del|edit)expanded|removeExItem"));
+        return calls().filter(QRegularExpression("^clist\\.(add|del|edit)expanded|removeExItem"));
     };
     EXPECT_EQ(commitEdit(a, 0, 0), QStringList{"clist.editexpanded"});
     EXPECT_EQ(commitEdit(a, 1, 3), QStringList{"clist.addexpanded"});
@@ -569,94 +508,5 @@ TEST_F(EditTest, EditingInTheExpandedViewRedrawsTheEventRowsAsTheTriggerComesOrG
     EXPECT_EQ(commitEdit(a, 0, 0), QStringList{"clist.delexpanded"});
 }
 
-// ---- The operator at the widgets ---------------------------------------------------
-
-TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
-    const int16_t a = appendCue(show(), "1.00", "House to half");
-    appendCue(show(), "2.00", "Preset");
-    Zel* z = reg().main<Zel>();
-    z->show();
-    clist* l = showList();
-    auto rowTexts = [&] {
-        QStringList rows;
-        for (int r = 2; r <= l->rowCount(); ++r)
-            rows << l->row(r)->text(cues::colCueNo) + " " + l->row(r)->text(cues::colDescription);
-        return rows;
-    };
-    Edit* e = editor();
-    auto editorVisible = [&] {
-        auto* frame = qobject_cast<QMdiSubWindow*>(e->parentWidget());
-        return frame && frame->isVisible() && e->isVisible();
-    };
-
-    // Add: the cue list's "+" button, a description typed, Enter.
-    QTest::mouseClick(l->AddCue, Qt::LeftButton);
-    ASSERT_TRUE(editorVisible());
-    EXPECT_EQ(e->cuenum->text(), "3.00");
-    e->cuename->selectAll();
-    QTest::keyClicks(e->cuename, "Curtain down");
-    QTest::keyClick(e->cuename, Qt::Key_Escape);  // does nothing
-    EXPECT_TRUE(editorVisible());
-    QTest::keyClick(e->cuename, Qt::Key_Return);
-    EXPECT_FALSE(editorVisible());
-    EXPECT_EQ(rowTexts(), (QStringList{"1.00 House to half", "2.00 Preset", "3.00 Curtain down"}));
-
-    // Insert after 1.00 from the Cue menu, triggered by Note On 64 chosen
-    // with the mouse and the keyboard, committed with the OK button.
-    l->cuelistlv->setCurrentItem(l->row(2));
-    z->item("mnuInsert")->trigger();
-    ASSERT_TRUE(editorVisible());
-    EXPECT_EQ(e->cuenum->text(), "1.10");
-    QTest::mouseClick(e->Option2, Qt::LeftButton);
-    EXPECT_TRUE(e->noteoncombo->isEnabled());
-    EXPECT_FALSE(e->timecodeframe->isEnabled());
-    e->noteoncombo->setFocus();
-    QTest::keyClicks(e->noteoncombo, "64");
-    EXPECT_EQ(e->noteoncombo->currentText(), "64");
-    e->cuename->selectAll();
-    QTest::keyClicks(e->cuename, "Thunder");
-    QTest::mouseClick(e->OK, Qt::LeftButton);
-    EXPECT_FALSE(editorVisible());
-    EXPECT_EQ(rowTexts(), (QStringList{"1.00 House to half", "1.10 Thunder", "2.00 Preset", "3.00 Curtain down"}));
-    const int16_t thunder = cuePositions().selectedCue;
-    EXPECT_EQ(show().midiTrigMap[64].noteCue, thunder);
-    EXPECT_EQ(l->statusPanels[1]->text(), "Trigger: Note ON [64]");
-
-    // Edit it from the Cue menu: a new number, a colour, Jump Over.
-    prompter().colourAnswers = {QColor(0, 128, 255)};
-    z->item("mnuEditCue")->trigger();
-    ASSERT_TRUE(editorVisible());
-    EXPECT_EQ(e->cuename->text(), "Thunder");
-    EXPECT_TRUE(l->isEnabled() == false);
-    e->cuenum->selectAll();
-    QTest::keyClicks(e->cuenum, "1.5");
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(e->cuenum, &out);
-    EXPECT_EQ(e->cuenum->text(), "1.50");
-    QTest::mouseClick(e->cueColour, Qt::LeftButton);
-    EXPECT_EQ(prompter().records.back().title, "Set Cue Colour");
-    EXPECT_EQ(e->cuename->palette().color(QPalette::Text), QColor(0, 128, 255));
-    QTest::mouseClick(e->jump, Qt::LeftButton);
-    QTest::keyClick(e->pagenum, Qt::Key_Enter);
-    EXPECT_FALSE(editorVisible());
-    EXPECT_TRUE(l->isEnabled());
-    EXPECT_EQ(rowTexts(), (QStringList{"1.00 House to half", "1.50 Thunder", "2.00 Preset", "3.00 Curtain down"}));
-    EXPECT_EQ(l->rowByKey("Q1.50"), l->row(3));
-    EXPECT_EQ(l->rowByKey("Q1.10"), nullptr);
-    EXPECT_TRUE(cue(show(), thunder).jumpOver);
-    EXPECT_EQ(cue(show(), thunder).colour, 0xFF8000);
-    EXPECT_EQ(l->row(3)->foreground(cues::colCueNo).color(), QColor(200, 200, 200));
-
-    // The close box does nothing while the program runs; Cancel leaves the cue alone.
-    l->cuelistlv->setCurrentItem(l->row(2));
-    z->item("mnuEditCue")->trigger();
-    qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
-    EXPECT_TRUE(editorVisible());
-    e->cuename->setText("Changed my mind");
-    QTest::mouseClick(e->Cancel, Qt::LeftButton);
-    EXPECT_FALSE(editorVisible());
-    EXPECT_EQ(cue(show(), a).description, "House to half");
-    EXPECT_TRUE(prompter().boxes().empty());
-}
 
 }  // namespace

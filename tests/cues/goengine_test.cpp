@@ -69,8 +69,8 @@ TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
     expectSkipped(2);
     buildShow(2, [](int, CueRecord& c) { c.mediaEvent = 1, c.midiEvent = 1, c.mscEvent = 1, c.serialEvent = 1; });
     processValues().opLogOn = true;
-    stub(WindowId::MIDIControl).failOn << "CueMIDI";
-    stub(WindowId::extTrig).failOn << "updateTriglist";
+    fakes.fake(WindowId::MIDIControl).failOn << "CueMIDI";
+    fakes.fake(WindowId::extTrig).failOn << "updateTriglist";
     prompter().whileOpen = [&](const PromptRecord& r) { calls() << "box: " + r.text; };
     calls().clear();
 
@@ -262,7 +262,7 @@ TEST_F(GoEngineTest, AGoArrivingDuringAGoRunsRightAfterIt) {
     expectSkipped(1);
     buildShow(3, [](int, CueRecord& c) { c.midiEvent = 1, c.mscEvent = 1; });
     processValues().opLogOn = true;
-    StubWindow& midi = stub(WindowId::MIDIControl);
+    RecordingFake& midi = fakes.fake(WindowId::MIDIControl);
     midi.failOn << "CueMIDI";
     prompter().whileOpen = [&](const PromptRecord&) {
         midi.failOn.clear();

@@ -6,7 +6,7 @@
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/stubwindow.h"
+#include "fakes/all.h"
 #include "cues/goengine.h"
 #include "support/zeltest.h"
 
@@ -21,10 +21,11 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace zel::test {
 
 // Keeps the state of the list view and the boxes; the cue list operations
-// GO calls go into the registry's call log as "clist.<operation>" so that
-// one list shows their order among the module calls.
+// GO calls go into the fakes' call log as "clist.<operation>" so that one
+// list shows their order among the module calls.
 class FakeCueList : public CueListDisplay {
 public:
+    explicit FakeCueList(QStringList* log = nullptr) : log_(log) {}
     void setListRedraw(bool on) override { redraw = on; }
     void deselectRow(int row) override {
         if (selectedRow == row) selectedRow = 0;
@@ -40,10 +41,10 @@ public:
     void setLinkTimeText(const QString& text) override { linkTimeBox = text; }
     void setLinkProgress(int maximum, int value) override { barMax = maximum, barValue = value; }
     void setLinkButtonsEnabled(bool on) override { linkButtons = on; }
-    void updatecuestatus() override { registry().callLog() << "clist.updatecuestatus"; }
-    void updateModules() override { registry().callLog() << "clist.updateModules"; }
+    void updatecuestatus() override { *log_ << "clist.updatecuestatus"; }
+    void updateModules() override { *log_ << "clist.updateModules"; }
     void clickSelectedRow() override {
-        registry().callLog() << QStringLiteral("clist.ItemClick(%1)").arg(selectedRow);
+        *log_ << QStringLiteral("clist.ItemClick(%1)").arg(selectedRow);
         const auto& cues = show().cueList;
         for (std::size_t i = 0; i < cues.size(); ++i)
             if (cues[i].listRow == selectedRow) cuePositions().selectedCue = static_cast<int16_t>(i);
@@ -60,24 +61,19 @@ public:
     QString cueNumberBox, linkTimeBox;
     int barMax = 0, barValue = 0;
     bool linkButtons = false;
+
+private:
+    QStringList* log_;
 };
 
 class GoTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        list = FakeCueList{};
+        list = FakeCueList{&calls()};
         engine = std::make_unique<GoEngine>(list);
-        // The GO engine's calls are what these tests watch: the wave player
-        // records them like the other module windows.
-        reg().setFactory(WindowId::DSplayer, [] { return std::make_unique<StubWindow>(WindowId::DSplayer); });
-        // The module windows are loaded at start; their loads are not part
-        // of any GO.
-        for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,
-                            WindowId::MSC, WindowId::serial, WindowId::extTrig, WindowId::network,
-                            WindowId::operationsLog})
-            reg().window(id);
-        reg().callLog().clear();
+        // The GO engine's calls to the modules are what these tests watch.
+        useModuleFakes(fakes);
     }
     void TearDown() override {
         engine.reset();
@@ -109,8 +105,6 @@ protected:
         cuePositions().currentRow = cue(i).listRow;
         list.markers[cue(i).listRow] = QStringLiteral(">");
     }
-    StubWindow& stub(WindowId id) { return *dynamic_cast<StubWindow*>(reg().window(id)); }
-    QStringList& calls() { return reg().callLog(); }
     // The history without its spare.
     std::vector<int16_t> history() const {
         auto h = show().cueHistory;

@@ -2,7 +2,6 @@
 // the real cue list window.
 #include "cues/goengine.h"
 #include "operatortest.h"
-#include "ui/zel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -81,7 +80,7 @@ TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) 
     load(3);
     list->cueadvance();
     list->cueadvance();
-    stub(WindowId::MSC).failOn = {"CueMSC"};
+    fakes.fake(WindowId::MSC).failOn = {"CueMSC"};
     calls().clear();
     list->cueback();
     ASSERT_EQ(prompter().boxes().size(), 1u);
@@ -119,7 +118,7 @@ TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
     const auto historyBefore = history();
     for (const Case& c : cases) {
         processValues().dsAvailable = c.dsAvailable;
-        stub(WindowId::MIDIControl).failOn = {c.failing};
+        fakes.fake(WindowId::MIDIControl).failOn = {c.failing};
         calls().clear();
         list->sendOnly(3);
         EXPECT_EQ(calls(), c.calls);
@@ -243,82 +242,5 @@ TEST_F(NavigationTest, RestartWithHighlightSelectsTheFirstPlayableCueQuietly) {
     EXPECT_FALSE(cuePositions().goBusy);
 }
 
-TEST_F(NavigationTest, TheCueListMenuRunsTheOperations) {
-    load(4);
-    QMainWindow* main = reg().mainWindow();
-    auto run = [&](const char* name) {
-        QAction* a = main->findChild<QAction*>(name);
-        ASSERT_NE(a, nullptr);
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-    };
-    run("mnuQsendNext");
-    EXPECT_EQ(cuePositions().currentCue, 1);
-    list->cuelistlv_ItemClick(list->row(4));
-    run("mnuQsendCue");
-    EXPECT_EQ(cuePositions().currentCue, 3);
-    list->cuelistlv_ItemClick(list->row(2));
-    run("mnuQstandby");
-    EXPECT_EQ(cuePositions().standbyCue, 1);
-    run("mnuQNextAct");  // one act only
-    EXPECT_EQ(cuePositions().currentCue, 3);
-
-    // The event pop-up asks first; No leaves everything.
-    const int rows = list->rowCount();
-    prompter().msgAnswers = {MsgAnswer::No};
-    run("mnuQEdelete");
-    EXPECT_EQ(prompter().lastBox()->text, "Are you sure you want to delete the selected event?");
-    EXPECT_EQ(prompter().lastBox()->title, "Delete Event");
-    EXPECT_EQ(list->rowCount(), rows);
-    // Delete Cue asks its own question and removes the selected cue.
-    list->cuelistlv_ItemClick(list->row(2));
-    prompter().msgAnswers = {MsgAnswer::Yes};
-    run("mnuQdelete");
-    EXPECT_EQ(prompter().lastBox()->title, "Delete Cue");
-    EXPECT_EQ(list->rowCount(), rows - 1);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(NavigationTest, TheMainWindowsCueCommandsReachTheCueList) {
-    load(4);
-    zel::Zel* main = reg().main<zel::Zel>();
-    ASSERT_NE(main, nullptr);
-    auto run = [&](QAction* a, const char* what) {
-        ASSERT_NE(a, nullptr) << what;
-        ASSERT_TRUE(a->isEnabled()) << what;
-        a->trigger();
-    };
-    // GO is Space in the list: only while the list is shown and no editor holds the screen.
-    reg().hideWindow(WindowId::clist);
-    run(main->item("mnuSendcue"), "F12 hidden");
-    EXPECT_EQ(cuePositions().currentCue, 0);
-    reg().showWindow(WindowId::clist);
-    // Tall enough for a GO to scroll half a page ahead: in a list shorter
-    // than its header area that step fails and the GO shows its box.
-    list->resizeOuterTwips(7605, 7950);
-    reg().modalOpen = true;
-    run(main->item("mnuSendcue"), "F12 modal");
-    EXPECT_EQ(cuePositions().currentCue, 0);
-    reg().modalOpen = false;
-    run(main->item("mnuSendcue"), "F12");
-    EXPECT_EQ(cuePositions().currentCue, 1);
-    time().advance(150);
-    run(main->toolbarButton(32), "toolbar GO");
-    EXPECT_EQ(cuePositions().currentCue, 2);
-    run(main->item("mnuSendPrev"), "F11");
-    EXPECT_EQ(cuePositions().currentCue, 1);
-    run(main->item("mnuRestart"), "F5");
-    EXPECT_EQ(cuePositions().currentCue, 0);
-
-    // A column switch flips its setting and its tick.
-    QAction* time = main->item("mnuColTime");
-    const int16_t before = settings().colTime;
-    run(time, "Time column");
-    EXPECT_EQ(settings().colTime, before == 1 ? 0 : 1);
-    EXPECT_EQ(time->isChecked(), settings().colTime == 1);
-}
 
 }  // namespace

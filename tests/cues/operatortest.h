@@ -1,14 +1,13 @@
 #pragma once
 // Fixture for the operator's keys, mouse and navigation: a show of numbered
-// cues in the real cue list window, the module windows loaded as recording
-// stubs, and keyboard events sent to the list as the keyboard sends them.
+// cues in the real cue list window, the modules as recording fakes, and
+// keyboard events sent to the list as the keyboard sends them.
 
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
-#include "core/stubwindow.h"
+#include "fakes/all.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/cuerows.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
@@ -27,9 +26,8 @@ class OperatorTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        // The wave player stays a recording stub: these tests read its calls.
-        reg().setFactory(WindowId::DSplayer, nullptr);
-        clistHooks() = ClistHooks{};
+        // The module calls of the operator's keys are what these tests read.
+        useModuleFakes(fakes);
     }
 
     // Cues "1.00".."n.00", described "Cue i", in slots 1..n and rows 2..n+1;
@@ -39,12 +37,8 @@ protected:
             const int16_t slot = appendCue(show(), QStringLiteral("%1.00").arg(i), QStringLiteral("Cue %1").arg(i));
             if (edit) edit(i, zel::test::cue(show(), slot));
         }
-        list = reg().get<clist>(WindowId::clist);
-        for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::midiSeq,
-                            WindowId::MSC, WindowId::serial, WindowId::extTrig, WindowId::network,
-                            WindowId::operationsLog, WindowId::Comments, WindowId::midiout})
-            reg().window(id);
-        reg().callLog().clear();
+        list = cueList();
+        calls().clear();
         return *list;
     }
 
@@ -70,15 +64,8 @@ protected:
         h.pop_back();
         return h;
     }
-    StubWindow& stub(WindowId id) { return *dynamic_cast<StubWindow*>(reg().window(id)); }
-    QStringList& calls() { return reg().callLog(); }
     // The calls to one window, in order.
-    QStringList callsTo(const QString& window) const {
-        QStringList out;
-        for (const QString& c : registry().callLog())
-            if (c.startsWith(window + QLatin1Char('.'))) out << c;
-        return out;
-    }
+    QStringList callsTo(const QString& window) const { return fakes.callsTo(window); }
 
     clist* list = nullptr;
 };

@@ -77,7 +77,7 @@ TEST_F(SnapshotTest, PositioningWithoutTimeLeftStopsTheCount) {
 TEST_F(SnapshotTest, AFailingStepShowsTheSnapshotBoxAndPositioningGoesOn) {
     expectSkipped(1);
     const int16_t n = addSnapshot(2, 0);
-    stub(WindowId::extTrig).failOn << "updateTriglist";
+    fakes.fake(WindowId::extTrig).failOn << "updateTriglist";
     engine->snapshotCuePosition(n);
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].text, "Snapshot: Update Failed. ");
@@ -98,7 +98,7 @@ TEST_F(SnapshotTest, CueDataFiresEveryModuleButTheWavePlayers) {
                                     "serial.cueSerial"}));
     EXPECT_EQ(cuePositions().selectedCue, 4);
 
-    stub(WindowId::midiSeq).failOn << "cuePlay";
+    fakes.fake(WindowId::midiSeq).failOn << "cuePlay";
     calls().clear();
     engine->snapshotCueData(2);
     EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI"}));

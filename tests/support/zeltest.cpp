@@ -1,10 +1,6 @@
 #include "support/zeltest.h"
 
-#include "app/wiring.h"
-#include "audio/engine/enginereset.h"
 #include "core/processstate.h"
-#include "cues/cuesreset.h"
-#include "ui/startup.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,7 +20,19 @@ void drainPostedEvents() {
     }
 }
 
+std::vector<SubsystemsUnderTest::Register>& underTest() {
+    static std::vector<SubsystemsUnderTest::Register> registers;
+    return registers;
+}
 }  // namespace
+
+SubsystemsUnderTest::SubsystemsUnderTest(std::initializer_list<Register> registers) {
+    underTest().insert(underTest().end(), registers);
+}
+
+void SubsystemsUnderTest::registerAll(WindowRegistry& reg) {
+    for (Register r : underTest()) r(reg);
+}
 
 void ZelTest::SetUp() {
     settingsDir_ = std::make_unique<QTemporaryDir>();
@@ -36,11 +44,9 @@ void ZelTest::SetUp() {
     log_ = log.get();
     platform_ = std::make_unique<Platform>(std::move(prompter), time_, time_, settingsDir_->path(), std::move(log));
     Platform::install(platform_.get());
-    cues::registerProcessReset();
-    ZelDSound::registerProcessReset();
-    Startup::registerProcessReset();
     resetProcessState();
-    registerWindows();
+    // Registering also registers each subsystem's process reset.
+    SubsystemsUnderTest::registerAll(registry());
 }
 
 void ZelTest::TearDown() {
@@ -55,6 +61,7 @@ void ZelTest::TearDown() {
     } else if (HasFailure() && !skips.empty()) {
         std::cerr << "skipped steps of this test:\n" << log_->skipReport().toStdString();
     }
+    fakes.reset();
     resetProcessState();
     drainPostedEvents();
     Platform::install(nullptr);

@@ -1,10 +1,13 @@
 #pragma once
 // Fixture for tests that touch the program: a platform of fakes (test
-// prompter, virtual time, a recording log, a temporary settings folder), the
-// real window wiring and every subsystem's process state fresh, for every
-// test. A test fails when a step was skipped that it did not expect.
+// prompter, virtual time, a recording log, a temporary settings folder), an
+// empty window registry with the subsystems this test binary tests
+// registered, the recording fakes a test chooses (fakes.use<IDSplayer>()),
+// and every registered subsystem's process state fresh, for every test. A
+// test fails when a step was skipped that it did not expect.
 
 #include "core/windowregistry.h"
+#include "fakes/fakes.h"
 #include "platform/platform.h"
 #include "platform/recordinglog.h"
 #include "platform/testprompter.h"
@@ -12,9 +15,21 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace zel::test {
+
+// The subsystems a test binary tests: one object in the binary, e.g.
+//   const SubsystemsUnderTest kUnderTest{registerCues, registerAudioEngine};
+// Every ZelTest registers them, in this order, after emptying the registry.
+class SubsystemsUnderTest {
+public:
+    using Register = void (*)(WindowRegistry&);
+    SubsystemsUnderTest(std::initializer_list<Register> registers);
+    static void registerAll(WindowRegistry& reg);
+};
 
 class ZelTest : public ::testing::Test {
 protected:
@@ -26,6 +41,10 @@ protected:
     RecordingLog& log() { return *log_; }
     QString settingsFolder() const { return settingsDir_->path(); }
     WindowRegistry& reg() { return registry(); }
+    // What the fakes recorded, in order.
+    QStringList& calls() { return fakes.calls(); }
+
+    Fakes fakes;
 
     // The number of failing steps this test provokes and expects to be
     // skipped (recorded in the log); any other number fails the test.

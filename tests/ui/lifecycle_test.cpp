@@ -3,10 +3,9 @@
 
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
-#include "core/modules.h"
 #include "core/positions.h"
 #include "core/settings.h"
-#include "core/stubwindow.h"
+#include "fakes/all.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
@@ -23,23 +22,22 @@ using zel::test::ZelTest;
 
 namespace {
 
-// A sound engine whose answers the test chooses.
-class FakeSoundEngine : public ISoundEngine {
-public:
-    int16_t missing = -1;
-    int16_t reinit = -1;
-    void initDirectSound() override {}
-    int16_t countMissingDevices() override { return missing; }
-    int16_t reInitSoundDevices() override { return reinit; }
-};
-
 class LifecycleTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
         programFolder() = dir_.path();
-        installSoundEngine(&sound);
+        // A sound engine whose answers the test chooses, and the modules
+        // the opening of a show calls.
+        sound = &fakes.use<ISoundEngine>();
+        useModuleFakes(fakes);
+        fakes.use<IbussRemap>();
+        fakes.use<IEdit>();
+        fakes.use<Itimecode>();
+        fakes.use<IMIDIMapper>();
+        fakes.use<Imidiin>();
+        fakes.window(WindowId::validatemedia);
         z = reg().main<Zel>();
         // The program as the start-up leaves it: a new show, list loaded.
         show().showPath = defaultShowPath();
@@ -62,7 +60,7 @@ protected:
     void haveOpenShow(const QString& p) {
         ASSERT_TRUE(z->openShowAt(p, false));
         prompter().clear();
-        reg().callLog().clear();
+        calls().clear();
     }
     QStringList boxTexts() {
         QStringList out;
@@ -71,13 +69,11 @@ protected:
     }
 
     QTemporaryDir dir_;
-    FakeSoundEngine sound;
+    zel::test::FakeSoundEngine* sound = nullptr;
     Zel* z = nullptr;
 };
 
 TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
-    // The cue editor stands in as a stub here, so its part of the order is recorded.
-    reg().setFactory(WindowId::Edit, nullptr);
     const QString good = writeShow("good.zel", "From good");
     const QString damaged = path("damaged.zel");
     const QString newer = path("newer.zel");
@@ -122,7 +118,7 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
             EXPECT_EQ(reg().get<clist>(WindowId::clist)->showname->text(), "good.zel");
             EXPECT_FALSE(show().showSaved);
             // The steps after the read, in their order.
-            EXPECT_EQ(reg().callLog().filter(QRegularExpression("^(validatemedia|ZelDSound|serial|Edit|timecode|"
+            EXPECT_EQ(calls().filter(QRegularExpression("^(validatemedia|serial|Edit|timecode|"
                                                                "MIDIMapper|midiout|midiin|clist)\\.(?!load)"))
                           .mid(0, 6),
                       (QStringList{"serial.openSerial", "Edit.buildActNames", "timecode.buildTCTable",
@@ -131,7 +127,7 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
             EXPECT_EQ(cuePositions().currentCue, 0);
             EXPECT_EQ(cuePositions().selectedCue, 0);
             EXPECT_FALSE(cuePositions().standbySet);
-            EXPECT_TRUE(reg().callLog().contains("validatemedia.load"));
+            EXPECT_TRUE(calls().contains("validatemedia.load"));
         } else {
             ASSERT_EQ(boxTexts(), QStringList{c.box});
             EXPECT_EQ(prompter().boxes()[0].title, c.title);
@@ -152,16 +148,10 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
 
 // A failing step after the read used to leave a half-opened show that looked
 // fine: it is now named in a box, and the steps after it do not run.
-class FailingTimecode : public StubWindow {
-public:
-    FailingTimecode() : StubWindow(WindowId::timecode) {}
-    void buildTCTable() override { throw WindowFailure("timecode table"); }
-};
-
 TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
     expectSkipped(1);
     const QString good = writeShow("good.zel");
-    reg().setFactory(WindowId::timecode, [] { return std::make_unique<FailingTimecode>(); });
+    fakes.fake(WindowId::timecode).failOn = {"buildTCTable"};
     EXPECT_FALSE(z->openShowAt(good, false));
     ASSERT_EQ(prompter().boxes().size(), 1u);
     const PromptRecord box = prompter().boxes()[0];
@@ -169,7 +159,7 @@ TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
     EXPECT_EQ(box.icon, MsgIcon::Critical);
     EXPECT_EQ(box.text,
               "An error has occurred!\r\nModule: Zel OpenShow\r\nError: Opening the show stopped at: timecode triggers");
-    EXPECT_FALSE(reg().callLog().contains("midiout.OpenMIDI"));
+    EXPECT_FALSE(calls().contains("midiout.OpenMIDI"));
 }
 
 TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
@@ -191,15 +181,15 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
     for (const Case& c : cases) {
         ASSERT_TRUE(z->openShowAt(good, false));
         prompter().clear();
-        reg().callLog().clear();
+        calls().clear();
         show().bussTable.assign(1, BussEntry{});
         show().newBussTable.assign(3, BussEntry{});
         show().newBussTable[1].deviceName = "Card B";
-        sound.missing = c.missing;
-        sound.reinit = c.reinit;
+        sound->missing = c.missing;
+        sound->reinit = c.reinit;
         z->reInitDS();
         EXPECT_EQ(boxTexts(), c.boxes);
-        EXPECT_EQ(reg().callLog().contains("bussRemap.mapTest"), c.remapped);
+        EXPECT_EQ(calls().contains("bussRemap.mapTest"), c.remapped);
         EXPECT_EQ(show().bussTable.size(), c.adopted ? 3u : 1u);
     }
 }

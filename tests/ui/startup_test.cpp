@@ -8,6 +8,7 @@
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "platform/instancelock.h"
+#include "fakes/all.h"
 #include "support/zeltest.h"
 #include "ui/splash.h"
 #include "ui/startup.h"
@@ -29,8 +30,12 @@ class StartupTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        // The wave player stays a recording stub: these tests read its calls.
-        reg().setFactory(WindowId::DSplayer, nullptr);
+        // The start's calls to the modules are what these tests read.
+        fakes.use<IDSplayer>();
+        fakes.use<ISoundEngine>();
+        fakes.use<Inetwork>();
+        fakes.use<IButtonBox>();
+        fakes.use<IEdit>();
         ASSERT_TRUE(dir_.isValid());
     }
     bool start(const QStringList& args = {}) {
@@ -80,8 +85,6 @@ TEST_F(StartupTest, ASecondInstanceSaysSoAndEndsWithoutTouchingAnything) {
 }
 
 TEST_F(StartupTest, SplashGivesWayToTheMainWindowAndTheCueListInTwoStages) {
-    // The cue editor stands in as a stub here, so its preload is recorded.
-    reg().setFactory(WindowId::Edit, nullptr);
     ASSERT_TRUE(start());
     EXPECT_EQ(show().showPath, dir_.filePath("newshow.zel"));
     EXPECT_EQ(show().showTitle, "newshow.zel");
@@ -92,7 +95,7 @@ TEST_F(StartupTest, SplashGivesWayToTheMainWindowAndTheCueListInTwoStages) {
     Zel* z = reg().main<Zel>();
     EXPECT_FALSE(z->isVisible());
     EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control [" + dir_.filePath("newshow.zel") + "] ");
-    EXPECT_EQ(reg().callLog().filter(QRegularExpression("^(ZelDSound|DSplayer)\\.(?!load)")),
+    EXPECT_EQ(calls().filter(QRegularExpression("^(ZelDSound|DSplayer)\\.(?!load)")),
               (QStringList{"ZelDSound.initDirectSound", "DSplayer.dsplayerload"}));
 
     time().advance(2999);
@@ -102,15 +105,15 @@ TEST_F(StartupTest, SplashGivesWayToTheMainWindowAndTheCueListInTwoStages) {
     EXPECT_FALSE(z->isEnabled());
     EXPECT_EQ(splash()->status->text(), "Status: Loading Program Settings....");
 
-    reg().callLog().clear();
+    calls().clear();
     time().advance(3000);
     EXPECT_TRUE(z->isEnabled());
     EXPECT_TRUE(reg().windowShown(WindowId::clist));
     EXPECT_EQ(reg().window(WindowId::clist)->windowTitle(), "Cuelist");
     // The network is off by default; the persistent windows load hidden.
-    EXPECT_TRUE(reg().callLog().contains("network.disableNetwork"));
-    EXPECT_TRUE(reg().callLog().contains("joystick.joyDisable"));
-    EXPECT_TRUE(reg().callLog().contains("Edit.Preload"));
+    EXPECT_TRUE(calls().contains("network.disableNetwork"));
+    EXPECT_TRUE(calls().contains("joystick.joyDisable"));
+    EXPECT_TRUE(calls().contains("Edit.Preload"));
     for (WindowId id : {WindowId::MSC, WindowId::MIDIControl, WindowId::midiin, WindowId::WavPlayer, WindowId::midiSeq,
                         WindowId::timecode, WindowId::extTrig, WindowId::serial, WindowId::Comments}) {
         EXPECT_TRUE(reg().windowLoaded(id)) << windowName(id).toStdString();
@@ -142,10 +145,10 @@ TEST_F(StartupTest, AKeyOnTheSplashSkipsTheWaitsOnceTheFirstTimerIsArmed) {
     EXPECT_TRUE(reg().windowShown(WindowId::clist));
     EXPECT_EQ(seen, QStringList{"Initialising DirectSound Engine...."});
     // The timers were stopped: nothing runs a second time.
-    reg().callLog().clear();
+    calls().clear();
     QTest::keyClick(splash(), Qt::Key_B);
     time().advance(10000);
-    EXPECT_FALSE(reg().callLog().contains("Edit.Preload"));
+    EXPECT_FALSE(calls().contains("Edit.Preload"));
 }
 
 TEST_F(StartupTest, ExpandedViewAndNetworkRolesFromTheSettings) {
@@ -159,7 +162,7 @@ TEST_F(StartupTest, ExpandedViewAndNetworkRolesFromTheSettings) {
     runStages();
     EXPECT_EQ(reg().window(WindowId::clist)->windowTitle(), "Cuelist (Expanded)");
     EXPECT_TRUE(reg().main<Zel>()->mnuQExpand->isChecked());
-    EXPECT_TRUE(reg().callLog().contains("network.enableMaster"));
+    EXPECT_TRUE(calls().contains("network.enableMaster"));
 }
 
 TEST_F(StartupTest, CommandLineOpensItsShowWithOrWithoutQuotesAndTheLastShowIsNotReopened) {

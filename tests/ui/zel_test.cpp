@@ -1,7 +1,8 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "core/stubwindow.h"
+#include "fakes/dsplayer.h"
+#include "fakes/midiout.h"
 #include "platform/timers.h"
 #include "support/zeltest.h"
 #include "ui/zel.h"
@@ -247,12 +248,13 @@ TEST_F(ZelWindowTest, ExitStoresTheSettingsAndClosesThePorts) {
     settings().recentOpen = true;
     settings().colPage = 1;
     registrycontrols::saveGeneralSettings();
+    fakes.use<Imidiout>();
     reg().window(WindowId::midiout);
     prompter().msgAnswers = {MsgAnswer::Yes};
 
     ASSERT_TRUE(z()->close());
 
-    EXPECT_TRUE(reg().callLog().contains("midiout.closeMIDI"));
+    EXPECT_TRUE(calls().contains("midiout.closeMIDI"));
     EXPECT_FALSE(reg().windowLoaded(WindowId::midiout));  // every window goes at the end
     EXPECT_EQ(z()->vbmod.history().last(), "detach");
     settings() = RegistrySettings{};
@@ -318,15 +320,14 @@ TEST_F(ZelWindowTest, SystemLevelWindowComesBackWhereItWas) {
 }
 
 TEST_F(ZelWindowTest, CommandsToAllPlayersAndPortsReachTheirWindows) {
-    reg().setFactory(WindowId::DSplayer, [] { return std::make_unique<StubWindow>(WindowId::DSplayer); });
+    fakes.use<IDSplayer>();
+    fakes.use<Imidiout>();
     item("mnuFadeAll")->trigger();
     item("mnuStopDS")->trigger();
     item("mnuMIDInotesoff")->trigger();
     z()->toolbarButton(28)->trigger();  // "Fade and Stop All Players"
-    QStringList calls = reg().callLog();
-    calls.removeIf([](const QString& c) { return c.endsWith(".load"); });
-    EXPECT_EQ(calls, (QStringList{"DSplayer.fadeAllAudio(12)", "DSplayer.stopallplayers", "midiout.ALLNOTESOFF",
-                           "DSplayer.fadeAllAudio(12)"}));
+    EXPECT_EQ(calls(), (QStringList{"DSplayer.fadeAllAudio(12)", "DSplayer.stopallplayers", "midiout.ALLNOTESOFF",
+                                    "DSplayer.fadeAllAudio(12)"}));
 
     settings().nonet = true;
     z()->toolbarButton(13)->trigger();  // messaging with networking off does nothing

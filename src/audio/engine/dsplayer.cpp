@@ -1,3 +1,7 @@
+#include "api/clist.h"
+#include "api/dsmixer.h"
+#include "api/dslist.h"
+#include "core/win.h"
 #include "audio/engine/dsplayer.h"
 #include "core/attempt.h"
 
@@ -8,7 +12,6 @@
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
 #include "platform/platform.h"
 
 #include <QFileInfo>
@@ -218,17 +221,17 @@ void DSplayer::stopCommon(int16_t player, bool fireAuto) {
     }
     attempt([&] {
         if (registry().windowShown(WindowId::dslist))
-            registry().get<Idslist>(WindowId::dslist)->updatedslist();
+            win<Idslist>().updatedslist();
     });
     attempt([&] {
         if (registry().windowShown(WindowId::DSMixer))
-            registry().get<IDSMixer>(WindowId::DSMixer)->updateMixer();
+            win<IDSMixer>().updateMixer();
     });
     if (fireAuto) {
         attempt([&] {
             if (autoArm.at(ix(player)) == 0) return;
             autoArm.at(ix(player)) = 0;
-            registry().get<clist>(WindowId::clist)->cueadvance();
+            win<Iclist>().cueadvance();
         });
     }
 }
@@ -277,7 +280,7 @@ bool DSplayer::stopcurrentfade() {
     if (any)
         attempt([&] {
             if (registry().windowShown(WindowId::dslist))
-                registry().get<Idslist>(WindowId::dslist)->updatedslist();
+                win<Idslist>().updatedslist();
         });
     return any;
 }

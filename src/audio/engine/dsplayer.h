@@ -10,7 +10,7 @@
 // for now the window shows its player and that player's position.
 
 #include "core/toolwindow.h"
-#include "core/windowapi.h"
+#include "api/dsplayer.h"
 
 #include <QString>
 #include <chrono>

@@ -10,6 +10,10 @@
 // that is due, so a late tick catches up and a fade of N steps ends about
 // N intervals after it started however the ticks come.
 
+#include "api/clist.h"
+#include "api/dsmixer.h"
+#include "api/dslist.h"
+#include "core/win.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
@@ -17,7 +21,6 @@
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -316,16 +319,16 @@ void DSplayer::applyLevel(int16_t p, double level) {
 }
 
 void DSplayer::showLevel(int16_t p, double level) {
-    if (registry().windowShown(WindowId::DSMixer)) registry().get<IDSMixer>(WindowId::DSMixer)->changeFader(p, level);
+    if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().changeFader(p, level);
 }
 
 void DSplayer::showPan(int16_t p, double pan) {
-    if (registry().windowShown(WindowId::DSMixer)) registry().get<IDSMixer>(WindowId::DSMixer)->changePan(p, pan);
+    if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().changePan(p, pan);
 }
 
 void DSplayer::refreshOverview() {
     attempt([] {
-        if (registry().windowShown(WindowId::dslist)) registry().get<Idslist>(WindowId::dslist)->updatedslist();
+        if (registry().windowShown(WindowId::dslist)) win<Idslist>().updatedslist();
     });
 }
 
@@ -333,7 +336,7 @@ void DSplayer::fireAutoFollow(int16_t p) {
     attempt([&] {
         if (autoArm.at(ix(p)) == 0) return;
         autoArm.at(ix(p)) = 0;
-        registry().get<clist>(WindowId::clist)->cueadvance();
+        win<Iclist>().cueadvance();
     });
 }
 

@@ -10,6 +10,8 @@
 #include "core/show.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
+#include "fakes/dsmixer.h"
+#include "fakes/operationslog.h"
 #include "platform/timers.h"
 
 #include <QDataStream>
@@ -44,6 +46,9 @@ class FadeTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // The live mixer and the operations log watch the fades.
+        fakes.use<IDSMixer>();
+        fakes.use<IoperationsLog>();
         initDirectSound();
         ASSERT_TRUE(dsAvailable());
         path_ = settingsFolder() + QStringLiteral("/tone.wav");
@@ -175,10 +180,10 @@ TEST_F(FadeTest, ALiveMixerShownFollowsTheFade) {
     fade(2, 1, 50, 40, 1.0f);
     fire(1);
     reg().showWindow(WindowId::DSMixer);
-    reg().callLog().clear();
+    calls().clear();
     fire(2);
     time().advance(50);
-    EXPECT_EQ(reg().callLog(), (QStringList{"DSMixer.changeFader(1,2.5)", "DSMixer.changePan(1,2)"}));
+    EXPECT_EQ(calls(), (QStringList{"DSMixer.changeFader(1,2.5)", "DSMixer.changePan(1,2)"}));
 }
 
 TEST_F(FadeTest, APlayWithAFadeTimeFadesInFromSilence) {
@@ -362,7 +367,7 @@ TEST_F(FadeTest, FadingOutASilentPlayerStopsItAtOnce) {
     play(1, 1, 100, 0);
     play(1, 2, 0, 0);
     fire(1);
-    reg().callLog().clear();
+    calls().clear();
     escape();
     EXPECT_FALSE(active(1));
     EXPECT_FALSE(fading(1));
@@ -370,7 +375,7 @@ TEST_F(FadeTest, FadingOutASilentPlayerStopsItAtOnce) {
     time().advance(400);
     EXPECT_FALSE(active(2));
     escape();
-    QStringList log = reg().callLog().filter(QStringLiteral("operationsLog.opEvent"));
+    QStringList log = calls().filter(QStringLiteral("operationsLog.opEvent"));
     EXPECT_EQ(log, (QStringList{"operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)",
                                 "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)"}));
 
@@ -390,7 +395,7 @@ TEST_F(FadeTest, EscapeCancelsTheFadesThenFadesEverythingOut) {
     fire(1);
     fire(2);
     time().advance(1000);
-    reg().callLog().clear();
+    calls().clear();
     escape();
     time().advance(1000);
     EXPECT_EQ(volume(1), volumeAt(10));
@@ -398,7 +403,7 @@ TEST_F(FadeTest, EscapeCancelsTheFadesThenFadesEverythingOut) {
     escape();
     time().advance(400);
     EXPECT_FALSE(active(1));
-    EXPECT_EQ(reg().callLog().filter(QStringLiteral("operationsLog.opEvent")),
+    EXPECT_EQ(calls().filter(QStringLiteral("operationsLog.opEvent")),
               (QStringList{"operationsLog.opEvent(<CANCEL FADE>)",
                            "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)"}));
 }

@@ -1,0 +1,18 @@
+#pragma once
+#include "api/windowof.h"
+
+#include <cstdint>
+
+namespace zel {
+
+// Notepad.
+class IComments {
+public:
+    virtual ~IComments() = default;
+    virtual void UpdateComments() = 0;
+};
+
+template <>
+inline constexpr WindowId kWindowOf<IComments> = WindowId::Comments;
+
+}  // namespace zel

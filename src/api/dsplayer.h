@@ -1,0 +1,31 @@
+#pragma once
+#include "api/windowof.h"
+
+#include <cstdint>
+
+namespace zel {
+
+// Wave player window.
+class IDSplayer {
+public:
+    virtual ~IDSplayer() = default;
+    virtual void cuePlay() = 0;
+    virtual void killauto() = 0;
+    virtual void backcue(int16_t cue) = 0;
+    virtual void stopallplayers() = 0;
+    virtual bool stopcurrentfade() = 0;  // true when a fade was running
+    virtual void fadeAllAudio(double fadeTime) = 0;
+    virtual void autoFadePlayer(double fadeTime, int16_t player) = 0;
+    virtual void completeFades() = 0;
+    virtual void stopFade(int16_t player) = 0;
+    virtual void updatedsplayer() = 0;
+    virtual void dslistselect(int16_t player) = 0;
+    virtual void killcue(int16_t& row) = 0;
+    virtual void Clear_click() = 0;
+    virtual void dsplayerload() = 0;
+};
+
+template <>
+inline constexpr WindowId kWindowOf<IDSplayer> = WindowId::DSplayer;
+
+}  // namespace zel

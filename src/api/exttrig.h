@@ -1,0 +1,21 @@
+#pragma once
+#include "api/windowof.h"
+
+#include <cstdint>
+
+namespace zel {
+
+// External trigger lists window.
+class IextTrig {
+public:
+    virtual ~IextTrig() = default;
+    virtual void updateTriglist() = 0;
+    virtual void refreshTrigList() = 0;
+    virtual void deletecueassign(int16_t& cue) = 0;
+    virtual void fillCueNames() = 0;
+};
+
+template <>
+inline constexpr WindowId kWindowOf<IextTrig> = WindowId::extTrig;
+
+}  // namespace zel

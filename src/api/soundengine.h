@@ -1,0 +1,24 @@
+#pragma once
+#include "api/windowof.h"
+
+#include <cstdint>
+
+namespace zel {
+
+// The sound engine's device routines that the show lifecycle and start-up call.
+class ISoundEngine {
+public:
+    virtual ~ISoundEngine() = default;
+    // Starts the engine on the first sound device (buss 1).
+    virtual void initDirectSound() = 0;
+    // -1 when every buss of newBussTable has its device on this machine.
+    virtual int16_t countMissingDevices() = 0;
+    // Opens one device per buss of newBussTable: -1 on success, else the
+    // position of the buss that failed (0: no device or no buss).
+    virtual int16_t reInitSoundDevices() = 0;
+};
+
+template <>
+inline constexpr WindowId kWindowOf<ISoundEngine> = WindowId::ZelDSound;
+
+}  // namespace zel

@@ -1,0 +1,333 @@
+#include "core/placeholders.h"
+
+#include "api/bussremap.h"
+#include "api/buttonbox.h"
+#include "api/clist.h"
+#include "api/clocktrigger.h"
+#include "api/comments.h"
+#include "api/dslist.h"
+#include "api/dsmixer.h"
+#include "api/dsplayer.h"
+#include "api/edit.h"
+#include "api/expandedview.h"
+#include "api/exttrig.h"
+#include "api/hotscene.h"
+#include "api/midicontrol.h"
+#include "api/midiin.h"
+#include "api/midimapper.h"
+#include "api/midiout.h"
+#include "api/midiseq.h"
+#include "api/msc.h"
+#include "api/network.h"
+#include "api/operationslog.h"
+#include "api/serial.h"
+#include "api/soundengine.h"
+#include "api/timecode.h"
+#include "api/wavplayer.h"
+#include "api/zel.h"
+#include "platform/log.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <array>
+#include <atomic>
+
+namespace zel {
+
+namespace {
+
+std::array<std::atomic_bool, kWindowCount>& saidNotBuilt() {
+    static std::array<std::atomic_bool, kWindowCount> said{};
+    return said;
+}
+
+void sayNotBuilt(WindowId id) {
+    if (!saidNotBuilt()[static_cast<int>(id)].exchange(true))
+        writeLog("zel.placeholder", LogLevel::Info,
+                 windowName(id) + QStringLiteral(" is not built yet: its operations do nothing"));
+}
+
+class BussRemapPlaceholder final : public PlaceholderWindow, public IbussRemap {
+public:
+    BussRemapPlaceholder() : PlaceholderWindow(WindowId::bussRemap) {}
+    void mapTest() override {}
+};
+
+class JoystickPlaceholder final : public PlaceholderComponent, public IButtonBox {
+public:
+    JoystickPlaceholder() : PlaceholderComponent(WindowId::joystick) {}
+    void joyEnable() override {}
+    void joyDisable() override {}
+};
+
+class ClistPlaceholder final : public PlaceholderWindow, public Iclist {
+public:
+    ClistPlaceholder() : PlaceholderWindow(WindowId::clist) {}
+    void cueadvance() override {}
+    void updateModules() override {}
+};
+
+class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
+public:
+    ClockTriggerPlaceholder() : PlaceholderWindow(WindowId::clockTrigger) {}
+    void updateFromArray() override {}
+};
+
+class CommentsPlaceholder final : public PlaceholderWindow, public IComments {
+public:
+    CommentsPlaceholder() : PlaceholderWindow(WindowId::Comments) {}
+    void UpdateComments() override {}
+};
+
+class DslistPlaceholder final : public PlaceholderWindow, public Idslist {
+public:
+    DslistPlaceholder() : PlaceholderWindow(WindowId::dslist) {}
+    void updatedslist() override {}
+    void redrawDSlist() override {}
+};
+
+class DSMixerPlaceholder final : public PlaceholderWindow, public IDSMixer {
+public:
+    DSMixerPlaceholder() : PlaceholderWindow(WindowId::DSMixer) {}
+    void updateMixer() override {}
+    void changeFader(int16_t, double) override {}
+    void changePan(int16_t, double) override {}
+};
+
+class DSplayerPlaceholder final : public PlaceholderWindow, public IDSplayer {
+public:
+    DSplayerPlaceholder() : PlaceholderWindow(WindowId::DSplayer) {}
+    void cuePlay() override {}
+    void killauto() override {}
+    void backcue(int16_t) override {}
+    void stopallplayers() override {}
+    bool stopcurrentfade() override { return false; }
+    void fadeAllAudio(double) override {}
+    void autoFadePlayer(double, int16_t) override {}
+    void completeFades() override {}
+    void stopFade(int16_t) override {}
+    void updatedsplayer() override {}
+    void dslistselect(int16_t) override {}
+    void killcue(int16_t&) override {}
+    void Clear_click() override {}
+    void dsplayerload() override {}
+};
+
+class EditPlaceholder final : public PlaceholderWindow, public IEdit {
+public:
+    EditPlaceholder() : PlaceholderWindow(WindowId::Edit) {}
+    void buildActNames() override {}
+    void Preload() override {}
+    void updatePC() override {}
+    void showedit() override {}
+};
+
+class ExpandedViewPlaceholder final : public PlaceholderComponent, public IExpandedView {
+public:
+    ExpandedViewPlaceholder() : PlaceholderComponent(WindowId::expandedView) {}
+    void addExpandedRows() override {}
+    void editexpanded() override {}
+    void addexpanded() override {}
+    void delexpanded() override {}
+    void removeExItem(int16_t) override {}
+};
+
+class ExtTrigPlaceholder final : public PlaceholderWindow, public IextTrig {
+public:
+    ExtTrigPlaceholder() : PlaceholderWindow(WindowId::extTrig) {}
+    void updateTriglist() override {}
+    void refreshTrigList() override {}
+    void deletecueassign(int16_t&) override {}
+    void fillCueNames() override {}
+};
+
+class HotscenePlaceholder final : public PlaceholderWindow, public Ihotscene {
+public:
+    HotscenePlaceholder() : PlaceholderWindow(WindowId::hotscene) {}
+    void HotKeyPress(int16_t) override {}
+    void deletecueassign(int16_t&) override {}
+    void updatebuttons() override {}
+};
+
+class MIDIControlPlaceholder final : public PlaceholderWindow, public IMIDIControl {
+public:
+    MIDIControlPlaceholder() : PlaceholderWindow(WindowId::MIDIControl) {}
+    void CueMIDI() override {}
+    void UpdateMIDI() override {}
+    QString getMixerPC(int16_t&) override { return {}; }
+    void DeleteAll() override {}
+    void DeleteMIDIEvent(int, int16_t&) override {}
+    void Device_Update() override {}
+};
+
+class MidiinPlaceholder final : public PlaceholderWindow, public Imidiin {
+public:
+    MidiinPlaceholder() : PlaceholderWindow(WindowId::midiin) {}
+    void MIDIINOpen() override {}
+};
+
+class MIDIMapperPlaceholder final : public PlaceholderWindow, public IMIDIMapper {
+public:
+    MIDIMapperPlaceholder() : PlaceholderWindow(WindowId::MIDIMapper) {}
+    void UpdateMIDINames() override {}
+};
+
+class MidioutPlaceholder final : public PlaceholderWindow, public Imidiout {
+public:
+    MidioutPlaceholder() : PlaceholderWindow(WindowId::midiout) {}
+    void ALLNOTESOFF() override {}
+    void MIDISendMMC(int16_t) override {}
+    void OpenMIDI() override {}
+    void closeMIDI() override {}
+};
+
+class MidiSeqPlaceholder final : public PlaceholderWindow, public ImidiSeq {
+public:
+    MidiSeqPlaceholder() : PlaceholderWindow(WindowId::midiSeq) {}
+    void cuePlay() override {}
+    void updateSeqView() override {}
+    void stopAllSeq() override {}
+    void killcue(int16_t&) override {}
+    void cueDelete(const QString&) override {}
+};
+
+class MSCPlaceholder final : public PlaceholderWindow, public IMSC {
+public:
+    MSCPlaceholder() : PlaceholderWindow(WindowId::MSC) {}
+    void CueMSC() override {}
+    void updatemsc() override {}
+    void DeleteAll() override {}
+    void DeleteMSCEvent(int, int16_t&) override {}
+};
+
+class NetworkPlaceholder final : public PlaceholderWindow, public Inetwork {
+public:
+    NetworkPlaceholder() : PlaceholderWindow(WindowId::network) {}
+    void advance(const QString&) override {}
+    void advanceDataOnly(const QString&) override {}
+    void stopcue() override {}
+    void restartcue() override {}
+    void mastersendupdate() override {}
+    void enableMaster() override {}
+    void enableSlave() override {}
+    void disableNetwork() override {}
+};
+
+class OperationsLogPlaceholder final : public PlaceholderWindow, public IoperationsLog {
+public:
+    OperationsLogPlaceholder() : PlaceholderWindow(WindowId::operationsLog) {}
+    void opEvent(const QString&) override {}
+};
+
+class SerialPlaceholder final : public PlaceholderWindow, public Iserial {
+public:
+    SerialPlaceholder() : PlaceholderWindow(WindowId::serial) {}
+    void cueSerial() override {}
+    void updateSerial() override {}
+    void killcue(int16_t&) override {}
+    void deleteQEvent(int, int16_t&) override {}
+    void openSerial() override {}
+    void closeSerial() override {}
+};
+
+// Answers as a machine whose devices all open would, so a show opens
+// without device boxes.
+class ZelDSoundPlaceholder final : public PlaceholderComponent, public ISoundEngine {
+public:
+    ZelDSoundPlaceholder() : PlaceholderComponent(WindowId::ZelDSound) {}
+    void initDirectSound() override {}
+    int16_t countMissingDevices() override { return -1; }
+    int16_t reInitSoundDevices() override { return -1; }
+};
+
+class TimecodePlaceholder final : public PlaceholderWindow, public Itimecode {
+public:
+    TimecodePlaceholder() : PlaceholderWindow(WindowId::timecode) {}
+    void buildTCTable() override {}
+};
+
+class WavPlayerPlaceholder final : public PlaceholderWindow, public IWavPlayer {
+public:
+    WavPlayerPlaceholder() : PlaceholderWindow(WindowId::WavPlayer) {}
+    void CueWave() override {}
+    void Preload() override {}
+    void stopwave() override {}
+    void SelWave() override {}
+    void Clear_click() override {}
+    void MMControl(int16_t, const QString&, const QString&) override {}
+};
+
+class ZelPlaceholder final : public PlaceholderComponent, public IZel {
+public:
+    ZelPlaceholder() : PlaceholderComponent(WindowId::Zel) {}
+    bool mnuSaveas_Click() override { return false; }
+};
+
+}  // namespace
+
+PlaceholderWindow::PlaceholderWindow(WindowId id, QWidget* parent) : ToolWindow(id, parent) {
+    sayNotBuilt(id);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(windowCaption(id) + QStringLiteral("\n(not available in this build)"), this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    resize(300, 120);
+}
+
+bool PlaceholderWindow::isMdiChild() const {
+    switch (windowId()) {
+    case WindowId::Edit:
+    case WindowId::Settings:
+    case WindowId::midiout:
+    case WindowId::midiin:
+    case WindowId::splash:
+    case WindowId::operationsLog:
+    case WindowId::frmAbout: return false;
+    default: return true;
+    }
+}
+
+PlaceholderComponent::PlaceholderComponent(WindowId id) { sayNotBuilt(id); }
+
+std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
+    switch (id) {
+    case WindowId::bussRemap: return std::make_unique<BussRemapPlaceholder>();
+    case WindowId::clist: return std::make_unique<ClistPlaceholder>();
+    case WindowId::clockTrigger: return std::make_unique<ClockTriggerPlaceholder>();
+    case WindowId::Comments: return std::make_unique<CommentsPlaceholder>();
+    case WindowId::dslist: return std::make_unique<DslistPlaceholder>();
+    case WindowId::DSMixer: return std::make_unique<DSMixerPlaceholder>();
+    case WindowId::DSplayer: return std::make_unique<DSplayerPlaceholder>();
+    case WindowId::Edit: return std::make_unique<EditPlaceholder>();
+    case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
+    case WindowId::hotscene: return std::make_unique<HotscenePlaceholder>();
+    case WindowId::MIDIControl: return std::make_unique<MIDIControlPlaceholder>();
+    case WindowId::midiin: return std::make_unique<MidiinPlaceholder>();
+    case WindowId::MIDIMapper: return std::make_unique<MIDIMapperPlaceholder>();
+    case WindowId::midiout: return std::make_unique<MidioutPlaceholder>();
+    case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
+    case WindowId::MSC: return std::make_unique<MSCPlaceholder>();
+    case WindowId::network: return std::make_unique<NetworkPlaceholder>();
+    case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
+    case WindowId::serial: return std::make_unique<SerialPlaceholder>();
+    case WindowId::timecode: return std::make_unique<TimecodePlaceholder>();
+    case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
+    default: return std::make_unique<PlaceholderWindow>(id);
+    }
+}
+
+std::shared_ptr<Component> makePlaceholderComponent(WindowId id) {
+    switch (id) {
+    case WindowId::joystick: return std::make_shared<JoystickPlaceholder>();
+    case WindowId::expandedView: return std::make_shared<ExpandedViewPlaceholder>();
+    case WindowId::ZelDSound: return std::make_shared<ZelDSoundPlaceholder>();
+    case WindowId::Zel: return std::make_shared<ZelPlaceholder>();
+    default: throw std::logic_error(windowName(id).toStdString() + " has a tool window, not a component");
+    }
+}
+
+void forgetPlaceholderNotices() {
+    for (std::atomic_bool& said : saidNotBuilt()) said = false;
+}
+
+}  // namespace zel

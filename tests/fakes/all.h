@@ -1,0 +1,49 @@
+#pragma once
+// Every recording fake, for fixtures that watch many windows.
+#include "fakes/bussremap.h"
+#include "fakes/buttonbox.h"
+#include "fakes/clist.h"
+#include "fakes/clocktrigger.h"
+#include "fakes/comments.h"
+#include "fakes/dslist.h"
+#include "fakes/dsmixer.h"
+#include "fakes/dsplayer.h"
+#include "fakes/edit.h"
+#include "fakes/expandedview.h"
+#include "fakes/exttrig.h"
+#include "fakes/hotscene.h"
+#include "fakes/midicontrol.h"
+#include "fakes/midiin.h"
+#include "fakes/midimapper.h"
+#include "fakes/midiout.h"
+#include "fakes/midiseq.h"
+#include "fakes/msc.h"
+#include "fakes/network.h"
+#include "fakes/operationslog.h"
+#include "fakes/serial.h"
+#include "fakes/soundengine.h"
+#include "fakes/timecode.h"
+#include "fakes/wavplayer.h"
+#include "fakes/zel.h"
+
+namespace zel::test {
+
+// The module windows the cue list and the GO engine call (players, MIDI,
+// show control, serial, network, trigger lists, notepad, hot cues, log), as
+// recording fakes.
+inline void useModuleFakes(Fakes& fakes) {
+    fakes.use<IDSplayer>();
+    fakes.use<IWavPlayer>();
+    fakes.use<IMIDIControl>();
+    fakes.use<ImidiSeq>();
+    fakes.use<IMSC>();
+    fakes.use<Iserial>();
+    fakes.use<IextTrig>();
+    fakes.use<Inetwork>();
+    fakes.use<IoperationsLog>();
+    fakes.use<IComments>();
+    fakes.use<Imidiout>();
+    fakes.use<Ihotscene>();
+}
+
+}  // namespace zel::test

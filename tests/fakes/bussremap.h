@@ -1,0 +1,18 @@
+#pragma once
+#include "api/bussremap.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeBussRemap : public RecordingFake, public IbussRemap {
+public:
+    explicit FakeBussRemap(QStringList& log) : RecordingFake(WindowId::bussRemap, log) {}
+    void mapTest() override { record("mapTest"); }
+};
+
+template <>
+struct FakeFor<IbussRemap> {
+    using type = FakeBussRemap;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,18 @@
+#pragma once
+#include "api/clocktrigger.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeClockTrigger : public RecordingFake, public IclockTrigger {
+public:
+    explicit FakeClockTrigger(QStringList& log) : RecordingFake(WindowId::clockTrigger, log) {}
+    void updateFromArray() override { record("updateFromArray"); }
+};
+
+template <>
+struct FakeFor<IclockTrigger> {
+    using type = FakeClockTrigger;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,18 @@
+#pragma once
+#include "api/comments.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeComments : public RecordingFake, public IComments {
+public:
+    explicit FakeComments(QStringList& log) : RecordingFake(WindowId::Comments, log) {}
+    void UpdateComments() override { record("UpdateComments"); }
+};
+
+template <>
+struct FakeFor<IComments> {
+    using type = FakeComments;
+};
+
+}  // namespace zel::test

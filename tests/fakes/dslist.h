@@ -1,0 +1,19 @@
+#pragma once
+#include "api/dslist.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeDslist : public RecordingFake, public Idslist {
+public:
+    explicit FakeDslist(QStringList& log) : RecordingFake(WindowId::dslist, log) {}
+    void updatedslist() override { record("updatedslist"); }
+    void redrawDSlist() override { record("redrawDSlist"); }
+};
+
+template <>
+struct FakeFor<Idslist> {
+    using type = FakeDslist;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,24 @@
+#pragma once
+#include "api/dsmixer.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeDSMixer : public RecordingFake, public IDSMixer {
+public:
+    explicit FakeDSMixer(QStringList& log) : RecordingFake(WindowId::DSMixer, log) {}
+    void updateMixer() override { record("updateMixer"); }
+    void changeFader(int16_t strip, double level) override {
+        record(QStringLiteral("changeFader(%1,%2)").arg(strip).arg(level));
+    }
+    void changePan(int16_t strip, double pan) override {
+        record(QStringLiteral("changePan(%1,%2)").arg(strip).arg(pan));
+    }
+};
+
+template <>
+struct FakeFor<IDSMixer> {
+    using type = FakeDSMixer;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,22 @@
+#pragma once
+#include "api/expandedview.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeExpandedView : public RecordingFake, public IExpandedView {
+public:
+    explicit FakeExpandedView(QStringList& log) : RecordingFake(QStringLiteral("clist"), log) {}
+    void addExpandedRows() override { record("addExpandedRows"); }
+    void editexpanded() override { record("editexpanded"); }
+    void addexpanded() override { record("addexpanded"); }
+    void delexpanded() override { record("delexpanded"); }
+    void removeExItem(int16_t cue) override { record(QStringLiteral("removeExItem(%1)").arg(cue)); }
+};
+
+template <>
+struct FakeFor<IExpandedView> {
+    using type = FakeExpandedView;
+};
+
+}  // namespace zel::test

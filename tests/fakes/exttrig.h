@@ -1,0 +1,21 @@
+#pragma once
+#include "api/exttrig.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeExtTrig : public RecordingFake, public IextTrig {
+public:
+    explicit FakeExtTrig(QStringList& log) : RecordingFake(WindowId::extTrig, log) {}
+    void updateTriglist() override { record("updateTriglist"); }
+    void refreshTrigList() override { record("refreshTrigList"); }
+    void deletecueassign(int16_t& cue) override { record(QStringLiteral("deletecueassign(%1)").arg(cue)); }
+    void fillCueNames() override { record("fillCueNames"); }
+};
+
+template <>
+struct FakeFor<IextTrig> {
+    using type = FakeExtTrig;
+};
+
+}  // namespace zel::test

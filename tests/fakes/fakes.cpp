@@ -1,0 +1,60 @@
+#include "fakes/fakes.h"
+
+#include "core/windowregistry.h"
+
+namespace zel::test {
+
+RecordingFake::RecordingFake(WindowId id, QStringList& log) : RecordingFake(windowName(id), log) {}
+
+RecordingFake::RecordingFake(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
+
+void RecordingFake::record(const QString& call) {
+    if (!failOn.isEmpty() && failOn.contains(call.section(QLatin1Char('('), 0, 0)))
+        throw WindowFailure(name_.toStdString() + '.' + call.toStdString() + " failed");
+    log_ << name_ + QLatin1Char('.') + call;
+}
+
+FakeWindow::FakeWindow(WindowId id, QStringList& log) : ToolWindow(id), log_(log) {}
+
+void FakeWindow::onLoad() { log_ << windowName(windowId()) + QStringLiteral(".load"); }
+
+void FakeWindow::setWindowEnabled(bool on) {
+    if (on && failOnEnable) throw WindowFailure("cannot enable " + windowName(windowId()).toStdString());
+    if (!on && failOnDisable) throw WindowFailure("cannot disable " + windowName(windowId()).toStdString());
+    log_ << windowName(windowId()) + (on ? QStringLiteral(".enable") : QStringLiteral(".disable"));
+    ToolWindow::setWindowEnabled(on);
+}
+
+void Fakes::reset() {
+    WindowRegistry& reg = registry();
+    for (const auto& [id, fake] : components_) reg.setComponent(id, nullptr);
+    for (WindowId id : windows_) reg.setFactory(id, nullptr);
+    components_.clear();
+    windows_.clear();
+    calls_.clear();
+}
+
+void Fakes::registerComponent(WindowId id, std::shared_ptr<Component> fake) {
+    registry().setComponent(id, [fake] { return fake; });
+    components_.emplace_back(id, fake);
+}
+
+void Fakes::window(WindowId id) {
+    registry().setFactory(id, [this, id] { return std::make_unique<FakeWindow>(id, calls_); });
+    windows_.push_back(id);
+}
+
+RecordingFake& Fakes::fake(WindowId id) {
+    for (auto it = components_.rbegin(); it != components_.rend(); ++it)
+        if (it->first == id) return dynamic_cast<RecordingFake&>(*it->second);
+    throw std::logic_error("no fake is used for " + windowName(id).toStdString());
+}
+
+QStringList Fakes::callsTo(const QString& window) const {
+    QStringList out;
+    for (const QString& c : calls_)
+        if (c.startsWith(window + QLatin1Char('.'))) out << c;
+    return out;
+}
+
+}  // namespace zel::test

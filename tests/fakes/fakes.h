@@ -1,0 +1,105 @@
+#pragma once
+// Recording fakes for the interfaces of api/. A test says which it uses:
+//   FakeDSplayer& players = fakes.use<IDSplayer>();
+// registers the fake as the component of the interface's window for this
+// test, so win<IDSplayer>() reaches it. Every fake of a test writes its calls
+// as "window.call(args)" to one ordered log (fakes.calls()); calls named in
+// failOn throw WindowFailure instead, as a failing window would.
+
+#include "api/component.h"
+#include "api/windowof.h"
+#include "core/toolwindow.h"
+
+#include <QSet>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace zel::test {
+
+class WindowFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Base of the recording fakes.
+class RecordingFake : public Component {
+public:
+    RecordingFake(WindowId id, QStringList& log);
+    // For a fake that writes under another name than its id's.
+    RecordingFake(QString name, QStringList& log);
+
+    // Calls (by bare name, without arguments) that throw WindowFailure
+    // instead of being recorded.
+    QSet<QString> failOn;
+
+protected:
+    void record(const QString& call);
+    void record(const char* call) { record(QString::fromLatin1(call)); }
+
+private:
+    QString name_;
+    QStringList& log_;
+};
+
+// A window that records its load and its freezing ("serial.load",
+// "serial.disable"), and can refuse to be frozen or released.
+class FakeWindow : public ToolWindow {
+    Q_OBJECT
+public:
+    FakeWindow(WindowId id, QStringList& log);
+
+    bool failOnEnable = false;
+    bool failOnDisable = false;
+
+    void onLoad() override;
+    void setWindowEnabled(bool on) override;
+
+private:
+    QStringList& log_;
+};
+
+// Which fake records an interface; specialised beside each fake.
+template <class I>
+struct FakeFor;
+
+class Fakes {
+public:
+    Fakes() = default;
+    Fakes(const Fakes&) = delete;
+    Fakes& operator=(const Fakes&) = delete;
+    ~Fakes() { reset(); }
+
+    // Takes the fakes out of the registry and forgets their calls.
+    void reset();
+
+    // The fake of interface I, registered as the component of its window
+    // for this test.
+    template <class I>
+    typename FakeFor<I>::type& use() {
+        auto fake = std::make_shared<typename FakeFor<I>::type>(calls_);
+        registerComponent(kWindowOf<I>, fake);
+        return *fake;
+    }
+    // A FakeWindow as the window of the id; reach it with
+    // reg().get<FakeWindow>(id).
+    void window(WindowId id);
+
+    // The fake registered for the id by use<>(), to make it fail.
+    RecordingFake& fake(WindowId id);
+
+    // Every call the fakes recorded, in order.
+    QStringList& calls() { return calls_; }
+    // The calls to one window, in order.
+    QStringList callsTo(const QString& window) const;
+
+private:
+    void registerComponent(WindowId id, std::shared_ptr<Component> fake);
+
+    QStringList calls_;
+    std::vector<std::pair<WindowId, std::shared_ptr<Component>>> components_;
+    std::vector<WindowId> windows_;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,18 @@
+#pragma once
+#include "api/midimapper.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeMIDIMapper : public RecordingFake, public IMIDIMapper {
+public:
+    explicit FakeMIDIMapper(QStringList& log) : RecordingFake(WindowId::MIDIMapper, log) {}
+    void UpdateMIDINames() override { record("UpdateMIDINames"); }
+};
+
+template <>
+struct FakeFor<IMIDIMapper> {
+    using type = FakeMIDIMapper;
+};
+
+}  // namespace zel::test

@@ -1,0 +1,22 @@
+#pragma once
+#include "api/midiseq.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeMidiSeq : public RecordingFake, public ImidiSeq {
+public:
+    explicit FakeMidiSeq(QStringList& log) : RecordingFake(WindowId::midiSeq, log) {}
+    void cuePlay() override { record("cuePlay"); }
+    void updateSeqView() override { record("updateSeqView"); }
+    void stopAllSeq() override { record("stopAllSeq"); }
+    void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
+    void cueDelete(const QString& player) override { record("cueDelete(" + player + ")"); }
+};
+
+template <>
+struct FakeFor<ImidiSeq> {
+    using type = FakeMidiSeq;
+};
+
+}  // namespace zel::test

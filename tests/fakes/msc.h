@@ -1,0 +1,23 @@
+#pragma once
+#include "api/msc.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeMSC : public RecordingFake, public IMSC {
+public:
+    explicit FakeMSC(QStringList& log) : RecordingFake(WindowId::MSC, log) {}
+    void CueMSC() override { record("CueMSC"); }
+    void updatemsc() override { record("updatemsc"); }
+    void DeleteAll() override { record("DeleteAll"); }
+    void DeleteMSCEvent(int row, int16_t& cue) override {
+        record(QStringLiteral("DeleteMSCEvent(%1,%2)").arg(row).arg(cue));
+    }
+};
+
+template <>
+struct FakeFor<IMSC> {
+    using type = FakeMSC;
+};
+
+}  // namespace zel::test

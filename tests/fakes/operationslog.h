@@ -1,0 +1,18 @@
+#pragma once
+#include "api/operationslog.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeOperationsLog : public RecordingFake, public IoperationsLog {
+public:
+    explicit FakeOperationsLog(QStringList& log) : RecordingFake(WindowId::operationsLog, log) {}
+    void opEvent(const QString& text) override { record("opEvent(" + text + ")"); }
+};
+
+template <>
+struct FakeFor<IoperationsLog> {
+    using type = FakeOperationsLog;
+};
+
+}  // namespace zel::test

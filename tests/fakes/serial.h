@@ -1,0 +1,25 @@
+#pragma once
+#include "api/serial.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeSerial : public RecordingFake, public Iserial {
+public:
+    explicit FakeSerial(QStringList& log) : RecordingFake(WindowId::serial, log) {}
+    void cueSerial() override { record("cueSerial"); }
+    void updateSerial() override { record("updateSerial"); }
+    void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
+    void deleteQEvent(int row, int16_t& cue) override {
+        record(QStringLiteral("deleteQEvent(%1,%2)").arg(row).arg(cue));
+    }
+    void openSerial() override { record("openSerial"); }
+    void closeSerial() override { record("closeSerial"); }
+};
+
+template <>
+struct FakeFor<Iserial> {
+    using type = FakeSerial;
+};
+
+}  // namespace zel::test

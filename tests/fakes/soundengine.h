@@ -1,0 +1,29 @@
+#pragma once
+#include "api/soundengine.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeSoundEngine : public RecordingFake, public ISoundEngine {
+public:
+    explicit FakeSoundEngine(QStringList& log) : RecordingFake(WindowId::ZelDSound, log) {}
+    // The answers the test chooses.
+    int16_t missing = -1;
+    int16_t reinit = -1;
+    void initDirectSound() override { record("initDirectSound"); }
+    int16_t countMissingDevices() override {
+        record("countMissingDevices");
+        return missing;
+    }
+    int16_t reInitSoundDevices() override {
+        record("reInitSoundDevices");
+        return reinit;
+    }
+};
+
+template <>
+struct FakeFor<ISoundEngine> {
+    using type = FakeSoundEngine;
+};
+
+}  // namespace zel::test

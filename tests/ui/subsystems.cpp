@@ -1,0 +1,7 @@
+// The main window over the subsystems it drives.
+#include "audio/engine/register.h"
+#include "cues/register.h"
+#include "support/zeltest.h"
+#include "ui/register.h"
+
+const zel::test::SubsystemsUnderTest kUnderTest{zel::registerCues, zel::registerAudioEngine, zel::registerUi};
