@@ -164,8 +164,10 @@ void renumber::Cancel_Click() { closeDialog(); }
 void renumber::closeDialog() {
     hide();
     registry().setWindowShown(WindowId::renumber, false);
+    // Queued on the dialog itself: once it is gone, a dialog opened after
+    // it is not unloaded by its stale request.
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
 }
 
 }  // namespace zel

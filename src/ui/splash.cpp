@@ -154,7 +154,7 @@ void frmSplash::Timer2_Timer() {
     // has returned.
     hide();
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
 }
 
 }  // namespace zel
