@@ -10,17 +10,8 @@
 
 namespace zel {
 
-template <std::invocable F>
-void attempt(F&& step, std::source_location where = std::source_location::current()) noexcept {
-    try {
-        step();
-    } catch (...) {
-        logSkipped(where);
-    }
-}
-
-// As above, and once the skip is recorded onFailure runs (the box that tells
-// the operator). A failure of onFailure itself goes to the caller.
+// Runs step; when it throws, records the skip and then runs onFailure (the
+// box that tells the operator). A failure of onFailure goes to the caller.
 template <std::invocable F, std::invocable G>
 void attempt(F&& step, G&& onFailure, std::source_location where = std::source_location::current()) {
     bool failed = false;
@@ -31,6 +22,11 @@ void attempt(F&& step, G&& onFailure, std::source_location where = std::source_l
         failed = true;
     }
     if (failed) onFailure();
+}
+
+template <std::invocable F>
+void attempt(F&& step, std::source_location where = std::source_location::current()) noexcept {
+    attempt(std::forward<F>(step), [] {}, where);
 }
 
 }  // namespace zel

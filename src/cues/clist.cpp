@@ -1,4 +1,5 @@
 #include "cues/clist.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "api/zel.h"
 #include "api/expandedview.h"
@@ -37,10 +38,6 @@
 namespace zel {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-int twips(int pixels) { return pixels * kTwipsPerPixel; }
 
 constexpr int kKeyRole = Qt::UserRole;
 
@@ -105,10 +102,6 @@ QFont fontOf(const char* family, double points, bool bold = false) {
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
-}
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
 }
 
 }  // namespace

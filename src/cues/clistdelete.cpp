@@ -13,6 +13,7 @@
 #include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "api/serial.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
@@ -37,7 +38,6 @@ namespace zel {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 inline constexpr char kDragFormat[] = "application/x-zel-cue-drag";
 
 int16_t arrayposOf(const QTreeWidgetItem* item) {

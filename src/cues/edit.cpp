@@ -5,6 +5,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/twips.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuenumber.h"
@@ -39,17 +40,10 @@ EditState& editState() {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
 constexpr int kWidthTwips = 7650;
 constexpr int kHeightTwips = 2505;
 
 inline constexpr char kDefaultAct[] = "<default>";
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 // The designed faces are narrow ones; where a machine lacks them a condensed
 // face keeps the captions inside their designed places.

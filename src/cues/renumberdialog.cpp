@@ -3,6 +3,7 @@
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "api/exttrig.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
@@ -22,9 +23,6 @@
 namespace zel {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
-void place(QWidget* w, int left, int top, int width, int height) { w->setGeometry(px(left), px(top), px(width), px(height)); }
 template <class T>
 T* named(T* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
