@@ -301,8 +301,8 @@ TEST_F(CueKeysTest, TheRightButtonPopsUpTheEventMenuOnlyOverARowWithAnEventRowSe
     event->setText(cues::colArraypos, "1");
     list->resize(600, 400);
     list->show();
-    QMenu* q = reg().mainWindow()->findChild<QMenu*>("mnuQ");
-    QMenu* qe = reg().mainWindow()->findChild<QMenu*>("mnuQE");
+    QMenu* q = reg().mainWindow()->popupMenu(Popup::mnuQ);
+    QMenu* qe = reg().mainWindow()->popupMenu(Popup::mnuQE);
     const QRect onRow = list->cuelistlv->visualItemRect(list->row(2));
     const QPoint empty(5, list->cuelistlv->viewport()->height() - 5);
 

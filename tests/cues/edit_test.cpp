@@ -605,7 +605,7 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
     // Insert after 1.00 from the Cue menu, triggered by Note On 64 chosen
     // with the mouse and the keyboard, committed with the OK button.
     l->cuelistlv->setCurrentItem(l->row(2));
-    z->item("mnuInsert")->trigger();
+    z->action(Cmd::mnuInsert)->trigger();
     ASSERT_TRUE(editorVisible());
     EXPECT_EQ(e->cuenum->text(), "1.10");
     QTest::mouseClick(e->Option2, Qt::LeftButton);
@@ -625,7 +625,7 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
 
     // Edit it from the Cue menu: a new number, a colour, Jump Over.
     prompter().colourAnswers = {QColor(0, 128, 255)};
-    z->item("mnuEditCue")->trigger();
+    z->action(Cmd::mnuEditCue)->trigger();
     ASSERT_TRUE(editorVisible());
     EXPECT_EQ(e->cuename->text(), "Thunder");
     EXPECT_TRUE(l->isEnabled() == false);
@@ -650,7 +650,7 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
 
     // The close box does nothing while the program runs; Cancel leaves the cue alone.
     l->cuelistlv->setCurrentItem(l->row(2));
-    z->item("mnuEditCue")->trigger();
+    z->action(Cmd::mnuEditCue)->trigger();
     qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
     EXPECT_TRUE(editorVisible());
     e->cuename->setText("Changed my mind");

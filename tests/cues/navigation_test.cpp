@@ -243,35 +243,34 @@ TEST_F(NavigationTest, RestartWithHighlightSelectsTheFirstPlayableCueQuietly) {
 
 TEST_F(NavigationTest, TheCueListMenuRunsTheOperations) {
     load(4);
-    QMainWindow* main = reg().mainWindow();
-    auto run = [&](const char* name) {
-        QAction* a = main->findChild<QAction*>(name);
-        ASSERT_NE(a, nullptr);
-        ASSERT_TRUE(a->isEnabled()) << name;
+    zel::Zel* main = reg().main<zel::Zel>();
+    auto run = [&](Cmd item) {
+        QAction* a = main->action(item);
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         a->trigger();
     };
-    run("mnuQsendNext");
+    run(Cmd::mnuQsendNext);
     EXPECT_EQ(cuePositions().currentCue, 1);
     list->cuelistlv_ItemClick(list->row(4));
-    run("mnuQsendCue");
+    run(Cmd::mnuQsendCue);
     EXPECT_EQ(cuePositions().currentCue, 3);
     list->cuelistlv_ItemClick(list->row(2));
-    run("mnuQstandby");
+    run(Cmd::mnuQstandby);
     EXPECT_EQ(cuePositions().standbyCue, 1);
-    run("mnuQNextAct");  // one act only
+    run(Cmd::mnuQNextAct);  // one act only
     EXPECT_EQ(cuePositions().currentCue, 3);
 
     // The event pop-up asks first; No leaves everything.
     const int rows = list->rowCount();
     prompter().msgAnswers = {MsgAnswer::No};
-    run("mnuQEdelete");
+    run(Cmd::mnuQEdelete);
     EXPECT_EQ(prompter().lastBox()->text, "Are you sure you want to delete the selected event?");
     EXPECT_EQ(prompter().lastBox()->title, "Delete Event");
     EXPECT_EQ(list->rowCount(), rows);
     // Delete Cue asks its own question and removes the selected cue.
     list->cuelistlv_ItemClick(list->row(2));
     prompter().msgAnswers = {MsgAnswer::Yes};
-    run("mnuQdelete");
+    run(Cmd::mnuQdelete);
     EXPECT_EQ(prompter().lastBox()->title, "Delete Cue");
     EXPECT_EQ(list->rowCount(), rows - 1);
 }
@@ -291,25 +290,25 @@ TEST_F(NavigationTest, TheMainWindowsCueCommandsReachTheCueList) {
     };
     // GO is Space in the list: only while the list is shown and no editor holds the screen.
     reg().hideWindow(WindowId::clist);
-    run(main->item("mnuSendcue"), "F12 hidden");
+    run(main->action(Cmd::mnuSendcue), "F12 hidden");
     EXPECT_EQ(cuePositions().currentCue, 0);
     reg().showWindow(WindowId::clist);
     reg().modalOpen = true;
-    run(main->item("mnuSendcue"), "F12 modal");
+    run(main->action(Cmd::mnuSendcue), "F12 modal");
     EXPECT_EQ(cuePositions().currentCue, 0);
     reg().modalOpen = false;
-    run(main->item("mnuSendcue"), "F12");
+    run(main->action(Cmd::mnuSendcue), "F12");
     EXPECT_EQ(cuePositions().currentCue, 1);
     time().advance(150);
-    run(main->toolbarButton(32), "toolbar GO");
+    run(main->action(Cmd::tbGo), "toolbar GO");
     EXPECT_EQ(cuePositions().currentCue, 2);
-    run(main->item("mnuSendPrev"), "F11");
+    run(main->action(Cmd::mnuSendPrev), "F11");
     EXPECT_EQ(cuePositions().currentCue, 1);
-    run(main->item("mnuRestart"), "F5");
+    run(main->action(Cmd::mnuRestart), "F5");
     EXPECT_EQ(cuePositions().currentCue, 0);
 
     // A column switch flips its setting and its tick.
-    QAction* time = main->item("mnuColTime");
+    QAction* time = main->action(Cmd::mnuColTime);
     const int16_t before = settings().colTime;
     run(time, "Time column");
     EXPECT_EQ(settings().colTime, before == 1 ? 0 : 1);
