@@ -1,4 +1,5 @@
 #pragma once
+#include "core/commands.h"
 #include "core/titlebar.h"
 
 #include <QMainWindow>
@@ -39,6 +40,14 @@ public:
     std::array<QMenu*, 8> topMenus() const;
     static void setMenuEnabled(QMenu* menu, bool on);
     static bool menuEnabled(const QMenu* menu);
+
+    // The items and pop-up menus of the full main window, by command.
+    // Enabling leaves an unavailable item disabled. This bare frame has no
+    // items: each throws, so a caller never takes a window without the item
+    // for one that switched it.
+    virtual void setCommandEnabled(Cmd command, bool on);
+    virtual void setCommandTicked(Cmd command, bool on);
+    virtual QMenu* popupMenu(Popup menu);
 
     QMdiArea* mdiArea() const { return mdi_; }
     // Puts a tool window into the work area (once) and returns its frame.

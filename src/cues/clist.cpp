@@ -18,7 +18,6 @@
 #include "platform/platform.h"
 #include "platform/timers.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHeaderView>
@@ -44,13 +43,8 @@ constexpr int kKeyRole = Qt::UserRole;
 // The MIDI Command window's program change for the mixer, for the Mem column.
 QString getMixerPC(int16_t cue) { return win<IMIDIControl>().getMixerPC(cue); }
 
-QAction* mainMenuAction(const char* name) {
-    MainWindowBase* main = registry().loadedMainWindow();
-    return main ? main->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
-}
-
-void setMenuTick(const char* name, bool on) {
-    if (QAction* a = mainMenuAction(name)) a->setChecked(on);
+void setMenuTick(Cmd item, bool on) {
+    if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(item, on);
 }
 
 void setCueMenuEnabled(bool on) {
@@ -253,14 +247,14 @@ void clist::onUnload() { unloadSteps(); }
 void clist::unloadSteps() {
     registry().setWindowShown(WindowId::clist, false);
     attempt([] { setCueMenuEnabled(false); });
-    attempt([] { setMenuTick("mnuCuelist", false); });
+    attempt([] { setMenuTick(Cmd::mnuCuelist, false); });
 }
 
 void clist::closeEvent(QCloseEvent* event) {
     // Closing only hides the window: it keeps its rows, the positions and a
     // running countdown until the program itself closes.
     attempt([] { registry().hideWindow(WindowId::clist); });
-    attempt([] { setMenuTick("mnuCuelist", false); });
+    attempt([] { setMenuTick(Cmd::mnuCuelist, false); });
     attempt([] { setCueMenuEnabled(false); });
     if (!registry().appClosing) {
         event->ignore();
@@ -378,7 +372,7 @@ void clist::changeQView(bool& toggle) {
         if (toggle) {
             const bool expanded = !settings().expandedView;
             settings().expandedView = expanded;
-            setMenuTick("mnuQExpand", expanded);
+            setMenuTick(Cmd::mnuQExpand, expanded);
             setWindowTitle(expanded ? QStringLiteral("Cuelist (Expanded)") : QStringLiteral("Cuelist"));
         }
         redrawCuelist();  // reports its own failure; the view change carries on

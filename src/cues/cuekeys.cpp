@@ -56,11 +56,10 @@ void clickStep(F&& step, std::source_location where = std::source_location::curr
     cueops::attemptOrTell(std::forward<F>(step), kRowClickFailed, "Cuelist", where);
 }
 
-QMenu* mainMenu(const char* name) {
+QMenu* mainMenu(Popup menu) {
     MainWindowBase* main = registry().mainWindow();
-    QMenu* menu = main ? main->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
-    if (!menu) throw std::runtime_error(std::string("the main window has no menu ") + name);
-    return menu;
+    if (!main) throw std::runtime_error("no main window for the cue list's pop-up menu");
+    return main->popupMenu(menu);
 }
 
 int rowNumberOf(const clist& list, const QTreeWidgetItem* item) {
@@ -267,12 +266,12 @@ void CueKeys::mouseUp(int button, int /*shift*/, int x, int y) {
     if (button != 2) return;
     attempt([&] {
         QTreeWidget* lv = list_.cuelistlv;
-        const char* name = "mnuQ";
+        Popup menu = Popup::mnuQ;
         if (lv->itemAt(x, y)) {
             const QTreeWidgetItem* selected = lv->currentItem();
-            if (selected && selected->text(cues::colCueNo).isEmpty()) name = "mnuQE";
+            if (selected && selected->text(cues::colCueNo).isEmpty()) menu = Popup::mnuQE;
         }
-        mainMenu(name)->popup(lv->viewport()->mapToGlobal(QPoint(x, y)));
+        mainMenu(menu)->popup(lv->viewport()->mapToGlobal(QPoint(x, y)));
     });
 }
 

@@ -20,7 +20,6 @@
 #include "cues/goengine.h"
 #include "cues/linkcountdown.h"
 
-#include <QAction>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -249,7 +248,7 @@ void clist::RestartShow() {
         if (registry().windowShown(WindowId::clist)) return;
         registry().showWindow(WindowId::clist);
         if (MainWindowBase* main = registry().loadedMainWindow())
-            if (auto* item = main->findChild<QAction*>(QStringLiteral("mnuCuelist"))) item->setChecked(true);
+            main->setCommandTicked(Cmd::mnuCuelist, true);
     });
     attempt([&] {
         if (!registry().modalOpen) cuelistlv->setFocus();

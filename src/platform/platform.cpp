@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/guiprompter.h"
+#include "platform/midi/fakemidi.h"
 #include "platform/sound/offlinesound.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
     p->setSound(sound::createSoundSystem());
+    p->setMidi(midi::createMidiSystem(clock));
     return p;
 }
 
@@ -41,6 +43,13 @@ sound::SoundSystem& Platform::sound() {
 }
 
 void Platform::setSound(std::unique_ptr<sound::SoundSystem> sound) { sound_ = std::move(sound); }
+
+midi::MidiSystem& Platform::midi() {
+    if (!midi_) midi_ = std::make_unique<midi::FakeMidiSystem>(clock_);
+    return *midi_;
+}
+
+void Platform::setMidi(std::unique_ptr<midi::MidiSystem> midi) { midi_ = std::move(midi); }
 
 void Platform::install(Platform* platform) { g_platform = platform; }
 bool Platform::installed() { return g_platform != nullptr; }

@@ -19,6 +19,9 @@ namespace zel {
 namespace sound {
 class SoundSystem;
 }
+namespace midi {
+class MidiSystem;
+}
 
 class Platform {
 public:
@@ -38,6 +41,11 @@ public:
     // system with one device serves.
     sound::SoundSystem& sound();
     void setSound(std::unique_ptr<sound::SoundSystem> sound);
+    // MIDI output devices and the two output ports. The real platform picks
+    // the backend at start; until one is set, a recording fake without
+    // devices serves.
+    midi::MidiSystem& midi();
+    void setMidi(std::unique_ptr<midi::MidiSystem> midi);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -55,6 +63,7 @@ private:
     QString configFolder_;
     std::unique_ptr<Log> log_;
     std::unique_ptr<sound::SoundSystem> sound_;
+    std::unique_ptr<midi::MidiSystem> midi_;
 };
 
 // The installed platform; aborts with a message when none is installed,

@@ -24,18 +24,17 @@ namespace {
 
 // The main window's commands that open the cue editor, through the cue list.
 void wireCueEditing(Zel& z) {
-    auto wire = [&z](const char* name, void (*command)()) {
-        QAction* a = z.item(QString::fromLatin1(name));
-        if (!a) return;
+    auto wire = [&z](Cmd cmd, void (*command)()) {
+        QAction* a = z.action(cmd);
         z.setItemAvailable(a, true);
         QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
     };
-    wire("mnuAdd", [] { cueList()->AddCue_Click(); });
-    wire("mnuQadd", [] { cueList()->AddCue_Click(); });
-    wire("mnuInsert", [] { cueList()->InsertCue_Click(); });
-    wire("mnuQinsert", [] { cueList()->InsertCue_Click(); });
+    wire(Cmd::mnuAdd, [] { cueList()->AddCue_Click(); });
+    wire(Cmd::mnuQadd, [] { cueList()->AddCue_Click(); });
+    wire(Cmd::mnuInsert, [] { cueList()->InsertCue_Click(); });
+    wire(Cmd::mnuQinsert, [] { cueList()->InsertCue_Click(); });
     // Edit Cue acts on a cue row only, not on an event row of the expanded view.
-    wire("mnuEditCue", [] {
+    wire(Cmd::mnuEditCue, [] {
         clist* l = cueList();
         const QTreeWidgetItem* item = l->cuelistlv->currentItem();
         if (item && !item->text(cues::colCueNo).isEmpty()) l->EditCue();
@@ -46,23 +45,23 @@ void wireCueEditing(Zel& z) {
 void wireCueListMenu(Zel& main) {
     using Command = void (*)(clist&);
     struct Item {
-        const char* name;
+        Cmd cmd;
         Command run;
     };
     static const Item kItems[] = {
-        {"mnuQstandby", [](clist& l) { l.Standbycue(); }},
-        {"mnuQsendthis", [](clist& l) { l.SendCurrent(); }},
-        {"mnuQsendCue",
+        {Cmd::mnuQstandby, [](clist& l) { l.Standbycue(); }},
+        {Cmd::mnuQsendthis, [](clist& l) { l.SendCurrent(); }},
+        {Cmd::mnuQsendCue,
          [](clist& l) {
              cuePositions().gotoPending = true;
              cuePositions().gotoCueIndex = cuePositions().selectedCue;
              l.cueadvance();
          }},
-        {"mnuQsendNext", [](clist& l) { l.cueadvance(); }},
-        {"mnuQNextAct", [](clist& l) { l.nextAct(); }},
-        {"mnuRefreshList", [](clist& l) { l.refreshCuelist(); }},
-        {"mnuQdelete", [](clist& l) { l.DeleteCue_Click(); }},
-        {"mnuQEdelete",
+        {Cmd::mnuQsendNext, [](clist& l) { l.cueadvance(); }},
+        {Cmd::mnuQNextAct, [](clist& l) { l.nextAct(); }},
+        {Cmd::mnuRefreshList, [](clist& l) { l.refreshCuelist(); }},
+        {Cmd::mnuQdelete, [](clist& l) { l.DeleteCue_Click(); }},
+        {Cmd::mnuQEdelete,
          [](clist& l) {
              if (declarations::msgBox(QStringLiteral("Are you sure you want to delete the selected event?"),
                                       MsgIcon::Question, MsgButtons::YesNo,
@@ -71,8 +70,7 @@ void wireCueListMenu(Zel& main) {
          }},
     };
     for (const Item& item : kItems) {
-        QAction* a = main.item(QString::fromLatin1(item.name));
-        if (!a) continue;
+        QAction* a = main.action(item.cmd);
         main.setItemAvailable(a, true);
         const Command run = item.run;
         // A command reports nothing itself; a failure inside it stops there.
@@ -88,7 +86,6 @@ void wireCueListMenu(Zel& main) {
 // their toolbar buttons: each runs one operation of the cue list.
 void wireCueCommands(Zel& z) {
     auto wire = [&z](QAction* a, std::function<void()> command) {
-        if (!a) return;
         z.setItemAvailable(a, true);
         QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
     };
@@ -108,32 +105,32 @@ void wireCueCommands(Zel& z) {
     };
     auto stop = [] { cueList()->pressKey(27); };
     auto restart = [] { cueList()->RestartShow(); };
-    wire(z.item("mnuSendcue"), go);
-    wire(z.toolbarButton(32), go);
-    wire(z.item("mnuGoThisCue"), goSelected);
-    wire(z.toolbarButton(31), goSelected);
-    wire(z.item("mnuSendPrev"), [] { cueList()->cueback(); });
-    wire(z.item("mnuSendCur"), [] { cueList()->SendCurrent(); });
-    wire(z.item("mnuNextAct"), [] { cueList()->nextAct(); });
-    wire(z.item("mnuStandby"), [] { cueList()->Standbycue(); });
-    wire(z.item("mnuRestart"), restart);
-    wire(z.toolbarButton(30), restart);
-    wire(z.item("mnuStopCurrent"), stop);
-    wire(z.toolbarButton(34), stop);
-    wire(z.toolbarButton(24), [] { win<IDSplayer>().completeFades(); });
+    wire(z.action(Cmd::mnuSendcue), go);
+    wire(z.action(Cmd::tbGo), go);
+    wire(z.action(Cmd::mnuGoThisCue), goSelected);
+    wire(z.action(Cmd::tbSendCurrentCue), goSelected);
+    wire(z.action(Cmd::mnuSendPrev), [] { cueList()->cueback(); });
+    wire(z.action(Cmd::mnuSendCur), [] { cueList()->SendCurrent(); });
+    wire(z.action(Cmd::mnuNextAct), [] { cueList()->nextAct(); });
+    wire(z.action(Cmd::mnuStandby), [] { cueList()->Standbycue(); });
+    wire(z.action(Cmd::mnuRestart), restart);
+    wire(z.action(Cmd::tbTopOfShow), restart);
+    wire(z.action(Cmd::mnuStopCurrent), stop);
+    wire(z.action(Cmd::tbStopCurrent), stop);
+    wire(z.action(Cmd::tbCompleteFades), [] { win<IDSplayer>().completeFades(); });
     // Column switches: 1 becomes 0 and anything else 1, then the list
     // re-applies its column widths.
     struct Column {
-        const char* name;
+        Cmd cmd;
         int16_t RegistrySettings::*value;
     };
-    static const Column kColumns[] = {{"mnuColNum", &RegistrySettings::colCue},
-                                      {"mnuColLink", &RegistrySettings::colLink},
-                                      {"mnuColTime", &RegistrySettings::colTime},
-                                      {"mnuColPage", &RegistrySettings::colPage},
-                                      {"mnuColMem", &RegistrySettings::colMem}};
+    static const Column kColumns[] = {{Cmd::mnuColNum, &RegistrySettings::colCue},
+                                      {Cmd::mnuColLink, &RegistrySettings::colLink},
+                                      {Cmd::mnuColTime, &RegistrySettings::colTime},
+                                      {Cmd::mnuColPage, &RegistrySettings::colPage},
+                                      {Cmd::mnuColMem, &RegistrySettings::colMem}};
     for (const Column& c : kColumns) {
-        QAction* a = z.item(QString::fromLatin1(c.name));
+        QAction* a = z.action(c.cmd);
         Zel* main = &z;
         wire(a, [main, a, c] {
             int16_t& v = settings().*c.value;

@@ -120,7 +120,7 @@ void frmSplash::Timer2_Timer() {
         if (settings().expandedView) {
             list->setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
             if (QWidget* frame = list->parentWidget()) frame->setWindowTitle(list->windowTitle());
-            z->setTick(z->mnuQExpand, true);
+            z->setCommandTicked(Cmd::mnuQExpand, true);
         }
         z->setStaticWindows();
         list->setFocus();

@@ -13,10 +13,10 @@
 #include "ui/splash.h"
 #include "ui/zel.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <memory>
+#include <span>
 
 namespace zel::Startup {
 
@@ -104,18 +104,18 @@ bool startApplication(const StartOptions& options) {
 void checkViewMenus() {
     Zel* z = registry().main<Zel>();
     if (!z) return;
-    const auto tickOne = [z](const char* const* names, int count, int chosen) {
+    const auto tickOne = [z](std::span<const Cmd> items, int chosen) {
         if (chosen < 0) return;  // any other value leaves the ticks as they are
-        for (int i = 0; i < count; ++i)
-            if (QAction* a = z->item(QString::fromLatin1(names[i]))) z->setTick(a, i == chosen);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            z->setCommandTicked(items[i], static_cast<int>(i) == chosen);
     };
-    static const char* const players[] = {"mnuWav4", "mnuWav8", "mnuWav12", "mnuWav16"};
+    static constexpr Cmd players[] = {Cmd::mnuWav4, Cmd::mnuWav8, Cmd::mnuWav12, Cmd::mnuWav16};
     const int16_t shown = show().playersShown;
-    tickOne(players, 4, shown == 4 ? 0 : shown == 8 ? 1 : shown == 12 ? 2 : shown == 16 ? 3 : -1);
-    if (QAction* a = z->item(QStringLiteral("mnuWavFadeProgress"))) z->setTick(a, settings().dsUseProgress);
-    static const char* const fonts[] = {"mnuList8", "mnuList10", "mnuList12", "mnuList14", "mnulist18"};
+    tickOne(players, shown == 4 ? 0 : shown == 8 ? 1 : shown == 12 ? 2 : shown == 16 ? 3 : -1);
+    z->setCommandTicked(Cmd::mnuWavFadeProgress, settings().dsUseProgress);
+    static constexpr Cmd fonts[] = {Cmd::mnuList8, Cmd::mnuList10, Cmd::mnuList12, Cmd::mnuList14, Cmd::mnulist18};
     const float size = show().listFontSize;
-    tickOne(fonts, 5,
+    tickOne(fonts,
             size == 8.0f    ? 0
             : size == 10.0f ? 1
             : size == 12.0f ? 2

@@ -23,6 +23,9 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolBar>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace zel {
 
@@ -88,39 +91,281 @@ QStyle::StandardPixmap standardPictureFor(const QString& key) {
     return map.value(key, QStyle::SP_CustomBase);
 }
 
-// The menu items that carry a picture, with the key of their picture.
-struct ItemPicture {
-    const char* item;
-    const char* key;
+// Where a menu row goes: one of the eight top menus, in their order on the
+// bar, or one of the pop-up menus, in the order of Popup.
+enum class Host : std::uint8_t {
+    File, Cue, View, Audio, Midi, Tools, Window, Help,
+    Q, QE, Hot, Wavoverview, Wavoverview2, WavDisplay,
 };
-constexpr ItemPicture kMenuPictures[] = {
-    {"mnuNewChoose", "NEW2"}, {"mnuNew", "NEW2"}, {"mnuNewCue", "NEWCUELIST"}, {"mnuOpen", "OPEN2"},
-    {"mnuSave", "SAVE2"}, {"mnuSaveas", "SAVEAS"}, {"mnuCopyAudio", "COPYAUDIO"}, {"mnuValidate", "VALIDATE"},
-    {"mnuPrint", "PRINT"}, {"mnuPrintText", "SAVE2"}, {"mnuClose", "CLOSE2"}, {"mnuQuit", "EXIT"},
-    {"mnuAdd", "PLUS2"}, {"mnuEditCue", "EDITCUE"}, {"mnuInsert", "INSERT2"}, {"mnuDelete", "DELETE2"},
-    {"mnuRearrange", "REARRANGE"}, {"mnuRenumber", "NUMBER"}, {"mnuSendcue", "GO2"},
-    {"mnuGoThisCue", "GOCURRENT"}, {"mnuStandby", "WARN2"}, {"mnuGotoCue", "GOTO2"},
-    {"mnuRestart", "RESTART2"},
-    {"mnuMediaFiles", "SHOWMEDIA2"}, {"mnuSnapshots", "CAMERA"}, {"mnuDSMixer", "MIXER"},
-    {"mnuToneGen", "SINEWAVE"}, {"mnuWavMapper", "WAVMAPPER"}, {"mnuPauseWav", "PAUSEALLWAV"},
-    {"mnuResumeWav", "RESUMEALLWAV"}, {"mnuStopDS", "STOPALLWAV"}, {"mnuCompFades", "COMPFADES"},
-    {"mnuFadeAll", "FADEALL"},
-    {"mnuSeqMan", "SEQMANAGER"}, {"mnuCueTrigTable", "MIDICUEMAP"}, {"mnuMap", "MAPPER"},
-    {"mnuMidiMonitor", "MONITOR"}, {"mnuMIDIReset", "RESET"}, {"mnuMIDInotesoff", "NOTESOFF2"},
-    {"mnuStopCurrent", "STOPALL"}, {"mnuForceUpdate", "NETWORK2"}, {"mnuSysLevel", "BUSSREMAP"},
-    {"mnuOpLog", "OPLOG"}, {"mnuSettings", "SETTINGS2"},
-    {"mnuTilevert", "TILEVERT"}, {"mnuTilehor", "TILEHOR"}, {"mnuCascade", "CASCADE"},
-    {"mnuClosewin", "CLOSEALL"},
-    {"mnuAbout", "ABOUT"},
-    {"mnuQadd", "PLUS2"}, {"mnuQinsert", "INSERT2"}, {"mnuQstandby", "WARN2"}, {"mnuQsendCue", "GOCURRENT"},
-    {"mnuQsendNext", "GO2"}, {"mnuQdelete", "DELETE2"}, {"mnuRefreshList", "REFRESH"},
-    {"mnuQEdelete", "DELETE2"},
-    {"mnuHotAssign", "HOTASSIGN"}, {"mnuHotClear", "DELETE2"}, {"mnuPageUp", "PLUS2"}, {"mnuPageDown", "MINUS"},
-    {"mnuNumPlayers", "NUMPLAYERS"}, {"mnuListFont", "FONTSIZE"}, {"mnuStopOver", "STOP"},
-    {"mnuPauseOver", "PAUSE"}, {"mnuFadeOver", "FADEALL"},
-    {"mnuWDStart", "WAVESTART"}, {"mnuWDend", "WAVEEND"}, {"mnuWDcursorStart", "CURSORSTART"},
-    {"mnuWDcursorEnd", "CURSOREND"}, {"mnuWDjump", "CURSORJUMP"}, {"mnuWDzoomSample", "MONITOR"},
+constexpr std::size_t kTopMenuCount = 8;
+
+// What a menu row is.
+enum RowFlag : std::uint8_t {
+    Check = 1,      // carries a tick
+    Sub = 2,        // opens a submenu; the rows marked In go into it
+    In = 4,         // sits in the submenu opened last in its menu
+    Sep = 8,        // a separator
+    Passive = 16,   // has no command here and is never unavailable
+    Hidden = 32,    // starts hidden
 };
+
+using Handler = void (Zel::*)();
+
+// One row per menu item, submenu and separator, in their order on screen:
+// its menu, what it is, its command, its control name, caption, shortcut,
+// the command it runs (none: unavailable until someone wires one) and the
+// key of its picture.
+struct MenuRow {
+    Host host;
+    std::uint8_t flags;
+    Cmd cmd;
+    const char* name;
+    const char* caption;
+    int shortcut;
+    Handler handler;
+    const char* picture;
+};
+
+constexpr int ctrl(Qt::Key k) { return static_cast<int>(Qt::CTRL) | static_cast<int>(k); }
+constexpr int shift(Qt::Key k) { return static_cast<int>(Qt::SHIFT) | static_cast<int>(k); }
+constexpr int key(Qt::Key k) { return static_cast<int>(k); }
+constexpr MenuRow separator(Host h, std::uint8_t flags = 0) {
+    return {h, static_cast<std::uint8_t>(Sep | flags), Cmd::Count, nullptr, nullptr, 0, nullptr, nullptr};
+}
+
+#define ZEL_CMD(n) Cmd::n, #n
+using enum Host;
+constexpr MenuRow kMenuRows[] = {
+    {File, Sub, ZEL_CMD(mnuNewChoose), "New", 0, nullptr, "NEW2"},
+    {File, In, ZEL_CMD(mnuNew), "S&how", ctrl(Qt::Key_N), nullptr, "NEW2"},
+    {File, In, ZEL_CMD(mnuNewCue), "C&uelist", 0, nullptr, "NEWCUELIST"},
+    {File, 0, ZEL_CMD(mnuOpen), "&Open Show...", ctrl(Qt::Key_O), nullptr, "OPEN2"},
+    separator(File),
+    {File, 0, ZEL_CMD(mnuSave), "&Save Show", ctrl(Qt::Key_S), nullptr, "SAVE2"},
+    {File, 0, ZEL_CMD(mnuSaveas), "Save Show &As...", 0, nullptr, "SAVEAS"},
+    {File, Check, ZEL_CMD(mnuAutoSave), "Allow Auto-Save Backup", 0, &Zel::mnuAutoSave_Click, nullptr},
+    separator(File),
+    {File, 0, ZEL_CMD(mnuCopyAudio), "Copy Audio to New &Folder", 0, nullptr, "COPYAUDIO"},
+    {File, 0, ZEL_CMD(mnuValidate), "&Validate Show Integrity", 0, nullptr, "VALIDATE"},
+    separator(File),
+    {File, Sub, ZEL_CMD(mnuPrintCue), "&Print Cue Sheet", 0, nullptr, nullptr},
+    {File, In, ZEL_CMD(mnuPrint), "Printer", ctrl(Qt::Key_P), nullptr, "PRINT"},
+    {File, In, ZEL_CMD(mnuPrintText), "Text File", 0, nullptr, "SAVE2"},
+    separator(File),
+    {File, 0, ZEL_CMD(mnuClose), "&Close Show", ctrl(Qt::Key_F11), nullptr, "CLOSE2"},
+    // The recent shows, with the separator above them, appear once there are any.
+    separator(File, Hidden),
+    {File, Hidden, Cmd::mnuRecentFile1, "mnuRecentFile(1)", "", 0, nullptr, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile2, "mnuRecentFile(2)", "", 0, nullptr, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile3, "mnuRecentFile(3)", "", 0, nullptr, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile4, "mnuRecentFile(4)", "", 0, nullptr, nullptr},
+    separator(File),
+    {File, 0, ZEL_CMD(mnuQuit), "&Quit", ctrl(Qt::Key_F12), &Zel::mnuQuit_Click, "EXIT"},
+
+    {Cue, 0, ZEL_CMD(mnuAdd), "&Add Cue", ctrl(Qt::Key_A), nullptr, "PLUS2"},
+    {Cue, 0, ZEL_CMD(mnuEditCue), "&Edit Cue", ctrl(Qt::Key_E), nullptr, "EDITCUE"},
+    {Cue, 0, ZEL_CMD(mnuInsert), "&Insert Cue", ctrl(Qt::Key_I), nullptr, "INSERT2"},
+    {Cue, 0, ZEL_CMD(mnuDelete), "&Delete Cue", 0, &Zel::mnuDelete_Click, "DELETE2"},
+    separator(Cue),
+    {Cue, 0, ZEL_CMD(mnuRearrange), "Cue Management", 0, &Zel::mnuRearrange_Click, "REARRANGE"},
+    {Cue, Sub, ZEL_CMD(mnuCuelistOps), "Cuelist Operations", 0, nullptr, nullptr},
+    {Cue, In, ZEL_CMD(mnuRenumber), "Ren&umber Cues", 0, &Zel::mnuRenumber_Click, "NUMBER"},
+    {Cue, In, ZEL_CMD(mnuReplicatePC), "Replicate MIDI Mixer PC", 0, nullptr, nullptr},
+    {Cue, In, ZEL_CMD(mnuOffsetPC), "Offset MIDI Mixer PC", 0, nullptr, nullptr},
+    separator(Cue),
+    {Cue, 0, ZEL_CMD(mnuSendcue), "&GO! Next Cue", key(Qt::Key_F12), nullptr, "GO2"},
+    {Cue, 0, ZEL_CMD(mnuSendPrev), "Se&nd Prev Cue", key(Qt::Key_F11), nullptr, nullptr},
+    {Cue, 0, ZEL_CMD(mnuGoThisCue), "G&O! Selected Cue", key(Qt::Key_F4), nullptr, "GOCURRENT"},
+    {Cue, 0, ZEL_CMD(mnuSendCur), "Send &Current Cue", key(Qt::Key_F3), nullptr, nullptr},
+    {Cue, 0, ZEL_CMD(mnuNextAct), "GO! Next Act", key(Qt::Key_F6), nullptr, nullptr},
+    {Cue, 0, ZEL_CMD(mnuStandby), "&Standby Cue", key(Qt::Key_F8), nullptr, "WARN2"},
+    {Cue, 0, ZEL_CMD(mnuGotoCue), "Go&to Cue...", key(Qt::Key_F9), nullptr, "GOTO2"},
+    {Cue, 0, ZEL_CMD(mnuRestart), "To&p of Show", key(Qt::Key_F5), nullptr, "RESTART2"},
+
+    {View, Check, ZEL_CMD(mnuCuelist), "&Cue List", shift(Qt::Key_F1), &Zel::mnuCuelist_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuComments), "&Notepad", shift(Qt::Key_F2), &Zel::mnuComments_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuHotScene), "&Hot Cues", 0, &Zel::mnuHotScene_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuSerial), "&Serial Control", 0, &Zel::mnuSerial_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuExtTrig), "E&xternal Triggers", 0, &Zel::mnuExtTrig_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuCD), "CD &Player", shift(Qt::Key_F3), &Zel::mnuCD_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuClock), "Clock &Display", 0, &Zel::mnuClock_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuClockTriggers), "Clock Tri&ggers", 0, &Zel::mnuClockTriggers_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuMessaging), "&Messaging", shift(Qt::Key_F4), &Zel::mnuMessaging_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuTransport), "&Transport", 0, &Zel::mnuTransport_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuGoButton), "Simple GO! &Button", 0, &Zel::mnuGoButton_Click, nullptr},
+    separator(View),
+    {View, Sub, ZEL_CMD(mnuCColumns), "Cuelist Columns", 0, nullptr, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColNum), "Cue Number", 0, nullptr, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColLink), "Link To", 0, nullptr, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColTime), "Time", 0, nullptr, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColPage), "Page Number", 0, nullptr, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColMem), "Memory State", 0, nullptr, nullptr},
+    {View, Check, ZEL_CMD(mnuQExpand), "&Expanded Cue List View", 0, nullptr, nullptr},
+
+    {Audio, Check, ZEL_CMD(mnuWave), "&Media Player", shift(Qt::Key_F5), &Zel::mnuWave_Click, nullptr},
+    {Audio, Check, ZEL_CMD(mnuDsplayer), "&WavPlayer", shift(Qt::Key_F6), &Zel::mnuDsplayer_Click, nullptr},
+    {Audio, Check, ZEL_CMD(mnuDslist), "WavPlayer &Files", shift(Qt::Key_F7), &Zel::mnuDslist_Click, nullptr},
+    {Audio, 0, ZEL_CMD(mnuMediaFiles), "&Show Media Files", 0, nullptr, "SHOWMEDIA2"},
+    {Audio, 0, ZEL_CMD(mnuSnapshots), "WavPlayer Snapshots", 0, &Zel::mnuSnapshots_Click, "CAMERA"},
+    {Audio, 0, ZEL_CMD(mnuDSMixer), "WavPlayer Live Mi&xer", shift(Qt::Key_F8), &Zel::mnuDSMixer_Click, "MIXER"},
+    {Audio, 0, ZEL_CMD(mnuToneGen), "&Tone Generator", 0, &Zel::mnuToneGen_Click, "SINEWAVE"},
+    {Audio, 0, ZEL_CMD(mnuWavMapper), "Player Name Setup", 0, &Zel::mnuWavMapper_Click, "WAVMAPPER"},
+    separator(Audio),
+    {Audio, 0, ZEL_CMD(mnuPauseWav), "&Pause All WavPlayers", 0, nullptr, "PAUSEALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuResumeWav), "&Resume All WavPlayers", 0, nullptr, "RESUMEALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuStopDS), "Stop all Wave &Playback", 0, &Zel::mnuStopDS_Click, "STOPALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuCompFades), "&Complete Active Fades", 0, &Zel::mnuCompFades_Click, "COMPFADES"},
+    {Audio, 0, ZEL_CMD(mnuFadeAll), "Fade and Stop All Audio", 0, &Zel::mnuFadeAll_Click, "FADEALL"},
+
+    {Midi, Check, ZEL_CMD(mnuControl), "MIDI &Command", shift(Qt::Key_F9), &Zel::mnuControl_Click, nullptr},
+    {Midi, Check, ZEL_CMD(mnuShowControl), "MIDI &Show Control", shift(Qt::Key_F11), &Zel::mnuShowControl_Click,
+     nullptr},
+    {Midi, Check, ZEL_CMD(mnuMidiSeq), "MIDI Se&quence", 0, &Zel::mnuMidiSeq_Click, nullptr},
+    {Midi, Check, ZEL_CMD(mnuSeqMan), "Sequence &Manager", shift(Qt::Key_F12), nullptr, "SEQMANAGER"},
+    {Midi, 0, ZEL_CMD(mnuCueTrigTable), "Cue &Trigger Map", 0, &Zel::mnuCueTrigTable_Click, "MIDICUEMAP"},
+    {Midi, 0, ZEL_CMD(mnuMap), "MIDI Ch&annel Setup", 0, &Zel::mnuMap_Click, "MAPPER"},
+    {Midi, 0, ZEL_CMD(mnuKeyzone), "&Keyzone Explorer", 0, &Zel::mnuKeyzone_Click, nullptr},
+    {Midi, 0, ZEL_CMD(mnuMidiMonitor), "&Input Monitor", 0, &Zel::mnuMidiMonitor_Click, "MONITOR"},
+    {Midi, Check, ZEL_CMD(mnuTimecode), "Timeco&de Clock", 0, &Zel::mnuTimecode_Click, nullptr},
+    {Midi, Check, ZEL_CMD(mnuMachineControl), "Machine Control", 0, &Zel::mnuMachineControl_Click, nullptr},
+    separator(Midi),
+    {Midi, 0, ZEL_CMD(mnuFullNotesOff), "&Full Note Off Cycle", 0, nullptr, nullptr},
+    {Midi, 0, ZEL_CMD(mnuMIDIReset), "&Reset Controllers", 0, nullptr, "RESET"},
+    {Midi, 0, ZEL_CMD(mnuMIDInotesoff), "&All Notes Off", 0, &Zel::mnuMIDInotesoff_Click, "NOTESOFF2"},
+
+    {Tools, 0, ZEL_CMD(mnuStopCurrent), "Stop &Current Action", 0, nullptr, "STOPALL"},
+    {Tools, 0, ZEL_CMD(mnuForceUpdate), "&Force Network File Update", 0, nullptr, "NETWORK2"},
+    {Tools, 0, ZEL_CMD(mnuSysLevel), "System Audio Level", 0, nullptr, "BUSSREMAP"},
+    {Tools, 0, ZEL_CMD(mnuOpLog), "Operations Log", 0, nullptr, "OPLOG"},
+    separator(Tools),
+    {Tools, 0, ZEL_CMD(mnuSettings), "&Settings...", 0, nullptr, "SETTINGS2"},
+
+    // The Window menu ends with the list of open child windows, made when it opens.
+    {Window, 0, ZEL_CMD(mnuTilevert), "Tile &Vertically", 0, &Zel::mnuTilevert_Click, "TILEVERT"},
+    {Window, 0, ZEL_CMD(mnuTilehor), "Tile &Horizontally", 0, &Zel::mnuTilehor_Click, "TILEHOR"},
+    {Window, 0, ZEL_CMD(mnuCascade), "&Cascade", 0, &Zel::mnuCascade_Click, "CASCADE"},
+    {Window, 0, ZEL_CMD(mnuClosewin), "Close &All", 0, &Zel::mnuClosewin_Click, "CLOSEALL"},
+
+    {Help, 0, ZEL_CMD(mnuAbout), "&About Zel Show Control...", 0, &Zel::mnuAbout_Click, "ABOUT"},
+
+    {Q, 0, ZEL_CMD(mnuQadd), "Add Cue              Ctrl+A", 0, nullptr, "PLUS2"},
+    {Q, 0, ZEL_CMD(mnuQinsert), "Insert Cue           Ctrl+I", 0, nullptr, "INSERT2"},
+    separator(Q),
+    {Q, 0, ZEL_CMD(mnuQstandby), "Standby Cue       F8", 0, nullptr, "WARN2"},
+    {Q, 0, ZEL_CMD(mnuQsendthis), "Send This Cue     F3", 0, nullptr, nullptr},
+    {Q, 0, ZEL_CMD(mnuQsendCue), "GO! This Cue       F4", 0, nullptr, "GOCURRENT"},
+    {Q, 0, ZEL_CMD(mnuQsendNext), "GO! Next Cue     F12", 0, nullptr, "GO2"},
+    {Q, 0, ZEL_CMD(mnuQNextAct), "GO! Next Act      F6", 0, nullptr, nullptr},
+    separator(Q),
+    {Q, 0, ZEL_CMD(mnuQdelete), "Delete Cue", 0, nullptr, "DELETE2"},
+    separator(Q),
+    {Q, 0, ZEL_CMD(mnuRefreshList), "Refresh List", 0, nullptr, "REFRESH"},
+
+    {QE, 0, ZEL_CMD(mnuQEdelete), "Delete Event", 0, nullptr, "DELETE2"},
+
+    {Hot, 0, ZEL_CMD(mnuHotAssign), "Assign Button...", 0, nullptr, "HOTASSIGN"},
+    {Hot, 0, ZEL_CMD(mnuHotClear), "Clear Assignment", 0, nullptr, "DELETE2"},
+    separator(Hot),
+    {Hot, 0, ZEL_CMD(mnuPageUp), "Page +", 0, nullptr, "PLUS2"},
+    {Hot, 0, ZEL_CMD(mnuPageDown), "Page -", 0, nullptr, "MINUS"},
+
+    {Wavoverview, Sub, ZEL_CMD(mnuNumPlayers), "Number of Players", 0, nullptr, "NUMPLAYERS"},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav4), "4 Players", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav8), "8 Players", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav12), "12 Players", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav16), "16 Players", 0, nullptr, nullptr},
+    {Wavoverview, Sub, ZEL_CMD(mnuListFont), "Window Font Size", 0, nullptr, "FONTSIZE"},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList8), "8pt", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList10), "10pt", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList12), "12pt", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList14), "14pt", 0, nullptr, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnulist18), "18pt", 0, nullptr, nullptr},
+    separator(Wavoverview),
+    {Wavoverview, Check, ZEL_CMD(mnuWavFadeProgress), "Progress Shows Fade", 0, nullptr, nullptr},
+
+    {Wavoverview2, 0, ZEL_CMD(mnuStopOver), "Stop Player", 0, nullptr, "STOP"},
+    {Wavoverview2, 0, ZEL_CMD(mnuPauseOver), "Pause/Resume Player", 0, nullptr, "PAUSE"},
+    separator(Wavoverview2),
+    {Wavoverview2, 0, ZEL_CMD(mnuFadeOver), "Fade Out Player", 0, nullptr, "FADEALL"},
+    {Wavoverview2, 0, ZEL_CMD(mnuCancelFadeOver), "Cancel Fade", 0, nullptr, nullptr},
+
+    // The waveform viewer's items have no command here: the viewer works
+    // from its own keys S, E and Z.
+    {WavDisplay, Passive, ZEL_CMD(mnuWDStart), "Set as Start Point               S", 0, nullptr, "WAVESTART"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDend), "Set as End Point                 E", 0, nullptr, "WAVEEND"},
+    separator(WavDisplay),
+    {WavDisplay, Passive, ZEL_CMD(mnuWDcursorStart), "Cursor to Start", 0, nullptr, "CURSORSTART"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDcursorEnd), "Cursor to End", 0, nullptr, "CURSOREND"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDjump), "Jump to Cursor", 0, nullptr, "CURSORJUMP"},
+    separator(WavDisplay),
+    {WavDisplay, Passive, ZEL_CMD(mnuWDzoomSample), "Zoom to Sample Level        Z", 0, nullptr, "MONITOR"},
+};
+#undef ZEL_CMD
+
+// The pop-up menus in the order of Popup: control name and title.
+struct PopupRow {
+    const char* name;
+    const char* title;
+};
+constexpr PopupRow kPopups[] = {{"mnuQ", "Cuelist"},         {"mnuQE", "Cuelist-Events"},
+                                {"mnuHot", "Hot Scenes"},    {"mnuWavoverview", "WavOverview"},
+                                {"mnuWavoverview2", "wavOverview2"}, {"mnuWavDisplay", "WavDisplay"}};
+static_assert(std::size(kPopups) == kPopupCount);
+
+// The toolbar from left to right: its command (Cmd::Count for a
+// separator), the design's image number, the object name where the design
+// gave one, the key of its picture, tooltip and command (none: unavailable
+// until someone wires one).
+struct ButtonRow {
+    Cmd cmd;
+    int image;
+    const char* name;
+    const char* picture;
+    const char* tooltip;
+    Handler handler;
+};
+constexpr ButtonRow kGap{Cmd::Count, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr ButtonRow kToolbar[] = {
+    kGap,
+    {Cmd::tbNewShow, 1, nullptr, "NEW2", "New Show", nullptr},
+    {Cmd::tbOpenShow, 2, nullptr, "OPEN2", "Open a Saved Show", nullptr},
+    {Cmd::tbSaveShow, 3, nullptr, "SAVE2", "Save Current Show", nullptr},
+    kGap,
+    {Cmd::tbPrintCueSheet, 4, nullptr, "PRINT", "Print Cue Sheet", nullptr},
+    kGap,
+    {Cmd::tbShowCuelist, 5, nullptr, "CUELIST", "Show Cuelist", &Zel::mnuCuelist_Click},
+    {Cmd::tbShowMidiCommand, 33, nullptr, "MIDICONTROL2", "Show MIDI Command", &Zel::mnuControl_Click},
+    {Cmd::tbShowNotepad, 7, nullptr, "NOTEPAD", "Show Notepad", &Zel::mnuComments_Click},
+    {Cmd::tbShowMediaPlayer, 8, nullptr, "MEDIAPLAYER", "Show Media Player", &Zel::mnuWave_Click},
+    {Cmd::tbShowWavPlayer, 9, nullptr, "WAVPLAYER", "Show WavPlayer", &Zel::mnuDsplayer_Click},
+    {Cmd::tbShowMessaging, 10, "NETWORK", "NETWORK2", "Show Network Messaging", &Zel::networkButton_Click},
+    {Cmd::tbShowCdPlayer, 11, nullptr, "CDPLAYER", "Show CD Player", &Zel::mnuCD_Click},
+    {Cmd::tbShowWavMixer, 20, nullptr, "MIXER", "Show WavMixer", &Zel::mnuDSMixer_Click},
+    kGap,
+    {Cmd::tbSettings, 13, nullptr, "SETTINGS2", "Configure Settings", nullptr},
+    kGap,
+    {Cmd::tbRecordSequence, 29, "RECORDSEQ", "RECORD", "Record New MIDI Sequence", nullptr},
+    kGap,
+    {Cmd::tbPauseAll, 27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers", nullptr},
+    {Cmd::tbResumeAll, 24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers", nullptr},
+    {Cmd::tbStopAll, 28, nullptr, "STOPALL2", "Stop all WavPlayers", &Zel::mnuStopDS_Click},
+    {Cmd::tbCompleteFades, 32, nullptr, "COMFADES2", "Complete All Active Fades", nullptr},
+    {Cmd::tbRewindAll, 38, nullptr, "RWNALL", "Rewind All Players", nullptr},
+    {Cmd::tbForwardAll, 39, nullptr, "FWDALL", "Forward All Players", nullptr},
+    {Cmd::tbSnapshot, 40, nullptr, "CAMERA", "Players State Snapshot", nullptr},
+    {Cmd::tbFadeAll, 41, nullptr, "FADEALL", "Fade and Stop All Players", &Zel::mnuFadeAll_Click},
+    kGap,
+    {Cmd::tbTopOfShow, 21, nullptr, "RESTART2", "Top of Show", nullptr},
+    {Cmd::tbSendCurrentCue, 14, nullptr, "GOCURRENT", "Send Current Cue", nullptr},
+    {Cmd::tbGo, 15, nullptr, "GO2", "GO! Next Cue", nullptr},
+    kGap,
+    {Cmd::tbStopCurrent, 17, nullptr, "STOPALL", "Stop Current Action", nullptr},
+    {Cmd::tbNotesOff, 23, nullptr, "NOTESOFF2", "All Notes Off", &Zel::mnuMIDInotesoff_Click},
+    {Cmd::tbDisableTriggers, 35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", nullptr},
+    {Cmd::tbMute, 37, "MUTEOUT", "MUTEOFF", "Mute System Audio", nullptr},
+    kGap,
+};
+static_assert(std::size(kToolbar) == 38);
 
 // The workspace background and the toolbar texture.
 QPixmap patternPicture(const QColor& base, const QColor& line, int size) {
@@ -145,7 +390,6 @@ Zel::Zel() {
     mdiArea()->setBackground(QBrush(patternPicture(palette().color(QPalette::Dark),
                                                    palette().color(QPalette::Dark).darker(110), 24)));
     buildMenus();
-    buildPopups();
     buildToolbar();
     autoSaveTimer_ = platform().timers().createPeriodic();
     autoSaveTimer_->setInterval(60000);
@@ -159,7 +403,23 @@ Zel::~Zel() = default;
 
 // ---- Items -----------------------------------------------------------------
 
-QAction* Zel::item(const QString& name) const { return items_.value(name, nullptr); }
+QAction* Zel::action(Cmd command) const {
+    const auto i = static_cast<std::size_t>(command);
+    if (i >= actions_.size() || !actions_[i])
+        throw std::out_of_range("the main window has no item for command " + std::to_string(i));
+    return actions_[i];
+}
+
+QMenu* Zel::popupMenu(Popup menu) {
+    const auto i = static_cast<std::size_t>(menu);
+    if (i >= popups_.size() || !popups_[i])
+        throw std::out_of_range("the main window has no pop-up menu " + std::to_string(i));
+    return popups_[i];
+}
+
+void Zel::setCommandEnabled(Cmd command, bool on) { setItemEnabled(action(command), on); }
+
+void Zel::setCommandTicked(Cmd command, bool on) { setTick(action(command), on); }
 
 void Zel::setItemEnabled(QAction* a, bool on) { a->setEnabled(on && itemAvailable(a)); }
 
@@ -172,307 +432,77 @@ bool Zel::itemAvailable(const QAction* a) const { return !a->property(kUnavailab
 
 void Zel::setTick(QAction* a, bool on) { a->setChecked(on); }
 
-QAction* Zel::toolbarButton(int index) const {
-    if (index < 1 || index >= static_cast<int>(toolbarButtons_.size())) return nullptr;
-    return toolbarButtons_[index];
+void Zel::bind(Cmd command, QAction* a) {
+    const auto i = static_cast<std::size_t>(command);
+    if (i >= actions_.size() || actions_[i])
+        throw std::logic_error("menu command " + std::to_string(i) + " bound twice or out of range");
+    actions_[i] = a;
 }
 
-QAction* Zel::add(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                  void (Zel::*handler)(), bool checkable) {
-    auto* a = new QAction(QString::fromLatin1(caption), menu);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setShortcut(shortcut);
-    a->setCheckable(checkable);
-    menu->addAction(a);
-    items_.insert(a->objectName(), a);
+void Zel::connectCommand(QAction* a, void (Zel::*handler)()) {
     if (handler) {
         // A command reports nothing itself; a failure inside it stops there.
         connect(a, &QAction::triggered, this, [this, handler] { attempt([&] { (this->*handler)(); }); });
     } else {
         setItemAvailable(a, false);
     }
-    return a;
-}
-
-QMenu* Zel::addSubmenu(QMenu* menu, const char* name, const char* caption) {
-    QMenu* sub = menu->addMenu(QString::fromLatin1(caption));
-    sub->setObjectName(QString::fromLatin1(name));
-    sub->menuAction()->setObjectName(QString::fromLatin1(name));
-    items_.insert(sub->objectName(), sub->menuAction());
-    return sub;
-}
-
-QMenu* Zel::addPopup(const char* name, const char* title) {
-    auto* m = new QMenu(QString::fromLatin1(title), this);
-    m->setObjectName(QString::fromLatin1(name));
-    return m;
 }
 
 void Zel::buildMenus() {
-    using K = QKeySequence;
-    const auto ctrl = [](Qt::Key k) { return K(Qt::CTRL | k); };
-    const auto shift = [](Qt::Key k) { return K(Qt::SHIFT | k); };
-
-    // File
-    QMenu* m = mnuFile;
-    QMenu* sub = addSubmenu(m, "mnuNewChoose", "New");
-    add(sub, "mnuNew", "S&how", ctrl(Qt::Key_N));
-    add(sub, "mnuNewCue", "C&uelist");
-    add(m, "mnuOpen", "&Open Show...", ctrl(Qt::Key_O));
-    m->addSeparator();
-    add(m, "mnuSave", "&Save Show", ctrl(Qt::Key_S));
-    add(m, "mnuSaveas", "Save Show &As...");
-    mnuAutoSave = add(m, "mnuAutoSave", "Allow Auto-Save Backup", {}, &Zel::mnuAutoSave_Click, true);
-    m->addSeparator();
-    add(m, "mnuCopyAudio", "Copy Audio to New &Folder");
-    add(m, "mnuValidate", "&Validate Show Integrity");
-    m->addSeparator();
-    sub = addSubmenu(m, "mnuPrintCue", "&Print Cue Sheet");
-    add(sub, "mnuPrint", "Printer", ctrl(Qt::Key_P));
-    add(sub, "mnuPrintText", "Text File");
-    m->addSeparator();
-    add(m, "mnuClose", "&Close Show", ctrl(Qt::Key_F11));
-    QAction* recentSeparator = m->addSeparator();
-    for (int i = 0; i < 4; ++i) {
-        const QByteArray name = "mnuRecentFile(" + QByteArray::number(i + 1) + ")";
-        mnuRecentFile[static_cast<std::size_t>(i)] = add(m, name.constData(), "");
-        mnuRecentFile[static_cast<std::size_t>(i)]->setVisible(false);
+    for (std::size_t i = 0; i < kPopupCount; ++i) {
+        popups_[i] = new QMenu(QString::fromLatin1(kPopups[i].title), this);
+        popups_[i]->setObjectName(QString::fromLatin1(kPopups[i].name));
     }
-    recentSeparator->setVisible(false);
-    m->addSeparator();
-    add(m, "mnuQuit", "&Quit", ctrl(Qt::Key_F12), &Zel::mnuQuit_Click);
-
-    // Cue
-    m = mnuCue;
-    add(m, "mnuAdd", "&Add Cue", ctrl(Qt::Key_A));
-    add(m, "mnuEditCue", "&Edit Cue", ctrl(Qt::Key_E));
-    add(m, "mnuInsert", "&Insert Cue", ctrl(Qt::Key_I));
-    add(m, "mnuDelete", "&Delete Cue", {}, &Zel::mnuDelete_Click);
-    m->addSeparator();
-    add(m, "mnuRearrange", "Cue Management", {}, &Zel::mnuRearrange_Click);
-    sub = addSubmenu(m, "mnuCuelistOps", "Cuelist Operations");
-    add(sub, "mnuRenumber", "Ren&umber Cues", {}, &Zel::mnuRenumber_Click);
-    add(sub, "mnuReplicatePC", "Replicate MIDI Mixer PC");
-    add(sub, "mnuOffsetPC", "Offset MIDI Mixer PC");
-    m->addSeparator();
-    add(m, "mnuSendcue", "&GO! Next Cue", K(Qt::Key_F12));
-    add(m, "mnuSendPrev", "Se&nd Prev Cue", K(Qt::Key_F11));
-    add(m, "mnuGoThisCue", "G&O! Selected Cue", K(Qt::Key_F4));
-    add(m, "mnuSendCur", "Send &Current Cue", K(Qt::Key_F3));
-    add(m, "mnuNextAct", "GO! Next Act", K(Qt::Key_F6));
-    add(m, "mnuStandby", "&Standby Cue", K(Qt::Key_F8));
-    add(m, "mnuGotoCue", "Go&to Cue...", K(Qt::Key_F9));
-    add(m, "mnuRestart", "To&p of Show", K(Qt::Key_F5));
-
-    // View
-    m = mnuView;
-    mnuCuelist = add(m, "mnuCuelist", "&Cue List", shift(Qt::Key_F1), &Zel::mnuCuelist_Click, true);
-    add(m, "mnuComments", "&Notepad", shift(Qt::Key_F2), &Zel::mnuComments_Click, true);
-    add(m, "mnuHotScene", "&Hot Cues", {}, &Zel::mnuHotScene_Click, true);
-    add(m, "mnuSerial", "&Serial Control", {}, &Zel::mnuSerial_Click, true);
-    add(m, "mnuExtTrig", "E&xternal Triggers", {}, &Zel::mnuExtTrig_Click, true);
-    add(m, "mnuCD", "CD &Player", shift(Qt::Key_F3), &Zel::mnuCD_Click, true);
-    add(m, "mnuClock", "Clock &Display", {}, &Zel::mnuClock_Click, true);
-    add(m, "mnuClockTriggers", "Clock Tri&ggers", {}, &Zel::mnuClockTriggers_Click, true);
-    mnuMessaging = add(m, "mnuMessaging", "&Messaging", shift(Qt::Key_F4), &Zel::mnuMessaging_Click, true);
-    add(m, "mnuTransport", "&Transport", {}, &Zel::mnuTransport_Click, true);
-    add(m, "mnuGoButton", "Simple GO! &Button", {}, &Zel::mnuGoButton_Click, true);
-    m->addSeparator();
-    sub = addSubmenu(m, "mnuCColumns", "Cuelist Columns");
-    mnuColNum = add(sub, "mnuColNum", "Cue Number", {}, nullptr, true);
-    mnuColLink = add(sub, "mnuColLink", "Link To", {}, nullptr, true);
-    mnuColTime = add(sub, "mnuColTime", "Time", {}, nullptr, true);
-    mnuColPage = add(sub, "mnuColPage", "Page Number", {}, nullptr, true);
-    mnuColMem = add(sub, "mnuColMem", "Memory State", {}, nullptr, true);
-    mnuQExpand = add(m, "mnuQExpand", "&Expanded Cue List View", {}, nullptr, true);
-
-    // Audio
-    m = mnuAudio;
-    add(m, "mnuWave", "&Media Player", shift(Qt::Key_F5), &Zel::mnuWave_Click, true);
-    add(m, "mnuDsplayer", "&WavPlayer", shift(Qt::Key_F6), &Zel::mnuDsplayer_Click, true);
-    add(m, "mnuDslist", "WavPlayer &Files", shift(Qt::Key_F7), &Zel::mnuDslist_Click, true);
-    add(m, "mnuMediaFiles", "&Show Media Files");
-    add(m, "mnuSnapshots", "WavPlayer Snapshots", {}, &Zel::mnuSnapshots_Click);
-    add(m, "mnuDSMixer", "WavPlayer Live Mi&xer", shift(Qt::Key_F8), &Zel::mnuDSMixer_Click);
-    add(m, "mnuToneGen", "&Tone Generator", {}, &Zel::mnuToneGen_Click);
-    add(m, "mnuWavMapper", "Player Name Setup", {}, &Zel::mnuWavMapper_Click);
-    m->addSeparator();
-    add(m, "mnuPauseWav", "&Pause All WavPlayers");
-    add(m, "mnuResumeWav", "&Resume All WavPlayers");
-    add(m, "mnuStopDS", "Stop all Wave &Playback", {}, &Zel::mnuStopDS_Click);
-    add(m, "mnuCompFades", "&Complete Active Fades", {}, &Zel::mnuCompFades_Click);
-    add(m, "mnuFadeAll", "Fade and Stop All Audio", {}, &Zel::mnuFadeAll_Click);
-
-    // MIDI
-    m = mnuMidi;
-    add(m, "mnuControl", "MIDI &Command", shift(Qt::Key_F9), &Zel::mnuControl_Click, true);
-    add(m, "mnuShowControl", "MIDI &Show Control", shift(Qt::Key_F11), &Zel::mnuShowControl_Click, true);
-    add(m, "mnuMidiSeq", "MIDI Se&quence", {}, &Zel::mnuMidiSeq_Click, true);
-    add(m, "mnuSeqMan", "Sequence &Manager", shift(Qt::Key_F12), nullptr, true);
-    add(m, "mnuCueTrigTable", "Cue &Trigger Map", {}, &Zel::mnuCueTrigTable_Click);
-    add(m, "mnuMap", "MIDI Ch&annel Setup", {}, &Zel::mnuMap_Click);
-    add(m, "mnuKeyzone", "&Keyzone Explorer", {}, &Zel::mnuKeyzone_Click);
-    add(m, "mnuMidiMonitor", "&Input Monitor", {}, &Zel::mnuMidiMonitor_Click);
-    add(m, "mnuTimecode", "Timeco&de Clock", {}, &Zel::mnuTimecode_Click, true);
-    add(m, "mnuMachineControl", "Machine Control", {}, &Zel::mnuMachineControl_Click, true);
-    m->addSeparator();
-    add(m, "mnuFullNotesOff", "&Full Note Off Cycle");
-    add(m, "mnuMIDIReset", "&Reset Controllers");
-    add(m, "mnuMIDInotesoff", "&All Notes Off", {}, &Zel::mnuMIDInotesoff_Click);
-
-    // Tools
-    m = mnuTools;
-    add(m, "mnuStopCurrent", "Stop &Current Action");
-    add(m, "mnuForceUpdate", "&Force Network File Update");
-    add(m, "mnuSysLevel", "System Audio Level");
-    add(m, "mnuOpLog", "Operations Log");
-    m->addSeparator();
-    add(m, "mnuSettings", "&Settings...");
-
-    // Window, ending with the list of open child windows.
-    m = mnuWindow;
-    add(m, "mnuTilevert", "Tile &Vertically", {}, &Zel::mnuTilevert_Click);
-    add(m, "mnuTilehor", "Tile &Horizontally", {}, &Zel::mnuTilehor_Click);
-    add(m, "mnuCascade", "&Cascade", {}, &Zel::mnuCascade_Click);
-    add(m, "mnuClosewin", "Close &All", {}, &Zel::mnuClosewin_Click);
-    connect(mnuWindow, &QMenu::aboutToShow, this, &Zel::rebuildWindowList);
-
-    // Help
-    add(mnuHlp, "mnuAbout", "&About Zel Show Control...", {}, &Zel::mnuAbout_Click);
-}
-
-void Zel::buildPopups() {
-    QMenu* m = mnuQ = addPopup("mnuQ", "Cuelist");
-    add(m, "mnuQadd", "Add Cue              Ctrl+A");
-    add(m, "mnuQinsert", "Insert Cue           Ctrl+I");
-    m->addSeparator();
-    add(m, "mnuQstandby", "Standby Cue       F8");
-    add(m, "mnuQsendthis", "Send This Cue     F3");
-    add(m, "mnuQsendCue", "GO! This Cue       F4");
-    add(m, "mnuQsendNext", "GO! Next Cue     F12");
-    add(m, "mnuQNextAct", "GO! Next Act      F6");
-    m->addSeparator();
-    add(m, "mnuQdelete", "Delete Cue");
-    m->addSeparator();
-    add(m, "mnuRefreshList", "Refresh List");
-
-    m = mnuQE = addPopup("mnuQE", "Cuelist-Events");
-    add(m, "mnuQEdelete", "Delete Event");
-
-    m = mnuHot = addPopup("mnuHot", "Hot Scenes");
-    add(m, "mnuHotAssign", "Assign Button...");
-    add(m, "mnuHotClear", "Clear Assignment");
-    m->addSeparator();
-    add(m, "mnuPageUp", "Page +");
-    add(m, "mnuPageDown", "Page -");
-
-    m = mnuWavoverview = addPopup("mnuWavoverview", "WavOverview");
-    QMenu* sub = addSubmenu(m, "mnuNumPlayers", "Number of Players");
-    add(sub, "mnuWav4", "4 Players", {}, nullptr, true);
-    add(sub, "mnuWav8", "8 Players", {}, nullptr, true);
-    add(sub, "mnuWav12", "12 Players", {}, nullptr, true);
-    add(sub, "mnuWav16", "16 Players", {}, nullptr, true);
-    sub = addSubmenu(m, "mnuListFont", "Window Font Size");
-    add(sub, "mnuList8", "8pt", {}, nullptr, true);
-    add(sub, "mnuList10", "10pt", {}, nullptr, true);
-    add(sub, "mnuList12", "12pt", {}, nullptr, true);
-    add(sub, "mnuList14", "14pt", {}, nullptr, true);
-    add(sub, "mnulist18", "18pt", {}, nullptr, true);
-    m->addSeparator();
-    add(m, "mnuWavFadeProgress", "Progress Shows Fade", {}, nullptr, true);
-
-    m = mnuWavoverview2 = addPopup("mnuWavoverview2", "wavOverview2");
-    add(m, "mnuStopOver", "Stop Player");
-    add(m, "mnuPauseOver", "Pause/Resume Player");
-    m->addSeparator();
-    add(m, "mnuFadeOver", "Fade Out Player");
-    add(m, "mnuCancelFadeOver", "Cancel Fade");
-
-    // The waveform viewer's items have no command here: the viewer works
-    // from its own keys S, E and Z.
-    m = mnuWavDisplay = addPopup("mnuWavDisplay", "WavDisplay");
-    const auto noAction = [&](const char* name, const char* caption) {
-        auto* a = m->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        items_.insert(a->objectName(), a);
+    const auto top = topMenus();
+    static_assert(std::tuple_size_v<decltype(top)> == kTopMenuCount);
+    const auto hostMenu = [&](Host h) {
+        const auto i = static_cast<std::size_t>(h);
+        return i < kTopMenuCount ? top[i] : popups_[i - kTopMenuCount];
     };
-    noAction("mnuWDStart", "Set as Start Point               S");
-    noAction("mnuWDend", "Set as End Point                 E");
-    m->addSeparator();
-    noAction("mnuWDcursorStart", "Cursor to Start");
-    noAction("mnuWDcursorEnd", "Cursor to End");
-    noAction("mnuWDjump", "Jump to Cursor");
-    m->addSeparator();
-    noAction("mnuWDzoomSample", "Zoom to Sample Level        Z");
+    // The submenu opened last in each menu.
+    std::array<QMenu*, kTopMenuCount + kPopupCount> open{};
+    for (const MenuRow& r : kMenuRows) {
+        const auto h = static_cast<std::size_t>(r.host);
+        QMenu* menu = (r.flags & In) ? open[h] : hostMenu(r.host);
+        if (!menu) throw std::logic_error("a menu row marked In comes before any submenu of its menu");
+        if (r.flags & Sep) {
+            menu->addSeparator()->setVisible(!(r.flags & Hidden));
+            continue;
+        }
+        const QString name = QString::fromLatin1(r.name);
+        if (r.flags & Sub) {
+            QMenu* sub = menu->addMenu(QString::fromLatin1(r.caption));
+            sub->setObjectName(name);
+            sub->menuAction()->setObjectName(name);
+            bind(r.cmd, sub->menuAction());
+            open[h] = sub;
+            continue;
+        }
+        auto* a = new QAction(QString::fromLatin1(r.caption), menu);
+        a->setObjectName(name);
+        menu->addAction(a);
+        if (r.flags & Hidden) a->setVisible(false);
+        bind(r.cmd, a);
+        if (r.flags & Passive) continue;
+        a->setShortcut(r.shortcut ? QKeySequence(r.shortcut) : QKeySequence());
+        a->setCheckable(r.flags & Check);
+        connectCommand(a, r.handler);
+    }
+    connect(mnuWindow, &QMenu::aboutToShow, this, &Zel::rebuildWindowList);
 }
 
 void Zel::buildToolbar() {
-    struct Button {
-        int picture;  // 0: separator
-        const char* key;
-        const char* pictureKey;
-        const char* tooltip;
-        void (Zel::*handler)();
-    };
-    static const Button kButtons[] = {
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {1, nullptr, "NEW2", "New Show", nullptr},
-        {2, nullptr, "OPEN2", "Open a Saved Show", nullptr},
-        {3, nullptr, "SAVE2", "Save Current Show", nullptr},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {4, nullptr, "PRINT", "Print Cue Sheet", nullptr},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {5, nullptr, "CUELIST", "Show Cuelist", &Zel::mnuCuelist_Click},
-        {33, nullptr, "MIDICONTROL2", "Show MIDI Command", &Zel::mnuControl_Click},
-        {7, nullptr, "NOTEPAD", "Show Notepad", &Zel::mnuComments_Click},
-        {8, nullptr, "MEDIAPLAYER", "Show Media Player", &Zel::mnuWave_Click},
-        {9, nullptr, "WAVPLAYER", "Show WavPlayer", &Zel::mnuDsplayer_Click},
-        {10, "NETWORK", "NETWORK2", "Show Network Messaging", &Zel::networkButton_Click},
-        {11, nullptr, "CDPLAYER", "Show CD Player", &Zel::mnuCD_Click},
-        {20, nullptr, "MIXER", "Show WavMixer", &Zel::mnuDSMixer_Click},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {13, nullptr, "SETTINGS2", "Configure Settings", nullptr},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {29, "RECORDSEQ", "RECORD", "Record New MIDI Sequence", nullptr},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers", nullptr},
-        {24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers", nullptr},
-        {28, nullptr, "STOPALL2", "Stop all WavPlayers", &Zel::mnuStopDS_Click},
-        {32, nullptr, "COMFADES2", "Complete All Active Fades", nullptr},
-        {38, nullptr, "RWNALL", "Rewind All Players", nullptr},
-        {39, nullptr, "FWDALL", "Forward All Players", nullptr},
-        {40, nullptr, "CAMERA", "Players State Snapshot", nullptr},
-        {41, nullptr, "FADEALL", "Fade and Stop All Players", &Zel::mnuFadeAll_Click},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {21, nullptr, "RESTART2", "Top of Show", nullptr},
-        {14, nullptr, "GOCURRENT", "Send Current Cue", nullptr},
-        {15, nullptr, "GO2", "GO! Next Cue", nullptr},
-        {0, nullptr, nullptr, nullptr, nullptr},
-        {17, nullptr, "STOPALL", "Stop Current Action", nullptr},
-        {23, nullptr, "NOTESOFF2", "All Notes Off", &Zel::mnuMIDInotesoff_Click},
-        {35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", nullptr},
-        {37, "MUTEOUT", "MUTEOFF", "Mute System Audio", nullptr},
-        {0, nullptr, nullptr, nullptr, nullptr},
-    };
-    static_assert(std::size(kButtons) == 38);
     Toolbar1->setIconSize(QSize(16, 16));
-    int index = 1;
-    for (const Button& b : kButtons) {
-        QAction* a = nullptr;
-        if (b.picture == 0) {
-            a = Toolbar1->addSeparator();
-        } else {
-            a = Toolbar1->addAction(menuIcon(QString::fromLatin1(b.pictureKey)), QString::fromLatin1(b.tooltip));
-            a->setToolTip(QString::fromLatin1(b.tooltip));
-            if (b.key) a->setObjectName(QString::fromLatin1(b.key));
-            if (b.handler) {
-                auto handler = b.handler;
-                connect(a, &QAction::triggered, this, [this, handler] { attempt([&] { (this->*handler)(); }); });
-            } else {
-                setItemAvailable(a, false);
-            }
+    for (const ButtonRow& b : kToolbar) {
+        if (b.cmd == Cmd::Count) {
+            Toolbar1->addSeparator();
+            continue;
         }
-        toolbarButtons_[static_cast<std::size_t>(index++)] = a;
+        QAction* a = Toolbar1->addAction(menuIcon(QString::fromLatin1(b.picture)), QString::fromLatin1(b.tooltip));
+        a->setToolTip(QString::fromLatin1(b.tooltip));
+        if (b.name) a->setObjectName(QString::fromLatin1(b.name));
+        bind(b.cmd, a);
+        connectCommand(a, b.handler);
     }
 }
 
@@ -494,11 +524,8 @@ QIcon Zel::menuIcon(const QString& key) const {
 }
 
 void Zel::installMenuIcons() {
-    for (const ItemPicture& p : kMenuPictures) {
-        QAction* a = item(QString::fromLatin1(p.item));
-        if (!a) throw std::runtime_error(std::string("no menu item ") + p.item);
-        a->setIcon(menuIcon(QString::fromLatin1(p.key)));
-    }
+    for (const MenuRow& r : kMenuRows)
+        if (r.picture) action(r.cmd)->setIcon(menuIcon(QString::fromLatin1(r.picture)));
 }
 
 void Zel::skinToolbar() {
@@ -516,16 +543,16 @@ void Zel::skinToolbar() {
 
 void Zel::onLoad() {
     try {
-        setTick(mnuCuelist, true);
+        setCommandTicked(Cmd::mnuCuelist, true);
         const RegistrySettings& st = settings();
-        setTick(mnuAutoSave, st.allowBackup);
+        setCommandTicked(Cmd::mnuAutoSave, st.allowBackup);
         autoSaveTimer_->setEnabled(st.allowBackup);
         // These settings hold 1 or 0; anything else leaves the column unticked.
-        setTick(mnuColNum, st.colCue == 1);
-        setTick(mnuColLink, st.colLink == 1);
-        setTick(mnuColTime, st.colTime == 1);
-        setTick(mnuColPage, st.colPage == 1);
-        setTick(mnuColMem, st.colMem == 1);
+        setCommandTicked(Cmd::mnuColNum, st.colCue == 1);
+        setCommandTicked(Cmd::mnuColLink, st.colLink == 1);
+        setCommandTicked(Cmd::mnuColTime, st.colTime == 1);
+        setCommandTicked(Cmd::mnuColPage, st.colPage == 1);
+        setCommandTicked(Cmd::mnuColMem, st.colMem == 1);
         setWindowTitle(zel::show().appTitle + QStringLiteral(" [") + zel::show().showPath + QStringLiteral("] "));
         // Attaches the title-bar control, through the same helper that
         // re-attaches it after every message box.
@@ -543,6 +570,12 @@ void Zel::onLoad() {
 
 // ---- Menu states -----------------------------------------------------------
 
+namespace {
+// The File menu's items that need a show.
+constexpr Cmd kShowItems[] = {Cmd::mnuSave,     Cmd::mnuSaveas, Cmd::mnuCopyAudio,
+                              Cmd::mnuValidate, Cmd::mnuClose,  Cmd::mnuPrint};
+}  // namespace
+
 void Zel::setShowMenus() {
     attempt([&] { mnuView->menuAction()->setVisible(true); });
     attempt([&] { mnuCue->menuAction()->setVisible(true); });
@@ -550,8 +583,7 @@ void Zel::setShowMenus() {
     attempt([&] { mnuWindow->menuAction()->setVisible(true); });
     attempt([&] { mnuAudio->menuAction()->setVisible(true); });
     attempt([&] { mnuMidi->menuAction()->setVisible(true); });
-    for (const char* name : {"mnuSave", "mnuSaveas", "mnuCopyAudio", "mnuValidate", "mnuClose", "mnuPrint"})
-        attempt([&] { setItemEnabled(item(QString::fromLatin1(name)), true); });
+    for (Cmd c : kShowItems) attempt([&] { setCommandEnabled(c, true); });
     attempt([&] { Toolbar1->setEnabled(true); });
 }
 
@@ -562,8 +594,7 @@ void Zel::setNoShowMenus() {
     attempt([&] { mnuWindow->menuAction()->setVisible(false); });
     attempt([&] { mnuAudio->menuAction()->setVisible(false); });
     attempt([&] { mnuMidi->menuAction()->setVisible(false); });
-    for (const char* name : {"mnuSave", "mnuSaveas", "mnuCopyAudio", "mnuValidate", "mnuClose", "mnuPrint"})
-        attempt([&] { setItemEnabled(item(QString::fromLatin1(name)), false); });
+    for (Cmd c : kShowItems) attempt([&] { setCommandEnabled(c, false); });
     attempt([&] { Toolbar1->setEnabled(false); });
 }
 
@@ -584,12 +615,12 @@ void Zel::closeShowWindows() {
             else w->hide();
         });
     }
-    for (const char* name : {"mnuWave", "mnuComments", "mnuControl", "mnuDsplayer", "mnuMessaging", "mnuMidiSeq",
-                             "mnuTimecode", "mnuShowControl", "mnuCuelist"})
-        attempt([&] { setTick(item(QString::fromLatin1(name)), false); });
+    for (Cmd c : {Cmd::mnuWave, Cmd::mnuComments, Cmd::mnuControl, Cmd::mnuDsplayer, Cmd::mnuMessaging,
+                  Cmd::mnuMidiSeq, Cmd::mnuTimecode, Cmd::mnuShowControl, Cmd::mnuCuelist})
+        attempt([&] { setCommandTicked(c, false); });
     attempt([&] { setMenuEnabled(mnuCue, false); });
-    attempt([&] { setTick(item(QStringLiteral("mnuSerial")), false); });
-    attempt([&] { setTick(item(QStringLiteral("mnuExtTrig")), false); });
+    attempt([&] { setCommandTicked(Cmd::mnuSerial, false); });
+    attempt([&] { setCommandTicked(Cmd::mnuExtTrig, false); });
     for (WindowId id : kKept) attempt([&] { reg.setWindowShown(id, false); });
 
     // The others are destroyed and made afresh when next opened.
@@ -602,9 +633,9 @@ void Zel::closeShowWindows() {
         attempt([&] {
             if (reg.windowLoaded(id)) reg.unloadWindow(id);
         });
-    for (const char* name : {"mnuClock", "mnuClockTriggers", "mnuTransport", "mnuHotScene", "mnuDslist", "mnuCD",
-                             "mnuSeqMan", "mnuMidiMonitor"})
-        attempt([&] { setTick(item(QString::fromLatin1(name)), false); });
+    for (Cmd c : {Cmd::mnuClock, Cmd::mnuClockTriggers, Cmd::mnuTransport, Cmd::mnuHotScene, Cmd::mnuDslist,
+                  Cmd::mnuCD, Cmd::mnuSeqMan, Cmd::mnuMidiMonitor})
+        attempt([&] { setCommandTicked(c, false); });
 }
 
 void Zel::setStaticWindows() {
@@ -619,13 +650,13 @@ void Zel::setStaticWindows() {
     reg.showWindow(WindowId::systemLevel);
 }
 
-void Zel::openToolWindow(WindowId id, QAction* menuItem, OpenRule rule) {
+void Zel::openToolWindow(WindowId id, Cmd menuItem, OpenRule rule) {
     WindowRegistry& reg = registry();
-    if (rule.tick && rule.tickFirst) attempt([&] { setTick(menuItem, true); });
+    if (rule.tick && rule.tickFirst) attempt([&] { setCommandTicked(menuItem, true); });
     attempt([&] { reg.showWindow(id); });
     attempt([&] { reg.setWindowShown(id, rule.setShown); });
     if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
-    if (rule.tick && !rule.tickFirst) attempt([&] { setTick(menuItem, true); });
+    if (rule.tick && !rule.tickFirst) attempt([&] { setCommandTicked(menuItem, true); });
     if (rule.focus)
         attempt([&] {
             ToolWindow* w = reg.window(id);
@@ -642,50 +673,50 @@ void Zel::showPlain(WindowId id) {
 }
 
 void Zel::mnuCuelist_Click() {
-    openToolWindow(WindowId::clist, mnuCuelist, {});
+    openToolWindow(WindowId::clist, Cmd::mnuCuelist, {});
     attempt([&] { setMenuEnabled(mnuCue, true); });
 }
 void Zel::mnuDelete_Click() { cueList()->DeleteCue_Click(); }
 void Zel::mnuRearrange_Click() { registry().showWindow(WindowId::actArrange); }
 void Zel::mnuRenumber_Click() { registry().showWindow(WindowId::renumber); }
-void Zel::mnuComments_Click() { openToolWindow(WindowId::Comments, item("mnuComments"), {}); }
-void Zel::mnuHotScene_Click() { openToolWindow(WindowId::hotscene, item("mnuHotScene"), {}); }
-void Zel::mnuSerial_Click() { openToolWindow(WindowId::serial, item("mnuSerial"), {}); }
-void Zel::mnuExtTrig_Click() { openToolWindow(WindowId::extTrig, item("mnuExtTrig"), {.focus = false}); }
-void Zel::mnuCD_Click() { openToolWindow(WindowId::CDplayer, item("mnuCD"), {}); }
-void Zel::mnuClock_Click() { openToolWindow(WindowId::clock, item("mnuClock"), {.focus = false}); }
+void Zel::mnuComments_Click() { openToolWindow(WindowId::Comments, Cmd::mnuComments, {}); }
+void Zel::mnuHotScene_Click() { openToolWindow(WindowId::hotscene, Cmd::mnuHotScene, {}); }
+void Zel::mnuSerial_Click() { openToolWindow(WindowId::serial, Cmd::mnuSerial, {}); }
+void Zel::mnuExtTrig_Click() { openToolWindow(WindowId::extTrig, Cmd::mnuExtTrig, {.focus = false}); }
+void Zel::mnuCD_Click() { openToolWindow(WindowId::CDplayer, Cmd::mnuCD, {}); }
+void Zel::mnuClock_Click() { openToolWindow(WindowId::clock, Cmd::mnuClock, {.focus = false}); }
 void Zel::mnuClockTriggers_Click() {
-    openToolWindow(WindowId::clockTrigger, item("mnuClockTriggers"), {.focus = false});
+    openToolWindow(WindowId::clockTrigger, Cmd::mnuClockTriggers, {.focus = false});
 }
-void Zel::mnuMessaging_Click() { openToolWindow(WindowId::network, mnuMessaging, {}); }
-void Zel::mnuTransport_Click() { openToolWindow(WindowId::transport, item("mnuTransport"), {}); }
-void Zel::mnuGoButton_Click() { openToolWindow(WindowId::goButton, item("mnuGoButton"), {}); }
-void Zel::mnuWave_Click() { openToolWindow(WindowId::WavPlayer, item("mnuWave"), {.tickFirst = true}); }
-void Zel::mnuDsplayer_Click() { openToolWindow(WindowId::DSplayer, item("mnuDsplayer"), {.tickFirst = true}); }
-void Zel::mnuDslist_Click() { openToolWindow(WindowId::dslist, item("mnuDslist"), {}); }
+void Zel::mnuMessaging_Click() { openToolWindow(WindowId::network, Cmd::mnuMessaging, {}); }
+void Zel::mnuTransport_Click() { openToolWindow(WindowId::transport, Cmd::mnuTransport, {}); }
+void Zel::mnuGoButton_Click() { openToolWindow(WindowId::goButton, Cmd::mnuGoButton, {}); }
+void Zel::mnuWave_Click() { openToolWindow(WindowId::WavPlayer, Cmd::mnuWave, {.tickFirst = true}); }
+void Zel::mnuDsplayer_Click() { openToolWindow(WindowId::DSplayer, Cmd::mnuDsplayer, {.tickFirst = true}); }
+void Zel::mnuDslist_Click() { openToolWindow(WindowId::dslist, Cmd::mnuDslist, {}); }
 void Zel::mnuSnapshots_Click() { showPlain(WindowId::snapshot); }
-void Zel::mnuDSMixer_Click() { openToolWindow(WindowId::DSMixer, item("mnuDSMixer"), {.tick = false}); }
+void Zel::mnuDSMixer_Click() { openToolWindow(WindowId::DSMixer, Cmd::mnuDSMixer, {.tick = false}); }
 void Zel::mnuToneGen_Click() {
-    openToolWindow(WindowId::toneGenerator, item("mnuToneGen"), {.tick = false, .focus = false});
+    openToolWindow(WindowId::toneGenerator, Cmd::mnuToneGen, {.tick = false, .focus = false});
 }
 void Zel::mnuWavMapper_Click() { showPlain(WindowId::waveMapper); }
-void Zel::mnuControl_Click() { openToolWindow(WindowId::MIDIControl, item("mnuControl"), {}); }
-void Zel::mnuShowControl_Click() { openToolWindow(WindowId::MSC, item("mnuShowControl"), {}); }
-void Zel::mnuMidiSeq_Click() { openToolWindow(WindowId::midiSeq, item("mnuMidiSeq"), {}); }
+void Zel::mnuControl_Click() { openToolWindow(WindowId::MIDIControl, Cmd::mnuControl, {}); }
+void Zel::mnuShowControl_Click() { openToolWindow(WindowId::MSC, Cmd::mnuShowControl, {}); }
+void Zel::mnuMidiSeq_Click() { openToolWindow(WindowId::midiSeq, Cmd::mnuMidiSeq, {}); }
 void Zel::mnuCueTrigTable_Click() {
-    openToolWindow(WindowId::cueTriggerMap, item("mnuCueTrigTable"), {.tick = false, .focus = false});
+    openToolWindow(WindowId::cueTriggerMap, Cmd::mnuCueTrigTable, {.tick = false, .focus = false});
 }
 void Zel::mnuMap_Click() {
-    openToolWindow(WindowId::MIDIMapper, item("mnuMap"), {.setShown = false, .tick = false, .focus = false});
+    openToolWindow(WindowId::MIDIMapper, Cmd::mnuMap, {.setShown = false, .tick = false, .focus = false});
 }
 void Zel::mnuKeyzone_Click() {
-    openToolWindow(WindowId::zoneExplorer, item("mnuKeyzone"), {.tick = false, .focus = false});
+    openToolWindow(WindowId::zoneExplorer, Cmd::mnuKeyzone, {.tick = false, .focus = false});
 }
 void Zel::mnuMidiMonitor_Click() {
-    openToolWindow(WindowId::midiMonitor, item("mnuMidiMonitor"), {.tick = false, .reenable = true});
+    openToolWindow(WindowId::midiMonitor, Cmd::mnuMidiMonitor, {.tick = false, .reenable = true});
 }
-void Zel::mnuTimecode_Click() { openToolWindow(WindowId::timecode, item("mnuTimecode"), {}); }
-void Zel::mnuMachineControl_Click() { openToolWindow(WindowId::machineControl, item("mnuMachineControl"), {}); }
+void Zel::mnuTimecode_Click() { openToolWindow(WindowId::timecode, Cmd::mnuTimecode, {}); }
+void Zel::mnuMachineControl_Click() { openToolWindow(WindowId::machineControl, Cmd::mnuMachineControl, {}); }
 void Zel::mnuAbout_Click() { showPlain(WindowId::frmAbout); }
 
 // The toolbar's messaging button does nothing while networking is off.
@@ -699,7 +730,7 @@ void Zel::mnuAutoSave_Click() {
     RegistrySettings& st = settings();
     st.allowBackup = !st.allowBackup;
     backupTicks = 0;
-    setTick(mnuAutoSave, st.allowBackup);
+    setCommandTicked(Cmd::mnuAutoSave, st.allowBackup);
     autoSaveTimer_->setEnabled(st.allowBackup);
 }
 
@@ -763,7 +794,7 @@ void Zel::rebuildWindowList() {
 
 void Zel::setSaveShowHandler(SaveShowHandler handler) {
     saveShow_ = std::move(handler);
-    setItemAvailable(item(QStringLiteral("mnuSave")), static_cast<bool>(saveShow_));
+    setItemAvailable(action(Cmd::mnuSave), static_cast<bool>(saveShow_));
 }
 
 bool Zel::mnuSave_Click() {

@@ -20,11 +20,12 @@ class PeriodicTimer;
 // windows, with the eight top menus, the toolbar and the pop-up menus that
 // other windows show at the pointer.
 //
-// Every menu item is a QAction whose object name is the item's control name
-// ("mnuSendcue"); a submenu's QMenu and its menu action carry the name too.
-// An item whose command belongs to a part of the program that is not built
-// yet is present but unavailable: it stays disabled whatever the menu states
-// switch, until setItemAvailable() makes it usable.
+// Every menu item, submenu and toolbar button is made from one table and is
+// found by its command (Cmd); the object names ("mnuSendcue") are kept for
+// the reader of a widget tree, not for finding items. An item whose command
+// belongs to a part of the program that is not built yet is present but
+// unavailable: it stays disabled whatever the menu states switch, until
+// setItemAvailable() makes it usable.
 class Zel : public MainWindowBase, public IZel {
     Q_OBJECT
 public:
@@ -32,36 +33,20 @@ public:
     ~Zel() override;
     void onLoad() override;
 
-    // The item (or submenu action) of that control name; nullptr if none.
-    QAction* item(const QString& name) const;
+    // The item, submenu action or toolbar button of a command; throws
+    // std::out_of_range for Cmd::Count or anything this window did not build.
+    QAction* action(Cmd command) const;
+    void setCommandEnabled(Cmd command, bool on) override;
+    void setCommandTicked(Cmd command, bool on) override;
+    QMenu* popupMenu(Popup menu) override;
+    // The four recent-show entries of the File menu, first to last.
+    static constexpr std::array<Cmd, 4> kRecentFiles{Cmd::mnuRecentFile1, Cmd::mnuRecentFile2,
+                                                     Cmd::mnuRecentFile3, Cmd::mnuRecentFile4};
     // Items are switched through here so an unavailable one stays disabled.
     void setItemEnabled(QAction* a, bool on);
     void setItemAvailable(QAction* a, bool available);
     bool itemAvailable(const QAction* a) const;
     void setTick(QAction* a, bool on);
-
-    // The hidden pop-up menus.
-    QMenu* mnuQ = nullptr;             // "Cuelist"
-    QMenu* mnuQE = nullptr;            // "Cuelist-Events"
-    QMenu* mnuHot = nullptr;           // "Hot Scenes"
-    QMenu* mnuWavoverview = nullptr;   // "WavOverview"
-    QMenu* mnuWavoverview2 = nullptr;  // "wavOverview2"
-    QMenu* mnuWavDisplay = nullptr;    // "WavDisplay"
-
-    // Items other parts of the program tick, enable or read.
-    QAction* mnuCuelist = nullptr;
-    QAction* mnuQExpand = nullptr;
-    QAction* mnuAutoSave = nullptr;
-    QAction* mnuColNum = nullptr;
-    QAction* mnuColLink = nullptr;
-    QAction* mnuColTime = nullptr;
-    QAction* mnuColPage = nullptr;
-    QAction* mnuColMem = nullptr;
-    QAction* mnuMessaging = nullptr;
-    std::array<QAction*, 4> mnuRecentFile{};
-
-    // The toolbar's buttons by their 1-based index on screen (separators included).
-    QAction* toolbarButton(int index) const;
 
     // The show's frame states and window handling.
     void setShowMenus();
@@ -179,17 +164,18 @@ private:
         bool focus = true;
         bool reenable = false;
     };
-    QAction* add(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
-                 void (Zel::*handler)() = nullptr, bool checkable = false);
-    QMenu* addSubmenu(QMenu* menu, const char* name, const char* caption);
-    QMenu* addPopup(const char* name, const char* title);
+    // Binds a built item to its command; a command bound twice is a fault
+    // in the tables and throws.
+    void bind(Cmd command, QAction* a);
+    // Runs the handler on a trigger; without one the item is unavailable.
+    void connectCommand(QAction* a, void (Zel::*handler)());
+    // The menus, pop-up menus and toolbar from their tables.
     void buildMenus();
-    void buildPopups();
     void buildToolbar();
     void installMenuIcons();
     void skinToolbar();
     void rebuildWindowList();
-    void openToolWindow(WindowId id, QAction* menuItem, OpenRule rule);
+    void openToolWindow(WindowId id, Cmd menuItem, OpenRule rule);
     void showPlain(WindowId id);
     void tile(bool sideBySide);
     // The question before New, Open, a recent entry and Close: false when
@@ -204,8 +190,8 @@ private:
     // settings are stored.
     void clearMuteOnExit();
 
-    QHash<QString, QAction*> items_;
-    std::array<QAction*, 39> toolbarButtons_{};
+    std::array<QAction*, kCommandCount> actions_{};
+    std::array<QMenu*, kPopupCount> popups_{};
     QHash<QString, QIcon> menuicons_;
     QList<QAction*> windowList_;
     SaveShowHandler saveShow_;

@@ -45,7 +45,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QToolBar>
 #include <QTreeWidgetItem>
 #include <cmath>
 #include <functional>
@@ -104,26 +103,26 @@ struct LayoutEntry {
     int16_t WorkspaceLayout::*width;
     int16_t WorkspaceLayout::*height;
     bool WorkspaceLayout::*shown;
-    const char* menu;  // the main window's item ticked with it; nullptr: none
+    std::optional<Cmd> menu;  // the main window's item ticked with it
 };
 
 using W = WorkspaceLayout;
 // The persistent windows (the notepad's size is stored unrounded, apart).
 const LayoutEntry kPersistent[] = {
-    {WindowId::clist, &W::clistLeft, &W::clistTop, &W::clistWidth, &W::clistHeight, &W::clistShown, "mnuCuelist"},
-    {WindowId::WavPlayer, &W::wavPlayerLeft, &W::wavPlayerTop, nullptr, nullptr, &W::wavPlayerShown, "mnuWave"},
+    {WindowId::clist, &W::clistLeft, &W::clistTop, &W::clistWidth, &W::clistHeight, &W::clistShown, Cmd::mnuCuelist},
+    {WindowId::WavPlayer, &W::wavPlayerLeft, &W::wavPlayerTop, nullptr, nullptr, &W::wavPlayerShown, Cmd::mnuWave},
     {WindowId::MIDIControl, &W::midiControlLeft, &W::midiControlTop, nullptr, nullptr, &W::midiControlShown,
-     "mnuControl"},
-    {WindowId::Comments, &W::commentsLeft, &W::commentsTop, nullptr, nullptr, &W::commentsShown, "mnuComments"},
-    {WindowId::DSplayer, &W::dsPlayerLeft, &W::dsPlayerTop, nullptr, nullptr, &W::dsPlayerShown, "mnuDsplayer"},
-    {WindowId::MSC, &W::mscLeft, &W::mscTop, nullptr, nullptr, &W::mscShown, "mnuShowControl"},
+     Cmd::mnuControl},
+    {WindowId::Comments, &W::commentsLeft, &W::commentsTop, nullptr, nullptr, &W::commentsShown, Cmd::mnuComments},
+    {WindowId::DSplayer, &W::dsPlayerLeft, &W::dsPlayerTop, nullptr, nullptr, &W::dsPlayerShown, Cmd::mnuDsplayer},
+    {WindowId::MSC, &W::mscLeft, &W::mscTop, nullptr, nullptr, &W::mscShown, Cmd::mnuShowControl},
     {WindowId::network, &W::networkLeft, &W::networkTop, &W::networkWidth, &W::networkHeight, &W::networkShown,
-     "mnuMessaging"},
-    {WindowId::timecode, &W::timecodeLeft, &W::timecodeTop, nullptr, nullptr, &W::timecodeShown, "mnuTimecode"},
-    {WindowId::midiSeq, &W::midiSeqLeft, &W::midiSeqTop, nullptr, nullptr, &W::midiSeqShown, "mnuMidiSeq"},
-    {WindowId::serial, &W::serialLeft, &W::serialTop, nullptr, nullptr, &W::serialShown, "mnuSerial"},
+     Cmd::mnuMessaging},
+    {WindowId::timecode, &W::timecodeLeft, &W::timecodeTop, nullptr, nullptr, &W::timecodeShown, Cmd::mnuTimecode},
+    {WindowId::midiSeq, &W::midiSeqLeft, &W::midiSeqTop, nullptr, nullptr, &W::midiSeqShown, Cmd::mnuMidiSeq},
+    {WindowId::serial, &W::serialLeft, &W::serialTop, nullptr, nullptr, &W::serialShown, Cmd::mnuSerial},
     {WindowId::extTrig, &W::extTrigLeft, &W::extTrigTop, nullptr, &W::extTrigHeight, &W::extTrigShown,
-     "mnuExtTrig"},
+     Cmd::mnuExtTrig},
 };
 
 const LayoutEntry& persistentEntry(WindowId id) {
@@ -135,27 +134,27 @@ const LayoutEntry& persistentEntry(WindowId id) {
 // The windows created on demand, in the order a capture visits them. The
 // hot cues' size goes to hotLayout, apart.
 const LayoutEntry kOnDemand[] = {
-    {WindowId::clock, &W::clockLeft, &W::clockTop, nullptr, &W::clockHeight, &W::clockShown, "mnuClock"},
+    {WindowId::clock, &W::clockLeft, &W::clockTop, nullptr, &W::clockHeight, &W::clockShown, Cmd::mnuClock},
     {WindowId::clockTrigger, &W::clockTriggerLeft, &W::clockTriggerTop, nullptr, nullptr, &W::clockTriggerShown,
-     "mnuClockTriggers"},
+     Cmd::mnuClockTriggers},
     {WindowId::transport, &W::transportLeft, &W::transportTop, nullptr, nullptr, &W::transportShown,
-     "mnuTransport"},
-    {WindowId::hotscene, &W::hotsceneLeft, &W::hotsceneTop, nullptr, nullptr, &W::hotsceneShown, "mnuHotScene"},
+     Cmd::mnuTransport},
+    {WindowId::hotscene, &W::hotsceneLeft, &W::hotsceneTop, nullptr, nullptr, &W::hotsceneShown, Cmd::mnuHotScene},
     {WindowId::dslist, &W::dslistLeft, &W::dslistTop, &W::dslistWidth, &W::dslistHeight, &W::dslistShown,
-     "mnuDslist"},
-    {WindowId::DSMixer, &W::dsMixerLeft, &W::dsMixerTop, &W::dsMixerWidth, nullptr, &W::dsMixerShown, nullptr},
-    {WindowId::CDplayer, &W::cdPlayerLeft, &W::cdPlayerTop, nullptr, nullptr, &W::cdPlayerShown, "mnuCD"},
+     Cmd::mnuDslist},
+    {WindowId::DSMixer, &W::dsMixerLeft, &W::dsMixerTop, &W::dsMixerWidth, nullptr, &W::dsMixerShown, std::nullopt},
+    {WindowId::CDplayer, &W::cdPlayerLeft, &W::cdPlayerTop, nullptr, nullptr, &W::cdPlayerShown, Cmd::mnuCD},
     {WindowId::seqManager, &W::seqManagerLeft, &W::seqManagerTop, nullptr, nullptr, &W::seqManagerShown,
-     "mnuSeqMan"},
+     Cmd::mnuSeqMan},
     {WindowId::toneGenerator, &W::toneGeneratorLeft, &W::toneGeneratorTop, nullptr, nullptr,
-     &W::toneGeneratorShown, nullptr},
+     &W::toneGeneratorShown, std::nullopt},
     {WindowId::midiMonitor, &W::midiMonitorLeft, &W::midiMonitorTop, nullptr, nullptr, &W::midiMonitorShown,
-     "mnuMidiMonitor"},
+     Cmd::mnuMidiMonitor},
     {WindowId::cueTriggerMap, &W::cueTriggerMapLeft, &W::cueTriggerMapTop, nullptr, nullptr,
-     &W::cueTriggerMapShown, "mnuCueTrigTable"},
-    {WindowId::goButton, &W::goButtonLeft, &W::goButtonTop, nullptr, nullptr, &W::goButtonShown, "mnuGoButton"},
+     &W::cueTriggerMapShown, Cmd::mnuCueTrigTable},
+    {WindowId::goButton, &W::goButtonLeft, &W::goButtonTop, nullptr, nullptr, &W::goButtonShown, Cmd::mnuGoButton},
     {WindowId::machineControl, &W::machineControlLeft, &W::machineControlTop, nullptr, nullptr,
-     &W::machineControlShown, "mnuMachineControl"},
+     &W::machineControlShown, Cmd::mnuMachineControl},
 };
 
 const LayoutEntry& onDemandEntry(WindowId id) {
@@ -184,36 +183,23 @@ void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, 
 // ---- Wiring ----------------------------------------------------------------
 
 void Zel::installShowCommands() {
-    const auto hook = [this](const char* name, auto&& run) {
-        QAction* a = item(QString::fromLatin1(name));
-        if (!a) return;
+    const auto hook = [this](Cmd command, auto&& run) {
+        QAction* a = action(command);
         setItemAvailable(a, true);
         // A command reports its own failures; anything else stops it there.
         connect(a, &QAction::triggered, this, [run] { attempt(run); });
     };
-    hook("mnuNew", [this] { mnuNew_Click(); });
-    hook("mnuNewCue", [this] { mnuNewCue_Click(); });
-    hook("mnuOpen", [this] { mnuOpen_Click(); });
-    hook("mnuSave", [this] { mnuSave_Click(); });
-    hook("mnuSaveas", [this] { mnuSaveas_Click(); });
-    hook("mnuClose", [this] { mnuClose_Click(); });
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = mnuRecentFile[static_cast<std::size_t>(i)];
-        setItemAvailable(a, true);
-        connect(a, &QAction::triggered, this, [this, i] { attempt([&] { mnuRecentFile_Click(i + 1); }); });
-    }
-    const std::pair<const char*, std::function<void()>> buttons[] = {
-        {"New Show", [this] { mnuNew_Click(); }},
-        {"Open a Saved Show", [this] { mnuOpen_Click(); }},
-        {"Save Current Show", [this] { mnuSave_Click(); }},
-    };
-    for (QAction* a : Toolbar1->actions()) {
-        for (const auto& [tip, run] : buttons) {
-            if (a->toolTip() != QString::fromLatin1(tip)) continue;
-            setItemAvailable(a, true);
-            connect(a, &QAction::triggered, this, [run] { attempt(run); });
-        }
-    }
+    hook(Cmd::mnuNew, [this] { mnuNew_Click(); });
+    hook(Cmd::mnuNewCue, [this] { mnuNewCue_Click(); });
+    hook(Cmd::mnuOpen, [this] { mnuOpen_Click(); });
+    hook(Cmd::mnuSave, [this] { mnuSave_Click(); });
+    hook(Cmd::mnuSaveas, [this] { mnuSaveas_Click(); });
+    hook(Cmd::mnuClose, [this] { mnuClose_Click(); });
+    for (int i = 0; i < 4; ++i)
+        hook(kRecentFiles[static_cast<std::size_t>(i)], [this, i] { mnuRecentFile_Click(i + 1); });
+    hook(Cmd::tbNewShow, [this] { mnuNew_Click(); });
+    hook(Cmd::tbOpenShow, [this] { mnuOpen_Click(); });
+    hook(Cmd::tbSaveShow, [this] { mnuSave_Click(); });
     setSaveShowHandler([this] { return saveShow(); });
     setAutoSaveHandler([this] { autoSaveTimer_Timer(); });
 }
@@ -256,7 +242,7 @@ void presentNewShow(Zel& z, bool placeList) {
     }
     list->UpdateCuelist();
     registry().showWindow(WindowId::clist);
-    z.setTick(z.mnuCuelist, true);
+    z.setCommandTicked(Cmd::mnuCuelist, true);
     const QString number = rowNumber(cuePositions().currentRow);
     list->currentcue->setText(number);
     list->SelectedCue->setText(number);
@@ -349,7 +335,7 @@ void Zel::mnuRecentFile_Click(int index) {
         return;
     }
     try {
-        QString path = mnuRecentFile.at(static_cast<std::size_t>(index - 1))->text().mid(3);
+        QString path = action(kRecentFiles.at(static_cast<std::size_t>(index - 1)))->text().mid(3);
         path.replace(QStringLiteral("&&"), QStringLiteral("&"));
         if (QFileInfo(path).isFile()) {
             openShowAt(path, true);
@@ -410,7 +396,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
          [this, &reg] {
              setShowMenus();
              reg.showWindow(WindowId::clist);
-             setTick(mnuCuelist, true);
+             setCommandTicked(Cmd::mnuCuelist, true);
          }},
         {"sound devices", [this] { reInitDS(); }},
         {"serial ports", [&] { win<Iserial>().openSerial(); }},
@@ -537,7 +523,7 @@ void Zel::recentlistupdate() {
     const QStringList paths = recentFiles(settings());
     for (int n = 0; n < 4; ++n) {
         attempt([&] {
-            QAction* a = mnuRecentFile[static_cast<std::size_t>(n)];
+            QAction* a = action(kRecentFiles[static_cast<std::size_t>(n)]);
             QString shown = paths[n];
             a->setText(QStringLiteral("&%1 ").arg(n + 1) + shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
             a->setVisible(!paths[n].isEmpty());
@@ -546,7 +532,7 @@ void Zel::recentlistupdate() {
     attempt([&] {
         // The separator stands just above the first entry.
         const QList<QAction*> actions = mnuFile->actions();
-        const auto at = actions.indexOf(mnuRecentFile[0]);
+        const auto at = actions.indexOf(action(kRecentFiles[0]));
         if (at > 0 && actions[at - 1]->isSeparator()) actions[at - 1]->setVisible(!paths[0].isEmpty());
     });
     attempt([] { registrycontrols::saveGeneralSettings(); });
@@ -651,8 +637,8 @@ void Zel::captureWorkspace() {
 void Zel::workspace() {
     WindowRegistry& reg = registry();
     const WorkspaceLayout& l = zel::show().workspaceLayout;
-    const auto tick = [this](const char* menu, bool on) {
-        if (QAction* a = menu ? item(QString::fromLatin1(menu)) : nullptr) setTick(a, on);
+    const auto tick = [this](std::optional<Cmd> menu, bool on) {
+        if (menu) setCommandTicked(*menu, on);
     };
     // 1. Places and sizes of the persistent windows.
     for (const LayoutEntry& e : kPersistent) {

@@ -40,28 +40,28 @@ TEST_F(NavigationTest, TheMainWindowsCueCommandsReachTheCueList) {
     };
     // GO is Space in the list: only while the list is shown and no editor holds the screen.
     reg().hideWindow(WindowId::clist);
-    run(main->item("mnuSendcue"), "F12 hidden");
+    run(main->action(Cmd::mnuSendcue), "F12 hidden");
     EXPECT_EQ(cuePositions().currentCue, 0);
     reg().showWindow(WindowId::clist);
     // Tall enough for a GO to scroll half a page ahead: in a list shorter
     // than its header area that step fails and the GO shows its box.
     list->resizeOuterTwips(7605, 7950);
     reg().modalOpen = true;
-    run(main->item("mnuSendcue"), "F12 modal");
+    run(main->action(Cmd::mnuSendcue), "F12 modal");
     EXPECT_EQ(cuePositions().currentCue, 0);
     reg().modalOpen = false;
-    run(main->item("mnuSendcue"), "F12");
+    run(main->action(Cmd::mnuSendcue), "F12");
     EXPECT_EQ(cuePositions().currentCue, 1);
     time().advance(150);
-    run(main->toolbarButton(32), "toolbar GO");
+    run(main->action(Cmd::tbGo), "toolbar GO");
     EXPECT_EQ(cuePositions().currentCue, 2);
-    run(main->item("mnuSendPrev"), "F11");
+    run(main->action(Cmd::mnuSendPrev), "F11");
     EXPECT_EQ(cuePositions().currentCue, 1);
-    run(main->item("mnuRestart"), "F5");
+    run(main->action(Cmd::mnuRestart), "F5");
     EXPECT_EQ(cuePositions().currentCue, 0);
 
     // A column switch flips its setting and its tick.
-    QAction* time = main->item("mnuColTime");
+    QAction* time = main->action(Cmd::mnuColTime);
     const int16_t before = settings().colTime;
     run(time, "Time column");
     EXPECT_EQ(settings().colTime, before == 1 ? 0 : 1);
@@ -101,7 +101,7 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
     // Insert after 1.00 from the Cue menu, triggered by Note On 64 chosen
     // with the mouse and the keyboard, committed with the OK button.
     l->cuelistlv->setCurrentItem(l->row(2));
-    z->item("mnuInsert")->trigger();
+    z->action(Cmd::mnuInsert)->trigger();
     ASSERT_TRUE(editorVisible());
     EXPECT_EQ(e->cuenum->text(), "1.10");
     QTest::mouseClick(e->Option2, Qt::LeftButton);
@@ -121,7 +121,7 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
 
     // Edit it from the Cue menu: a new number, a colour, Jump Over.
     prompter().colourAnswers = {QColor(0, 128, 255)};
-    z->item("mnuEditCue")->trigger();
+    z->action(Cmd::mnuEditCue)->trigger();
     ASSERT_TRUE(editorVisible());
     EXPECT_EQ(e->cuename->text(), "Thunder");
     EXPECT_TRUE(l->isEnabled() == false);
@@ -146,7 +146,7 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
 
     // The close box does nothing while the program runs; Cancel leaves the cue alone.
     l->cuelistlv->setCurrentItem(l->row(2));
-    z->item("mnuEditCue")->trigger();
+    z->action(Cmd::mnuEditCue)->trigger();
     qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
     EXPECT_TRUE(editorVisible());
     e->cuename->setText("Changed my mind");
@@ -158,35 +158,34 @@ TEST_F(EditTest, AnOperatorAddsInsertsAndEditsCuesAtTheWidgets) {
 
 TEST_F(NavigationTest, TheCueListMenuRunsTheOperations) {
     load(4);
-    QMainWindow* main = reg().mainWindow();
-    auto run = [&](const char* name) {
-        QAction* a = main->findChild<QAction*>(name);
-        ASSERT_NE(a, nullptr);
-        ASSERT_TRUE(a->isEnabled()) << name;
+    zel::Zel* main = reg().main<zel::Zel>();
+    auto run = [&](Cmd item) {
+        QAction* a = main->action(item);
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         a->trigger();
     };
-    run("mnuQsendNext");
+    run(Cmd::mnuQsendNext);
     EXPECT_EQ(cuePositions().currentCue, 1);
     list->cuelistlv_ItemClick(list->row(4));
-    run("mnuQsendCue");
+    run(Cmd::mnuQsendCue);
     EXPECT_EQ(cuePositions().currentCue, 3);
     list->cuelistlv_ItemClick(list->row(2));
-    run("mnuQstandby");
+    run(Cmd::mnuQstandby);
     EXPECT_EQ(cuePositions().standbyCue, 1);
-    run("mnuQNextAct");  // one act only
+    run(Cmd::mnuQNextAct);  // one act only
     EXPECT_EQ(cuePositions().currentCue, 3);
 
     // The event pop-up asks first; No leaves everything.
     const int rows = list->rowCount();
     prompter().msgAnswers = {MsgAnswer::No};
-    run("mnuQEdelete");
+    run(Cmd::mnuQEdelete);
     EXPECT_EQ(prompter().lastBox()->text, "Are you sure you want to delete the selected event?");
     EXPECT_EQ(prompter().lastBox()->title, "Delete Event");
     EXPECT_EQ(list->rowCount(), rows);
     // Delete Cue asks its own question and removes the selected cue.
     list->cuelistlv_ItemClick(list->row(2));
     prompter().msgAnswers = {MsgAnswer::Yes};
-    run("mnuQdelete");
+    run(Cmd::mnuQdelete);
     EXPECT_EQ(prompter().lastBox()->title, "Delete Cue");
     EXPECT_EQ(list->rowCount(), rows - 1);
 }
@@ -198,8 +197,8 @@ TEST_F(CueKeysTest, TheRightButtonPopsUpTheEventMenuOnlyOverARowWithAnEventRowSe
     event->setText(cues::colArraypos, "1");
     list->resize(600, 400);
     list->show();
-    QMenu* q = reg().mainWindow()->findChild<QMenu*>("mnuQ");
-    QMenu* qe = reg().mainWindow()->findChild<QMenu*>("mnuQE");
+    QMenu* q = reg().mainWindow()->popupMenu(Popup::mnuQ);
+    QMenu* qe = reg().mainWindow()->popupMenu(Popup::mnuQE);
     const QRect onRow = list->cuelistlv->visualItemRect(list->row(2));
     const QPoint empty(5, list->cuelistlv->viewport()->height() - 5);
 

@@ -276,7 +276,7 @@ TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
             EXPECT_EQ(show().showTitle, "");
             EXPECT_EQ(show().showPath, "");
             EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control");
-            EXPECT_FALSE(z->item("mnuSave")->isEnabled());
+            EXPECT_FALSE(z->action(zel::Cmd::mnuSave)->isEnabled());
             break;
         }
     }
@@ -319,9 +319,9 @@ TEST_F(LifecycleTest, RecentEntryOfADeletedFileSaysSoAndKeepsTheList) {
     haveOpenShow(kept);
     QFile::remove(gone);
     const QStringList recent = recentFiles(settings());
-    EXPECT_EQ(z->mnuRecentFile[1]->text(), "&2 " + gone);
+    EXPECT_EQ(z->action(Cmd::mnuRecentFile2)->text(), "&2 " + gone);
     prompter().msgAnswers = {MsgAnswer::No};
-    z->mnuRecentFile[1]->trigger();
+    z->action(Cmd::mnuRecentFile2)->trigger();
     ASSERT_EQ(prompter().boxes().size(), 2u);
     EXPECT_EQ(prompter().boxes()[1].text, "File not found: " + gone);
     EXPECT_EQ(prompter().boxes()[1].title, "Open Show");
@@ -331,11 +331,11 @@ TEST_F(LifecycleTest, RecentEntryOfADeletedFileSaysSoAndKeepsTheList) {
     // Entry 2, still there, opens and moves to the top.
     const QString back = writeShow("gone.zel");
     prompter().msgAnswers = {MsgAnswer::No};
-    z->mnuRecentFile[1]->trigger();
+    z->action(Cmd::mnuRecentFile2)->trigger();
     EXPECT_EQ(show().showPath, back);
     EXPECT_EQ(recentFiles(settings()), (QStringList{gone, kept, "", ""}));
-    EXPECT_TRUE(z->mnuRecentFile[1]->isVisible());
-    EXPECT_FALSE(z->mnuRecentFile[2]->isVisible());
+    EXPECT_TRUE(z->action(Cmd::mnuRecentFile2)->isVisible());
+    EXPECT_FALSE(z->action(Cmd::mnuRecentFile3)->isVisible());
 }
 
 TEST_F(LifecycleTest, BackupOnlyAfterASaveOnTheFifthTick) {

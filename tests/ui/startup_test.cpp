@@ -120,8 +120,8 @@ TEST_F(StartupTest, SplashGivesWayToTheMainWindowAndTheCueListInTwoStages) {
         EXPECT_FALSE(reg().windowShown(id));
     }
     EXPECT_FALSE(reg().windowLoaded(WindowId::network));
-    EXPECT_TRUE(z->item("mnuWav8")->isChecked());
-    EXPECT_TRUE(z->item("mnuList10")->isChecked());
+    EXPECT_TRUE(z->action(Cmd::mnuWav8)->isChecked());
+    EXPECT_TRUE(z->action(Cmd::mnuList10)->isChecked());
     EXPECT_TRUE(prompter().boxes().empty());
     QCoreApplication::processEvents();
     EXPECT_FALSE(reg().windowLoaded(WindowId::splash));
@@ -161,7 +161,7 @@ TEST_F(StartupTest, ExpandedViewAndNetworkRolesFromTheSettings) {
     ASSERT_TRUE(start());
     runStages();
     EXPECT_EQ(reg().window(WindowId::clist)->windowTitle(), "Cuelist (Expanded)");
-    EXPECT_TRUE(reg().main<Zel>()->mnuQExpand->isChecked());
+    EXPECT_TRUE(reg().main<Zel>()->action(Cmd::mnuQExpand)->isChecked());
     EXPECT_TRUE(calls().contains("network.enableMaster"));
 }
 
@@ -238,9 +238,9 @@ TEST_F(StartupTest, CheckViewMenusTicksKnownValuesAndLeavesOthers) {
     show().listFontSize = 9;
     Startup::checkViewMenus();
     QStringList ticked;
-    for (const char* n : {"mnuWav4", "mnuWav8", "mnuWav12", "mnuWav16", "mnuList8", "mnuList10", "mnuList12",
-                          "mnuList14", "mnulist18", "mnuWavFadeProgress"})
-        if (z->item(n)->isChecked()) ticked << n;
+    for (Cmd c : {Cmd::mnuWav4, Cmd::mnuWav8, Cmd::mnuWav12, Cmd::mnuWav16, Cmd::mnuList8, Cmd::mnuList10,
+                  Cmd::mnuList12, Cmd::mnuList14, Cmd::mnulist18, Cmd::mnuWavFadeProgress})
+        if (z->action(c)->isChecked()) ticked << z->action(c)->objectName();
     EXPECT_EQ(ticked, (QStringList{"mnuWav12", "mnuList14"}));
 }
 

@@ -14,6 +14,10 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QRegularExpression>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
 
 using namespace zel;
 using zel::test::ZelTest;
@@ -23,11 +27,7 @@ namespace {
 class ZelWindowTest : public ZelTest {
 protected:
     Zel* z() { return reg().main<Zel>(); }
-    QAction* item(const char* name) {
-        QAction* a = z()->item(QString::fromLatin1(name));
-        EXPECT_NE(a, nullptr) << name;
-        return a;
-    }
+    QAction* item(Cmd c) { return z()->action(c); }
     bool onBar(QMenu* m) { return m->menuAction()->isVisible(); }
 };
 
@@ -60,40 +60,40 @@ TEST_F(ZelWindowTest, MainWindowHasTheEightTopMenusInOrderAndAttachesOnLoad) {
 
 TEST_F(ZelWindowTest, MenuItemsCarryTheirMenuCaptionAndShortcut) {
     struct Row {
-        const char* name;
+        Cmd item;
         const char* menu;
         const char* caption;
         const char* shortcut;
     };
     const Row rows[] = {
-        {"mnuNew", "mnuNewChoose", "S&how", "Ctrl+N"},
-        {"mnuPrint", "mnuPrintCue", "Printer", "Ctrl+P"},
-        {"mnuClose", "mnuFile", "&Close Show", "Ctrl+F11"},
-        {"mnuQuit", "mnuFile", "&Quit", "Ctrl+F12"},
-        {"mnuSendcue", "mnuCue", "&GO! Next Cue", "F12"},
-        {"mnuGotoCue", "mnuCue", "Go&to Cue...", "F9"},
-        {"mnuRenumber", "mnuCuelistOps", "Ren&umber Cues", ""},
-        {"mnuCuelist", "mnuView", "&Cue List", "Shift+F1"},
-        {"mnuMessaging", "mnuView", "&Messaging", "Shift+F4"},
-        {"mnuColMem", "mnuCColumns", "Memory State", ""},
-        {"mnuDSMixer", "mnuAudio", "WavPlayer Live Mi&xer", "Shift+F8"},
-        {"mnuFadeAll", "mnuAudio", "Fade and Stop All Audio", ""},
-        {"mnuShowControl", "mnuMidi", "MIDI &Show Control", "Shift+F11"},
-        {"mnuSeqMan", "mnuMidi", "Sequence &Manager", "Shift+F12"},
-        {"mnuSettings", "mnuTools", "&Settings...", ""},
-        {"mnuTilevert", "mnuWindow", "Tile &Vertically", ""},
-        {"mnuAbout", "mnuHlp", "&About Zel Show Control...", ""},
-        {"mnuQadd", "mnuQ", "Add Cue              Ctrl+A", ""},
-        {"mnuQsendNext", "mnuQ", "GO! Next Cue     F12", ""},
-        {"mnuQEdelete", "mnuQE", "Delete Event", ""},
-        {"mnuPageDown", "mnuHot", "Page -", ""},
-        {"mnulist18", "mnuListFont", "18pt", ""},
-        {"mnuCancelFadeOver", "mnuWavoverview2", "Cancel Fade", ""},
-        {"mnuWDzoomSample", "mnuWavDisplay", "Zoom to Sample Level        Z", ""},
+        {Cmd::mnuNew, "mnuNewChoose", "S&how", "Ctrl+N"},
+        {Cmd::mnuPrint, "mnuPrintCue", "Printer", "Ctrl+P"},
+        {Cmd::mnuClose, "mnuFile", "&Close Show", "Ctrl+F11"},
+        {Cmd::mnuQuit, "mnuFile", "&Quit", "Ctrl+F12"},
+        {Cmd::mnuSendcue, "mnuCue", "&GO! Next Cue", "F12"},
+        {Cmd::mnuGotoCue, "mnuCue", "Go&to Cue...", "F9"},
+        {Cmd::mnuRenumber, "mnuCuelistOps", "Ren&umber Cues", ""},
+        {Cmd::mnuCuelist, "mnuView", "&Cue List", "Shift+F1"},
+        {Cmd::mnuMessaging, "mnuView", "&Messaging", "Shift+F4"},
+        {Cmd::mnuColMem, "mnuCColumns", "Memory State", ""},
+        {Cmd::mnuDSMixer, "mnuAudio", "WavPlayer Live Mi&xer", "Shift+F8"},
+        {Cmd::mnuFadeAll, "mnuAudio", "Fade and Stop All Audio", ""},
+        {Cmd::mnuShowControl, "mnuMidi", "MIDI &Show Control", "Shift+F11"},
+        {Cmd::mnuSeqMan, "mnuMidi", "Sequence &Manager", "Shift+F12"},
+        {Cmd::mnuSettings, "mnuTools", "&Settings...", ""},
+        {Cmd::mnuTilevert, "mnuWindow", "Tile &Vertically", ""},
+        {Cmd::mnuAbout, "mnuHlp", "&About Zel Show Control...", ""},
+        {Cmd::mnuQadd, "mnuQ", "Add Cue              Ctrl+A", ""},
+        {Cmd::mnuQsendNext, "mnuQ", "GO! Next Cue     F12", ""},
+        {Cmd::mnuQEdelete, "mnuQE", "Delete Event", ""},
+        {Cmd::mnuPageDown, "mnuHot", "Page -", ""},
+        {Cmd::mnulist18, "mnuListFont", "18pt", ""},
+        {Cmd::mnuCancelFadeOver, "mnuWavoverview2", "Cancel Fade", ""},
+        {Cmd::mnuWDzoomSample, "mnuWavDisplay", "Zoom to Sample Level        Z", ""},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        QAction* a = item(r.name);
+        SCOPED_TRACE(r.menu);
+        QAction* a = item(r.item);
         ASSERT_NE(a, nullptr);
         auto* menu = qobject_cast<QMenu*>(a->parent());
         ASSERT_NE(menu, nullptr);
@@ -111,9 +111,65 @@ TEST_F(ZelWindowTest, MenuItemsCarryTheirMenuCaptionAndShortcut) {
                                   "mnuStandby", "mnuGotoCue", "mnuRestart"}));
     // The pop-up menus never show on the bar.
     for (QAction* a : z()->menuBar()->actions())
-        EXPECT_FALSE(a->menu() == z()->mnuQ || a->menu() == z()->mnuWavDisplay);
-    EXPECT_EQ(z()->mnuQ->title(), "Cuelist");
-    EXPECT_EQ(z()->mnuQE->title(), "Cuelist-Events");
+        EXPECT_FALSE(a->menu() == z()->popupMenu(Popup::mnuQ) || a->menu() == z()->popupMenu(Popup::mnuWavDisplay));
+    EXPECT_EQ(z()->popupMenu(Popup::mnuQ)->title(), "Cuelist");
+    EXPECT_EQ(z()->popupMenu(Popup::mnuQE)->title(), "Cuelist-Events");
+}
+
+TEST_F(ZelWindowTest, EveryCommandHasExactlyOneItemOnScreenAndEveryItemACommand) {
+    // The window list at the end of the Window menu is the only thing made
+    // outside the tables: open a window so that it has an entry.
+    z()->show();
+    item(Cmd::mnuComments)->trigger();
+    emit z()->mnuWindow->aboutToShow();
+
+    std::map<QAction*, int> onScreen;  // how often each item appears
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            ++onScreen[a];
+            if (a->menu()) walk(a->menu());
+        }
+    };
+    for (QMenu* m : z()->topMenus()) walk(m);
+    for (std::size_t i = 0; i < kPopupCount; ++i) walk(z()->popupMenu(static_cast<Popup>(i)));
+    for (QAction* a : z()->Toolbar1->actions())
+        if (!a->isSeparator()) ++onScreen[a];
+
+    std::set<QAction*> bound;
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        SCOPED_TRACE("command " + std::to_string(i));
+        QAction* a = nullptr;
+        ASSERT_NO_THROW(a = z()->action(static_cast<Cmd>(i)));
+        EXPECT_TRUE(bound.insert(a).second) << "shares its item with another command";
+        EXPECT_EQ(onScreen[a], 1) << a->objectName().toStdString();
+    }
+    QStringList unbound;
+    for (const auto& [a, n] : onScreen)
+        if (!bound.count(a)) unbound << a->text();
+    EXPECT_EQ(unbound.join(" | ").toStdString(), "&1 Notepad");  // the window list
+
+    // Nothing is found by a command that was not built, on the full window
+    // or on the bare frame.
+    EXPECT_THROW(z()->action(Cmd::Count), std::out_of_range);
+    EXPECT_THROW(z()->popupMenu(Popup::Count), std::out_of_range);
+    MainWindowBase bare;
+    EXPECT_THROW(bare.setCommandEnabled(Cmd::mnuDsplayer, true), std::logic_error);
+    EXPECT_THROW(bare.setCommandTicked(Cmd::mnuCuelist, true), std::logic_error);
+    EXPECT_THROW(bare.popupMenu(Popup::mnuQ), std::logic_error);
+}
+
+TEST_F(ZelWindowTest, SwitchingAnItemByCommandKeepsAnUnavailableOneDisabled) {
+    MainWindowBase* frame = z();  // as the parts below the main window see it
+    frame->setCommandTicked(Cmd::mnuQExpand, true);
+    EXPECT_TRUE(item(Cmd::mnuQExpand)->isChecked());
+    frame->setCommandEnabled(Cmd::mnuDslist, false);
+    EXPECT_FALSE(item(Cmd::mnuDslist)->isEnabled());
+    frame->setCommandEnabled(Cmd::mnuDslist, true);
+    EXPECT_TRUE(item(Cmd::mnuDslist)->isEnabled());
+    frame->setCommandEnabled(Cmd::mnuCopyAudio, true);  // no command behind it yet
+    EXPECT_FALSE(item(Cmd::mnuCopyAudio)->isEnabled());
+    EXPECT_EQ(frame->popupMenu(Popup::mnuWavoverview2)->title(), "wavOverview2");
 }
 
 TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
@@ -123,54 +179,60 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     for (QMenu* m : {w->mnuView, w->mnuCue, w->mnuWindow, w->mnuAudio, w->mnuMidi}) EXPECT_FALSE(onBar(m));
     EXPECT_FALSE(Zel::menuEnabled(w->mnuCue));
     for (QMenu* m : {w->mnuFile, w->mnuTools, w->mnuHlp}) EXPECT_TRUE(onBar(m));
-    for (const char* n : {"mnuSave", "mnuSaveas", "mnuCopyAudio", "mnuValidate", "mnuClose", "mnuPrint"})
-        EXPECT_FALSE(item(n)->isEnabled()) << n;
+    for (Cmd c : {Cmd::mnuSave, Cmd::mnuSaveas, Cmd::mnuCopyAudio, Cmd::mnuValidate, Cmd::mnuClose, Cmd::mnuPrint})
+        EXPECT_FALSE(item(c)->isEnabled()) << item(c)->objectName().toStdString();
     EXPECT_FALSE(w->Toolbar1->isEnabled());
-    EXPECT_TRUE(item("mnuQuit")->isEnabled());
-    EXPECT_TRUE(item("mnuAutoSave")->isEnabled());
+    EXPECT_TRUE(item(Cmd::mnuQuit)->isEnabled());
+    EXPECT_TRUE(item(Cmd::mnuAutoSave)->isEnabled());
 
     w->setShowMenus();
     for (QMenu* m : {w->mnuView, w->mnuCue, w->mnuWindow, w->mnuAudio, w->mnuMidi}) EXPECT_TRUE(onBar(m));
     EXPECT_TRUE(Zel::menuEnabled(w->mnuCue));
-    EXPECT_TRUE(item("mnuSave")->isEnabled());
+    EXPECT_TRUE(item(Cmd::mnuSave)->isEnabled());
     EXPECT_TRUE(w->Toolbar1->isEnabled());
     // An item whose command is not there yet stays disabled in either state.
-    EXPECT_FALSE(item("mnuCopyAudio")->isEnabled());
-    EXPECT_FALSE(w->toolbarButton(6)->isEnabled());  // "Print Cue Sheet"
-    EXPECT_EQ(w->toolbarButton(6)->toolTip(), "Print Cue Sheet");
-    EXPECT_TRUE(w->toolbarButton(8)->isEnabled());   // "Show Cuelist"
-    EXPECT_EQ(w->toolbarButton(8)->toolTip(), "Show Cuelist");
-    EXPECT_EQ(w->toolbarButton(37)->objectName(), "MUTEOUT");
-    EXPECT_TRUE(w->toolbarButton(38)->isSeparator());
+    EXPECT_FALSE(item(Cmd::mnuCopyAudio)->isEnabled());
+    EXPECT_FALSE(item(Cmd::tbPrintCueSheet)->isEnabled());
+    EXPECT_EQ(item(Cmd::tbPrintCueSheet)->toolTip(), "Print Cue Sheet");
+    EXPECT_TRUE(item(Cmd::tbShowCuelist)->isEnabled());
+    EXPECT_EQ(item(Cmd::tbShowCuelist)->toolTip(), "Show Cuelist");
+    EXPECT_EQ(item(Cmd::tbMute)->objectName(), "MUTEOUT");
+    // Their places on screen, counted from 1 with the separators.
+    const QList<QAction*> bar = w->Toolbar1->actions();
+    ASSERT_EQ(bar.size(), 38);
+    EXPECT_EQ(bar[5], item(Cmd::tbPrintCueSheet));
+    EXPECT_EQ(bar[7], item(Cmd::tbShowCuelist));
+    EXPECT_EQ(bar[36], item(Cmd::tbMute));
+    EXPECT_TRUE(bar[37]->isSeparator());
 }
 
 TEST_F(ZelWindowTest, OpeningAWindowSetsFlagTickAndFocusAndRepeats) {
     Zel* w = z();
     Zel::setMenuEnabled(w->mnuCue, false);
     for (int round = 0; round < 2; ++round) {
-        item("mnuCuelist")->trigger();
+        item(Cmd::mnuCuelist)->trigger();
         EXPECT_TRUE(reg().windowShown(WindowId::clist));
         EXPECT_FALSE(reg().window(WindowId::clist)->parentWidget()->isHidden());
-        EXPECT_TRUE(item("mnuCuelist")->isChecked());
+        EXPECT_TRUE(item(Cmd::mnuCuelist)->isChecked());
         EXPECT_TRUE(Zel::menuEnabled(w->mnuCue));
     }
-    item("mnuDSMixer")->trigger();  // shown, but its command sets no tick
+    item(Cmd::mnuDSMixer)->trigger();  // shown, but its command sets no tick
     EXPECT_TRUE(reg().windowShown(WindowId::DSMixer));
-    EXPECT_FALSE(item("mnuDSMixer")->isChecked());
-    item("mnuMap")->trigger();  // the channel setup keeps no shown flag
+    EXPECT_FALSE(item(Cmd::mnuDSMixer)->isChecked());
+    item(Cmd::mnuMap)->trigger();  // the channel setup keeps no shown flag
     EXPECT_FALSE(reg().window(WindowId::MIDIMapper)->parentWidget()->isHidden());
     EXPECT_FALSE(reg().windowShown(WindowId::MIDIMapper));
 }
 
 TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) {
-    item("mnuComments")->trigger();  // hidden, kept
-    item("mnuCuelist")->trigger();   // hidden, kept
-    item("mnuClock")->trigger();     // destroyed
-    item("mnuMap")->trigger();       // destroyed
-    item("mnuGoButton")->trigger();  // not the show's: left alone
+    item(Cmd::mnuComments)->trigger();  // hidden, kept
+    item(Cmd::mnuCuelist)->trigger();   // hidden, kept
+    item(Cmd::mnuClock)->trigger();     // destroyed
+    item(Cmd::mnuMap)->trigger();       // destroyed
+    item(Cmd::mnuGoButton)->trigger();  // not the show's: left alone
     ToolWindow* notepad = reg().window(WindowId::Comments);
 
-    item("mnuClosewin")->trigger();
+    item(Cmd::mnuClosewin)->trigger();
 
     EXPECT_EQ(reg().loadedWindow(WindowId::Comments), notepad);
     EXPECT_TRUE(notepad->parentWidget()->isHidden());
@@ -181,8 +243,9 @@ TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) 
     EXPECT_FALSE(reg().windowShown(WindowId::clock));
     EXPECT_FALSE(reg().windowLoaded(WindowId::MIDIMapper));
     EXPECT_TRUE(reg().windowShown(WindowId::goButton));
-    EXPECT_TRUE(item("mnuGoButton")->isChecked());
-    for (const char* n : {"mnuComments", "mnuCuelist", "mnuClock"}) EXPECT_FALSE(item(n)->isChecked()) << n;
+    EXPECT_TRUE(item(Cmd::mnuGoButton)->isChecked());
+    for (Cmd c : {Cmd::mnuComments, Cmd::mnuCuelist, Cmd::mnuClock})
+        EXPECT_FALSE(item(c)->isChecked()) << item(c)->objectName().toStdString();
     EXPECT_FALSE(Zel::menuEnabled(z()->mnuCue));
     EXPECT_FALSE(reg().windowLoaded(WindowId::serial));  // closing never loads a window
 }
@@ -219,7 +282,7 @@ TEST_F(ZelWindowTest, ExitQuestionsAndTheirOutcomes) {
             });
         else
             z()->setSaveShowHandler(nullptr);
-        item("mnuComments")->trigger();
+        item(Cmd::mnuComments)->trigger();
         prompter().msgAnswers = {c.answer};
 
         const bool closed = z()->close();
@@ -268,8 +331,8 @@ TEST_F(ZelWindowTest, ExitStoresTheSettingsAndClosesThePorts) {
 TEST_F(ZelWindowTest, AChildThatRefusesKeepsEverythingRunning) {
     reg().setFactory(WindowId::midiSeq, [] { return std::make_unique<RefusingWindow>(); });
     zel::show().showTitle.clear();
-    item("mnuMidiSeq")->trigger();
-    item("mnuComments")->trigger();
+    item(Cmd::mnuMidiSeq)->trigger();
+    item(Cmd::mnuComments)->trigger();
     prompter().msgAnswers = {MsgAnswer::Yes};
 
     EXPECT_FALSE(z()->close());
@@ -291,18 +354,18 @@ TEST_F(ZelWindowTest, CaptionAndTicksFromTheSettings) {
     st.allowBackup = true;
 
     EXPECT_EQ(z()->windowTitle(), "Quorrin - Zel Show Control [/shows/gala.zel] ");
-    EXPECT_TRUE(item("mnuCuelist")->isChecked());
-    EXPECT_TRUE(item("mnuColNum")->isChecked());
-    EXPECT_FALSE(item("mnuColLink")->isChecked());
-    EXPECT_FALSE(item("mnuColTime")->isChecked());
-    EXPECT_TRUE(item("mnuColPage")->isChecked());
-    EXPECT_FALSE(item("mnuColMem")->isChecked());
-    EXPECT_TRUE(item("mnuAutoSave")->isChecked());
+    EXPECT_TRUE(item(Cmd::mnuCuelist)->isChecked());
+    EXPECT_TRUE(item(Cmd::mnuColNum)->isChecked());
+    EXPECT_FALSE(item(Cmd::mnuColLink)->isChecked());
+    EXPECT_FALSE(item(Cmd::mnuColTime)->isChecked());
+    EXPECT_TRUE(item(Cmd::mnuColPage)->isChecked());
+    EXPECT_FALSE(item(Cmd::mnuColMem)->isChecked());
+    EXPECT_TRUE(item(Cmd::mnuAutoSave)->isChecked());
     EXPECT_TRUE(z()->autoSaveTimer()->enabled());
 
-    item("mnuAutoSave")->trigger();
+    item(Cmd::mnuAutoSave)->trigger();
     EXPECT_FALSE(st.allowBackup);
-    EXPECT_FALSE(item("mnuAutoSave")->isChecked());
+    EXPECT_FALSE(item(Cmd::mnuAutoSave)->isChecked());
     EXPECT_FALSE(z()->autoSaveTimer()->enabled());
 }
 
@@ -322,18 +385,18 @@ TEST_F(ZelWindowTest, SystemLevelWindowComesBackWhereItWas) {
 TEST_F(ZelWindowTest, CommandsToAllPlayersAndPortsReachTheirWindows) {
     fakes.use<IDSplayer>();
     fakes.use<Imidiout>();
-    item("mnuFadeAll")->trigger();
-    item("mnuStopDS")->trigger();
-    item("mnuMIDInotesoff")->trigger();
-    z()->toolbarButton(28)->trigger();  // "Fade and Stop All Players"
+    item(Cmd::mnuFadeAll)->trigger();
+    item(Cmd::mnuStopDS)->trigger();
+    item(Cmd::mnuMIDInotesoff)->trigger();
+    z()->action(Cmd::tbFadeAll)->trigger();  // "Fade and Stop All Players"
     EXPECT_EQ(calls(), (QStringList{"DSplayer.fadeAllAudio(12)", "DSplayer.stopallplayers", "midiout.ALLNOTESOFF",
                                     "DSplayer.fadeAllAudio(12)"}));
 
     settings().nonet = true;
-    z()->toolbarButton(13)->trigger();  // messaging with networking off does nothing
+    item(Cmd::tbShowMessaging)->trigger();  // messaging with networking off does nothing
     EXPECT_FALSE(reg().windowShown(WindowId::network));
     settings().nonet = false;
-    z()->toolbarButton(13)->trigger();
+    item(Cmd::tbShowMessaging)->trigger();
     EXPECT_TRUE(reg().windowShown(WindowId::network));
 }
 

@@ -7,6 +7,7 @@
 #include "audio/engine/zeldsound.h"
 #include "platform/sound/offlinesound.h"
 #include "support/zeltest.h"
+#include "ui/zel.h"
 
 #include <QAction>
 #include <vector>
@@ -23,9 +24,7 @@ protected:
         platform().setSound(std::move(sound));
     }
     sound::OfflineSystem& offline() { return *offline_; }
-    QAction* menuItem(const char* name) {
-        return reg().mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
-    }
+    QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
 
     // A staging table: element 0, the busses, the spare.
     static std::vector<BussEntry> bussTable(std::vector<BussEntry> busses) {

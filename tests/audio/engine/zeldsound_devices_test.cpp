@@ -74,8 +74,8 @@ TEST_F(PulseEngineTest, WithoutAServerTheWavePlayerMenusAreDisabledAndNoBoxShows
     initDirectSound();
 
     EXPECT_FALSE(dsAvailable());
-    EXPECT_FALSE(menuItem("mnuDsplayer")->isEnabled());
-    EXPECT_FALSE(menuItem("mnuDslist")->isEnabled());
+    EXPECT_FALSE(menuItem(Cmd::mnuDsplayer)->isEnabled());
+    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isEnabled());
     EXPECT_TRUE(prompter().boxes().empty());
 }
 

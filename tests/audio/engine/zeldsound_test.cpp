@@ -46,8 +46,8 @@ TEST_F(DSoundTest, NoDeviceLeavesTheEngineUnavailableWithoutABox) {
     initDirectSound();
 
     EXPECT_FALSE(dsAvailable());
-    EXPECT_FALSE(menuItem("mnuDsplayer")->isEnabled());
-    EXPECT_FALSE(menuItem("mnuDslist")->isEnabled());
+    EXPECT_FALSE(menuItem(Cmd::mnuDsplayer)->isEnabled());
+    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isEnabled());
     EXPECT_TRUE(prompter().boxes().empty());
     EXPECT_EQ(state().devicesInUse, std::vector<int16_t>{0});
 
@@ -63,11 +63,11 @@ TEST_F(DSoundTest, StartUpOpensTheFirstDeviceAsBuss1) {
     settings().optimize = 1;
     offline().setDevices({{"Desk Right", "desk_right", 48000}, {"Desk Left", "desk_left", 48000}});
     // A show closed while no device was there left the menus disabled.
-    menuItem("mnuDsplayer")->setEnabled(false);
+    menuItem(Cmd::mnuDsplayer)->setEnabled(false);
     initDirectSound();
 
     EXPECT_TRUE(dsAvailable());
-    EXPECT_TRUE(menuItem("mnuDsplayer")->isEnabled());
+    EXPECT_TRUE(menuItem(Cmd::mnuDsplayer)->isEnabled());
     EXPECT_TRUE(prompter().boxes().empty());
     const std::vector<BussEntry>& table = zel::show().bussTable;
     ASSERT_EQ(table.size(), 3u);
@@ -194,8 +194,8 @@ TEST_F(DSoundTest, NoBussOrNoDeviceMakesTheEngineUnavailable) {
         offline().setDevices({{"Desk Left", "desk_left", 48000}});
         initDirectSound();
         ASSERT_TRUE(dsAvailable());
-        menuItem("mnuDsplayer")->setChecked(true);
-        menuItem("mnuDslist")->setChecked(true);
+        menuItem(Cmd::mnuDsplayer)->setChecked(true);
+        menuItem(Cmd::mnuDslist)->setChecked(true);
         reg().showWindow(WindowId::DSplayer);
         reg().showWindow(WindowId::dslist);
         zel::show().newBussTable = bussTable({device("Desk Left", 1)});
@@ -205,9 +205,9 @@ TEST_F(DSoundTest, NoBussOrNoDeviceMakesTheEngineUnavailable) {
         EXPECT_EQ(reInitSoundDevices(), 0);
 
         EXPECT_FALSE(dsAvailable());
-        for (const char* name : {"mnuDsplayer", "mnuDslist"}) {
-            EXPECT_FALSE(menuItem(name)->isEnabled()) << name;
-            EXPECT_FALSE(menuItem(name)->isChecked()) << name;
+        for (Cmd item : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
+            EXPECT_FALSE(menuItem(item)->isEnabled()) << menuItem(item)->objectName().toStdString();
+            EXPECT_FALSE(menuItem(item)->isChecked()) << menuItem(item)->objectName().toStdString();
         }
         EXPECT_FALSE(reg().windowShown(WindowId::DSplayer));
         EXPECT_FALSE(reg().windowShown(WindowId::dslist));

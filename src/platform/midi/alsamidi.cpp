@@ -1,0 +1,143 @@
+#include "platform/midi/alsamidi.h"
+
+#include <RtMidi.h>
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace zel::midi {
+
+namespace {
+
+constexpr const char* kPortNames[2] = {"MIDI Out A", "MIDI Out B"};
+
+bool isMidiThrough(const std::string& name) { return name.starts_with("Midi Through:"); }
+
+}  // namespace
+
+// One RtMidi output object. RtMidi reports every failure and warning through
+// the error callback once one is set, and throws no more then; what it
+// reports is kept for the call that caused it.
+struct AlsaMidiSystem::Endpoint {
+    std::unique_ptr<RtMidiOut> out;
+    bool failed = false;
+    std::string error;
+    // While sending, a refusal is the port's business (it waits and logs once).
+    bool quiet = false;
+
+    static void onError(RtMidiError::Type type, const std::string& text, void* self) {
+        auto* e = static_cast<Endpoint*>(self);
+        if (type != RtMidiError::DEBUG_WARNING) {
+            e->failed = true;
+            e->error = text;
+        }
+        if (!e->quiet && type != RtMidiError::DEBUG_WARNING) qWarning("MIDI (ALSA): %s", text.c_str());
+    }
+
+    void begin() {
+        failed = false;
+        error.clear();
+    }
+};
+
+class AlsaMidiSystem::Connection : public OutputConnection {
+public:
+    explicit Connection(Endpoint& endpoint) : e_(endpoint) {}
+
+    ~Connection() override {
+        try {
+            e_.out->closePort();
+        } catch (const RtMidiError& err) {
+            qWarning("MIDI (ALSA): closing: %s", err.what());
+        }
+    }
+
+    // Every refusal counts as busy: RtMidi reports a full output pool and
+    // a lost device alike, as a warning.
+    SendResult trySend(std::span<const std::uint8_t> message) override {
+        e_.begin();
+        e_.quiet = true;
+        try {
+            e_.out->sendMessage(message.data(), message.size());
+        } catch (const RtMidiError& err) {
+            e_.failed = true;
+            e_.error = err.getMessage();
+        }
+        e_.quiet = false;
+        return e_.failed ? SendResult::Busy : SendResult::Taken;
+    }
+
+    std::string lastRefusal() const override { return e_.error; }
+
+private:
+    Endpoint& e_;
+};
+
+AlsaMidiSystem::AlsaMidiSystem(std::shared_ptr<const Clock> clock) : MidiSystem(std::move(clock)) {}
+
+AlsaMidiSystem::~AlsaMidiSystem() { closePorts(); }
+
+AlsaMidiSystem::Endpoint* AlsaMidiSystem::endpoint(PortId port) {
+    auto& slot = endpoints_[static_cast<int>(port)];
+    if (slot) return slot.get();
+    auto e = std::make_unique<Endpoint>();
+    try {
+        e->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, std::string(kClientName));
+    } catch (const RtMidiError& err) {
+        qWarning("MIDI (ALSA): no sequencer: %s", err.what());
+        return nullptr;
+    }
+    if (e->out->getCurrentApi() != RtMidi::LINUX_ALSA) {
+        qWarning("MIDI (ALSA): this RtMidi has no ALSA support");
+        return nullptr;
+    }
+    e->out->setErrorCallback(&Endpoint::onError, e.get());
+    slot = std::move(e);
+    return slot.get();
+}
+
+std::vector<std::string> AlsaMidiSystem::outputNames() {
+    Endpoint* e = endpoint(PortId::A);
+    if (!e) return {};
+    std::vector<std::string> devices, through;
+    try {
+        const unsigned count = e->out->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            e->begin();
+            std::string name = e->out->getPortName(i);
+            if (e->failed || name.empty() || isOwnPort(name)) continue;
+            (isMidiThrough(name) ? through : devices).push_back(std::move(name));
+        }
+    } catch (const RtMidiError& err) {
+        qWarning("MIDI (ALSA): listing the outputs: %s", err.what());
+        return {};
+    }
+    devices.insert(devices.end(), through.begin(), through.end());
+    return devices;
+}
+
+std::unique_ptr<OutputConnection> AlsaMidiSystem::connect(PortId port, const std::string& device) {
+    Endpoint* e = endpoint(port);
+    if (!e) throw MidiError("no ALSA sequencer");
+    try {
+        if (e->out->isPortOpen()) e->out->closePort();
+        // The same name may stand at another number by now.
+        const unsigned count = e->out->getPortCount();
+        unsigned index = count;
+        for (unsigned i = 0; i < count && index == count; ++i)
+            if (e->out->getPortName(i) == device) index = i;
+        if (index == count) throw MidiError("no ALSA MIDI output " + device);
+        e->begin();
+        e->out->openPort(index, kPortNames[static_cast<int>(port)]);
+        if (e->failed || !e->out->isPortOpen()) {
+            const std::string why = e->error;
+            if (e->out->isPortOpen()) e->out->closePort();
+            throw MidiError("cannot open " + device + (why.empty() ? std::string() : ": " + why));
+        }
+    } catch (const RtMidiError& err) {
+        throw MidiError("cannot open " + device + ": " + err.getMessage());
+    }
+    return std::make_unique<Connection>(*e);
+}
+
+}  // namespace zel::midi

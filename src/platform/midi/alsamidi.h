@@ -1,0 +1,36 @@
+#pragma once
+// MIDI output through the ALSA sequencer, by RtMidi. Each port is a client of
+// its own with one port ("MIDI Out A", "MIDI Out B") subscribed to the device.
+// Devices are the writable ports of other clients, named as RtMidi names them
+// ("client:port c:p"), with the kernel's "Midi Through" ports last so that
+// the default output is a real device where there is one.
+//
+// The sequencer is opened non-blocking, so a full output pool is a failed
+// send (RtMidi reports it to the error callback) that the port can wait on.
+
+#include "platform/midi/midisystem.h"
+
+namespace zel::midi {
+
+class AlsaMidiSystem : public MidiSystem {
+public:
+    explicit AlsaMidiSystem(std::shared_ptr<const Clock> clock);
+    ~AlsaMidiSystem() override;
+
+    std::string backendName() const override { return "alsa"; }
+    std::vector<std::string> outputNames() override;
+
+protected:
+    std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
+
+private:
+    struct Endpoint;
+    class Connection;
+    // The port's sequencer client, created when first needed; null when the
+    // sequencer cannot be opened.
+    Endpoint* endpoint(PortId port);
+
+    std::unique_ptr<Endpoint> endpoints_[2];
+};
+
+}  // namespace zel::midi

@@ -1,0 +1,52 @@
+#include "platform/midi/fakemidi.h"
+
+#include <algorithm>
+
+namespace zel::midi {
+
+class FakeMidiSystem::Connection : public OutputConnection {
+public:
+    Connection(FakeMidiSystem& system, PortId port) : system_(system), port_(port) {}
+
+    SendResult trySend(std::span<const std::uint8_t> message) override {
+        PortState& s = system_.state(port_);
+        ++s.attempts;
+        if (s.gone) return SendResult::Gone;
+        if (system_.clock().now() < s.refusedUntil) return SendResult::Busy;
+        s.sent.emplace_back(message.begin(), message.end());
+        return SendResult::Taken;
+    }
+    std::string lastRefusal() const override { return system_.state(port_).gone ? "the device has gone" : "the device is busy"; }
+
+private:
+    FakeMidiSystem& system_;
+    PortId port_;
+};
+
+FakeMidiSystem::FakeMidiSystem(std::shared_ptr<const Clock> clock, std::vector<std::string> devices)
+    : MidiSystem(std::move(clock)), devices_(std::move(devices)) {}
+
+FakeMidiSystem::~FakeMidiSystem() { closePorts(); }
+
+void FakeMidiSystem::pause() {
+    if (pause_) pause_();
+    else MidiSystem::pause();
+}
+
+void FakeMidiSystem::clear() {
+    for (PortState& s : ports_) {
+        s.sent.clear();
+        s.attempts = 0;
+    }
+    connects_.clear();
+}
+
+std::unique_ptr<OutputConnection> FakeMidiSystem::connect(PortId port, const std::string& device) {
+    if (std::find(devices_.begin(), devices_.end(), device) == devices_.end())
+        throw MidiError("no MIDI output device " + device);
+    if (refuseOpen_ && refuseOpen_(port, device)) throw MidiError("the device refuses to open: " + device);
+    connects_.emplace_back(port, device);
+    return std::make_unique<Connection>(*this, port);
+}
+
+}  // namespace zel::midi

@@ -1,0 +1,247 @@
+#include "platform/midi/jackmidi.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <QtGlobal>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace zel::midi {
+
+namespace {
+
+void quiet(const char*) {}
+
+// Each message in a queue: this header, then its bytes.
+struct Header {
+    std::uint32_t size;
+    // The connection that wrote it: after a close or a new open, what the
+    // process thread has not yet taken of an older connection is dropped
+    // instead of reaching the next device.
+    std::uint32_t generation;
+};
+
+constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
+constexpr const char* kPortNames[2] = {"MIDI Out A", "MIDI Out B"};
+
+}  // namespace
+
+// Shared with the server's process thread, which touches only the atomics,
+// the queues' read side and the ports' buffers.
+struct JackMidiSystem::Client {
+    struct Lane {
+        jack_port_t* port = nullptr;
+        jack_ringbuffer_t* queue = nullptr;
+        std::atomic<std::uint32_t> generation{0};
+    };
+
+    jack_client_t* handle = nullptr;
+    Lane lanes[2];
+    std::atomic<bool> lost{false};
+    std::atomic<std::uint64_t> periods{0};
+    std::atomic<std::uint64_t> oversized{0};
+
+    ~Client() {
+        for (Lane& lane : lanes)
+            if (lane.queue) jack_ringbuffer_free(lane.queue);
+    }
+
+    // The process thread: each port gets the whole messages waiting in its
+    // queue, in order, as many as its buffer holds this period.
+    static int process(jack_nframes_t frames, void* self) {
+        auto* c = static_cast<Client*>(self);
+        for (Lane& lane : c->lanes) {
+            void* buffer = jack_port_get_buffer(lane.port, frames);
+            jack_midi_clear_buffer(buffer);
+            const std::uint32_t current = lane.generation.load(std::memory_order_acquire);
+            int written = 0;
+            Header h;
+            while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
+                   jack_ringbuffer_read_space(lane.queue) >= sizeof h + h.size) {
+                if (h.generation != current) {
+                    jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
+                    continue;
+                }
+                jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, h.size);
+                if (!to) {
+                    if (written > 0) break;  // the rest goes next period
+                    // Not even an empty buffer holds it: it can never go.
+                    jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
+                    c->oversized.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                jack_ringbuffer_read_advance(lane.queue, sizeof h);
+                jack_ringbuffer_read(lane.queue, reinterpret_cast<char*>(to), h.size);
+                ++written;
+            }
+        }
+        c->periods.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+
+    static void shutdown(jack_status_t, const char*, void* self) {
+        static_cast<Client*>(self)->lost.store(true, std::memory_order_release);
+    }
+
+    static std::unique_ptr<Client> open(const std::string& server) {
+        jack_status_t status;
+        const std::string name(kClientName);
+        jack_client_t* handle =
+            server.empty()
+                ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                   &status, server.c_str());
+        if (!handle) return nullptr;
+        auto c = std::make_unique<Client>();
+        c->handle = handle;
+        for (int i = 0; i < 2; ++i) {
+            Lane& lane = c->lanes[i];
+            lane.port = jack_port_register(handle, kPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            lane.queue = jack_ringbuffer_create(kQueueBytes);
+            if (!lane.port || !lane.queue) {
+                qWarning("MIDI (JACK): cannot create the output port %s", kPortNames[i]);
+                jack_client_close(handle);
+                return nullptr;
+            }
+        }
+        jack_set_process_callback(handle, &Client::process, c.get());
+        jack_on_info_shutdown(handle, &Client::shutdown, c.get());
+        if (jack_activate(handle) != 0) {
+            qWarning("MIDI (JACK): cannot activate the client");
+            jack_client_close(handle);
+            return nullptr;
+        }
+        return c;
+    }
+
+    void close() {
+        if (lost.load(std::memory_order_acquire)) return;
+        jack_deactivate(handle);
+        jack_client_close(handle);
+    }
+};
+
+class JackMidiSystem::Connection : public OutputConnection {
+public:
+    Connection(JackMidiSystem& system, Client& client, int lane, std::string device)
+        : system_(system), client_(client), lane_(client.lanes[lane]), device_(std::move(device)),
+          generation_(lane_.generation.load()) {}
+
+    ~Connection() override {
+        if (!client_.lost.load(std::memory_order_acquire)) {
+            handOver();
+            jack_disconnect(client_.handle, jack_port_name(lane_.port), device_.c_str());
+        }
+        lane_.generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+
+    SendResult trySend(std::span<const std::uint8_t> message) override {
+        if (client_.lost.load(std::memory_order_acquire)) {
+            refusal_ = "the JACK server has gone";
+            return SendResult::Gone;
+        }
+        const Header h{static_cast<std::uint32_t>(message.size()), generation_};
+        if (jack_ringbuffer_write_space(lane_.queue) < sizeof h + message.size()) {
+            refusal_ = sizeof h + message.size() >= kQueueBytes ? "the message is longer than the output queue"
+                                                                : "the output queue is full";
+            return SendResult::Busy;
+        }
+        jack_ringbuffer_write(lane_.queue, reinterpret_cast<const char*>(&h), sizeof h);
+        jack_ringbuffer_write(lane_.queue, reinterpret_cast<const char*>(message.data()), message.size());
+        return SendResult::Taken;
+    }
+
+    std::string lastRefusal() const override { return refusal_; }
+
+private:
+    // Waits until the process thread has taken every queued message and the
+    // period that wrote the last of them is over (graph changes apply between
+    // periods), bounded as any wait of a port.
+    void handOver() {
+        const Clock& clock = system_.clock();
+        const auto start = clock.now();
+        std::uint64_t emptyAt = 0;
+        bool empty = false;
+        while (clock.now() - start < kGiveUpAfter && !client_.lost.load(std::memory_order_acquire)) {
+            const std::uint64_t period = client_.periods.load(std::memory_order_acquire);
+            if (!empty && jack_ringbuffer_read_space(lane_.queue) == 0) {
+                empty = true;
+                emptyAt = period;
+            }
+            if (empty && period >= emptyAt + 2) return;
+            system_.pause();
+        }
+    }
+
+    JackMidiSystem& system_;
+    Client& client_;
+    Client::Lane& lane_;
+    std::string device_;
+    std::uint32_t generation_;
+    std::string refusal_;
+};
+
+JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server)
+    : MidiSystem(std::move(clock)), server_(std::move(server)) {
+    // libjack reports a missing server on stderr; the layer reports it as no devices.
+    jack_set_error_function(&quiet);
+    jack_set_info_function(&quiet);
+}
+
+JackMidiSystem::~JackMidiSystem() {
+    closePorts();
+    if (client_) client_->close();
+}
+
+JackMidiSystem::Client* JackMidiSystem::client() {
+    if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (!client_) client_ = Client::open(server_);
+    return client_.get();
+}
+
+std::string JackMidiSystem::clientName() {
+    Client* c = client();
+    return c ? jack_get_client_name(c->handle) : std::string();
+}
+
+std::uint64_t JackMidiSystem::oversized() const {
+    std::uint64_t n = client_ ? client_->oversized.load() : 0;
+    for (const auto& c : lost_) n += c->oversized.load();
+    return n;
+}
+
+std::vector<std::string> JackMidiSystem::outputNames() {
+    Client* c = client();
+    if (!c) return {};
+    std::vector<std::string> physical, other;
+    if (const char** ports = jack_get_ports(c->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+        for (const char** p = ports; *p; ++p) {
+            if (isOwnPort(*p)) continue;
+            jack_port_t* port = jack_port_by_name(c->handle, *p);
+            const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
+            (isPhysical ? physical : other).emplace_back(*p);
+        }
+        jack_free(ports);
+    }
+    physical.insert(physical.end(), other.begin(), other.end());
+    return physical;
+}
+
+std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std::string& device) {
+    Client* c = client();
+    if (!c) throw MidiError("no JACK server");
+    jack_port_t* target = jack_port_by_name(c->handle, device.c_str());
+    if (!target || !(jack_port_flags(target) & JackPortIsInput) ||
+        std::strcmp(jack_port_type(target), JACK_DEFAULT_MIDI_TYPE) != 0)
+        throw MidiError("no JACK MIDI input " + device);
+    const int lane = static_cast<int>(port);
+    c->lanes[lane].generation.fetch_add(1, std::memory_order_acq_rel);
+    const int rc = jack_connect(c->handle, jack_port_name(c->lanes[lane].port), device.c_str());
+    if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect to " + device);
+    return std::make_unique<Connection>(*this, *c, lane, device);
+}
+
+}  // namespace zel::midi

@@ -1,0 +1,52 @@
+#pragma once
+// MIDI output through a JACK server: one client with two MIDI output ports,
+// "MIDI Out A" and "MIDI Out B", each fed through a lock-free queue that the
+// server's process thread empties into the port every period. Devices are
+// the MIDI input ports of other clients, named "client:port"; physical ones
+// first.
+//
+// The layer talks to libjack itself rather than through RtMidi: RtMidi's
+// JACK output spins until its queue has room, without limit, so a stalled
+// or dead server would hang the UI thread, and it drops messages longer than
+// its queue without a word. Here a full queue is a refusal the port can wait
+// on and give up on.
+
+#include "platform/midi/midisystem.h"
+
+namespace zel::midi {
+
+class JackMidiSystem : public MidiSystem {
+public:
+    // server: the JACK server's name; empty for the default server
+    // (JACK_DEFAULT_SERVER, else "default").
+    explicit JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server = {});
+    ~JackMidiSystem() override;
+
+    std::string backendName() const override { return "jack"; }
+    std::vector<std::string> outputNames() override;
+    // The client's name on the server (JACK appends "-NN" when the name is
+    // taken); empty while the server is unreachable.
+    std::string clientName();
+
+    // Messages the process thread had to throw away because a single one
+    // never fitted into a port's period (diagnostics and tests).
+    std::uint64_t oversized() const;
+
+protected:
+    std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
+
+private:
+    struct Client;
+    class Connection;
+    // The client, opened when there is none or its server has gone; null
+    // when no server answers.
+    Client* client();
+
+    std::string server_;
+    std::unique_ptr<Client> client_;
+    // Clients whose server died: libjack crashes when they are closed, and
+    // connections may still point at them, so they stay until the end.
+    std::vector<std::unique_ptr<Client>> lost_;
+};
+
+}  // namespace zel::midi

@@ -1,0 +1,231 @@
+// MIDI output through the JACK test server. A JACK client of the test, with
+// MIDI inputs under a name of its own, is the device: it records every event
+// it receives, byte for byte.
+
+#include "platform/clock.h"
+#include "platform/midi/jackmidi.h"
+#include "platform/sound/servertest.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <gmock/gmock.h>
+#include <memory>
+#include <unistd.h>
+
+namespace zel::midi {
+namespace {
+
+using namespace zel::sound::test;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string uniqueName(const char* what) {
+    static int n = 0;
+    return "zeltest-midi-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+}
+
+// A client with MIDI inputs; its process thread records each input's events
+// into memory set aside beforehand.
+class MidiSink {
+public:
+    MidiSink(const std::string& name, int inputs, const std::string& server = {}) {
+        jack_status_t status;
+        client_ = server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                                 : jack_client_open(name.c_str(),
+                                                    static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                                    &status, server.c_str());
+        if (!client_) return;
+        for (int i = 0; i < inputs; ++i) {
+            auto in = std::make_unique<Input>();
+            in->port = jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                          JackPortIsInput, 0);
+            inputs_.push_back(std::move(in));
+        }
+        jack_set_process_callback(client_, &MidiSink::process, this);
+        jack_activate(client_);
+    }
+    ~MidiSink() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::string port(int input) const { return jack_port_name(inputs_[static_cast<std::size_t>(input)]->port); }
+    std::size_t count(int input) const { return inputs_[static_cast<std::size_t>(input)]->events.load(); }
+    // The events received so far, each as its bytes.
+    std::vector<Bytes> events(int input) const {
+        const Input& in = *inputs_[static_cast<std::size_t>(input)];
+        std::vector<Bytes> out;
+        const std::size_t n = in.events.load();
+        for (std::size_t e = 0, at = 0; e < n; ++e) {
+            out.emplace_back(in.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             in.bytes.begin() + static_cast<std::ptrdiff_t>(in.ends[e]));
+            at = in.ends[e];
+        }
+        return out;
+    }
+
+private:
+    struct Input {
+        jack_port_t* port = nullptr;
+        std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(1 << 20);
+        std::vector<std::size_t> ends = std::vector<std::size_t>(1 << 17);
+        std::size_t used = 0;
+        std::atomic<std::size_t> events{0};
+    };
+
+    static int process(jack_nframes_t frames, void* self) {
+        for (auto& in : static_cast<MidiSink*>(self)->inputs_) {
+            void* buffer = jack_port_get_buffer(in->port, frames);
+            const std::uint32_t n = jack_midi_get_event_count(buffer);
+            std::size_t e = in->events.load();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                jack_midi_event_t ev;
+                if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
+                if (e >= in->ends.size() || in->used + ev.size > in->bytes.size()) break;
+                std::copy(ev.buffer, ev.buffer + ev.size, in->bytes.begin() + static_cast<std::ptrdiff_t>(in->used));
+                in->used += ev.size;
+                in->ends[e++] = in->used;
+            }
+            in->events.store(e);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<std::unique_ptr<Input>> inputs_;
+};
+
+int deviceId(MidiSystem& midi, const std::string& port) {
+    const std::vector<std::string> names = midi.outputNames();
+    const auto at = std::find(names.begin(), names.end(), port);
+    return at == names.end() ? -2 : static_cast<int>(at - names.begin());
+}
+
+class JackMidi : public ::testing::Test {
+protected:
+    std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
+};
+
+TEST_F(JackMidi, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact) {
+    JackMidiSystem midi(clock);
+    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    MidiSink sink(uniqueName("sink"), 2);
+    ASSERT_TRUE(sink.ok());
+    // The program's own inputs are no devices, whatever number JACK gives the name.
+    MidiSink own(std::string(kClientName), 1);
+    ASSERT_TRUE(own.ok());
+    const std::vector<std::string> names = midi.outputNames();
+    EXPECT_THAT(names, ::testing::Contains(sink.port(1)));
+    EXPECT_THAT(names, ::testing::Not(::testing::Contains(own.port(0))));
+    EXPECT_TRUE(isOwnPort(own.port(0))) << own.port(0);
+
+    MidiOutPort& a = midi.port(PortId::A);
+    MidiOutPort& b = midi.port(PortId::B);
+    a.selectDevice(deviceId(midi, sink.port(0)));
+    b.selectDevice(deviceId(midi, sink.port(1)));
+    a.open();
+    b.open();
+    EXPECT_EQ(a.deviceName(), sink.port(0));
+
+    const Bytes mmcPlay{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
+    EXPECT_TRUE(a.sendShort(0x90, 60, 100));
+    EXPECT_TRUE(a.sendShort(0xC3, 12, 99));
+    EXPECT_TRUE(b.sendShort(0xB0, 123, 0));
+    EXPECT_TRUE(a.sendSysEx(mmcPlay));
+    EXPECT_FALSE(a.sendShort(0x90, 60, 128));
+    EXPECT_TRUE(a.sendShort(0xD0, 5, 0));
+    EXPECT_TRUE(b.sendShort(0xFC, 0, 0));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 4 && sink.count(1) >= 2; }, 10000));
+    QThread::msleep(50);
+    EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xC3, 12}, mmcPlay, Bytes{0xD0, 5}));
+    EXPECT_THAT(sink.events(1), ::testing::ElementsAre(Bytes{0xB0, 123, 0}, Bytes{0xFC}));
+
+    // The mapper is the first device of the list.
+    a.selectDevice(kMapperId);
+    a.open();
+    EXPECT_EQ(a.deviceName(), midi.outputNames().front());
+}
+
+TEST_F(JackMidi, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
+    JackMidiSystem midi(clock);
+    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    MidiSink sink(uniqueName("burst"), 1);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = midi.port(PortId::A);
+    a.selectDevice(deviceId(midi, sink.port(0)));
+    a.open();
+    // Far more than the output queue holds: the port waits for the server to
+    // take them, period by period. A sysex now and then, too.
+    constexpr int kMessages = 40000;
+    std::vector<Bytes> expected;
+    for (int i = 0; i < kMessages; ++i) {
+        if (i % 1000 == 999) {
+            Bytes sysex{0xF0, 0x7D};
+            for (int k = 0; k < 300; ++k) sysex.push_back(static_cast<std::uint8_t>((i + k) & 0x7F));
+            sysex.push_back(0xF7);
+            ASSERT_TRUE(a.sendSysEx(sysex)) << i;
+            expected.push_back(sysex);
+        } else {
+            const auto status = static_cast<std::uint8_t>(0x90 | (i % 16));
+            const auto note = static_cast<std::uint8_t>((i / 16) % 128);
+            ASSERT_TRUE(a.sendShort(status, note, i % 128)) << i;
+            expected.push_back({status, note, static_cast<std::uint8_t>(i % 128)});
+        }
+    }
+    // Closing hands over what is still queued before it disconnects.
+    a.close();
+    EXPECT_EQ(sink.count(0), expected.size());
+    EXPECT_EQ(sink.events(0), expected);
+    EXPECT_EQ(midi.oversized(), 0u);
+}
+
+TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
+    JackMidiSystem midi(clock, "zel-no-such-server");
+    EXPECT_EQ(midi.outputCount(), 0);
+    EXPECT_EQ(midi.clientName(), "");
+    midi.port(PortId::A).selectDevice(kMapperId);
+    EXPECT_THROW(midi.port(PortId::A).open(), MidiError);
+    midi.port(PortId::A).selectDevice(0);
+    EXPECT_THROW(midi.port(PortId::A).open(), MidiError);
+    EXPECT_FALSE(midi.port(PortId::A).isOpen());
+}
+
+TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
+    const std::string name = "zeltest-midikill-" + std::to_string(getpid());
+    auto server = std::make_unique<PrivateServer>();
+    ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
+    JackMidiSystem midi(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
+    auto sink = std::make_unique<MidiSink>(uniqueName("gone"), 1, name);
+    ASSERT_TRUE(sink->ok());
+    MidiOutPort& a = midi.port(PortId::A);
+    a.selectDevice(deviceId(midi, sink->port(0)));
+    a.open();
+    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
+
+    sink.reset();
+    server->terminate();
+    // The client hears of the end on its own thread; from then on every send
+    // fails at once.
+    ASSERT_TRUE(waitFor([&] { return !a.sendShort(0x90, 61, 100); }, 10000));
+    const auto start = clock->now();
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(a.sendShort(0x80, 61, 0));
+    EXPECT_LT(clock->now() - start, std::chrono::milliseconds(200));
+    a.close();
+
+    // A new server under the same name: the next open finds it.
+    server = std::make_unique<PrivateServer>();
+    ASSERT_TRUE(server->startJack(name));
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
+    MidiSink again(uniqueName("again"), 1, name);
+    ASSERT_TRUE(again.ok());
+    a.selectDevice(deviceId(midi, again.port(0)));
+    a.open();
+    EXPECT_TRUE(a.sendShort(0x90, 62, 100));
+    ASSERT_TRUE(waitFor([&] { return again.count(0) == 1; }, 10000));
+    EXPECT_EQ(again.events(0).front(), (Bytes{0x90, 62, 100}));
+}
+
+}  // namespace
+}  // namespace zel::midi
