@@ -4,6 +4,7 @@
 #include "cues/cuemove.h"
 #include "cues/editstate.h"
 #include "fakes/expandedview.h"
+#include "fakes/mainwindow.h"
 #include "fakes/midicontrol.h"
 #include "fakes/zel.h"
 #include "cues/showbuilder.h"
@@ -320,7 +321,11 @@ TEST_F(ClistTest, TheWorkAreaFrameKeepsTheLoadedSizeAndClosingOnlyHides) {
     // 7110 wide springs back to the minimum; the hidden frame may round by a pixel.
     EXPECT_NEAR(w->outerSizeTwips().width(), 7605, 15);
     EXPECT_NEAR(w->outerSizeTwips().height(), 7950, 15);
+    auto* main = dynamic_cast<zel::test::FakeMainWindow*>(reg().mainWindow());
+    ASSERT_NE(main, nullptr);
+    main->setCommandTicked(Cmd::mnuCuelist, true);
     w->parentWidget()->close();
+    EXPECT_FALSE(main->commandTicked(Cmd::mnuCuelist));
     EXPECT_TRUE(reg().windowLoaded(WindowId::clist));
     EXPECT_FALSE(reg().windowShown(WindowId::clist));
     EXPECT_FALSE(w->parentWidget()->isVisible());
