@@ -58,6 +58,7 @@ void enableAllWindows() {
             reg.window(id)->setWindowEnabled(true);
         }
     } catch (...) {
+        logSkipped();
         // One window that cannot be enabled abandons the rest of the list;
         // the main window must still come back.
     }
@@ -66,6 +67,7 @@ void enableAllWindows() {
     try {
         main = reg.mainWindow();
     } catch (...) {
+        logSkipped();
         return;
     }
     attempt([&] { MainWindowBase::setMenuEnabled(main->mnuFile, true); });

@@ -35,6 +35,11 @@ bool saveFailed() {
 int16_t showFileVersion() { return lastVersion; }
 const ShowHeader& showHeader() { return lastHeader; }
 
+void forgetLastRead() {
+    lastVersion = 0;
+    lastHeader = ShowHeader{};
+}
+
 bool saveShowFile(const QString& path, const Show& s) {
     QByteArray bytes;
     try {

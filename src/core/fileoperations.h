@@ -30,5 +30,7 @@ bool loadShowFile(const QString& path, Show& target = show());
 int16_t showFileVersion();
 // The header as last written or read.
 const ShowHeader& showHeader();
+// Back to no file read or written, as at start.
+void forgetLastRead();
 
 }  // namespace zel::fileOperations

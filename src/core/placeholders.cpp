@@ -25,9 +25,9 @@
 #include "api/timecode.h"
 #include "api/wavplayer.h"
 #include "api/zel.h"
+#include "platform/log.h"
 
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QVBoxLayout>
 #include <array>
 #include <atomic>
@@ -36,12 +36,15 @@ namespace zel {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPlaceholder, "zel.placeholder")
+std::array<std::atomic_bool, kWindowCount>& saidNotBuilt() {
+    static std::array<std::atomic_bool, kWindowCount> said{};
+    return said;
+}
 
 void sayNotBuilt(WindowId id) {
-    static std::array<std::atomic_bool, kWindowCount> said{};
-    if (!said[static_cast<int>(id)].exchange(true))
-        qCInfo(lcPlaceholder).noquote() << windowName(id) << "is not built yet: its operations do nothing";
+    if (!saidNotBuilt()[static_cast<int>(id)].exchange(true))
+        writeLog("zel.placeholder", LogLevel::Info,
+                 windowName(id) + QStringLiteral(" is not built yet: its operations do nothing"));
 }
 
 class BussRemapPlaceholder final : public PlaceholderWindow, public IbussRemap {
@@ -321,6 +324,10 @@ std::shared_ptr<Component> makePlaceholderComponent(WindowId id) {
     case WindowId::Zel: return std::make_shared<ZelPlaceholder>();
     default: throw std::logic_error(windowName(id).toStdString() + " has a tool window, not a component");
     }
+}
+
+void forgetPlaceholderNotices() {
+    for (std::atomic_bool& said : saidNotBuilt()) said = false;
 }
 
 }  // namespace zel

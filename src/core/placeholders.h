@@ -31,4 +31,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id);
 // The placeholder component of an id without a tool window.
 std::shared_ptr<Component> makePlaceholderComponent(WindowId id);
 
+// Every placeholder says again, once, that it is not built (a fresh process).
+void forgetPlaceholderNotices();
+
 }  // namespace zel

@@ -17,6 +17,7 @@
 
 #include "core/grid.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "platform/dictionary.h"
 
 #include <QString>
@@ -163,6 +164,13 @@ inline CueRecord& cueAt(Show& s, int slot) {
     return const_cast<CueRecord&>(cueAt(static_cast<const Show&>(s), slot));
 }
 inline CueRecord& cueAt(int slot) { return cueAt(show(), slot); }
+
+// The tcDict key of a timecode: hours, minutes, seconds and frames, two
+// digits each ("01020304").
+inline QString timecodeKey(int hours, int mins, int secs, int frames) {
+    return twoDigits(hours) + twoDigits(mins) + twoDigits(secs) + twoDigits(frames);
+}
+inline QString timecodeKey(const CueRecord& c) { return timecodeKey(c.mtcHours, c.mtcMins, c.mtcSecs, c.mtcFrames); }
 
 // ---- Free slots -----------------------------------------------------------
 //

@@ -1,7 +1,7 @@
 #include "core/windowregistry.h"
 
 #include "core/placeholders.h"
-
+#include "platform/log.h"
 
 #include <QMdiSubWindow>
 
@@ -105,6 +105,7 @@ void WindowRegistry::unloadWindow(WindowId id) {
     try {
         w->onUnload();
     } catch (...) {
+        logSkipped();
         // An unload handler that fails must not keep the window alive.
     }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete sub;

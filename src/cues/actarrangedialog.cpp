@@ -93,8 +93,10 @@ void actArrange::closeEvent(QCloseEvent* event) {
 void actArrange::closeDialog() {
     hide();
     registry().setWindowShown(WindowId::actArrange, false);
+    // Queued on the dialog itself: once it is gone, a dialog opened after
+    // it is not unloaded by its stale request.
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::actArrange); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::actArrange); }, Qt::QueuedConnection);
 }
 
 void actArrange::collectActs() {

@@ -1,4 +1,5 @@
 #include "cues/clist.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "api/zel.h"
 #include "api/expandedview.h"
@@ -36,10 +37,6 @@
 namespace zel {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-int twips(int pixels) { return pixels * kTwipsPerPixel; }
 
 constexpr int kKeyRole = Qt::UserRole;
 
@@ -99,10 +96,6 @@ QFont fontOf(const char* family, double points, bool bold = false) {
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
-}
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
 }
 
 }  // namespace
@@ -396,6 +389,7 @@ void clist::changeQView(bool& toggle) {
         updatecuestatus();
         if (p.standbySet) setMarker(zel::show().cueList.at(static_cast<std::size_t>(p.standbyCue)).listRow, QStringLiteral("!"));
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist changeQview"),
                                 QStringLiteral("Redraw cuelist has failed, a parameter is incorrect and a backup "
                                                "save is suggested."),
@@ -520,6 +514,7 @@ bool clist::redrawCuelist() {
         if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
         return true;
     } catch (...) {
+        logSkipped();
         reportInternalError();
         return false;
     }
@@ -534,6 +529,7 @@ void clist::UpdateCuelist() {
         if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
         p.standbySet = false;
     } catch (...) {
+        logSkipped();
         reportInternalError();
     }
 }
@@ -566,6 +562,7 @@ void clist::addnewlistitem(int16_t cue) {
                 throw std::runtime_error("trigger row key is not unique");
         }
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist addnewlistitem"), QStringLiteral("Adding new listitem unsuccessful"),
                                 QStringLiteral("Cuelist"));
     }

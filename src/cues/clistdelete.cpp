@@ -1,5 +1,6 @@
 // The cue list's editing commands: deleting cues and events and moving cues
 // by drag. The show side is in cuedelete and cuemove; this is the window.
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -12,6 +13,7 @@
 #include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "api/serial.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
@@ -36,10 +38,7 @@ namespace zel {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 inline constexpr char kDragFormat[] = "application/x-zel-cue-drag";
-
-CueRecord& at(int16_t slot) { return show().cueList.at(static_cast<std::size_t>(slot)); }
 
 int16_t arrayposOf(const QTreeWidgetItem* item) {
     bool ok = false;
@@ -153,14 +152,15 @@ void clist::DeleteCue_Click() {
             declarations::msgBox(QStringLiteral("Are you sure you want to delete cue ") + number + QStringLiteral("?"),
                                  MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Delete Cue"));
         const int16_t cue = arrayposOf(item);
-        const int16_t cueAfter = at(cue).nextCue;
-        const int16_t cueBefore = at(cue).prevCue;
+        const int16_t cueAfter = cueAt(cue).nextCue;
+        const int16_t cueBefore = cueAt(cue).prevCue;
         if (answer != MsgAnswer::Yes) return;
         // The modules delete the events of the selected cue: it is the
         // cue of the selected row, whatever selected that row.
         cuePositions().selectedCue = cue;
         deleteCueData(cue, cueBefore, cueAfter);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist DeleteCue"),
                                 QStringLiteral("Delete cue has failed, an incorrect parameter present. Suggest a "
                                                "backup save"),
@@ -170,31 +170,24 @@ void clist::DeleteCue_Click() {
 
 void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
     cues::deleteCueData(cue, cueBefore, cueAfter, goEngine_ ? &goEngine_->countdown() : nullptr);
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-            declarations::showError(QStringLiteral("clist Delete"), QStringLiteral("Failure in Cue delete"),
-                                    QStringLiteral("Delete Cue"));
-        }
-    };
+    using cues::deleteStep;
     CuePositions& p = cuePositions();
-    step([&] { UpdateCuelist(); });
-    step([&] {
-        p.currentRow = at(p.currentCue).listRow;
-        currentcue->setText(at(p.currentCue).cueNumber);
+    deleteStep([&] { UpdateCuelist(); });
+    deleteStep([&] {
+        p.currentRow = cueAt(p.currentCue).listRow;
+        currentcue->setText(cueAt(p.currentCue).cueNumber);
     });
-    step([&] {
-        selectRow(at(cueBefore).listRow);
+    deleteStep([&] {
+        selectRow(cueAt(cueBefore).listRow);
         p.selectedCue = cueBefore;
-        SelectedCue->setText(at(cueBefore).cueNumber);
+        SelectedCue->setText(cueAt(cueBefore).cueNumber);
     });
-    step([&] { scrollToSelected(at(cueBefore).listRow); });
-    step([&] {
+    deleteStep([&] { scrollToSelected(cueAt(cueBefore).listRow); });
+    deleteStep([&] {
         updatecuestatus();
         cuelistlv->setFocus();
     });
-    step([] {
+    deleteStep([] {
         win<IMIDIControl>().UpdateMIDI();
         win<IWavPlayer>().SelWave();
         win<IComments>().UpdateComments();
@@ -203,7 +196,7 @@ void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
         win<ImidiSeq>().updateSeqView();
         win<Iserial>().updateSerial();
     });
-    step([] {
+    deleteStep([] {
         if (registry().windowShown(WindowId::extTrig)) win<IextTrig>().fillCueNames();
     });
 }
@@ -217,6 +210,7 @@ void clist::deleteevent() {
         const bool blue = item->foreground(cues::colDescription).color() == QColor(Qt::blue);
         cues::deleteEvent(rowNumber, arrayposOf(item), description, blue);
     } catch (...) {
+        logSkipped();
     }
     cuelistlv->setFocus();
 }
@@ -231,6 +225,7 @@ bool clist::OLEStartDrag() {
         if (number.isEmpty() || number == QLatin1String(kHeaderCueNumber)) return false;
         return cues::startDrag(number, arrayposOf(item), cues::dragState());
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist OLEStartDrag"), QStringLiteral("Cuelist drag operation failed"),
                                 QStringLiteral("Cuelist"));
         return false;
@@ -264,6 +259,7 @@ bool clist::OLEDragOver(const QPoint& pos) {
             scrollTmr->setEnabled(true);
         }
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist OLEDragOver"), QStringLiteral("Cuelist drag operation failed"),
                                 QStringLiteral("Cuelist"));
     }
@@ -275,6 +271,7 @@ void clist::OLECompleteDrag() {
     try {
         enddrag();
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -291,6 +288,7 @@ void clist::instantmove() {
         instantmoveupdate(swap->rowD, swap->cueAtRowD);
         instantmoveupdate(swap->rowT, swap->cueAtRowT);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist instantmove"),
                                 QStringLiteral("Drag operation incomplete. Array data may be incompletely linked!"));
     }
@@ -303,6 +301,7 @@ void clist::instantmoveupdate(int16_t updatepos, int16_t updatecue) {
         writeCueRow(item, updatecue, updatepos);
         item->setText(cues::colMarker, QString());
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist instantmoveupdate"),
                                 QStringLiteral("Cuelist drag operation failed and data may be corrupt"),
                                 QStringLiteral("Cuelist"));
@@ -316,17 +315,18 @@ void clist::enddrag() {
         changecuenumber();
         if (settings().expandedView) {
             UpdateCuelist();
-            const int targetRow = at(d.dragTarget).listRow;
+            const int targetRow = cueAt(d.dragTarget).listRow;
             selectRow(targetRow);
             scrollToSelected(targetRow);
         }
         // Positions are slots: the current cue's row follows it.
-        p.currentRow = at(p.currentCue).listRow;
+        p.currentRow = cueAt(p.currentCue).listRow;
         display_->clickSelectedRow();
         if (settings().optionsHoldShift) cuelistlv->setDragEnabled(false);
         d.dragActive = false;
         win<IextTrig>().refreshTrigList();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist enddrag"), QStringLiteral("Drag operation failed!"),
                                 QStringLiteral("Cuelist"));
     }
@@ -338,6 +338,7 @@ void clist::changecuenumber() {
     try {
         number = cues::changecuenumber(cues::dragState());
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist changecuenumber"), QStringLiteral("Unable to change Cue number."),
                                 QStringLiteral("Cuelist"));
         return;
@@ -346,7 +347,7 @@ void clist::changecuenumber() {
         revertlist();
         return;
     }
-    QTreeWidgetItem* item = row(at(dragged).listRow);
+    QTreeWidgetItem* item = row(cueAt(dragged).listRow);
     if (!item) return;
     item->setText(cues::colCueNo, *number);
     if (!setRowKey(item, QStringLiteral("Q") + *number))
@@ -360,12 +361,13 @@ void clist::revertlist() {
         declarations::msgBox(QStringLiteral("Cannot Insert Cue at this point!"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("Move Cue"));
         UpdateCuelist();
-        QTreeWidgetItem* item = row(at(cues::dragState().dragCue).listRow);
+        QTreeWidgetItem* item = row(cueAt(cues::dragState().dragCue).listRow);
         if (!item) throw std::out_of_range("no such row in the cue list");
         cuelistlv->setCurrentItem(item);
         cuelistlv->scrollToItem(item);
         setFocus();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist revertlist"), QStringLiteral("Cuelist drag operation failed"),
                                 QStringLiteral("Cuelist"));
     }

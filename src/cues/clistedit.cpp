@@ -40,6 +40,7 @@ void clist::InsertCue_Click() {
         editState().editMode = kEditInsert;
         win<IEdit>().showedit();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("clist InsertCue_click"), QStringLiteral("Unable to insert cue successfully"),
                                 QStringLiteral("Insert Cue"));
     }

@@ -32,11 +32,6 @@ namespace zel {
 
 namespace cuecommit {
 
-QString timecodeKey(int hours, int mins, int secs, int frames) {
-    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return two(hours) + two(mins) + two(secs) + two(frames);
-}
-
 int16_t triggerHolder(const Show& s, int trigType, int number, int16_t self) {
     const MidiTrigEntry& entry = s.midiTrigMap.at(static_cast<std::size_t>(number));
     const int16_t holder = trigType == 1 ? entry.noteCue : trigType == 2 ? entry.pcCue : 0;
@@ -295,6 +290,7 @@ void Edit::commit(int16_t mode) {
         if (editing && cueAt(s, cue).cueNumber != numberBefore)
             win<IextTrig>().refreshTrigList();
     } catch (...) {
+        logSkipped();
         const Failure& f = kFailures[mode];
         declarations::showError(QString::fromLatin1(f.location), QString::fromLatin1(f.message),
                                 QString::fromLatin1(f.title));

@@ -10,10 +10,6 @@
 
 namespace zel::cuecommit {
 
-// The timecode trigger table's key: hours, minutes, seconds and frames, two
-// digits each ("01020304").
-QString timecodeKey(int hours, int mins, int secs, int frames);
-
 // The cue that holds the Note On (trigType 1) or program change (2) trigger
 // of that number already, when it is another cue than `self`; else 0.
 int16_t triggerHolder(const Show& s, int trigType, int number, int16_t self);

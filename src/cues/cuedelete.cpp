@@ -1,5 +1,6 @@
 #include "cues/cuedelete.h"
 
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -22,27 +23,13 @@
 
 namespace zel::cues {
 
-namespace {
-
-// One step of the delete: a failure is reported and the delete goes on.
-template <class F>
-void step(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        declarations::showError(QStringLiteral("clist Delete"), QStringLiteral("Failure in Cue delete"),
-                                QStringLiteral("Delete Cue"));
-    }
-}
-
-CueRecord& at(Show& s, int16_t slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
-
-}  // namespace
-
-QString timecodeKey(int16_t hours, int16_t mins, int16_t secs, int16_t frames) {
-    QString key;
-    for (int16_t v : {hours, mins, secs, frames}) key += QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-    return key;
+void deleteStep(const std::function<void()>& step, std::source_location where) {
+    attempt(step,
+            [] {
+                declarations::showError(QStringLiteral("clist Delete"), QStringLiteral("Failure in Cue delete"),
+                                        QStringLiteral("Delete Cue"));
+            },
+            where);
 }
 
 void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdown* countdown) {
@@ -51,46 +38,46 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 
     // Unlink; the cue keeps its own neighbours until its fields are cleared,
     // so the trigger lists can still move region bounds to them.
-    step([&] {
-        at(s, cueBefore).nextCue = at(s, cue).nextCue;
-        if (cueAfter != kEndOfChain) at(s, cueAfter).prevCue = cueBefore;
+    deleteStep([&] {
+        cueAt(s, cueBefore).nextCue = cueAt(s, cue).nextCue;
+        if (cueAfter != kEndOfChain) cueAt(s, cueAfter).prevCue = cueBefore;
     });
 
     // Events, module by module.
-    step([&] {
-        if (at(s, cue).mediaEvent != 0) win<IWavPlayer>().Clear_click();
+    deleteStep([&] {
+        if (cueAt(s, cue).mediaEvent != 0) win<IWavPlayer>().Clear_click();
     });
-    step([&] {
-        if (at(s, cue).midiEvent != 0) win<IMIDIControl>().DeleteAll();
+    deleteStep([&] {
+        if (cueAt(s, cue).midiEvent != 0) win<IMIDIControl>().DeleteAll();
     });
-    step([&] {
-        int16_t row = at(s, cue).wavRow;
+    deleteStep([&] {
+        int16_t row = cueAt(s, cue).wavRow;
         if (row != 0) win<IDSplayer>().killcue(row);
     });
-    step([&] {
-        if (at(s, cue).mscEvent != 0) win<IMSC>().DeleteAll();
+    deleteStep([&] {
+        if (cueAt(s, cue).mscEvent != 0) win<IMSC>().DeleteAll();
     });
-    step([&] {
-        int16_t row = at(s, cue).seqRow;
+    deleteStep([&] {
+        int16_t row = cueAt(s, cue).seqRow;
         if (row != 0) win<ImidiSeq>().killcue(row);
     });
-    step([&] {
-        int16_t group = at(s, cue).serialEvent;
+    deleteStep([&] {
+        int16_t group = cueAt(s, cue).serialEvent;
         if (group != 0) win<Iserial>().killcue(group);
     });
 
     // References elsewhere.
-    step([&] {
+    deleteStep([&] {
         int16_t c = cue;
         win<Ihotscene>().deletecueassign(c);
     });
-    step([&] {
+    deleteStep([&] {
         int16_t c = cue;
         win<IextTrig>().deletecueassign(c);
     });
 
-    step([&] {
-        CueRecord& c = at(s, cue);
+    deleteStep([&] {
+        CueRecord& c = cueAt(s, cue);
         c.cueNumber = QString::fromLatin1(kDeletedCueNumber);
         c.description.clear();
         c.linkTo = 0;
@@ -109,15 +96,15 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 
     // Timecode trigger. A key another cue holds (a show may carry two cues
     // on one timecode, of which the table keeps the first) stays that cue's.
-    step([&] {
-        const CueRecord& c = at(s, cue);
+    deleteStep([&] {
+        const CueRecord& c = cueAt(s, cue);
         if (c.trigType != 3) return;
-        const QString key = timecodeKey(c.mtcHours, c.mtcMins, c.mtcSecs, c.mtcFrames);
+        const QString key = timecodeKey(c);
         const int16_t* owner = s.tcDict.find(key);
         if (owner && *owner == cue) s.tcDict.remove(key);
     });
 
-    step([&] {
+    deleteStep([&] {
         for (MidiTrigEntry& e : s.midiTrigMap) {
             if (e.pcCue == cue) e.pcCue = 0;
             if (e.noteCue == cue) e.noteCue = 0;
@@ -125,17 +112,17 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
     });
 
     // The act goes when no cue of the running order uses it any more.
-    step([&] {
-        const QString act = at(s, cue).act;
+    deleteStep([&] {
+        const QString act = cueAt(s, cue).act;
         if (act == QLatin1String(kFirstAct)) return;
         ChainWalker walker(s);
         for (int16_t c = walker.next(0); c != kEndOfChain; c = walker.next(c))
-            if (at(s, c).act == act) return;
+            if (cueAt(s, c).act == act) return;
         if (s.actNames.exists(act)) s.actNames.remove(act);
     });
 
-    step([&] {
-        CueRecord& c = at(s, cue);
+    deleteStep([&] {
+        CueRecord& c = cueAt(s, cue);
         c.mtcHours = c.mtcMins = c.mtcSecs = c.mtcFrames = 0;
         c.trigNote = 0;
         c.trigPC = 0;
@@ -144,7 +131,7 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
         c.dataOnly = false;
     });
 
-    step([&] {
+    deleteStep([&] {
         for (CueRecord& c : s.cueList) {
             if (c.linkTo == cue) {
                 c.linkTo = 0;
@@ -154,7 +141,7 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
     });
 
     // History: every entry of the cue goes; the spare stays last.
-    step([&] {
+    deleteStep([&] {
         std::vector<int16_t>& h = s.cueHistory;
         if (h.empty()) return;
         h.erase(std::remove(h.begin(), h.end() - 1, cue), h.end() - 1);
@@ -162,7 +149,7 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 
     // The current cue is known by its slot: the row can be stale after a
     // drag, and a slot left current would be the start of the next GO.
-    step([&] {
+    deleteStep([&] {
         if (p.currentCue != cue) return;
         p.currentCue = cueBefore;
         popCueHistory(s);
@@ -170,10 +157,10 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 
     // Nothing may fire the freed slot later: a link countdown counting
     // towards it stops, snapshots taken on it lose their cue.
-    step([&] {
+    deleteStep([&] {
         if (countdown && countdown->linkTarget() == cue) countdown->cancel();
     });
-    step([&] {
+    deleteStep([&] {
         for (Snapshot& snap : s.snapshots) {
             if (snap.cue == cue) {
                 snap.cue = 0;
@@ -182,16 +169,10 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
         }
     });
 
-    step([&] { freeSlot(s.freeCues, cue); });
+    deleteStep([&] { freeSlot(s.freeCues, cue); });
 }
 
 void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowBlue) {
-    auto attempt = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
     const QString prefix = description.left(4);
     attempt([&] {
         int16_t c = cue;

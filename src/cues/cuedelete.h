@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <source_location>
 
 namespace zel {
 class LinkCountdown;
@@ -27,8 +29,9 @@ namespace zel::cues {
 // delete is never rolled back.
 void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdown* countdown = nullptr);
 
-// The timecode key of a cue: hours, minutes, seconds and frames, two digits each.
-QString timecodeKey(int16_t hours, int16_t mins, int16_t secs, int16_t frames);
+// One step of deleting a cue: when it fails, the skip is logged with the
+// caller's line, "Failure in Cue delete" is shown and the delete goes on.
+void deleteStep(const std::function<void()>& step, std::source_location where = std::source_location::current());
 
 // Deletes the event an event row of the expanded view shows: `row` is the
 // row's index (from 1), `cue` its cue, `description` its Description text,

@@ -52,15 +52,8 @@ bool navigationKey(int16_t code) { return code >= 33 && code <= 40; }  // PageUp
 
 // A row click step that fails tells the operator, and the next step runs.
 template <class F>
-void clickStep(F&& step) {
-    try {
-        step();
-    } catch (...) {
-        attempt([] {
-            declarations::msgBox(QString::fromLatin1(kRowClickFailed), MsgIcon::Critical, MsgButtons::OK,
-                                 QStringLiteral("Cuelist"));
-        });
-    }
+void clickStep(F&& step, std::source_location where = std::source_location::current()) {
+    cueops::attemptOrTell(std::forward<F>(step), kRowClickFailed, "Cuelist", where);
 }
 
 QMenu* mainMenu(Popup menu) {

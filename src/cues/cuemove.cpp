@@ -3,15 +3,7 @@
 #include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 
-
 namespace zel::cues {
-
-namespace {
-
-CueRecord& at(Show& s, int16_t slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
-const CueRecord& at(const Show& s, int16_t slot) { return s.cueList.at(static_cast<std::size_t>(slot)); }
-
-}  // namespace
 
 DragState& dragState() {
     static DragState state;
@@ -20,7 +12,7 @@ DragState& dragState() {
 
 bool startDrag(const QString& cueNumberCell, int16_t arraypos, DragState& d, const Show& s) {
     if (cueNumberCell.isEmpty() || cueNumberCell == QLatin1String(kHeaderCueNumber)) return false;
-    const CueRecord& c = at(s, arraypos);
+    const CueRecord& c = cueAt(s, arraypos);
     d.dragCue = arraypos;
     d.dragPrevCue = c.prevCue;
     d.dragNextCue = c.nextCue;
@@ -33,9 +25,9 @@ std::optional<RowSwap> instantmove(int16_t target, int selectedRow, DragState& d
     const int16_t D = d.dragCue;
     const int16_t T = target;
     d.dragTarget = T;
-    CueRecord& cd = at(s, D);
+    CueRecord& cd = cueAt(s, D);
     if (T == D || (T != cd.nextCue && T != cd.prevCue)) return std::nullopt;
-    CueRecord& ct = at(s, T);
+    CueRecord& ct = cueAt(s, T);
     if (ct.cueNumber == QLatin1String(kHeaderCueNumber)) return std::nullopt;
     if (selectedRow > cd.listRow) {
         // T follows D: P, D, T, N becomes P, T, D, N.
@@ -44,8 +36,8 @@ std::optional<RowSwap> instantmove(int16_t target, int selectedRow, DragState& d
         cd.nextCue = N;
         ct.nextCue = D;
         cd.prevCue = T;
-        at(s, P).nextCue = T;
-        if (N != kEndOfChain) at(s, N).prevCue = D;
+        cueAt(s, P).nextCue = T;
+        if (N != kEndOfChain) cueAt(s, N).prevCue = D;
     } else {
         // T precedes D: P, T, D, N becomes P, D, T, N.
         const int16_t P = ct.prevCue, N = cd.nextCue;
@@ -53,8 +45,8 @@ std::optional<RowSwap> instantmove(int16_t target, int selectedRow, DragState& d
         ct.nextCue = N;
         cd.nextCue = T;
         ct.prevCue = D;
-        at(s, P).nextCue = D;
-        if (N != kEndOfChain) at(s, N).prevCue = T;
+        cueAt(s, P).nextCue = D;
+        if (N != kEndOfChain) cueAt(s, N).prevCue = T;
     }
     const int16_t rowD = cd.listRow, rowT = ct.listRow;
     cd.listRow = rowT;
@@ -80,21 +72,21 @@ std::optional<QString> movedCueNumber(const QString& pText, const QString& cText
 
 void revertRunningOrder(const DragState& d, Show& s) {
     const int16_t D = d.dragCue;
-    CueRecord& cd = at(s, D);
-    if (cd.nextCue != kEndOfChain) at(s, cd.nextCue).prevCue = cd.prevCue;
-    at(s, cd.prevCue).nextCue = cd.nextCue;
+    CueRecord& cd = cueAt(s, D);
+    if (cd.nextCue != kEndOfChain) cueAt(s, cd.nextCue).prevCue = cd.prevCue;
+    cueAt(s, cd.prevCue).nextCue = cd.nextCue;
     cd.prevCue = d.dragPrevCue;
     cd.nextCue = d.dragNextCue;
-    at(s, d.dragPrevCue).nextCue = D;
-    if (d.dragNextCue != kEndOfChain) at(s, d.dragNextCue).prevCue = D;
+    cueAt(s, d.dragPrevCue).nextCue = D;
+    if (d.dragNextCue != kEndOfChain) cueAt(s, d.dragNextCue).prevCue = D;
 }
 
 std::optional<QString> changecuenumber(DragState& d, Show& s) {
     const int16_t D = d.dragCue;
-    CueRecord& cd = at(s, D);
+    CueRecord& cd = cueAt(s, D);
     std::optional<QString> n;
-    if (cd.nextCue != kEndOfChain) n = at(s, cd.nextCue).cueNumber;
-    std::optional<QString> number = movedCueNumber(at(s, cd.prevCue).cueNumber, cd.cueNumber, n);
+    if (cd.nextCue != kEndOfChain) n = cueAt(s, cd.nextCue).cueNumber;
+    std::optional<QString> number = movedCueNumber(cueAt(s, cd.prevCue).cueNumber, cd.cueNumber, n);
     // Cue numbers name cues (row keys, links and network messages by
     // number): a number another cue already has is refused like one that
     // does not fit.
@@ -102,7 +94,7 @@ std::optional<QString> changecuenumber(DragState& d, Show& s) {
         const QString wanted = cuenumber::formatText(*number);
         for (int16_t other : runningOrder(s)) {
             if (other == D || other == 0) continue;
-            if (cuenumber::formatText(at(s, other).cueNumber) == wanted) {
+            if (cuenumber::formatText(cueAt(s, other).cueNumber) == wanted) {
                 number.reset();
                 break;
             }

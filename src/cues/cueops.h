@@ -1,8 +1,9 @@
 #pragma once
-// Small helpers shared by the cue list's operator operations: the cue at a
-// position, a module window's operations through the registry, the log line.
+// Small helpers shared by the cue list's operator operations: a step that
+// tells the operator when it fails, the operations log and its line.
 
 #include "core/attempt.h"
+#include "core/declarations.h"
 #include "core/processvalues.h"
 #include "core/show.h"
 #include "api/dsmixer.h"
@@ -11,10 +12,24 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 
+#include <source_location>
 #include <stdexcept>
 
 namespace zel::cueops {
 
+// One step: when it fails, the skip is logged, a critical box with `text`
+// and `title` tells the operator (a box that cannot be shown is skipped
+// too) and the next step runs.
+template <class F>
+void attemptOrTell(F&& step, const char* text, const char* title,
+                   std::source_location where = std::source_location::current()) {
+    attempt(std::forward<F>(step), [text, title] {
+        attempt([text, title] {
+            declarations::msgBox(QString::fromLatin1(text), MsgIcon::Critical, MsgButtons::OK,
+                                 QString::fromLatin1(title));
+        });
+    }, where);
+}
 
 // Writes a line to the operations log while it is switched on.
 inline void opLog(const QString& text) {

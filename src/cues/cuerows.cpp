@@ -8,9 +8,6 @@ namespace {
 
 bool validSlot(const Show& s, int slot) { return slot >= 0 && static_cast<std::size_t>(slot) < s.cueList.size(); }
 
-
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
 QString timecodeText(const CueRecord& c) {
     return twoDigits(c.mtcHours) + QLatin1Char(':') + twoDigits(c.mtcMins) + QLatin1Char(':') +
            twoDigits(c.mtcSecs) + QLatin1Char(':') + twoDigits(c.mtcFrames);

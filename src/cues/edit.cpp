@@ -5,6 +5,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/twips.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuenumber.h"
@@ -39,17 +40,10 @@ EditState& editState() {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
 constexpr int kWidthTwips = 7650;
 constexpr int kHeightTwips = 2505;
 
 inline constexpr char kDefaultAct[] = "<default>";
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 // The designed faces are narrow ones; where a machine lacks them a condensed
 // face keeps the captions inside their designed places.
@@ -119,9 +113,6 @@ void setListIndex(QComboBox* list, int index) {
     if (index < 0 || index >= list->count()) throw std::out_of_range("no such entry in the list");
     list->setCurrentIndex(index);
 }
-
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
 
 // The selected row of the cue list and its number (rows count from 1).
 QTreeWidgetItem* selectedRow(clist* list, int* rowNumber = nullptr) {
@@ -404,6 +395,7 @@ void Edit::checkActName(const QString& act) {
             if (cueAt(s, order[i]).act == previousAct) ++uses;
         if (uses == 0 && s.actNames.exists(previousAct)) s.actNames.remove(previousAct);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Edit checkActName"),
                                 QStringLiteral("Unable to successfully scan Act Dictionary. Entries may be inconsistent."),
                                 QStringLiteral("Scan Act Names"));
@@ -534,6 +526,7 @@ void Edit::InsertCue() {
         e.insertBeforeCue = cueAt(s, after).nextCue;
         showingSequence();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Edit InsertCue"), QStringLiteral("Unable to retrieve cue data. Cancel suggested"),
                                 QStringLiteral("Edit Cue"));
     }
@@ -567,6 +560,7 @@ void Edit::EditCue() {
         jump->setChecked(c.jumpOver);
         dataonly->setChecked(c.dataOnly);
     } catch (...) {
+        logSkipped();
         failed();
     }
     // While the cue is edited its own timecode is free, so keeping it
@@ -585,6 +579,7 @@ void Edit::EditCue() {
         cuename->selectAll();
         showingSequence();
     } catch (...) {
+        logSkipped();
         failed();
     }
 }
@@ -629,6 +624,7 @@ void Edit::OK_Click() {
         }
         ProcessCue();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("edit Ok_Click"), QStringLiteral("Unable to successfully change cue data"),
                                 QStringLiteral("Add/Edit Cue"));
     }
@@ -650,7 +646,7 @@ void Edit::Cancel_Click() {
         Show& s = zel::show();
         const CueRecord& c = cueAt(s, e.editCueIndex);
         if (c.trigType != 3) return;
-        const QString key = twoDigits(c.mtcHours) + twoDigits(c.mtcMins) + twoDigits(c.mtcSecs) + twoDigits(c.mtcFrames);
+        const QString key = timecodeKey(c);
         if (!s.tcDict.exists(key)) s.tcDict.add(key, e.editCueIndex);
     });
     e.editMode = kEditNone;

@@ -17,6 +17,7 @@
 #include "api/serial.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "cues/cueops.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -31,26 +32,11 @@ constexpr FailureBox kSnapshotFailed{"Snapshot: Update Failed. ", "Snapshot List
 
 // One step: when it fails, the operator is told and the next step runs.
 template <class F>
-void attempt(const FailureBox& box, F&& f) {
-    try {
-        f();
-    } catch (...) {
-        try {
-            declarations::msgBox(QString::fromLatin1(box.text), MsgIcon::Critical, MsgButtons::OK,
-                                 QString::fromLatin1(box.title));
-        } catch (...) {
-            // A box that cannot be shown must not stop the rest of the steps.
-        }
-    }
+void attempt(const FailureBox& box, F&& f, std::source_location where = std::source_location::current()) {
+    cueops::attemptOrTell(std::forward<F>(f), box.text, box.title, where);
 }
-
 
 bool pendingJump(const CuePositions& p) { return p.standbySet || p.gotoPending || p.triggerCue != 0; }
-
-QString logLine(const char* tag, int16_t pos) {
-    const CueRecord& c = cueAt(pos);
-    return QString::fromLatin1(tag) + c.cueNumber + QStringLiteral("  ") + c.description;
-}
 
 int roundMs(double ms) { return static_cast<int>(std::lround(ms)); }
 
@@ -211,8 +197,7 @@ void GoEngine::runGo() {
     }
 
     attempt(box, [&] {
-        if (processValues().opLogOn)
-            win<IoperationsLog>().opEvent(logLine("<GO> ", cur));
+        if (processValues().opLogOn) cueops::opLog(cueops::cueLine("<GO> ", cur));
     });
     p.goBusy = false;
 }
@@ -321,8 +306,7 @@ void GoEngine::snapshotCuePosition(int16_t n) {
     attempt(box, [&] { scrollTo(); });
     bookkeeping(box);
     attempt(box, [&] {
-        if (processValues().opLogOn)
-            win<IoperationsLog>().opEvent(logLine("<SNAPSHOT> ", cur));
+        if (processValues().opLogOn) cueops::opLog(cueops::cueLine("<SNAPSHOT> ", cur));
     });
     p.goBusy = false;
 }
@@ -339,6 +323,7 @@ void GoEngine::snapshotCueData(int16_t cue) {
         if (c.mscEvent != 0) win<IMSC>().CueMSC();
         if (c.serialEvent != 0) win<Iserial>().cueSerial();
     } catch (...) {
+        logSkipped();
         // The first failure ends the firing, silently.
     }
     p.selectedCue = saved;

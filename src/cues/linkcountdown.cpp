@@ -1,5 +1,6 @@
 #include "cues/linkcountdown.h"
 
+#include "core/attempt.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -14,15 +15,6 @@ namespace {
 
 constexpr int kBoxEveryTicks = 4;
 constexpr float kMaxLinkSeconds = 7200.0f;
-
-// Each step of the countdown's handlers that fails is skipped; the next one runs.
-template <class F>
-void step(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 // Milliseconds as seconds with two decimals, rounded half up: 12340 -> "12.34".
 QString secondsText(std::int64_t ms) {
@@ -84,8 +76,8 @@ std::int32_t LinkCountdown::getLinkTime() const {
 }
 
 void LinkCountdown::tick(std::int64_t msRemaining) {
-    step([&] { setBar(barMax_, barMax_ - static_cast<int>((msRemaining + 50) / 100)); });
-    step([&] {
+    attempt([&] { setBar(barMax_, barMax_ - static_cast<int>((msRemaining + 50) / 100)); });
+    attempt([&] {
         if (++tickCount_ >= kBoxEveryTicks) {
             display_.setLinkTimeText(secondsText(msRemaining));
             tickCount_ = 0;
@@ -94,16 +86,16 @@ void LinkCountdown::tick(std::int64_t msRemaining) {
 }
 
 void LinkCountdown::expired() {
-    step([&] { countdown1_->stop(); });
-    step([&] {
+    attempt([&] { countdown1_->stop(); });
+    attempt([&] {
         cuePositions().triggerCue = linkTarget_;
         linkTarget_ = 0;
     });
-    step([&] {
+    attempt([&] {
         setBar(barMax_, 0);
         display_.setLinkButtonsEnabled(false);
     });
-    step([&] { go_(); });
+    attempt([&] { go_(); });
 }
 
 void LinkCountdown::showTimeCell() {
@@ -119,16 +111,17 @@ void LinkCountdown::linkUpClick() {
     try {
         if (show().cueList.at(linkSource_).linkTime >= kMaxLinkSeconds) return;
     } catch (...) {
+        logSkipped();
     }
-    step([&] { show().cueList.at(linkSource_).linkTime += 1.0f; });
-    step([&] {
+    attempt([&] { show().cueList.at(linkSource_).linkTime += 1.0f; });
+    attempt([&] {
         const std::int64_t left = countdown1_->remainingMs();
         countdown1_->stop();
         countdown1_->setDuration(left + 1000);
         countdown1_->start();
     });
-    step([&] { setBar(barMax_ + 10, barValue_); });
-    step([&] { showTimeCell(); });
+    attempt([&] { setBar(barMax_ + 10, barValue_); });
+    attempt([&] { showTimeCell(); });
 }
 
 void LinkCountdown::linkDownClick() {
@@ -136,20 +129,21 @@ void LinkCountdown::linkDownClick() {
     try {
         if (show().cueList.at(linkSource_).linkTime < 1.0f) return;
     } catch (...) {
+        logSkipped();
     }
-    step([&] { show().cueList.at(linkSource_).linkTime -= 1.0f; });
+    attempt([&] { show().cueList.at(linkSource_).linkTime -= 1.0f; });
     // With a second or less left the count ends at the next tick; it never
     // starts over from a longer duration.
-    step([&] {
+    attempt([&] {
         const std::int64_t left = countdown1_->remainingMs();
         countdown1_->stop();
         countdown1_->setDuration(std::max<std::int64_t>(left - 1000, 0));
     });
-    step([&] {
+    attempt([&] {
         if (barMax_ > 10) setBar(barMax_ - 10, barValue_);
     });
-    step([&] { countdown1_->start(); });
-    step([&] { showTimeCell(); });
+    attempt([&] { countdown1_->start(); });
+    attempt([&] { showTimeCell(); });
 }
 
 }  // namespace zel

@@ -58,6 +58,7 @@ void clist::sendOnly(int16_t cue) {
         if (settings().netmaster)
             win<Inetwork>().advanceDataOnly(cueRowKey(*this, cueAt(cue).listRow));
     } catch (...) {
+        logSkipped();
         // The first failure ends the firing, silently.
     }
     p.selectedCue = saved;
@@ -140,6 +141,7 @@ void clist::cueback() {
         p.goBusy = false;
         opLog(cueLine("<PREV> ", p.currentCue));
     } catch (...) {
+        logSkipped();
         p.goBusy = false;
         attempt([] {
             declarations::showError(QStringLiteral("clist cueback"), QStringLiteral("Return to Previous cue Failed"),

@@ -3,11 +3,13 @@
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "api/exttrig.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuemove.h"
 #include "cues/renumber.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -21,9 +23,6 @@
 namespace zel {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
-void place(QWidget* w, int left, int top, int width, int height) { w->setGeometry(px(left), px(top), px(width), px(height)); }
 template <class T>
 T* named(T* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -74,6 +73,7 @@ void renumber::startatcentre() {
         const QRect inner = main->geometry();
         move(main->x() + inner.width() / 2 - width() / 2, main->y() + inner.height() / 2 - height() / 2);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -135,6 +135,7 @@ void renumber::OK_Click() {
         }
         doRenumber(start, increment, std::get<int16_t>(checked));
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("renumber OK_Click"), QStringLiteral("Unable to renumber cues successfully"),
                                 QStringLiteral("Renumber Cues"));
     }
@@ -146,6 +147,7 @@ void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, in
     try {
         cues::renumberCues(start, increment, first);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("renumber_doRenumber"),
                                 QStringLiteral("Unable to renumber cues. The cuelist shows inconsistencies"),
                                 QStringLiteral("Renumber Cues"));
@@ -160,8 +162,10 @@ void renumber::Cancel_Click() { closeDialog(); }
 void renumber::closeDialog() {
     hide();
     registry().setWindowShown(WindowId::renumber, false);
+    // Queued on the dialog itself: once it is gone, a dialog opened after
+    // it is not unloaded by its stale request.
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
 }
 
 }  // namespace zel

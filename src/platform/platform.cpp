@@ -16,11 +16,12 @@ Platform* g_platform = nullptr;
 }
 
 Platform::Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> clock,
-                   std::shared_ptr<TimerFactory> timers, QString configFolder)
+                   std::shared_ptr<TimerFactory> timers, QString configFolder, std::unique_ptr<Log> log)
     : prompter_(std::move(prompter)),
       clock_(std::move(clock)),
       timers_(std::move(timers)),
-      configFolder_(std::move(configFolder)) {}
+      configFolder_(std::move(configFolder)),
+      log_(log ? std::move(log) : std::make_unique<QtLog>()) {}
 
 Platform::~Platform() {
     if (g_platform == this) g_platform = nullptr;

@@ -4,6 +4,7 @@
 // media, CD, joystick) are added here as they are built.
 
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/prompter.h"
 #include "platform/timers.h"
 
@@ -25,12 +26,14 @@ class MidiSystem;
 class Platform {
 public:
     Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> clock,
-             std::shared_ptr<TimerFactory> timers, QString configFolder);
+             std::shared_ptr<TimerFactory> timers, QString configFolder, std::unique_ptr<Log> log = nullptr);
     ~Platform();
 
     Prompter& prompter() { return *prompter_; }
     const Clock& clock() const { return *clock_; }
     TimerFactory& timers() { return *timers_; }
+    // The log (without one given, the Qt categories on stderr).
+    Log& log() { return *log_; }
     // Folder that holds the per-user settings files (XDG config folder by default).
     const QString& configFolder() const { return configFolder_; }
     // The sound system (device enumeration, devices, buffers). The real
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<TimerFactory> timers_;
     QString configFolder_;
+    std::unique_ptr<Log> log_;
     std::unique_ptr<sound::SoundSystem> sound_;
     std::unique_ptr<midi::MidiSystem> midi_;
 };

@@ -4,12 +4,14 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
+#include "core/processstate.h"
 #include "core/settings.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuerows.h"
 #include "ui/splash.h"
+#include "ui/startup.h"
 #include "ui/zel.h"
 
 #include <QAction>
@@ -150,6 +152,7 @@ void registerUi(WindowRegistry& reg) {
         return z;
     });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
+    addProcessReset("ui.startup", Startup::resetStartState);
 }
 
 }  // namespace zel

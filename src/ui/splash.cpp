@@ -146,6 +146,7 @@ void frmSplash::Timer2_Timer() {
         Startup::checkViewMenus();
         if (!Startup::openCommandLineShow()) Startup::reopenLastShow();
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Splash create Application"),
                                 QStringLiteral("Failure on initialisation"));
     }
@@ -153,7 +154,7 @@ void frmSplash::Timer2_Timer() {
     // has returned.
     hide();
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
 }
 
 }  // namespace zel

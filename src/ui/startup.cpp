@@ -38,6 +38,11 @@ const QString& commandLineShowPath() { return commandLinePath(); }
 
 void releaseInstanceLock() { instanceLock().reset(); }
 
+void resetStartState() {
+    instanceLock().reset();
+    commandLinePath().clear();
+}
+
 bool startApplication(const StartOptions& options) {
     QCoreApplication::processEvents();
     std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(options.lockFolder);
@@ -84,6 +89,7 @@ bool startApplication(const StartOptions& options) {
         splash->arm();
         return true;
     } catch (...) {
+        logSkipped();
         // A half-started program would only mislead: say where it stopped and end.
         platform().prompter().messageBox(
             QStringLiteral("Zel Load Error"),
@@ -140,6 +146,7 @@ void reopenLastShow() {
             st.recentOpen = false;
         }
     } catch (...) {
+        logSkipped();
         declarations::msgBox(QStringLiteral("Previous Show Path unavailable!"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("File Error"));
     }

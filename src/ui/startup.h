@@ -41,4 +41,7 @@ const QString& commandLineShowPath();
 // Releases the running-instance lock (at the program's end).
 void releaseInstanceLock();
 
+// Back to a fresh process: no instance lock held, no command-line show.
+void resetStartState();
+
 }  // namespace zel::Startup

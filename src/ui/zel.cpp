@@ -560,6 +560,7 @@ void Zel::onLoad() {
         installMenuIcons();
         skinToolbar();
     } catch (...) {
+        logSkipped();
         attempt([] {
             declarations::msgBox(QStringLiteral("Unable to create default layout!"), MsgIcon::Critical,
                                  MsgButtons::OK, QStringLiteral("Zel Show Control"));
@@ -817,6 +818,7 @@ bool Zel::askExit() {
             try {
                 saved = mnuSave_Click();
             } catch (...) {
+                logSkipped();
                 saved = false;
             }
             if (!saved) return false;
@@ -885,6 +887,7 @@ void Zel::closeEvent(QCloseEvent* event) {
     try {
         mayClose = askExit();
     } catch (...) {
+        logSkipped();
         mayClose = false;
     }
     if (!mayClose) {

@@ -263,6 +263,7 @@ void Zel::mnuNew_Click() {
         setShowMenus();
         settings().recentOpen = true;
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Zel mnuNew_click"),
                                 QStringLiteral("New show creation failed. Restart suggested"));
     }
@@ -272,6 +273,7 @@ void Zel::mnuNewCue_Click() {
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Zel mnuNewCue_click"),
                                 QStringLiteral("Failed to create blank cuelist. Restart Suggested"));
         return;
@@ -301,6 +303,7 @@ void Zel::createNewCues() {
             win<IclockTrigger>().updateFromArray();
         settings().recentOpen = true;
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("Zel createNewCues"),
                                 QStringLiteral("Failed to create blank cuelist. Restart Suggested."));
     }
@@ -319,6 +322,7 @@ void Zel::mnuOpen_Click() {
         if (!chosen || chosen->isEmpty()) return;
         openShowAt(*chosen, true);
     } catch (...) {
+        logSkipped();
         // The steps report their own failures.
     }
 }
@@ -327,6 +331,7 @@ void Zel::mnuRecentFile_Click(int index) {
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
+        logSkipped();
         return;
     }
     try {
@@ -339,6 +344,7 @@ void Zel::mnuRecentFile_Click(int index) {
                                  QStringLiteral("Open Show"));
         }
     } catch (...) {
+        logSkipped();
         declarations::msgBox(QStringLiteral("File I/O Error. Check File Source."), MsgIcon::Critical,
                              MsgButtons::OK, QStringLiteral("Zel File Error"));
     }
@@ -359,6 +365,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
     try {
         read = fileOperations::loadShowFile(zel::show().showPath);
     } catch (...) {
+        logSkipped();
         read = false;
     }
     if (!read) {
@@ -424,6 +431,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         try {
             run();
         } catch (...) {
+            logSkipped();
             // A show read but only partly set up would look fine and
             // misbehave later: say where the opening stopped.
             declarations::showError(QStringLiteral("Zel OpenShow"),
@@ -477,6 +485,7 @@ bool Zel::mnuSaveas_Click() {
         s.showPath = *chosen;
         return saveShow();
     } catch (...) {
+        logSkipped();
         return false;
     }
 }
@@ -487,6 +496,7 @@ void Zel::mnuClose_Click() {
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
+        logSkipped();
         return;  // a save that failed keeps the show open
     }
     attempt([this] { setWindowTitle(zel::show().appTitle); });
@@ -542,6 +552,7 @@ void Zel::autoSaveBackup() {
         captureWorkspace();
         fileOperations::saveShowFile(backupPathOf(zel::show().showPath));
     } catch (...) {
+        logSkipped();
         // The writer shows its own box; nothing else of a backup is reported.
     }
 }
@@ -580,6 +591,7 @@ void Zel::reInitDS() {
                                  QStringLiteral(". Please review device capabilities and re-map."),
                              MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel DirectSound"));
     } catch (...) {
+        logSkipped();
         declarations::msgBox(QStringLiteral("Critical Error in DirectSound Device Initialisation"), MsgIcon::Critical,
                              MsgButtons::OK, QStringLiteral("Zel DirectSound"));
     }

@@ -144,6 +144,7 @@ TEST_F(DeclarationsTest, FreezeFailureStopsAndLeavesMenusAndFlagAlone) {
 }
 
 TEST_F(DeclarationsTest, ReleaseFailureAbandonsTheListButFreesTheMainWindow) {
+    expectSkipped(1);
     fakes.window(WindowId::clist);  // so it can be told to fail
     for (WindowId id : {WindowId::bussRemap, WindowId::clist, WindowId::serial}) reg().showWindow(id);
     declarations::disableAllWindows();

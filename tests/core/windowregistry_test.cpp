@@ -103,6 +103,13 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), -1);
     EXPECT_EQ(win<ISoundEngine>().reInitSoundDevices(), -1);
     EXPECT_THROW(reg().window(WindowId::ZelDSound), WindowMismatch);
+    // Each says once that it is not built, however often it is used.
+    QStringList notices;
+    for (const LogRecord& line : log().lines())
+        if (line.category == "zel.placeholder") notices << line.text;
+    EXPECT_EQ(notices, (QStringList{"DSplayer is not built yet: its operations do nothing",
+                                    "MIDIControl is not built yet: its operations do nothing",
+                                    "ZelDSound is not built yet: its operations do nothing"}));
 }
 
 // A registered component is created once on first use and carries the

@@ -1,7 +1,10 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/clist.h"
+#include "cues/cuemove.h"
+#include "cues/editstate.h"
 #include "fakes/expandedview.h"
+#include "fakes/mainwindow.h"
 #include "fakes/midicontrol.h"
 #include "fakes/zel.h"
 #include "cues/showbuilder.h"
@@ -195,7 +198,24 @@ TEST_F(ClistTest, MemColumnAsksTheMidiCommandWindowOnlyWhenShown) {
     EXPECT_TRUE(calls().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
 }
 
+// A drag and an open editor's hand-over of one test are gone for the next.
+TEST_F(ClistTest, TheCueListsProcessStateIsFreshForTheNextTest) {
+    smallShow();
+    load();
+    dragState().dragActive = true;
+    dragState().dragCue = c2;
+    editState().editMode = kEditEdit;
+    editState().editCueIndex = c3;
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(dragState().dragActive);
+    EXPECT_EQ(dragState().dragCue, 0);
+    EXPECT_EQ(editState().editMode, kEditNone);
+    EXPECT_EQ(editState().editCueIndex, 0);
+}
+
 TEST_F(ClistTest, StatusBarPanels) {
+    expectSkipped(1);  // the broken chain's next-cue panel
     smallShow();
     clist* w = load();
     CuePositions& p = cuePositions();
@@ -251,6 +271,7 @@ TEST_F(ClistTest, ShowLinkFollowsAutoFollowInTheCompactView) {
 }
 
 TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
+    expectSkipped(1);
     smallShow();
     clist* w = load();
     cue(show(), c2).nextCue = 650;  // outside the list
@@ -300,7 +321,11 @@ TEST_F(ClistTest, TheWorkAreaFrameKeepsTheLoadedSizeAndClosingOnlyHides) {
     // 7110 wide springs back to the minimum; the hidden frame may round by a pixel.
     EXPECT_NEAR(w->outerSizeTwips().width(), 7605, 15);
     EXPECT_NEAR(w->outerSizeTwips().height(), 7950, 15);
+    auto* main = dynamic_cast<zel::test::FakeMainWindow*>(reg().mainWindow());
+    ASSERT_NE(main, nullptr);
+    main->setCommandTicked(Cmd::mnuCuelist, true);
     w->parentWidget()->close();
+    EXPECT_FALSE(main->commandTicked(Cmd::mnuCuelist));
     EXPECT_TRUE(reg().windowLoaded(WindowId::clist));
     EXPECT_FALSE(reg().windowShown(WindowId::clist));
     EXPECT_FALSE(w->parentWidget()->isVisible());

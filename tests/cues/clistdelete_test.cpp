@@ -23,7 +23,6 @@ protected:
     void SetUp() override {
         ZelTest::SetUp();
         useModuleFakes(fakes);
-        cues::dragState() = cues::DragState{};
     }
     clist* load(std::initializer_list<const char*> numbers) {
         for (const char* n : numbers) appendCue(show(), n, QStringLiteral("Cue ") + n);

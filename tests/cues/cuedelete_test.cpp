@@ -115,6 +115,7 @@ TEST_F(CueDeleteTest, TheLastCueAndAnActStillUsedElsewhere) {
 }
 
 TEST_F(CueDeleteTest, AFailingModuleIsReportedAndTheDeleteGoesOn) {
+    expectSkipped(1);
     richShow();
     fakes.fake(WindowId::MIDIControl).failOn = {"DeleteAll"};
     deleteCue(2);

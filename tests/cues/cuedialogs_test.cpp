@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
+#include <utility>
 
 using namespace zel;
 using zel::test::appendCue;
@@ -66,6 +68,26 @@ TEST_F(CueDialogsTest, RenumberRefusesThenRenumbersAndCloses) {
     EXPECT_TRUE(calls().contains("extTrig.refreshTrigList"));
     settle();
     EXPECT_FALSE(reg().windowLoaded(WindowId::renumber));
+}
+
+// A dialog unloads itself once its handler has returned; when it is gone
+// before that, the request goes with it and a dialog opened since stays.
+TEST_F(CueDialogsTest, AClosedDialogsLateUnloadLeavesTheNextDialogAlone) {
+    load({{"1.00", "Act 1"}});
+    const std::pair<WindowId, std::function<void()>> dialogs[] = {
+        {WindowId::renumber, [this] { reg().get<renumber>(WindowId::renumber)->Cancel_Click(); }},
+        {WindowId::actArrange, [this] { reg().get<actArrange>(WindowId::actArrange)->bCancel_Click(); }},
+    };
+    for (const auto& [id, close] : dialogs) {
+        SCOPED_TRACE(windowName(id).toStdString());
+        reg().showWindow(id);
+        close();
+        reg().unloadWindow(id);
+        reg().showWindow(id);
+        settle();
+        EXPECT_TRUE(reg().windowLoaded(id));
+        EXPECT_TRUE(reg().windowShown(id));
+    }
 }
 
 TEST_F(CueDialogsTest, RenumberBoxesTakeDigitsAndPointsUpToTheirLength) {

@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, StagedStopTest,
                                            StopCase{true, "DSplayer.fadeAllAudio(0.4)"}));
 
 TEST_F(CueKeysTest, EscapeWithNothingRunningStopsEverythingAtOnce) {
+    expectSkipped(1);
     load(2);
     processValues().playerFading[2] = true;  // flagged, but the player window finds no fade
     fakes.fake(WindowId::DSplayer).failOn = {"stopcurrentfade"};
@@ -237,6 +238,7 @@ TEST_F(CueKeysTest, ARowClickSelectsTheCueAndHasEveryModuleWindowShowIt) {
 }
 
 TEST_F(CueKeysTest, AFailingModuleInARowClickIsReportedAndTheClickGoesOn) {
+    expectSkipped(1);
     load(2);
     fakes.fake(WindowId::MIDIControl).failOn = {"UpdateMIDI"};
     list->cuelistlv_ItemClick(list->row(3));

@@ -78,6 +78,7 @@ TEST_F(EditTest, AddIsRefusedFrom899OnAndInsertAndEditRefuseWhereTheyCannotAct) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         show() = Show{};
+        cuePositions() = CuePositions{};
         editState() = EditState{};
         appendCue(show(), "5.99");
         appendCue(show(), "6.00");
@@ -135,6 +136,7 @@ TEST_F(EditTest, InsertOpensWithTheProposalAndEditLoadsTheCue) {
 // ---- OK's checks ---------------------------------------------------------------
 
 TEST_F(EditTest, OkChecksTheLinkFieldsWithTheirBoxes) {
+    expectSkipped(1);  // the link target "abc"
     struct Case {
         const char* linktime;
         const char* linkto;
@@ -161,6 +163,7 @@ TEST_F(EditTest, OkChecksTheLinkFieldsWithTheirBoxes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.linktime) + " / " + c.linkto);
         show() = Show{};
+        cuePositions() = CuePositions{};
         editState() = EditState{};
         appendCue(show(), "5.00");
         Edit* e = openAdd();
@@ -225,6 +228,7 @@ TEST_F(EditTest, TheTypedNumberIsStoredOnlyWhereItFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.typed);
         show() = Show{};
+        cuePositions() = CuePositions{};
         editState() = EditState{};
         calls().clear();
         // Add goes after 4.50; insert between 3.00 and 4.00; edit changes
@@ -402,6 +406,7 @@ TEST_F(EditTest, AProgramChangeIsAskedAboutAsShownAndStoredAsTheProgramInEveryMo
     for (int16_t mode : {kEditAdd, kEditInsert, kEditEdit}) {
         SCOPED_TRACE(mode);
         show() = Show{};
+        cuePositions() = CuePositions{};
         editState() = EditState{};
         const int16_t first = appendCue(show(), "1.00");
         const int16_t holder = appendCue(show(), "2.00");

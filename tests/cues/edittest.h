@@ -30,11 +30,6 @@ protected:
         // rows after a commit.
         fakes.use<Iclist>();
         fakes.use<IExpandedView>();
-        editState() = EditState{};
-    }
-    void TearDown() override {
-        editState() = EditState{};
-        ZelTest::TearDown();
     }
 
 public:

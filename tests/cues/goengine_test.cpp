@@ -66,6 +66,7 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
 // A failing module shows the box and every later step still runs; each
 // failing step shows its own box.
 TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
+    expectSkipped(2);
     buildShow(2, [](int, CueRecord& c) { c.mediaEvent = 1, c.midiEvent = 1, c.mscEvent = 1, c.serialEvent = 1; });
     processValues().opLogOn = true;
     fakes.fake(WindowId::MIDIControl).failOn << "CueMIDI";
@@ -258,6 +259,7 @@ TEST_F(GoEngineTest, ScrollsTheCurrentRowHalfAWindowAboveTheBottom) {
 // A GO arriving while one runs (here from inside the failure box) waits for
 // the running GO to end, which fires all its modules for its own cue.
 TEST_F(GoEngineTest, AGoArrivingDuringAGoRunsRightAfterIt) {
+    expectSkipped(1);
     buildShow(3, [](int, CueRecord& c) { c.midiEvent = 1, c.mscEvent = 1; });
     processValues().opLogOn = true;
     RecordingFake& midi = fakes.fake(WindowId::MIDIControl);

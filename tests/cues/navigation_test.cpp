@@ -76,6 +76,7 @@ TEST_F(NavigationTest, BackStopsARunningLinkCountdown) {
 // A back that fails half-way is reported and must leave the list answering
 // row clicks: the busy flag is cleared on the way out.
 TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) {
+    expectSkipped(1);
     load(3);
     list->cueadvance();
     list->cueadvance();
@@ -96,6 +97,7 @@ TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) 
 }
 
 TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
+    expectSkipped(1);  // the round whose MIDI module fails
     struct Case {
         bool dsAvailable;
         const char* failing;  // MIDIControl call that fails, or ""

@@ -75,6 +75,7 @@ TEST_F(SnapshotTest, PositioningWithoutTimeLeftStopsTheCount) {
 }
 
 TEST_F(SnapshotTest, AFailingStepShowsTheSnapshotBoxAndPositioningGoesOn) {
+    expectSkipped(1);
     const int16_t n = addSnapshot(2, 0);
     fakes.fake(WindowId::extTrig).failOn << "updateTriglist";
     engine->snapshotCuePosition(n);
@@ -89,6 +90,7 @@ TEST_F(SnapshotTest, AFailingStepShowsTheSnapshotBoxAndPositioningGoesOn) {
 // The data of a snapshot's cue: every module but the wave players, for that
 // cue; the selected cue is given back, also after a failure.
 TEST_F(SnapshotTest, CueDataFiresEveryModuleButTheWavePlayers) {
+    expectSkipped(1);
     cuePositions().selectedCue = 4;
     calls().clear();
     engine->snapshotCueData(2);

@@ -1,13 +1,25 @@
 #include "support/zeltest.h"
 
-#include "core/positions.h"
-#include "core/processvalues.h"
-#include "core/settings.h"
-#include "core/show.h"
+#include "core/processstate.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <iostream>
 
 namespace zel::test {
 
 namespace {
+
+// Runs what is posted, including deferred deletes, until nothing is left
+// (a handler may post again; a few rounds settle it).
+void drainPostedEvents() {
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 std::vector<SubsystemsUnderTest::Register>& underTest() {
     static std::vector<SubsystemsUnderTest::Register> registers;
     return registers;
@@ -28,21 +40,33 @@ void ZelTest::SetUp() {
     time_ = std::make_shared<VirtualTime>();
     auto prompter = std::make_unique<TestPrompter>();
     prompter_ = prompter.get();
-    platform_ = std::make_unique<Platform>(std::move(prompter), time_, time_, settingsDir_->path());
+    auto log = std::make_unique<RecordingLog>();
+    log_ = log.get();
+    platform_ = std::make_unique<Platform>(std::move(prompter), time_, time_, settingsDir_->path(), std::move(log));
     Platform::install(platform_.get());
-    registry().reset();
-    registry().clearFactories();
-    show() = Show{};
-    cuePositions() = CuePositions{};
-    settings() = RegistrySettings{};
-    processValues() = ProcessValues{};
+    resetProcessState();
+    // Registering also registers each subsystem's process reset.
     SubsystemsUnderTest::registerAll(registry());
 }
 
 void ZelTest::TearDown() {
+    // What the test left posted still runs against its own platform.
+    drainPostedEvents();
     registry().reset();
+    drainPostedEvents();
+    const std::vector<SkippedStep> skips = log_->skips();
+    if (static_cast<int>(skips.size()) != expectedSkips_) {
+        ADD_FAILURE() << "expected " << expectedSkips_ << " skipped step(s), the log has " << skips.size() << ":\n"
+                      << log_->skipReport().toStdString();
+    } else if (HasFailure() && !skips.empty()) {
+        std::cerr << "skipped steps of this test:\n" << log_->skipReport().toStdString();
+    }
     fakes.reset();
+    resetProcessState();
+    drainPostedEvents();
     Platform::install(nullptr);
+    log_ = nullptr;
+    prompter_ = nullptr;
     platform_.reset();
     time_.reset();
     settingsDir_.reset();

@@ -1,13 +1,15 @@
 #pragma once
 // Fixture for tests that touch the program: a platform of fakes (test
-// prompter, virtual time, a temporary settings folder), an empty window
-// registry with the subsystems this test binary tests registered, and the
-// recording fakes a test chooses (fakes.use<IDSplayer>()), all fresh for
-// every test.
+// prompter, virtual time, a recording log, a temporary settings folder), an
+// empty window registry with the subsystems this test binary tests
+// registered, the recording fakes a test chooses (fakes.use<IDSplayer>()),
+// and every registered subsystem's process state fresh, for every test. A
+// test fails when a step was skipped that it did not expect.
 
 #include "core/windowregistry.h"
 #include "fakes/fakes.h"
 #include "platform/platform.h"
+#include "platform/recordinglog.h"
 #include "platform/testprompter.h"
 #include "platform/virtualtime.h"
 
@@ -36,6 +38,7 @@ protected:
 
     TestPrompter& prompter() { return *prompter_; }
     VirtualTime& time() { return *time_; }
+    RecordingLog& log() { return *log_; }
     QString settingsFolder() const { return settingsDir_->path(); }
     WindowRegistry& reg() { return registry(); }
     // What the fakes recorded, in order.
@@ -43,11 +46,17 @@ protected:
 
     Fakes fakes;
 
+    // The number of failing steps this test provokes and expects to be
+    // skipped (recorded in the log); any other number fails the test.
+    void expectSkipped(int n) { expectedSkips_ = n; }
+
 private:
     std::unique_ptr<QTemporaryDir> settingsDir_;
     std::shared_ptr<VirtualTime> time_;
     TestPrompter* prompter_ = nullptr;
+    RecordingLog* log_ = nullptr;
     std::unique_ptr<Platform> platform_;
+    int expectedSkips_ = 0;
 };
 
 }  // namespace zel::test

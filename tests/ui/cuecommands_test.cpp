@@ -43,6 +43,9 @@ TEST_F(NavigationTest, TheMainWindowsCueCommandsReachTheCueList) {
     run(main->action(Cmd::mnuSendcue), "F12 hidden");
     EXPECT_EQ(cuePositions().currentCue, 0);
     reg().showWindow(WindowId::clist);
+    // Tall enough for a GO to scroll half a page ahead: in a list shorter
+    // than its header area that step fails and the GO shows its box.
+    list->resizeOuterTwips(7605, 7950);
     reg().modalOpen = true;
     run(main->action(Cmd::mnuSendcue), "F12 modal");
     EXPECT_EQ(cuePositions().currentCue, 0);

@@ -149,6 +149,7 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
 // A failing step after the read used to leave a half-opened show that looked
 // fine: it is now named in a box, and the steps after it do not run.
 TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
+    expectSkipped(1);
     const QString good = writeShow("good.zel");
     fakes.fake(WindowId::timecode).failOn = {"buildTCTable"};
     EXPECT_FALSE(z->openShowAt(good, false));

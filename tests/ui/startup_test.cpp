@@ -38,10 +38,6 @@ protected:
         fakes.use<IEdit>();
         ASSERT_TRUE(dir_.isValid());
     }
-    void TearDown() override {
-        Startup::releaseInstanceLock();
-        ZelTest::TearDown();
-    }
     bool start(const QStringList& args = {}) {
         Startup::StartOptions o;
         o.lockFolder = settingsFolder();

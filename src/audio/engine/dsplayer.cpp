@@ -30,8 +30,6 @@ std::size_t ix(int p) { return static_cast<std::size_t>(p); }
 WavePlayers& wp() { return wavePlayers(); }
 PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
 
-QString twoDigits(int32_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
 QString playerTime(int32_t seconds) { return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60); }
@@ -72,6 +70,7 @@ void DSplayer::dsplayerload() {
         fadeSetups.assign(size, 0);
         syncList.assign(1, 0);
     } catch (...) {
+        logSkipped();
         declarations::showError(QStringLiteral("DSPlayer dsplayerload"), QStringLiteral("Unable to create default view"),
                                 QStringLiteral("WavPlayer"));
     }
@@ -177,6 +176,7 @@ void DSplayer::cuePlay() {
             }
         }
     } catch (...) {
+        logSkipped();
         // The pass ends here; its held players will not start, so they are
         // not left marked playing.
         stopHeld(held);

@@ -17,6 +17,7 @@
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
+#include "core/attempt.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
@@ -31,14 +32,6 @@
 namespace zel {
 
 namespace {
-
-template <class F>
-void attempt(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 std::size_t ix(int p) { return static_cast<std::size_t>(p); }
 WavePlayers& wp() { return wavePlayers(); }

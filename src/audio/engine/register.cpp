@@ -2,7 +2,10 @@
 
 #include "api/soundengine.h"
 #include "audio/engine/dsplayer.h"
+#include "audio/engine/playerstate.h"
+#include "audio/engine/wavestream.h"
 #include "audio/engine/zeldsound.h"
+#include "core/processstate.h"
 #include "core/windowregistry.h"
 
 namespace zel {
@@ -23,6 +26,16 @@ public:
 void registerAudioEngine(WindowRegistry& reg) {
     reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
     reg.setComponent(WindowId::ZelDSound, [] { return std::make_shared<WaveSoundEngine>(); });
+    // The engine's devices and buffers (closed while the platform's sound
+    // system that made them is still there), the players' tables, their
+    // stream state and what the last load left, as a fresh process has them.
+    addProcessReset("audio.engine", [] {
+        ZelDSound::releaseSoundRoot();
+        ZelDSound::state() = ZelDSound::EngineState{};
+        wavePlayers() = WavePlayers{};
+        ZelDSound::initEngineArrays(kPlayerCount);
+        ZelDSound::waveValues() = ZelDSound::WaveValues{};
+    });
 }
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
 #include "core/show.h"
+#include "platform/log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,15 +26,19 @@ void box(const char* text) {
                          QString::fromLatin1(kDSoundTitle));
 }
 
-// A stream failure shows its box once per player until the player is
-// started again: a fault that repeats would otherwise open a box every tick.
-void streamFailure(int player, const char* text) {
+// A stream failure shows its box, and goes to the log, once per player
+// until the player is started again: a fault that repeats would otherwise
+// open a box and write a line every tick. Called while the failure is
+// being handled.
+void streamFailure(int player, const char* text, std::source_location where = std::source_location::current()) {
     PlayerWave& w = wave(player);
     if (w.failureShown) return;
     w.failureShown = true;
+    logSkipped(where);
     try {
         box(text);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -223,6 +228,7 @@ void loadWaveToBuffer(const QString& path, int player, int16_t& buss, int32_t st
         w.blocksPlayed = 0;
         w.playLengthBytes = float(w.wavDataSize);
     } catch (...) {
+        logSkipped();
         box(kNotCapable);
     }
 }
@@ -249,11 +255,13 @@ void verifyWaveFile(const QString& path, int player) {
         closeFile(*w);
         v.waveVerified = true;
     } catch (...) {
+        logSkipped();
         v.waveVerified = false;
         if (w) closeFile(*w);
         try {
             box(kUnableToVerify);
         } catch (...) {
+            logSkipped();
         }
     }
 }
@@ -398,6 +406,7 @@ void updatePlayPosition(int player) {
         const int64_t base = p + c - w.bufferBytes - w.wavDataStart;
         w.playPosBytes = float(c <= w.halfBytes ? base : base - w.halfBytes);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -410,6 +419,7 @@ void updateEndPosition(int player) {
         const int64_t e = w.streamEndOffset;
         w.playPosBytes = float(c > e ? w.wavDataSize - (w.bufferBytes - c + e) : w.wavDataSize - (e - c));
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -418,6 +428,7 @@ void updateBlockCount(int player) {
         PlayerWave& w = wave(player);
         setBlocksFromFile(w, w.bufferBytes);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -428,6 +439,7 @@ bool startPlayerBuffer(int player, bool loop) {
         playerBuffer(player).play(w.bufferBytes == kWholeFileBuffer ? loop : true);
         return true;
     } catch (...) {
+        logSkipped();
         return false;
     }
 }
@@ -440,6 +452,7 @@ void pauseResumePlayer(int player, bool resume) {
         }
         resumePlayer(player);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -449,6 +462,7 @@ void resumePlayer(int player) {
         const bool loop = wavePlayers().playerStatus.at(std::size_t(player)).loop != 0;
         playerBuffer(player).play(w.bufferBytes == kWholeFileBuffer ? loop : true);
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -479,6 +493,7 @@ void seekPlayer(int player, int32_t& offset, bool paused) {
         w.firstHalfFilled = false;
         w.secondHalfFilled = true;
     } catch (...) {
+        logSkipped();
     }
 }
 
@@ -486,10 +501,12 @@ void stopPlayerStream(int player) {
     try {
         playerBuffer(player).stop();
     } catch (...) {
+        logSkipped();
     }
     try {
         closeFile(wave(player));
     } catch (...) {
+        logSkipped();
     }
 }
 

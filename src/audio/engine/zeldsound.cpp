@@ -124,6 +124,7 @@ void initDirectSound() {
         setWavPlayerMenus(true, false);
         if (settings().softwareSync) startKeepAliveBuffers();
     } catch (...) {
+        logSkipped();
         const QString description = devices.empty() ? QString() : QString::fromStdString(devices[0].description);
         attempt([&] {
             declarations::msgBox(QStringLiteral("Failure in Primary Sound Driver: ") + description +
@@ -173,6 +174,7 @@ int16_t reInitSoundDevices() {
         if (settings().softwareSync) startKeepAliveBuffers();
         return -1;
     } catch (...) {
+        logSkipped();
         return static_cast<int16_t>(buss);
     }
 }

@@ -44,6 +44,8 @@ protected:
         dsplayer().cuePlay();
     }
     bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
+    // The list shows the cues added so far, as a show opened for a GO does.
+    void showCues() { list->UpdateCuelist(); }
 
     clist* list = nullptr;
 };
@@ -147,6 +149,7 @@ TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
     play(c1, 4, file("short.wav", wav(Fmt{}, stereo16(14400)))).autoFollow = true;  // 0.3 s
     play(c2, 6, file("long.wav", wav(Fmt{}, stereo16(240000))));
 
+    showCues();
     list->cueadvance();
     EXPECT_EQ(cuePositions().currentCue, c1);
     EXPECT_TRUE(active(4));
@@ -171,6 +174,7 @@ TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
     event(c2, 1).action = kWavStop;
     play(c3, 2, f);
     settings().cancelAuto = false;
+    showCues();
     list->cueadvance();
     list->cueadvance();
     EXPECT_EQ(cuePositions().currentCue, c3);
@@ -184,6 +188,7 @@ TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {
     const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
     play(c1, 1, f).autoFollow = true;
     play(c2, 2, f).autoFollow = true;
+    showCues();
     list->cueadvance();
     dsplayer().stopallplayers();
     EXPECT_FALSE(active(1));

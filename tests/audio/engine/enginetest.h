@@ -1,6 +1,7 @@
 #pragma once
 // Fixture for the sound engine: the test platform with an offline sound
-// system whose devices a test chooses, and the engine's state fresh.
+// system whose devices a test chooses (the fixture below it keeps the
+// engine's state fresh).
 
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
@@ -17,19 +18,11 @@ class EngineTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        ZelDSound::state() = ZelDSound::EngineState{};
-        wavePlayers() = WavePlayers{};
         auto sound = std::make_unique<sound::OfflineSystem>(std::vector<sound::OfflineSystem::DeviceConfig>{
             {"Desk Left", "desk_left", 48000}, {"Desk Right", "desk_right", 48000}, {"Booth", "booth", 44100}});
         offline_ = sound.get();
         platform().setSound(std::move(sound));
     }
-    void TearDown() override {
-        ZelDSound::releaseSoundRoot();
-        ZelDSound::state() = ZelDSound::EngineState{};
-        ZelTest::TearDown();
-    }
-
     sound::OfflineSystem& offline() { return *offline_; }
     QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
 

@@ -104,6 +104,7 @@ TEST_F(WaveFileTest, HeaderTable) {
 }
 
 TEST_F(WaveFileTest, AFormatTheDeviceRefusesShowsNotCapable) {
+    expectSkipped(1);
     // A rate of 0 divides nothing, so the header passes; the device refuses it.
     const QString path = file("zero.wav", wav(Fmt{.rate = 0, .avg = 4}, stereo16(10)));
     verifyWaveFile(path, 1);

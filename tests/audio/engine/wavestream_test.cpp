@@ -179,7 +179,9 @@ TEST_F(StreamTest, AStartPointBeyondTheDataPlaysFromTheBeginning) {
     expectFile(0, 10000, 300 * 48);
 }
 
+// The log, like the box, hears of a failure once per start, not every tick.
 TEST_F(StreamTest, ARepeatingStreamFailureShowsItsBoxOnceUntilThePlayerStartsAgain) {
+    expectSkipped(2);
     const QString path = file("a.wav", wav(Fmt{}, stereo16(k25)));
     start(1, path, false);
     wave(1).file.reset();  // the file handle is gone: every refill fails
@@ -187,6 +189,9 @@ TEST_F(StreamTest, ARepeatingStreamFailureShowsItsBoxOnceUntilThePlayerStartsAga
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].text, "DirectSound Error! [Errorcode 1]");
     EXPECT_EQ(prompter().boxes()[0].title, "Zel DirectSound");
+    ASSERT_EQ(log().skips().size(), 1u);
+    EXPECT_EQ(log().skips()[0].category(), "zel.audio");
+    EXPECT_EQ(log().skips()[0].what, "the player has no open file");
     start(1, path, false);
     wave(1).file.reset();
     run(900);

@@ -94,7 +94,6 @@ protected:
         ASSERT_TRUE(ZelDSound::dsAvailable());
         player_ = reg().get<DSplayer>(WindowId::DSplayer);
         ASSERT_NE(player_, nullptr);
-        ZelDSound::waveValues() = ZelDSound::WaveValues{};
     }
 
     DSplayer& dsplayer() { return *player_; }

@@ -2,6 +2,7 @@
 // offline sound system.
 
 #include "audio/engine/enginetest.h"
+#include "audio/engine/wavestream.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -15,6 +16,30 @@ namespace {
 using namespace ZelDSound;
 
 class DSoundTest : public EngineTest {};
+
+// What one test leaves in the engine is gone for the next: its devices
+// are closed while the sound system that made them is still there.
+TEST_F(DSoundTest, TheEnginesStateIsFreshForTheNextTest) {
+    initDirectSound();
+    ASSERT_TRUE(dsAvailable());
+    wavePlayers().playerActive[3] = true;
+    wavePlayers().playerStatus[3].title = QStringLiteral("left over.wav");
+    playerWaves()[3].wavDataSize = 1234;
+    waveValues().waveVerified = true;
+    muteOutputs();
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(dsAvailable());
+    EXPECT_TRUE(state().dsDevices.empty());
+    EXPECT_TRUE(state().playerBuffers.empty());
+    EXPECT_EQ(state().devicesInUse, std::vector<int16_t>{0});
+    EXPECT_FALSE(outputsMuted());
+    EXPECT_FALSE(wavePlayers().playerActive[3]);
+    EXPECT_EQ(wavePlayers().playerStatus[3], PlayerStatus{});
+    EXPECT_EQ(playerWaves().size(), std::size_t(kPlayerCount + 1));
+    EXPECT_EQ(playerWaves()[3].wavDataSize, 0);
+    EXPECT_FALSE(waveValues().waveVerified);
+}
 
 TEST_F(DSoundTest, NoDeviceLeavesTheEngineUnavailableWithoutABox) {
     offline().setDevices({});
@@ -64,6 +89,7 @@ TEST_F(DSoundTest, StartUpOpensTheFirstDeviceAsBuss1) {
 }
 
 TEST_F(DSoundTest, AFailingPrimaryDriverIsReported) {
+    expectSkipped(1);
     offline().setCreateFails("desk_left", true);
     initDirectSound();
 
@@ -138,6 +164,7 @@ TEST_F(DSoundTest, MissingDevicesAreCountedPerBuss) {
 }
 
 TEST_F(DSoundTest, AFailingDeviceIsReportedByItsBussNumber) {
+    expectSkipped(3);  // one per failing buss table
     initDirectSound();
     ASSERT_TRUE(dsAvailable());
     offline().setCreateFails("booth", true);
@@ -305,6 +332,7 @@ TEST_F(LevelTest, MuteSilencesActivePlayersAndUnmuteRestoresThem) {
 }
 
 TEST_F(LevelTest, AFailingPlayerDoesNotStopTheMuteForTheOthers) {
+    expectSkipped(2);  // the player without a buffer, muted and unmuted
     WavePlayers& wp = wavePlayers();
     wp.playerActive[1] = wp.playerActive[2] = true;
     setPlayerLevel(6, 2);

@@ -1,0 +1,47 @@
+#pragma once
+// The main window for test binaries that do not build the real one: the
+// frame below the main window with every command item and pop-up menu, so
+// the cue list can switch its items as it does under the real window. It
+// keeps what was enabled and ticked and records nothing else.
+
+#include "core/commands.h"
+#include "core/mainwindowbase.h"
+#include "core/windowregistry.h"
+
+#include <QMenu>
+#include <array>
+#include <memory>
+
+namespace zel::test {
+
+class FakeMainWindow : public MainWindowBase {
+public:
+    void setCommandEnabled(Cmd command, bool on) override { enabled_[index(command)] = on; }
+    void setCommandTicked(Cmd command, bool on) override { ticked_[index(command)] = on; }
+    QMenu* popupMenu(Popup menu) override {
+        QMenu*& m = popups_[static_cast<std::size_t>(menu)];
+        if (!m) m = new QMenu(this);
+        return m;
+    }
+
+    bool commandEnabled(Cmd command) const { return enabled_[index(command)]; }
+    bool commandTicked(Cmd command) const { return ticked_[index(command)]; }
+
+    // Registers it as the main window (for binaries without the real one).
+    static void registerAsMainWindow(WindowRegistry& reg) {
+        reg.setMainWindowFactory([] { return std::make_unique<FakeMainWindow>(); });
+    }
+
+private:
+    static std::size_t index(Cmd command) { return static_cast<std::size_t>(command); }
+
+    std::array<bool, kCommandCount> enabled_ = [] {
+        std::array<bool, kCommandCount> all{};
+        all.fill(true);
+        return all;
+    }();
+    std::array<bool, kCommandCount> ticked_{};
+    std::array<QMenu*, kPopupCount> popups_{};
+};
+
+}  // namespace zel::test
