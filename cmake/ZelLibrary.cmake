@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/ZelPrecompiledHeaders.cmake)
+
 # zel_library(NAME SOURCES... DEPENDS libs...)
 # One static library per subsystem folder; include paths are rooted at src/
 # so headers are included as "core/windowregistry.h".
@@ -6,6 +8,7 @@ function(zel_library name)
   add_library(${name} STATIC ${ZL_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ZL_DEPENDS})
+  zel_precompile(${name})
 endfunction()
 
 # zel_test(NAME [PLAIN] SOURCES... DEPENDS libs...)
@@ -20,6 +23,7 @@ function(zel_test name)
   else()
     target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
   endif()
+  zel_precompile(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
