@@ -16,6 +16,9 @@ public:
     // Opens one device per buss of newBussTable: -1 on success, else the
     // position of the buss that failed (0: no device or no buss).
     virtual int16_t reInitSoundDevices() = 0;
+    // The engine has a device open and can play; the cue list fires the
+    // wave players only then.
+    virtual bool dsAvailable() = 0;
 };
 
 template <>

@@ -115,6 +115,7 @@ TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
         void initDirectSound() override {}
         int16_t countMissingDevices() override { return 2; }
         int16_t reInitSoundDevices() override { return -1; }
+        bool dsAvailable() override { return false; }
         int& alive;
     };
     int alive = 0, created = 0;

@@ -285,6 +285,10 @@ bool DSplayer::stopcurrentfade() {
     return any;
 }
 
+bool DSplayer::playerFading(int16_t player) {
+    return player >= 1 && player <= kPlayerCount && wp().playerFading.at(ix(player));
+}
+
 void DSplayer::cuePausePlayer(int16_t p) {
     attempt([&] {
         if (!wp().playerActive.at(ix(p)) || status(p).paused) return;

@@ -38,6 +38,7 @@ public:
     void backcue(int16_t previous) override;
     void stopallplayers() override;
     bool stopcurrentfade() override;
+    bool playerFading(int16_t player) override;
     void fadeAllAudio(double fadeTime) override;
     void autoFadePlayer(double fadeTime, int16_t player) override;
     void completeFades() override;

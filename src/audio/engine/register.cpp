@@ -16,6 +16,7 @@ public:
     void initDirectSound() override { ZelDSound::initDirectSound(); }
     int16_t countMissingDevices() override { return ZelDSound::countMissingDevices(); }
     int16_t reInitSoundDevices() override { return ZelDSound::reInitSoundDevices(); }
+    bool dsAvailable() override { return ZelDSound::dsAvailable(); }
 };
 
 }  // namespace

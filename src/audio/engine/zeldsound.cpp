@@ -3,7 +3,6 @@
 
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
-#include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
@@ -72,7 +71,7 @@ void createPlaceholders(EngineState& st, sound::SoundDevice& device) {
 double& masterLevel() { return settings().masterLevel; }
 
 // The cue list fires the wave players only while the engine can play.
-void setAvailable(bool on) { processValues().dsAvailable = on; }
+void setAvailable(bool on) { state().available = on; }
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 
 #include "audio/engine/busses.h"
 #include "audio/engine/levellaw.h"
-#include "core/processvalues.h"
 #include "platform/sound/soundsystem.h"
 
 #include <QString>
@@ -55,11 +54,13 @@ struct EngineState {
     // 1.0 while the outputs are not muted; while muted, the system level to
     // return to (a system level of +1 dB never occurs).
     double savedMasterLevel = 1.0;
+    // The engine has an open device and can play.
+    bool available = false;
 };
 
 EngineState& state();
-// The engine has an open device and can play; the cue list reads the same value.
-inline bool dsAvailable() { return processValues().dsAvailable; }
+// The engine has an open device and can play (ISoundEngine::dsAvailable).
+inline bool dsAvailable() { return state().available; }
 // The player's buffer; throws when the player has none.
 sound::SoundBuffer& playerBuffer(int player);
 

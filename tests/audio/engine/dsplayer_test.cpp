@@ -2,7 +2,6 @@
 
 #include "audio/engine/wavetest.h"
 #include "core/positions.h"
-#include "core/processvalues.h"
 #include "core/settings.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
@@ -23,7 +22,7 @@ class CuePlayTest : public WaveTest {
 protected:
     void SetUp() override {
         WaveTest::SetUp();
-        ASSERT_TRUE(processValues().dsAvailable);
+        ASSERT_TRUE(dsAvailable());
         list = reg().get<clist>(WindowId::clist);
     }
     int16_t addCue(const char* number) {
