@@ -237,6 +237,10 @@ public:
     int16_t countMissingDevices() override { return -1; }
     int16_t reInitSoundDevices() override { return -1; }
     bool dsAvailable() override { return false; }
+    SoundEngineEvents& events() override { return events_; }
+
+private:
+    SoundEngineEvents events_;  // never announces anything
 };
 
 class TimecodePlaceholder final : public PlaceholderWindow, public Itimecode {

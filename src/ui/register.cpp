@@ -1,6 +1,7 @@
 #include "ui/register.h"
 
 #include "api/dsplayer.h"
+#include "api/soundengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -142,6 +143,20 @@ void wireCueCommands(Zel& z) {
     }
 }
 
+// The WavPlayer items follow whether the sound engine can play.
+void followSoundEngine(Zel& z) {
+    Zel* main = &z;
+    QObject::connect(&win<ISoundEngine>().events(), &SoundEngineEvents::playersAvailable, &z,
+                     [main](bool available, bool closed) {
+                         for (const char* name : {"mnuDsplayer", "mnuDslist"}) {
+                             QAction* a = main->item(QString::fromLatin1(name));
+                             if (!a) continue;
+                             if (closed) main->setTick(a, false);
+                             main->setItemEnabled(a, available);
+                         }
+                     });
+}
+
 }  // namespace
 
 void registerUi(WindowRegistry& reg) {
@@ -150,6 +165,7 @@ void registerUi(WindowRegistry& reg) {
         wireCueEditing(*z);
         wireCueListMenu(*z);
         wireCueCommands(*z);
+        followSoundEngine(*z);
         return z;
     });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });

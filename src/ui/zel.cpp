@@ -575,14 +575,7 @@ void Zel::closeShowWindows() {
                                          WindowId::MSC,      WindowId::network,   WindowId::Comments,
                                          WindowId::timecode, WindowId::midiSeq,   WindowId::clist,
                                          WindowId::serial,   WindowId::extTrig};
-    for (WindowId id : kKept) {
-        attempt([&] {
-            ToolWindow* w = reg.loadedWindow(id);
-            if (!w) return;
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();
-            else w->hide();
-        });
-    }
+    for (WindowId id : kKept) attempt([&] { reg.hideFrame(id); });
     for (const char* name : {"mnuWave", "mnuComments", "mnuControl", "mnuDsplayer", "mnuMessaging", "mnuMidiSeq",
                              "mnuTimecode", "mnuShowControl", "mnuCuelist"})
         attempt([&] { setTick(item(QString::fromLatin1(name)), false); });

@@ -116,6 +116,8 @@ TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
         int16_t countMissingDevices() override { return 2; }
         int16_t reInitSoundDevices() override { return -1; }
         bool dsAvailable() override { return false; }
+        SoundEngineEvents& events() override { return events_; }
+        SoundEngineEvents events_;
         int& alive;
     };
     int alive = 0, created = 0;

@@ -22,6 +22,11 @@ public:
     }
     // A query: not recorded.
     bool dsAvailable() override { return available; }
+    // A test announces through it as the engine would.
+    SoundEngineEvents& events() override { return events_; }
+
+private:
+    SoundEngineEvents events_;
 };
 
 template <>

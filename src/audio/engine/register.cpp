@@ -17,6 +17,7 @@ public:
     int16_t countMissingDevices() override { return ZelDSound::countMissingDevices(); }
     int16_t reInitSoundDevices() override { return ZelDSound::reInitSoundDevices(); }
     bool dsAvailable() override { return ZelDSound::dsAvailable(); }
+    SoundEngineEvents& events() override { return ZelDSound::events(); }
 };
 
 }  // namespace
