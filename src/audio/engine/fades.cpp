@@ -68,14 +68,14 @@ int16_t panValue(double pan) { return static_cast<int16_t>(std::clamp(pan, -100.
 
 }  // namespace
 
-int DSplayer::fadeInterval() const {
+int WaveEngine::fadeInterval() const {
     const int ms = fadetimer ? fadetimer->interval() : 0;
     return ms > 0 ? ms : 50;
 }
 
 // ---- Set-ups ---------------------------------------------------------------
 
-void DSplayer::beginFade(int16_t p) {
+void WaveEngine::beginFade(int16_t p) {
     fading(p) = true;
     fadeStart.at(ix(p)) = platform().clock().now();
     fadeDone.at(ix(p)) = 0;
@@ -83,7 +83,7 @@ void DSplayer::beginFade(int16_t p) {
     enableFadeTimer();
 }
 
-void DSplayer::enableFadeTimer() {
+void WaveEngine::enableFadeTimer() {
     if (fadetimer->enabled()) return;
     const auto now = platform().clock().now();
     const std::chrono::milliseconds interval(fadeInterval());
@@ -94,7 +94,7 @@ void DSplayer::enableFadeTimer() {
     fadetimer->setEnabled(true);
 }
 
-void DSplayer::startCueFade(int16_t p) {
+void WaveEngine::startCueFade(int16_t p) {
     const int16_t selected = cuePositions().selectedCue;
     // A copy: the auto-follow of a stop below may run another cue.
     const WavEvent e = wavEvents(p, eventRow);
@@ -129,7 +129,7 @@ void DSplayer::startCueFade(int16_t p) {
     if (e.autoFollow) attempt([&] { autoArm.at(ix(p)) = zel::show().cueList.at(ix(selected)).wavRow; });
 }
 
-void DSplayer::fadeToSilence(int16_t p, double fadeTime) {
+void WaveEngine::fadeToSilence(int16_t p, double fadeTime) {
     const float n = static_cast<float>(1000.0 / fadeInterval() * fadeTime);
     attempt([&] { levelStep.at(ix(p)) = (100 - ZelDSound::getPlayerLevel(p)) / n; });
     attempt([&] { levelTarget.at(ix(p)) = 100; });
@@ -146,7 +146,7 @@ void DSplayer::fadeToSilence(int16_t p, double fadeTime) {
 // A fade to silence of a player that is already silent has no step to take
 // and would never end, keeping the player marked fading (and the next
 // Escape spent on cancelling it): it ends at once at silence.
-void DSplayer::endStillFades(const std::vector<int16_t>& players) {
+void WaveEngine::endStillFades(const std::vector<int16_t>& players) {
     for (int16_t p : players)
         attempt([&] {
             const double step = levelStep.at(ix(p));
@@ -159,7 +159,7 @@ void DSplayer::endStillFades(const std::vector<int16_t>& players) {
         });
 }
 
-void DSplayer::fadeAllAudio(double fadeTime) {
+void WaveEngine::fadeAllAudio(double fadeTime) {
     std::vector<int16_t> faded;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
@@ -171,7 +171,7 @@ void DSplayer::fadeAllAudio(double fadeTime) {
     endStillFades(faded);
 }
 
-void DSplayer::autoFadePlayer(double fadeTime, int16_t player) {
+void WaveEngine::autoFadePlayer(double fadeTime, int16_t player) {
     attempt([&] {
         if (!wp().playerActive.at(ix(player))) return;
         fadeToSilence(player, fadeTime);
@@ -182,7 +182,7 @@ void DSplayer::autoFadePlayer(double fadeTime, int16_t player) {
 
 // ---- The tick --------------------------------------------------------------
 
-void DSplayer::fadetimer_Timer() {
+void WaveEngine::fadetimer_Timer() {
     bool any = false;
     const auto now = platform().clock().now();
     const std::chrono::nanoseconds interval = std::chrono::milliseconds(fadeInterval());
@@ -206,7 +206,7 @@ void DSplayer::fadetimer_Timer() {
 // One step of player p: the level part, the pan part and the count. The
 // player's stop and the auto-follow wait until the step is done (endStep),
 // so that the next cue, which may act on this player, finds it finished.
-DSplayer::StepEnd DSplayer::fadeStep(int16_t p) {
+WaveEngine::StepEnd WaveEngine::fadeStep(int16_t p) {
     StepEnd end;
     const std::size_t i = ix(p);
     const double ls = levelStep.at(i);
@@ -274,7 +274,7 @@ DSplayer::StepEnd DSplayer::fadeStep(int16_t p) {
     return end;
 }
 
-void DSplayer::endStep(int16_t p, StepEnd end) {
+void WaveEngine::endStep(int16_t p, StepEnd end) {
     // stopfile fires an armed auto-follow itself; the cue it fires may arm
     // this player anew, and that arm is not fired here.
     if (end.stop) attempt([&] { stopfile(p); });
@@ -283,7 +283,7 @@ void DSplayer::endStep(int16_t p, StepEnd end) {
 
 // ---- Ending and stopping fades ---------------------------------------------
 
-void DSplayer::completeFades() {
+void WaveEngine::completeFades() {
     std::vector<std::pair<int16_t, uint64_t>> running;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
@@ -311,13 +311,13 @@ void DSplayer::completeFades() {
     if (!any) attempt([&] { fadetimer->setEnabled(false); });
 }
 
-void DSplayer::stopFade(int16_t player) {
+void WaveEngine::stopFade(int16_t player) {
     attempt([&] { fading(player) = false; });
 }
 
 // ---- Levels, strips and the overview ---------------------------------------
 
-void DSplayer::applyLevel(int16_t p, double level) {
+void WaveEngine::applyLevel(int16_t p, double level) {
     PlayerStatus& ps = status(p);
     // A muted or solo-silenced strip keeps its buffer silent; the level is
     // only recorded, for the mixer to restore.
@@ -325,21 +325,21 @@ void DSplayer::applyLevel(int16_t p, double level) {
     ps.level = level;
 }
 
-void DSplayer::showLevel(int16_t p, double level) {
+void WaveEngine::showLevel(int16_t p, double level) {
     if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().changeFader(p, level);
 }
 
-void DSplayer::showPan(int16_t p, double pan) {
+void WaveEngine::showPan(int16_t p, double pan) {
     if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().changePan(p, pan);
 }
 
-void DSplayer::refreshOverview() {
+void WaveEngine::refreshOverview() {
     attempt([] {
         if (registry().windowShown(WindowId::dslist)) win<Idslist>().updatedslist();
     });
 }
 
-void DSplayer::fireAutoFollow(int16_t p) {
+void WaveEngine::fireAutoFollow(int16_t p) {
     attempt([&] {
         if (autoArm.at(ix(p)) == 0) return;
         autoArm.at(ix(p)) = 0;

@@ -2,6 +2,7 @@
 
 #include "api/soundengine.h"
 #include "audio/engine/dsplayer.h"
+#include "audio/engine/dsplayerview.h"
 #include "audio/engine/zeldsound.h"
 #include "core/windowregistry.h"
 
@@ -23,7 +24,11 @@ public:
 }  // namespace
 
 void registerAudioEngine(WindowRegistry& reg) {
-    reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
+    // The engine carries the WavPlayer window's operations; the window is its view.
+    reg.setComponent(WindowId::DSplayer, [] { return std::make_shared<WaveEngine>(); });
+    reg.setFactory(WindowId::DSplayer, [] {
+        return std::make_unique<DSplayer>(dynamic_cast<WaveEngine*>(registry().component(WindowId::DSplayer)));
+    });
     reg.setComponent(WindowId::ZelDSound, [] { return std::make_shared<WaveSoundEngine>(); });
 }
 

@@ -1,10 +1,13 @@
 // Cue playback: GO plays a cue's wave events on the players.
 
+#include "audio/engine/dsplayerview.h"
 #include "audio/engine/wavetest.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
+
+#include <QLabel>
 
 namespace zel::test {
 namespace {
@@ -40,7 +43,7 @@ protected:
     }
     void fire(int16_t c) {
         cuePositions().selectedCue = c;
-        dsplayer().cuePlay();
+        engine().cuePlay();
     }
     bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
 
@@ -56,7 +59,7 @@ TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
     play(c, 3, file("q.wav", wav(Fmt{}, constant(96000, 0, 0)))).loop = true;
     fire(c);
 
-    EXPECT_EQ(dsplayer().syncList, (std::vector<int16_t>{0, 2, 5}));
+    EXPECT_EQ(engine().syncList, (std::vector<int16_t>{0, 2, 5}));
     for (int p : {2, 3, 5}) {
         EXPECT_TRUE(active(p)) << p;
         const PlayerStatus& ps = wavePlayers().playerStatus[std::size_t(p)];
@@ -67,7 +70,7 @@ TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
         EXPECT_EQ(ps.lengthMins * 60 + ps.lengthSecs, 2);
     }
     EXPECT_EQ(wavePlayers().playerStatus[3].loop, -1);
-    EXPECT_TRUE(dsplayer().dstr->enabled());
+    EXPECT_TRUE(engine().dstr->enabled());
     // Both held players are heard from the very first frame after the GO.
     run(30);
     EXPECT_EQ(rec[0], 1000);
@@ -184,15 +187,15 @@ TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {
     play(c1, 1, f).autoFollow = true;
     play(c2, 2, f).autoFollow = true;
     list->cueadvance();
-    dsplayer().stopallplayers();
+    engine().stopallplayers();
     EXPECT_FALSE(active(1));
-    EXPECT_EQ(dsplayer().autoArm[1], 0);
+    EXPECT_EQ(engine().autoArm[1], 0);
     EXPECT_EQ(cuePositions().currentCue, c1);
 
     list->cueadvance();
     ASSERT_TRUE(active(2));
     wavePlayers().playerFading[2] = true;
-    dsplayer().backcue(c2);
+    engine().backcue(c2);
     EXPECT_FALSE(active(2));
     EXPECT_FALSE(wavePlayers().playerFading[2]);
     EXPECT_EQ(cuePositions().currentCue, c2);
@@ -208,7 +211,7 @@ TEST_F(CuePlayTest, KillcueEmptiesTheRowButKeepsItsPointsAndFreesIt) {
     e.multiSync = true;
     e.autoFollow = true;
     int16_t row = cue(show(), c).wavRow;
-    dsplayer().killcue(row);
+    engine().killcue(row);
     const WavEvent& k = show().wavEvents(7, row);
     EXPECT_TRUE(k.title.isEmpty() && k.path.isEmpty());
     EXPECT_EQ(k.level, 0);
@@ -220,18 +223,48 @@ TEST_F(CuePlayTest, KillcueEmptiesTheRowButKeepsItsPointsAndFreesIt) {
     EXPECT_EQ(show().freeWavRows.back(), row);
 }
 
+// The players run without their window; made when first shown, it shows
+// what the engine says of the shown player and follows it.
+TEST_F(CuePlayTest, TheWindowIsAViewOfTheEngineMadeWhenFirstShown) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    play(c1, 1, file("one.wav", wav(Fmt{}, stereo16(5 * 48000))));
+    play(c1, 2, file("two.wav", wav(Fmt{}, stereo16(4 * 48000))));
+    event(c2, 2).action = kWavStop;
+    fire(c1);
+    run(2100);
+    EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
+
+    reg().showWindow(WindowId::DSplayer);
+    auto* view = reg().get<DSplayer>(WindowId::DSplayer);
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&] {
+        return (view->windowTitle() + " | " + view->fileLabel->text() + " | " + view->positionLabel->text())
+            .toStdString();
+    };
+    EXPECT_EQ(shown(), "WavPlayer - Player 1 | one.wav | 00:02 / 00:05");
+    run(1000);
+    EXPECT_EQ(shown(), "WavPlayer - Player 1 | one.wav | 00:03 / 00:05");
+    engine().dslistselect(2);
+    run(30);
+    EXPECT_EQ(shown(), "WavPlayer - Player 2 | two.wav | 00:03 / 00:04");
+    // A stop shows no file and the length the stopping cue's event holds.
+    fire(c2);
+    EXPECT_EQ(shown(), "WavPlayer - Player 2 | <No File Playing> | 00:00 / 00:00");
+}
+
 TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
     const int16_t c = addCue("1.00");
     play(c, 1, file("t.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
     fire(c);
-    dsplayer().dsplayerload();
-    dsplayer().dsplayerload();
-    EXPECT_FALSE(dsplayer().dstr->enabled());
-    EXPECT_EQ(dsplayer().dstr->interval(), 30);
-    EXPECT_FALSE(dsplayer().fadetimer->enabled());
-    EXPECT_EQ(dsplayer().fadetimer->interval(), 50);
+    engine().dsplayerload();
+    engine().dsplayerload();
+    EXPECT_FALSE(engine().dstr->enabled());
+    EXPECT_EQ(engine().dstr->interval(), 30);
+    EXPECT_FALSE(engine().fadetimer->enabled());
+    EXPECT_EQ(engine().fadetimer->interval(), 50);
     EXPECT_FALSE(active(1));
-    EXPECT_EQ(dsplayer().autoArm[1], 0);
+    EXPECT_EQ(engine().autoArm[1], 0);
 }
 
 }  // namespace

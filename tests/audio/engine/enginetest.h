@@ -2,8 +2,10 @@
 // Fixture for the sound engine: the test platform with an offline sound
 // system whose devices a test chooses, and the engine's state fresh.
 
+#include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
+#include "core/win.h"
 #include "platform/sound/offlinesound.h"
 #include "support/zeltest.h"
 
@@ -30,6 +32,8 @@ protected:
     }
 
     sound::OfflineSystem& offline() { return *offline_; }
+    // The wave engine, as the registry hands it out (created on first use).
+    WaveEngine& waveEngine() { return dynamic_cast<WaveEngine&>(win<IDSplayer>()); }
     QAction* menuItem(const char* name) {
         return reg().mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
     }

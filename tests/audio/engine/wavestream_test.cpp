@@ -20,8 +20,8 @@ protected:
         startPlayerBuffer(p, loop);
         wavePlayers().playerActive[std::size_t(p)] = true;
         wavePlayers().playerStatus[std::size_t(p)].loop = loop ? -1 : 0;
-        dsplayer().playerLoop[std::size_t(p)] = loop;
-        dsplayer().dstr->setEnabled(true);
+        engine().playerLoop[std::size_t(p)] = loop;
+        engine().dstr->setEnabled(true);
     }
     bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
 

@@ -2,7 +2,6 @@
 // Wave files built by the tests, and a fixture that runs the wave engine on
 // the offline device: render the sound and let virtual time tick in step.
 
-#include "audio/engine/dsplayer.h"
 #include "audio/engine/enginetest.h"
 #include "audio/engine/wavestream.h"
 
@@ -92,12 +91,11 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         ZelDSound::initDirectSound();
         ASSERT_TRUE(ZelDSound::dsAvailable());
-        player_ = reg().get<DSplayer>(WindowId::DSplayer);
-        ASSERT_NE(player_, nullptr);
+        engine_ = &waveEngine();
         ZelDSound::waveValues() = ZelDSound::WaveValues{};
     }
 
-    DSplayer& dsplayer() { return *player_; }
+    WaveEngine& engine() { return *engine_; }
     sound::OfflineDevice& out(int buss = 1) {
         return dynamic_cast<sound::OfflineDevice&>(*ZelDSound::state().dsDevices.at(std::size_t(buss)));
     }
@@ -126,7 +124,7 @@ protected:
 
 private:
     QTemporaryDir dir_;
-    DSplayer* player_ = nullptr;
+    WaveEngine* engine_ = nullptr;
 };
 
 }  // namespace zel::test
