@@ -1,4 +1,3 @@
-#include "api/clist.h"
 #include "api/dsmixer.h"
 #include "api/dslist.h"
 #include "core/win.h"
@@ -39,6 +38,10 @@ WaveEngine::WaveEngine() : display_{QString::fromLatin1(kNoFile), QStringLiteral
 }
 
 WaveEngine::~WaveEngine() = default;
+
+void WaveEngine::post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
 
 void WaveEngine::showTitle(const QString& title) {
     if (display_.title == title) return;
@@ -230,13 +233,7 @@ void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
         if (registry().windowShown(WindowId::DSMixer))
             win<IDSMixer>().updateMixer();
     });
-    if (fireAuto) {
-        attempt([&] {
-            if (autoArm.at(ix(player)) == 0) return;
-            autoArm.at(ix(player)) = 0;
-            win<Iclist>().cueadvance();
-        });
-    }
+    if (fireAuto) fireAutoFollow(player);
 }
 
 void WaveEngine::stopfile(int16_t player) { stopCommon(player, true); }
@@ -326,10 +323,14 @@ void WaveEngine::killcue(int16_t& row) {
 void WaveEngine::dstr_Timer() { DSTick(); }
 
 void WaveEngine::DSTick() {
+    const Ticking ticking(ticking_);
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             if (!wp().playerActive.at(ix(p))) return;
-            if (ZelDSound::serviceStream(p, playerLoop.at(ix(p)))) stopfile(p);
+            const bool ended = ZelDSound::serviceStream(p, playerLoop.at(ix(p)));
+            if (const char* failure = ZelDSound::takeStreamFailure(p))
+                post([failure] { ZelDSound::showStreamFailure(failure); });
+            if (ended) stopfile(p);
         });
     attempt([&] { showPlayerPosition(); });
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,7 +82,7 @@ public:
     std::vector<double> levelStep, panStep, levelTarget, panTarget, fadeLevel, fadePan;
     // The fade clock of each player: when its fade started, the steps done
     // since, and a count of fade set-ups that tells a fade from the one an
-    // auto-follow set up on the same player in the middle of a tick.
+    // auto-follow set up on the same player while completeFades ran.
     std::vector<std::chrono::nanoseconds> fadeStart;
     std::vector<int64_t> fadeDone;
     std::vector<uint64_t> fadeSetups;
@@ -128,6 +129,19 @@ private:
 
     void showTitle(const QString& title);
     void showPosition(const QString& position);
+
+    // Runs the call once the handler that posts it has returned; dropped
+    // with the engine.
+    void post(std::function<void()> call);
+    // Counts the stream and fade ticks running (time-critical handlers).
+    struct Ticking {
+        explicit Ticking(int& depth) : depth_(depth) { ++depth_; }
+        ~Ticking() { --depth_; }
+        Ticking(const Ticking&) = delete;
+        Ticking& operator=(const Ticking&) = delete;
+        int& depth_;
+    };
+    int ticking_ = 0;
 
     Display display_;
 };

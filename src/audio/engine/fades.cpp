@@ -183,6 +183,7 @@ void WaveEngine::autoFadePlayer(double fadeTime, int16_t player) {
 // ---- The tick --------------------------------------------------------------
 
 void WaveEngine::fadetimer_Timer() {
+    const Ticking ticking(ticking_);
     bool any = false;
     const auto now = platform().clock().now();
     const std::chrono::nanoseconds interval = std::chrono::milliseconds(fadeInterval());
@@ -191,14 +192,7 @@ void WaveEngine::fadetimer_Timer() {
             if (!fading(p)) return;
             any = true;
             const int64_t due = (now - fadeStart.at(ix(p)) + interval / 2) / interval;
-            while (fading(p) && fadeDone.at(ix(p)) < due) {
-                const uint64_t setup = fadeSetups.at(ix(p));
-                const StepEnd end = fadeStep(p);
-                endStep(p, end);
-                // An auto-follow that set up a new fade on this player
-                // hands it to that fade's own clock.
-                if (fadeSetups.at(ix(p)) != setup) break;
-            }
+            while (fading(p) && fadeDone.at(ix(p)) < due) endStep(p, fadeStep(p));
         });
     if (!any) attempt([&] { fadetimer->setEnabled(false); });
 }
@@ -275,8 +269,9 @@ WaveEngine::StepEnd WaveEngine::fadeStep(int16_t p) {
 }
 
 void WaveEngine::endStep(int16_t p, StepEnd end) {
-    // stopfile fires an armed auto-follow itself; the cue it fires may arm
-    // this player anew, and that arm is not fired here.
+    // stopfile fires an armed auto-follow itself; the cue it fires (at once
+    // from completeFades, posted from the tick) may arm this player anew,
+    // and that arm is not fired here.
     if (end.stop) attempt([&] { stopfile(p); });
     else if (end.follow) fireAutoFollow(p);
 }
@@ -343,7 +338,13 @@ void WaveEngine::fireAutoFollow(int16_t p) {
     attempt([&] {
         if (autoArm.at(ix(p)) == 0) return;
         autoArm.at(ix(p)) = 0;
-        win<Iclist>().cueadvance();
+        if (ticking_ == 0) {
+            win<Iclist>().cueadvance();
+            return;
+        }
+        // Inside a tick the GO is posted: a box it opens, or the cue it
+        // fires, must not hold up the players' service.
+        post([] { attempt([] { win<Iclist>().cueadvance(); }); });
     });
 }
 

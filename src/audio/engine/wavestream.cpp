@@ -2,6 +2,7 @@
 
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 namespace zel::ZelDSound {
 
@@ -27,14 +29,12 @@ void box(const char* text) {
 
 // A stream failure shows its box once per player until the player is
 // started again: a fault that repeats would otherwise open a box every tick.
+// The box is left for the caller of the tick to post.
 void streamFailure(int player, const char* text) {
     PlayerWave& w = wave(player);
     if (w.failureShown) return;
     w.failureShown = true;
-    try {
-        box(text);
-    } catch (...) {
-    }
+    w.failureBox = text;
 }
 
 QFile& openFile(PlayerWave& w) {
@@ -283,6 +283,15 @@ QString getWaveSampleRate(const QString& path) {
     return QString::number(w->header.samplesPerSec);
 }
 
+const char* takeStreamFailure(int player) {
+    PlayerWave& w = wave(player);
+    return std::exchange(w.failureBox, nullptr);
+}
+
+void showStreamFailure(const char* text) {
+    attempt([text] { box(text); });
+}
+
 bool serviceStream(int player, bool loop) {
     try {
         PlayerWave& w = wave(player);
@@ -425,6 +434,7 @@ bool startPlayerBuffer(int player, bool loop) {
     try {
         PlayerWave& w = wave(player);
         w.failureShown = false;
+        w.failureBox = nullptr;
         playerBuffer(player).play(w.bufferBytes == kWholeFileBuffer ? loop : true);
         return true;
     } catch (...) {

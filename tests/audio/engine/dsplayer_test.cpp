@@ -1,7 +1,9 @@
 // Cue playback: GO plays a cue's wave events on the players.
 
+#include "api/clist.h"
 #include "audio/engine/dsplayerview.h"
 #include "audio/engine/wavetest.h"
+#include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/clist.h"
@@ -160,6 +162,60 @@ TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
     EXPECT_TRUE(active(6));
     run(600);
     EXPECT_EQ(cuePositions().currentCue, c2);
+}
+
+// A cue list whose GO opens a box, as a GO with a failing module does.
+class GoWithABox : public Component, public Iclist {
+public:
+    int gos = 0;
+    void cueadvance() override {
+        ++gos;
+        declarations::msgBox(QStringLiteral("Send Next Cue: Module Failed. "), MsgIcon::Critical, MsgButtons::OK,
+                             QStringLiteral("Cuelist"));
+    }
+    void updateModules() override {}
+};
+
+// An auto-follow that falls due in the stream or the fade tick is posted:
+// its GO runs once the tick has returned, so a box it opens holds up neither
+// another player's stream nor another player's fade.
+TEST_F(CuePlayTest, AnAutoFollowGoFromATickStallsNoOtherPlayer) {
+    for (const bool fromFade : {false, true}) {
+        SCOPED_TRACE(fromFade ? "a fade ends" : "a file ends");
+        TearDown();
+        SetUp();
+        rec.clear();
+        auto go = std::make_shared<GoWithABox>();
+        reg().setComponent(WindowId::clist, [go] { return go; });
+        const int16_t c = addCue("1.00");
+        const Bytes silence(std::size_t(5 * 48000 * 4), 0);
+        // Players 1 and 4 arm auto-follows that fall due in the same tick:
+        // silent files of 0.3 s, or fade-ins of 0.3 s on longer ones.
+        for (int p : {1, 4}) {
+            WavEvent& e = play(c, p, file("armed.wav", wav(Fmt{}, fromFade ? silence : Bytes(14400 * 4, 0))));
+            e.autoFollow = true;
+            if (fromFade) e.fadeTime = 0.3f;
+        }
+        play(c, 2, file("heard.wav", wav(Fmt{}, stereo16(5 * 48000))));  // streams on, heard alone
+        WavEvent& slow = play(c, 3, file("fading.wav", wav(Fmt{}, silence)));
+        slow.fadeTime = 5;  // fades on
+        slow.level = 50;
+        int opened = 0;
+        prompter().whileOpen = [&](const PromptRecord&) {
+            if (++opened > 1) return;
+            const int32_t blocks = wave(2).blocksPlayed;
+            const int16_t steps = wavePlayers().fadeTick[3];
+            run(2000);
+            EXPECT_EQ(wave(2).blocksPlayed, blocks + 2);
+            EXPECT_GE(wavePlayers().fadeTick[3] - steps, 39);
+        };
+        fire(c);
+        run(600);
+
+        EXPECT_EQ(go->gos, 2);
+        EXPECT_EQ(opened, 2);
+        expectFile(0, 0, 2600 * 48);
+    }
 }
 
 TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
