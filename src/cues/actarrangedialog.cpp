@@ -93,8 +93,10 @@ void actArrange::closeEvent(QCloseEvent* event) {
 void actArrange::closeDialog() {
     hide();
     registry().setWindowShown(WindowId::actArrange, false);
+    // With this window as context: once it is gone, the call is dropped and
+    // cannot unload a newer one.
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::actArrange); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::actArrange); }, Qt::QueuedConnection);
 }
 
 void actArrange::collectActs() {

@@ -103,7 +103,7 @@ void LinkCountdown::expired() {
         setBar(barMax_, 0);
         display_.setLinkButtonsEnabled(false);
     });
-    step([&] { go_(); });
+    QMetaObject::invokeMethod(this, [this] { step([&] { go_(); }); }, Qt::QueuedConnection);
 }
 
 void LinkCountdown::showTimeCell() {

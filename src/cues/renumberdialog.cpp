@@ -160,8 +160,10 @@ void renumber::Cancel_Click() { closeDialog(); }
 void renumber::closeDialog() {
     hide();
     registry().setWindowShown(WindowId::renumber, false);
+    // With this window as context: once it is gone, the call is dropped and
+    // cannot unload a newer one.
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
 }
 
 }  // namespace zel

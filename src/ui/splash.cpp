@@ -150,10 +150,11 @@ void frmSplash::Timer2_Timer() {
                                 QStringLiteral("Failure on initialisation"));
     }
     // The splash is unloaded once this handler (its own timer's or key's)
-    // has returned.
+    // has returned; with the splash as context, so a call that finds it gone
+    // is dropped instead of unloading a newer one.
     hide();
     QMetaObject::invokeMethod(
-        qApp, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
+        this, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);
 }
 
 }  // namespace zel
