@@ -5,7 +5,8 @@
 
 namespace zel {
 
-// Wave player window.
+// The wave players: the WavPlayer window's operations, which the wave engine
+// carries whether or not the window is shown.
 class IDSplayer {
 public:
     virtual ~IDSplayer() = default;
