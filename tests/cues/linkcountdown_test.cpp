@@ -180,6 +180,7 @@ TEST_F(LinkCountdownTest, TheExpirysGoRunsAfterTheTickAndItsBoxStallsNoCount) {
     });
     engine->cueadvance();
     fakes.fake(WindowId::WavPlayer).failOn = {"Preload"};  // cue 2's GO shows its module box
+    expectSkipped(2);  // the failing step of cue 2's and cue 3's GO
     int opened = 0;
     prompter().whileOpen = [&](const PromptRecord&) {
         if (++opened > 1) return;

@@ -189,6 +189,7 @@ TEST_F(StreamTest, OnePlayersFailureBoxLeavesTheOthersStreaming) {
     start(1, file("silent.wav", wav(Fmt{}, Bytes(std::size_t(k25 * 4), 0))), false);  // only player 2 is heard
     start(2, file("b.wav", wav(Fmt{}, stereo16(5 * 48000))), false);
     run(300);
+    expectSkipped(1);  // player 1's stream failure, logged once
     int boxesOpened = 0;
     prompter().whileOpen = [&](const PromptRecord&) {
         if (++boxesOpened > 1) return;
