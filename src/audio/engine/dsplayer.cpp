@@ -219,8 +219,7 @@ void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
             fileSec = e.lengthSecs;
         });
         attempt([&] {
-            showPosition(QStringLiteral("00:00 / ") + twoDigits(fileMin) + QLatin1Char(':') +
-                                   twoDigits(fileSec));
+            showPosition(QStringLiteral("00:00 / ") + twoDigits(fileMin) + QLatin1Char(':') + twoDigits(fileSec));
         });
         attempt([&] { showTitle(QString::fromLatin1(kNoFile)); });
         attempt([&] { status(shownPlayer).paused = false; });
@@ -345,8 +344,7 @@ void WaveEngine::showPlayerPosition() {
         // A whole-file player: its position is its cursor, at most one second.
         elapsed = 0;
     }
-    showPosition(playerTime(elapsed) + QStringLiteral(" / ") +
-                           playerTime(ps.lengthMins * 60 + ps.lengthSecs));
+    showPosition(playerTime(elapsed) + QStringLiteral(" / ") + playerTime(ps.lengthMins * 60 + ps.lengthSecs));
 }
 
 // ---- Seams of later parts --------------------------------------------------
