@@ -41,7 +41,6 @@ void fillShow() {
         c.linkTime = i % 10 == 0 ? 2.5f : 0.0f;
         c.jumpOver = i % 7 == 0;
     }
-    zel::processValues().dsAvailable = true;
     zel::processValues().opLogOn = true;
     zel::settings().netmaster = true;
     zel::settings().showNextCue = true;
@@ -83,6 +82,7 @@ void BM_CueadvanceEngine(benchmark::State& state) {
     fillShow();
     zel::test::Fakes fakes;
     zel::test::useModuleFakes(fakes);
+    fakes.of<zel::ISoundEngine>().available = true;
     NoList list;
     zel::GoEngine engine(list);
     for (auto _ : state) {
@@ -99,6 +99,7 @@ void BM_CueadvanceClist(benchmark::State& state) {
     fillShow();
     zel::test::Fakes fakes;
     zel::test::useModuleFakes(fakes);
+    fakes.of<zel::ISoundEngine>().available = true;
     zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
     auto* w = zel::registry().get<zel::clist>(zel::WindowId::clist);
     w->show();

@@ -10,6 +10,7 @@
 #include "audio/engine/zeldsound.h"
 #include "core/positions.h"
 #include "core/show.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 #include "platform/sound/mixer.h"
@@ -57,7 +58,7 @@ QString writeFile(const QTemporaryDir& dir, int p) {
 
 struct Setup {
     QTemporaryDir dir;
-    zel::DSplayer* player = nullptr;
+    zel::WaveEngine* player = nullptr;
     zel::sound::OfflineDevice* device = nullptr;
 
     Setup() {
@@ -67,7 +68,7 @@ struct Setup {
         zel::platform().setSound(std::make_unique<zel::sound::OfflineSystem>());
         zel::ZelDSound::initDirectSound();
         device = dynamic_cast<zel::sound::OfflineDevice*>(zel::ZelDSound::state().dsDevices.at(1).get());
-        player = zel::registry().get<zel::DSplayer>(zel::WindowId::DSplayer);
+        player = dynamic_cast<zel::WaveEngine*>(&zel::win<zel::IDSplayer>());
         zel::CueRecord c;
         c.cueNumber = QStringLiteral("1.00");
         c.wavRow = zel::takeWavRow();

@@ -5,7 +5,8 @@
 
 namespace zel {
 
-// Wave player window.
+// The wave players: the WavPlayer window's operations, which the wave engine
+// carries whether or not the window is shown.
 class IDSplayer {
 public:
     virtual ~IDSplayer() = default;
@@ -14,6 +15,8 @@ public:
     virtual void backcue(int16_t cue) = 0;
     virtual void stopallplayers() = 0;
     virtual bool stopcurrentfade() = 0;  // true when a fade was running
+    // A fade runs on the player (1..16).
+    virtual bool playerFading(int16_t player) = 0;
     virtual void fadeAllAudio(double fadeTime) = 0;
     virtual void autoFadePlayer(double fadeTime, int16_t player) = 0;
     virtual void completeFades() = 0;

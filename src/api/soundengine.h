@@ -1,9 +1,20 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QObject>
 #include <cstdint>
 
 namespace zel {
+
+// What the sound engine announces to the windows that follow its state.
+class SoundEngineEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The engine opened its devices and can play (true), or it has none to
+    // play on (false): the main window's WavPlayer items follow. closed: the
+    // WavPlayer windows were closed with it, so their items lose their ticks.
+    void playersAvailable(bool available, bool closed);
+};
 
 // The sound engine's device routines that the show lifecycle and start-up call.
 class ISoundEngine {
@@ -16,6 +27,11 @@ public:
     // Opens one device per buss of newBussTable: -1 on success, else the
     // position of the buss that failed (0: no device or no buss).
     virtual int16_t reInitSoundDevices() = 0;
+    // The engine has a device open and can play; the cue list fires the
+    // wave players only then.
+    virtual bool dsAvailable() = 0;
+    // Its announcements; the object lives as long as the engine's state.
+    virtual SoundEngineEvents& events() = 0;
 };
 
 template <>

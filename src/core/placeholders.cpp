@@ -102,6 +102,7 @@ public:
     void backcue(int16_t) override {}
     void stopallplayers() override {}
     bool stopcurrentfade() override { return false; }
+    bool playerFading(int16_t) override { return false; }
     void fadeAllAudio(double) override {}
     void autoFadePlayer(double, int16_t) override {}
     void completeFades() override {}
@@ -231,13 +232,18 @@ public:
 };
 
 // Answers as a machine whose devices all open would, so a show opens
-// without device boxes.
+// without device boxes; with no engine there is nothing to play on.
 class ZelDSoundPlaceholder final : public PlaceholderComponent, public ISoundEngine {
 public:
     ZelDSoundPlaceholder() : PlaceholderComponent(WindowId::ZelDSound) {}
     void initDirectSound() override {}
     int16_t countMissingDevices() override { return -1; }
     int16_t reInitSoundDevices() override { return -1; }
+    bool dsAvailable() override { return false; }
+    SoundEngineEvents& events() override { return events_; }
+
+private:
+    SoundEngineEvents events_;  // never announces anything
 };
 
 class TimecodePlaceholder final : public PlaceholderWindow, public Itimecode {

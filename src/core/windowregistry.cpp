@@ -91,6 +91,10 @@ void WindowRegistry::showWindow(WindowId id) {
 
 void WindowRegistry::hideWindow(WindowId id) {
     shown_[idx(id)] = false;
+    hideFrame(id);
+}
+
+void WindowRegistry::hideFrame(WindowId id) {
     ToolWindow* w = loadedWindow(id);
     if (!w) return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();

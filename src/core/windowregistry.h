@@ -83,6 +83,9 @@ public:
     void showWindow(WindowId id);
     // Hides the window and clears its shown flag; it stays loaded.
     void hideWindow(WindowId id);
+    // Hides a loaded window (its frame) and leaves its shown flag alone; a
+    // window not loaded stays so.
+    void hideFrame(WindowId id);
     // Destroys the window; the next use loads it afresh.
     void unloadWindow(WindowId id);
 

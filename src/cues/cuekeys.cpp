@@ -8,6 +8,7 @@
 #include "api/midiout.h"
 #include "api/network.h"
 #include "api/serial.h"
+#include "api/soundengine.h"
 #include "core/win.h"
 #include "cues/cuekeys.h"
 
@@ -329,7 +330,7 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
     clickStep([&] { updateModules(); });
     clickStep([&] { list_.updatecuestatus(); });
     clickStep([&] {
-        if (!settings().expandedView || !processValues().dsAvailable) return;
+        if (!settings().expandedView || !win<ISoundEngine>().dsAvailable()) return;
         const QString text = item->text(cues::colDescription);
         if (settings().useWaveNames) {
             if (item->foreground(cues::colDescription).color() != QColor(Qt::blue)) return;
@@ -353,7 +354,7 @@ void CueKeys::updateModules() {
     win<IComments>().UpdateComments();
     win<IWavPlayer>().SelWave();
     win<IMIDIControl>().UpdateMIDI();
-    if (processValues().dsAvailable) {
+    if (win<ISoundEngine>().dsAvailable()) {
         win<IDSplayer>().updatedsplayer();
         cueops::refreshOverview();
     }

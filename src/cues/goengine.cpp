@@ -15,6 +15,7 @@
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"
+#include "api/soundengine.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cueops.h"
@@ -155,7 +156,7 @@ void GoEngine::runGo() {
 
             // The modules, in their fixed order, each firing the selected cue.
             attempt(box, [&] {
-                if (processValues().dsAvailable && cueAt(cur).wavRow != 0)
+                if (win<ISoundEngine>().dsAvailable() && cueAt(cur).wavRow != 0)
                     win<IDSplayer>().cuePlay();
             });
             attempt(box, [&] {

@@ -4,8 +4,8 @@
 // through the window registry, starts the cue's link countdown and does the
 // bookkeeping after it; snapshot positioning does the same bookkeeping
 // without firing anything. It works on show(), cuePositions(), settings()
-// and processValues(); what it needs of the cue list window goes through a
-// CueListDisplay.
+// and processValues(), asks the sound engine whether it can play, and what
+// it needs of the cue list window goes through a CueListDisplay.
 //
 // GO never stops half-way: a failing step shows "Send Next Cue: Module
 // Failed. " and the next step runs.

@@ -95,7 +95,7 @@ void LinkCountdown::expired() {
         setBar(barMax_, 0);
         display_.setLinkButtonsEnabled(false);
     });
-    attempt([&] { go_(); });
+    QMetaObject::invokeMethod(this, [this] { attempt([&] { go_(); }); }, Qt::QueuedConnection);
 }
 
 void LinkCountdown::showTimeCell() {

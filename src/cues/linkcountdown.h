@@ -4,17 +4,22 @@
 // always read from the monotonic clock, so late or lost ticks never stretch
 // the count; ticks only refresh the bar (every tick) and the "Link Time:" box
 // (every fourth tick, 80 ms).
+//
+// The tick is time-critical: the GO of the expiry is posted, with the
+// countdown as context, and runs once the tick has returned, so a box that
+// GO opens never holds up the countdown it may start again.
 
 #include "cues/cuelistdisplay.h"
 #include "platform/timers.h"
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace zel {
 
-class LinkCountdown {
+class LinkCountdown : public QObject {
 public:
     // go: GO on the cue list; the expiry calls it with triggerCue set to the target.
     // Counts on a countdown of its own from the platform's timers.

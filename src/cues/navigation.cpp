@@ -10,6 +10,7 @@
 #include "api/midiseq.h"
 #include "api/network.h"
 #include "api/serial.h"
+#include "api/soundengine.h"
 #include "core/win.h"
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -45,7 +46,7 @@ void clist::sendOnly(int16_t cue) {
     const int16_t saved = p.selectedCue;
     p.selectedCue = cue;
     try {
-        if (processValues().dsAvailable && cueAt(cue).wavRow != 0) {
+        if (win<ISoundEngine>().dsAvailable() && cueAt(cue).wavRow != 0) {
             win<IDSplayer>().cuePlay();
             cueops::refreshOverview();
             cueops::refreshMixer();
@@ -69,7 +70,7 @@ void clist::sendOnly(int16_t cue) {
 void clist::SendCurrent() {
     const CuePositions& p = cuePositions();
     attempt([&] {
-        if (processValues().dsAvailable && cueAt(p.selectedCue).wavRow != 0)
+        if (win<ISoundEngine>().dsAvailable() && cueAt(p.selectedCue).wavRow != 0)
             win<IDSplayer>().cuePlay();
     });
     attempt([&] {
@@ -90,7 +91,7 @@ void clist::SendCurrent() {
     attempt([] { win<IComments>().UpdateComments(); });
     attempt([] { win<IWavPlayer>().Preload(); });
     attempt([] {
-        if (processValues().dsAvailable) win<IDSplayer>().updatedsplayer();
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
     });
     attempt([] { cueops::refreshMixer(); });
     attempt([&] { opLog(cueLine("<SEND> ", p.selectedCue)); });
@@ -132,11 +133,11 @@ void clist::cueback() {
         updatecuestatus();
         p.selectedCue = p.currentCue;
         display.setLinkProgress(linkprog->maximum(), 0);
-        if (processValues().dsAvailable) win<IDSplayer>().updatedsplayer();
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
         if (cueAt(p.currentCue).mediaEvent != 0) win<IWavPlayer>().stopwave();
         win<IWavPlayer>().SelWave();
         win<IWavPlayer>().Preload();
-        if (processValues().dsAvailable) win<IDSplayer>().backcue(leaving);
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().backcue(leaving);
         updateModules();
         p.goBusy = false;
         opLog(cueLine("<PREV> ", p.currentCue));
@@ -231,14 +232,14 @@ void clist::RestartShow() {
         media.MMControl(2, QStringLiteral("Close"), QString());
     });
     attempt([] {
-        if (processValues().dsAvailable) win<IDSplayer>().stopallplayers();
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().stopallplayers();
     });
     attempt([] { win<IComments>().UpdateComments(); });
     attempt([] { win<IWavPlayer>().SelWave(); });
     attempt([] { win<IMIDIControl>().UpdateMIDI(); });
     attempt([] { win<IWavPlayer>().Preload(); });
     attempt([] {
-        if (processValues().dsAvailable) win<IDSplayer>().updatedsplayer();
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
     });
     attempt([] { win<IMSC>().updatemsc(); });
     attempt([] { win<ImidiSeq>().updateSeqView(); });

@@ -1,8 +1,19 @@
 #include "platform/virtualtime.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace zel {
+
+namespace {
+
+// The queued calls a handler posted, as the event loop runs them once the
+// handler has returned.
+void runPosted() {
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+}
+
+}  // namespace
 
 class VirtualPeriodicTimer : public PeriodicTimer {
 public:
@@ -61,8 +72,10 @@ void VirtualTime::advance(std::int64_t ms) {
     while (auto* t = earliestDue(target)) {
         now_ = std::max(now_, t->due_);
         t->tickAt(now_);
+        runPosted();
     }
-    now_ = target;
+    // Time a handler let pass inside (a box's own loop) is not taken back.
+    now_ = std::max(now_, target);
 }
 
 void VirtualTime::advanceLate(std::int64_t ms) {
@@ -77,7 +90,10 @@ void VirtualTime::fireDue() {
         if (t->enabled_ && t->due_ <= now_) due.push_back(t);
     for (auto* t : due) {
         if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
-        if (t->enabled_ && t->due_ <= now_) t->tickAt(now_);
+        if (t->enabled_ && t->due_ <= now_) {
+            t->tickAt(now_);
+            runPosted();
+        }
     }
 }
 

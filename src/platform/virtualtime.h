@@ -1,6 +1,8 @@
 #pragma once
 // Virtual time for tests and benchmarks: a clock that only moves when told
-// to, and timers that fire as that clock passes their due times.
+// to, and timers that fire as that clock passes their due times. What a
+// tick's handler posts (queued calls) runs right after the handler has
+// returned, before the next tick, as the event loop runs it.
 
 #include "platform/timers.h"
 

@@ -1,6 +1,7 @@
 #include "ui/register.h"
 
 #include "api/dsplayer.h"
+#include "api/soundengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -141,6 +142,18 @@ void wireCueCommands(Zel& z) {
     }
 }
 
+// The WavPlayer items follow whether the sound engine can play.
+void followSoundEngine(Zel& z) {
+    Zel* main = &z;
+    QObject::connect(&win<ISoundEngine>().events(), &SoundEngineEvents::playersAvailable, &z,
+                     [main](bool available, bool closed) {
+                         for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
+                             if (closed) main->setCommandTicked(c, false);
+                             main->setCommandEnabled(c, available);
+                         }
+                     });
+}
+
 }  // namespace
 
 void registerUi(WindowRegistry& reg) {
@@ -149,6 +162,7 @@ void registerUi(WindowRegistry& reg) {
         wireCueEditing(*z);
         wireCueListMenu(*z);
         wireCueCommands(*z);
+        followSoundEngine(*z);
         return z;
     });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });

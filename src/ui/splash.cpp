@@ -151,7 +151,8 @@ void frmSplash::Timer2_Timer() {
                                 QStringLiteral("Failure on initialisation"));
     }
     // The splash is unloaded once this handler (its own timer's or key's)
-    // has returned.
+    // has returned; with the splash as context, so a call that finds it gone
+    // is dropped instead of unloading a newer one.
     hide();
     QMetaObject::invokeMethod(
         this, [] { registry().unloadWindow(WindowId::splash); }, Qt::QueuedConnection);

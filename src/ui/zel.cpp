@@ -607,14 +607,7 @@ void Zel::closeShowWindows() {
                                          WindowId::MSC,      WindowId::network,   WindowId::Comments,
                                          WindowId::timecode, WindowId::midiSeq,   WindowId::clist,
                                          WindowId::serial,   WindowId::extTrig};
-    for (WindowId id : kKept) {
-        attempt([&] {
-            ToolWindow* w = reg.loadedWindow(id);
-            if (!w) return;
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();
-            else w->hide();
-        });
-    }
+    for (WindowId id : kKept) attempt([&] { reg.hideFrame(id); });
     for (Cmd c : {Cmd::mnuWave, Cmd::mnuComments, Cmd::mnuControl, Cmd::mnuDsplayer, Cmd::mnuMessaging,
                   Cmd::mnuMidiSeq, Cmd::mnuTimecode, Cmd::mnuShowControl, Cmd::mnuCuelist})
         attempt([&] { setCommandTicked(c, false); });

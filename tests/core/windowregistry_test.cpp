@@ -122,6 +122,9 @@ TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
         void initDirectSound() override {}
         int16_t countMissingDevices() override { return 2; }
         int16_t reInitSoundDevices() override { return -1; }
+        bool dsAvailable() override { return false; }
+        SoundEngineEvents& events() override { return events_; }
+        SoundEngineEvents events_;
         int& alive;
     };
     int alive = 0, created = 0;

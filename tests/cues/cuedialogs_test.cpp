@@ -146,4 +146,22 @@ TEST_F(CueDialogsTest, NoToTheActQuestionChangesNothing) {
     EXPECT_EQ(show().cueList[0].nextCue, 1);
 }
 
+// A dialog unloads itself once the handler that closed it has returned; a
+// newer window of the same id, made before that, stays.
+TEST_F(CueDialogsTest, AStaleUnloadLeavesANewerDialog) {
+    load({{"1.00", "Act 1"}});
+    for (const WindowId id : {WindowId::renumber, WindowId::actArrange}) {
+        SCOPED_TRACE(windowName(id).toStdString());
+        reg().showWindow(id);
+        if (id == WindowId::renumber) reg().get<renumber>(id)->Cancel_Click();
+        else reg().get<actArrange>(id)->bCancel_Click();
+        reg().unloadWindow(id);
+        reg().showWindow(id);
+        ToolWindow* newer = reg().window(id);
+        settle();
+        EXPECT_EQ(reg().loadedWindow(id), newer);
+        EXPECT_TRUE(reg().windowShown(id));
+    }
+}
+
 }  // namespace

@@ -108,7 +108,7 @@ TEST_P(StagedStopTest, ThreeEscapesStopTheCountdownThenTheFadesThenEverything) {
     processValues().opLogOn = true;
     press(Qt::Key_Space);
     ASSERT_TRUE(list->goEngine().countdown().running());
-    processValues().playerFading[3] = true;
+    fakes.of<IDSplayer>().fading[3] = true;
     time().advance(1000);
 
     calls().clear();
@@ -116,13 +116,13 @@ TEST_P(StagedStopTest, ThreeEscapesStopTheCountdownThenTheFadesThenEverything) {
     EXPECT_EQ(calls(), (QStringList{"network.stopcue", "operationsLog.opEvent(<STOP AUTOLINK>)"}));
     EXPECT_FALSE(list->goEngine().countdown().running());
     EXPECT_EQ(list->linktime->text(), "5s");
-    EXPECT_TRUE(processValues().playerFading[3]);
+    EXPECT_TRUE(fakes.of<IDSplayer>().fading[3]);
 
     calls().clear();
     press(Qt::Key_Escape);
     EXPECT_EQ(calls(), (QStringList{"network.stopcue", "DSplayer.stopcurrentfade",
                                     "operationsLog.opEvent(<CANCEL FADE>)"}));
-    EXPECT_FALSE(processValues().playerFading[3]);
+    EXPECT_FALSE(fakes.of<IDSplayer>().fading[3]);
 
     calls().clear();
     press(Qt::Key_Escape);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, StagedStopTest,
 TEST_F(CueKeysTest, EscapeWithNothingRunningStopsEverythingAtOnce) {
     expectSkipped(1);
     load(2);
-    processValues().playerFading[2] = true;  // flagged, but the player window finds no fade
+    fakes.of<IDSplayer>().fading[2] = true;  // flagged, but the player window finds no fade
     fakes.fake(WindowId::DSplayer).failOn = {"stopcurrentfade"};
     press(Qt::Key_Escape);
     EXPECT_EQ(calls(), (QStringList{"WavPlayer.stopwave", "DSplayer.stopallplayers", "midiSeq.stopAllSeq",
@@ -218,7 +218,7 @@ TEST_F(CueKeysTest, ARowClickSelectsTheCueAndHasEveryModuleWindowShowIt) {
     load(3, [](int i, CueRecord& c) {
         if (i == 2) c.linkTime = 2.5f, c.page = "7";
     });
-    processValues().dsAvailable = true;
+    fakes.of<ISoundEngine>().available = true;
     list->cuelistlv_ItemClick(list->row(3));
     EXPECT_EQ(cuePositions().selectedCue, 2);
     EXPECT_EQ(list->SelectedCue->text(), "2.00");

@@ -23,8 +23,8 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
                            "clist.updateModules"};
     const std::vector<Case> cases{
         {"every kind of event, every option on", all,
-         [] {
-             processValues().dsAvailable = true, processValues().opLogOn = true;
+         [this] {
+             fakes.of<ISoundEngine>().available = true, processValues().opLogOn = true;
              settings().netmaster = true, settings().cancelAuto = true;
          },
          {"DSplayer.killauto", "DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay",
@@ -35,8 +35,9 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
          QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC",
                      "serial.cueSerial"} + tail},
         {"only the kinds the cue carries", [](CueRecord& c) { c.midiEvent = 3, c.serialEvent = 2; },
-         [] { processValues().dsAvailable = true; }, QStringList{"MIDIControl.CueMIDI", "serial.cueSerial"} + tail},
-        {"no events", [](CueRecord&) {}, [] { processValues().dsAvailable = true; }, tail},
+         [this] { fakes.of<ISoundEngine>().available = true; },
+         QStringList{"MIDIControl.CueMIDI", "serial.cueSerial"} + tail},
+        {"no events", [](CueRecord&) {}, [this] { fakes.of<ISoundEngine>().available = true; }, tail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

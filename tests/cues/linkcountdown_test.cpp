@@ -171,4 +171,30 @@ TEST_F(LinkCountdownTest, TheExpiryFiresItsTargetAsATriggerCue) {
     EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1, 4}));
 }
 
+// The expiry's GO is posted: it runs right after the tick, and a box it
+// opens leaves the link it starts counting.
+TEST_F(LinkCountdownTest, TheExpirysGoRunsAfterTheTickAndItsBoxStallsNoCount) {
+    buildShow(4, [](int i, CueRecord& c) {
+        if (i == 1) c.linkTo = 2, c.linkTime = 1;
+        if (i == 2) c.linkTo = 3, c.linkTime = 5;
+    });
+    engine->cueadvance();
+    fakes.fake(WindowId::WavPlayer).failOn = {"Preload"};  // cue 2's GO shows its module box
+    expectSkipped(2);  // the failing step of cue 2's and cue 3's GO
+    int opened = 0;
+    prompter().whileOpen = [&](const PromptRecord&) {
+        if (++opened > 1) return;
+        EXPECT_EQ(countdown().linkSource(), 2);
+        time().advance(2000);
+        EXPECT_EQ(list.barValue, 20);  // cue 2's link has counted two of its five seconds
+    };
+    time().advance(1000);
+
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1}));
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    time().advance(3000);
+    EXPECT_EQ(cuePositions().currentCue, 3);  // on time: five seconds after cue 2
+}
+
 }  // namespace

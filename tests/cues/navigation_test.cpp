@@ -20,7 +20,7 @@ TEST_F(NavigationTest, BackWalksTheHistoryToTheHeaderAndUndoesTheCueLeft) {
     load(3, [](int i, CueRecord& c) {
         if (i == 2) c.mediaEvent = 1;
     });
-    processValues().dsAvailable = true;
+    fakes.of<ISoundEngine>().available = true;
     processValues().opLogOn = true;
     settings().netmaster = true;
     for (int i = 0; i < 3; ++i) list->cueadvance();
@@ -117,7 +117,7 @@ TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
     const QStringList before = markers();
     const auto historyBefore = history();
     for (const Case& c : cases) {
-        processValues().dsAvailable = c.dsAvailable;
+        fakes.of<ISoundEngine>().available = c.dsAvailable;
         fakes.fake(WindowId::MIDIControl).failOn = {c.failing};
         calls().clear();
         list->sendOnly(3);
@@ -197,7 +197,7 @@ TEST_F(NavigationTest, RestartPutsTheShowBackOnItsHeaderAndStopsTheCountdown) {
         if (i == 2) c.linkTime = 3;
     });
     processValues().opLogOn = true;
-    processValues().dsAvailable = true;
+    fakes.of<ISoundEngine>().available = true;
     settings().netmaster = true;
     show().trigListPos = {0, 3, 2, 5, 4};
     list->cueadvance();

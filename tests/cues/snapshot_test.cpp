@@ -13,7 +13,7 @@ protected:
             c.wavRow = 1, c.mediaEvent = 1, c.midiEvent = 1, c.seqRow = 1, c.mscEvent = 1, c.serialEvent = 1;
             if (i == 3) c.linkTo = 5, c.linkTime = 10;
         });
-        processValues().dsAvailable = true;
+        fakes.of<ISoundEngine>().available = true;
         processValues().opLogOn = true;
         settings().netmaster = true;
     }

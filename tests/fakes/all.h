@@ -28,10 +28,12 @@
 
 namespace zel::test {
 
-// The module windows the cue list and the GO engine call (players, MIDI,
-// show control, serial, network, trigger lists, notepad, hot cues, log), as
-// recording fakes.
+// The module windows the cue list and the GO engine call (sound engine,
+// players, MIDI, show control, serial, network, trigger lists, notepad, hot
+// cues, log), as recording fakes. The sound engine answers that it has no
+// device until the test says otherwise (of<ISoundEngine>().available).
 inline void useModuleFakes(Fakes& fakes) {
+    fakes.use<ISoundEngine>();
     fakes.use<IDSplayer>();
     fakes.use<IWavPlayer>();
     fakes.use<IMIDIControl>();

@@ -1,7 +1,8 @@
 #pragma once
 #include "api/dsplayer.h"
-#include "core/processvalues.h"
 #include "fakes/fakes.h"
+
+#include <array>
 
 namespace zel::test {
 
@@ -12,17 +13,20 @@ public:
     void killauto() override { record("killauto"); }
     void backcue(int16_t cue) override { record(QStringLiteral("backcue(%1)").arg(cue)); }
     void stopallplayers() override { record("stopallplayers"); }
-    // Ends the fades the shared flags say are running, as the wave players
-    // do; true when there was one.
+    // The fades the test says are running (players 1..16).
+    std::array<bool, 17> fading{};
+    // Ends the running fades, as the wave players do; true when there was one.
     bool stopcurrentfade() override {
         record("stopcurrentfade");
         bool any = false;
-        for (bool& fading : processValues().playerFading) {
-            any = any || fading;
-            fading = false;
+        for (bool& f : fading) {
+            any = any || f;
+            f = false;
         }
         return any;
     }
+    // A query: not recorded.
+    bool playerFading(int16_t player) override { return fading.at(static_cast<std::size_t>(player)); }
     void fadeAllAudio(double fadeTime) override { record(QStringLiteral("fadeAllAudio(%1)").arg(fadeTime)); }
     void autoFadePlayer(double fadeTime, int16_t player) override {
         record(QStringLiteral("autoFadePlayer(%1,%2)").arg(fadeTime).arg(player));

@@ -88,6 +88,11 @@ public:
 
     // The fake registered for the id by use<>(), to make it fail.
     RecordingFake& fake(WindowId id);
+    // The fake of interface I that use<I>() registered, to set its answers.
+    template <class I>
+    typename FakeFor<I>::type& of() {
+        return dynamic_cast<typename FakeFor<I>::type&>(fake(kWindowOf<I>));
+    }
 
     // Every call the fakes recorded, in order.
     QStringList& calls() { return calls_; }

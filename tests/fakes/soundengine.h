@@ -10,6 +10,7 @@ public:
     // The answers the test chooses.
     int16_t missing = -1;
     int16_t reinit = -1;
+    bool available = false;  // a device is open: the cue list fires the wave players
     void initDirectSound() override { record("initDirectSound"); }
     int16_t countMissingDevices() override {
         record("countMissingDevices");
@@ -19,6 +20,13 @@ public:
         record("reInitSoundDevices");
         return reinit;
     }
+    // A query: not recorded.
+    bool dsAvailable() override { return available; }
+    // A test announces through it as the engine would.
+    SoundEngineEvents& events() override { return events_; }
+
+private:
+    SoundEngineEvents events_;
 };
 
 template <>

@@ -30,8 +30,8 @@ protected:
         programFolder() = dir_.path();
         // A sound engine whose answers the test chooses, and the modules
         // the opening of a show calls.
-        sound = &fakes.use<ISoundEngine>();
         useModuleFakes(fakes);
+        sound = &fakes.of<ISoundEngine>();
         fakes.use<IbussRemap>();
         fakes.use<IEdit>();
         fakes.use<Itimecode>();

@@ -1,4 +1,3 @@
-#include "api/clist.h"
 #include "api/dsmixer.h"
 #include "api/dslist.h"
 #include "core/win.h"
@@ -15,8 +14,6 @@
 #include "platform/platform.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace zel {
 
@@ -34,20 +31,29 @@ PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
 
 QString playerTime(int32_t seconds) { return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60); }
 
-DSplayer::DSplayer() : ToolWindow(WindowId::DSplayer) {
-    setWindowTitle(QStringLiteral("WavPlayer - Player 1"));
-    auto* layout = new QVBoxLayout(this);
-    fileLabel = new QLabel(QString::fromLatin1(kNoFile), this);
-    positionLabel = new QLabel(QStringLiteral("00:00 / 00:00"), this);
-    layout->addWidget(fileLabel);
-    layout->addWidget(positionLabel);
+WaveEngine::WaveEngine() : display_{QString::fromLatin1(kNoFile), QStringLiteral("00:00 / 00:00")} {
+    dsplayerload();
 }
 
-DSplayer::~DSplayer() = default;
+WaveEngine::~WaveEngine() = default;
 
-void DSplayer::onLoad() { dsplayerload(); }
+void WaveEngine::post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
 
-void DSplayer::dsplayerload() {
+void WaveEngine::showTitle(const QString& title) {
+    if (display_.title == title) return;
+    display_.title = title;
+    emit displayChanged();
+}
+
+void WaveEngine::showPosition(const QString& position) {
+    if (display_.position == position) return;
+    display_.position = position;
+    emit displayChanged();
+}
+
+void WaveEngine::dsplayerload() {
     try {
         fadetimer = platform().timers().createPeriodic();
         fadetimer->setInterval(50);
@@ -78,7 +84,7 @@ void DSplayer::dsplayerload() {
 
 // ---- The cue pass ----------------------------------------------------------
 
-void DSplayer::cuePlay() {
+void WaveEngine::cuePlay() {
     std::vector<int16_t> held;
     try {
         syncList.assign(1, 0);
@@ -148,7 +154,7 @@ void DSplayer::cuePlay() {
                 ps.lastCue = selected;
                 ps.multiSync = e.multiSync;
                 ps.syncPending = true;
-                if (p == shownPlayer) fileLabel->setText(e.title);
+                if (p == shownPlayer) showTitle(e.title);
                 // A player whose buffer would not start is silent: stopped, not shown as playing.
                 if (!started) stopfileALL(p);
             };
@@ -157,7 +163,7 @@ void DSplayer::cuePlay() {
             switch (e.action) {
             case kWavStop:
                 if (wp().playerActive.at(ix(p))) stopfile(p);
-                if (p == shownPlayer) fileLabel->setText(QString::fromLatin1(kNoFile));
+                if (p == shownPlayer) showTitle(QString::fromLatin1(kNoFile));
                 wp().playerActive.at(ix(p)) = false;
                 status(p).syncPending = false;
                 status(p).title = QString::fromLatin1(kNoFile);
@@ -192,7 +198,7 @@ void DSplayer::cuePlay() {
     stopHeld(failed);
 }
 
-void DSplayer::stopHeld(const std::vector<int16_t>& players) {
+void WaveEngine::stopHeld(const std::vector<int16_t>& players) {
     for (int16_t p : players)
         attempt([&] {
             if (wp().playerActive.at(ix(p))) stopfileALL(p);
@@ -201,7 +207,7 @@ void DSplayer::stopHeld(const std::vector<int16_t>& players) {
 
 // ---- Stopping --------------------------------------------------------------
 
-void DSplayer::stopCommon(int16_t player, bool fireAuto) {
+void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
     attempt([&] { ZelDSound::stopPlayerStream(player); });
     attempt([&] { wp().playerActive.at(ix(player)) = false; });
     if (!fireAuto) attempt([&] { autoArm.at(ix(player)) = 0; });
@@ -213,10 +219,9 @@ void DSplayer::stopCommon(int16_t player, bool fireAuto) {
             fileSec = e.lengthSecs;
         });
         attempt([&] {
-            positionLabel->setText(QStringLiteral("00:00 / ") + twoDigits(fileMin) + QLatin1Char(':') +
-                                   twoDigits(fileSec));
+            showPosition(QStringLiteral("00:00 / ") + twoDigits(fileMin) + QLatin1Char(':') + twoDigits(fileSec));
         });
-        attempt([&] { fileLabel->setText(QString::fromLatin1(kNoFile)); });
+        attempt([&] { showTitle(QString::fromLatin1(kNoFile)); });
         attempt([&] { status(shownPlayer).paused = false; });
     }
     attempt([&] {
@@ -227,20 +232,14 @@ void DSplayer::stopCommon(int16_t player, bool fireAuto) {
         if (registry().windowShown(WindowId::DSMixer))
             win<IDSMixer>().updateMixer();
     });
-    if (fireAuto) {
-        attempt([&] {
-            if (autoArm.at(ix(player)) == 0) return;
-            autoArm.at(ix(player)) = 0;
-            win<Iclist>().cueadvance();
-        });
-    }
+    if (fireAuto) fireAutoFollow(player);
 }
 
-void DSplayer::stopfile(int16_t player) { stopCommon(player, true); }
+void WaveEngine::stopfile(int16_t player) { stopCommon(player, true); }
 
-void DSplayer::stopfileALL(int16_t player) { stopCommon(player, false); }
+void WaveEngine::stopfileALL(int16_t player) { stopCommon(player, false); }
 
-void DSplayer::stopallplayers() {
+void WaveEngine::stopallplayers() {
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             if (!wp().playerActive.at(ix(p))) return;
@@ -251,11 +250,11 @@ void DSplayer::stopallplayers() {
     killauto();
 }
 
-void DSplayer::killauto() {
+void WaveEngine::killauto() {
     for (int16_t p = 1; p <= kPlayerCount; ++p) attempt([&] { autoArm.at(ix(p)) = 0; });
 }
 
-void DSplayer::backcue(int16_t previous) {
+void WaveEngine::backcue(int16_t previous) {
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             const WavEvent& e = wavEvents(p, zel::show().cueList.at(ix(previous)).wavRow);
@@ -269,7 +268,7 @@ void DSplayer::backcue(int16_t previous) {
         });
 }
 
-bool DSplayer::stopcurrentfade() {
+bool WaveEngine::stopcurrentfade() {
     bool any = false;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
@@ -285,7 +284,11 @@ bool DSplayer::stopcurrentfade() {
     return any;
 }
 
-void DSplayer::cuePausePlayer(int16_t p) {
+bool WaveEngine::playerFading(int16_t player) {
+    return player >= 1 && player <= kPlayerCount && wp().playerFading.at(ix(player));
+}
+
+void WaveEngine::cuePausePlayer(int16_t p) {
     attempt([&] {
         if (!wp().playerActive.at(ix(p)) || status(p).paused) return;
         status(p).paused = true;
@@ -293,7 +296,7 @@ void DSplayer::cuePausePlayer(int16_t p) {
     });
 }
 
-void DSplayer::cueResumePlayer(int16_t p) {
+void WaveEngine::cueResumePlayer(int16_t p) {
     attempt([&] {
         if (!wp().playerActive.at(ix(p)) || !status(p).paused) return;
         status(p).paused = false;
@@ -301,7 +304,7 @@ void DSplayer::cueResumePlayer(int16_t p) {
     });
 }
 
-void DSplayer::killcue(int16_t& row) {
+void WaveEngine::killcue(int16_t& row) {
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             WavEvent& e = wavEvents(p, row);
@@ -316,18 +319,22 @@ void DSplayer::killcue(int16_t& row) {
 
 // ---- The stream tick -------------------------------------------------------
 
-void DSplayer::dstr_Timer() { DSTick(); }
+void WaveEngine::dstr_Timer() { DSTick(); }
 
-void DSplayer::DSTick() {
+void WaveEngine::DSTick() {
+    const Ticking ticking(ticking_);
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             if (!wp().playerActive.at(ix(p))) return;
-            if (ZelDSound::serviceStream(p, playerLoop.at(ix(p)))) stopfile(p);
+            const bool ended = ZelDSound::serviceStream(p, playerLoop.at(ix(p)));
+            if (const char* failure = ZelDSound::takeStreamFailure(p))
+                post([failure] { ZelDSound::showStreamFailure(failure); });
+            if (ended) stopfile(p);
         });
     attempt([&] { showPlayerPosition(); });
 }
 
-void DSplayer::showPlayerPosition() {
+void WaveEngine::showPlayerPosition() {
     if (!wp().playerActive.at(ix(shownPlayer))) return;
     const ZelDSound::PlayerWave& w = ZelDSound::wave(shownPlayer);
     const PlayerStatus& ps = status(shownPlayer);
@@ -337,21 +344,21 @@ void DSplayer::showPlayerPosition() {
         // A whole-file player: its position is its cursor, at most one second.
         elapsed = 0;
     }
-    positionLabel->setText(playerTime(elapsed) + QStringLiteral(" / ") +
-                           playerTime(ps.lengthMins * 60 + ps.lengthSecs));
+    showPosition(playerTime(elapsed) + QStringLiteral(" / ") + playerTime(ps.lengthMins * 60 + ps.lengthSecs));
 }
 
 // ---- Seams of later parts --------------------------------------------------
 
-void DSplayer::updatedsplayer() {}
+void WaveEngine::updatedsplayer() {}
 
-void DSplayer::dslistselect(int16_t player) {
+void WaveEngine::dslistselect(int16_t player) {
     if (player < 1 || player > kPlayerCount) return;
     shownPlayer = player;
-    setWindowTitle(QStringLiteral("WavPlayer - Player ") + QString::number(player));
-    fileLabel->setText(status(player).title.isEmpty() ? QString::fromLatin1(kNoFile) : status(player).title);
+    display_.title = status(player).title.isEmpty() ? QString::fromLatin1(kNoFile) : status(player).title;
+    // The window's caption names the player: announced even when the title stays.
+    emit displayChanged();
 }
 
-void DSplayer::Clear_click() {}
+void WaveEngine::Clear_click() {}
 
 }  // namespace zel

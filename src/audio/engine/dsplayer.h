@@ -1,36 +1,38 @@
 #pragma once
-// The WavPlayer window class: it owns the wave player engine's clocks and
-// per-player window state and carries out what cues ask of the sixteen wave
-// players (play, stop, fade, pause, resume, Multi Sync, auto-follow), the
-// stop of every player, the back step and the release of a deleted cue's
-// wave row. It is loaded (hidden) at start-up and lives until the program
-// ends, so these operations work whether or not it is shown.
+// The wave engine: it owns the wave players' clocks and per-player state and
+// carries out what cues ask of the sixteen wave players (play, stop, fade,
+// pause, resume, Multi Sync, auto-follow), the stop of every player, the
+// back step and the release of a deleted cue's wave row. It is the component
+// that carries the WavPlayer window's operations (IDSplayer): created at
+// start-up, it lives until the program ends, whether or not the window, its
+// view (dsplayerview.h), is ever shown.
 //
-// The event editor, transport and level controls of the window come later;
-// for now the window shows its player and that player's position.
+// Its stream and fade ticks are time-critical: they never open a box or run
+// a GO inside the handler. A stream failure's box and an auto-follow's GO are
+// posted, with the engine as context, and run once the tick has returned, in
+// the order the tick met them.
 
-#include "core/toolwindow.h"
+#include "api/component.h"
 #include "api/dsplayer.h"
 
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
-
-class QLabel;
 
 namespace zel {
 
 class PeriodicTimer;
 
-class DSplayer : public ToolWindow, public IDSplayer {
+class WaveEngine : public QObject, public Component, public IDSplayer {
     Q_OBJECT
 public:
-    DSplayer();
-    ~DSplayer() override;
-
-    void onLoad() override;
+    // Runs the start-up (dsplayerload).
+    WaveEngine();
+    ~WaveEngine() override;
 
     // ---- IDSplayer ----
     void cuePlay() override;
@@ -38,6 +40,7 @@ public:
     void backcue(int16_t previous) override;
     void stopallplayers() override;
     bool stopcurrentfade() override;
+    bool playerFading(int16_t player) override;
     void fadeAllAudio(double fadeTime) override;
     void autoFadePlayer(double fadeTime, int16_t player) override;
     void completeFades() override;
@@ -69,8 +72,8 @@ public:
     // off (all players paused) go on from where they stood.
     void enableFadeTimer();
 
-    // ---- Window state ----
-    int16_t shownPlayer = 1;
+    // ---- Player state ----
+    int16_t shownPlayer = 1;  // the player the WavPlayer window shows
     int16_t eventRow = 0;
     int16_t fileMin = 0;
     int16_t fileSec = 0;
@@ -79,7 +82,7 @@ public:
     std::vector<double> levelStep, panStep, levelTarget, panTarget, fadeLevel, fadePan;
     // The fade clock of each player: when its fade started, the steps done
     // since, and a count of fade set-ups that tells a fade from the one an
-    // auto-follow set up on the same player in the middle of a tick.
+    // auto-follow set up on the same player while completeFades ran.
     std::vector<std::chrono::nanoseconds> fadeStart;
     std::vector<int64_t> fadeDone;
     std::vector<uint64_t> fadeSetups;
@@ -87,12 +90,19 @@ public:
     std::unique_ptr<PeriodicTimer> fadetimer;
     std::unique_ptr<PeriodicTimer> dstr;
 
-    // ---- Placeholder display ----
-    QLabel* fileLabel = nullptr;      // the shown player's title
-    QLabel* positionLabel = nullptr;  // elapsed / total
+    // ---- What the WavPlayer window shows ----
+    struct Display {
+        QString title;     // the shown player's title
+        QString position;  // elapsed / total
+    };
+    const Display& display() const { return display_; }
 
     // The shown player's position, as the time display shows it.
     void showPlayerPosition();
+
+signals:
+    // The shown player, its title or its position changed.
+    void displayChanged();
 
 private:
     // ---- Fade engine ----
@@ -115,8 +125,25 @@ private:
     // Stops and marks idle every player of the list (held players whose
     // start could not happen), without auto-follow.
     void stopHeld(const std::vector<int16_t>& players);
-    void playerShownStopped();
     void stopCommon(int16_t player, bool fireAuto);
+
+    void showTitle(const QString& title);
+    void showPosition(const QString& position);
+
+    // Runs the call once the handler that posts it has returned; dropped
+    // with the engine.
+    void post(std::function<void()> call);
+    // Counts the stream and fade ticks running (time-critical handlers).
+    struct Ticking {
+        explicit Ticking(int& depth) : depth_(depth) { ++depth_; }
+        ~Ticking() { --depth_; }
+        Ticking(const Ticking&) = delete;
+        Ticking& operator=(const Ticking&) = delete;
+        int& depth_;
+    };
+    int ticking_ = 0;
+
+    Display display_;
 };
 
 // "mm:ss": minutes and seconds, each at least two digits.

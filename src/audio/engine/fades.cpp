@@ -36,7 +36,7 @@ namespace {
 std::size_t ix(int p) { return static_cast<std::size_t>(p); }
 WavePlayers& wp() { return wavePlayers(); }
 PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
-bool& fading(int p) { return wp().playerFading.at(ix(p)); }
+std::vector<bool>::reference fading(int p) { return wp().playerFading.at(ix(p)); }
 
 constexpr int16_t kTickCeiling = std::numeric_limits<int16_t>::max();
 
@@ -61,14 +61,14 @@ int16_t panValue(double pan) { return static_cast<int16_t>(std::clamp(pan, -100.
 
 }  // namespace
 
-int DSplayer::fadeInterval() const {
+int WaveEngine::fadeInterval() const {
     const int ms = fadetimer ? fadetimer->interval() : 0;
     return ms > 0 ? ms : 50;
 }
 
 // ---- Set-ups ---------------------------------------------------------------
 
-void DSplayer::beginFade(int16_t p) {
+void WaveEngine::beginFade(int16_t p) {
     fading(p) = true;
     fadeStart.at(ix(p)) = platform().clock().now();
     fadeDone.at(ix(p)) = 0;
@@ -76,7 +76,7 @@ void DSplayer::beginFade(int16_t p) {
     enableFadeTimer();
 }
 
-void DSplayer::enableFadeTimer() {
+void WaveEngine::enableFadeTimer() {
     if (fadetimer->enabled()) return;
     const auto now = platform().clock().now();
     const std::chrono::milliseconds interval(fadeInterval());
@@ -87,7 +87,7 @@ void DSplayer::enableFadeTimer() {
     fadetimer->setEnabled(true);
 }
 
-void DSplayer::startCueFade(int16_t p) {
+void WaveEngine::startCueFade(int16_t p) {
     const int16_t selected = cuePositions().selectedCue;
     // A copy: the auto-follow of a stop below may run another cue.
     const WavEvent e = wavEvents(p, eventRow);
@@ -122,7 +122,7 @@ void DSplayer::startCueFade(int16_t p) {
     if (e.autoFollow) attempt([&] { autoArm.at(ix(p)) = zel::show().cueList.at(ix(selected)).wavRow; });
 }
 
-void DSplayer::fadeToSilence(int16_t p, double fadeTime) {
+void WaveEngine::fadeToSilence(int16_t p, double fadeTime) {
     const float n = static_cast<float>(1000.0 / fadeInterval() * fadeTime);
     attempt([&] { levelStep.at(ix(p)) = (100 - ZelDSound::getPlayerLevel(p)) / n; });
     attempt([&] { levelTarget.at(ix(p)) = 100; });
@@ -139,7 +139,7 @@ void DSplayer::fadeToSilence(int16_t p, double fadeTime) {
 // A fade to silence of a player that is already silent has no step to take
 // and would never end, keeping the player marked fading (and the next
 // Escape spent on cancelling it): it ends at once at silence.
-void DSplayer::endStillFades(const std::vector<int16_t>& players) {
+void WaveEngine::endStillFades(const std::vector<int16_t>& players) {
     for (int16_t p : players)
         attempt([&] {
             const double step = levelStep.at(ix(p));
@@ -152,7 +152,7 @@ void DSplayer::endStillFades(const std::vector<int16_t>& players) {
         });
 }
 
-void DSplayer::fadeAllAudio(double fadeTime) {
+void WaveEngine::fadeAllAudio(double fadeTime) {
     std::vector<int16_t> faded;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
@@ -164,7 +164,7 @@ void DSplayer::fadeAllAudio(double fadeTime) {
     endStillFades(faded);
 }
 
-void DSplayer::autoFadePlayer(double fadeTime, int16_t player) {
+void WaveEngine::autoFadePlayer(double fadeTime, int16_t player) {
     attempt([&] {
         if (!wp().playerActive.at(ix(player))) return;
         fadeToSilence(player, fadeTime);
@@ -175,7 +175,8 @@ void DSplayer::autoFadePlayer(double fadeTime, int16_t player) {
 
 // ---- The tick --------------------------------------------------------------
 
-void DSplayer::fadetimer_Timer() {
+void WaveEngine::fadetimer_Timer() {
+    const Ticking ticking(ticking_);
     bool any = false;
     const auto now = platform().clock().now();
     const std::chrono::nanoseconds interval = std::chrono::milliseconds(fadeInterval());
@@ -184,14 +185,7 @@ void DSplayer::fadetimer_Timer() {
             if (!fading(p)) return;
             any = true;
             const int64_t due = (now - fadeStart.at(ix(p)) + interval / 2) / interval;
-            while (fading(p) && fadeDone.at(ix(p)) < due) {
-                const uint64_t setup = fadeSetups.at(ix(p));
-                const StepEnd end = fadeStep(p);
-                endStep(p, end);
-                // An auto-follow that set up a new fade on this player
-                // hands it to that fade's own clock.
-                if (fadeSetups.at(ix(p)) != setup) break;
-            }
+            while (fading(p) && fadeDone.at(ix(p)) < due) endStep(p, fadeStep(p));
         });
     if (!any) attempt([&] { fadetimer->setEnabled(false); });
 }
@@ -199,7 +193,7 @@ void DSplayer::fadetimer_Timer() {
 // One step of player p: the level part, the pan part and the count. The
 // player's stop and the auto-follow wait until the step is done (endStep),
 // so that the next cue, which may act on this player, finds it finished.
-DSplayer::StepEnd DSplayer::fadeStep(int16_t p) {
+WaveEngine::StepEnd WaveEngine::fadeStep(int16_t p) {
     StepEnd end;
     const std::size_t i = ix(p);
     const double ls = levelStep.at(i);
@@ -267,16 +261,17 @@ DSplayer::StepEnd DSplayer::fadeStep(int16_t p) {
     return end;
 }
 
-void DSplayer::endStep(int16_t p, StepEnd end) {
-    // stopfile fires an armed auto-follow itself; the cue it fires may arm
-    // this player anew, and that arm is not fired here.
+void WaveEngine::endStep(int16_t p, StepEnd end) {
+    // stopfile fires an armed auto-follow itself; the cue it fires (at once
+    // from completeFades, posted from the tick) may arm this player anew,
+    // and that arm is not fired here.
     if (end.stop) attempt([&] { stopfile(p); });
     else if (end.follow) fireAutoFollow(p);
 }
 
 // ---- Ending and stopping fades ---------------------------------------------
 
-void DSplayer::completeFades() {
+void WaveEngine::completeFades() {
     std::vector<std::pair<int16_t, uint64_t>> running;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
@@ -304,13 +299,13 @@ void DSplayer::completeFades() {
     if (!any) attempt([&] { fadetimer->setEnabled(false); });
 }
 
-void DSplayer::stopFade(int16_t player) {
+void WaveEngine::stopFade(int16_t player) {
     attempt([&] { fading(player) = false; });
 }
 
 // ---- Levels, strips and the overview ---------------------------------------
 
-void DSplayer::applyLevel(int16_t p, double level) {
+void WaveEngine::applyLevel(int16_t p, double level) {
     PlayerStatus& ps = status(p);
     // A muted or solo-silenced strip keeps its buffer silent; the level is
     // only recorded, for the mixer to restore.
@@ -318,25 +313,31 @@ void DSplayer::applyLevel(int16_t p, double level) {
     ps.level = level;
 }
 
-void DSplayer::showLevel(int16_t p, double level) {
+void WaveEngine::showLevel(int16_t p, double level) {
     if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().changeFader(p, level);
 }
 
-void DSplayer::showPan(int16_t p, double pan) {
+void WaveEngine::showPan(int16_t p, double pan) {
     if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().changePan(p, pan);
 }
 
-void DSplayer::refreshOverview() {
+void WaveEngine::refreshOverview() {
     attempt([] {
         if (registry().windowShown(WindowId::dslist)) win<Idslist>().updatedslist();
     });
 }
 
-void DSplayer::fireAutoFollow(int16_t p) {
+void WaveEngine::fireAutoFollow(int16_t p) {
     attempt([&] {
         if (autoArm.at(ix(p)) == 0) return;
         autoArm.at(ix(p)) = 0;
-        win<Iclist>().cueadvance();
+        if (ticking_ == 0) {
+            win<Iclist>().cueadvance();
+            return;
+        }
+        // Inside a tick the GO is posted: a box it opens, or the cue it
+        // fires, must not hold up the players' service.
+        post([] { attempt([] { win<Iclist>().cueadvance(); }); });
     });
 }
 

@@ -1,14 +1,6 @@
 #include "audio/engine/playerstate.h"
 
-#include <stdexcept>
-
 namespace zel {
-
-void FadingFlags::assign(std::size_t count, bool on) {
-    auto& flags = processValues().playerFading;
-    if (count > flags.size()) throw std::out_of_range("more players than fading flags");
-    flags.fill(on);
-}
 
 void WavePlayers::resize(int playerCount) {
     const auto n = static_cast<std::size_t>(playerCount) + 1;

@@ -5,7 +5,6 @@
 // Players are numbered 1 to playerCount; element 0 of every per-player array
 // and player column 0 of the wave rows hold nothing.
 
-#include "core/processvalues.h"
 #include "core/records.h"
 #include "core/show.h"
 
@@ -53,18 +52,6 @@ struct PlayerStatus {
     bool operator==(const PlayerStatus&) const = default;
 };
 
-// The players' fading flags. They are kept with the process values, where
-// the cue list (below the engine) reads them for its staged stop; this view
-// lets the engine use them like its other per-player arrays.
-struct FadingFlags {
-    bool& at(std::size_t player) { return processValues().playerFading.at(player); }
-    bool at(std::size_t player) const { return processValues().playerFading.at(player); }
-    bool& operator[](std::size_t player) { return at(player); }
-    bool operator[](std::size_t player) const { return at(player); }
-    // Sets every flag; there is room for playerCount players.
-    void assign(std::size_t count, bool on);
-};
-
 // The process-wide per-player arrays, indexed 0..playerCount.
 struct WavePlayers {
     WavePlayers() { resize(kPlayerCount); }
@@ -73,7 +60,7 @@ struct WavePlayers {
 
     std::vector<PlayerStatus> playerStatus;
     std::vector<bool> playerActive;  // holds a loaded buffer, playing or paused
-    FadingFlags playerFading;  // a fade runs on the player
+    std::vector<bool> playerFading;  // a fade runs on the player
     std::vector<int16_t> fadeTick;
     std::vector<int16_t> fadeSteps;
     std::vector<double> playerAtten;  // dB below the system level, as last set

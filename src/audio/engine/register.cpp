@@ -4,6 +4,7 @@
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
+#include "audio/engine/dsplayerview.h"
 #include "audio/engine/zeldsound.h"
 #include "core/processstate.h"
 #include "core/windowregistry.h"
@@ -19,12 +20,18 @@ public:
     void initDirectSound() override { ZelDSound::initDirectSound(); }
     int16_t countMissingDevices() override { return ZelDSound::countMissingDevices(); }
     int16_t reInitSoundDevices() override { return ZelDSound::reInitSoundDevices(); }
+    bool dsAvailable() override { return ZelDSound::dsAvailable(); }
+    SoundEngineEvents& events() override { return ZelDSound::events(); }
 };
 
 }  // namespace
 
 void registerAudioEngine(WindowRegistry& reg) {
-    reg.setFactory(WindowId::DSplayer, [] { return std::make_unique<DSplayer>(); });
+    // The engine carries the WavPlayer window's operations; the window is its view.
+    reg.setComponent(WindowId::DSplayer, [] { return std::make_shared<WaveEngine>(); });
+    reg.setFactory(WindowId::DSplayer, [] {
+        return std::make_unique<DSplayer>(dynamic_cast<WaveEngine*>(registry().component(WindowId::DSplayer)));
+    });
     reg.setComponent(WindowId::ZelDSound, [] { return std::make_shared<WaveSoundEngine>(); });
     // The engine's devices and buffers (closed while the platform's sound
     // system that made them is still there), the players' tables, their

@@ -4,7 +4,8 @@ namespace zel {
 
 class WindowRegistry;
 
-// The wave players and the sound engine's device routines.
+// The wave engine (the WavPlayer window's operations) with its window as
+// its view, and the sound engine's device routines.
 void registerAudioEngine(WindowRegistry& reg);
 
 }  // namespace zel

@@ -2,6 +2,7 @@
 
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"
 #include "platform/log.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 namespace zel::ZelDSound {
 
@@ -29,17 +31,13 @@ void box(const char* text) {
 // A stream failure shows its box, and goes to the log, once per player
 // until the player is started again: a fault that repeats would otherwise
 // open a box and write a line every tick. Called while the failure is
-// being handled.
+// being handled; the box is left for the caller of the tick to post.
 void streamFailure(int player, const char* text, std::source_location where = std::source_location::current()) {
     PlayerWave& w = wave(player);
     if (w.failureShown) return;
     w.failureShown = true;
     logSkipped(where);
-    try {
-        box(text);
-    } catch (...) {
-        logSkipped();
-    }
+    w.failureBox = text;
 }
 
 QFile& openFile(PlayerWave& w) {
@@ -291,6 +289,15 @@ QString getWaveSampleRate(const QString& path) {
     return QString::number(w->header.samplesPerSec);
 }
 
+const char* takeStreamFailure(int player) {
+    PlayerWave& w = wave(player);
+    return std::exchange(w.failureBox, nullptr);
+}
+
+void showStreamFailure(const char* text) {
+    attempt([text] { box(text); });
+}
+
 bool serviceStream(int player, bool loop) {
     try {
         PlayerWave& w = wave(player);
@@ -436,6 +443,7 @@ bool startPlayerBuffer(int player, bool loop) {
     try {
         PlayerWave& w = wave(player);
         w.failureShown = false;
+        w.failureBox = nullptr;
         playerBuffer(player).play(w.bufferBytes == kWholeFileBuffer ? loop : true);
         return true;
     } catch (...) {

@@ -50,6 +50,8 @@ struct PlayerWave {
     float playLengthBytes = 0;
     // A stream failure box was shown for this player since it was last started.
     bool failureShown = false;
+    // The box of a failure the stream tick met, waiting to be posted.
+    const char* failureBox = nullptr;
     // The player's own file handle, open while it streams.
     std::unique_ptr<QFile> file;
 };
@@ -83,9 +85,14 @@ bool isPlayableWave(const QString& path);
 QString getWaveSampleRate(const QString& path);
 
 // Services one player for one tick. True when it has played to its end and
-// must be stopped (DSplayer.stopfile). A failure shows its box once until
-// the player is started again.
+// must be stopped (DSplayer.stopfile). A failure opens no box here, inside
+// the tick: its box waits for takeStreamFailure, once until the player is
+// started again.
 bool serviceStream(int player, bool loop);
+// The box of the failure the player's stream met (nullptr: none), handed
+// out once; the caller posts showStreamFailure with it.
+const char* takeStreamFailure(int player);
+void showStreamFailure(const char* text);
 bool streamFinalBlock(int player, int32_t cursor);
 bool streamEndWatch(int player, int32_t cursor);
 void updatePlayPosition(int player);

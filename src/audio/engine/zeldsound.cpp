@@ -3,17 +3,12 @@
 
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
-#include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
-#include <QAction>
-#include <QBrush>
 #include <QCoreApplication>
-#include <QMdiSubWindow>
-#include <QTreeWidget>
 #include <stdexcept>
 
 namespace zel::ZelDSound {
@@ -24,27 +19,8 @@ sound::SoundSystem& soundRoot() { return platform().sound(); }
 
 int playerCount() { return show().playerCount; }
 
-QAction* mainMenuItem(const char* name) {
-    return registry().mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
-}
-
-// The two WavPlayer menus follow whether the engine can play.
-void setWavPlayerMenus(bool enabled, bool untick) {
-    for (const char* name : {"mnuDsplayer", "mnuDslist"}) {
-        QAction* a = mainMenuItem(name);
-        if (!a) continue;
-        if (untick) a->setChecked(false);
-        a->setEnabled(enabled);
-    }
-}
-
-// Hides a loaded window's frame (loading it hidden first) and leaves its
-// shown flag and menu tick alone.
-void hideKeepingFlag(WindowId id) {
-    ToolWindow* w = registry().window(id);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();
-    else w->hide();
-}
+// Whether the players can play, for the main window's WavPlayer items.
+void announce(bool available, bool closed) { emit events().playersAvailable(available, closed); }
 
 // Every player's buffer and keep-alive buffer released, the list of devices
 // in use emptied.
@@ -72,13 +48,18 @@ void createPlaceholders(EngineState& st, sound::SoundDevice& device) {
 double& masterLevel() { return settings().masterLevel; }
 
 // The cue list fires the wave players only while the engine can play.
-void setAvailable(bool on) { processValues().dsAvailable = on; }
+void setAvailable(bool on) { state().available = on; }
 
 }  // namespace
 
 EngineState& state() {
     static EngineState s;
     return s;
+}
+
+SoundEngineEvents& events() {
+    static SoundEngineEvents e;
+    return e;
 }
 
 sound::SoundBuffer& playerBuffer(int player) {
@@ -99,13 +80,14 @@ void initDirectSound() {
     try {
         devices = soundRoot().enumerate();
         discardBuffers(st);
+        // The device co-operates with the main window, which loads (hidden)
+        // here; its WavPlayer items follow what the engine announces.
+        registry().mainWindow();
         if (devices.empty()) {
             st.dsDevices.clear();
-            setWavPlayerMenus(false, false);
+            announce(false, false);
             return;
         }
-        // The device co-operates with the main window, which loads (hidden) here.
-        registry().mainWindow();
         st.dsDevices.clear();
         st.dsDevices.resize(3);
         openDevice(st, 1, devices[0].identity);
@@ -121,7 +103,7 @@ void initDirectSound() {
         setAvailable(true);
         st.devicesInUse.push_back(1);
         // A show closed while no device was there left the menus disabled.
-        setWavPlayerMenus(true, false);
+        announce(true, false);
         if (settings().softwareSync) startKeepAliveBuffers();
     } catch (...) {
         logSkipped();
@@ -147,7 +129,7 @@ int16_t reInitSoundDevices() {
         const int count = bussCount(table);
         if (devices.empty() || count == 0) {
             setAvailable(false);
-            setWavPlayerMenus(false, true);
+            announce(false, true);
             WindowRegistry& reg = registry();
             if (reg.windowShown(WindowId::DSplayer)) reg.hideWindow(WindowId::DSplayer);
             if (reg.windowShown(WindowId::dslist)) reg.hideWindow(WindowId::dslist);
@@ -170,7 +152,7 @@ int16_t reInitSoundDevices() {
         }
 
         setAvailable(true);
-        setWavPlayerMenus(true, false);
+        announce(true, false);
         if (settings().softwareSync) startKeepAliveBuffers();
         return -1;
     } catch (...) {
@@ -193,24 +175,18 @@ void getSoundDeviceName(int16_t device) {
     state().deviceName = QString::fromStdString(devices[static_cast<std::size_t>(device - 1)].description);
 }
 
-void listSoundDevices(QTreeWidget* list) {
-    list->clear();
+std::vector<SoundDeviceRow> listSoundDevices() {
     const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
+    std::vector<SoundDeviceRow> rows;
     int n = 0;
     for (const sound::DeviceInfo& d : devices) {
         ++n;
-        auto* row = new QTreeWidgetItem(list);
-        row->setText(0, QString::number(n) + QLatin1Char('.'));
-        row->setText(1, QString::fromStdString(d.description));
-        row->setText(2, QString::number(n));
-        row->setText(3, QString::fromStdString(d.identity));
+        rows.push_back({QString::number(n) + QLatin1Char('.'), QString::fromStdString(d.description),
+                        QString::number(n), QString::fromStdString(d.identity)});
     }
-    auto* vpp = new QTreeWidgetItem(list);
-    vpp->setText(0, QString::number(n + 1) + QLatin1Char('.'));
-    vpp->setText(1, QStringLiteral("{Virtual Programming Port}"));
-    vpp->setForeground(1, QBrush(Qt::blue));
-    vpp->setText(2, QStringLiteral("0"));
-    vpp->setText(3, QStringLiteral("VPP"));
+    rows.push_back({QString::number(n + 1) + QLatin1Char('.'), QStringLiteral("{Virtual Programming Port}"),
+                    QStringLiteral("0"), QStringLiteral("VPP"), true});
+    return rows;
 }
 
 bool anyPlayerPlaying() {
@@ -262,7 +238,7 @@ bool outputsMuted() { return state().savedMasterLevel != 1.0; }
 
 void setPlayerLevel(double attenuation, int player) {
     if (!dsAvailable()) {
-        hideKeepingFlag(WindowId::DSplayer);
+        registry().hideFrame(WindowId::DSplayer);
         return;
     }
     wavePlayers().playerAtten.at(static_cast<std::size_t>(player)) = attenuation;
@@ -271,7 +247,7 @@ void setPlayerLevel(double attenuation, int player) {
 
 void setPlayerPan(int16_t pan, int player) {
     if (!dsAvailable()) {
-        hideKeepingFlag(WindowId::DSplayer);
+        registry().hideFrame(WindowId::DSplayer);
         return;
     }
     playerBuffer(player).setPan(bufferPan(pan));

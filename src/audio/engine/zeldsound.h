@@ -9,9 +9,9 @@
 // that reads it, so counts, numbers and descriptions are always the
 // machine's current ones.
 
+#include "api/soundengine.h"
 #include "audio/engine/busses.h"
 #include "audio/engine/levellaw.h"
-#include "core/processvalues.h"
 #include "platform/sound/soundsystem.h"
 
 #include <QString>
@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class QTreeWidget;
 
 namespace zel::ZelDSound {
 
@@ -55,24 +53,29 @@ struct EngineState {
     // 1.0 while the outputs are not muted; while muted, the system level to
     // return to (a system level of +1 dB never occurs).
     double savedMasterLevel = 1.0;
+    // The engine has an open device and can play.
+    bool available = false;
 };
 
 EngineState& state();
-// The engine has an open device and can play; the cue list reads the same value.
-inline bool dsAvailable() { return processValues().dsAvailable; }
+// The engine has an open device and can play (ISoundEngine::dsAvailable).
+inline bool dsAvailable() { return state().available; }
+// Where the engine announces whether the players can play
+// (ISoundEngine::events); the main window's WavPlayer items follow it.
+SoundEngineEvents& events();
 // The player's buffer; throws when the player has none.
 sound::SoundBuffer& playerBuffer(int player);
 
 // ---- Devices and busses ----------------------------------------------------
 
 // Start-up on the first device as buss 1 "Primary Sound Driver". With no
-// device the engine stays unavailable and the "&WavPlayer" and "WavPlayer
-// &Files" menus are disabled, without a box. A failure shows "Failure in
-// Primary Sound Driver: ..." (title "Zel DirectSound").
+// device the engine stays unavailable and announces so (the "&WavPlayer" and
+// "WavPlayer &Files" menus are disabled), without a box. A failure shows
+// "Failure in Primary Sound Driver: ..." (title "Zel DirectSound").
 void initDirectSound();
 // Opens every buss of newBussTable: -1 on success; 0 with no device or no
-// buss (the engine becomes unavailable, its menus disabled and unticked, the
-// WavPlayer and overview windows hidden); otherwise the number of the buss
+// buss (the engine becomes unavailable, the WavPlayer and overview windows
+// are hidden and it announces them closed); otherwise the number of the buss
 // being opened when opening failed (one past the last buss when the failure
 // came after them). No box: the caller reports it and, on -1 only, copies
 // newBussTable into bussTable. Each buss opens the device its stored
@@ -87,9 +90,17 @@ int16_t countMissingDevices();
 bool soundDeviceExists(const QString& description);
 // Sets state().deviceName to the description of device n (1-based).
 void getSoundDeviceName(int16_t device);
-// Fills a report list: "n." with the description, n and the identity for
+// One row of the device report.
+struct SoundDeviceRow {
+    QString position;     // "n."
+    QString description;
+    QString number;       // n; 0 for the virtual programming port
+    QString identity;     // "VPP" for the virtual programming port
+    bool virtualPort = false;  // a view shows its description in blue
+};
+// The device report: "n." with the description, n and the identity for
 // every device, then the virtual programming port row.
-void listSoundDevices(QTreeWidget* list);
+std::vector<SoundDeviceRow> listSoundDevices();
 // Some player 1..playerCount holds a loaded buffer (playing or paused).
 bool anyPlayerPlaying();
 // One silent looping buffer on every device in use.
@@ -102,7 +113,7 @@ void releaseSoundRoot();
 
 // Keeps the attenuation and sets the player's volume to the system level
 // minus it (floored at -100 dB). With the engine unavailable it only hides
-// the WavPlayer window.
+// the WavPlayer window (its shown flag stays).
 void setPlayerLevel(double attenuation, int player);
 // Sets the player's buffer pan by the pan law (-100..100).
 void setPlayerPan(int16_t pan, int player);

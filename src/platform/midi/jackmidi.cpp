@@ -117,6 +117,26 @@ struct JackMidiSystem::Client {
         return c;
     }
 
+    // Waits, bounded by kGiveUpAfter, until ready() holds and a whole period
+    // has run since. False when the time ran out or the server went.
+    template <class Ready>
+    bool settle(MidiSystem& system, Ready ready) {
+        const Clock& clock = system.clock();
+        const auto start = clock.now();
+        std::uint64_t readyAt = 0;
+        bool isReady = false;
+        while (clock.now() - start < kGiveUpAfter && !lost.load(std::memory_order_acquire)) {
+            const std::uint64_t period = periods.load(std::memory_order_acquire);
+            if (!isReady && ready()) {
+                isReady = true;
+                readyAt = period;
+            }
+            if (isReady && period >= readyAt + 2) return true;
+            system.pause();
+        }
+        return false;
+    }
+
     void close() {
         if (lost.load(std::memory_order_acquire)) return;
         jack_deactivate(handle);
@@ -161,19 +181,7 @@ private:
     // period that wrote the last of them is over (graph changes apply between
     // periods), bounded as any wait of a port.
     void handOver() {
-        const Clock& clock = system_.clock();
-        const auto start = clock.now();
-        std::uint64_t emptyAt = 0;
-        bool empty = false;
-        while (clock.now() - start < kGiveUpAfter && !client_.lost.load(std::memory_order_acquire)) {
-            const std::uint64_t period = client_.periods.load(std::memory_order_acquire);
-            if (!empty && jack_ringbuffer_read_space(lane_.queue) == 0) {
-                empty = true;
-                emptyAt = period;
-            }
-            if (empty && period >= emptyAt + 2) return;
-            system_.pause();
-        }
+        client_.settle(system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; });
     }
 
     JackMidiSystem& system_;
@@ -241,7 +249,21 @@ std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std
     c->lanes[lane].generation.fetch_add(1, std::memory_order_acq_rel);
     const int rc = jack_connect(c->handle, jack_port_name(c->lanes[lane].port), device.c_str());
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect to " + device);
+    awaitLive(*c, lane, device);
     return std::make_unique<Connection>(*this, *c, lane, device);
+}
+
+// jack_connect returns once the server has noted the connection, but the
+// server applies it at the start of a later period: whatever the process
+// thread writes into the port before then goes nowhere. So the connection is
+// handed out only once the port reports it (the server's current graph) and
+// a whole period has run since, bounded as any wait of a port.
+void JackMidiSystem::awaitLive(Client& c, int lane, const std::string& device) {
+    jack_port_t* port = c.lanes[lane].port;
+    if (!c.settle(*this, [&] { return jack_port_connected_to(port, device.c_str()) != 0; }) &&
+        !c.lost.load(std::memory_order_acquire))
+        qWarning("MIDI (JACK): the connection to %s is not live after %lld ms; the first messages may be lost",
+                 device.c_str(), static_cast<long long>(kGiveUpAfter.count()));
 }
 
 }  // namespace zel::midi

@@ -41,6 +41,8 @@ private:
     // The client, opened when there is none or its server has gone; null
     // when no server answers.
     Client* client();
+    // Waits until the server's graph carries a new connection of a lane.
+    void awaitLive(Client& c, int lane, const std::string& device);
 
     std::string server_;
     std::unique_ptr<Client> client_;

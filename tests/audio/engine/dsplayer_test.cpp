@@ -1,11 +1,15 @@
 // Cue playback: GO plays a cue's wave events on the players.
 
+#include "api/clist.h"
+#include "audio/engine/dsplayerview.h"
 #include "audio/engine/wavetest.h"
+#include "core/declarations.h"
 #include "core/positions.h"
-#include "core/processvalues.h"
 #include "core/settings.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
+
+#include <QLabel>
 
 namespace zel::test {
 namespace {
@@ -23,7 +27,7 @@ class CuePlayTest : public WaveTest {
 protected:
     void SetUp() override {
         WaveTest::SetUp();
-        ASSERT_TRUE(processValues().dsAvailable);
+        ASSERT_TRUE(dsAvailable());
         list = reg().get<clist>(WindowId::clist);
     }
     int16_t addCue(const char* number) {
@@ -41,7 +45,7 @@ protected:
     }
     void fire(int16_t c) {
         cuePositions().selectedCue = c;
-        dsplayer().cuePlay();
+        engine().cuePlay();
     }
     bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
     // The list shows the cues added so far, as a show opened for a GO does.
@@ -59,7 +63,7 @@ TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
     play(c, 3, file("q.wav", wav(Fmt{}, constant(96000, 0, 0)))).loop = true;
     fire(c);
 
-    EXPECT_EQ(dsplayer().syncList, (std::vector<int16_t>{0, 2, 5}));
+    EXPECT_EQ(engine().syncList, (std::vector<int16_t>{0, 2, 5}));
     for (int p : {2, 3, 5}) {
         EXPECT_TRUE(active(p)) << p;
         const PlayerStatus& ps = wavePlayers().playerStatus[std::size_t(p)];
@@ -70,7 +74,7 @@ TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
         EXPECT_EQ(ps.lengthMins * 60 + ps.lengthSecs, 2);
     }
     EXPECT_EQ(wavePlayers().playerStatus[3].loop, -1);
-    EXPECT_TRUE(dsplayer().dstr->enabled());
+    EXPECT_TRUE(engine().dstr->enabled());
     // Both held players are heard from the very first frame after the GO.
     run(30);
     EXPECT_EQ(rec[0], 1000);
@@ -163,6 +167,60 @@ TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
     EXPECT_EQ(cuePositions().currentCue, c2);
 }
 
+// A cue list whose GO opens a box, as a GO with a failing module does.
+class GoWithABox : public Component, public Iclist {
+public:
+    int gos = 0;
+    void cueadvance() override {
+        ++gos;
+        declarations::msgBox(QStringLiteral("Send Next Cue: Module Failed. "), MsgIcon::Critical, MsgButtons::OK,
+                             QStringLiteral("Cuelist"));
+    }
+    void updateModules() override {}
+};
+
+// An auto-follow that falls due in the stream or the fade tick is posted:
+// its GO runs once the tick has returned, so a box it opens holds up neither
+// another player's stream nor another player's fade.
+TEST_F(CuePlayTest, AnAutoFollowGoFromATickStallsNoOtherPlayer) {
+    for (const bool fromFade : {false, true}) {
+        SCOPED_TRACE(fromFade ? "a fade ends" : "a file ends");
+        TearDown();
+        SetUp();
+        rec.clear();
+        auto go = std::make_shared<GoWithABox>();
+        reg().setComponent(WindowId::clist, [go] { return go; });
+        const int16_t c = addCue("1.00");
+        const Bytes silence(std::size_t(5 * 48000 * 4), 0);
+        // Players 1 and 4 arm auto-follows that fall due in the same tick:
+        // silent files of 0.3 s, or fade-ins of 0.3 s on longer ones.
+        for (int p : {1, 4}) {
+            WavEvent& e = play(c, p, file("armed.wav", wav(Fmt{}, fromFade ? silence : Bytes(14400 * 4, 0))));
+            e.autoFollow = true;
+            if (fromFade) e.fadeTime = 0.3f;
+        }
+        play(c, 2, file("heard.wav", wav(Fmt{}, stereo16(5 * 48000))));  // streams on, heard alone
+        WavEvent& slow = play(c, 3, file("fading.wav", wav(Fmt{}, silence)));
+        slow.fadeTime = 5;  // fades on
+        slow.level = 50;
+        int opened = 0;
+        prompter().whileOpen = [&](const PromptRecord&) {
+            if (++opened > 1) return;
+            const int32_t blocks = wave(2).blocksPlayed;
+            const int16_t steps = wavePlayers().fadeTick[3];
+            run(2000);
+            EXPECT_EQ(wave(2).blocksPlayed, blocks + 2);
+            EXPECT_GE(wavePlayers().fadeTick[3] - steps, 39);
+        };
+        fire(c);
+        run(600);
+
+        EXPECT_EQ(go->gos, 2);
+        EXPECT_EQ(opened, 2);
+        expectFile(0, 0, 2600 * 48);
+    }
+}
+
 TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
     const int16_t c1 = addCue("1.00");
     const int16_t c2 = addCue("2.00");
@@ -190,15 +248,15 @@ TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {
     play(c2, 2, f).autoFollow = true;
     showCues();
     list->cueadvance();
-    dsplayer().stopallplayers();
+    engine().stopallplayers();
     EXPECT_FALSE(active(1));
-    EXPECT_EQ(dsplayer().autoArm[1], 0);
+    EXPECT_EQ(engine().autoArm[1], 0);
     EXPECT_EQ(cuePositions().currentCue, c1);
 
     list->cueadvance();
     ASSERT_TRUE(active(2));
     wavePlayers().playerFading[2] = true;
-    dsplayer().backcue(c2);
+    engine().backcue(c2);
     EXPECT_FALSE(active(2));
     EXPECT_FALSE(wavePlayers().playerFading[2]);
     EXPECT_EQ(cuePositions().currentCue, c2);
@@ -214,7 +272,7 @@ TEST_F(CuePlayTest, KillcueEmptiesTheRowButKeepsItsPointsAndFreesIt) {
     e.multiSync = true;
     e.autoFollow = true;
     int16_t row = cue(show(), c).wavRow;
-    dsplayer().killcue(row);
+    engine().killcue(row);
     const WavEvent& k = show().wavEvents(7, row);
     EXPECT_TRUE(k.title.isEmpty() && k.path.isEmpty());
     EXPECT_EQ(k.level, 0);
@@ -226,18 +284,48 @@ TEST_F(CuePlayTest, KillcueEmptiesTheRowButKeepsItsPointsAndFreesIt) {
     EXPECT_EQ(show().freeWavRows.back(), row);
 }
 
+// The players run without their window; made when first shown, it shows
+// what the engine says of the shown player and follows it.
+TEST_F(CuePlayTest, TheWindowIsAViewOfTheEngineMadeWhenFirstShown) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    play(c1, 1, file("one.wav", wav(Fmt{}, stereo16(5 * 48000))));
+    play(c1, 2, file("two.wav", wav(Fmt{}, stereo16(4 * 48000))));
+    event(c2, 2).action = kWavStop;
+    fire(c1);
+    run(2100);
+    EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
+
+    reg().showWindow(WindowId::DSplayer);
+    auto* view = reg().get<DSplayer>(WindowId::DSplayer);
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&] {
+        return (view->windowTitle() + " | " + view->fileLabel->text() + " | " + view->positionLabel->text())
+            .toStdString();
+    };
+    EXPECT_EQ(shown(), "WavPlayer - Player 1 | one.wav | 00:02 / 00:05");
+    run(1000);
+    EXPECT_EQ(shown(), "WavPlayer - Player 1 | one.wav | 00:03 / 00:05");
+    engine().dslistselect(2);
+    run(30);
+    EXPECT_EQ(shown(), "WavPlayer - Player 2 | two.wav | 00:03 / 00:04");
+    // A stop shows no file and the length the stopping cue's event holds.
+    fire(c2);
+    EXPECT_EQ(shown(), "WavPlayer - Player 2 | <No File Playing> | 00:00 / 00:00");
+}
+
 TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
     const int16_t c = addCue("1.00");
     play(c, 1, file("t.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
     fire(c);
-    dsplayer().dsplayerload();
-    dsplayer().dsplayerload();
-    EXPECT_FALSE(dsplayer().dstr->enabled());
-    EXPECT_EQ(dsplayer().dstr->interval(), 30);
-    EXPECT_FALSE(dsplayer().fadetimer->enabled());
-    EXPECT_EQ(dsplayer().fadetimer->interval(), 50);
+    engine().dsplayerload();
+    engine().dsplayerload();
+    EXPECT_FALSE(engine().dstr->enabled());
+    EXPECT_EQ(engine().dstr->interval(), 30);
+    EXPECT_FALSE(engine().fadetimer->enabled());
+    EXPECT_EQ(engine().fadetimer->interval(), 50);
     EXPECT_FALSE(active(1));
-    EXPECT_EQ(dsplayer().autoArm[1], 0);
+    EXPECT_EQ(engine().autoArm[1], 0);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // system whose devices a test chooses (the fixture below it keeps the
 // engine's state fresh).
 
+#include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
+#include "core/win.h"
 #include "platform/sound/offlinesound.h"
 #include "support/zeltest.h"
 #include "ui/zel.h"
@@ -24,6 +26,8 @@ protected:
         platform().setSound(std::move(sound));
     }
     sound::OfflineSystem& offline() { return *offline_; }
+    // The wave engine, as the registry hands it out (created on first use).
+    WaveEngine& waveEngine() { return dynamic_cast<WaveEngine&>(win<IDSplayer>()); }
     QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
 
     // A staging table: element 0, the busses, the spare.

@@ -2,7 +2,6 @@
 // cue fades, fades to silence, the tick's catch-up, completing and stopping
 // fades, the auto-follow at a fade's end and the staged stop of the cue list.
 
-#include "audio/engine/dsplayer.h"
 #include "audio/engine/enginetest.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
@@ -56,9 +55,8 @@ protected:
         for (int i = 1; i <= 4; ++i)
             cues_[i] = appendCue(show(), QStringLiteral("%1.00").arg(i), QStringLiteral("Cue %1").arg(i));
         list = reg().get<clist>(WindowId::clist);
-        dsp = reg().get<DSplayer>(WindowId::DSplayer);
+        engine = &waveEngine();
         ASSERT_NE(list, nullptr);
-        ASSERT_NE(dsp, nullptr);
     }
 
     WavEvent& event(int cue, int player) {
@@ -87,7 +85,7 @@ protected:
     // The cue pass of a cue, as a GO runs it.
     void fire(int cue) {
         cuePositions().selectedCue = cues_[cue];
-        dsp->cuePlay();
+        engine->cuePlay();
     }
     void escape() {
         int16_t key = 27, shift = 0;
@@ -104,7 +102,7 @@ protected:
     int16_t slot(int cue) const { return cues_[cue]; }
 
     clist* list = nullptr;
-    DSplayer* dsp = nullptr;
+    WaveEngine* engine = nullptr;
 
 private:
     QString path_;
@@ -241,7 +239,7 @@ TEST_F(FadeTest, TheAutoFollowFiresOnceWhenTheFadeStopsThePlayer) {
     list->cueadvance();
     list->cueadvance();
     ASSERT_EQ(cuePositions().currentCue, slot(2));
-    EXPECT_NE(dsp->autoArm[1], 0);
+    EXPECT_NE(engine->autoArm[1], 0);
     time().advance(1950);
     EXPECT_TRUE(active(1));
     EXPECT_FALSE(active(2));
@@ -281,13 +279,13 @@ TEST_F(FadeTest, CompleteFadesPutsEveryFadeAtItsTargetAndStopsTheTimer) {
     list->cueadvance();
     list->cueadvance();
     time().advance(500);
-    dsp->completeFades();
+    engine->completeFades();
     EXPECT_FALSE(active(1));
     EXPECT_FALSE(fading(1));
     EXPECT_EQ(volume(2), volumeAt(30));
     EXPECT_EQ(pan(2), -2000);
     EXPECT_FALSE(fading(2));
-    EXPECT_FALSE(dsp->fadetimer->enabled());
+    EXPECT_FALSE(engine->fadetimer->enabled());
     // The stop fired player 1's auto-follow, once.
     EXPECT_EQ(cuePositions().currentCue, slot(3));
     EXPECT_TRUE(active(3));
@@ -299,21 +297,21 @@ TEST_F(FadeTest, StoppedFadesStandWhereTheyAre) {
     fade(2, 1, 100, 0, 2.0f);
     fade(2, 2, 100, 0, 2.0f);
     fire(1);
-    EXPECT_FALSE(dsp->stopcurrentfade());
+    EXPECT_FALSE(engine->stopcurrentfade());
     fire(2);
     time().advance(500);
-    dsp->stopFade(2);
+    engine->stopFade(2);
     time().advance(500);
     EXPECT_EQ(volume(1), volumeAt(50));
     EXPECT_EQ(volume(2), volumeAt(25));
-    EXPECT_TRUE(dsp->stopcurrentfade());
-    EXPECT_FALSE(dsp->stopcurrentfade());
+    EXPECT_TRUE(engine->stopcurrentfade());
+    EXPECT_FALSE(engine->stopcurrentfade());
     time().advance(2000);
     EXPECT_EQ(volume(1), volumeAt(50));
     EXPECT_EQ(volume(2), volumeAt(25));
     EXPECT_TRUE(active(1));
     EXPECT_TRUE(active(2));
-    EXPECT_FALSE(dsp->fadetimer->enabled());
+    EXPECT_FALSE(engine->fadetimer->enabled());
 }
 
 TEST_F(FadeTest, LateTicksCatchUpSoAFadeEndsOnTime) {
@@ -347,7 +345,7 @@ TEST_F(FadeTest, FadeAllAudioFadesEveryPlayerOutKeepingItsPan) {
     play(1, 1, 0, 40);
     play(1, 2, 50, 0);
     fire(1);
-    dsp->fadeAllAudio(0.4);
+    engine->fadeAllAudio(0.4);
     EXPECT_EQ(wavePlayers().fadeSteps[1], 8);
     time().advance(350);
     EXPECT_TRUE(active(1));
@@ -382,7 +380,7 @@ TEST_F(FadeTest, FadingOutASilentPlayerStopsItAtOnce) {
     // The same with the one-player fade.
     play(2, 3, 100, 0);
     fire(2);
-    dsp->autoFadePlayer(7, 3);
+    engine->autoFadePlayer(7, 3);
     EXPECT_FALSE(active(3));
     EXPECT_FALSE(fading(3));
 }

@@ -1,7 +1,6 @@
 // As an operator would: a show of three cues with wave files, GO three
 // times, and the sound taken from the PulseAudio null sink's monitor.
 
-#include "audio/engine/dsplayer.h"
 #include "audio/engine/enginetest.h"
 #include "audio/engine/wavestream.h"
 #include "core/positions.h"
@@ -76,7 +75,7 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     s.wavEvents(1, cue(s, c3).wavRow).action = kWavStop;
     s.wavEvents(2, cue(s, c3).wavRow).action = kWavStop;
     auto* list = reg().get<clist>(WindowId::clist);
-    reg().get<DSplayer>(WindowId::DSplayer);
+    waveEngine();
 
     QProcess parec;
     parec.start("parec", {"-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",

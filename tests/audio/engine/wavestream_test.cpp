@@ -20,25 +20,10 @@ protected:
         startPlayerBuffer(p, loop);
         wavePlayers().playerActive[std::size_t(p)] = true;
         wavePlayers().playerStatus[std::size_t(p)].loop = loop ? -1 : 0;
-        dsplayer().playerLoop[std::size_t(p)] = loop;
-        dsplayer().dstr->setEnabled(true);
+        engine().playerLoop[std::size_t(p)] = loop;
+        engine().dstr->setEnabled(true);
     }
     bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
-
-    // The recording from frame `from` equals the file's frames first..first+n.
-    void expectFile(int64_t from, int64_t first, int64_t n) {
-        ASSERT_LE(std::size_t((from + n) * 2), rec.size());
-        for (int64_t f = 0; f < n; ++f)
-            for (int c = 0; c < 2; ++c)
-                if (rec[std::size_t((from + f) * 2 + c)] != pattern(first + f, c)) {
-                    FAIL() << "frame " << from + f << " channel " << c << ": heard "
-                           << rec[std::size_t((from + f) * 2 + c)] << ", the file has " << pattern(first + f, c);
-                }
-    }
-    void expectSilence(int64_t from, int64_t to) {
-        for (int64_t i = from * 2; i < to * 2 && std::size_t(i) < rec.size(); ++i)
-            ASSERT_EQ(rec[std::size_t(i)], 0) << "frame " << i / 2;
-    }
 };
 
 constexpr int64_t k25 = 120000;  // frames of 2.5 s at 48 kHz
@@ -196,6 +181,29 @@ TEST_F(StreamTest, ARepeatingStreamFailureShowsItsBoxOnceUntilThePlayerStartsAga
     wave(1).file.reset();
     run(900);
     EXPECT_EQ(prompter().boxes().size(), 2u);
+}
+
+// A box never stalls the stream service: while player 1's failure box is
+// open, player 2 goes on streaming its file, without a gap or a repeat.
+TEST_F(StreamTest, OnePlayersFailureBoxLeavesTheOthersStreaming) {
+    start(1, file("silent.wav", wav(Fmt{}, Bytes(std::size_t(k25 * 4), 0))), false);  // only player 2 is heard
+    start(2, file("b.wav", wav(Fmt{}, stereo16(5 * 48000))), false);
+    run(300);
+    expectSkipped(1);  // player 1's stream failure, logged once
+    int boxesOpened = 0;
+    prompter().whileOpen = [&](const PromptRecord&) {
+        if (++boxesOpened > 1) return;
+        const int32_t blocks = wave(2).blocksPlayed;
+        run(2000);  // two seconds with the box open
+        EXPECT_EQ(wave(2).blocksPlayed, blocks + 2);
+        EXPECT_TRUE(active(2));
+    };
+    wave(1).file.reset();  // player 1's refills fail from now on
+    run(1000);
+
+    ASSERT_EQ(boxesOpened, 1);
+    EXPECT_EQ(prompter().boxes()[0].text, "DirectSound Error! [Errorcode 1]");
+    expectFile(0, 0, 3300 * 48);
 }
 
 TEST_F(StreamTest, EightBitHalvesAreBlankedWith128) {

@@ -2,7 +2,6 @@
 // Wave files built by the tests, and a fixture that runs the wave engine on
 // the offline device: render the sound and let virtual time tick in step.
 
-#include "audio/engine/dsplayer.h"
 #include "audio/engine/enginetest.h"
 #include "audio/engine/wavestream.h"
 
@@ -92,11 +91,10 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         ZelDSound::initDirectSound();
         ASSERT_TRUE(ZelDSound::dsAvailable());
-        player_ = reg().get<DSplayer>(WindowId::DSplayer);
-        ASSERT_NE(player_, nullptr);
+        engine_ = &waveEngine();
     }
 
-    DSplayer& dsplayer() { return *player_; }
+    WaveEngine& engine() { return *engine_; }
     sound::OfflineDevice& out(int buss = 1) {
         return dynamic_cast<sound::OfflineDevice&>(*ZelDSound::state().dsDevices.at(std::size_t(buss)));
     }
@@ -121,11 +119,27 @@ protected:
         }
     }
 
+    // The recording from frame `from` equals the frames first..first+n of a
+    // file of stereo16().
+    void expectFile(int64_t from, int64_t first, int64_t n) {
+        ASSERT_LE(std::size_t((from + n) * 2), rec.size());
+        for (int64_t f = 0; f < n; ++f)
+            for (int c = 0; c < 2; ++c)
+                if (rec[std::size_t((from + f) * 2 + c)] != pattern(first + f, c)) {
+                    FAIL() << "frame " << from + f << " channel " << c << ": heard "
+                           << rec[std::size_t((from + f) * 2 + c)] << ", the file has " << pattern(first + f, c);
+                }
+    }
+    void expectSilence(int64_t from, int64_t to) {
+        for (int64_t i = from * 2; i < to * 2 && std::size_t(i) < rec.size(); ++i)
+            ASSERT_EQ(rec[std::size_t(i)], 0) << "frame " << i / 2;
+    }
+
     std::vector<int32_t> rec;  // interleaved stereo, 16-bit units
 
 private:
     QTemporaryDir dir_;
-    DSplayer* player_ = nullptr;
+    WaveEngine* engine_ = nullptr;
 };
 
 }  // namespace zel::test

@@ -8,7 +8,6 @@
 #include "platform/sound/servertest.h"
 
 #include <QProcess>
-#include <QTreeWidget>
 
 namespace zel::test {
 namespace {
@@ -46,12 +45,11 @@ TEST_F(PulseEngineTest, ListsTheServersDevicesAndOpensBuss1OnTheFirst) {
     ASSERT_TRUE(dsAvailable());
     EXPECT_TRUE(prompter().boxes().empty());
     EXPECT_EQ(zel::show().bussTable.at(1).deviceGuid, "zel_null_a");
-    QTreeWidget list;
-    listSoundDevices(&list);
-    ASSERT_EQ(list.topLevelItemCount(), 3);
-    EXPECT_EQ(list.topLevelItem(0)->text(1), "Zel Null A");
-    EXPECT_EQ(list.topLevelItem(1)->text(1), "Zel Null B");
-    EXPECT_EQ(list.topLevelItem(2)->text(3), "VPP");
+    const std::vector<SoundDeviceRow> list = listSoundDevices();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].description, "Zel Null A");
+    EXPECT_EQ(list[1].description, "Zel Null B");
+    EXPECT_EQ(list[2].identity, "VPP");
     // The keep-alive buffer runs on the first sink.
     const QString a = sinkIndex("zel_null_a");
     ASSERT_FALSE(a.isEmpty());

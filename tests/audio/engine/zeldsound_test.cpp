@@ -8,8 +8,6 @@
 #include "core/show.h"
 #include "ui/zel.h"
 
-#include <QTreeWidget>
-
 namespace zel::test {
 namespace {
 
@@ -245,18 +243,17 @@ TEST_F(DSoundTest, ReorderedDevicesStillOpenTheDeviceTheShowWasSetUpOn) {
 
 TEST_F(DSoundTest, ListsTheDevicesAndTheVirtualProgrammingPort) {
     offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Booth", "booth", 44100}});
-    QTreeWidget list;
-    list.setColumnCount(4);
-    new QTreeWidgetItem(&list, QStringList{QStringLiteral("old")});
-    listSoundDevices(&list);
+    const std::vector<SoundDeviceRow> list = listSoundDevices();
 
-    ASSERT_EQ(list.topLevelItemCount(), 3);
+    ASSERT_EQ(list.size(), 3u);
     const QStringList rows[] = {{"1.", "Desk Left", "1", "desk_left"},
                                 {"2.", "Booth", "2", "booth"},
                                 {"3.", "{Virtual Programming Port}", "0", "VPP"}};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(list.topLevelItem(r)->text(c), rows[r][c]) << r << "," << c;
-    EXPECT_EQ(list.topLevelItem(2)->foreground(1).color(), QColor(Qt::blue));
+    for (std::size_t r = 0; r < 3; ++r) {
+        const SoundDeviceRow& row = list[r];
+        EXPECT_EQ((QStringList{row.position, row.description, row.number, row.identity}), rows[r]) << r;
+        EXPECT_EQ(row.virtualPort, r == 2) << r;
+    }
 
     getSoundDeviceName(2);
     EXPECT_EQ(state().deviceName, "Booth");
