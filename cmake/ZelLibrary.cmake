@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/ZelPrecompiledHeaders.cmake)
+
 # zel_library(NAME SOURCES... DEPENDS libs...)
 # One static library per subsystem folder; include paths are rooted at src/
 # so headers are included as "core/windowregistry.h".
@@ -6,25 +8,90 @@ function(zel_library name)
   add_library(${name} STATIC ${ZL_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ZL_DEPENDS})
+  zel_precompile(${name})
 endfunction()
 
-# zel_test(NAME [PLAIN] SOURCES... DEPENDS libs...)
+# zel_test(NAME [PLAIN] [DEVICES] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
+# Each test case is a ctest test of its own. The binary as a whole, its tests
+# shuffled, is one more test, run only with "ctest -C Shuffled -L shuffled"
+# (scripts/test does, with the seed in GTEST_RANDOM_SEED): it shows state one
+# test leaves behind for another.
 # PLAIN: gtest's own main and nothing of the program but DEPENDS, for pure
 # logic that needs no application object.
+# DEVICES: the tests talk to the sound servers of scripts/test-servers and
+# take turns with every other such test (one resource lock): a private JACK
+# server that a test stops removes JACK's shared metadata store, which clients
+# starting at that moment then race to create again.
 function(zel_test name)
-  cmake_parse_arguments(ZT "PLAIN" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN;DEVICES" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
   if(ZT_PLAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
   else()
     target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
   endif()
+  zel_precompile(${name})
+  set(lock "")
+  if(ZT_DEVICES)
+    set(lock RESOURCE_LOCK zel_sound_servers)
+  endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120 ${lock})
+  add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled COMMAND ${name} --gtest_shuffle)
+  set_tests_properties(${name}.shuffled PROPERTIES
+    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
+endfunction()
+
+# zel_direct_links(TARGET OUT)
+# The targets TARGET names in its links ($<LINK_ONLY:x> included).
+function(zel_direct_links target out)
+  set(links "")
+  get_target_property(imported ${target} IMPORTED)
+  get_target_property(type ${target} TYPE)
+  if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND links ${direct})
+    endif()
+  endif()
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  if(interface)
+    list(APPEND links ${interface})
+  endif()
+  set(targets "")
+  foreach(l IN LISTS links)
+    string(REGEX REPLACE "^\\$<[A-Z_]+:([^$<>]+)>$" "\\1" l "${l}")
+    if(TARGET ${l})
+      list(APPEND targets ${l})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES targets)
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# zel_link_closure(TARGET OUT)
+# TARGET and every target it reaches through links.
+function(zel_link_closure target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(aliased ${t} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+    endif()
+    zel_direct_links(${t} links)
+    list(APPEND queue ${links})
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 # zel_forbid_links(TARGET libs...)
@@ -32,31 +99,17 @@ endfunction()
 # through the libraries it links. Call it after the target's dependencies
 # are defined.
 function(zel_forbid_links target)
-  set(queue ${target})
-  set(seen "")
-  while(queue)
-    list(POP_FRONT queue current)
-    if(current IN_LIST seen OR NOT TARGET ${current})
-      continue()
-    endif()
-    list(APPEND seen ${current})
-    get_target_property(imported ${current} IMPORTED)
-    if(imported)
-      get_target_property(deps ${current} INTERFACE_LINK_LIBRARIES)
-    else()
-      get_target_property(deps ${current} LINK_LIBRARIES)
-    endif()
+  zel_link_closure(${target} closure)
+  foreach(current IN LISTS closure)
+    zel_direct_links(${current} deps)
     foreach(dep IN LISTS deps)
       foreach(forbidden IN LISTS ARGN)
         if(dep STREQUAL forbidden OR dep STREQUAL "${forbidden}Private")
           message(FATAL_ERROR "${target} must not link ${forbidden} (through ${current})")
         endif()
       endforeach()
-      if(dep MATCHES "^Qt6::|^zel_")
-        list(APPEND queue ${dep})
-      endif()
     endforeach()
-  endwhile()
+  endforeach()
 endfunction()
 
 # zel_forbid_widgets(TARGET)

@@ -103,6 +103,8 @@ TEST_F(CueDialogsTest, RenumberBoxesTakeDigitsAndPointsUpToTheirLength) {
     dlg->OK_Click();
     EXPECT_TRUE(prompter().boxes().empty());
     EXPECT_EQ(numbers(), (QStringList{"0.00"}));
+    settle();
+    EXPECT_FALSE(reg().windowLoaded(WindowId::renumber));
 }
 
 TEST_F(CueDialogsTest, ActsMoveWholeAndOkRenumbersAfterAsking) {
