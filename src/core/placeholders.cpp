@@ -177,7 +177,10 @@ class MidioutPlaceholder final : public PlaceholderWindow, public Imidiout {
 public:
     MidioutPlaceholder() : PlaceholderWindow(WindowId::midiout) {}
     void ALLNOTESOFF() override {}
+    void EveryNoteOff() override {}
+    void resetcontrollers() override {}
     void MIDISendMMC(int16_t) override {}
+    void MIDISendNow(int32_t, int32_t, int32_t, const QString&) override {}
     void OpenMIDI() override {}
     void closeMIDI() override {}
 };

@@ -8,7 +8,12 @@ class FakeMidiout : public RecordingFake, public Imidiout {
 public:
     explicit FakeMidiout(QStringList& log) : RecordingFake(WindowId::midiout, log) {}
     void ALLNOTESOFF() override { record("ALLNOTESOFF"); }
+    void EveryNoteOff() override { record("EveryNoteOff"); }
+    void resetcontrollers() override { record("resetcontrollers"); }
     void MIDISendMMC(int16_t command) override { record(QStringLiteral("MIDISendMMC(%1)").arg(command)); }
+    void MIDISendNow(int32_t status, int32_t data1, int32_t data2, const QString& port) override {
+        record(QStringLiteral("MIDISendNow(%1,%2,%3,%4)").arg(status).arg(data1).arg(data2).arg(port));
+    }
     void OpenMIDI() override { record("OpenMIDI"); }
     void closeMIDI() override { record("closeMIDI"); }
 };
