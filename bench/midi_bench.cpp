@@ -30,6 +30,28 @@ namespace {
 using namespace zel::midi::test;
 using Steady = std::chrono::steady_clock;
 
+// Counts the server's xruns while it lives: in a cycle that a client misses
+// (JACK run as a show would, asynchronously, on a loaded machine) the MIDI
+// of that cycle is gone, whoever sent it, so a loss is reported with them.
+class XrunCounter {
+public:
+    XrunCounter() {
+        jack_status_t status;
+        client_ = jack_client_open(uniqueName("xruns").c_str(), JackNoStartServer, &status);
+        if (!client_) return;
+        jack_set_xrun_callback(client_, [](void* n) { return ++*static_cast<std::atomic<int>*>(n), 0; }, &xruns_);
+        jack_activate(client_);
+    }
+    ~XrunCounter() {
+        if (client_) jack_client_close(client_);
+    }
+    int count() const { return xruns_.load(); }
+
+private:
+    jack_client_t* client_ = nullptr;
+    std::atomic<int> xruns_{0};
+};
+
 double msSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
@@ -47,6 +69,7 @@ void everyNoteOffJack(benchmark::State& state) {
         state.SkipWithError("cannot open the recording client");
         return;
     }
+    XrunCounter xruns;
     registry().clearFactories();
     registerMidi(registry());
     show().midiOutA = static_cast<int16_t>(deviceId(midi, sink.port(0)) + 2);
@@ -81,15 +104,24 @@ void everyNoteOffJack(benchmark::State& state) {
     std::vector<Bytes> cycle;
     for (int c = 0; c < 16; ++c)
         for (int n = 0; n < 128; ++n) cycle.push_back({static_cast<std::uint8_t>(0x80 + c), static_cast<std::uint8_t>(n), 0});
-    std::size_t lost = 0;
+    std::size_t lost = 0, extra = 0;
     bool inOrder = true;
     for (int input = 0; input < 2; ++input) {
         const std::vector<Bytes> got = sink.events(input);
         lost += expectedEach > got.size() ? expectedEach - got.size() : 0;
-        for (std::size_t i = 0; i < got.size(); ++i) inOrder = inOrder && i < expectedEach && got[i] == cycle[i % kPerPort];
+        extra += got.size() > expectedEach ? got.size() - expectedEach : 0;
+        for (std::size_t i = 0; i < std::min(got.size(), expectedEach); ++i)
+            inOrder = inOrder && got[i] == cycle[i % kPerPort];
     }
     win<Imidiout>().closeMIDI();
-    if (!allArrived || lost > 0 || !inOrder) state.SkipWithError("messages lost, extra or out of order");
+    if (!allArrived || lost > 0 || extra > 0 || !inOrder) {
+        const std::string why = "lost " + std::to_string(lost) + ", extra " + std::to_string(extra) +
+                                (inOrder ? "" : ", out of order") + (allArrived ? "" : ", not all within 2 s") +
+                                " (port A " + std::to_string(sink.count(0)) + ", port B " +
+                                std::to_string(sink.count(1)) + " of " + std::to_string(expectedEach) + " each; " +
+                                std::to_string(xruns.count()) + " xruns)";
+        state.SkipWithError(why.c_str());
+    }
     std::sort(returned.begin(), returned.end());
     std::sort(arrived.begin(), arrived.end());
     state.counters["return_median_ms"] = returned[returned.size() / 2];
@@ -98,6 +130,7 @@ void everyNoteOffJack(benchmark::State& state) {
     state.counters["arrive_max_ms"] = arrived.back();
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["in_order"] = inOrder ? 1 : 0;
+    state.counters["xruns"] = xruns.count();
     registry().reset();
 }
 BENCHMARK(everyNoteOffJack)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
