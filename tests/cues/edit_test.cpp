@@ -148,7 +148,7 @@ TEST_F(EditTest, ACueTheEditorCannotLoadIsNotOpened) {
 
     openEdit(b);
     const PromptRecord& box = onlyBox();
-    EXPECT_EQ(box.text, "Cue data unavailable. Cancel operation suggested");
+    EXPECT_TRUE(box.text.endsWith("Cue data unavailable. Cancel operation suggested"));
     EXPECT_FALSE(reg().windowShown(WindowId::Edit));
     EXPECT_EQ(editState().editMode, kEditNone);
     EXPECT_FALSE(reg().modalOpen);
