@@ -239,6 +239,52 @@ TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
     EXPECT_TRUE(active(2));
 }
 
+// Send only and send current fire a cue as one pass: a GO that an
+// auto-follow asks for inside it (a Stop of an armed player) runs once the
+// pass has ended, so the pass's Multi Sync players still start together and
+// its later events are read from the sent cue.
+TEST_F(CuePlayTest, AnAutoFollowInsideASendRunsAfterThePass) {
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "send current" : "send only");
+        TearDown();
+        SetUp();
+        const int16_t c1 = addCue("1.00");
+        const int16_t c2 = addCue("2.00");
+        const int16_t sent = addCue("3.00");
+        const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+        WavEvent& armed = play(c1, 5, f);
+        armed.autoFollow = true;
+        armed.loop = true;
+        play(c1, 6, f).loop = true;
+        play(c2, 7, f);  // what the auto-follow's GO plays
+        play(sent, 2, f).multiSync = true;
+        play(sent, 3, f).multiSync = true;
+        event(sent, 5).action = kWavStop;
+        WavEvent& fade = event(sent, 6);
+        fade.action = kWavFade;
+        fade.level = 30;
+        settings().cancelAuto = false;
+        showCues();
+        list->cueadvance();
+        ASSERT_EQ(cuePositions().currentCue, c1);
+
+        if (current) {
+            cuePositions().selectedCue = sent;
+            list->SendCurrent();
+        } else {
+            list->sendOnly(sent);
+        }
+        for (int p : {2, 3}) {
+            EXPECT_TRUE(active(p)) << p;
+            EXPECT_NE(playerBuffer(p).status(), 0) << "held player " << p << " never started";
+        }
+        EXPECT_EQ(wavePlayers().playerStatus[6].level, 30);
+        EXPECT_FALSE(active(5));
+        EXPECT_TRUE(active(7));
+        EXPECT_EQ(cuePositions().currentCue, c2);
+    }
+}
+
 TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {
     const int16_t c1 = addCue("1.00");
     const int16_t c2 = addCue("2.00");
