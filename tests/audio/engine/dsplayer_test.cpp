@@ -10,6 +10,8 @@
 #include "cues/showbuilder.h"
 
 #include <QLabel>
+#include <functional>
+#include <utility>
 
 namespace zel::test {
 namespace {
@@ -282,6 +284,42 @@ TEST_F(CuePlayTest, AnAutoFollowInsideASendRunsAfterThePass) {
         EXPECT_FALSE(active(5));
         EXPECT_TRUE(active(7));
         EXPECT_EQ(cuePositions().currentCue, c2);
+    }
+}
+
+// Re-opening the devices (a new or closed show starts the engine afresh, an
+// opened show re-opens its busses) replaces every buffer: the players that
+// ran are stopped and disarmed first, so none stays marked playing without
+// sound and no armed player fires a GO at the next tick.
+TEST_F(CuePlayTest, ReopeningTheDevicesStopsAndDisarmsEveryPlayer) {
+    const std::pair<const char*, std::function<void()>> reopenings[] = {
+        {"new or closed show", [] { initDirectSound(); }},
+        {"show opened", [] {
+             show().newBussTable = show().bussTable;
+             ASSERT_EQ(reInitSoundDevices(), -1);
+         }},
+    };
+    for (const auto& [name, reopen] : reopenings) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        const int16_t c1 = addCue("1.00");
+        const int16_t c2 = addCue("2.00");
+        play(c1, 1, file("long.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
+        play(c1, 2, file("short.wav", wav(Fmt{}, stereo16(24000)))).autoFollow = true;
+        play(c2, 3, file("next.wav", wav(Fmt{}, stereo16(24000))));
+        showCues();
+        list->cueadvance();
+        run(90);
+        reopen();
+        for (int p : {1, 2}) {
+            EXPECT_FALSE(active(p)) << p;
+            EXPECT_EQ(engine().autoArm[std::size_t(p)], 0) << p;
+            EXPECT_EQ(wavePlayers().playerStatus[std::size_t(p)].title, "<No File Playing>") << p;
+        }
+        run(1500);
+        EXPECT_EQ(cuePositions().currentCue, c1);
+        EXPECT_FALSE(active(3));
     }
 }
 
