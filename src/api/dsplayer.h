@@ -18,6 +18,11 @@ public:
     // A fade runs on the player (1..16).
     virtual bool playerFading(int16_t player) = 0;
     virtual void fadeAllAudio(double fadeTime) = 0;
+    // The stop key's smooth stop: every active player fades out over
+    // fadeTime and stops. Those fades are the stop itself: stopcurrentfade
+    // leaves them running, and a further smooth stop while they run cuts
+    // every player at once.
+    virtual void smoothStop(double fadeTime) = 0;
     virtual void autoFadePlayer(double fadeTime, int16_t player) = 0;
     virtual void completeFades() = 0;
     virtual void stopFade(int16_t player) = 0;

@@ -103,6 +103,7 @@ public:
     bool stopcurrentfade() override { return false; }
     bool playerFading(int16_t) override { return false; }
     void fadeAllAudio(double) override {}
+    void smoothStop(double) override {}
     void autoFadePlayer(double, int16_t) override {}
     void completeFades() override {}
     void stopFade(int16_t) override {}

@@ -122,6 +122,8 @@ public:
     CueKeys& keys() { return *cueKeys_; }
 
     // ---- Send, back, standby, next act, restart (cues/navigation.cpp) ----
+    // Send only, send current and back are each one cue pass: a GO asked for
+    // inside one (an auto-follow, MIDI input) runs once it has ended.
     // Fires a cue's events and leaves the show where it is.
     void sendOnly(int16_t cue);
     // Fires the selected cue's events again in place.
@@ -184,6 +186,10 @@ protected:
 
 private:
     void buildControls();
+    // The passes of send only, send current and back.
+    void fireOnly(int16_t cue);
+    void fireCurrent();
+    void backStep();
     // Wires the Delete button, the drag events and the scroll timer.
     void installEditing();
     void scrollToSelected(int selectedRow);

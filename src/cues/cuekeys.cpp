@@ -175,7 +175,9 @@ void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
 }
 
 // Each press does one stage, the first that applies: a running link
-// countdown stops; else running fades freeze; else everything stops.
+// countdown stops; else running fades freeze; else everything stops. The
+// smooth stop's own fade-outs are not fades to freeze: a press during them
+// cuts every player.
 void CueKeys::stagedStop() {
     attempt([] {
         if (settings().netmaster) win<Inetwork>().stopcue();
@@ -201,7 +203,7 @@ void CueKeys::stagedStop() {
     }
     attempt([] { win<IWavPlayer>().stopwave(); });
     attempt([] {
-        if (settings().smoothStop) win<IDSplayer>().fadeAllAudio(0.4);
+        if (settings().smoothStop) win<IDSplayer>().smoothStop(0.4);
         else win<IDSplayer>().stopallplayers();
     });
     attempt([] { win<ImidiSeq>().stopAllSeq(); });

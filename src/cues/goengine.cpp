@@ -49,24 +49,28 @@ GoEngine::GoEngine(CueListDisplay& display)
 GoEngine::GoEngine(CueListDisplay& display, Countdown& countdown1)
     : display_(display), countdown_(display, [this] { cueadvance(); }, countdown1) {}
 
+GoEngine::Unit::Unit(GoEngine& e) : e_(e) { e_.running_ = true; }
+
+GoEngine::Unit::~Unit() {
+    e_.running_ = false;
+    e_.queued_ = 0;
+}
+
+void GoEngine::runQueued() {
+    while (queued_ > 0) {
+        --queued_;
+        runGo();
+    }
+}
+
 void GoEngine::cueadvance() {
     if (running_) {
         ++queued_;
         return;
     }
-    running_ = true;
-    struct Done {
-        GoEngine& e;
-        ~Done() {
-            e.running_ = false;
-            e.queued_ = 0;
-        }
-    } done{*this};
+    const Unit unit(*this);
     runGo();
-    while (queued_ > 0) {
-        --queued_;
-        runGo();
-    }
+    runQueued();
 }
 
 void GoEngine::runGo() {
@@ -313,6 +317,10 @@ void GoEngine::snapshotCuePosition(int16_t n) {
 }
 
 void GoEngine::snapshotCueData(int16_t cue) {
+    pass([&] { fireCueData(cue); });
+}
+
+void GoEngine::fireCueData(int16_t cue) {
     CuePositions& p = cuePositions();
     const int16_t saved = p.selectedCue;
     p.selectedCue = cue;

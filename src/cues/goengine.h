@@ -10,11 +10,13 @@
 // GO never stops half-way: a failing step shows "Send Next Cue: Module
 // Failed. " and the next step runs.
 //
-// A GO that arrives while one runs (a message box, a network wait or MIDI
-// input runs events inside the GO) is queued and runs as soon as the running
-// one has ended, never inside it: a nested GO would change the selected cue
-// under the outer one, which would then fire its remaining modules for the
-// wrong cue.
+// A GO that arrives while a cue pass runs (a GO, a send, a back step or a
+// snapshot's cue data; a message box, a network wait, MIDI input or an
+// auto-follow runs events inside it) is queued and runs as soon as the
+// running pass has ended, never inside it: a nested GO would change the
+// selected cue under the outer pass, which would then fire its remaining
+// modules for the wrong cue, and would reset the wave players' pass (its
+// held Multi Sync players, the event row its fades read).
 
 #include "cues/cuelistdisplay.h"
 #include "cues/linkcountdown.h"
@@ -44,16 +46,46 @@ public:
     // Fires a cue's events, except the wave players', for the snapshot list.
     void snapshotCueData(int16_t cue);
 
+    // Runs a cue pass other than GO (send only, send current, back) as one
+    // unit: a GO asked for inside it runs after it. Inside a running pass
+    // it simply runs.
+    template <class F>
+    void pass(F&& body) {
+        if (running_) {
+            body();
+            return;
+        }
+        const Unit unit(*this);
+        body();
+        runQueued();
+    }
+
     LinkCountdown& countdown() { return countdown_; }
-    // A GO is running (queued ones included).
+    // A cue pass is running (queued GOs included).
     bool goRunning() const { return running_; }
 
 private:
+    // Marks a pass running until it ends, however it ends; GOs still
+    // queued then are dropped with it.
+    class Unit {
+    public:
+        explicit Unit(GoEngine& e);
+        ~Unit();
+        Unit(const Unit&) = delete;
+        Unit& operator=(const Unit&) = delete;
+
+    private:
+        GoEngine& e_;
+    };
+
+    // The GOs queued while the pass ran, in order, inside the same unit.
+    void runQueued();
     void runGo();
     void moveMarker(int16_t cur, const GoFailureBox& box);
     void highlight(int16_t cur);
     void scrollTo();
     void bookkeeping(const GoFailureBox& box);
+    void fireCueData(int16_t cue);
 
     CueListDisplay& display_;
     LinkCountdown countdown_;

@@ -42,6 +42,18 @@ QString cueRowKey(const clist& list, int16_t rowNumber) {
 }  // namespace
 
 void clist::sendOnly(int16_t cue) {
+    goEngine().pass([&] { fireOnly(cue); });
+}
+
+void clist::SendCurrent() {
+    goEngine().pass([&] { fireCurrent(); });
+}
+
+void clist::cueback() {
+    goEngine().pass([&] { backStep(); });
+}
+
+void clist::fireOnly(int16_t cue) {
     CuePositions& p = cuePositions();
     const int16_t saved = p.selectedCue;
     p.selectedCue = cue;
@@ -67,7 +79,7 @@ void clist::sendOnly(int16_t cue) {
     attempt([] { cueops::refreshMixer(); });
 }
 
-void clist::SendCurrent() {
+void clist::fireCurrent() {
     const CuePositions& p = cuePositions();
     attempt([&] {
         if (win<ISoundEngine>().dsAvailable() && cueAt(p.selectedCue).wavRow != 0)
@@ -97,7 +109,7 @@ void clist::SendCurrent() {
     attempt([&] { opLog(cueLine("<SEND> ", p.selectedCue)); });
 }
 
-void clist::cueback() {
+void clist::backStep() {
     CuePositions& p = cuePositions();
     ClistDisplay display(*this);
     // Whatever way back ends, the row click works again afterwards: a back

@@ -139,7 +139,7 @@ TEST_P(StagedStopTest, ThreeEscapesStopTheCountdownThenTheFadesThenEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, StagedStopTest,
                          ::testing::Values(StopCase{false, "DSplayer.stopallplayers"},
-                                           StopCase{true, "DSplayer.fadeAllAudio(0.4)"}));
+                                           StopCase{true, "DSplayer.smoothStop(0.4)"}));
 
 TEST_F(CueKeysTest, EscapeWithNothingRunningStopsEverythingAtOnce) {
     expectSkipped(1);

@@ -28,6 +28,7 @@ public:
     // A query: not recorded.
     bool playerFading(int16_t player) override { return fading.at(static_cast<std::size_t>(player)); }
     void fadeAllAudio(double fadeTime) override { record(QStringLiteral("fadeAllAudio(%1)").arg(fadeTime)); }
+    void smoothStop(double fadeTime) override { record(QStringLiteral("smoothStop(%1)").arg(fadeTime)); }
     void autoFadePlayer(double fadeTime, int16_t player) override {
         record(QStringLiteral("autoFadePlayer(%1,%2)").arg(fadeTime).arg(player));
     }

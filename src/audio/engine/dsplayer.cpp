@@ -74,6 +74,7 @@ void WaveEngine::dsplayerload() {
         fadeStart.assign(size, std::chrono::nanoseconds{0});
         fadeDone.assign(size, 0);
         fadeSetups.assign(size, 0);
+        stopFadeSetup.assign(size, 0);
         syncList.assign(1, 0);
     } catch (...) {
         logSkipped();
@@ -272,7 +273,7 @@ bool WaveEngine::stopcurrentfade() {
     bool any = false;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
-            if (!wp().playerFading.at(ix(p))) return;
+            if (!wp().playerFading.at(ix(p)) || stopping(p)) return;
             wp().playerFading.at(ix(p)) = false;
             any = true;
         });

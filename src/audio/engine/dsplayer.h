@@ -42,6 +42,7 @@ public:
     bool stopcurrentfade() override;
     bool playerFading(int16_t player) override;
     void fadeAllAudio(double fadeTime) override;
+    void smoothStop(double fadeTime) override;
     void autoFadePlayer(double fadeTime, int16_t player) override;
     void completeFades() override;
     void stopFade(int16_t player) override;
@@ -86,6 +87,9 @@ public:
     std::vector<std::chrono::nanoseconds> fadeStart;
     std::vector<int64_t> fadeDone;
     std::vector<uint64_t> fadeSetups;
+    // The set-up count of the fade-out a smooth stop gave the player (0:
+    // none): while that fade runs it is the stop, not a fade to freeze.
+    std::vector<uint64_t> stopFadeSetup;
     std::vector<int16_t> syncList;  // entry 0 a placeholder
     std::unique_ptr<PeriodicTimer> fadetimer;
     std::unique_ptr<PeriodicTimer> dstr;
@@ -115,6 +119,8 @@ private:
     void beginFade(int16_t p);
     void fadeToSilence(int16_t p, double fadeTime);
     void endStillFades(const std::vector<int16_t>& players);
+    // The player's running fade is a smooth stop's fade-out.
+    bool stopping(int16_t p) const;
     void applyLevel(int16_t p, double level);
     void showLevel(int16_t p, double level);
     void showPan(int16_t p, double pan);

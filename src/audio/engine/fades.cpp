@@ -164,6 +164,26 @@ void WaveEngine::fadeAllAudio(double fadeTime) {
     endStillFades(faded);
 }
 
+bool WaveEngine::stopping(int16_t p) const {
+    const uint64_t setup = stopFadeSetup.at(ix(p));
+    return setup != 0 && fading(p) && fadeSetups.at(ix(p)) == setup;
+}
+
+void WaveEngine::smoothStop(double fadeTime) {
+    bool underway = false;
+    for (int16_t p = 1; p <= kPlayerCount; ++p) attempt([&] { underway = underway || stopping(p); });
+    if (underway) {
+        stopallplayers();
+        return;
+    }
+    const std::vector<uint64_t> before = fadeSetups;
+    fadeAllAudio(fadeTime);
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            if (fading(p) && fadeSetups.at(ix(p)) != before.at(ix(p))) stopFadeSetup.at(ix(p)) = fadeSetups.at(ix(p));
+        });
+}
+
 void WaveEngine::autoFadePlayer(double fadeTime, int16_t player) {
     attempt([&] {
         if (!wp().playerActive.at(ix(player))) return;
@@ -284,9 +304,8 @@ void WaveEngine::completeFades() {
             if (!fading(p) || fadeSetups.at(ix(p)) != setup) return;
             const double target = levelTarget.at(ix(p));
             const double pan = panTarget.at(ix(p));
-            PlayerStatus& ps = status(p);
-            if (ps.mute || ps.soloSilenced) ps.level = target;
-            else attempt([&] { ZelDSound::setPlayerLevel(ZelDSound::faderToDB(target), p); });
+            // The stored level is the fade's end too: the mixer reads it.
+            attempt([&] { applyLevel(p, target); });
             attempt([&] { ZelDSound::setPlayerPan(panValue(std::nearbyint(pan)), p); });
             attempt([&] { showLevel(p, target); });
             attempt([&] { showPan(p, pan); });

@@ -1,6 +1,7 @@
 #include "audio/engine/wavefile.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -39,7 +40,15 @@ bool passOver(QIODevice& f, int64_t n, uint32_t chunkSize) {
     return f.seek(f.pos() + n + (chunkSize & 1));
 }
 
+// Bytes of one frame (a sample of every channel) as the data hold them; at
+// least 1.
+int64_t frameBytes(const WaveHeader& h) { return std::max<int64_t>(int64_t(h.channels) * (h.bitsPerSample / 8), 1); }
+
 }  // namespace
+
+int64_t bytesPerSecond(const WaveHeader& h) {
+    return int64_t(h.channels) * (h.bitsPerSample / 8) * int64_t(h.samplesPerSec);
+}
 
 std::optional<WaveHeader> walkWaveChunks(QIODevice& f) {
     if (!f.seek(0)) return std::nullopt;
@@ -73,6 +82,8 @@ std::optional<WaveHeader> walkWaveChunks(QIODevice& f) {
         if (std::memcmp(c->id, "data", 4) == 0) {
             h.dataStart = f.pos();
             h.dataSize = c->size;
+            const int64_t present = std::max<int64_t>(f.size() - h.dataStart, 0);
+            if (int64_t(c->size) > present) h.dataSize = uint32_t(present - present % frameBytes(h));
             return h;
         }
         if (!passOver(f, c->size, c->size)) return std::nullopt;
@@ -83,7 +94,7 @@ WaveVerdict judgeWave(const WaveHeader& h, int64_t fileSize) {
     if (h.formatTag != 1) return WaveVerdict::NotValid;
     if (h.bitsPerSample > 16) return WaveVerdict::BitDepth;
     constexpr uint32_t kLongMax = uint32_t(std::numeric_limits<int32_t>::max());
-    if (h.avgBytesPerSec == 0 || h.avgBytesPerSec > kLongMax) return WaveVerdict::NotValid;
+    if (bytesPerSecond(h) > int64_t(kLongMax)) return WaveVerdict::NotValid;
     if (h.dataSize > kLongMax) return WaveVerdict::NotValid;
     if (h.dataStart + int64_t(h.dataSize) > fileSize) return WaveVerdict::NotValid;
     return WaveVerdict::Accepted;

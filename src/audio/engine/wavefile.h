@@ -31,12 +31,21 @@ struct WaveHeader {
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
     int64_t dataStart = 0;  // bytes of the file before the first sound byte
-    uint32_t dataSize = 0;  // the "data" chunk's size as the file states it
+    // The "data" chunk's size as the file states it, or, when the file was
+    // cut short and holds less, the whole frames it holds.
+    uint32_t dataSize = 0;
 };
+
+// Bytes of sound per second as the data are played: frames per second times
+// the bytes of a frame. The header's average bytes per second is not used:
+// a wrong one must not make a player that never ends.
+int64_t bytesPerSecond(const WaveHeader& h);
 
 // Walks the chunks from the start of an open file. nullopt when the file is
 // not a wave file: no "RIFF"/"WAVE", a "fmt " shorter than 16 bytes, or the
-// file ends before a whole chunk header (so no "data" after "fmt ").
+// file ends before a whole chunk header (so no "data" after "fmt "). A data
+// chunk stating more than the file holds (a recording or a copy cut short)
+// is taken as the whole frames present.
 std::optional<WaveHeader> walkWaveChunks(QIODevice& file);
 
 enum class WaveVerdict {
@@ -46,17 +55,15 @@ enum class WaveVerdict {
 };
 
 // Whether the engine plays a file with this header. Besides format tag 1 and
-// at most 16 bits, the fields that size buffers and divide must be sane: an
-// average of 0 bytes per second, sizes that do not fit a 32-bit signed count
-// or sound data running past the end of the file (fileSize bytes) refuse the
-// file as not valid.
+// at most 16 bits, the sizes must fit a 32-bit signed count and the sound
+// data the file (fileSize bytes); otherwise the file is refused as not valid.
 WaveVerdict judgeWave(const WaveHeader& h, int64_t fileSize);
 
 // The box text of a refusal ("" when accepted).
 const char* verdictText(WaveVerdict v);
 
-// Whole seconds of sound: data size / average bytes per second, rounded to
-// the nearest, halves to even. 0 for an average of 0.
+// Whole seconds of sound: data size / bytes per second, rounded to the
+// nearest, halves to even. 0 for a rate of 0.
 int32_t wholeSeconds(int64_t dataSize, int64_t avgBytesPerSec);
 
 }  // namespace zel::ZelDSound

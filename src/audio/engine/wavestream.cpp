@@ -173,12 +173,14 @@ void loadWaveToBuffer(const QString& path, int player, int16_t& buss, int32_t st
         return;
     }
 
-    const int32_t avg = static_cast<int32_t>(h.avgBytesPerSec);
+    // One second of sound as it plays, from the format; the header's average
+    // rate may be wrong.
+    const int32_t avg = static_cast<int32_t>(bytesPerSecond(h));
     st.bufferDesc.format = sound::PcmFormat{h.channels, int(h.samplesPerSec), h.bitsPerSample};
     w.wavBits = h.bitsPerSample;
     w.blockAlign = std::max(1, st.bufferDesc.format.blockAlign());
     w.bufferBytes = avg;
-    const bool streaming = w.wavDataSize > avg;
+    const bool streaming = avg > 0 && w.wavDataSize > avg;
     // A whole-file buffer is one byte shorter than the data.
     st.bufferDesc.lBufferBytes = streaming ? std::size_t(avg) : std::size_t(int64_t(w.wavDataSize) - 1);
 
@@ -249,7 +251,7 @@ void verifyWaveFile(const QString& path, int player) {
             box(verdictText(verdict));
             return;
         }
-        v.waveSeconds = wholeSeconds(h.dataSize, h.avgBytesPerSec);
+        v.waveSeconds = wholeSeconds(h.dataSize, bytesPerSecond(h));
         closeFile(*w);
         v.waveVerified = true;
     } catch (...) {

@@ -9,8 +9,12 @@
 // passed the end. A file of one second or less sits whole in its buffer.
 //
 // Nothing here counts ticks: every decision comes from the buffer's play
-// cursor and the file position, so late or lost ticks change nothing as long
-// as one comes round within half a second.
+// cursor (the heard one) and the file position. A half is refilled once the
+// cursor has left it, and the device's mixer reads the buffer up to its
+// queue ahead of the cursor: it comes back to that half half a second minus
+// the queue after the cursor left it (at least 100 ms, the deepest queue a
+// backend allows being 400 ms). Late or lost ticks change nothing as long as
+// one comes round within that.
 
 #include "audio/engine/wavefile.h"
 

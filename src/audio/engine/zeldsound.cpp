@@ -1,10 +1,12 @@
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"
 
+#include "api/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
@@ -29,6 +31,13 @@ void discardBuffers(EngineState& st) {
     st.playerBuffers.resize(static_cast<std::size_t>(playerCount()) + 1);
     st.devicesInUse.assign(1, 0);
     clearKeepAliveBuffers();
+}
+
+// The players' buffers are about to go: every player that runs is stopped
+// and disarmed first, so none stays marked playing on a buffer that no
+// longer sounds, and no armed one fires a GO when its stream finds it silent.
+void stopPlayers() {
+    if (anyPlayerPlaying()) win<IDSplayer>().stopallplayers();
 }
 
 void openDevice(EngineState& st, std::size_t slot, const std::string& identity) {
@@ -75,9 +84,11 @@ void initDirectSound() {
     QCoreApplication::processEvents();
     EngineState& st = state();
     setAvailable(false);
-    st.savedMasterLevel = 1.0;
+    // The output mute, and the system level it returns to, are the
+    // operator's: a new or closed show keeps them.
     std::vector<sound::DeviceInfo> devices;
     try {
+        stopPlayers();
         devices = soundRoot().enumerate();
         discardBuffers(st);
         // The device co-operates with the main window, which loads (hidden)
@@ -121,6 +132,7 @@ int16_t reInitSoundDevices() {
     EngineState& st = state();
     int buss = 0;  // the buss being opened, for the result of a failure
     try {
+        stopPlayers();
         st.dsDevices.clear();
         const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
         discardBuffers(st);
@@ -143,9 +155,13 @@ int16_t reInitSoundDevices() {
             const int d = deviceForBuss(entry, devices);
             if (d < 0) throw sound::SoundError("the buss has no device on this machine");
             const sound::DeviceInfo& device = devices[static_cast<std::size_t>(d)];
+            // The identifier the buss was set up with stays while the buss
+            // opens the device its description names; a buss that moved to
+            // another device (its own is gone), or had none, takes this one's.
+            const bool moved = findDeviceByName(entry.deviceName, devices) != d;
+            if (moved || entry.deviceGuid.isEmpty()) entry.deviceGuid = QString::fromStdString(device.identity);
             entry.deviceName = QString::fromStdString(device.description);
             entry.deviceIndex = static_cast<int16_t>(d + 1);
-            entry.deviceGuid = QString::fromStdString(device.identity);
             openDevice(st, static_cast<std::size_t>(buss), device.identity);
             createPlaceholders(st, *st.dsDevices[static_cast<std::size_t>(buss)]);
             st.devicesInUse.push_back(static_cast<int16_t>(buss));

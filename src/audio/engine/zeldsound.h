@@ -71,7 +71,9 @@ sound::SoundBuffer& playerBuffer(int player);
 // Start-up on the first device as buss 1 "Primary Sound Driver". With no
 // device the engine stays unavailable and announces so (the "&WavPlayer" and
 // "WavPlayer &Files" menus are disabled), without a box. A failure shows
-// "Failure in Primary Sound Driver: ..." (title "Zel DirectSound").
+// "Failure in Primary Sound Driver: ..." (title "Zel DirectSound"). Both
+// (re)initialisations first stop and disarm every player that runs, and keep
+// the output mute.
 void initDirectSound();
 // Opens every buss of newBussTable: -1 on success; 0 with no device or no
 // buss (the engine becomes unavailable, the WavPlayer and overview windows
@@ -80,7 +82,8 @@ void initDirectSound();
 // came after them). No box: the caller reports it and, on -1 only, copies
 // newBussTable into bussTable. Each buss opens the device its stored
 // description names when present, else the device of its stored number;
-// the entry is then set to that device's description, number and identity.
+// the entry is then set to that device's description and number, and to its
+// identity only when the buss moved to another device or had none.
 int16_t reInitSoundDevices();
 // Busses of newBussTable with a device of their own whose description names
 // no present device; -1 when none.

@@ -311,7 +311,7 @@ int envInt(const char* name, int fallback, int low, int high) {
 PulseQueue pulseQueue() {
     PulseQueue q;
     q.rewriteMs = envInt("ZEL_PULSE_REWRITE_MS", 2, 0, 100);
-    q.latencyMs = envInt("ZEL_PULSE_LATENCY_MS", q.rewriteMs > 0 ? 200 : 8, 1, 2000);
+    q.latencyMs = std::min(envInt("ZEL_PULSE_LATENCY_MS", q.rewriteMs > 0 ? 200 : 8, 1, 1000000), kMaxPulseLatencyMs);
     q.periodMs = envInt("ZEL_PULSE_PERIOD_MS", q.rewriteMs > 0 ? 5 : 0, 0, 1000);
     return q;
 }

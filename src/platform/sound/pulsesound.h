@@ -6,7 +6,7 @@
 //
 // A play must be heard at once, yet a loaded machine stalls the server or
 // this program for tens of milliseconds now and then. By default the stream
-// keeps a deep queue (ZEL_PULSE_LATENCY_MS, 200 ms), and each batch of
+// keeps a deep queue (ZEL_PULSE_LATENCY_MS, 200 ms; at most 400 ms, below), and each batch of
 // commands (play, stop, level, position) wakes the stream's thread, which
 // asks the server where it is and mixes again from the first frame the
 // server has not yet taken from the queue, overwriting what is queued from
@@ -40,6 +40,16 @@ private:
     const char* server() const { return server_.empty() ? nullptr : server_.c_str(); }
     std::string server_;
 };
+
+// The deepest queue ZEL_PULSE_LATENCY_MS may set; deeper settings are cut
+// to it. The mixer reads a player's buffer up to the queue ahead of the
+// heard cursor, while the wave players' stream service refills a half of
+// that one-second buffer only once the heard cursor has left it, at its next
+// 30 ms tick: the mixer comes back to a half 500 ms - queue after the cursor
+// left it. At 400 ms the refill has 100 ms, 70 ms after a tick on time, so
+// one late tick still refills it first; a deeper queue would have the mixer
+// replay the stale half second.
+inline constexpr int kMaxPulseLatencyMs = 400;
 
 // How new PulseAudio devices queue their audio, from the environment.
 struct PulseQueue {

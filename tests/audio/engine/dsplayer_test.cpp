@@ -10,6 +10,8 @@
 #include "cues/showbuilder.h"
 
 #include <QLabel>
+#include <functional>
+#include <utility>
 
 namespace zel::test {
 namespace {
@@ -237,6 +239,88 @@ TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
     list->cueadvance();
     EXPECT_EQ(cuePositions().currentCue, c3);
     EXPECT_TRUE(active(2));
+}
+
+// Send only and send current fire a cue as one pass: a GO that an
+// auto-follow asks for inside it (a Stop of an armed player) runs once the
+// pass has ended, so the pass's Multi Sync players still start together and
+// its later events are read from the sent cue.
+TEST_F(CuePlayTest, AnAutoFollowInsideASendRunsAfterThePass) {
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "send current" : "send only");
+        TearDown();
+        SetUp();
+        const int16_t c1 = addCue("1.00");
+        const int16_t c2 = addCue("2.00");
+        const int16_t sent = addCue("3.00");
+        const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+        WavEvent& armed = play(c1, 5, f);
+        armed.autoFollow = true;
+        armed.loop = true;
+        play(c1, 6, f).loop = true;
+        play(c2, 7, f);  // what the auto-follow's GO plays
+        play(sent, 2, f).multiSync = true;
+        play(sent, 3, f).multiSync = true;
+        event(sent, 5).action = kWavStop;
+        WavEvent& fade = event(sent, 6);
+        fade.action = kWavFade;
+        fade.level = 30;
+        settings().cancelAuto = false;
+        showCues();
+        list->cueadvance();
+        ASSERT_EQ(cuePositions().currentCue, c1);
+
+        if (current) {
+            cuePositions().selectedCue = sent;
+            list->SendCurrent();
+        } else {
+            list->sendOnly(sent);
+        }
+        for (int p : {2, 3}) {
+            EXPECT_TRUE(active(p)) << p;
+            EXPECT_NE(playerBuffer(p).status(), 0) << "held player " << p << " never started";
+        }
+        EXPECT_EQ(wavePlayers().playerStatus[6].level, 30);
+        EXPECT_FALSE(active(5));
+        EXPECT_TRUE(active(7));
+        EXPECT_EQ(cuePositions().currentCue, c2);
+    }
+}
+
+// Re-opening the devices (a new or closed show starts the engine afresh, an
+// opened show re-opens its busses) replaces every buffer: the players that
+// ran are stopped and disarmed first, so none stays marked playing without
+// sound and no armed player fires a GO at the next tick.
+TEST_F(CuePlayTest, ReopeningTheDevicesStopsAndDisarmsEveryPlayer) {
+    const std::pair<const char*, std::function<void()>> reopenings[] = {
+        {"new or closed show", [] { initDirectSound(); }},
+        {"show opened", [] {
+             show().newBussTable = show().bussTable;
+             ASSERT_EQ(reInitSoundDevices(), -1);
+         }},
+    };
+    for (const auto& [name, reopen] : reopenings) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        const int16_t c1 = addCue("1.00");
+        const int16_t c2 = addCue("2.00");
+        play(c1, 1, file("long.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
+        play(c1, 2, file("short.wav", wav(Fmt{}, stereo16(24000)))).autoFollow = true;
+        play(c2, 3, file("next.wav", wav(Fmt{}, stereo16(24000))));
+        showCues();
+        list->cueadvance();
+        run(90);
+        reopen();
+        for (int p : {1, 2}) {
+            EXPECT_FALSE(active(p)) << p;
+            EXPECT_EQ(engine().autoArm[std::size_t(p)], 0) << p;
+            EXPECT_EQ(wavePlayers().playerStatus[std::size_t(p)].title, "<No File Playing>") << p;
+        }
+        run(1500);
+        EXPECT_EQ(cuePositions().currentCue, c1);
+        EXPECT_FALSE(active(3));
+    }
 }
 
 TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {

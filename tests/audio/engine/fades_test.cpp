@@ -285,6 +285,8 @@ TEST_F(FadeTest, CompleteFadesPutsEveryFadeAtItsTargetAndStopsTheTimer) {
     EXPECT_EQ(volume(2), volumeAt(30));
     EXPECT_EQ(pan(2), -2000);
     EXPECT_FALSE(fading(2));
+    // The level the mixer reads back is the one the fade ended at.
+    EXPECT_EQ(level(2), 30);
     EXPECT_FALSE(engine->fadetimer->enabled());
     // The stop fired player 1's auto-follow, once.
     EXPECT_EQ(cuePositions().currentCue, slot(3));
@@ -403,6 +405,49 @@ TEST_F(FadeTest, EscapeCancelsTheFadesThenFadesEverythingOut) {
     EXPECT_FALSE(active(1));
     EXPECT_EQ(calls().filter(QStringLiteral("operationsLog.opEvent")),
               (QStringList{"operationsLog.opEvent(<CANCEL FADE>)",
+                           "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)"}));
+}
+
+// The smooth stop's fade-outs are the stop itself, not fades a further
+// Escape freezes: an Escape during them cuts every player at once, while a
+// cue's fade running beside them is still the stage it always was.
+TEST_F(FadeTest, AnEscapeDuringTheSmoothStopCutsEveryPlayer) {
+    settings().smoothStop = true;
+    processValues().opLogOn = true;
+    play(1, 1, 0, 0);
+    play(1, 2, 20, -40);
+    fire(1);
+    calls().clear();
+    escape();
+    time().advance(100);
+    ASSERT_TRUE(active(1) && fading(1));
+    escape();
+    for (int p : {1, 2}) {
+        EXPECT_FALSE(active(p)) << p;
+        EXPECT_FALSE(fading(p)) << p;
+    }
+    time().advance(1000);
+    EXPECT_FALSE(active(1));
+
+    // A cue fade that starts during the smooth stop is cancelled first.
+    escape();
+    fire(1);
+    escape();
+    play(2, 3, 0, 0, 5.0f);
+    fire(2);
+    time().advance(100);
+    escape();
+    EXPECT_TRUE(active(3));
+    EXPECT_FALSE(fading(3));
+    EXPECT_TRUE(fading(1));
+    escape();
+    for (int p : {1, 2, 3}) EXPECT_FALSE(active(p)) << p;
+    EXPECT_EQ(calls().filter(QStringLiteral("operationsLog.opEvent")),
+              (QStringList{"operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)",
+                           "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)",
+                           "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)",
+                           "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)",
+                           "operationsLog.opEvent(<CANCEL FADE>)",
                            "operationsLog.opEvent(<STOP PLAYBACK/ALL NOTES OFF>)"}));
 }
 

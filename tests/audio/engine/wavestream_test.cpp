@@ -24,6 +24,9 @@ protected:
         engine().dstr->setEnabled(true);
     }
     bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
+    // Frames of a 48 kHz stereo file heard: a whole-file buffer (one second
+    // or less) is one byte shorter than the data, so its last frame is not.
+    static int64_t heardFrames(int64_t frames) { return frames <= 48000 ? frames - 1 : frames; }
 };
 
 constexpr int64_t k25 = 120000;  // frames of 2.5 s at 48 kHz
@@ -51,6 +54,48 @@ TEST_F(StreamTest, AStreamedFileIsHeardExactlyAndEndsInTheFirstTickAfterItsEnd) 
         expectSilence(k25, int64_t(rec.size() / 2));
     }
     EXPECT_TRUE(prompter().boxes().empty());
+}
+
+// A file is heard for as long as its data chunk holds frames, whatever its
+// header says of its average bytes per second: a whole-file player and a
+// streamed one both end with their data, and the length follows the frames.
+TEST_F(StreamTest, AHeaderWithATinyAverageRateStillEndsWithItsData) {
+    struct Case { int64_t frames; int32_t seconds; };
+    for (Case c : {Case{14400, 0}, Case{k25, 2}}) {
+        SCOPED_TRACE(c.frames);
+        TearDown();
+        SetUp();
+        rec.clear();
+        start(1, file("tiny.wav", wav(Fmt{.avg = 4}, stereo16(c.frames))), false);
+        EXPECT_EQ(waveValues().waveSeconds, c.seconds);
+        run(c.frames / 48 + 60);
+        EXPECT_FALSE(active(1));
+        expectFile(0, 0, heardFrames(c.frames));
+        expectSilence(heardFrames(c.frames), int64_t(rec.size() / 2));
+    }
+}
+
+// A file cut short by a recorder or a copy states more data than it holds:
+// it plays the whole frames it has and ends with them.
+TEST_F(StreamTest, AFileCutShortPlaysTheWholeFramesItHas) {
+    for (int64_t present : {int64_t(14400), k25}) {
+        SCOPED_TRACE(present);
+        TearDown();
+        SetUp();
+        rec.clear();
+        Bytes bytes = wav(Fmt{}, stereo16(present * 2));
+        bytes.resize(std::size_t(44 + present * 4 + 3));  // and a part of a frame
+        const QString path = file("cut.wav", bytes);
+        verifyWaveFile(path, 1);
+        EXPECT_TRUE(waveValues().waveVerified);
+        start(1, path, false);
+        EXPECT_EQ(wave(1).wavDataSize, present * 4);
+        run(present / 48 + 60);
+        EXPECT_FALSE(active(1));
+        expectFile(0, 0, heardFrames(present));
+        expectSilence(heardFrames(present), int64_t(rec.size() / 2));
+        EXPECT_TRUE(prompter().boxes().empty());
+    }
 }
 
 TEST_F(StreamTest, PositionFollowsTheCursorWhileStreaming) {

@@ -8,6 +8,9 @@
 #include "core/show.h"
 #include "ui/zel.h"
 
+#include <functional>
+#include <utility>
+
 namespace zel::test {
 namespace {
 
@@ -241,6 +244,27 @@ TEST_F(DSoundTest, ReorderedDevicesStillOpenTheDeviceTheShowWasSetUpOn) {
     EXPECT_EQ(t[3].deviceIndex, 2);
 }
 
+// A buss keeps the identifier it was set up with (a show made on another
+// machine holds that machine's) while it opens the device its description
+// names: opening it again changes nothing. Only a buss that moved to another
+// device, its own being gone, or that had none, takes the opened device's.
+TEST_F(DSoundTest, TheStoredDeviceIdentifierChangesOnlyWhenTheBussMoves) {
+    const auto withGuid = [](BussEntry b, const char* guid) {
+        b.deviceGuid = QString::fromLatin1(guid);
+        return b;
+    };
+    zel::show().newBussTable = bussTable(
+        {withGuid(device("Booth", 3), "{6A9C-B00}"), withGuid(device("Stage Rack", 2), "{6A9C-5A0}"), device("Desk Left", 1)});
+    const auto& t = zel::show().newBussTable;
+    for (int reopening = 0; reopening < 2; ++reopening) {
+        SCOPED_TRACE(reopening);
+        ASSERT_EQ(reInitSoundDevices(), -1);
+        EXPECT_EQ(t[1].deviceGuid, "{6A9C-B00}");
+        EXPECT_EQ(t[2].deviceGuid, "desk_right");
+        EXPECT_EQ(t[3].deviceGuid, "desk_left");
+    }
+}
+
 TEST_F(DSoundTest, ListsTheDevicesAndTheVirtualProgrammingPort) {
     offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Booth", "booth", 44100}});
     const std::vector<SoundDeviceRow> list = listSoundDevices();
@@ -354,19 +378,40 @@ TEST_F(LevelTest, ClearOutputMuteRestoresTheSystemLevelOnly) {
     EXPECT_EQ(playerBuffer(1).volume(), -10000);  // players untouched
 }
 
+// The mute holds through a re-opening of the devices (New Show and Close
+// Show start the engine afresh, Open re-opens the show's busses), and exit
+// stores the level the mute held, not the mute's -100 dB.
 TEST_F(LevelTest, ExitStoresTheSystemLevelTheMuteHeldAndClosesTheDevices) {
-    settings().masterLevel = -6;
-    muteOutputs();
-    zel::show().showTitle.clear();
-    prompter().msgAnswers = {MsgAnswer::Yes};
+    const std::pair<const char*, std::function<void()>> reopenings[] = {
+        {"nothing re-opened", [] {}},
+        {"new or closed show", [] { initDirectSound(); }},
+        {"show opened", [] {
+             zel::show().newBussTable = zel::show().bussTable;
+             ASSERT_EQ(reInitSoundDevices(), -1);
+         }},
+    };
+    for (const auto& [name, reopen] : reopenings) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        settings().masterLevel = -6;
+        wavePlayers().playerActive[1] = true;
+        muteOutputs();
+        reopen();
+        EXPECT_TRUE(outputsMuted());
+        setPlayerLevel(0, 1);
+        EXPECT_EQ(playerBuffer(1).volume(), -10000);
+        zel::show().showTitle.clear();
+        prompter().msgAnswers = {MsgAnswer::Yes};
 
-    ASSERT_TRUE(reg().mainWindow()->close());
+        ASSERT_TRUE(reg().mainWindow()->close());
 
-    EXPECT_TRUE(state().dsDevices.empty());
-    EXPECT_TRUE(state().playerBuffers.empty());
-    settings() = RegistrySettings{};
-    registrycontrols::loadGeneralSettings();
-    EXPECT_EQ(settings().masterLevel, -6);
+        EXPECT_TRUE(state().dsDevices.empty());
+        EXPECT_TRUE(state().playerBuffers.empty());
+        settings() = RegistrySettings{};
+        registrycontrols::loadGeneralSettings();
+        EXPECT_EQ(settings().masterLevel, -6);
+    }
 }
 
 }  // namespace
