@@ -17,7 +17,6 @@
 #include "api/midimapper.h"
 #include "api/midiout.h"
 #include "api/midiseq.h"
-#include "api/msc.h"
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"
@@ -65,6 +64,7 @@ public:
     ClistPlaceholder() : PlaceholderWindow(WindowId::clist) {}
     void cueadvance() override {}
     void updateModules() override {}
+    QString rowDescription(int) const override { return {}; }
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
@@ -195,15 +195,6 @@ public:
     void cueDelete(const QString&) override {}
 };
 
-class MSCPlaceholder final : public PlaceholderWindow, public IMSC {
-public:
-    MSCPlaceholder() : PlaceholderWindow(WindowId::MSC) {}
-    void CueMSC() override {}
-    void updatemsc() override {}
-    void DeleteAll() override {}
-    void DeleteMSCEvent(int, int16_t&) override {}
-};
-
 class NetworkPlaceholder final : public PlaceholderWindow, public Inetwork {
 public:
     NetworkPlaceholder() : PlaceholderWindow(WindowId::network) {}
@@ -315,7 +306,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::MIDIMapper: return std::make_unique<MIDIMapperPlaceholder>();
     case WindowId::midiout: return std::make_unique<MidioutPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
-    case WindowId::MSC: return std::make_unique<MSCPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
