@@ -17,6 +17,7 @@
 #include "api/midimapper.h"
 #include "api/midiout.h"
 #include "api/midiseq.h"
+#include "api/msc.h"
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"
@@ -195,6 +196,15 @@ public:
     void cueDelete(const QString&) override {}
 };
 
+class MSCPlaceholder final : public PlaceholderWindow, public IMSC {
+public:
+    MSCPlaceholder() : PlaceholderWindow(WindowId::MSC) {}
+    void CueMSC() override {}
+    void updatemsc() override {}
+    void DeleteAll() override {}
+    void DeleteMSCEvent(int, int16_t&) override {}
+};
+
 class NetworkPlaceholder final : public PlaceholderWindow, public Inetwork {
 public:
     NetworkPlaceholder() : PlaceholderWindow(WindowId::network) {}
@@ -306,6 +316,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::MIDIMapper: return std::make_unique<MIDIMapperPlaceholder>();
     case WindowId::midiout: return std::make_unique<MidioutPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
+    case WindowId::MSC: return std::make_unique<MSCPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
