@@ -180,10 +180,7 @@ void ShowControl::DeleteMSCEvent(int row, int16_t& cue) {
         const std::vector<int16_t> chain = chainOf(s, cue);
         if (place < 1 || static_cast<std::size_t>(place) > chain.size())
             throw std::out_of_range("the row is no event of the cue's show-control chain");
-        const int16_t slot = chain[static_cast<std::size_t>(place - 1)];
-        unlinkFromChain(s, cue, slot);
-        freeSlot(s.freeMscEvents, slot);
-        endEditOfFreed({slot});
+        removeEvent(cue, chain[static_cast<std::size_t>(place - 1)]);
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("MSC DeleteMSCEvent"), QStringLiteral("Unable to delete MSC Event"),
@@ -280,9 +277,7 @@ void ShowControl::deleteEvent(int16_t slot, const EditorValues& editor) {
             return;
         if (e.eventType == MmcEventType && (e.command != editor.mmc.actioncombo || e.device != editor.mmc.mmcdev))
             return;
-        if (!unlinkFromChain(s, cuePositions().selectedCue, slot)) return;
-        freeSlot(s.freeMscEvents, slot);
-        endEditOfFreed({slot});
+        if (!removeEvent(cuePositions().selectedCue, slot)) return;
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("MSC del"), QStringLiteral("Unable to delete entry"),
@@ -337,6 +332,14 @@ bool ShowControl::sendMessage(const QString& message, uint8_t port) {
                      .arg(bytes.size())
                      .arg(id == midi::PortId::A ? QLatin1Char('A') : QLatin1Char('B')));
     return sent;
+}
+
+bool ShowControl::removeEvent(int16_t cue, int16_t slot) {
+    Show& s = show();
+    if (!unlinkFromChain(s, cue, slot)) return false;
+    freeSlot(s.freeMscEvents, slot);  // the record keeps its values
+    endEditOfFreed({slot});
+    return true;
 }
 
 void ShowControl::endEditOfFreed(const std::vector<int16_t>& freed) {

@@ -98,6 +98,9 @@ signals:
 private:
     void endEdit();
     bool sendMessage(const QString& message, uint8_t port);
+    // Unlinks the slot from the cue's chain and frees it; false, and nothing
+    // changed, when it is not in that chain.
+    bool removeEvent(int16_t cue, int16_t slot);
     void endEditOfFreed(const std::vector<int16_t>& freed);
 
     bool editing_ = false;
