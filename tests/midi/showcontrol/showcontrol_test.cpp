@@ -3,6 +3,7 @@
 
 #include "core/binarycodec.h"
 #include "core/showevents.h"
+#include "core/showformat.h"
 #include "fakes/clist.h"
 #include "midi/showcontrol/messages.h"
 #include "showcontroltest.h"
@@ -181,13 +182,10 @@ TEST_F(ShowControlTest, PortZeroIsPortBAndEveryOtherValuePortA) {
 }
 
 TEST_F(ShowControlTest, AMessageThatCannotBeSentCostsOnlyItself) {
-    storeChain(cue1, {1, 2, 3});
+    storeChain(cue1, {1, 2, 3, 4});
     event(2).port = kPortB;
     midi->port(PortId::B).close();
     event(3).message = QString::fromLatin1("\x05");  // not a whole system-exclusive message
-    storeChain(cue1, {1, 2, 3, 4});
-    event(2).port = kPortB;
-    event(3).message = QString::fromLatin1("\x05");
     engine().CueMSC();
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(messageOf(1), messageOf(4)));
     EXPECT_TRUE(prompter().boxes().empty());
@@ -325,6 +323,26 @@ TEST_F(ShowControlTest, ChangesReachTheExpandedViewHooksWhileItIsOn) {
     EXPECT_THAT(clist_hooks::recordedCalls(),
                 ElementsAre(QStringLiteral("addexpanded"), QStringLiteral("editMIDIExp(%1)").arg(cue1),
                             QStringLiteral("delexpanded")));
+}
+
+TEST_F(ShowControlTest, TheShowFileKeepsTheEventsTheirChainsAndEveryMessageByte) {
+    addEvent(mscGo(QStringLiteral("1.5")));
+    const int16_t locate = addEvent(mmcLocate(2, kPortB));
+    addEvent(sysex(QStringLiteral("F0 80 81 8D 8F 90 9D FF F7")));
+    engine().deleteEvent(locate, mmcLocate(2));
+    select(cue2);
+    addEvent(mmcLocate(3, kPortB));
+    const Show saved = show();
+    Show reopened = show();
+    startup::resetShowArrays(reopened);
+    ASSERT_EQ(decodeShowFile(encodeShowFile(saved, makeShowHeader(saved)), reopened).status, ShowFileStatus::Ok);
+    EXPECT_TRUE(reopened.mscEvents == saved.mscEvents);
+    EXPECT_EQ(reopened.freeMscEvents, saved.freeMscEvents);
+    EXPECT_EQ(showcontrol::chainOf(reopened, cue1), chain(cue1));
+    EXPECT_EQ(showcontrol::chainOf(reopened, cue2), chain(cue2));
+
+    EXPECT_EQ(toWindows1252(reopened.mscEvents.at(static_cast<std::size_t>(chain(cue1).back())).message),
+              QByteArray::fromHex("F080818D8F909DFFF7"));
 }
 
 }  // namespace
