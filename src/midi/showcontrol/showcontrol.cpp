@@ -58,6 +58,17 @@ std::optional<QByteArray> buildFor(int16_t type, const EditorValues& editor) {
     }
 }
 
+// The five time texts as the boxes show them, the message and its port.
+void storeTimeAndMessage(MscEvent& e, const TimeBoxes& time, uint8_t port, const QByteArray& message) {
+    e.hours = time.hours;
+    e.mins = time.mins;
+    e.secs = time.secs;
+    e.frames = time.frames;
+    e.subFrames = time.subframes;
+    e.message = asStored(message);
+    e.port = port;
+}
+
 void storeMsc(MscEvent& e, const EditorValues& editor, const QByteArray& message) {
     const MscFields& f = editor.msc;
     e.category = static_cast<int16_t>(f.catcombo);
@@ -72,26 +83,14 @@ void storeMsc(MscEvent& e, const EditorValues& editor, const QByteArray& message
     e.qNumber = f.qnum;
     e.qList = f.qlist;
     e.qPath = f.qpath;
-    e.hours = f.time.hours;
-    e.mins = f.time.mins;
-    e.secs = f.time.secs;
-    e.frames = f.time.frames;
-    e.subFrames = f.time.subframes;
-    e.message = asStored(message);
-    e.port = editor.mscPort;
+    storeTimeAndMessage(e, f.time, editor.mscPort, message);
 }
 
 void storeMmc(MscEvent& e, const EditorValues& editor, const QByteArray& message) {
     const MmcFields& f = editor.mmc;
     e.command = static_cast<int16_t>(f.actioncombo);
     e.device = static_cast<int16_t>(f.mmcdev);
-    e.hours = f.time.hours;
-    e.mins = f.time.mins;
-    e.secs = f.time.secs;
-    e.frames = f.time.frames;
-    e.subFrames = f.time.subframes;
-    e.message = asStored(message);
-    e.port = editor.mmcPort;
+    storeTimeAndMessage(e, f.time, editor.mmcPort, message);
 }
 
 void storeSysex(MscEvent& e, const QString& hexString, uint8_t port, const QByteArray& message) {
