@@ -1,6 +1,8 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QString>
+
 namespace zel {
 
 // The cue list's operations that other windows and modules run.
@@ -11,6 +13,9 @@ public:
     virtual void cueadvance() = 0;
     // Every module window shows the selected cue.
     virtual void updateModules() = 0;
+    // The Description text of a row of the list (rows count from 1); empty
+    // for a row that is not there.
+    virtual QString rowDescription(int row) const = 0;
 };
 
 template <>

@@ -3,6 +3,7 @@
 #include "audio/engine/register.h"
 #include "cues/register.h"
 #include "midi/register.h"
+#include "midi/showcontrol/register.h"
 #include "ui/register.h"
 
 namespace zel {
@@ -11,6 +12,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
     registerMidi(reg);
+    registerShowControl(reg);
     registerUi(reg);
 }
 

@@ -1,6 +1,7 @@
 #include "core/fileoperations.h"
 
 #include "core/declarations.h"
+#include "core/showevents.h"
 #include "core/showformat.h"
 
 #include <QFile>
@@ -89,6 +90,7 @@ bool loadShowFile(const QString& path, Show& target) {
     }
 
     target = std::move(staging);
+    announceShowReplaced(target);
     lastVersion = result.version;
     lastHeader = result.header;
     if (result.version < kShowFileVersion)

@@ -2,6 +2,7 @@
 
 #include "api/soundengine.h"
 #include "api/serial.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 
@@ -92,6 +93,7 @@ void initAudioOutputs(Show& s) {
 
 void initNewShow(Show& s) {
     initShowArrays(s);
+    announceShowReplaced(s);
     initShowSettings(s);
     initAudioOutputs(s);
     win<Iserial>().closeSerial();

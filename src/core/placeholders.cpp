@@ -64,6 +64,7 @@ public:
     ClistPlaceholder() : PlaceholderWindow(WindowId::clist) {}
     void cueadvance() override {}
     void updateModules() override {}
+    QString rowDescription(int) const override { return {}; }
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {

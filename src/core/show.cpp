@@ -1,4 +1,5 @@
 #include "core/show.h"
+#include "core/showevents.h"
 
 namespace zel {
 
@@ -170,7 +171,10 @@ void initShowArrays(Show& s) {
     resetSnapshots(s);
 }
 
-void resetShowArrays(Show& s) { initShowArrays(s); }
+void resetShowArrays(Show& s) {
+    initShowArrays(s);
+    announceShowReplaced(s);
+}
 
 void initHotButtons(Show& s) {
     for (int page = 1; page < kHotPageCount; ++page) {

@@ -117,6 +117,7 @@ public:
     // Button 2 pops up the main window's "Cuelist" or "Cuelist-Events" menu.
     void cuelistlv_MouseUp(int Button, int Shift, int x, int y);
     void updateModules() override;
+    QString rowDescription(int row) const override;
     void highlightPrev(bool standby);
     void highlightNext(bool standby);
     CueKeys& keys() { return *cueKeys_; }

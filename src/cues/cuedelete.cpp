@@ -185,7 +185,8 @@ void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowB
         int16_t c = cue;
         if (prefix == QLatin1String("-MID")) {
             win<IMIDIControl>().DeleteMIDIEvent(row, c);
-        } else if (prefix == QLatin1String("-MSC")) {
+        } else if (prefix == QLatin1String("-MSC") || prefix == QLatin1String("-MMC") ||
+                   prefix == QLatin1String("-SYS")) {
             win<IMSC>().DeleteMSCEvent(row, c);
         } else if (prefix == QLatin1String("-MP:")) {
             win<IWavPlayer>().Clear_click();

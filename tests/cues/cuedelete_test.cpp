@@ -184,8 +184,8 @@ TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleTheRowPrefixNames) {
         {"-WAV2: intro.wav", {"DSplayer.Clear_click"}},
         {"-SEQ3: loop", {"midiSeq.cueDelete(3)"}},
         {"-SER: lights", {"serial.deleteQEvent(7,3)"}},
-        {"-MMC: Stop", {}},
-        {"-SYSEX: F0", {}},
+        {"-MMC: Stop", {"MSC.DeleteMSCEvent(7,3)"}},
+        {"-SYSEX: F0", {"MSC.DeleteMSCEvent(7,3)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

@@ -179,6 +179,7 @@ public:
                              QStringLiteral("Cuelist"));
     }
     void updateModules() override {}
+    QString rowDescription(int) const override { return {}; }
 };
 
 // An auto-follow that falls due in the stream or the fade tick is posted:

@@ -1,0 +1,16 @@
+#include "core/showevents.h"
+
+#include "core/show.h"
+
+namespace zel {
+
+ShowEvents& showEvents() {
+    static ShowEvents events;
+    return events;
+}
+
+void announceShowReplaced(const Show& s) {
+    if (&s == &show()) emit showEvents().replaced();
+}
+
+}  // namespace zel

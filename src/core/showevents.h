@@ -1,0 +1,24 @@
+#pragma once
+// Announces that the show in memory was replaced as a whole (New Show, Open
+// Show, Close Show, New Cuelist), so that a window holding a slot or a cue
+// of the old show (an editor in the middle of an edit) lets go of it.
+
+#include <QObject>
+
+namespace zel {
+
+struct Show;
+
+class ShowEvents : public QObject {
+    Q_OBJECT
+signals:
+    // After the arrays of the process's show were rebuilt or read from a file.
+    void replaced();
+};
+
+ShowEvents& showEvents();
+
+// Emits replaced() when s is the process's show (a staging copy is not).
+void announceShowReplaced(const Show& s);
+
+}  // namespace zel

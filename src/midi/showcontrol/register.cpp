@@ -1,0 +1,17 @@
+#include "midi/showcontrol/register.h"
+
+#include "core/windowregistry.h"
+#include "midi/showcontrol/mscview.h"
+#include "midi/showcontrol/showcontrol.h"
+
+namespace zel {
+
+void registerShowControl(WindowRegistry& reg) {
+    using showcontrol::ShowControl;
+    reg.setComponent(WindowId::MSC, [] { return std::make_shared<ShowControl>(); });
+    reg.setFactory(WindowId::MSC, [] {
+        return std::make_unique<showcontrol::MscView>(dynamic_cast<ShowControl*>(registry().component(WindowId::MSC)));
+    });
+}
+
+}  // namespace zel
