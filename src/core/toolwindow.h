@@ -28,4 +28,13 @@ private:
     WindowId id_;
 };
 
+// Dialog-like windows. Centres the window on the main window (its left is
+// the main window's left + half its inner width - half the window's width;
+// the top likewise); nothing when no main window is loaded.
+void centreOnMainWindow(QWidget& w);
+// Hides the dialog, clears its shown flag and unloads it once the running
+// event is over. Queued on the dialog itself: once it is gone, a dialog of
+// the same id opened after it is not unloaded by its stale request.
+void closeDialogWindow(ToolWindow& w);
+
 }  // namespace zel

@@ -68,10 +68,7 @@ void renumber::onLoad() { startatcentre(); }
 
 void renumber::startatcentre() {
     try {
-        const QWidget* main = registry().loadedMainWindow();
-        if (!main) return;
-        const QRect inner = main->geometry();
-        move(main->x() + inner.width() / 2 - width() / 2, main->y() + inner.height() / 2 - height() / 2);
+        centreOnMainWindow(*this);
     } catch (...) {
         logSkipped();
     }
@@ -159,13 +156,6 @@ void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, in
 
 void renumber::Cancel_Click() { closeDialog(); }
 
-void renumber::closeDialog() {
-    hide();
-    registry().setWindowShown(WindowId::renumber, false);
-    // Queued on the dialog itself: once it is gone, a dialog opened after
-    // it is not unloaded by its stale request.
-    QMetaObject::invokeMethod(
-        this, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
-}
+void renumber::closeDialog() { closeDialogWindow(*this); }
 
 }  // namespace zel
