@@ -414,6 +414,11 @@ QTreeWidgetItem* clist::row(int r) const {
     return nullptr;
 }
 
+QString clist::rowDescription(int r) {
+    const QTreeWidgetItem* item = row(r);
+    return item ? item->text(cues::colDescription) : QString();
+}
+
 QTreeWidgetItem* clist::rowByKey(const QString& key) const { return keys_.value(key, nullptr); }
 
 QString clist::rowKey(const QTreeWidgetItem* item) const { return item->data(0, kKeyRole).toString(); }
