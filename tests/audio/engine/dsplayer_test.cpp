@@ -177,6 +177,8 @@ public:
                              QStringLiteral("Cuelist"));
     }
     void updateModules() override {}
+    void UpdateCuelist() override {}
+    QString rowDescription(int) override { return {}; }
 };
 
 // An auto-follow that falls due in the stream or the fade tick is posted:
