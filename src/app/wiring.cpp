@@ -2,6 +2,7 @@
 
 #include "audio/engine/register.h"
 #include "cues/register.h"
+#include "midi/midicontrolregister.h"
 #include "ui/register.h"
 
 namespace zel {
@@ -9,6 +10,7 @@ namespace zel {
 void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
+    registerMidiControl(reg);
     registerUi(reg);
 }
 
