@@ -1,6 +1,9 @@
 #include "core/toolwindow.h"
 
+#include "core/twips.h"
 #include "core/windowregistry.h"
+
+#include <QPushButton>
 
 namespace zel {
 
@@ -24,6 +27,21 @@ void closeDialogWindow(ToolWindow& w) {
     registry().setWindowShown(id, false);
     QMetaObject::invokeMethod(
         &w, [id] { registry().unloadWindow(id); }, Qt::QueuedConnection);
+}
+
+CancelOk addCancelOk(QWidget* dialog, const QRect& cancelTwips, const QRect& okTwips, std::function<void()> onCancel,
+                     std::function<void()> onOk) {
+    CancelOk b;
+    b.cancel = named(new QPushButton(QStringLiteral("Cancel"), dialog), "Cancel");
+    place(b.cancel, cancelTwips.x(), cancelTwips.y(), cancelTwips.width(), cancelTwips.height());
+    b.ok = named(new QPushButton(QStringLiteral("OK"), dialog), "OK");
+    place(b.ok, okTwips.x(), okTwips.y(), okTwips.width(), okTwips.height());
+    QFont bold = b.ok->font();
+    bold.setBold(true);
+    b.ok->setFont(bold);
+    QObject::connect(b.cancel, &QPushButton::clicked, dialog, [onCancel = std::move(onCancel)] { onCancel(); });
+    QObject::connect(b.ok, &QPushButton::clicked, dialog, [onOk = std::move(onOk)] { onOk(); });
+    return b;
 }
 
 }  // namespace zel

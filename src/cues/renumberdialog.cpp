@@ -22,14 +22,6 @@
 
 namespace zel {
 
-namespace {
-template <class T>
-T* named(T* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-}  // namespace
-
 renumber::renumber() : ToolWindow(WindowId::renumber) {
     setWindowTitle(QStringLiteral("Renumber Cues"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -51,15 +43,10 @@ renumber::renumber() : ToolWindow(WindowId::renumber) {
     Option1->setChecked(true);
     Option2 = named(new QRadioButton(QStringLiteral("Start at Selected Cue"), this), "Option2");
     place(Option2, 1440, 960, 1920, 255);
-    Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
-    place(Cancel, 1200, 1320, 975, 375);
-    OK = named(new QPushButton(QStringLiteral("OK"), this), "OK");
-    place(OK, 2280, 1320, 975, 375);
-    QFont bold = OK->font();
-    bold.setBold(true);
-    OK->setFont(bold);
-    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    const CancelOk buttons = addCancelOk(this, QRect(1200, 1320, 975, 375), QRect(2280, 1320, 975, 375),
+                                         [this] { Cancel_Click(); }, [this] { OK_Click(); });
+    Cancel = buttons.cancel;
+    OK = buttons.ok;
     startCue->installEventFilter(this);
     incValue->installEventFilter(this);
 }

@@ -18,12 +18,6 @@
 namespace zel {
 
 namespace {
-template <class T>
-T* named(T* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 constexpr int kHighestAmount = 127;
 }  // namespace
 
@@ -50,15 +44,10 @@ offsetPC::offsetPC() : ToolWindow(WindowId::offsetPC) {
     place(value, 1560, 465, 855, 315);
     Label3 = named(new QLabel(QStringLiteral("to PC value"), Frame1), "Label3");
     place(Label3, 2535, 510, 1215, 255);
-    Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
-    place(Cancel, 2160, 1860, 1095, 375);
-    OK = named(new QPushButton(QStringLiteral("OK"), this), "OK");
-    place(OK, 3405, 1860, 1095, 375);
-    QFont bold = OK->font();
-    bold.setBold(true);
-    OK->setFont(bold);
-    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    const CancelOk buttons = addCancelOk(this, QRect(2160, 1860, 1095, 375), QRect(3405, 1860, 1095, 375),
+                                         [this] { Cancel_Click(); }, [this] { OK_Click(); });
+    Cancel = buttons.cancel;
+    OK = buttons.ok;
 }
 
 void offsetPC::onLoad() {
