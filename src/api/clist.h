@@ -13,6 +13,8 @@ public:
     virtual void cueadvance() = 0;
     // Every module window shows the selected cue.
     virtual void updateModules() = 0;
+    // Rebuilds every row from the running order.
+    virtual void UpdateCuelist() = 0;
     // The Description text of a row of the list (rows count from 1); empty
     // for a row that is not there.
     virtual QString rowDescription(int row) const = 0;

@@ -54,6 +54,7 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"frmAbout", "About Zel"},
     {"actArrange", "Cue Management"},
     {"renumber", "Renumber Cues"},
+    {"offsetPC", "Offset MIDI Mixer Program Change"},
     {"Zel", "Zel Show Control"},
     {"ZelDSound", "Sound Engine"},
     {"joystick", "Button Box"},

@@ -53,6 +53,7 @@ enum class WindowId : int {
     frmAbout,
     actArrange,
     renumber,
+    offsetPC,
     // Operations reached through the registry that no window of their own
     // carries: the main window's, and modules that are plain routines.
     Zel,

@@ -4,6 +4,7 @@
 #include "cues/register.h"
 #include "midi/register.h"
 #include "midi/showcontrol/register.h"
+#include "midi/midicontrolregister.h"
 #include "ui/register.h"
 
 namespace zel {
@@ -13,6 +14,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerAudioEngine(reg);
     registerMidi(reg);
     registerShowControl(reg);
+    registerMidiControl(reg);
     registerUi(reg);
 }
 

@@ -64,6 +64,7 @@ public:
     ClistPlaceholder() : PlaceholderWindow(WindowId::clist) {}
     void cueadvance() override {}
     void updateModules() override {}
+    void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
 };
 
@@ -156,10 +157,16 @@ public:
     MIDIControlPlaceholder() : PlaceholderWindow(WindowId::MIDIControl) {}
     void CueMIDI() override {}
     void UpdateMIDI() override {}
-    QString getMixerPC(int16_t&) override { return {}; }
+    void sendMidiEvent(int16_t) override {}
+    void sendBankSelect(int16_t, int16_t) override {}
     void DeleteAll() override {}
     void DeleteMIDIEvent(int, int16_t&) override {}
     void Device_Update() override {}
+    QString getMixerPC(int16_t&) override { return {}; }
+    int16_t getMixerVal(int16_t) override { return -1; }
+    void addMixerPC(int16_t, int16_t) override {}
+    void replicateMixerPC() override {}
+    void offsetPC(int16_t, int16_t, int16_t) override {}
 };
 
 class MidiinPlaceholder final : public PlaceholderWindow, public Imidiin {

@@ -1,5 +1,10 @@
 #include "core/toolwindow.h"
 
+#include "core/twips.h"
+#include "core/windowregistry.h"
+
+#include <QPushButton>
+
 namespace zel {
 
 ToolWindow::ToolWindow(WindowId id, QWidget* parent) : QWidget(parent), id_(id) {
@@ -8,5 +13,35 @@ ToolWindow::ToolWindow(WindowId id, QWidget* parent) : QWidget(parent), id_(id) 
 }
 
 ToolWindow::~ToolWindow() = default;
+
+void centreOnMainWindow(QWidget& w) {
+    const QWidget* main = registry().loadedMainWindow();
+    if (!main) return;
+    const QRect inner = main->geometry();
+    w.move(main->x() + inner.width() / 2 - w.width() / 2, main->y() + inner.height() / 2 - w.height() / 2);
+}
+
+void closeDialogWindow(ToolWindow& w) {
+    w.hide();
+    const WindowId id = w.windowId();
+    registry().setWindowShown(id, false);
+    QMetaObject::invokeMethod(
+        &w, [id] { registry().unloadWindow(id); }, Qt::QueuedConnection);
+}
+
+CancelOk addCancelOk(QWidget* dialog, const QRect& cancelTwips, const QRect& okTwips, std::function<void()> onCancel,
+                     std::function<void()> onOk) {
+    CancelOk b;
+    b.cancel = named(new QPushButton(QStringLiteral("Cancel"), dialog), "Cancel");
+    place(b.cancel, cancelTwips.x(), cancelTwips.y(), cancelTwips.width(), cancelTwips.height());
+    b.ok = named(new QPushButton(QStringLiteral("OK"), dialog), "OK");
+    place(b.ok, okTwips.x(), okTwips.y(), okTwips.width(), okTwips.height());
+    QFont bold = b.ok->font();
+    bold.setBold(true);
+    b.ok->setFont(bold);
+    QObject::connect(b.cancel, &QPushButton::clicked, dialog, [onCancel = std::move(onCancel)] { onCancel(); });
+    QObject::connect(b.ok, &QPushButton::clicked, dialog, [onOk = std::move(onOk)] { onOk(); });
+    return b;
+}
 
 }  // namespace zel

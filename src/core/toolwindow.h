@@ -2,6 +2,9 @@
 #include "api/windowid.h"
 
 #include <QWidget>
+#include <functional>
+
+class QPushButton;
 
 namespace zel {
 
@@ -29,5 +32,33 @@ public:
 private:
     WindowId id_;
 };
+
+// Dialog-like windows. Centres the window on the main window (its left is
+// the main window's left + half its inner width - half the window's width;
+// the top likewise); nothing when no main window is loaded.
+void centreOnMainWindow(QWidget& w);
+// Hides the dialog, clears its shown flag and unloads it once the running
+// event is over. Queued on the dialog itself: once it is gone, a dialog of
+// the same id opened after it is not unloaded by its stale request.
+void closeDialogWindow(ToolWindow& w);
+
+// A control with its designed name, for the reader of a widget tree, and
+// its tooltip when one is given.
+template <class T>
+T* named(T* w, const char* name, const char* tip = nullptr) {
+    w->setObjectName(QString::fromLatin1(name));
+    if (tip) w->setToolTip(QString::fromLatin1(tip));
+    return w;
+}
+
+// A dialog's "Cancel" button and its bold "OK" button, named so, at their
+// designed places (left, top, width, height in twips); a click runs the
+// button's handler.
+struct CancelOk {
+    QPushButton* cancel = nullptr;
+    QPushButton* ok = nullptr;
+};
+CancelOk addCancelOk(QWidget* dialog, const QRect& cancelTwips, const QRect& okTwips, std::function<void()> onCancel,
+                     std::function<void()> onOk);
 
 }  // namespace zel

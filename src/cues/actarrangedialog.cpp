@@ -90,14 +90,7 @@ void actArrange::closeEvent(QCloseEvent* event) {
     closeDialog();
 }
 
-void actArrange::closeDialog() {
-    hide();
-    registry().setWindowShown(WindowId::actArrange, false);
-    // Queued on the dialog itself: once it is gone, a dialog opened after
-    // it is not unloaded by its stale request.
-    QMetaObject::invokeMethod(
-        this, [] { registry().unloadWindow(WindowId::actArrange); }, Qt::QueuedConnection);
-}
+void actArrange::closeDialog() { closeDialogWindow(*this); }
 
 void actArrange::collectActs() {
     actList = cues::collectActs(zel::show());

@@ -82,7 +82,7 @@ public:
     // Writes the row of the cue at fillCue into row fillRow (which exists).
     void FillListView(int16_t cue, int16_t row);
     // Rebuilds every row from the running order and marks the current cue.
-    void UpdateCuelist();
+    void UpdateCuelist() override;
     // Appends the row of a cue just added at the end of the running order.
     void addnewlistitem(int16_t cue);
 
@@ -167,6 +167,7 @@ public:
     // Rows count from 1; during a build the rows not yet in the view count too.
     int rowCount() const;
     QTreeWidgetItem* row(int row) const;
+    QString rowDescription(int row) override;
     QTreeWidgetItem* rowByKey(const QString& key) const;
     QString rowKey(const QTreeWidgetItem* item) const;
     // Appends an empty row at the end of the list (for event rows).

@@ -83,22 +83,6 @@ CueRowTexts cueRowTexts(const Show& s, int16_t cue, const RowOptions& options) {
     return row;
 }
 
-int16_t ChainWalker::next(int16_t cue) {
-    const int16_t n = cueAt(show_, cue).nextCue;
-    if (n == kEndOfChain) return n;
-    // A chain can visit each slot once; one more step means it loops.
-    if (!validSlot(show_, n) || ++steps_ >= show_.cueList.size())
-        throw BrokenChain("the running order is broken after cue " + cueAt(show_, cue).cueNumber.toStdString());
-    return n;
-}
-
-std::vector<int16_t> runningOrder(const Show& s) {
-    std::vector<int16_t> order;
-    ChainWalker walker(s);
-    for (int16_t cue = 0; cue != kEndOfChain; cue = walker.next(cue)) order.push_back(cue);
-    return order;
-}
-
 void buildTimecodeTable(Show& s) {
     Dictionary<int16_t> table;
     ChainWalker walker(s);

@@ -5,6 +5,7 @@
 // implementation.
 
 #include "core/positions.h"
+#include "core/runningorder.h"
 #include "core/show.h"
 
 #include <QColor>
@@ -63,29 +64,10 @@ QString autoFollowLinkText(const Show& s, const CueRecord& c);
 // when `cue` itself is not a slot of the list.
 CueRowTexts cueRowTexts(const Show& s, int16_t cue, const RowOptions& options);
 
-// The running order is broken: a next cue outside the list, or a chain that
-// comes back on itself.
-class BrokenChain : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Walks the running order from the header cue. The walker checks every
-// step, so a damaged show ends the walk with BrokenChain instead of reading
-// outside the list or going round for ever.
-class ChainWalker {
-public:
-    explicit ChainWalker(const Show& s) : show_(s) {}
-    // The cue after `cue`, or kEndOfChain.
-    int16_t next(int16_t cue);
-
-private:
-    const Show& show_;
-    std::size_t steps_ = 0;
-};
-
-// The slots of every cue in running order, header first.
-std::vector<int16_t> runningOrder(const Show& s);
+// The running order (core/runningorder.h), as the cue list code names it.
+using zel::BrokenChain;
+using zel::ChainWalker;
+using zel::runningOrder;
 
 // Fills tcDict afresh from the cues of the running order that a timecode
 // fires ("hhmmssff" -> slot); of two cues on one time the first in running

@@ -57,13 +57,6 @@ QFont fontOf(const char* family, double points, bool bold = false) {
     return f;
 }
 
-template <class W>
-W* named(W* w, const char* name, const char* tip = nullptr) {
-    w->setObjectName(QString::fromLatin1(name));
-    if (tip) w->setToolTip(QString::fromLatin1(tip));
-    return w;
-}
-
 QLabel* label(QWidget* parent, const char* name, const char* text) {
     auto* l = named(new QLabel(QString::fromLatin1(text), parent), name);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -23,14 +23,6 @@
 
 namespace zel {
 
-namespace {
-template <class T>
-T* named(T* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-}  // namespace
-
 renumber::renumber() : ToolWindow(WindowId::renumber) {
     setWindowTitle(QStringLiteral("Renumber Cues"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -52,15 +44,10 @@ renumber::renumber() : ToolWindow(WindowId::renumber) {
     Option1->setChecked(true);
     Option2 = named(new QRadioButton(QStringLiteral("Start at Selected Cue"), this), "Option2");
     place(Option2, 1440, 960, 1920, 255);
-    Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
-    place(Cancel, 1200, 1320, 975, 375);
-    OK = named(new QPushButton(QStringLiteral("OK"), this), "OK");
-    place(OK, 2280, 1320, 975, 375);
-    QFont bold = OK->font();
-    bold.setBold(true);
-    OK->setFont(bold);
-    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    const CancelOk buttons = addCancelOk(this, QRect(1200, 1320, 975, 375), QRect(2280, 1320, 975, 375),
+                                         [this] { Cancel_Click(); }, [this] { OK_Click(); });
+    Cancel = buttons.cancel;
+    OK = buttons.ok;
     startCue->installEventFilter(this);
     incValue->installEventFilter(this);
     growToFitText(this);
@@ -70,10 +57,7 @@ void renumber::onLoad() { startatcentre(); }
 
 void renumber::startatcentre() {
     try {
-        const QWidget* main = registry().loadedMainWindow();
-        if (!main) return;
-        const QRect inner = main->geometry();
-        move(main->x() + inner.width() / 2 - width() / 2, main->y() + inner.height() / 2 - height() / 2);
+        centreOnMainWindow(*this);
     } catch (...) {
         logSkipped();
     }
@@ -161,13 +145,6 @@ void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, in
 
 void renumber::Cancel_Click() { closeDialog(); }
 
-void renumber::closeDialog() {
-    hide();
-    registry().setWindowShown(WindowId::renumber, false);
-    // Queued on the dialog itself: once it is gone, a dialog opened after
-    // it is not unloaded by its stale request.
-    QMetaObject::invokeMethod(
-        this, [] { registry().unloadWindow(WindowId::renumber); }, Qt::QueuedConnection);
-}
+void renumber::closeDialog() { closeDialogWindow(*this); }
 
 }  // namespace zel

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "api/dsplayer.h"
+#include "api/midicontrol.h"
 #include "api/midiout.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -170,8 +171,8 @@ constexpr MenuRow kMenuRows[] = {
     {Cue, 0, ZEL_CMD(mnuRearrange), "Cue Management", 0, &Zel::mnuRearrange_Click, "REARRANGE"},
     {Cue, Sub, ZEL_CMD(mnuCuelistOps), "Cuelist Operations", 0, nullptr, nullptr},
     {Cue, In, ZEL_CMD(mnuRenumber), "Ren&umber Cues", 0, &Zel::mnuRenumber_Click, "NUMBER"},
-    {Cue, In, ZEL_CMD(mnuReplicatePC), "Replicate MIDI Mixer PC", 0, nullptr, nullptr},
-    {Cue, In, ZEL_CMD(mnuOffsetPC), "Offset MIDI Mixer PC", 0, nullptr, nullptr},
+    {Cue, In, ZEL_CMD(mnuReplicatePC), "Replicate MIDI Mixer PC", 0, &Zel::mnuReplicatePC_Click, nullptr},
+    {Cue, In, ZEL_CMD(mnuOffsetPC), "Offset MIDI Mixer PC", 0, &Zel::mnuOffsetPC_Click, nullptr},
     separator(Cue),
     {Cue, 0, ZEL_CMD(mnuSendcue), "&GO! Next Cue", key(Qt::Key_F12), nullptr, "GO2"},
     {Cue, 0, ZEL_CMD(mnuSendPrev), "Se&nd Prev Cue", key(Qt::Key_F11), nullptr, nullptr},
@@ -672,6 +673,8 @@ void Zel::mnuCuelist_Click() {
 void Zel::mnuDelete_Click() { cueList()->DeleteCue_Click(); }
 void Zel::mnuRearrange_Click() { registry().showWindow(WindowId::actArrange); }
 void Zel::mnuRenumber_Click() { registry().showWindow(WindowId::renumber); }
+void Zel::mnuReplicatePC_Click() { win<IMIDIControl>().replicateMixerPC(); }
+void Zel::mnuOffsetPC_Click() { registry().showWindow(WindowId::offsetPC); }
 void Zel::mnuComments_Click() { openToolWindow(WindowId::Comments, Cmd::mnuComments, {}); }
 void Zel::mnuHotScene_Click() { openToolWindow(WindowId::hotscene, Cmd::mnuHotScene, {}); }
 void Zel::mnuSerial_Click() { openToolWindow(WindowId::serial, Cmd::mnuSerial, {}); }

@@ -102,6 +102,8 @@ public:
     void mnuDelete_Click();
     void mnuRearrange_Click();
     void mnuRenumber_Click();
+    void mnuReplicatePC_Click();
+    void mnuOffsetPC_Click();
     // Commands to every player and port.
     void mnuAutoSave_Click();
     void mnuStopDS_Click();

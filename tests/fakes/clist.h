@@ -9,6 +9,7 @@ public:
     explicit FakeClist(QStringList& log) : RecordingFake(WindowId::clist, log) {}
     void cueadvance() override { record("cueadvance"); }
     void updateModules() override { record("updateModules"); }
+    void UpdateCuelist() override { record("UpdateCuelist"); }
     // The Description texts of rows 1, 2, ...
     QString rowDescription(int row) const override { return rows.value(row - 1); }
     QStringList rows;

@@ -9,15 +9,30 @@ public:
     explicit FakeMIDIControl(QStringList& log) : RecordingFake(WindowId::MIDIControl, log) {}
     void CueMIDI() override { record("CueMIDI"); }
     void UpdateMIDI() override { record("UpdateMIDI"); }
-    QString getMixerPC(int16_t& cue) override {
-        record(QStringLiteral("getMixerPC(%1)").arg(cue));
-        return QString();
+    void sendMidiEvent(int16_t slot) override { record(QStringLiteral("sendMidiEvent(%1)").arg(slot)); }
+    void sendBankSelect(int16_t slot, int16_t bank) override {
+        record(QStringLiteral("sendBankSelect(%1,%2)").arg(slot).arg(bank));
     }
     void DeleteAll() override { record("DeleteAll"); }
     void DeleteMIDIEvent(int row, int16_t& cue) override {
         record(QStringLiteral("DeleteMIDIEvent(%1,%2)").arg(row).arg(cue));
     }
     void Device_Update() override { record("Device_Update"); }
+    QString getMixerPC(int16_t& cue) override {
+        record(QStringLiteral("getMixerPC(%1)").arg(cue));
+        return QString();
+    }
+    int16_t getMixerVal(int16_t cue) override {
+        record(QStringLiteral("getMixerVal(%1)").arg(cue));
+        return -1;
+    }
+    void addMixerPC(int16_t cue, int16_t value) override {
+        record(QStringLiteral("addMixerPC(%1,%2)").arg(cue).arg(value));
+    }
+    void replicateMixerPC() override { record("replicateMixerPC"); }
+    void offsetPC(int16_t offsetVal, int16_t startArr, int16_t endArr) override {
+        record(QStringLiteral("offsetPC(%1,%2,%3)").arg(offsetVal).arg(startArr).arg(endArr));
+    }
 };
 
 template <>

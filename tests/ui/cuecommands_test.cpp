@@ -221,3 +221,21 @@ TEST_F(CueKeysTest, TheRightButtonPopsUpTheEventMenuOnlyOverARowWithAnEventRowSe
 }
 
 }  // namespace
+
+namespace {
+
+using CuelistOperationsTest = zel::test::OperatorTest;
+
+TEST_F(CuelistOperationsTest, TheMixerProgramChangeItemsRunReplicateAndOpenTheOffsetDialog) {
+    load(2);
+    zel::Zel* main = reg().main<zel::Zel>();
+    main->setShowMenus();
+    for (Cmd c : {Cmd::mnuReplicatePC, Cmd::mnuOffsetPC}) ASSERT_TRUE(main->action(c)->isEnabled());
+    calls().clear();
+    main->action(Cmd::mnuReplicatePC)->trigger();
+    EXPECT_EQ(fakes.callsTo("MIDIControl"), QStringList{"MIDIControl.replicateMixerPC"});
+    main->action(Cmd::mnuOffsetPC)->trigger();
+    EXPECT_TRUE(reg().windowShown(WindowId::offsetPC));
+}
+
+}  // namespace

@@ -179,6 +179,7 @@ public:
                              QStringLiteral("Cuelist"));
     }
     void updateModules() override {}
+    void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
 };
 

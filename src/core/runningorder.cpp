@@ -1,0 +1,21 @@
+#include "core/runningorder.h"
+
+namespace zel {
+
+int16_t ChainWalker::next(int16_t cue) {
+    const int16_t n = cueAt(show_, cue).nextCue;
+    if (n == kEndOfChain) return n;
+    // A chain can visit each slot once; one more step means it loops.
+    if (n < 0 || static_cast<std::size_t>(n) >= show_.cueList.size() || ++steps_ >= show_.cueList.size())
+        throw BrokenChain("the running order is broken after cue " + cueAt(show_, cue).cueNumber.toStdString());
+    return n;
+}
+
+std::vector<int16_t> runningOrder(const Show& s) {
+    std::vector<int16_t> order;
+    ChainWalker walker(s);
+    for (int16_t cue = 0; cue != kEndOfChain; cue = walker.next(cue)) order.push_back(cue);
+    return order;
+}
+
+}  // namespace zel

@@ -1,0 +1,38 @@
+#pragma once
+// Walking the running order: from the header cue along CueRecord.nextCue
+// up to 999, every step checked.
+
+#include "core/show.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace zel {
+
+// The running order is broken: a next cue outside the list, or a chain that
+// comes back on itself.
+class BrokenChain : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Walks the running order from the header cue. The walker checks every
+// step, so a damaged show ends the walk with BrokenChain instead of reading
+// outside the list or going round for ever.
+class ChainWalker {
+public:
+    explicit ChainWalker(const Show& s) : show_(s) {}
+    // The cue after `cue`, or kEndOfChain.
+    int16_t next(int16_t cue);
+
+private:
+    const Show& show_;
+    std::size_t steps_ = 0;
+};
+
+// The slots of every cue in running order, header first.
+std::vector<int16_t> runningOrder(const Show& s);
+
+}  // namespace zel

@@ -1,0 +1,141 @@
+// The mixer program-change tools as an operator meets them: GO on the cue
+// list, the Mem column, Replicate and the Offset dialog.
+#include "api/midicontrol.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/win.h"
+#include "cues/clist.h"
+#include "cues/cuerows.h"
+#include "cues/showbuilder.h"
+#include "fakes/midiout.h"
+#include "midi/midievents.h"
+#include "midi/offsetpcdialog.h"
+#include "support/zeltest.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+using namespace zel;
+using zel::test::appendCue;
+
+namespace {
+
+class MixerToolsTest : public zel::test::ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        fakes.use<Imidiout>();
+        settings().colMem = 1;
+        settings().mixerPC = 16;
+        settings().mixerPort = 255;
+    }
+    int16_t cueWith(const char* number, std::vector<MidiEvent> events = {}) {
+        const int16_t c = appendCue(show(), number);
+        for (const MidiEvent& e : events) midievents::appendEvent(show(), c, e);
+        return c;
+    }
+    static MidiEvent mixerPC(int value) {
+        MidiEvent e;
+        e.action = "Program Change";
+        e.channel = 15;
+        e.val1 = static_cast<int16_t>(value);
+        e.port = 255;
+        return e;
+    }
+    // The Mem column of every cue row after the header's.
+    QStringList memColumn() {
+        QStringList out;
+        for (int r = 2; r <= list->rowCount(); ++r) out << list->row(r)->text(cues::colMemory);
+        return out;
+    }
+    offsetPC* openOffset() {
+        reg().showWindow(WindowId::offsetPC);
+        return reg().get<offsetPC>(WindowId::offsetPC);
+    }
+    static void settle() { QCoreApplication::sendPostedEvents(); }
+    clist* list = nullptr;
+};
+
+TEST_F(MixerToolsTest, GoSendsTheCuesEventsAndTheToolsChangeTheMemColumn) {
+    MidiEvent note;
+    note.action = "Note On";
+    note.val1 = 60;
+    note.val2 = 100;
+    note.port = 0;
+    cueWith("1.00", {mixerPC(9), note});
+    cueWith("2.00");
+    cueWith("3.00");
+    list = cueList();
+    EXPECT_EQ(memColumn(), (QStringList{"10", "", ""}));
+
+    list->cueadvance();
+    EXPECT_EQ(fakes.callsTo("midiout"),
+              (QStringList{"midiout.MIDISendNow(207,9,0,A)", "midiout.MIDISendNow(144,60,100,B)"}));
+
+    prompter().msgAnswers = {MsgAnswer::Yes};
+    win<IMIDIControl>().replicateMixerPC();
+    EXPECT_EQ(memColumn(), (QStringList{"10", "10", "10"}));
+
+    offsetPC* dlg = openOffset();
+    ASSERT_NE(dlg, nullptr);
+    QStringList numbers;
+    for (int i = 0; i < dlg->fromCue->count(); ++i) numbers << dlg->fromCue->itemText(i);
+    EXPECT_EQ(numbers, (QStringList{"0.00", "1.00", "2.00", "3.00"}));
+    EXPECT_EQ(dlg->fromCue->currentText(), "0.00");
+    EXPECT_EQ(dlg->toCue->currentText(), "3.00");
+    EXPECT_EQ(dlg->value->count(), 127);
+    EXPECT_EQ(dlg->value->currentText(), "1");
+    EXPECT_TRUE(dlg->Option1->isChecked());
+
+    dlg->fromCue->setCurrentIndex(2);
+    dlg->value->setCurrentText("5");
+    dlg->OK_Click();
+    EXPECT_EQ(memColumn(), (QStringList{"10", "15", "15"}));
+    settle();
+    EXPECT_FALSE(reg().windowLoaded(WindowId::offsetPC));
+
+    dlg = openOffset();
+    dlg->Option2->setChecked(true);
+    dlg->value->setCurrentText("12");
+    dlg->OK_Click();
+    EXPECT_EQ(memColumn(), (QStringList{"1", "3", "3"}));
+    settle();
+
+    dlg = openOffset();
+    dlg->Cancel_Click();
+    EXPECT_EQ(memColumn(), (QStringList{"1", "3", "3"}));
+    settle();
+    EXPECT_FALSE(reg().windowLoaded(WindowId::offsetPC));
+}
+
+// Cue numbers need not rise along the running order (a moved cue keeps its
+// number): the range is checked by places, not by numbers.
+TEST_F(MixerToolsTest, InvalidCueRangeComparesPlacesInRunningOrder) {
+    cueWith("5.00", {mixerPC(20)});
+    cueWith("3.00", {mixerPC(20)});
+    cueWith("4.00", {mixerPC(20)});
+    list = cueList();
+
+    offsetPC* dlg = openOffset();
+    dlg->fromCue->setCurrentIndex(3);  // 4.00
+    dlg->toCue->setCurrentIndex(1);    // 5.00, above it
+    dlg->OK_Click();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().lastBox()->text, "Invalid Cue Range!");
+    EXPECT_EQ(prompter().lastBox()->title, "Offset MIDI PC");
+    EXPECT_EQ(prompter().lastBox()->icon, MsgIcon::Critical);
+    settle();
+    EXPECT_TRUE(reg().windowLoaded(WindowId::offsetPC)) << "a refusal leaves the dialog open";
+    EXPECT_EQ(memColumn(), (QStringList{"21", "21", "21"}));
+
+    dlg->fromCue->setCurrentIndex(1);  // 5.00
+    dlg->toCue->setCurrentIndex(2);    // 3.00, below it
+    dlg->OK_Click();
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(memColumn(), (QStringList{"22", "22", "21"}));
+    settle();
+}
+
+}  // namespace
