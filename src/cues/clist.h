@@ -167,7 +167,6 @@ public:
     // Rows count from 1; during a build the rows not yet in the view count too.
     int rowCount() const;
     QTreeWidgetItem* row(int row) const;
-    QString rowDescription(int row) override;
     QTreeWidgetItem* rowByKey(const QString& key) const;
     QString rowKey(const QTreeWidgetItem* item) const;
     // Appends an empty row at the end of the list (for event rows).
