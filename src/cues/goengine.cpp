@@ -19,6 +19,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cueops.h"
+#include "platform/log.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -50,6 +51,10 @@ GoEngine::GoEngine(CueListDisplay& display, Countdown& countdown1)
     : display_(display), countdown_(display, [this] { cueadvance(); }, countdown1) {}
 
 void GoEngine::cueadvance() {
+    if (cuePositions().showOpening) {
+        writeLog("zel.cues", LogLevel::Info, QStringLiteral("GO dropped: a show is being opened"));
+        return;
+    }
     if (running_) {
         ++queued_;
         return;
@@ -63,10 +68,19 @@ void GoEngine::cueadvance() {
         }
     } done{*this};
     runGo();
-    while (queued_ > 0) {
+    while (queued_ > 0 && !cuePositions().showOpening) {
         --queued_;
         runGo();
     }
+}
+
+void GoEngine::abandonShow() {
+    queued_ = 0;
+    countdown_.abandon();
+    CuePositions& p = cuePositions();
+    p.standbySet = false;
+    p.gotoPending = false;
+    p.triggerCue = 0;
 }
 
 void GoEngine::runGo() {

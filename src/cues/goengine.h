@@ -15,6 +15,10 @@
 // one has ended, never inside it: a nested GO would change the selected cue
 // under the outer one, which would then fire its remaining modules for the
 // wrong cue.
+//
+// While a show is being opened (CuePositions::showOpening) no GO runs: one
+// that arrives then is dropped, since it would fire the new show's cues
+// from the old show's positions.
 
 #include "cues/cuelistdisplay.h"
 #include "cues/linkcountdown.h"
@@ -43,6 +47,12 @@ public:
     void snapshotCuePosition(int16_t n);
     // Fires a cue's events, except the wave players', for the snapshot list.
     void snapshotCueData(int16_t cue);
+
+    // The show is being replaced or closed: the link countdown is cancelled
+    // (a GO its expiry posted is dropped), queued GOs are dropped and the
+    // pending standby, goto and trigger cue cleared, so nothing of the old
+    // show fires into the next one.
+    void abandonShow();
 
     LinkCountdown& countdown() { return countdown_; }
     // A GO is running (queued ones included).
