@@ -271,8 +271,10 @@ void presentNewShow(Zel& z, bool placeList) {
 
 void Zel::mnuNew_Click() {
     try {
-        if (!askSaveFirst()) return;
+        // Before the question: a link that ran out while it is open would
+        // fire a cue the operator has already left.
         abandonShowRun();
+        if (!askSaveFirst()) return;
         closeShowWindows();
         startup::initNewShow();
         presentNewShow(*this, true);
@@ -291,6 +293,7 @@ void Zel::mnuNew_Click() {
 
 void Zel::mnuNewCue_Click() {
     try {
+        abandonShowRun();
         if (!askSaveFirst()) return;
     } catch (...) {
         logSkipped();
@@ -516,13 +519,13 @@ bool Zel::mnuSaveas_Click() {
 // ---- Close -----------------------------------------------------------------
 
 void Zel::mnuClose_Click() {
+    attempt([] { abandonShowRun(); });
     try {
         if (!askSaveFirst()) return;
     } catch (...) {
         logSkipped();
         return;  // a save that failed keeps the show open
     }
-    attempt([] { abandonShowRun(); });
     attempt([this] { setWindowTitle(zel::show().appTitle); });
     attempt([this] { closeShowWindows(); });
     attempt([] { startup::initNewShow(); });

@@ -400,10 +400,10 @@ TEST_F(LifecycleTest, LayoutIsCapturedOnSaveAndRestoredOnOpenWhenAsked) {
     }
 }
 
-// A link still counting when the show is replaced or closed fires nothing
-// into the next show: not when its time runs out afterwards, and not while
-// the next show is being opened (its device box open), where no GO of any
-// origin runs.
+// A link still counting when the show is replaced or closed fires nothing:
+// not while the save question is open, not when its time runs out
+// afterwards, and not while the next show is being opened (its device box
+// open), where no GO of any origin runs.
 TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
     Show linkedShow;
     const int16_t first = appendCue(linkedShow, "1.00", "Linked");
@@ -423,6 +423,9 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
         p.gotoPending = true, p.gotoCueIndex = 2;
         calls().clear();
         prompter().msgAnswers = {MsgAnswer::No};
+        prompter().whileOpen = [&](const PromptRecord& box) {
+            if (box.title == "Close File") time().advance(5000);
+        };
         switch (command) {
         case Command::New: z->mnuNew_Click(); break;
         case Command::NewCuelist: z->mnuNewCue_Click(); break;
@@ -430,16 +433,18 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
         case Command::Open:
             sound->missing = 2;
             prompter().textAnswers = {other};
+            // The old show's run stops once the new file is read (a
+            // cancelled open leaves it running).
             prompter().whileOpen = [&](const PromptRecord& box) {
                 if (box.title != "Device Configuration") return;
                 time().advance(5000);
                 cueList()->cueadvance();  // a trigger's GO meanwhile
             };
             z->mnuOpen_Click();
-            prompter().whileOpen = nullptr;
             sound->missing = -1;
             break;
         }
+        prompter().whileOpen = nullptr;
         EXPECT_FALSE(cueList()->goEngine().countdown().running());
         EXPECT_FALSE(p.standbySet);
         EXPECT_FALSE(p.gotoPending);
