@@ -77,6 +77,7 @@ void GoEngine::cueadvance() {
 void GoEngine::abandonShow() {
     queued_ = 0;
     countdown_.abandon();
+    attempt([&] { display_.setLinkTimeText(QStringLiteral("0")); });
     CuePositions& p = cuePositions();
     p.standbySet = false;
     p.gotoPending = false;

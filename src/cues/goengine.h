@@ -49,7 +49,8 @@ public:
     void snapshotCueData(int16_t cue);
 
     // The show is being replaced or closed: the link countdown is cancelled
-    // (a GO its expiry posted is dropped), queued GOs are dropped and the
+    // (a GO its expiry posted is dropped, the "Link Time:" box shows "0"),
+    // queued GOs are dropped and the
     // pending standby, goto and trigger cue cleared, so nothing of the old
     // show fires into the next one.
     void abandonShow();

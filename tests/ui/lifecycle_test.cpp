@@ -446,6 +446,7 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
         }
         prompter().whileOpen = nullptr;
         EXPECT_FALSE(cueList()->goEngine().countdown().running());
+        EXPECT_EQ(cueList()->linktime->text(), "0");
         EXPECT_FALSE(p.standbySet);
         EXPECT_FALSE(p.gotoPending);
         EXPECT_EQ(p.triggerCue, 0);
