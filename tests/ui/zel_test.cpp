@@ -260,7 +260,7 @@ TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) 
 TEST_F(ZelWindowTest, CloseAllClosesEveryChildThatMayClose) {
     reg().setFactory(WindowId::machineControl,
                      [] { return std::make_unique<RefusingWindow>(WindowId::machineControl); });
-    reg().window(WindowId::midiout);
+    reg().window(WindowId::systemLevel);  // loaded, never shown
     for (Cmd c : {Cmd::mnuComments, Cmd::mnuCuelist, Cmd::mnuClock, Cmd::mnuGoButton, Cmd::mnuKeyzone,
                   Cmd::mnuSnapshots, Cmd::mnuWavMapper, Cmd::mnuMachineControl})
         item(c)->trigger();
@@ -277,7 +277,7 @@ TEST_F(ZelWindowTest, CloseAllClosesEveryChildThatMayClose) {
         EXPECT_FALSE(reg().windowLoaded(id)) << windowName(id).toStdString();
     }
     EXPECT_FALSE(item(Cmd::mnuGoButton)->isChecked());
-    EXPECT_TRUE(reg().windowLoaded(WindowId::midiout));
+    EXPECT_TRUE(reg().windowLoaded(WindowId::systemLevel));
     EXPECT_TRUE(reg().windowLoaded(WindowId::Comments));  // the show's windows are only hidden
 }
 
