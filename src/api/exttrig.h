@@ -11,6 +11,9 @@ public:
     virtual ~IextTrig() = default;
     virtual void updateTriglist() = 0;
     virtual void refreshTrigList() = 0;
+    // Called when a cue is deleted, after the show data has let go of it
+    // (dropTrigListReferences), while the cue still names its neighbours:
+    // redraws the shown list.
     virtual void deletecueassign(int16_t& cue) = 0;
     virtual void fillCueNames() = 0;
 };

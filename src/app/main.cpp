@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 #include "audio/engine/zeldsound.h"
+#include "core/lifecycle.h"
 #include "core/windowregistry.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
 
     zel::Startup::StartOptions options;
     options.lockFolder = zel::InstanceLock::defaultFolder();
-    options.programFolder = QCoreApplication::applicationDirPath();
+    options.programFolder = zel::userDataFolder();
     options.arguments = QCoreApplication::arguments().mid(1);
     int rc = 1;
     if (zel::Startup::startApplication(options)) rc = app.exec();

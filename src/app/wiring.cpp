@@ -2,6 +2,7 @@
 
 #include "audio/engine/register.h"
 #include "cues/register.h"
+#include "midi/register.h"
 #include "ui/register.h"
 
 namespace zel {
@@ -9,6 +10,7 @@ namespace zel {
 void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
+    registerMidi(reg);
     registerUi(reg);
 }
 

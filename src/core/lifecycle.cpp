@@ -6,14 +6,28 @@
 #include "core/windowregistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 namespace zel {
 
+QString userDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Zel Show Control");
+}
+
 QString& programFolder() {
-    static QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    static QString folder = userDataFolder();
     return folder;
+}
+
+QString showDialogFolder(const RegistrySettings& r) {
+    const QString last = QFileInfo(r.recentFile1).absolutePath();
+    if (!r.recentFile1.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 QString defaultShowPath() { return programFolder() + QStringLiteral("/") + QString::fromLatin1(kNewShowTitle); }

@@ -14,11 +14,18 @@
 
 namespace zel {
 
-// The folder the program runs from; the new show lives there until it is
-// saved. Set once at start; tests may point it elsewhere.
+// The user's own data folder for the program (under the XDG data home, e.g.
+// ~/.local/share/Zel Show Control): the program's folder of the design,
+// since the folder the program runs from may be a build tree or read-only.
+QString userDataFolder();
+// The program's folder: the new show lives there until it is saved. Set
+// once at start (userDataFolder()); tests may point it elsewhere.
 QString& programFolder();
 // programFolder() + "/newshow.zel".
 QString defaultShowPath();
+// Where the Open and Save As dialogs start: the folder of the most recent
+// show while it exists, else the user's documents folder.
+QString showDialogFolder(const RegistrySettings& r);
 
 // The file name part of a path: everything after its last "/" or "\" (a
 // show made on another system may carry either), all of it when there is none.

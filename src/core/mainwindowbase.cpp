@@ -54,7 +54,11 @@ QMenu* MainWindowBase::popupMenu(Popup) { throw std::logic_error("this main wind
 
 QWidget* MainWindowBase::addChild(ToolWindow* window) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) return sub;
-    QMdiSubWindow* sub = mdi_->addSubWindow(window);
+    Qt::WindowFlags frame;
+    if (window->fixedBorder())
+        frame = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                Qt::WindowCloseButtonHint;
+    QMdiSubWindow* sub = mdi_->addSubWindow(window, frame);
     sub->setWindowTitle(window->windowTitle());
     return sub;
 }

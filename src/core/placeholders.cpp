@@ -15,7 +15,6 @@
 #include "api/midicontrol.h"
 #include "api/midiin.h"
 #include "api/midimapper.h"
-#include "api/midiout.h"
 #include "api/midiseq.h"
 #include "api/msc.h"
 #include "api/network.h"
@@ -173,18 +172,6 @@ public:
     void UpdateMIDINames() override {}
 };
 
-class MidioutPlaceholder final : public PlaceholderWindow, public Imidiout {
-public:
-    MidioutPlaceholder() : PlaceholderWindow(WindowId::midiout) {}
-    void ALLNOTESOFF() override {}
-    void EveryNoteOff() override {}
-    void resetcontrollers() override {}
-    void MIDISendMMC(int16_t) override {}
-    void MIDISendNow(int32_t, int32_t, int32_t, const QString&) override {}
-    void OpenMIDI() override {}
-    void closeMIDI() override {}
-};
-
 class MidiSeqPlaceholder final : public PlaceholderWindow, public ImidiSeq {
 public:
     MidiSeqPlaceholder() : PlaceholderWindow(WindowId::midiSeq) {}
@@ -313,7 +300,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::MIDIControl: return std::make_unique<MIDIControlPlaceholder>();
     case WindowId::midiin: return std::make_unique<MidiinPlaceholder>();
     case WindowId::MIDIMapper: return std::make_unique<MIDIMapperPlaceholder>();
-    case WindowId::midiout: return std::make_unique<MidioutPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     case WindowId::MSC: return std::make_unique<MSCPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();

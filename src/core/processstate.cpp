@@ -53,7 +53,7 @@ void resetProcessState() {
     settings() = RegistrySettings{};
     processValues() = ProcessValues{};
     connectedMachines().removeAll();
-    programFolder() = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    programFolder() = userDataFolder();
 }
 
 }  // namespace zel

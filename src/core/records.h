@@ -533,7 +533,9 @@ struct CommPortConfig {
     bool rtsEnable = false;
     bool dtrEnable = false;
     bool nullDiscard = false;
-    bool isOpen = false;
+    // 1 while the slot's port is open, else 0: a number, not a flag, so it
+    // is stored as it is held (never -1).
+    int16_t isOpen = 0;
 
     template <class S, class F>
     static void fields(S& s, F& f) {

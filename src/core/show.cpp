@@ -40,6 +40,59 @@ int16_t takeWavRow(Show& s) { return takeRow(s.wavEvents, s.freeWavRows); }
 int16_t takeMscEventSlot(Show& s) { return takeSlot(s.mscEvents, s.freeMscEvents); }
 int16_t takeSeqRow(Show& s) { return takeRow(s.cueSeqPlayers, s.freeSeqRows); }
 
+void unassignHotButton(HotButton& b) {
+    b.caption = QStringLiteral("Unassigned");
+    b.backColour = kHotButtonColour;
+    b.fontName = QStringLiteral("MS Sans Serif");
+    b.fontSize = 8;
+    b.bold = false;
+    b.italic = false;
+    b.cue.clear();
+    b.shortcut.clear();
+}
+
+bool unassignHotButtonsOf(Show& s, int16_t cue) {
+    const QString key = QString::number(cue);
+    bool changed = false;
+    for (int page = 1; page < kHotPageCount; ++page)
+        for (int button = 0; button < kHotButtonCount - 1; ++button) {
+            HotButton& b = s.hotButtons(page, button);
+            if (b.cue != key) continue;
+            unassignHotButton(b);
+            changed = true;
+        }
+    return changed;
+}
+
+void removeTrigEntry(Show& s, int list, int entry) {
+    std::vector<TrigListEntry>& l = s.trigList(list);
+    const int upper = static_cast<int>(l.size()) - 1;
+    if (entry < 1 || entry > upper) return;
+    l.erase(l.begin() + entry);
+    int16_t& pos = s.trigListPos.at(static_cast<std::size_t>(list));
+    if (pos > upper) --pos;  // past the old end: past the new one
+}
+
+bool dropTrigListReferences(Show& s, int16_t cue, int16_t prev, int16_t next) {
+    bool changed = false;
+    for (int n = 1; n <= kTrigListCount; ++n) {
+        std::vector<TrigListEntry>& l = s.trigList(n);
+        for (int k = 1; k < static_cast<int>(l.size());) {
+            if (l[static_cast<std::size_t>(k)].cue == cue) {
+                removeTrigEntry(s, n, k);
+                changed = true;
+            } else {
+                ++k;
+            }
+        }
+        for (std::size_t k = 1; k < l.size(); ++k) {
+            if (l[k].regionStart == cue) l[k].regionStart = prev;
+            if (l[k].regionEnd == cue) l[k].regionEnd = next;
+        }
+    }
+    return changed;
+}
+
 namespace startup {
 
 namespace {
@@ -123,15 +176,7 @@ void initHotButtons(Show& s) {
     for (int page = 1; page < kHotPageCount; ++page) {
         s.hotPages[page] = QStringLiteral("New Page");
         for (int button = 0; button < kHotButtonCount - 1; ++button) {
-            HotButton& b = s.hotButtons(page, button);
-            b.caption = QStringLiteral("Unassigned");
-            b.backColour = kHotButtonColour;
-            b.fontName = QStringLiteral("MS Sans Serif");
-            b.fontSize = 8;
-            b.bold = false;
-            b.italic = false;
-            b.cue.clear();
-            b.shortcut.clear();
+            unassignHotButton(s.hotButtons(page, button));
         }
     }
     s.currentHotPage = 1;

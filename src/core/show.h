@@ -230,6 +230,29 @@ int16_t takeWavRow(Show& s = show());
 int16_t takeMscEventSlot(Show& s = show());
 int16_t takeSeqRow(Show& s = show());
 
+// ---- References to a cue ---------------------------------------------------
+//
+// A deleted cue's slot is reused by the next new cue, so nothing may still
+// name it: these clear the show's own tables, whether or not the windows
+// that show them are open.
+
+// A hot button back to "Unassigned" (light grey, "MS Sans Serif" 8, no cue,
+// no shortcut); its dataOnly keeps its value.
+void unassignHotButton(HotButton& b);
+// Every hot button of pages 1..5, buttons 0..19, that fires `cue` is
+// unassigned; true when there was one.
+bool unassignHotButtonsOf(Show& s, int16_t cue);
+
+// Removes entry `entry` (from 1) of trigger list `list` (1..4); the entries
+// after it move up. A list position that stood past the end stays past the
+// (new) end; any other position keeps its number. Nothing happens when the
+// entry is not in the list.
+void removeTrigEntry(Show& s, int list, int entry);
+// Removes every entry of the four trigger lists that fires `cue`, and moves
+// region bounds off it: a start to `prev`, an end to `next` (give `prev` as
+// `next` when the cue was the last one). True when an entry was removed.
+bool dropTrigListReferences(Show& s, int16_t cue, int16_t prev, int16_t next);
+
 // ---- The empty show -------------------------------------------------------
 
 namespace startup {

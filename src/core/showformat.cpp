@@ -267,10 +267,26 @@ private:
     std::vector<int> path_;
 };
 
-void checkStack(const std::vector<int16_t>& stack, std::size_t poolSize, const char* what) {
+// A free-slot stack names slots of its pool; a slot the running order still
+// uses (`live`, one mark per element of the pool) would be handed to the next
+// new record and overwrite it.
+void checkStack(const std::vector<int16_t>& stack, const std::vector<uint8_t>& live, const char* outside,
+                const char* inUse) {
     // Element 0 of a stack is never used.
-    for (std::size_t i = 1; i < stack.size(); ++i)
-        if (!inPool(stack[i], poolSize) && stack[i] != kEndOfChain) badLink(what);
+    for (std::size_t i = 1; i < stack.size(); ++i) {
+        if (stack[i] == kEndOfChain) continue;
+        if (!inPool(stack[i], live.size())) badLink(outside);
+        if (live[static_cast<std::size_t>(stack[i])]) badLink(inUse);
+    }
+}
+
+// Marks every element of a checked chain from `head`; a walk that reaches a
+// part already marked stops there, so joined chains are walked once.
+template <class T, class Next>
+void markChain(const std::vector<T>& pool, Next next, int head, std::vector<uint8_t>& live) {
+    for (int at = head; at > 0 && at != kEndOfChain && !live[static_cast<std::size_t>(at)];
+         at = next(pool[static_cast<std::size_t>(at)]))
+        live[static_cast<std::size_t>(at)] = 1;
 }
 
 }  // namespace
@@ -465,10 +481,10 @@ void checkShowLinks(const Show& s) {
         inOrder[static_cast<std::size_t>(at)] = 1;
     }
 
-    ChainCheck midiChains(s.midiEvents, [](const MidiEvent& e) { return int(e.next); },
-                          "MIDI event chain leaves its pool or does not end");
-    ChainCheck mscChains(s.mscEvents, [](const MscEvent& e) { return int(e.next); },
-                         "show control chain leaves its pool or does not end");
+    auto midiNext = [](const MidiEvent& e) { return int(e.next); };
+    auto mscNext = [](const MscEvent& e) { return int(e.next); };
+    ChainCheck midiChains(s.midiEvents, midiNext, "MIDI event chain leaves its pool or does not end");
+    ChainCheck mscChains(s.mscEvents, mscNext, "show control chain leaves its pool or does not end");
     const QString deleted = QString::fromLatin1(kDeletedCueNumber);
     for (std::size_t i = 0; i < cues; ++i) {
         const CueRecord& c = s.cueList[i];
@@ -491,11 +507,23 @@ void checkShowLinks(const Show& s) {
                         "sequence directory leaves its pool or does not end");
     seqChain.check(s.seqDirectory[0].next);
 
-    checkStack(s.freeCues, cues, "free cue outside the cue list");
-    checkStack(s.freeMidiEvents, s.midiEvents.size(), "free MIDI event outside its pool");
-    checkStack(s.freeMediaEvents, s.mediaEvents.size(), "free media event outside its pool");
-    checkStack(s.freeWavRows, wavRows, "free wave row outside its pool");
-    checkStack(s.freeMscEvents, s.mscEvents.size(), "free show control event outside its pool");
+    // What the running order uses; the chains are known to end by now.
+    std::vector<uint8_t> liveMidi(s.midiEvents.size(), 0), liveMsc(s.mscEvents.size(), 0);
+    std::vector<uint8_t> liveMedia(s.mediaEvents.size(), 0), liveWav(wavRows, 0);
+    for (std::size_t i = 0; i < cues; ++i) {
+        if (!inOrder[i]) continue;
+        const CueRecord& c = s.cueList[i];
+        markChain(s.midiEvents, midiNext, c.midiEvent, liveMidi);
+        markChain(s.mscEvents, mscNext, c.mscEvent, liveMsc);
+        if (c.mediaEvent > 0) liveMedia[static_cast<std::size_t>(c.mediaEvent)] = 1;
+        if (c.wavRow > 0) liveWav[static_cast<std::size_t>(c.wavRow)] = 1;
+    }
+    checkStack(s.freeCues, inOrder, "free cue outside the cue list", "free cue in the running order");
+    checkStack(s.freeMidiEvents, liveMidi, "free MIDI event outside its pool", "free MIDI event in use");
+    checkStack(s.freeMediaEvents, liveMedia, "free media event outside its pool", "free media event in use");
+    checkStack(s.freeWavRows, liveWav, "free wave row outside its pool", "free wave row in use");
+    checkStack(s.freeMscEvents, liveMsc, "free show control event outside its pool",
+               "free show control event in use");
 
     for (const MidiTrigEntry& e : s.midiTrigMap)
         if (!inPool(e.pcCue, cues) || !inPool(e.noteCue, cues)) badLink("MIDI trigger outside the cue list");

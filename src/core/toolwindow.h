@@ -23,6 +23,8 @@ public:
     virtual bool windowEnabled() const { return isEnabled(); }
     // MDI children live in the main window's work area; dialogs are top-level.
     virtual bool isMdiChild() const { return true; }
+    // A frame the operator cannot resize, without minimise and maximise buttons.
+    virtual bool fixedBorder() const { return false; }
 
 private:
     WindowId id_;

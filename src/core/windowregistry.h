@@ -41,6 +41,8 @@ public:
     // The id's registered component, created on first use; nullptr when
     // none is registered.
     Component* component(WindowId id);
+    // Whether the id's component (or placeholder component) exists; never creates it.
+    bool componentCreated(WindowId id) const { return components_[idx(id)] != nullptr; }
 
     // The object that carries the operations of interface I for the id: its
     // component if one is registered, else its window (loaded on first use),

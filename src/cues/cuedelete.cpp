@@ -66,10 +66,17 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
         if (group != 0) win<Iserial>().killcue(group);
     });
 
-    // References elsewhere.
+    // References elsewhere: the show's tables let go of the cue here, so a
+    // hot button or trigger-list entry cannot fire whatever reuses the slot
+    // even when its window was never opened; the windows then redraw.
+    deleteStep([&] { unassignHotButtonsOf(s, cue); });
     deleteStep([&] {
         int16_t c = cue;
         win<Ihotscene>().deletecueassign(c);
+    });
+    deleteStep([&] {
+        const CueRecord& c = cueAt(s, cue);
+        dropTrigListReferences(s, cue, c.prevCue, c.nextCue == kEndOfChain ? c.prevCue : c.nextCue);
     });
     deleteStep([&] {
         int16_t c = cue;

@@ -16,7 +16,7 @@ namespace zel::cues {
 
 // Takes the cue at slot `cue` out of the running order and out of every
 // table that names it: its events (module by module, through the windows),
-// hot buttons and trigger lists, the timecode and MIDI triggers, its act
+// hot buttons and trigger lists (in the show data, then the windows redraw), the timecode and MIDI triggers, its act
 // when no other cue uses it, the links of other cues, the history and the
 // current cue. The slot then reads "997" (next cue 997) and goes on
 // freeCues. cueBefore and cueAfter are its neighbours (cueAfter 999 for the

@@ -90,6 +90,11 @@ private:
 // The slots of every cue in running order, header first.
 std::vector<int16_t> runningOrder(const Show& s);
 
+// Fills tcDict afresh from the cues of the running order that a timecode
+// fires ("hhmmssff" -> slot); of two cues on one time the first in running
+// order keeps it. Throws BrokenChain for a broken running order.
+void buildTimecodeTable(Show& s);
+
 // ---- Status bar ------------------------------------------------------------
 
 inline constexpr char kStatusCueInitial[] = "Cue: 0.00, Page 0";

@@ -5,6 +5,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
@@ -239,8 +240,9 @@ void Edit::buildControls() {
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
-    // Outer size of the window.
+    // Outer size of the window, wider where the fallback font needs it.
     setFixedSize(px(kWidthTwips), px(kHeightTwips));
+    growToFitText(this);
 }
 
 // ---- Window events -------------------------------------------------------------
@@ -410,7 +412,7 @@ void Edit::showedit() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return;
         const QSize area = screen->geometry().size();
-        const QSize size(px(kWidthTwips), px(kHeightTwips));
+        const QSize size = this->size();
         QWidget* frame = this;
         if (MainWindowBase* main = registry().mainWindow()) frame = main->addChild(this);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {
@@ -529,7 +531,16 @@ void Edit::InsertCue() {
         logSkipped();
         declarations::showError(QStringLiteral("Edit InsertCue"), QStringLiteral("Unable to retrieve cue data. Cancel suggested"),
                                 QStringLiteral("Edit Cue"));
+        abandonOpening();
     }
+}
+
+// A cue the editor could not load is not shown: OK would store what the
+// fields still hold from the cue before.
+void Edit::abandonOpening() {
+    if (registry().windowShown(WindowId::Edit)) return;
+    editState().editMode = kEditNone;
+    attempt([this] { focusCueList(); });
 }
 
 void Edit::EditCue() {
@@ -562,6 +573,8 @@ void Edit::EditCue() {
     } catch (...) {
         logSkipped();
         failed();
+        abandonOpening();
+        return;
     }
     // While the cue is edited its own timecode is free, so keeping it
     // passes the commit's check for a timecode in use.
@@ -581,6 +594,8 @@ void Edit::EditCue() {
     } catch (...) {
         logSkipped();
         failed();
+        if (!registry().windowShown(WindowId::Edit)) restoreTimecodeKey();
+        abandonOpening();
     }
 }
 
@@ -639,7 +654,9 @@ void Edit::ProcessCue() {
     }
 }
 
-void Edit::Cancel_Click() {
+// The cue opened for editing gets back the timecode key its opening took
+// out of the table.
+void Edit::restoreTimecodeKey() {
     EditState& e = editState();
     attempt([&] {
         if (e.editMode != kEditEdit) return;
@@ -649,6 +666,11 @@ void Edit::Cancel_Click() {
         const QString key = timecodeKey(c);
         if (!s.tcDict.exists(key)) s.tcDict.add(key, e.editCueIndex);
     });
+}
+
+void Edit::Cancel_Click() {
+    EditState& e = editState();
+    restoreTimecodeKey();
     e.editMode = kEditNone;
     closing_ = true;
     attempt([] { registry().hideWindow(WindowId::Edit); });

@@ -130,6 +130,10 @@ private:
     void cuenumLostFocus();
     void setDescriptionColour();
     void focusCueList();
+    // After a failed opening: unless the editor already shows, it stays
+    // closed and out of use, and the cue list gets the focus back.
+    void abandonOpening();
+    void restoreTimecodeKey();
     // The key the four timecode lists show: "hhmmssff".
     QString shownTimecodeKey() const;
     // The commit shared by the three modes.

@@ -3,6 +3,7 @@
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "api/exttrig.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -62,6 +63,7 @@ renumber::renumber() : ToolWindow(WindowId::renumber) {
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     startCue->installEventFilter(this);
     incValue->installEventFilter(this);
+    growToFitText(this);
 }
 
 void renumber::onLoad() { startatcentre(); }

@@ -4,12 +4,25 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 
 namespace zel {
+
+void roomForTitle(QMessageBox& box, const QString& title) {
+    // A box is as wide as its text, and the title bar cuts a longer title
+    // (more so in a fallback font): the box keeps room for the whole title
+    // in bold, with the bar's icon and buttons beside it.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(title) + 8 * QFontMetrics(bold).height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 GuiPrompter::GuiPrompter(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
 
@@ -53,6 +66,7 @@ MsgAnswer GuiPrompter::messageBox(const QString& title, const QString& text, Msg
             }
         }()));
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    roomForTitle(box, title);
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgAnswer::OK;
     case QMessageBox::Cancel: return MsgAnswer::Cancel;

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+class QMessageBox;
+class QString;
 class QWidget;
 
 namespace zel {
@@ -28,5 +30,8 @@ private:
     QWidget* owner() const;
     std::function<QWidget*()> owner_;
 };
+
+// Widens a message box so that its title bar shows the whole title.
+void roomForTitle(QMessageBox& box, const QString& title);
 
 }  // namespace zel

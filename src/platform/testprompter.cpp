@@ -42,11 +42,13 @@ std::optional<QString> TestPrompter::inputBox(const QString& title, const QStrin
 }
 
 std::optional<QString> TestPrompter::openFile(const FileDialogRequest& request) {
+    fileDialogFolders.push_back(request.directory);
     return nextText(PromptRecord{QStringLiteral("open"), request.title, request.filter, MsgIcon::None,
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
 
 std::optional<QString> TestPrompter::saveFile(const FileDialogRequest& request) {
+    fileDialogFolders.push_back(request.directory);
     return nextText(PromptRecord{QStringLiteral("save"), request.title, request.filter, MsgIcon::None,
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
@@ -110,6 +112,7 @@ const PromptRecord* TestPrompter::lastBox() const {
 
 void TestPrompter::clear() {
     records.clear();
+    fileDialogFolders.clear();
     msgAnswers.clear();
     textAnswers.clear();
     colourAnswers.clear();

@@ -45,6 +45,8 @@ public:
     std::function<void(const PromptRecord&)> whileOpen;
 
     std::vector<PromptRecord> records;
+    // The folder each open and save dialog started in, in order.
+    std::vector<QString> fileDialogFolders;
 
     // Only the message boxes, in order.
     std::vector<PromptRecord> boxes() const;

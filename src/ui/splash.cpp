@@ -13,6 +13,7 @@
 #include "ui/zel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,10 +49,43 @@ frmSplash::frmSplash() : ToolWindow(WindowId::splash) {
     Timer2->setHandler([this] { Timer2_Timer(); });
 }
 
-frmSplash::~frmSplash() = default;
+frmSplash::~frmSplash() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow()) return false;
+    if (type == QEvent::Show) {
+        if (!openDialogs_.insert(dialog).second) return false;
+        connect(dialog, &QObject::destroyed, this, [this](QObject* gone) { dialogClosed(gone); });
+        if (openDialogs_.size() == 1 && isVisible()) {
+            steppedAside_ = true;
+            hide();
+        }
+        dialog->raise();
+        dialog->activateWindow();
+    } else {
+        dialogClosed(dialog);
+    }
+    return false;
+}
+
+void frmSplash::dialogClosed(QObject* dialog) {
+    if (openDialogs_.erase(dialog) == 0 || !openDialogs_.empty() || !steppedAside_) return;
+    steppedAside_ = false;
+    // Back in front, unless the start-up has finished with it meanwhile.
+    if (!secondStageRan_) {
+        show();
+        raise();
+    }
+}
 
 void frmSplash::onLoad() {
     if (QScreen* screen = this->screen()) move(screen->geometry().center() - rect().center());
+    QCoreApplication::instance()->installEventFilter(this);
     show();
     status->setText(QStringLiteral("Initialising DirectSound Engine...."));
 }

@@ -2,6 +2,7 @@
 #include "core/toolwindow.h"
 
 #include <memory>
+#include <set>
 
 class QLabel;
 class QKeyEvent;
@@ -33,13 +34,24 @@ public:
     void Timer2_Timer();
     bool secondStageRan() const { return secondStageRan_; }
 
+    // Boxes and dialogs opened while the splash is up (start-up errors)
+    // must not open behind it: the splash steps aside while one is open
+    // and comes back when the last one closes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void dialogClosed(QObject* dialog);
+
     bool armed_ = false;
     bool secondStageRan_ = false;
+    // The dialogs open now, and whether the splash was up when the first
+    // of them opened.
+    std::set<QObject*> openDialogs_;
+    bool steppedAside_ = false;
 };
 
 }  // namespace zel

@@ -232,8 +232,8 @@ constexpr MenuRow kMenuRows[] = {
     {Midi, Check, ZEL_CMD(mnuTimecode), "Timeco&de Clock", 0, &Zel::mnuTimecode_Click, nullptr},
     {Midi, Check, ZEL_CMD(mnuMachineControl), "Machine Control", 0, &Zel::mnuMachineControl_Click, nullptr},
     separator(Midi),
-    {Midi, 0, ZEL_CMD(mnuFullNotesOff), "&Full Note Off Cycle", 0, nullptr, nullptr},
-    {Midi, 0, ZEL_CMD(mnuMIDIReset), "&Reset Controllers", 0, nullptr, "RESET"},
+    {Midi, 0, ZEL_CMD(mnuFullNotesOff), "&Full Note Off Cycle", 0, &Zel::mnuFullNotesOff_Click, nullptr},
+    {Midi, 0, ZEL_CMD(mnuMIDIReset), "&Reset Controllers", 0, &Zel::mnuMIDIReset_Click, "RESET"},
     {Midi, 0, ZEL_CMD(mnuMIDInotesoff), "&All Notes Off", 0, &Zel::mnuMIDInotesoff_Click, "NOTESOFF2"},
 
     {Tools, 0, ZEL_CMD(mnuStopCurrent), "Stop &Current Action", 0, nullptr, "STOPALL"},
@@ -755,6 +755,8 @@ void Zel::mnuStopDS_Click() { win<IDSplayer>().stopallplayers(); }
 void Zel::mnuCompFades_Click() { win<IDSplayer>().completeFades(); }
 void Zel::mnuFadeAll_Click() { win<IDSplayer>().fadeAllAudio(kFadeAllSeconds); }
 void Zel::mnuMIDInotesoff_Click() { win<Imidiout>().ALLNOTESOFF(); }
+void Zel::mnuFullNotesOff_Click() { win<Imidiout>().EveryNoteOff(); }
+void Zel::mnuMIDIReset_Click() { win<Imidiout>().resetcontrollers(); }
 
 // ---- Window menu -----------------------------------------------------------
 
@@ -903,10 +905,9 @@ void Zel::closeMainWindow() {
         if (reg.windowLoaded(WindowId::Settings)) reg.unloadWindow(WindowId::Settings);
     });
     attempt([] { ZelDSound::releaseSoundRoot(); });
-    // The MIDI output ports are closed where their window is loaded.
+    // The MIDI output ports are closed where their owner exists.
     attempt([&] {
-        if (reg.windowLoaded(WindowId::midiout))
-            win<Imidiout>().closeMIDI();
+        if (reg.componentCreated(WindowId::midiout)) win<Imidiout>().closeMIDI();
     });
     attempt([&] { clearMuteOnExit(); });
     // With no show open the next start must not reopen the last one.

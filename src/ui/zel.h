@@ -111,6 +111,8 @@ public:
     void mnuFadeAll_Click();
     void mnuCompFades_Click();
     void mnuMIDInotesoff_Click();
+    void mnuFullNotesOff_Click();
+    void mnuMIDIReset_Click();
     // Window menu and Quit.
     void mnuTilevert_Click();
     void mnuTilehor_Click();

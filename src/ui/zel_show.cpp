@@ -47,6 +47,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -341,7 +342,7 @@ void Zel::mnuOpen_Click() {
         FileDialogRequest request;
         request.title = QStringLiteral("Open Show...");
         request.filter = kShowFilter;
-        request.directory = QFileInfo(zel::show().showPath).absolutePath();
+        request.directory = showDialogFolder(settings());
         const std::optional<QString> chosen = platform().prompter().openFile(request);
         if (!chosen || chosen->isEmpty()) return;
         openShowAt(*chosen, true);
@@ -427,7 +428,13 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"sound devices", [this] { reInitDS(); }},
         {"serial ports", [&] { win<Iserial>().openSerial(); }},
         {"act names", [&] { win<IEdit>().buildActNames(); }},
-        {"timecode triggers", [&] { win<Itimecode>().buildTCTable(); }},
+        {"timecode triggers",
+         [&] {
+             // The table the triggers and the editor's check use; the
+             // timecode window keeps only its display.
+             cues::buildTimecodeTable(zel::show());
+             win<Itimecode>().buildTCTable();
+         }},
         {"MIDI channel names", [&] { win<IMIDIMapper>().UpdateMIDINames(); }},
         {"window layout",
          [this] {
@@ -496,7 +503,7 @@ bool Zel::mnuSaveas_Click() {
         request.title = QStringLiteral("Save Show As...");
         request.filter = kShowFilter;
         request.fileName = s.showTitle;
-        request.directory = QFileInfo(s.showPath).absolutePath();
+        request.directory = showDialogFolder(settings());
         request.confirmOverwrite = false;  // asked below, in the program's own words
         const std::optional<QString> chosen = platform().prompter().saveFile(request);
         if (!chosen || chosen->isEmpty()) return false;
@@ -611,9 +618,12 @@ void Zel::reInitDS() {
             s.bussTable = s.newBussTable;
             return;
         }
-        const QString device = result >= 0 && static_cast<std::size_t>(result) < s.newBussTable.size()
-                                   ? s.newBussTable[static_cast<std::size_t>(result)].deviceName
-                                   : QString();
+        QString device = result >= 0 && static_cast<std::size_t>(result) < s.newBussTable.size()
+                             ? s.newBussTable[static_cast<std::size_t>(result)].deviceName
+                             : QString();
+        // Without a sound device (result 0) or a device name there is
+        // nothing to name but the buss; the engine starts on buss 1.
+        if (device.isEmpty()) device = QStringLiteral("Buss %1").arg(std::max<int>(result, 1));
         declarations::msgBox(QStringLiteral("Failure in DS Initialisation: ") + device +
                                  QStringLiteral(". Please review device capabilities and re-map."),
                              MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel DirectSound"));

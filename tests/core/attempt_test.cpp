@@ -125,7 +125,7 @@ TEST(ZelTestFixture, CoresStateIsFreshForTheNextTest) {
     EXPECT_EQ(settings(), RegistrySettings{});
     EXPECT_EQ(processValues(), ProcessValues{});
     EXPECT_FALSE(connectedMachines().exists(QStringLiteral("AA")));
-    EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(programFolder(), userDataFolder());
     EXPECT_FALSE(registry().mainWindowLoaded());
     EXPECT_FALSE(registry().windowLoaded(WindowId::clist));
     EXPECT_FALSE(registry().modalOpen);

@@ -163,7 +163,7 @@ Show richShow() {
     s.cueList[3].serialEvent = 1;
 
     s.commPorts[1].enabled = true, s.commPorts[1].name = "Lights", s.commPorts[1].baud = 19200;
-    s.commPorts[1].isOpen = true;
+    s.commPorts[1].isOpen = 1;  // a number: written back as 1, never as -1
     s.playerNames[3] = "Thunder";
 
     s.trigList1.push_back({"GO", -3, false, 0, 0, false, false, 0});
@@ -308,6 +308,26 @@ TEST(ShowFileBytesTest, HeaderRoundsTheListFontSizeToAWholeNumber) {
 }
 
 // ---- Round trip -------------------------------------------------------------
+
+// A serial port's open state is the number 1 or 0, not a flag: a file that
+// holds 1 is written back with 1.
+TEST_F(ShowFileTest, SerialPortOpenStateKeepsItsStoredOne) {
+    Show closed, open;
+    open.commPorts[2].isOpen = 1;
+    const QByteArray a = encode(closed), b = encode(open);
+    ASSERT_EQ(a.size(), b.size());
+    qsizetype at = 0;
+    while (at < a.size() && a[at] == b[at]) ++at;
+    EXPECT_EQ(b.mid(at, 2), hex("0100"));
+    EXPECT_EQ(a.mid(at + 2), b.mid(at + 2));
+
+    writeFile(path(), b);
+    Show loaded;
+    ASSERT_TRUE(loadShowFile(path(), loaded));
+    ASSERT_TRUE(saveShowFile(path("again.zel"), loaded));
+    EXPECT_EQ(readFile(path("again.zel")), b);
+}
+
 
 TEST_F(ShowFileTest, RichShowRoundTripsToIdenticalArraysAndBytes) {
     const Show written = richShow();
@@ -540,6 +560,13 @@ TEST_F(ShowFileTest, ShowWithALinkOutsideItsPoolOrAChainThatDoesNotEndIsRefused)
         {"free media event outside", [](Show& s) { s.freeMediaEvents.push_back(3); }},
         {"free wave row outside", [](Show& s) { s.freeWavRows.push_back(4); }},
         {"free show control event outside", [](Show& s) { s.freeMscEvents.push_back(4); }},
+        // A free slot the running order still uses: the next new record would overwrite it.
+        {"free cue in the running order", [](Show& s) { s.freeCues.push_back(2); }},
+        {"header cue free", [](Show& s) { s.freeCues.push_back(0); }},
+        {"free MIDI event in a chain", [](Show& s) { s.freeMidiEvents.push_back(2); }},
+        {"free media event in use", [](Show& s) { s.freeMediaEvents.push_back(1); }},
+        {"free wave row in use", [](Show& s) { s.freeWavRows.push_back(2); }},
+        {"free show control event in a chain", [](Show& s) { s.freeMscEvents.push_back(2); }},
         {"MIDI trigger outside", [](Show& s) { s.midiTrigMap[7].noteCue = 5; }},
         {"trigger list entry outside", [](Show& s) { s.trigList3.push_back({"x", -4, false, 0, 0, false, false, 0}); }},
         {"snapshot cue outside", [](Show& s) { s.snapshots[1].cue = 9; }},

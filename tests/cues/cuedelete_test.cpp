@@ -105,6 +105,50 @@ TEST_F(CueDeleteTest, APlainCueLeavesWhatOthersHold) {
     EXPECT_TRUE(engine->countdown().running());
 }
 
+// Hot buttons and trigger lists are in the show file: whatever reuses the
+// slot must not be fired by them, whether or not their windows were opened.
+TEST_F(CueDeleteTest, HotButtonsAndTriggerListsLetGoOfTheCueInTheShowData) {
+    struct Case {
+        const char* name;
+        int16_t deleted, before, after;  // `after` as region ends move to it
+    };
+    const Case cases[] = {{"a middle cue", 2, 1, 3}, {"the last cue", 4, 3, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        show() = Show{};
+        buildShow(4);
+        const QString slot = QString::number(k.deleted);
+        HotButton fires;
+        fires.caption = "Go", fires.cue = slot, fires.shortcut = "G", fires.bold = true, fires.italic = true;
+        fires.backColour = 255, fires.fontName = "Arial", fires.fontSize = 12, fires.dataOnly = true;
+        show().hotButtons(1, 0) = fires;
+        show().hotButtons(5, 19) = fires;
+        show().hotButtons(2, 3).cue = "1";
+        const TrigListEntry other{"Other", 1, false, k.deleted, k.deleted, true, false, 0};
+        show().trigList1 = {{}, {"A", k.deleted, false, 0, 0, false, false, 0},
+                            {"B", k.deleted, true, 0, 0, false, false, 0}, other};
+        show().trigList3 = {{}, {"GO", -3, false, 1, k.deleted, true, true, 0}};
+        show().trigListPos[1] = 4;  // past its end
+        cuePositions().selectedCue = k.deleted;
+
+        deleteCue(k.deleted);
+
+        HotButton unassigned;
+        unassigned.caption = "Unassigned", unassigned.backColour = kHotButtonColour;
+        unassigned.fontName = "MS Sans Serif", unassigned.fontSize = 8, unassigned.dataOnly = true;
+        EXPECT_EQ(show().hotButtons(1, 0), unassigned);
+        EXPECT_EQ(show().hotButtons(5, 19), unassigned);
+        EXPECT_EQ(show().hotButtons(2, 3).cue, "1");
+        TrigListEntry moved = other;
+        moved.regionStart = k.before, moved.regionEnd = k.after;
+        EXPECT_EQ(show().trigList1, (std::vector<TrigListEntry>{{}, moved}));
+        EXPECT_EQ(show().trigListPos[1], 2);  // still past the end
+        EXPECT_EQ(show().trigList3[1].regionStart, 1);
+        EXPECT_EQ(show().trigList3[1].regionEnd, k.after);
+        EXPECT_TRUE(prompter().boxes().empty());
+    }
+}
+
 TEST_F(CueDeleteTest, TheLastCueAndAnActStillUsedElsewhere) {
     buildShow(3, [](int, CueRecord& c) { c.act = QStringLiteral("Act 2"); });
     show().actNames.add(QStringLiteral("Act 2"), QStringLiteral("Act 2"));

@@ -133,6 +133,29 @@ TEST_F(EditTest, InsertOpensWithTheProposalAndEditLoadsTheCue) {
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
+// A cue the editor cannot show (a damaged or foreign file) is not opened:
+// OK would write what the fields still hold from the previous cue.
+TEST_F(EditTest, ACueTheEditorCannotLoadIsNotOpened) {
+    expectSkipped(1);
+    const int16_t a = appendCue(show(), "1.00");
+    const int16_t b = appendCue(show(), "2.00");
+    cue(show(), a).page = "4";
+    cue(show(), a).act = "Act 3";
+    cue(show(), b).trigType = 3;
+    cue(show(), b).mtcHours = 30;  // no such entry in the hours list
+    openEdit(a)->Cancel_Click();
+    const Snapshot before = snapshot();
+
+    openEdit(b);
+    const PromptRecord& box = onlyBox();
+    EXPECT_TRUE(box.text.endsWith("Cue data unavailable. Cancel operation suggested"));
+    EXPECT_FALSE(reg().windowShown(WindowId::Edit));
+    EXPECT_EQ(editState().editMode, kEditNone);
+    EXPECT_FALSE(reg().modalOpen);
+    EXPECT_TRUE(list()->isEnabled());
+    EXPECT_EQ(snapshot(), before);
+}
+
 // ---- OK's checks ---------------------------------------------------------------
 
 TEST_F(EditTest, OkChecksTheLinkFieldsWithTheirBoxes) {

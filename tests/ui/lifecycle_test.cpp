@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QDir>
 #include <QToolBar>
 
 using namespace zel;
@@ -165,6 +167,30 @@ TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
     EXPECT_FALSE(calls().contains("midiout.OpenMIDI"));
 }
 
+// The timecode triggers of an opened show are known at once, so the editor
+// refuses a time a loaded cue already holds; the previous show's are gone.
+TEST_F(LifecycleTest, OpeningAShowBuildsItsTimecodeTable) {
+    Show s;
+    auto onTime = [&](const char* number, int frames) {
+        CueRecord& c = zel::test::cue(s, appendCue(s, number));
+        c.trigType = 3, c.mtcHours = 1, c.mtcMins = 2, c.mtcSecs = 3, c.mtcFrames = static_cast<int16_t>(frames);
+    };
+    onTime("1.00", 4);
+    onTime("2.00", 4);  // the same time: the first cue keeps it
+    onTime("3.00", 5);
+    zel::test::cue(s, 3).trigType = 2;  // a program change, whatever its time fields hold
+    const int16_t last = appendCue(s, "4.00");
+    zel::test::cue(s, last).trigType = 3, zel::test::cue(s, last).mtcSecs = 9;
+    const QString p = path("timecode.zel");
+    ASSERT_TRUE(fileOperations::saveShowFile(p, s));
+    show().tcDict.add("99999999", 1);  // the show before
+
+    ASSERT_TRUE(z->openShowAt(p, false));
+    EXPECT_EQ(show().tcDict.keys(), (std::vector<QString>{"01020304", "00000900"}));
+    EXPECT_EQ(*show().tcDict.find("01020304"), 1);
+    EXPECT_EQ(*show().tcDict.find("00000900"), last);
+}
+
 TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
     const QString good = writeShow("good.zel");
     struct Case {
@@ -179,7 +205,9 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
         {-1, -1, {}, false, true},
         {2, -1, {deviceBox}, true, true},
         {-1, 1, {"Failure in DS Initialisation: Card B. Please review device capabilities and re-map."}, false, false},
-        {-1, 0, {"Failure in DS Initialisation: . Please review device capabilities and re-map."}, false, false},
+        // No sound device: no device name to give, so the buss is named.
+        {-1, 0, {"Failure in DS Initialisation: Buss 1. Please review device capabilities and re-map."}, false,
+         false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(z->openShowAt(good, false));
@@ -313,6 +341,31 @@ TEST_F(LifecycleTest, SaveOfANewShowGoesToSaveAsAndSaveAsAsksBeforeOverwriting) 
     Show taken;
     ASSERT_TRUE(fileOperations::loadShowFile(path("taken.zel"), taken));
     EXPECT_EQ(taken.cueList[1].description, "Taken");
+}
+
+// The program's folder is the user's data folder, never the folder the
+// program runs from; the file dialogs start where the user last was.
+TEST_F(LifecycleTest, TheNewShowLivesInTheUsersDataFolderAndDialogsStartWhereTheUserWasLast) {
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", path("data").toUtf8());
+    EXPECT_EQ(userDataFolder(), path("data") + "/Zel Show Control");
+    if (xdg.isNull()) qunsetenv("XDG_DATA_HOME");
+    else qputenv("XDG_DATA_HOME", xdg);
+
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+    prompter().textAnswers = {std::nullopt};
+    EXPECT_FALSE(z->mnuSaveas_Click());
+    EXPECT_EQ(prompter().fileDialogFolders, std::vector<QString>{documents});
+
+    QDir(dir_.path()).mkdir("shows");
+    const QString saved = path("shows/first.zel");
+    prompter().clear();
+    prompter().textAnswers = {saved, std::nullopt, std::nullopt};
+    ASSERT_TRUE(z->saveShow());
+    EXPECT_FALSE(z->mnuSaveas_Click());
+    z->mnuOpen_Click();
+    EXPECT_EQ(prompter().fileDialogFolders, (std::vector<QString>{documents, path("shows"), path("shows")}));
 }
 
 TEST_F(LifecycleTest, RecentEntryOfADeletedFileSaysSoAndKeepsTheList) {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -149,6 +150,34 @@ TEST_F(StartupTest, AKeyOnTheSplashSkipsTheWaitsOnceTheFirstTimerIsArmed) {
     QTest::keyClick(splash(), Qt::Key_B);
     time().advance(10000);
     EXPECT_FALSE(calls().contains("Edit.Preload"));
+}
+
+// A box raised during the start (a settings file that cannot be read, say)
+// must not open behind the splash, which stays on top of everything.
+TEST_F(StartupTest, TheSplashStepsAsideWhileABoxIsOpen) {
+    ASSERT_TRUE(start());
+    frmSplash* s = splash();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->isVisible());
+    {
+        QMessageBox first;
+        first.show();
+        EXPECT_FALSE(s->isVisible());
+        {
+            QMessageBox second;  // destroyed while still open
+            second.show();
+        }
+        EXPECT_FALSE(s->isVisible());
+        first.hide();
+    }
+    EXPECT_TRUE(s->isVisible());
+
+    // Once the start has finished with it, it does not come back.
+    QMessageBox late;
+    late.show();
+    runStages();
+    late.hide();
+    EXPECT_TRUE(splash() == nullptr || !splash()->isVisible());
 }
 
 TEST_F(StartupTest, ExpandedViewAndNetworkRolesFromTheSettings) {

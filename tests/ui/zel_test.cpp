@@ -343,7 +343,7 @@ TEST_F(ZelWindowTest, ExitStoresTheSettingsAndClosesThePorts) {
     settings().colPage = 1;
     registrycontrols::saveGeneralSettings();
     fakes.use<Imidiout>();
-    reg().window(WindowId::midiout);
+    reg().component(WindowId::midiout);
     prompter().msgAnswers = {MsgAnswer::Yes};
 
     ASSERT_TRUE(z()->close());

@@ -1,0 +1,94 @@
+#include "core/fittext.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <algorithm>
+#include <vector>
+
+namespace zel {
+
+namespace {
+
+// Frames and plain panels hold controls of their own; other widgets with
+// children (combo boxes, spin boxes) are single controls.
+bool isContainer(const QWidget* w) {
+    const QMetaObject* m = w->metaObject();
+    return m == &QGroupBox::staticMetaObject || m == &QFrame::staticMetaObject || m == &QWidget::staticMetaObject;
+}
+
+// The width the control's text needs, 0 when it has none to fit.
+int textWidth(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText) return 0;
+        return label->sizeHint().width();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        if (button->text().isEmpty()) return 0;
+        // Not the style's size hint: that has a minimum width of its own.
+        const QStyle* style = button->style();
+        return button->fontMetrics().horizontalAdvance(button->text()) +
+               style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        auto* button = static_cast<QAbstractButton*>(w);
+        return button->text().isEmpty() ? 0 : button->sizeHint().width();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (group->title().isEmpty()) return 0;
+        return group->fontMetrics().horizontalAdvance(group->title()) + 4 * group->fontMetrics().averageCharWidth();
+    }
+    return 0;
+}
+
+// Fits the controls inside `box`; returns the width `box` now needs (never
+// less than it has).
+int fitChildren(QWidget* box) {
+    std::vector<QWidget*> children;
+    for (QObject* o : box->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && !w->isWindow()) children.push_back(w);
+    }
+    if (children.empty()) return box->width();
+    int rightmost = 0;
+    for (QWidget* w : children) rightmost = std::max(rightmost, w->geometry().right());
+    const int margin = std::max(0, box->width() - 1 - rightmost);
+
+    std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    for (QWidget* w : children) {
+        int needed = textWidth(w);
+        if (isContainer(w)) needed = std::max(needed, fitChildren(w));
+        const int grow = needed - w->width();
+        if (grow <= 0) continue;
+        const QRect was = w->geometry();
+        w->resize(needed, w->height());
+        // What stands to its right in the same band moves along.
+        for (QWidget* other : children) {
+            const QRect g = other->geometry();
+            if (other == w || g.left() < was.right()) continue;
+            if (g.bottom() < was.top() || g.top() > was.bottom()) continue;
+            other->move(g.left() + grow, g.top());
+        }
+    }
+    rightmost = 0;
+    for (QWidget* w : children) rightmost = std::max(rightmost, w->geometry().right());
+    return std::max(box->width(), rightmost + 1 + margin);
+}
+
+}  // namespace
+
+void growToFitText(QWidget* form) {
+    const bool fixed = form->minimumSize() == form->maximumSize();
+    const int width = fitChildren(form);
+    if (width == form->width()) return;
+    if (fixed) form->setFixedWidth(width);
+    else form->resize(width, form->height());
+}
+
+}  // namespace zel

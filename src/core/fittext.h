@@ -1,0 +1,18 @@
+#pragma once
+// The forms are laid out in twips for their designed font. Where that font
+// is missing, the fallback font's text can be wider than the control the
+// design gave it, and would be cut off.
+
+class QWidget;
+
+namespace zel {
+
+// Grows each text control of `form` (labels, buttons, check and option
+// boxes, frame titles) to fit its text in the font it now has; controls to
+// its right in the same band move along by as much, frames grow around what
+// they hold, and the form grows by what its contents grew (a fixed-size form
+// keeps being fixed, at its new size). Nothing ever shrinks. Run it once
+// the form's controls are placed.
+void growToFitText(QWidget* form);
+
+}  // namespace zel

@@ -1,0 +1,118 @@
+#include "midi/midiout.h"
+
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/show.h"
+#include "platform/log.h"
+#include "platform/midi/midisystem.h"
+#include "platform/platform.h"
+
+#include <exception>
+
+namespace zel {
+
+namespace midiout {
+
+std::optional<std::array<std::uint8_t, 6>> mmcMessage(int command) {
+    switch (command) {
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6: return std::array<std::uint8_t, 6>{0xF0, 0x7F, 0x7F, 0x06, static_cast<std::uint8_t>(command), 0xF7};
+    default: return std::nullopt;
+    }
+}
+
+midi::PortId portOf(const QString& port) { return port == QLatin1String("B") ? midi::PortId::B : midi::PortId::A; }
+
+}  // namespace midiout
+
+namespace {
+
+using midi::MidiOutPort;
+using midi::PortId;
+
+constexpr PortId kPorts[] = {PortId::A, PortId::B};
+
+MidiOutPort& port(PortId id) { return platform().midi().port(id); }
+
+void showPortsBox() {
+    declarations::msgBox(midiout::kPortsBoxText, MsgIcon::Critical, MsgButtons::OK, midiout::kPortsBoxTitle);
+}
+
+}  // namespace
+
+MidiOut::~MidiOut() {
+    // At the very end the platform may already be gone, and its ports with it.
+    if (Platform::installed()) closeMIDI();
+}
+
+void MidiOut::OpenMIDI() {
+    closeMIDI();
+    const Show& s = show();
+    const int devices = platform().midi().outputCount();
+    const int16_t settings[] = {s.midiOutA, s.midiOutB};
+    bool usable[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        usable[p] = settings[p] != 0 && midiout::settingInRange(settings[p], devices);
+        if (!midiout::settingInRange(settings[p], devices)) showPortsBox();
+    }
+    try {
+        for (int p = 0; p < 2; ++p) {
+            if (!usable[p]) continue;
+            MidiOutPort& out = port(kPorts[p]);
+            out.selectDevice(midiout::deviceOfSetting(settings[p]));
+            out.open();
+        }
+    } catch (const std::exception&) {
+        logSkipped();
+        closeMIDI();
+        showPortsBox();
+    }
+}
+
+void MidiOut::closeMIDI() {
+    for (PortId id : kPorts) {
+        MidiOutPort& out = port(id);
+        if (out.isOpen()) out.close();
+    }
+}
+
+void MidiOut::MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& portText) {
+    // A closed port or a message the platform refuses is dropped here; the
+    // platform says in the log why it refused one.
+    port(midiout::portOf(portText)).sendShort(Smessage, Sdata1, Sdata2);
+}
+
+void MidiOut::controllerOnEveryChannel(int controller) {
+    for (PortId id : kPorts) {
+        MidiOutPort& out = port(id);
+        if (!out.isOpen()) continue;
+        for (int c = 0; c < 16; ++c) out.sendShort(0xB0 + c, controller, 0);
+    }
+}
+
+void MidiOut::ALLNOTESOFF() { controllerOnEveryChannel(123); }
+
+void MidiOut::resetcontrollers() { controllerOnEveryChannel(121); }
+
+void MidiOut::EveryNoteOff() {
+    for (PortId id : kPorts) {
+        if (!port(id).isOpen()) continue;
+        const QString text = id == PortId::B ? QStringLiteral("B") : QStringLiteral("A");
+        for (int c = 0; c < 16; ++c)
+            for (int n = 0; n < 128; ++n) MIDISendNow(0x80 + c, n, 0, text);
+    }
+}
+
+void MidiOut::MIDISendMMC(int16_t command) {
+    const auto message = midiout::mmcMessage(command);
+    if (!message) return;
+    for (PortId id : kPorts) {
+        MidiOutPort& out = port(id);
+        if (out.isOpen()) out.sendSysEx(*message);
+    }
+}
+
+}  // namespace zel

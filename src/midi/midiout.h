@@ -1,0 +1,76 @@
+#pragma once
+// The program's two MIDI output ports, A and B: opening them from the show's
+// port settings, the single operation every short message of the program
+// leaves through, the three panic operations and the machine-control
+// transport message. It carries the hidden midiout window's operations; the
+// ports themselves are the platform's (platform().midi()), this object only
+// decides what goes out where. Every call runs on the UI thread and has
+// handed its messages to the platform when it returns.
+
+#include "api/component.h"
+#include "api/midiout.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace zel {
+
+namespace midi {
+class MidiOutPort;
+enum class PortId;
+}  // namespace midi
+
+namespace midiout {
+
+// The six bytes of the machine-control message for a transport command
+// (1 Stop, 2 Play, 4 Fast Forward, 5 Rewind, 6 Record Strobe); none for any
+// other command.
+std::optional<std::array<std::uint8_t, 6>> mmcMessage(int command);
+
+// The port a port text names: "B" exactly is port B, every other text port A.
+midi::PortId portOf(const QString& port);
+
+// The platform device a port setting stands for: nothing for 0 (no device),
+// else setting - 2 (1 is the mapper, -1). Out of range when the setting is
+// above the number of devices plus 1.
+inline bool settingInRange(int setting, int deviceCount) { return setting <= deviceCount + 1; }
+inline int deviceOfSetting(int setting) { return setting - 2; }
+
+inline const QString kPortsBoxText =
+    QStringLiteral("Specified MIDI Output port(s) cannot be opened. Please re-map to new device(s)!");
+inline const QString kPortsBoxTitle = QStringLiteral("MIDI Devices");
+
+}  // namespace midiout
+
+class MidiOut final : public Component, public Imidiout {
+public:
+    MidiOut() = default;
+    // Closes both ports, as closeMIDI does.
+    ~MidiOut() override;
+    MidiOut(const MidiOut&) = delete;
+    MidiOut& operator=(const MidiOut&) = delete;
+
+    // Closes both ports and opens each on the device of its setting
+    // (midiOutA, midiOutB). A setting beyond the devices present leaves its
+    // port closed with the box; a device that refuses to open leaves both
+    // ports closed with the box, once. The settings stay as the show stores
+    // them either way: a device missing tonight is no reason to forget it,
+    // and only the settings dialog changes them.
+    void OpenMIDI() override;
+    void closeMIDI() override;
+    void MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port) override;
+    // On each open port, A first: All Notes Off (controller 123) on the 16 channels.
+    void ALLNOTESOFF() override;
+    // On each open port, A first: Note Off for every note of every channel, 2048 a port.
+    void EveryNoteOff() override;
+    // On each open port, A first: Reset All Controllers (controller 121) on the 16 channels.
+    void resetcontrollers() override;
+    void MIDISendMMC(int16_t command) override;
+
+private:
+    void controllerOnEveryChannel(int controller);
+};
+
+}  // namespace zel

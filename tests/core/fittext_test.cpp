@@ -1,0 +1,47 @@
+// Controls laid out for a designed font grow to fit the text of the font
+// they have, and what stands beside them moves along.
+#include "core/fittext.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+namespace {
+
+TEST(GrowToFitTextTest, TextControlsGrowAndTheirRowAndFormMakeRoom) {
+    QWidget form;
+    form.setFixedSize(300, 120);
+    auto* label = new QLabel("Starting Cue Number:", &form);
+    label->setGeometry(8, 8, 40, 19);  // far too narrow for its text
+    auto* edit = new QLineEdit("1.00", &form);
+    edit->setGeometry(48, 8, 65, 19);
+    auto* below = new QLineEdit(&form);  // another row: stays
+    below->setGeometry(48, 32, 65, 19);
+    auto* frame = new QGroupBox(&form);
+    frame->setGeometry(8, 60, 100, 50);
+    auto* option = new QRadioButton("Start at Selected Cue", frame);
+    option->setGeometry(4, 20, 30, 17);
+    auto* ok = new QPushButton("OK", &form);  // fits already: untouched
+    ok->setGeometry(200, 60, 65, 25);
+
+    growToFitText(&form);
+
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_GE(edit->x(), label->geometry().right());
+    EXPECT_EQ(edit->width(), 65);
+    EXPECT_EQ(below->geometry(), QRect(48, 32, 65, 19));
+    EXPECT_GE(option->width(), option->sizeHint().width());
+    EXPECT_GE(frame->width(), option->geometry().right() + 1);
+    EXPECT_GE(ok->x(), frame->geometry().right());
+    EXPECT_EQ(ok->size(), QSize(65, 25));
+    EXPECT_GT(form.width(), ok->geometry().right());
+    EXPECT_EQ(form.minimumWidth(), form.maximumWidth());
+    EXPECT_EQ(form.height(), 120);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The MIDI output ports against the JACK test server: a test client with two
+// MIDI inputs is the device of both ports.
+
+#include "api/midiout.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "platform/clock.h"
+#include "platform/midi/jackmidi.h"
+#include "platform/midi/midisink.h"
+#include "platform/sound/servertest.h"
+#include "support/zeltest.h"
+
+namespace zel {
+namespace {
+
+using namespace zel::midi::test;
+using namespace zel::sound::test;
+
+class MidiOutDevices : public test::ZelTest {};
+
+TEST_F(MidiOutDevices, AFullNoteOffCycleDeliversAll4096MessagesInOrder) {
+    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
+    midi::JackMidiSystem& midi = *jack;
+    platform().setMidi(std::move(jack));
+    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    MidiSink sink(uniqueName("noteoff"), 2);
+    ASSERT_TRUE(sink.ok());
+    show().midiOutA = static_cast<int16_t>(deviceId(midi, sink.port(0)) + 2);
+    show().midiOutB = static_cast<int16_t>(deviceId(midi, sink.port(1)) + 2);
+    ASSERT_GE(show().midiOutA, 2);
+    ASSERT_GE(show().midiOutB, 2);
+    win<Imidiout>().OpenMIDI();
+    ASSERT_TRUE(prompter().boxes().empty());
+
+    win<Imidiout>().EveryNoteOff();
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 2048 && sink.count(1) >= 2048; }, 10000))
+        << sink.count(0) << " and " << sink.count(1) << " arrived";
+    QThread::msleep(50);
+    std::vector<Bytes> expected;
+    for (int c = 0; c < 16; ++c)
+        for (int n = 0; n < 128; ++n)
+            expected.push_back({static_cast<std::uint8_t>(0x80 + c), static_cast<std::uint8_t>(n), 0});
+    EXPECT_EQ(sink.events(0), expected);
+    EXPECT_EQ(sink.events(1), expected);
+    EXPECT_EQ(midi.oversized(), 0u);
+}
+
+}  // namespace
+}  // namespace zel
