@@ -4,6 +4,7 @@
 #include "api/zel.h"
 #include "api/expandedview.h"
 #include "core/attempt.h"
+#include "core/placeholders.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -251,18 +252,37 @@ void clist::unloadSteps() {
 }
 
 void clist::closeEvent(QCloseEvent* event) {
-    // Closing only hides the window: it keeps its rows, the positions and a
-    // running countdown until the program itself closes.
+    // At the exit the main window asks every child before any goes: the list
+    // agrees and stays as it is, so a child that refuses leaves it running.
+    // Its unload does the rest.
+    if (registry().appClosing) {
+        event->accept();
+        return;
+    }
+    // Otherwise closing only hides the window: it keeps its rows, the
+    // positions and a running countdown until the program itself closes.
     attempt([] { registry().hideWindow(WindowId::clist); });
     attempt([] { setMenuTick(Cmd::mnuCuelist, false); });
     attempt([] { setCueMenuEnabled(false); });
-    if (!registry().appClosing) {
-        event->ignore();
-        return;
-    }
-    unloadSteps();
-    event->accept();
+    event->ignore();
 }
+
+void showCueList() {
+    registry().showWindow(WindowId::clist);
+    attempt([] { setMenuTick(Cmd::mnuCuelist, true); });
+    attempt([] { setCueMenuEnabled(true); });
+}
+
+namespace {
+
+// The expanded view is switched by its menu item and by a header click;
+// until its window is built neither may switch it.
+bool expandedViewBuilt() {
+    const Component* c = registry().component(WindowId::expandedView);
+    return c && !dynamic_cast<const PlaceholderComponent*>(c);
+}
+
+}  // namespace
 
 void clist::applyListAppearance() {
     const RegistrySettings& s = settings();
@@ -362,6 +382,7 @@ void clist::Form_Resize() {
 // ---- Views -------------------------------------------------------------------
 
 void clist::onColumnClick() {
+    if (!expandedViewBuilt()) return;
     bool toggle = true;
     changeQView(toggle);
 }

@@ -221,4 +221,9 @@ private:
 // The cue list window, loaded (hidden) on first use.
 inline clist* cueList() { return registry().get<clist>(WindowId::clist); }
 
+// Shows the cue list window with its shown flag, ticks "&Cue List" and
+// enables the Cue menu: whoever shows the list enables the commands that act
+// on it.
+void showCueList();
+
 }  // namespace zel

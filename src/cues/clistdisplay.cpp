@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zel {
@@ -48,7 +49,9 @@ void ClistDisplay::showCueNumber(const QString& number) {
 void ClistDisplay::setLinkTimeText(const QString& text) { list_.linktime->setText(text); }
 
 void ClistDisplay::setLinkProgress(int maximum, int value) {
-    list_.linkprog->setMaximum(maximum);
+    // A range of 0..0 would draw a busy bar; with nothing to count the bar
+    // stands empty.
+    list_.linkprog->setMaximum(std::max(maximum, 1));
     list_.linkprog->setValue(value);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/timers.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -146,15 +147,19 @@ void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
         shift = 0;
         return;
     }
+    // Each latch is set before its action runs: a box the action opens takes
+    // the key's release, and the watch below counts it.
     if (keyCode == kKeySpace && !spaceLatch && !debounceOpen()) {
-        attempt([&] { list_.cueadvance(); });
         spaceLatch = true;
+        watchReleases();
+        attempt([&] { list_.cueadvance(); });
         goAt_ = platform().clock().now();
         debounceArmed_ = true;
         attempt([&] { list_.debouncetmr->setEnabled(true); });
     } else if (keyCode == kKeyBack && !backLatch) {
-        attempt([&] { list_.cueback(); });
         backLatch = true;
+        watchReleases();
+        attempt([&] { list_.cueback(); });
     } else if (keyCode == kKeyEscape && !escLatch) {
         stagedStop();
     } else if (registry().windowLoaded(WindowId::hotscene)) {
@@ -169,9 +174,24 @@ void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
     attempt([&] {
         if (keyCode == kKeyShift && settings().optionsHoldShift) list_.cuelistlv->setDragEnabled(false);
     });
+    releaseLatch(keyCode);
+}
+
+void CueKeys::releaseLatch(int16_t keyCode) {
     if (keyCode == kKeySpace) spaceLatch = false;
     if (keyCode == kKeyBack) backLatch = false;
     if (keyCode == kKeyEscape) escLatch = false;
+    watchReleases();
+}
+
+// While a key is latched, its release counts wherever it goes: to a box its
+// action opened, or to any other window that took the focus meanwhile.
+void CueKeys::watchReleases() {
+    const bool latched = spaceLatch || backLatch || escLatch;
+    if (latched == watching_) return;
+    watching_ = latched;
+    if (latched) QCoreApplication::instance()->installEventFilter(this);
+    else QCoreApplication::instance()->removeEventFilter(this);
 }
 
 // Each press does one stage, the first that applies: a running link
@@ -179,10 +199,11 @@ void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
 // smooth stop's own fade-outs are not fades to freeze: a press during them
 // cuts every player.
 void CueKeys::stagedStop() {
+    escLatch = true;
+    watchReleases();
     attempt([] {
         if (settings().netmaster) win<Inetwork>().stopcue();
     });
-    escLatch = true;
 
     LinkCountdown& countdown = list_.goEngine().countdown();
     if (countdown.running()) {
@@ -214,6 +235,12 @@ void CueKeys::stagedStop() {
 
 bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
     QTreeWidget* lv = list_.cuelistlv;
+    if (watched != lv && event->type() == QEvent::KeyRelease) {
+        // A release another window took (the list's own comes below).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watching_ && !key->isAutoRepeat()) releaseLatch(keyCodeOf(*key));
+        return false;
+    }
     if (watched == lv && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
         int16_t code = keyCodeOf(*key);

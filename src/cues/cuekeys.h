@@ -57,6 +57,8 @@ protected:
 
 private:
     void stagedStop();
+    void releaseLatch(int16_t keyCode);
+    void watchReleases();
     // Within 100 ms, on the monotonic clock, of the last GO from Space. The
     // timer's tick only tidies up: a late tick never lengthens the window.
     bool debounceOpen() const;
@@ -69,6 +71,8 @@ private:
     // A navigation key of the list is being handled: the selection it moves
     // is a row click.
     bool navigating_ = false;
+    // Watching the whole application for the release of a latched key.
+    bool watching_ = false;
 };
 
 }  // namespace zel

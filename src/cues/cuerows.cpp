@@ -37,8 +37,9 @@ QColor colourFromShow(int32_t value) {
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
 
-QString linkTimeText(float seconds) {
-    if (seconds == 0) return {};
+QString linkTimeText(float seconds) { return seconds == 0 ? QString() : secondsText(seconds); }
+
+QString secondsText(float seconds) {
     // Single precision holds seven significant digits; more would show the
     // binary rounding (2.5 but 0.1000000015).
     QLocale locale;

@@ -48,7 +48,10 @@ struct CueRowTexts {
 // A colour as the show stores it (red in the low byte, blue in the third).
 QColor colourFromShow(int32_t value);
 
-// The link time as the "Time" column writes it: "10s", "2.5s"; empty for 0.
+// Seconds as the "Time" column writes them, in the system's number form:
+// "10s", "2.5s", "0s". The one formatter of that column.
+QString secondsText(float seconds);
+// The link time of a row: secondsText, empty for 0.
 QString linkTimeText(float seconds);
 // The plain link text: the target's number, "NEXT" for a timed link to the
 // next cue, else empty. A target outside the list leaves the text empty.

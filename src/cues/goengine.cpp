@@ -19,6 +19,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cueops.h"
+#include "platform/log.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -57,13 +58,17 @@ GoEngine::Unit::~Unit() {
 }
 
 void GoEngine::runQueued() {
-    while (queued_ > 0) {
+    while (queued_ > 0 && !cuePositions().showOpening) {
         --queued_;
         runGo();
     }
 }
 
 void GoEngine::cueadvance() {
+    if (cuePositions().showOpening) {
+        writeLog("zel.cues", LogLevel::Info, QStringLiteral("GO dropped: a show is being opened"));
+        return;
+    }
     if (running_) {
         ++queued_;
         return;
@@ -71,6 +76,16 @@ void GoEngine::cueadvance() {
     const Unit unit(*this);
     runGo();
     runQueued();
+}
+
+void GoEngine::abandonShow() {
+    queued_ = 0;
+    countdown_.abandon();
+    attempt([&] { display_.setLinkTimeText(QStringLiteral("0")); });
+    CuePositions& p = cuePositions();
+    p.standbySet = false;
+    p.gotoPending = false;
+    p.triggerCue = 0;
 }
 
 void GoEngine::runGo() {

@@ -17,6 +17,10 @@
 // selected cue under the outer pass, which would then fire its remaining
 // modules for the wrong cue, and would reset the wave players' pass (its
 // held Multi Sync players, the event row its fades read).
+//
+// While a show is being opened (CuePositions::showOpening) no GO runs: one
+// that arrives then is dropped, since it would fire the new show's cues
+// from the old show's positions.
 
 #include "cues/cuelistdisplay.h"
 #include "cues/linkcountdown.h"
@@ -59,6 +63,13 @@ public:
         body();
         runQueued();
     }
+
+    // The show is being replaced or closed: the link countdown is cancelled
+    // (a GO its expiry posted is dropped, the "Link Time:" box shows "0"),
+    // queued GOs are dropped and the
+    // pending standby, goto and trigger cue cleared, so nothing of the old
+    // show fires into the next one.
+    void abandonShow();
 
     LinkCountdown& countdown() { return countdown_; }
     // A cue pass is running (queued GOs included).

@@ -4,6 +4,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "cues/cuerows.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -65,6 +66,11 @@ void LinkCountdown::cancel() {
     linkTarget_ = 0;
 }
 
+void LinkCountdown::abandon() {
+    expiryPosted_ = false;
+    cancel();
+}
+
 void LinkCountdown::stop() {
     countdown1_->stop();
     linkTarget_ = 0;
@@ -95,19 +101,26 @@ void LinkCountdown::expired() {
         setBar(barMax_, 0);
         display_.setLinkButtonsEnabled(false);
     });
-    QMetaObject::invokeMethod(this, [this] { attempt([&] { go_(); }); }, Qt::QueuedConnection);
+    expiryPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!expiryPosted_) return;  // abandoned with its show
+            expiryPosted_ = false;
+            attempt([&] { go_(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void LinkCountdown::showTimeCell() {
     if (settings().colTime != 1) return;
     const CueRecord& cue = show().cueList.at(linkSource_);
-    display_.setTimeCell(cue.listRow, linkTimeText(cue.linkTime));
+    display_.setTimeCell(cue.listRow, cues::secondsText(cue.linkTime));
 }
 
-// "+" and "-" act only on a running count: pressed after a stop they would
-// start it again and fire a cue nobody asked for.
+// Pressed while the count is stopped, "+" and "-" start it again; with no
+// target left, GO takes its natural choice at zero.
 void LinkCountdown::linkUpClick() {
-    if (!countdown1_->running()) return;
     try {
         if (show().cueList.at(linkSource_).linkTime >= kMaxLinkSeconds) return;
     } catch (...) {
@@ -125,7 +138,6 @@ void LinkCountdown::linkUpClick() {
 }
 
 void LinkCountdown::linkDownClick() {
-    if (!countdown1_->running()) return;
     try {
         if (show().cueList.at(linkSource_).linkTime < 1.0f) return;
     } catch (...) {

@@ -36,14 +36,19 @@ public:
     // Escape and restart: stopped, bar at 0, no target; the buttons stay as
     // they are.
     void stop();
+    // The show the count belongs to is going: as cancel(), and the GO of an
+    // expiry posted but not yet run is dropped.
+    void abandon();
     // A timed link with no cue to go to starts nothing; a count still
     // running from an earlier cue goes on, but GO takes its natural choice
     // at zero.
     void dropTarget() { linkTarget_ = 0; }
 
-    // "+": one second more on the running link and on the counting cue.
+    // "+": one second more on the link and on the counting cue. On a stopped
+    // count it starts the count again with one second.
     void linkUpClick();
-    // "-": one second less, never more than is left.
+    // "-": one second less, never more than is left; on a stopped count, or
+    // with a second or less left, the count ends at the next tick.
     void linkDownClick();
 
     // Milliseconds left while the count runs, else 0.
@@ -74,6 +79,7 @@ private:
     int tickCount_ = 0;
     int barMax_ = 0;
     int barValue_ = 0;
+    bool expiryPosted_ = false;
 };
 
 }  // namespace zel

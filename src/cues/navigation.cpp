@@ -259,9 +259,7 @@ void clist::RestartShow() {
     attempt([&] { updatecuestatus(); });
     attempt([] {
         if (registry().windowShown(WindowId::clist)) return;
-        registry().showWindow(WindowId::clist);
-        if (MainWindowBase* main = registry().loadedMainWindow())
-            main->setCommandTicked(Cmd::mnuCuelist, true);
+        showCueList();
     });
     attempt([&] {
         if (!registry().modalOpen) cuelistlv->setFocus();

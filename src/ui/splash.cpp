@@ -149,7 +149,7 @@ void frmSplash::Timer2_Timer() {
         Zel* z = reg.main<Zel>();
         z->setEnabled(true);
         z->recentlistupdate();
-        reg.showWindow(WindowId::clist);
+        showCueList();
         auto* list = reg.get<clist>(WindowId::clist);
         if (settings().expandedView) {
             list->setWindowTitle(QStringLiteral("Cuelist (Expanded)"));

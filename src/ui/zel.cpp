@@ -24,7 +24,10 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -575,7 +578,21 @@ namespace {
 // The File menu's items that need a show.
 constexpr Cmd kShowItems[] = {Cmd::mnuSave,     Cmd::mnuSaveas, Cmd::mnuCopyAudio,
                               Cmd::mnuValidate, Cmd::mnuClose,  Cmd::mnuPrint};
+// The toolbar's buttons that work with no show open, as their File menu
+// items do; every other button needs a show.
+constexpr Cmd kNoShowButtons[] = {Cmd::tbNewShow, Cmd::tbOpenShow};
 }  // namespace
+
+void Zel::setToolbarForShow(bool showOpen) {
+    for (const ButtonRow& b : kToolbar) {
+        if (b.cmd == Cmd::Count) continue;
+        attempt([&] {
+            const bool always = std::find(std::begin(kNoShowButtons), std::end(kNoShowButtons), b.cmd) !=
+                                std::end(kNoShowButtons);
+            setItemEnabled(action(b.cmd), showOpen || always);
+        });
+    }
+}
 
 void Zel::setShowMenus() {
     attempt([&] { mnuView->menuAction()->setVisible(true); });
@@ -586,6 +603,7 @@ void Zel::setShowMenus() {
     attempt([&] { mnuMidi->menuAction()->setVisible(true); });
     for (Cmd c : kShowItems) attempt([&] { setCommandEnabled(c, true); });
     attempt([&] { Toolbar1->setEnabled(true); });
+    setToolbarForShow(true);
 }
 
 void Zel::setNoShowMenus() {
@@ -596,18 +614,24 @@ void Zel::setNoShowMenus() {
     attempt([&] { mnuAudio->menuAction()->setVisible(false); });
     attempt([&] { mnuMidi->menuAction()->setVisible(false); });
     for (Cmd c : kShowItems) attempt([&] { setCommandEnabled(c, false); });
-    attempt([&] { Toolbar1->setEnabled(false); });
+    // The toolbar follows the menus: New and Open stay usable.
+    attempt([&] { Toolbar1->setEnabled(true); });
+    setToolbarForShow(false);
 }
 
 // ---- Show windows ----------------------------------------------------------
 
+namespace {
+// The show's main windows: closing them only hides them, they stay loaded
+// with their contents.
+constexpr WindowId kKept[] = {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl,
+                              WindowId::MSC,      WindowId::network,   WindowId::Comments,
+                              WindowId::timecode, WindowId::midiSeq,   WindowId::clist,
+                              WindowId::serial,   WindowId::extTrig};
+}  // namespace
+
 void Zel::closeShowWindows() {
     WindowRegistry& reg = registry();
-    // The show's main windows stay loaded with their contents; only hidden.
-    static constexpr WindowId kKept[] = {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl,
-                                         WindowId::MSC,      WindowId::network,   WindowId::Comments,
-                                         WindowId::timecode, WindowId::midiSeq,   WindowId::clist,
-                                         WindowId::serial,   WindowId::extTrig};
     for (WindowId id : kKept) attempt([&] { reg.hideFrame(id); });
     for (Cmd c : {Cmd::mnuWave, Cmd::mnuComments, Cmd::mnuControl, Cmd::mnuDsplayer, Cmd::mnuMessaging,
                   Cmd::mnuMidiSeq, Cmd::mnuTimecode, Cmd::mnuShowControl, Cmd::mnuCuelist})
@@ -762,7 +786,32 @@ void Zel::tile(bool sideBySide) {
 void Zel::mnuTilevert_Click() { tile(true); }
 void Zel::mnuTilehor_Click() { tile(false); }
 void Zel::mnuCascade_Click() { mdiArea()->cascadeSubWindows(); }
-void Zel::mnuClosewin_Click() { closeShowWindows(); }
+void Zel::mnuClosewin_Click() {
+    closeShowWindows();
+    // Every other child on screen is asked, and goes when it agrees. Hidden
+    // ones (a window loaded for its ports, say) are not the user's to close.
+    WindowRegistry& reg = registry();
+    for (int i = 0; i < kWindowCount; ++i) {
+        const auto id = static_cast<WindowId>(i);
+        attempt([&] {
+            ToolWindow* w = reg.loadedWindow(id);
+            if (!w || !w->isMdiChild() || std::find(std::begin(kKept), std::end(kKept), id) != std::end(kKept))
+                return;
+            auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+            if (!frame || frame->isHidden() || w->isHidden()) return;
+            QCloseEvent ev;
+            QCoreApplication::sendEvent(w, &ev);
+            if (!ev.isAccepted()) return;
+            reg.unloadWindow(id);
+        });
+    }
+    const std::pair<WindowId, Cmd> ticked[] = {{WindowId::goButton, Cmd::mnuGoButton},
+                                               {WindowId::machineControl, Cmd::mnuMachineControl}};
+    for (const auto& [id, item] : ticked)
+        attempt([&] {
+            if (!reg.windowLoaded(id)) setCommandTicked(item, false);
+        });
+}
 
 void Zel::rebuildWindowList() {
     for (QAction* a : windowList_) {

@@ -51,6 +51,9 @@ public:
     // The show's frame states and window handling.
     void setShowMenus();
     void setNoShowMenus();
+    // The toolbar's buttons as the menus stand: all with a show open, only
+    // New and Open without one.
+    void setToolbarForShow(bool showOpen);
     void closeShowWindows();
     void setStaticWindows();
 

@@ -35,6 +35,7 @@
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuerows.h"
+#include "cues/goengine.h"
 #include "platform/platform.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
@@ -61,6 +62,25 @@ constexpr int kTwipsPerPixel = 15;
 
 // Puts the show back on its header cue and resets every run-time position.
 void restartShow() { cueList()->RestartShow(); }
+
+// The show in memory is being replaced or closed: nothing of it may fire
+// into the next one (a link countdown, its posted expiry, queued GOs, a
+// pending standby, goto or trigger cue).
+void abandonShowRun() {
+    if (registry().windowLoaded(WindowId::clist)) cueList()->goEngine().abandonShow();
+}
+
+// No GO runs while a show is being opened.
+class OpeningShow {
+public:
+    OpeningShow() : before_(cuePositions().showOpening) { cuePositions().showOpening = true; }
+    ~OpeningShow() { cuePositions().showOpening = before_; }
+    OpeningShow(const OpeningShow&) = delete;
+    OpeningShow& operator=(const OpeningShow&) = delete;
+
+private:
+    bool before_;
+};
 
 // The number in the cue list's first row after a rebuild (the header cue).
 QString rowNumber(int row) {
@@ -242,8 +262,7 @@ void presentNewShow(Zel& z, bool placeList) {
         frameOf(WindowId::clist)->move(0, 0);
     }
     list->UpdateCuelist();
-    registry().showWindow(WindowId::clist);
-    z.setCommandTicked(Cmd::mnuCuelist, true);
+    showCueList();
     const QString number = rowNumber(cuePositions().currentRow);
     list->currentcue->setText(number);
     list->SelectedCue->setText(number);
@@ -253,6 +272,9 @@ void presentNewShow(Zel& z, bool placeList) {
 
 void Zel::mnuNew_Click() {
     try {
+        // Before the question: a link that ran out while it is open would
+        // fire a cue the operator has already left.
+        abandonShowRun();
         if (!askSaveFirst()) return;
         closeShowWindows();
         startup::initNewShow();
@@ -272,6 +294,7 @@ void Zel::mnuNew_Click() {
 
 void Zel::mnuNewCue_Click() {
     try {
+        abandonShowRun();
         if (!askSaveFirst()) return;
     } catch (...) {
         logSkipped();
@@ -284,6 +307,7 @@ void Zel::mnuNewCue_Click() {
 
 void Zel::createNewCues() {
     try {
+        abandonShowRun();
         const bool noShow = zel::show().showTitle.isEmpty();
         startup::resetShowArrays();
         if (noShow) startup::initHotLayout();
@@ -362,6 +386,7 @@ bool Zel::openShowAt(const QString& path, bool validate) {
 bool Zel::OpenShow(bool validate) { return OpenShow(validate, zel::show().showPath, zel::show().showTitle); }
 
 bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& previousTitle) {
+    const OpeningShow opening;
     bool read = false;
     try {
         read = fileOperations::loadShowFile(zel::show().showPath);
@@ -375,6 +400,8 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         zel::show().showTitle = previousTitle;
         return false;
     }
+    // The old show's positions mean nothing in the one just read.
+    attempt([] { abandonShowRun(); });
     WindowRegistry& reg = registry();
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"overview menus", [] { Startup::checkViewMenus(); }},
@@ -396,8 +423,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"show menus and cue list",
          [this, &reg] {
              setShowMenus();
-             reg.showWindow(WindowId::clist);
-             setCommandTicked(Cmd::mnuCuelist, true);
+             showCueList();
          }},
         {"sound devices", [this] { reInitDS(); }},
         {"serial ports", [&] { win<Iserial>().openSerial(); }},
@@ -500,6 +526,7 @@ bool Zel::mnuSaveas_Click() {
 // ---- Close -----------------------------------------------------------------
 
 void Zel::mnuClose_Click() {
+    attempt([] { abandonShowRun(); });
     try {
         if (!askSaveFirst()) return;
     } catch (...) {

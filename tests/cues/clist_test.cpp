@@ -3,6 +3,7 @@
 #include "cues/clist.h"
 #include "cues/cuemove.h"
 #include "cues/editstate.h"
+#include "cues/goengine.h"
 #include "fakes/expandedview.h"
 #include "fakes/mainwindow.h"
 #include "fakes/midicontrol.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -128,6 +130,36 @@ TEST_F(ClistTest, RefreshMarksCurrentAndStandbyAndTheViewToggleKeepsCaptionAndSe
     EXPECT_FALSE(settings().expandedView);
     EXPECT_EQ(w->windowTitle(), "Cuelist");
     EXPECT_TRUE(prompter().boxes().empty());
+}
+
+// Until the expanded view is built, its menu item is unavailable and a
+// header click leaves the view (and the stored setting) as they are.
+TEST_F(ClistTest, AHeaderClickSwitchesNothingWhileTheExpandedViewIsNotBuilt) {
+    reg().setComponent(WindowId::expandedView, nullptr);
+    reg().reset();
+    smallShow();
+    clist* w = load();
+    emit w->cuelistlv->header()->sectionClicked(colPage);
+    EXPECT_FALSE(settings().expandedView);
+    EXPECT_EQ(w->windowTitle(), "Cuelist");
+    EXPECT_EQ(w->rowCount(), 4);
+}
+
+// The link bar is empty when nothing counts, never a busy bar.
+TEST_F(ClistTest, TheLinkBarIsEmptyWhenNothingCounts) {
+    smallShow();
+    clist* w = load();
+    LinkCountdown& countdown = w->goEngine().countdown();
+    const auto busy = [&] { return w->linkprog->minimum() == w->linkprog->maximum(); };
+    EXPECT_FALSE(busy()) << "after the load";
+    countdown.start(c3, c2, 4000, 40);
+    EXPECT_EQ(w->linkprog->maximum(), 40);
+    countdown.cancel();
+    EXPECT_FALSE(busy()) << "after a cancel";
+    EXPECT_EQ(w->linkprog->value(), w->linkprog->minimum());
+    countdown.start(c3, c2, 50, 0);  // a link under a twentieth of a second
+    EXPECT_FALSE(busy()) << "while a link too short for the bar counts";
+    countdown.stop();
 }
 
 TEST_F(ClistTest, HiddenColumnsStayZeroWidthAndCannotBeDraggedOpen) {

@@ -68,6 +68,27 @@ TEST_F(CueKeysTest, AHeldSpaceFiresOneGoAndItsAutoRepeatGoesToTheHotCues) {
     EXPECT_EQ(cuePositions().currentCue, 2);
 }
 
+// A GO that opens a box: the Space release goes to the box, yet it ends the
+// press, so the next Space fires the next cue.
+TEST_F(CueKeysTest, ASpaceReleaseThatABoxTookEndsThePress) {
+    expectSkipped(1);
+    load(3);
+    fakes.fake(WindowId::WavPlayer).failOn = {"Preload"};
+    QWidget box;
+    prompter().whileOpen = [&](const PromptRecord&) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+        QApplication::sendEvent(&box, &release);
+    };
+    send(QEvent::KeyPress, Qt::Key_Space);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(cuePositions().currentCue, 1);
+    fakes.fake(WindowId::WavPlayer).failOn = {};
+    prompter().whileOpen = nullptr;
+    time().advance(500);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 2);
+}
+
 TEST_F(CueKeysTest, BackspaceAndEscapeActOncePerPressWithoutATimeWindow) {
     load(4);
     for (int i = 0; i < 3; ++i) {

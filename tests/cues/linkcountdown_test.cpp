@@ -1,4 +1,7 @@
+#include "cues/cuerows.h"
 #include "gotest.h"
+
+#include <QLocale>
 
 using namespace zel;
 using namespace zel::test;
@@ -94,10 +97,10 @@ TEST_F(LinkCountdownTest, BarAndBoxShowTheTimeLeftFromTheClock) {
     EXPECT_EQ(list.linkTimeBox, "2.92");
 }
 
-// "+" and "-" move the running link by a second and store it in the
-// counting cue; "-" never lengthens the wait, and neither button does
-// anything once the count has stopped.
-TEST_F(LinkCountdownTest, PlusAndMinusActOnlyOnARunningCount) {
+// "+" and "-" move the link by a second and store it in the counting cue;
+// "-" never lengthens the wait. Pressed once the count has stopped, they
+// start it again, and at zero GO takes its natural choice.
+TEST_F(LinkCountdownTest, PlusAndMinusMoveTheLinkAndStartAStoppedCountAgain) {
     struct Case {
         const char* name;
         float linkTime;
@@ -114,10 +117,10 @@ TEST_F(LinkCountdownTest, PlusAndMinusActOnlyOnARunningCount) {
         {"- with less than a second left ends at the next tick", 5, after(4200), false, 4, 20, 40},
         {"- on a link under a second does nothing", 0.5f, after(100), false, 0.5f, 400, 5},
         {"+ at 7200 s does nothing", 7200, after(1000), true, 7200, 7199000, 72000},
-        {"+ after a stop does nothing",
-         5, [](LinkCountdown& c, VirtualTime&) { c.stop(); }, true, 5, -1, 50},
-        {"- after a cancel does nothing",
-         5, [](LinkCountdown& c, VirtualTime&) { c.cancel(); }, false, 5, -1, 50},
+        {"+ after a stop counts a second again",
+         5, [](LinkCountdown& c, VirtualTime&) { c.stop(); }, true, 6, 1000, 60},
+        {"- after a cancel ends at the next tick",
+         5, [](LinkCountdown& c, VirtualTime&) { c.cancel(); }, false, 4, 20, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +133,7 @@ TEST_F(LinkCountdownTest, PlusAndMinusActOnlyOnARunningCount) {
         else countdown().linkDownClick();
         EXPECT_EQ(cue(1).linkTime, c.storedAfter);
         EXPECT_EQ(list.barMax, c.barMaxAfter);
-        if (c.storedAfter != c.linkTime) EXPECT_EQ(list.timeCells.value(2), LinkCountdown::linkTimeText(c.storedAfter));
+        if (c.storedAfter != c.linkTime) EXPECT_EQ(list.timeCells.value(2), cues::linkTimeText(c.storedAfter));
         else EXPECT_TRUE(list.timeCells.isEmpty());
         if (c.firesAfterMs < 0) {
             time().advance(60000);
@@ -143,6 +146,28 @@ TEST_F(LinkCountdownTest, PlusAndMinusActOnlyOnARunningCount) {
         time().advance(1);
         EXPECT_TRUE(targetFired());
     }
+}
+
+// The Time cell "+" and "-" write reads as the rows do, in the system's
+// number form, with "0s" once the link is down to nothing.
+TEST_F(LinkCountdownTest, PlusAndMinusWriteTheTimeCellInTheRowsNumberForm) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{before};
+    settings().colTime = 1;
+    goOnTimedLink(1.5f);
+    countdown().linkUpClick();
+    EXPECT_EQ(list.timeCells.value(2), "2,5s");
+    EXPECT_EQ(list.timeCells.value(2), cues::linkTimeText(2.5f));
+    countdown().linkDownClick();
+    countdown().linkDownClick();
+    EXPECT_EQ(list.timeCells.value(2), "0,5s");
+    show().cueList.at(1).linkTime = 1;
+    countdown().linkDownClick();
+    EXPECT_EQ(list.timeCells.value(2), "0s");
 }
 
 TEST_F(LinkCountdownTest, ATimedLinkWithNowhereToGoStartsNothing) {

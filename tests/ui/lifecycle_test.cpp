@@ -7,16 +7,19 @@
 #include "core/settings.h"
 #include "fakes/all.h"
 #include "cues/clist.h"
+#include "cues/goengine.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
 #include "ui/zel.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QDir>
+#include <QToolBar>
 
 using namespace zel;
 using zel::test::appendCue;
@@ -448,6 +451,108 @@ TEST_F(LifecycleTest, LayoutIsCapturedOnSaveAndRestoredOnOpenWhenAsked) {
         EXPECT_EQ(reg().windowShown(WindowId::timecode), loadSpace);
         EXPECT_FALSE(reg().windowLoaded(WindowId::transport));
     }
+}
+
+// A link still counting when the show is replaced or closed fires nothing:
+// not while the save question is open, not when its time runs out
+// afterwards, and not while the next show is being opened (its device box
+// open), where no GO of any origin runs.
+TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
+    Show linkedShow;
+    const int16_t first = appendCue(linkedShow, "1.00", "Linked");
+    appendCue(linkedShow, "2.00", "Follows");
+    zel::test::cue(linkedShow, first).linkTime = 3;
+    const QString linked = path("linked.zel");
+    ASSERT_TRUE(fileOperations::saveShowFile(linked, linkedShow));
+    const QString other = writeShow("other.zel");
+    enum class Command { New, NewCuelist, Close, Open };
+    for (Command command : {Command::New, Command::NewCuelist, Command::Close, Command::Open}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        haveOpenShow(linked);
+        cueList()->cueadvance();
+        ASSERT_TRUE(cueList()->goEngine().countdown().running());
+        CuePositions& p = cuePositions();
+        p.standbySet = true, p.standbyCue = 2;
+        p.gotoPending = true, p.gotoCueIndex = 2;
+        calls().clear();
+        prompter().msgAnswers = {MsgAnswer::No};
+        prompter().whileOpen = [&](const PromptRecord& box) {
+            if (box.title == "Close File") time().advance(5000);
+        };
+        switch (command) {
+        case Command::New: z->mnuNew_Click(); break;
+        case Command::NewCuelist: z->mnuNewCue_Click(); break;
+        case Command::Close: z->mnuClose_Click(); break;
+        case Command::Open:
+            sound->missing = 2;
+            prompter().textAnswers = {other};
+            // The old show's run stops once the new file is read (a
+            // cancelled open leaves it running).
+            prompter().whileOpen = [&](const PromptRecord& box) {
+                if (box.title != "Device Configuration") return;
+                time().advance(5000);
+                cueList()->cueadvance();  // a trigger's GO meanwhile
+            };
+            z->mnuOpen_Click();
+            sound->missing = -1;
+            break;
+        }
+        prompter().whileOpen = nullptr;
+        EXPECT_FALSE(cueList()->goEngine().countdown().running());
+        EXPECT_EQ(cueList()->linktime->text(), "0");
+        EXPECT_FALSE(p.standbySet);
+        EXPECT_FALSE(p.gotoPending);
+        EXPECT_EQ(p.triggerCue, 0);
+        const int16_t current = p.currentCue;
+        time().advance(5000);
+        EXPECT_EQ(p.currentCue, current);
+        EXPECT_FALSE(calls().contains("extTrig.updateTriglist")) << "a GO ran";
+        EXPECT_FALSE(boxTexts().contains("Send Next Cue: Module Failed. "));
+    }
+}
+
+// Whoever shows the cue list enables the Cue menu: opening a show whose
+// layout has the list closed, and a restart after Close All.
+TEST_F(LifecycleTest, TheCueMenuIsEnabledWheneverTheCueListComesOnScreen) {
+    settings().optionsLoadSpace = true;
+    reg().showWindow(WindowId::clist);
+    z->mnuClosewin_Click();
+    prompter().textAnswers = {path("closed.zel")};
+    ASSERT_TRUE(z->saveShow());
+    ASSERT_FALSE(show().workspaceLayout.clistShown);
+
+    ASSERT_TRUE(z->openShowAt(path("closed.zel"), true));
+    EXPECT_FALSE(reg().window(WindowId::clist)->parentWidget()->isHidden());
+    EXPECT_TRUE(reg().windowShown(WindowId::clist));
+    EXPECT_TRUE(Zel::menuEnabled(z->mnuCue));
+
+    z->mnuClosewin_Click();
+    EXPECT_FALSE(Zel::menuEnabled(z->mnuCue));
+    cueList()->RestartShow();  // a remote or network restart
+    EXPECT_TRUE(reg().windowShown(WindowId::clist));
+    EXPECT_TRUE(Zel::menuEnabled(z->mnuCue));
+}
+
+// The toolbar's show buttons follow the File menu: after Close Show, New
+// and Open work there as in the menu, Save and the rest wait for a show.
+TEST_F(LifecycleTest, TheToolbarFollowsTheMenusAfterCloseShow) {
+    const auto usable = [&](zel::Cmd c) {
+        QAction* a = z->action(c);
+        return a->isEnabled() && z->Toolbar1->widgetForAction(a)->isEnabled();
+    };
+    prompter().msgAnswers = {MsgAnswer::No};
+    z->mnuClose_Click();
+    ASSERT_TRUE(show().showTitle.isEmpty());
+    EXPECT_TRUE(usable(zel::Cmd::tbNewShow));
+    EXPECT_TRUE(usable(zel::Cmd::tbOpenShow));
+    EXPECT_EQ(usable(zel::Cmd::tbSaveShow), z->action(zel::Cmd::mnuSave)->isEnabled());
+    EXPECT_FALSE(usable(zel::Cmd::tbSaveShow));
+    EXPECT_FALSE(usable(zel::Cmd::tbShowCuelist));
+
+    z->action(zel::Cmd::tbNewShow)->trigger();
+    EXPECT_EQ(show().showTitle, "newshow.zel");
+    for (zel::Cmd c : {zel::Cmd::tbNewShow, zel::Cmd::tbOpenShow, zel::Cmd::tbSaveShow, zel::Cmd::tbShowCuelist})
+        EXPECT_TRUE(usable(c)) << z->action(c)->toolTip().toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,7 +36,7 @@ protected:
 // own question is cancelled.
 class RefusingWindow : public ToolWindow {
 public:
-    RefusingWindow() : ToolWindow(WindowId::midiSeq) {}
+    explicit RefusingWindow(WindowId id = WindowId::midiSeq) : ToolWindow(id) {}
 
 protected:
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
@@ -181,7 +182,10 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     for (QMenu* m : {w->mnuFile, w->mnuTools, w->mnuHlp}) EXPECT_TRUE(onBar(m));
     for (Cmd c : {Cmd::mnuSave, Cmd::mnuSaveas, Cmd::mnuCopyAudio, Cmd::mnuValidate, Cmd::mnuClose, Cmd::mnuPrint})
         EXPECT_FALSE(item(c)->isEnabled()) << item(c)->objectName().toStdString();
-    EXPECT_FALSE(w->Toolbar1->isEnabled());
+    // The toolbar follows the menus: only its New and Open work without a show.
+    EXPECT_FALSE(item(Cmd::tbShowCuelist)->isEnabled());
+    EXPECT_FALSE(item(Cmd::tbSaveShow)->isEnabled());
+    EXPECT_TRUE(item(Cmd::tbNewShow)->isEnabled());
     EXPECT_TRUE(item(Cmd::mnuQuit)->isEnabled());
     EXPECT_TRUE(item(Cmd::mnuAutoSave)->isEnabled());
 
@@ -232,7 +236,7 @@ TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) 
     item(Cmd::mnuGoButton)->trigger();  // not the show's: left alone
     ToolWindow* notepad = reg().window(WindowId::Comments);
 
-    item(Cmd::mnuClosewin)->trigger();
+    z()->closeShowWindows();
 
     EXPECT_EQ(reg().loadedWindow(WindowId::Comments), notepad);
     EXPECT_TRUE(notepad->parentWidget()->isHidden());
@@ -248,6 +252,33 @@ TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) 
         EXPECT_FALSE(item(c)->isChecked()) << item(c)->objectName().toStdString();
     EXPECT_FALSE(Zel::menuEnabled(z()->mnuCue));
     EXPECT_FALSE(reg().windowLoaded(WindowId::serial));  // closing never loads a window
+}
+
+// Window > Close All: every child on screen that agrees goes, so the next
+// save keeps none of them shown; one that refuses stays, and windows loaded
+// only for their work are left alone.
+TEST_F(ZelWindowTest, CloseAllClosesEveryChildThatMayClose) {
+    reg().setFactory(WindowId::machineControl,
+                     [] { return std::make_unique<RefusingWindow>(WindowId::machineControl); });
+    reg().window(WindowId::systemLevel);  // loaded, never shown
+    for (Cmd c : {Cmd::mnuComments, Cmd::mnuCuelist, Cmd::mnuClock, Cmd::mnuGoButton, Cmd::mnuKeyzone,
+                  Cmd::mnuSnapshots, Cmd::mnuWavMapper, Cmd::mnuMachineControl})
+        item(c)->trigger();
+
+    item(Cmd::mnuClosewin)->trigger();
+
+    QList<QWidget*> onScreen;
+    for (QMdiSubWindow* s : z()->mdiArea()->subWindowList())
+        if (!s->isHidden()) onScreen << s->widget();
+    EXPECT_EQ(onScreen, QList<QWidget*>{reg().loadedWindow(WindowId::machineControl)});
+    EXPECT_TRUE(item(Cmd::mnuMachineControl)->isChecked());
+    for (WindowId id : {WindowId::goButton, WindowId::zoneExplorer, WindowId::snapshot, WindowId::waveMapper}) {
+        EXPECT_FALSE(reg().windowShown(id)) << windowName(id).toStdString();
+        EXPECT_FALSE(reg().windowLoaded(id)) << windowName(id).toStdString();
+    }
+    EXPECT_FALSE(item(Cmd::mnuGoButton)->isChecked());
+    EXPECT_TRUE(reg().windowLoaded(WindowId::systemLevel));
+    EXPECT_TRUE(reg().windowLoaded(WindowId::Comments));  // the show's windows are only hidden
 }
 
 TEST_F(ZelWindowTest, ExitQuestionsAndTheirOutcomes) {
@@ -333,6 +364,7 @@ TEST_F(ZelWindowTest, AChildThatRefusesKeepsEverythingRunning) {
     zel::show().showTitle.clear();
     item(Cmd::mnuMidiSeq)->trigger();
     item(Cmd::mnuComments)->trigger();
+    item(Cmd::mnuCuelist)->trigger();
     prompter().msgAnswers = {MsgAnswer::Yes};
 
     EXPECT_FALSE(z()->close());
@@ -341,6 +373,12 @@ TEST_F(ZelWindowTest, AChildThatRefusesKeepsEverythingRunning) {
     EXPECT_TRUE(reg().windowShown(WindowId::Comments));
     EXPECT_FALSE(reg().window(WindowId::Comments)->parentWidget()->isHidden());
     EXPECT_TRUE(reg().windowLoaded(WindowId::midiSeq));
+    // The cue list, asked before the child that refused, is still on screen
+    // with its commands.
+    EXPECT_TRUE(reg().windowShown(WindowId::clist));
+    EXPECT_FALSE(reg().window(WindowId::clist)->parentWidget()->isHidden());
+    EXPECT_TRUE(item(Cmd::mnuCuelist)->isChecked());
+    EXPECT_TRUE(Zel::menuEnabled(z()->mnuCue));
 }
 
 TEST_F(ZelWindowTest, CaptionAndTicksFromTheSettings) {
