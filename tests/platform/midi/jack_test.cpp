@@ -106,7 +106,7 @@ TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
 }
 
 TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
-    const std::string name = "zeltest-midikill-" + std::to_string(getpid());
+    const std::string name = "zeltest-midikill";
     auto server = std::make_unique<PrivateServer>();
     ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
     JackMidiSystem midi(clock, name);

@@ -139,7 +139,7 @@ TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) 
 }
 
 TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
-    const std::string name = "zeltest-kill-" + std::to_string(getpid());
+    const std::string name = "zeltest-kill";
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
@@ -167,7 +167,7 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 // A server that stops answering (hung, or dying) leaves libjack's close of
 // its clients hanging: releasing a device of it never holds the caller up.
 TEST(JackSound, ReleasingADeviceOfAServerThatNoLongerAnswersNeverBlocks) {
-    const std::string name = "zeltest-hung-" + std::to_string(getpid());
+    const std::string name = "zeltest-hung";
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);

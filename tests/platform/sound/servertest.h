@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace zel::sound::test {
@@ -64,6 +65,11 @@ public:
         return proc_.waitForStarted(10000);
     }
 
+    // Give each test one fixed name. JACK keeps at most eight servers in a
+    // registry that outlives them and frees a dead server's entry only when
+    // a server of the same name starts: a server a test kills (or a test
+    // killed by its timeout) under a new name each run would fill it for
+    // good. Device tests take turns, so a fixed name cannot clash.
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
