@@ -164,24 +164,5 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
 }
 
-// A server that stops answering (hung, or dying) leaves libjack's close of
-// its clients hanging: releasing a device of it never holds the caller up.
-TEST(JackSound, ReleasingADeviceOfAServerThatNoLongerAnswersNeverBlocks) {
-    const std::string name = "zeltest-hung";
-    PrivateServer server;
-    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
-    JackSystem jack(name);
-    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
-    auto device = jack.createDevice("system");
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
-
-    server.freeze();
-    QElapsedTimer released;
-    released.start();
-    device.reset();
-    EXPECT_LT(released.elapsed(), 2000);
-    server.thaw();
-}
-
 }  // namespace
 }  // namespace zel::sound

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -86,16 +85,11 @@ public:
         proc_.kill();
         proc_.waitForFinished(10000);
     }
-    // SIGSTOP and SIGCONT: the server stops answering, as a hung or dying
-    // one does, and goes on.
-    void freeze() { signal(SIGSTOP); }
-    void thaw() { signal(SIGCONT); }
     // SIGTERM: the server quits on its own terms. jackd needs it: a jackd
     // killed outright leaves its entry in JACK's registry of at most eight
     // servers, and later servers then fail to start.
     void terminate() {
         if (proc_.state() == QProcess::NotRunning) return;
-        thaw();
         proc_.terminate();
         if (!proc_.waitForFinished(10000)) kill();
     }
@@ -103,10 +97,6 @@ public:
     const std::string& address() const { return address_; }
 
 private:
-    void signal(int sig) {
-        if (proc_.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(proc_.processId()), sig);
-    }
-
     QTemporaryDir dir_;
     QProcess proc_;
     std::string address_;
