@@ -11,6 +11,16 @@ function(zel_library name)
   zel_precompile(${name})
 endfunction()
 
+# zel_unoptimised_test_code(TARGET)
+# Test code compiles without optimisation, whatever the build type: it only
+# drives the code under test, which keeps the build's optimisation, and the
+# optimiser is most of a test file's compile time (over a third of it with
+# the sanitizers). Every target of the tests' precompiled header needs it,
+# or the header would no longer fit them.
+function(zel_unoptimised_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # zel_test(NAME [PLAIN] [DEVICES] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
@@ -26,6 +36,7 @@ endfunction()
 function(zel_test name)
   cmake_parse_arguments(ZT "PLAIN;DEVICES" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
+  zel_unoptimised_test_code(${name})
   if(ZT_PLAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
   else()
@@ -154,3 +165,64 @@ function(zel_forbid_widgets target)
     endforeach()
   endforeach()
 endfunction()
+
+# Moc only where it has work. A target with AUTOMOC on compiles a generated
+# file even when none of its sources declares a Qt meta-object, and with the
+# precompiled header that costs seconds a target. When the whole project has
+# been read, AUTOMOC is turned off for every target none of whose sources
+# (nor the header of the same name beside a source, which moc also reads)
+# holds a moc macro.
+function(_zel_declares_meta_object file out)
+  set(found OFF)
+  if(EXISTS "${file}")
+    file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA" LIMIT_COUNT 1)
+    if(hits)
+      set(found ON)
+    endif()
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(_zel_automoc_where_needed dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(automoc ${t} AUTOMOC)
+    if(NOT automoc)
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(sourceDir ${t} SOURCE_DIR)
+    set(needed OFF)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        set(needed ON)   # a generated list: leave moc to decide
+        break()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${sourceDir}" OUTPUT_VARIABLE path)
+      set(candidates "${path}")
+      if(path MATCHES "\\.(cpp|cc|cxx)$")
+        cmake_path(REPLACE_EXTENSION path LAST_ONLY ".h" OUTPUT_VARIABLE header)
+        list(APPEND candidates "${header}")
+      endif()
+      foreach(c IN LISTS candidates)
+        _zel_declares_meta_object("${c}" hit)
+        if(hit)
+          set(needed ON)
+          break()
+        endif()
+      endforeach()
+      if(needed)
+        break()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_property(TARGET ${t} PROPERTY AUTOMOC OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _zel_automoc_where_needed(${sub})
+  endforeach()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zel_automoc_where_needed ${PROJECT_SOURCE_DIR})
