@@ -21,6 +21,18 @@ function(zel_unoptimised_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
+# A test's files compile a few at a time as one unit: most of a test file's
+# compile time goes to the headers it shares with its neighbours (GoogleTest,
+# Qt, the show model and fakes), and a unit reads them once. Names at file
+# scope (anonymous namespaces included) must then differ between the files of
+# a test target. -DZEL_UNITY_TESTS=OFF compiles each file on its own.
+option(ZEL_UNITY_TESTS "Compile the files of a test target in units of several" ON)
+function(zel_test_units target)
+  if(ZEL_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
+endfunction()
+
 # zel_test(NAME [PLAIN] [DEVICES] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
@@ -37,6 +49,7 @@ function(zel_test name)
   cmake_parse_arguments(ZT "PLAIN;DEVICES" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
   zel_unoptimised_test_code(${name})
+  zel_test_units(${name})
   if(ZT_PLAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
   else()

@@ -1,12 +1,13 @@
 #include "core/binarycodec.h"
 
+#include "core/hextest.h"
+
 #include <gtest/gtest.h>
 
 using namespace zel;
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 TEST(Windows1252Test, EveryByteSurvivesARoundTrip) {
     QByteArray all;

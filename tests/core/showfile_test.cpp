@@ -1,6 +1,7 @@
 #include "core/binarycodec.h"
 #include "core/fileoperations.h"
 #include "core/showformat.h"
+#include "core/hextest.h"
 #include "support/zeltest.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@ using zel::fileOperations::saveShowFile;
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 QByteArray encode(const Show& s, std::vector<std::size_t>* blocks = nullptr) {
     return encodeShowFile(s, makeShowHeader(s), blocks);

@@ -15,8 +15,7 @@
 #include <memory>
 #include <ostream>
 
-// Readable failure output for call lists.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qstringprint.h"
 
 namespace zel::test {
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qstringprint.h"
 
 namespace zel::test {
 

@@ -11,8 +11,6 @@ namespace {
 
 using namespace zel::sound::test;
 
-constexpr PcmFormat kStereo48{2, 48000, 16};
-
 std::unique_ptr<BufferMemory> tone(double hz, int frames) {
     auto m = std::make_unique<BufferMemory>(static_cast<std::size_t>(frames) * 4, kStereo48, 48000);
     m->bytes = sine16(frames, 2, 48000, hz, 0.4);

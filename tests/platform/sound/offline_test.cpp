@@ -12,7 +12,6 @@ namespace {
 
 using namespace zel::sound::test;
 
-constexpr PcmFormat kStereo48{2, 48000, 16};
 constexpr PcmFormat kMono48{1, 48000, 16};
 
 class OfflineSound : public ::testing::Test {

@@ -10,6 +10,8 @@
 
 namespace zel::sound::test {
 
+inline constexpr PcmFormat kStereo48{2, 48000, 16};
+
 // Interleaved 16-bit little-endian PCM: value(frame, channel).
 inline std::vector<std::uint8_t> pcm16(int frames, int channels, const std::function<int(int, int)>& value) {
     std::vector<std::uint8_t> out;
