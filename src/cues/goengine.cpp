@@ -79,6 +79,7 @@ void GoEngine::cueadvance() {
 }
 
 void GoEngine::abandonShow() {
+    ++showEpoch_;
     queued_ = 0;
     countdown_.abandon();
     attempt([&] { display_.setLinkTimeText(QStringLiteral("0")); });
@@ -174,25 +175,38 @@ void GoEngine::runGo() {
             attempt(box, [&] { display_.showCueNumber(cueAt(cur).cueNumber); });
 
             // The modules, in their fixed order, each firing the selected cue.
-            attempt(box, [&] {
+            // A module's box runs events: a show opened, created or closed
+            // meanwhile ends this GO there, since every later step would
+            // fire or book a cue of the new show from the old one's choice.
+            const std::uint64_t epoch = showEpoch_;
+            const auto module = [&](auto&& fire) {
+                if (epoch == showEpoch_) attempt(box, fire);
+            };
+            module([&] {
                 if (win<ISoundEngine>().dsAvailable() && cueAt(cur).wavRow != 0)
                     win<IDSplayer>().cuePlay();
             });
-            attempt(box, [&] {
+            module([&] {
                 if (cueAt(cur).mediaEvent != 0) win<IWavPlayer>().CueWave();
             });
-            attempt(box, [&] {
+            module([&] {
                 if (cueAt(cur).midiEvent != 0) win<IMIDIControl>().CueMIDI();
             });
-            attempt(box, [&] {
+            module([&] {
                 if (cueAt(cur).seqRow != 0) win<ImidiSeq>().cuePlay();
             });
-            attempt(box, [&] {
+            module([&] {
                 if (cueAt(cur).mscEvent != 0) win<IMSC>().CueMSC();
             });
-            attempt(box, [&] {
+            module([&] {
                 if (cueAt(cur).serialEvent != 0) win<Iserial>().cueSerial();
             });
+            if (epoch != showEpoch_) {
+                writeLog("zel.cues", LogLevel::Warning,
+                         QStringLiteral("GO ended early: the show was replaced while its events fired"));
+                p.goBusy = false;
+                return;
+            }
 
             // The cue's own link countdown.
             attempt(box, [&] {

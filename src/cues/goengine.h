@@ -68,7 +68,8 @@ public:
     // (a GO its expiry posted is dropped, the "Link Time:" box shows "0"),
     // queued GOs are dropped and the
     // pending standby, goto and trigger cue cleared, so nothing of the old
-    // show fires into the next one.
+    // show fires into the next one. A GO caught inside a module's box fires
+    // none of its remaining modules and books nothing.
     void abandonShow();
 
     LinkCountdown& countdown() { return countdown_; }
@@ -102,6 +103,8 @@ private:
     LinkCountdown countdown_;
     bool running_ = false;
     int queued_ = 0;
+    // Counts abandonShow(): a GO that sees it change lost its show.
+    std::uint64_t showEpoch_ = 0;
 };
 
 }  // namespace zel

@@ -89,6 +89,37 @@ TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
     EXPECT_FALSE(cuePositions().goBusy);
 }
 
+// A show opened (or created, or closed) while a module's box is open ends
+// the GO there: the later modules, the cue's link and the bookkeeping would
+// otherwise fire and book the new show's cues from the old show's choice.
+TEST_F(GoEngineTest, AShowReplacedInsideAModulesBoxEndsTheGoThere) {
+    expectSkipped(1);
+    buildShow(3, [](int i, CueRecord& c) {
+        c.midiEvent = 1, c.mscEvent = 1, c.serialEvent = 1;
+        if (i == 1) c.linkTime = 2;
+    });
+    fakes.fake(WindowId::MIDIControl).failOn << "CueMIDI";
+    prompter().whileOpen = [&](const PromptRecord& r) {
+        calls() << "box: " + r.text;
+        engine->abandonShow();
+    };
+    calls().clear();
+
+    engine->cueadvance();
+
+    EXPECT_EQ(calls(), (QStringList{"box: Send Next Cue: Module Failed. "}));
+    EXPECT_EQ(engine->countdown().linkTarget(), 0);
+    EXPECT_FALSE(cuePositions().goBusy);
+
+    // The next GO runs whole again.
+    prompter().whileOpen = nullptr;
+    fakes.fake(WindowId::MIDIControl).failOn.clear();
+    calls().clear();
+    engine->cueadvance();
+    EXPECT_TRUE(calls().contains("MSC.CueMSC"));
+    EXPECT_TRUE(calls().contains("clist.updatecuestatus"));
+}
+
 // The natural choice: link target or next cue, jump-over cues skipped.
 TEST_F(GoEngineTest, ChoosesTheLinkTargetOrTheNextCueSkippingJumpOverCues) {
     struct Case {
