@@ -61,6 +61,18 @@ int fitChildren(QWidget* box) {
     const int margin = std::max(0, box->width() - 1 - rightmost);
 
     std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    std::vector<int> designedLeft;
+    for (QWidget* w : children) designedLeft.push_back(w->x());
+
+    // Moves what stands right of `was` in its band along by `by`.
+    const auto moveRightOf = [&](const QRect& was, QWidget* except, int by) {
+        for (QWidget* other : children) {
+            const QRect g = other->geometry();
+            if (other == except || g.left() < was.right()) continue;
+            if (g.bottom() < was.top() || g.top() > was.bottom()) continue;
+            other->move(g.left() + by, g.top());
+        }
+    };
     for (QWidget* w : children) {
         int needed = textWidth(w);
         if (isContainer(w)) needed = std::max(needed, fitChildren(w));
@@ -68,13 +80,19 @@ int fitChildren(QWidget* box) {
         if (grow <= 0) continue;
         const QRect was = w->geometry();
         w->resize(needed, w->height());
-        // What stands to its right in the same band moves along.
-        for (QWidget* other : children) {
-            const QRect g = other->geometry();
-            if (other == w || g.left() < was.right()) continue;
-            if (g.bottom() < was.top() || g.top() > was.bottom()) continue;
-            other->move(g.left() + grow, g.top());
-        }
+        moveRightOf(was, w, grow);
+    }
+    // Controls the design lined up in a column stay lined up: each moves as
+    // far as the one of its column that moved most (left to right, so what
+    // a column's move pushes along is lined up after it).
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int target = children[i]->x();
+        for (std::size_t j = 0; j < children.size(); ++j)
+            if (designedLeft[j] == designedLeft[i]) target = std::max(target, children[j]->x());
+        const QRect was = children[i]->geometry();
+        if (target == was.x()) continue;
+        children[i]->move(target, was.y());
+        moveRightOf(was, children[i], target - was.x());
     }
     rightmost = 0;
     for (QWidget* w : children) rightmost = std::max(rightmost, w->geometry().right());

@@ -20,8 +20,12 @@ TEST(GrowToFitTextTest, TextControlsGrowAndTheirRowAndFormMakeRoom) {
     label->setGeometry(8, 8, 40, 19);  // far too narrow for its text
     auto* edit = new QLineEdit("1.00", &form);
     edit->setGeometry(48, 8, 65, 19);
-    auto* below = new QLineEdit(&form);  // another row: stays
+    auto* below = new QLineEdit(&form);  // another row, the edit's column: stays under it
     below->setGeometry(48, 32, 65, 19);
+    auto* belowRight = new QLabel("x", &form);  // right of it in its row: moves along
+    belowRight->setGeometry(120, 32, 20, 19);
+    auto* left = new QLabel("y", &form);  // left of it, in a column that did not move: stays
+    left->setGeometry(8, 32, 30, 19);
     auto* frame = new QGroupBox(&form);
     frame->setGeometry(8, 60, 100, 50);
     auto* option = new QRadioButton("Start at Selected Cue", frame);
@@ -34,7 +38,9 @@ TEST(GrowToFitTextTest, TextControlsGrowAndTheirRowAndFormMakeRoom) {
     EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_GE(edit->x(), label->geometry().right());
     EXPECT_EQ(edit->width(), 65);
-    EXPECT_EQ(below->geometry(), QRect(48, 32, 65, 19));
+    EXPECT_EQ(below->geometry(), QRect(edit->x(), 32, 65, 19));
+    EXPECT_EQ(belowRight->x(), 120 + edit->x() - 48);
+    EXPECT_EQ(left->geometry(), QRect(8, 32, 30, 19));
     EXPECT_GE(option->width(), option->sizeHint().width());
     EXPECT_GE(frame->width(), option->geometry().right() + 1);
     EXPECT_GE(ok->x(), frame->geometry().right());
