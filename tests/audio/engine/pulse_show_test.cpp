@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -50,11 +51,16 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
+            QElapsedTimer step;
+            step.start();
             QCoreApplication::processEvents();
-            QThread::msleep(10);
             time().advance(10);
+            longestStepMs = std::max(longestStepMs, step.elapsed());
+            QThread::msleep(10);
         }
     }
+    // The longest the event handlers and timers of one step of live() took.
+    qint64 longestStepMs = 0;
 };
 
 TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
@@ -208,10 +214,13 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     auto* list = reg().get<clist>(WindowId::clist);
     waveEngine();
     list->UpdateCuelist();
-    // A player plays while its buffer's cursor moves on the server.
+    // A player plays while its buffer's cursor moves on the server (a null
+    // sink may take its audio in blocks of a second or more).
     auto moving = [&](int p) {
         const std::size_t before = ZelDSound::playerBuffer(p).position();
-        live(120);
+        QElapsedTimer waited;
+        waited.start();
+        while (ZelDSound::playerBuffer(p).position() == before && waited.elapsed() < 4000) live(30);
         return wavePlayers().playerActive[std::size_t(p)] && ZelDSound::playerBuffer(p).position() != before;
     };
 
@@ -220,6 +229,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     ASSERT_TRUE(moving(1));
     ASSERT_TRUE(moving(2));
 
+    longestStepMs = 0;
     server_.kill();
     QElapsedTimer t;
     t.start();
@@ -238,6 +248,8 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_TRUE(moving(1));
     EXPECT_EQ(prompter().boxes().size(), 1u);
 
+    // Looking for the server while it is gone never held the UI thread.
+    EXPECT_LT(longestStepMs, 1000);
     ASSERT_TRUE(startServer());
     t.restart();
     while (ZelDSound::bussLost(2) && t.elapsed() < 15000) live(30);
