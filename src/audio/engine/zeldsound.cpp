@@ -18,6 +18,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace zel::ZelDSound {
 
@@ -323,21 +324,25 @@ bool reopen(EngineState& st, const LostBuss& lost) {
         auto device = soundRoot().createDevice(lost.identity);
         device->setCooperativeLevel();
         // Idle players whose buffers went with the device get placeholders
-        // on it (players on a lost device were stopped when it was found).
+        // on it (players on a lost device were stopped when it was found),
+        // all made before anything changes.
         st.bufferDesc.lFlags = kBufferFlags;
         st.bufferDesc.lBufferBytes = kPlaceholderBytes;
         const WavePlayers& wp = wavePlayers();
-        for (int p = 1; p <= playerCount() && static_cast<std::size_t>(p) < st.playerBuffers.size(); ++p) {
-            auto& buffer = st.playerBuffers[static_cast<std::size_t>(p)];
-            if (wp.playerActive.at(static_cast<std::size_t>(p)) || (buffer && !buffer->lost())) continue;
-            buffer = device->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+        std::vector<std::pair<std::size_t, std::unique_ptr<sound::SoundBuffer>>> placeholders;
+        for (std::size_t p = 1; p <= static_cast<std::size_t>(playerCount()) && p < st.playerBuffers.size(); ++p) {
+            const auto& buffer = st.playerBuffers[p];
+            if (wp.playerActive.at(p) || (buffer && !buffer->lost())) continue;
+            placeholders.emplace_back(p, device->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format));
         }
         const auto slot = static_cast<std::size_t>(lost.buss);
         st.dsDevices.at(slot) = std::move(device);
-        if (settings().softwareSync && lost.buss <= kKeepAliveSlots) {
-            createKeepAlive(st, lost.buss);
-            st.keepAliveBuffers[slot]->play(true);
-        }
+        for (auto& [p, buffer] : placeholders) st.playerBuffers[p] = std::move(buffer);
+        if (settings().softwareSync && lost.buss <= kKeepAliveSlots)
+            attempt([&] {
+                createKeepAlive(st, lost.buss);
+                st.keepAliveBuffers[slot]->play(true);
+            });
         return true;
     } catch (...) {
         logSkipped();

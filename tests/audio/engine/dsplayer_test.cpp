@@ -417,13 +417,13 @@ TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
     EXPECT_EQ(engine().autoArm[1], 0);
 }
 
-// A show on two busses whose second device goes away and comes back, as a
-// sound server that dies and is restarted.
+// A show on three busses whose second and third devices go away and come
+// back, as a sound server that dies and is restarted.
 class LostDeviceTest : public CuePlayTest {
 protected:
     void SetUp() override {
         CuePlayTest::SetUp();
-        show().newBussTable = bussTable({device("Desk Left", 1), device("Desk Right", 2)});
+        show().newBussTable = bussTable({device("Desk Left", 1), device("Desk Right", 2), device("Booth", 3)});
         ASSERT_EQ(reInitSoundDevices(), -1);
         show().bussTable = show().newBussTable;
     }
@@ -466,12 +466,14 @@ TEST_F(LostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAgainOnce
     ASSERT_TRUE(heard(rec2, 4800));
 
     offline().loseDevice("desk_right");
+    offline().loseDevice("booth");
     play2(300);
-    // One box names the buss and its device; its player stopped without
-    // following on; buss 1 plays on.
+    // One box names the busses and their devices; the player stopped
+    // without following on; buss 1 plays on.
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Zel DirectSound");
-    EXPECT_TRUE(prompter().boxes()[0].text.contains("Buss 2 (\"Desk Right\")")) << prompter().boxes()[0].text.toStdString();
+    const QString text = prompter().boxes()[0].text;
+    EXPECT_TRUE(text.contains("Buss 2 (\"Desk Right\")") && text.contains("Buss 3 (\"Booth\")")) << text.toStdString();
     EXPECT_FALSE(active(2));
     EXPECT_EQ(engine().autoArm[2], 0);
     EXPECT_EQ(cuePositions().currentCue, c1);
@@ -498,7 +500,8 @@ TEST_F(LostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAgainOnce
     // replace the buffers lost with it, and the next GO is heard there.
     restoreDevices();
     play2(2500);
-    ASSERT_FALSE(state().dsDevices.at(2)->lost());
+    ASSERT_FALSE(bussLost(2));
+    EXPECT_FALSE(bussLost(3));
     EXPECT_TRUE(state().lostBusses.empty());
     for (int p = 1; p <= 16; ++p) EXPECT_FALSE(playerOnLostDevice(p)) << p;
     if (settings().softwareSync) {
