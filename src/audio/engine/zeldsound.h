@@ -138,7 +138,8 @@ void releaseSoundRoot();
 // A device can go away while open. The engine finds it (lostBussesFound), the
 // wave engine stops the players on it and reports it once, the other busses
 // play on, a play on its buss does nothing, and reopenLostDevices opens it
-// again once it is back. Nothing here waits for a server or opens a box.
+// again once it is back. Nothing here opens a box or waits for a server that
+// does not answer (only the opening of one that has just answered).
 
 // Busses whose device was found lost since the last call, each listed once
 // and logged (the buss and the device named); from then on reopenLostDevices
