@@ -20,6 +20,8 @@ namespace zel {
 namespace {
 
 constexpr char kNoFile[] = "<No File Playing>";
+// How often the engine looks for devices lost and back.
+constexpr int kDeviceWatchMs = 250;
 
 int playerCount() { return zel::show().playerCount; }
 std::size_t ix(int p) { return static_cast<std::size_t>(p); }
@@ -63,6 +65,10 @@ void WaveEngine::dsplayerload() {
         dstr->setInterval(30);
         dstr->setEnabled(false);
         dstr->setHandler([this] { dstr_Timer(); });
+        deviceWatch = platform().timers().createPeriodic();
+        deviceWatch->setInterval(kDeviceWatchMs);
+        deviceWatch->setHandler([this] { deviceWatch_Timer(); });
+        deviceWatch->setEnabled(true);
         shownPlayer = 1;
         const int n = playerCount();
         ZelDSound::initEngineArrays(n);
@@ -87,6 +93,8 @@ void WaveEngine::dsplayerload() {
 
 void WaveEngine::cuePlay() {
     std::vector<int16_t> held;
+    // A device lost since the last tick is handled before the pass plays on it.
+    attempt([&] { noticeLostDevices(); });
     try {
         syncList.assign(1, 0);
         const int16_t selected = cuePositions().selectedCue;
@@ -324,6 +332,9 @@ void WaveEngine::dstr_Timer() { DSTick(); }
 
 void WaveEngine::DSTick() {
     const Ticking ticking(ticking_);
+    // A player on a lost device stands still: it is stopped, never taken
+    // for ended (which would fire its auto-follow).
+    attempt([&] { noticeLostDevices(); });
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             if (!wp().playerActive.at(ix(p))) return;
@@ -346,6 +357,26 @@ void WaveEngine::showPlayerPosition() {
         elapsed = 0;
     }
     showPosition(playerTime(elapsed) + QStringLiteral(" / ") + playerTime(ps.lengthMins * 60 + ps.lengthSecs));
+}
+
+// ---- Lost devices ----------------------------------------------------------
+
+void WaveEngine::noticeLostDevices() {
+    const std::vector<ZelDSound::LostBuss> lost = ZelDSound::lostBussesFound();
+    if (lost.empty()) return;
+    for (int16_t p = 1; p <= kPlayerCount; ++p)
+        attempt([&] {
+            if (!wp().playerActive.at(ix(p)) || !ZelDSound::playerOnLostDevice(p)) return;
+            stopfileALL(p);
+            wp().playerFading.at(ix(p)) = false;
+        });
+    post([text = ZelDSound::lostDevicesText(lost)] { ZelDSound::showDeviceLoss(text); });
+}
+
+void WaveEngine::deviceWatch_Timer() {
+    const Ticking ticking(ticking_);
+    attempt([&] { noticeLostDevices(); });
+    attempt([&] { ZelDSound::reopenLostDevices(); });
 }
 
 // ---- Seams of later parts --------------------------------------------------

@@ -72,6 +72,12 @@ public:
     // Enables fadetimer when it is off. Fades that stood still while it was
     // off (all players paused) go on from where they stood.
     void enableFadeTimer();
+    // The device watch tick: finds devices that went away and opens them
+    // again once they are back, never waiting for a server.
+    void deviceWatch_Timer();
+    // Stops (disarmed) the players on devices found lost since the last
+    // look and posts the one box that reports them; the other players go on.
+    void noticeLostDevices();
 
     // ---- Player state ----
     int16_t shownPlayer = 1;  // the player the WavPlayer window shows
@@ -93,6 +99,7 @@ public:
     std::vector<int16_t> syncList;  // entry 0 a placeholder
     std::unique_ptr<PeriodicTimer> fadetimer;
     std::unique_ptr<PeriodicTimer> dstr;
+    std::unique_ptr<PeriodicTimer> deviceWatch;  // always on
 
     // ---- What the WavPlayer window shows ----
     struct Display {

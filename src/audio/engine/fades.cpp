@@ -197,6 +197,8 @@ void WaveEngine::autoFadePlayer(double fadeTime, int16_t player) {
 
 void WaveEngine::fadetimer_Timer() {
     const Ticking ticking(ticking_);
+    // A fade on a lost device ends with its player, never with an auto-follow.
+    attempt([&] { noticeLostDevices(); });
     bool any = false;
     const auto now = platform().clock().now();
     const std::chrono::nanoseconds interval = std::chrono::milliseconds(fadeInterval());

@@ -151,6 +151,12 @@ void loadWaveToBuffer(const QString& path, int player, int16_t& buss, int32_t st
     PlayerWave& w = wave(player);
     EngineState& st = state();
     WaveValues& v = waveValues();
+    if (bussLost(buss)) {
+        // The device's loss is reported once, by the wave engine, not at
+        // every play: the player stays as it was and makes no sound.
+        v.bufferReady = false;
+        return;
+    }
     closeFile(w);
     st.playerBuffers.at(std::size_t(player)).reset();
     v.bufferReady = false;

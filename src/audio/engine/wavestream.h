@@ -78,7 +78,8 @@ void initEngineArrays(int count);
 // virtual buss plays on the device of the buss it names, which the caller's
 // variable receives). Sets bufferReady and waveSeconds; the buffer is left
 // stopped. startOffset is a byte offset into the sound data; one outside the
-// data counts as 0.
+// data counts as 0. On a buss whose device is lost it does nothing but clear
+// bufferReady: the player keeps its buffer and file, and no box shows.
 void loadWaveToBuffer(const QString& path, int player, int16_t& buss, int32_t startOffset);
 // Checks a file as the file choice does: sets waveVerified, waveSeconds and
 // the player's wavDataSize; refusals show their box.

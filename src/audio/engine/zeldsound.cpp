@@ -8,10 +8,17 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "audio/engine/wavefile.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace zel::ZelDSound {
 
@@ -24,6 +31,14 @@ int playerCount() { return show().playerCount; }
 // Whether the players can play, for the main window's WavPlayer items.
 void announce(bool available, bool closed) { emit events().playersAvailable(available, closed); }
 
+// No buss is waiting for its device: the devices are opened anew or closed.
+// A probe still running finishes on its own, unread.
+void forgetLostBusses(EngineState& st) {
+    st.lostBusses.clear();
+    st.probe.reset();
+    st.reopenDelayMs = kReopenFirstMs;
+}
+
 // Every player's buffer and keep-alive buffer released, the list of devices
 // in use emptied.
 void discardBuffers(EngineState& st) {
@@ -31,6 +46,7 @@ void discardBuffers(EngineState& st) {
     st.playerBuffers.resize(static_cast<std::size_t>(playerCount()) + 1);
     st.devicesInUse.assign(1, 0);
     clearKeepAliveBuffers();
+    forgetLostBusses(st);
 }
 
 // The players' buffers are about to go: every player that runs is stopped
@@ -212,23 +228,32 @@ bool anyPlayerPlaying() {
     return false;
 }
 
-void startKeepAliveBuffers() {
-    EngineState& st = state();
+namespace {
+
+// The silent keep-alive buffer of a buss's device, not yet playing.
+void createKeepAlive(EngineState& st, int buss) {
     const int16_t optimize = settings().optimize;
     const int rate = optimize == 0 ? 22050 : optimize == 2 ? 48000 : 44100;
     st.bufferDesc.format = sound::PcmFormat{2, rate, 16};
     st.bufferDesc.lFlags = kBufferFlags;
     st.bufferDesc.lBufferBytes = kKeepAliveBytes;
     const std::vector<char> silence(kKeepAliveBytes, 0);
+    auto buffer = st.dsDevices.at(static_cast<std::size_t>(buss))
+                      ->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+    buffer->write(0, silence.data(), silence.size());
+    buffer->setVolume(sound::kVolumeMin);
+    st.keepAliveBuffers[static_cast<std::size_t>(buss)] = std::move(buffer);
+}
+
+}  // namespace
+
+void startKeepAliveBuffers() {
+    EngineState& st = state();
     for (std::size_t i = 1; i < st.devicesInUse.size(); ++i) {
         const int buss = st.devicesInUse[i];
         // Slots 1..16 only: a buss above 16 goes without one.
         if (buss < 1 || buss > kKeepAliveSlots) continue;
-        auto buffer = st.dsDevices.at(static_cast<std::size_t>(buss))
-                          ->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
-        buffer->write(0, silence.data(), silence.size());
-        buffer->setVolume(sound::kVolumeMin);
-        st.keepAliveBuffers[static_cast<std::size_t>(buss)] = std::move(buffer);
+        createKeepAlive(st, buss);
     }
     for (auto& buffer : st.keepAliveBuffers)
         if (buffer) buffer->play(true);
@@ -244,8 +269,173 @@ void releaseSoundRoot() {
     st.playerBuffers.clear();
     st.dsDevices.clear();
     st.devicesInUse.assign(1, 0);
+    forgetLostBusses(st);
     // With the devices gone nothing can play.
     setAvailable(false);
+}
+
+// ---- Lost devices ----------------------------------------------------------
+
+struct DeviceProbe {
+    std::atomic<bool> done{false};
+    std::vector<sound::DeviceInfo> devices;  // written before done, read after
+};
+
+namespace {
+
+// The buss a buss's players play on: a virtual buss names it.
+int16_t deviceBuss(int16_t buss) {
+    const auto& table = show().bussTable;
+    if (buss >= 1 && static_cast<std::size_t>(buss) < table.size() && table[static_cast<std::size_t>(buss)].isVirtual)
+        return table[static_cast<std::size_t>(buss)].deviceIndex;
+    return buss;
+}
+
+QString bussNameOf(int16_t buss) {
+    const auto& table = show().bussTable;
+    if (buss >= 1 && static_cast<std::size_t>(buss) < table.size() &&
+        !table[static_cast<std::size_t>(buss)].bussName.isEmpty())
+        return table[static_cast<std::size_t>(buss)].bussName;
+    return QStringLiteral("Buss ") + QString::number(buss);
+}
+
+QString named(const LostBuss& b) { return b.bussName + QStringLiteral(" (\"") + b.description + QLatin1Char('"') + QLatin1Char(')'); }
+
+// Runs the backend's detached enumeration on a thread of its own; the
+// probe's owner reads the answer once done is set.
+std::shared_ptr<DeviceProbe> startProbe(std::function<std::vector<sound::DeviceInfo>()> enumerate) {
+    auto probe = std::make_shared<DeviceProbe>();
+    std::thread([probe, enumerate = std::move(enumerate)] {
+        try {
+            probe->devices = enumerate();
+        } catch (...) {
+            // No answer counts as no device; the next attempt asks again.
+            logSkipped();
+            probe->devices.clear();
+        }
+        probe->done.store(true, std::memory_order_release);
+    }).detach();
+    return probe;
+}
+
+// Opens the lost buss's device again; false (logged) when it cannot.
+bool reopen(EngineState& st, const LostBuss& lost) {
+    try {
+        auto device = soundRoot().createDevice(lost.identity);
+        device->setCooperativeLevel();
+        // Idle players whose buffers went with the device get placeholders
+        // on it (players on a lost device were stopped when it was found),
+        // all made before anything changes.
+        st.bufferDesc.lFlags = kBufferFlags;
+        st.bufferDesc.lBufferBytes = kPlaceholderBytes;
+        const WavePlayers& wp = wavePlayers();
+        std::vector<std::pair<std::size_t, std::unique_ptr<sound::SoundBuffer>>> placeholders;
+        for (std::size_t p = 1; p <= static_cast<std::size_t>(playerCount()) && p < st.playerBuffers.size(); ++p) {
+            const auto& buffer = st.playerBuffers[p];
+            if (wp.playerActive.at(p) || (buffer && !buffer->lost())) continue;
+            placeholders.emplace_back(p, device->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format));
+        }
+        const auto slot = static_cast<std::size_t>(lost.buss);
+        st.dsDevices.at(slot) = std::move(device);
+        for (auto& [p, buffer] : placeholders) st.playerBuffers[p] = std::move(buffer);
+        if (settings().softwareSync && lost.buss <= kKeepAliveSlots)
+            attempt([&] {
+                createKeepAlive(st, lost.buss);
+                st.keepAliveBuffers[slot]->play(true);
+            });
+        return true;
+    } catch (...) {
+        logSkipped();
+        return false;
+    }
+}
+
+}  // namespace
+
+std::vector<LostBuss> lostBussesFound() {
+    EngineState& st = state();
+    std::vector<LostBuss> found;
+    for (std::size_t i = 1; i < st.devicesInUse.size(); ++i) {
+        const int16_t buss = st.devicesInUse[i];
+        const auto& device = st.dsDevices.at(static_cast<std::size_t>(buss));
+        if (!device || !device->lost()) continue;
+        if (std::any_of(st.lostBusses.begin(), st.lostBusses.end(), [&](const LostBuss& b) { return b.buss == buss; }))
+            continue;
+        LostBuss b{buss, bussNameOf(buss), QString::fromStdString(device->info().description), device->info().identity};
+        writeLog("zel.audio", LogLevel::Warning,
+                 QStringLiteral("The sound device of ") + named(b) +
+                     QStringLiteral(" is lost: its players stop; it is opened again once it is back"));
+        if (st.lostBusses.empty()) {
+            st.reopenDelayMs = kReopenFirstMs;
+            st.nextReopenMs = platform().clock().nowMs() + kReopenFirstMs;
+        }
+        st.lostBusses.push_back(b);
+        found.push_back(std::move(b));
+    }
+    return found;
+}
+
+bool bussLost(int16_t buss) {
+    const EngineState& st = state();
+    const int16_t d = deviceBuss(buss);
+    if (d < 1 || static_cast<std::size_t>(d) >= st.dsDevices.size()) return false;
+    const auto& device = st.dsDevices[static_cast<std::size_t>(d)];
+    return device && device->lost();
+}
+
+bool playerOnLostDevice(int player) {
+    const auto& buffers = state().playerBuffers;
+    if (player < 1 || static_cast<std::size_t>(player) >= buffers.size()) return false;
+    const auto& buffer = buffers[static_cast<std::size_t>(player)];
+    return buffer && buffer->lost();
+}
+
+std::vector<LostBuss> reopenLostDevices() {
+    EngineState& st = state();
+    if (st.lostBusses.empty()) return {};
+    const std::int64_t now = platform().clock().nowMs();
+    std::vector<sound::DeviceInfo> devices;
+    if (st.probe) {
+        if (!st.probe->done.load(std::memory_order_acquire)) return {};
+        devices = std::move(st.probe->devices);
+        st.probe.reset();
+    } else {
+        if (now < st.nextReopenMs) return {};
+        if (auto enumerate = soundRoot().detachedEnumeration()) {
+            st.probe = startProbe(std::move(enumerate));
+            return {};
+        }
+        devices = soundRoot().enumerate();
+    }
+    std::vector<LostBuss> back;
+    std::erase_if(st.lostBusses, [&](const LostBuss& lost) {
+        const bool present = std::any_of(devices.begin(), devices.end(),
+                                         [&](const sound::DeviceInfo& d) { return d.identity == lost.identity; });
+        if (!present || !reopen(st, lost)) return false;
+        writeLog("zel.audio", LogLevel::Info,
+                 QStringLiteral("The sound device of ") + named(lost) + QStringLiteral(" is back: the buss plays again"));
+        back.push_back(lost);
+        return true;
+    });
+    if (!st.lostBusses.empty()) {
+        st.nextReopenMs = now + st.reopenDelayMs;
+        st.reopenDelayMs = std::min(st.reopenDelayMs * 2, kReopenLongestMs);
+    }
+    return back;
+}
+
+QString lostDevicesText(const std::vector<LostBuss>& lost) {
+    QStringList names;
+    for (const LostBuss& b : lost) names << named(b);
+    return QStringLiteral("Sound device lost: ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(". Its players were stopped; the other busses play on, and it plays again by itself "
+                          "once the device is back.");
+}
+
+void showDeviceLoss(const QString& text) {
+    attempt([&] {
+        declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, QString::fromLatin1(kDSoundTitle));
+    });
 }
 
 // ---- Levels, pans and the output mute --------------------------------------

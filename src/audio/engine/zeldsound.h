@@ -28,6 +28,10 @@ inline constexpr int kBufferFlags = 0x180C0;
 inline constexpr std::size_t kPlaceholderBytes = 10000;
 inline constexpr std::size_t kKeepAliveBytes = 15000;
 inline constexpr int kKeepAliveSlots = 16;
+// A lost device is tried again this long after its loss, then at doubling
+// intervals up to the longest.
+inline constexpr int kReopenFirstMs = 250;
+inline constexpr int kReopenLongestMs = 2000;
 
 // How the next buffer is made. The format keeps the last value written into
 // it (the last loaded file's, or the keep-alive format); all zero at first.
@@ -36,6 +40,18 @@ struct BufferDesc {
     std::size_t lBufferBytes = 0;
     sound::PcmFormat format;
 };
+
+// A buss whose device went away while open (its server died, its card was
+// unplugged): its players are silent until the device is opened again.
+struct LostBuss {
+    int16_t buss = 0;
+    QString bussName;         // "Buss 2"
+    QString description;      // the device's, as it was opened
+    std::string identity;     // what it is opened by again
+};
+
+// An enumeration running on a helper thread for the reopen watch.
+struct DeviceProbe;
 
 struct EngineState {
     // One device per buss number (0..upper bound of the buss table); element
@@ -55,6 +71,12 @@ struct EngineState {
     double savedMasterLevel = 1.0;
     // The engine has an open device and can play.
     bool available = false;
+    // Busses whose device is lost, in the order they were found, and when
+    // the next attempt to open them again is due (platform clock, ms).
+    std::vector<LostBuss> lostBusses;
+    std::int64_t nextReopenMs = 0;
+    int reopenDelayMs = kReopenFirstMs;
+    std::shared_ptr<DeviceProbe> probe;
 };
 
 EngineState& state();
@@ -111,6 +133,34 @@ void startKeepAliveBuffers();
 void clearKeepAliveBuffers();
 // Program end: every buffer and device of the engine closed.
 void releaseSoundRoot();
+
+// ---- Lost devices ----------------------------------------------------------
+// A device can go away while open. The engine finds it (lostBussesFound), the
+// wave engine stops the players on it and reports it once, the other busses
+// play on, a play on its buss does nothing, and reopenLostDevices opens it
+// again once it is back. Nothing here opens a box or waits for a server that
+// does not answer (only the opening of one that has just answered).
+
+// Busses whose device was found lost since the last call, each listed once
+// and logged (the buss and the device named); from then on reopenLostDevices
+// tries them.
+std::vector<LostBuss> lostBussesFound();
+// The device a buss plays on (a virtual buss: the one of the buss it names)
+// is lost.
+bool bussLost(int16_t buss);
+// The player's buffer is on a device that is lost.
+bool playerOnLostDevice(int player);
+// When an attempt is due, and only then: looks for the lost devices (on a
+// helper thread where the backend allows it, the answer taken at a later
+// call) and opens again each one that is present, with placeholders for the
+// idle players whose buffers were lost and its keep-alive buffer. Returns
+// the busses that play again; the others are tried later, less often.
+std::vector<LostBuss> reopenLostDevices();
+// The box text naming the busses and devices lost.
+QString lostDevicesText(const std::vector<LostBuss>& lost);
+// The box: "Zel DirectSound", exclamation icon. Never from a time-critical
+// handler: post it.
+void showDeviceLoss(const QString& text);
 
 // ---- Levels, pans and the output mute --------------------------------------
 

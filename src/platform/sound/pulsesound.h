@@ -35,6 +35,11 @@ public:
     // Default sink first, the others in order of their names.
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+    // A connection attempt to a server that hangs waits for its timeout:
+    // it may run on a helper thread (each call has its own main loop).
+    std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override {
+        return [server = server_] { return PulseSystem(server).enumerate(); };
+    }
 
 private:
     const char* server() const { return server_.empty() ? nullptr : server_.c_str(); }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ public:
     // -10000 (left only) to 10000 (right only); read back as set.
     void setPan(int pan);
     int pan() const { return pan_; }
+    // The device it plays on has gone (server gone, sink removed): it is silent for good.
+    bool lost() const { return core_->lost(); }
 
 private:
     void send(std::uint64_t seq);
@@ -164,6 +167,12 @@ public:
     virtual std::vector<DeviceInfo> enumerate() = 0;
     // Opens a device by its identity text; throws SoundError when it cannot.
     virtual std::unique_ptr<SoundDevice> createDevice(const std::string& identity) = 0;
+    // The same enumeration as a call of its own, sharing nothing with this
+    // object, that may run on any thread: a watcher asks it whether a server
+    // that went away is back without the UI thread waiting for a server
+    // that does not answer. Empty when the backend's enumeration must stay
+    // on the caller's thread (then it returns at once when no server is there).
+    virtual std::function<std::vector<DeviceInfo>()> detachedEnumeration() const { return {}; }
 };
 
 // The backend named by name ("pulse", "jack" or "offline"); an empty name

@@ -9,7 +9,10 @@
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -412,6 +415,134 @@ TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
     EXPECT_EQ(engine().fadetimer->interval(), 50);
     EXPECT_FALSE(active(1));
     EXPECT_EQ(engine().autoArm[1], 0);
+}
+
+// A show on three busses whose second and third devices go away and come
+// back, as a sound server that dies and is restarted.
+class LostDeviceTest : public CuePlayTest {
+protected:
+    void SetUp() override {
+        CuePlayTest::SetUp();
+        show().newBussTable = bussTable({device("Desk Left", 1), device("Desk Right", 2), device("Booth", 3)});
+        ASSERT_EQ(reInitSoundDevices(), -1);
+        show().bussTable = show().newBussTable;
+    }
+    // Renders both busses' devices (buss 2 into rec2) while time passes,
+    // and runs what the ticks posted.
+    void play2(int64_t ms) {
+        for (int64_t t = 0; t < ms; t += 30) {
+            for (float v : out(2).render(48 * 30)) rec2.push_back(int32_t(std::lround(v * 32768.0)));
+            run(30);
+            QCoreApplication::processEvents();
+        }
+    }
+    static bool heard(const std::vector<int32_t>& r, std::size_t lastFrames) {
+        const std::size_t from = r.size() > lastFrames * 2 ? r.size() - lastFrames * 2 : 0;
+        return std::any_of(r.begin() + std::ptrdiff_t(from), r.end(), [](int32_t v) { return v != 0; });
+    }
+    void restoreDevices() {
+        offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Desk Right", "desk_right", 48000},
+                              {"Booth", "booth", 44100}});
+    }
+    std::vector<int32_t> rec2;
+};
+
+TEST_F(LostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAgainOnceTheDeviceIsBack) {
+    const int16_t c1 = addCue("1.00");
+    const int16_t c2 = addCue("2.00");
+    const int16_t c3 = addCue("3.00");
+    const QString tone = file("t.wav", wav(Fmt{}, constant(10 * 48000, 1000, 1000)));
+    play(c1, 1, tone).loop = true;
+    // A short file sits whole in its buffer, armed to follow on at its end.
+    WavEvent& armed = play(c1, 2, file("s.wav", wav(Fmt{}, constant(24000, 700, 700))));
+    armed.output = 1, armed.loop = true, armed.autoFollow = true;
+    play(c2, 3, tone).output = 1;
+    play(c2, 4, tone);
+    play(c3, 5, tone).output = 1;
+    showCues();
+    list->cueadvance();
+    play2(300);
+    ASSERT_TRUE(active(1) && active(2));
+    ASSERT_TRUE(heard(rec2, 4800));
+
+    offline().loseDevice("desk_right");
+    offline().loseDevice("booth");
+    play2(300);
+    // One box names the busses and their devices; the player stopped
+    // without following on; buss 1 plays on.
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, "Zel DirectSound");
+    const QString text = prompter().boxes()[0].text;
+    EXPECT_TRUE(text.contains("Buss 2 (\"Desk Right\")") && text.contains("Buss 3 (\"Booth\")")) << text.toStdString();
+    EXPECT_FALSE(active(2));
+    EXPECT_EQ(engine().autoArm[2], 0);
+    EXPECT_EQ(cuePositions().currentCue, c1);
+    EXPECT_TRUE(active(1));
+    EXPECT_TRUE(heard(rec, 4800));
+
+    // A GO during the outage plays what it can and opens nothing.
+    list->cueadvance();
+    play2(600);
+    EXPECT_EQ(cuePositions().currentCue, c2);
+    EXPECT_FALSE(active(3));
+    EXPECT_TRUE(active(4));
+    EXPECT_TRUE(active(1));
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    const auto lostLines = [&] {
+        const auto lines = log().lines();
+        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& l) {
+            return l.level == LogLevel::Warning && l.text.contains("Buss 2 (\"Desk Right\")");
+        });
+    };
+    EXPECT_EQ(lostLines(), 1);
+
+    // The device returns: the buss is opened again by itself, placeholders
+    // replace the buffers lost with it, and the next GO is heard there.
+    restoreDevices();
+    play2(2500);
+    ASSERT_FALSE(bussLost(2));
+    EXPECT_FALSE(bussLost(3));
+    EXPECT_TRUE(state().lostBusses.empty());
+    for (int p = 1; p <= 16; ++p) EXPECT_FALSE(playerOnLostDevice(p)) << p;
+    if (settings().softwareSync) {
+        ASSERT_TRUE(state().keepAliveBuffers[2]);
+        EXPECT_FALSE(state().keepAliveBuffers[2]->lost());
+    }
+    rec2.clear();
+    list->cueadvance();
+    play2(300);
+    EXPECT_TRUE(active(5));
+    EXPECT_TRUE(heard(rec2, 4800));
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(lostLines(), 1);
+}
+
+TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilItOpens) {
+    const int16_t c = addCue("1.00");
+    play(c, 1, file("t.wav", wav(Fmt{}, constant(48000 * 4, 1000, 1000)))).output = 1;
+    fire(c);
+    play2(60);
+    offline().setCreateFails("desk_right", true);
+    offline().loseDevice("desk_right");
+    restoreDevices();  // listed again at once, yet it will not open
+    const auto attempts = [&] { return int(log().skips().size()); };
+    play2(90);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    // Tried after 0.25 s, then 0.5, 1 and 2 s apart, and every 2 s from then on.
+    play2(3900);
+    EXPECT_GE(attempts(), 3);
+    EXPECT_LE(attempts(), 4);
+    const int before = attempts();
+    play2(10020);
+    EXPECT_GE(attempts() - before, 4);
+    EXPECT_LE(attempts() - before, 6);
+    EXPECT_TRUE(bussLost(2));
+
+    offline().setCreateFails("desk_right", false);
+    play2(2100);
+    EXPECT_FALSE(bussLost(2));
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    expectSkipped(attempts());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // As an operator would: a show of three cues with wave files, GO three
-// times, and the sound taken from the PulseAudio null sink's monitor.
+// times, and the sound taken from the PulseAudio null sink's monitor; and a
+// show whose second buss's sound server dies and is started again.
 
 #include "audio/engine/enginetest.h"
 #include "audio/engine/wavestream.h"
 #include "core/positions.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
+#include "platform/sound/jacksound.h"
 #include "platform/sound/pulsesound.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
@@ -14,7 +16,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace zel::test {
 namespace {
@@ -47,11 +51,16 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
+            QElapsedTimer step;
+            step.start();
             QCoreApplication::processEvents();
-            QThread::msleep(10);
             time().advance(10);
+            longestStepMs = std::max(longestStepMs, step.elapsed());
+            QThread::msleep(10);
         }
     }
+    // The longest the event handlers and timers of one step of live() took.
+    qint64 longestStepMs = 0;
 };
 
 TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
@@ -120,6 +129,140 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     EXPECT_LT(levels.back(), 1e-4);
     EXPECT_LT(levels[levels.size() - 2], 1e-4);
 }
+
+// Devices of two servers as one system: busses on the test servers'
+// PulseAudio stay, busses on a private server may lose it. Identities of the
+// two never clash (sinks of the test server, the private sink or JACK's
+// "system"): a device is opened on the server that lists it.
+class TwoServers : public sound::SoundSystem {
+public:
+    TwoServers(std::unique_ptr<sound::SoundSystem> stays, std::unique_ptr<sound::SoundSystem> dies)
+        : stays_(std::move(stays)), dies_(std::move(dies)) {}
+    std::string backendName() const override { return "two servers"; }
+    std::vector<sound::DeviceInfo> enumerate() override { return join(stays_->enumerate(), dies_->enumerate()); }
+    std::unique_ptr<sound::SoundDevice> createDevice(const std::string& identity) override {
+        for (const sound::DeviceInfo& d : dies_->enumerate())
+            if (d.identity == identity) return dies_->createDevice(identity);
+        return stays_->createDevice(identity);
+    }
+    std::function<std::vector<sound::DeviceInfo>()> detachedEnumeration() const override {
+        auto a = stays_->detachedEnumeration(), b = dies_->detachedEnumeration();
+        if (!a || !b) return {};
+        return [a, b] { return join(a(), b()); };
+    }
+
+private:
+    static std::vector<sound::DeviceInfo> join(std::vector<sound::DeviceInfo> a, const std::vector<sound::DeviceInfo>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    std::unique_ptr<sound::SoundSystem> stays_, dies_;
+};
+
+// The kind of the private server that dies: "pulse" or "jack".
+class LostServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    // Starts the private server (on the same folder or name when called again).
+    bool startServer() {
+        if (GetParam() == "pulse") return server_.startPulse();
+        // A name of this test process's own: two runs never share JACK's registry entries.
+        return server_.startJack("zeltest-lost-" + std::to_string(getpid()));
+    }
+    std::unique_ptr<sound::SoundSystem> privateSystem() {
+        if (GetParam() == "pulse") return std::make_unique<sound::PulseSystem>(server_.address());
+        return std::make_unique<sound::JackSystem>(server_.address());
+    }
+    // A member, so the engine's devices are closed (at tear-down) while the
+    // server still runs, and only then is it stopped.
+    PrivateServer server_;
+};
+
+TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlaysAgainOnceItIsBack) {
+    auto stays = std::make_unique<sound::PulseSystem>();
+    ZEL_REQUIRE_SERVER(!stays->enumerate().empty(), "the PulseAudio test server");
+    ZEL_REQUIRE_SERVER(startServer(), GetParam());
+    auto dies = privateSystem();
+    std::vector<sound::DeviceInfo> own;
+    ASSERT_TRUE(waitFor([&] { return !(own = dies->enumerate()).empty(); }, 10000));
+    platform().setSound(std::make_unique<TwoServers>(std::move(stays), std::move(dies)));
+    ZelDSound::initDirectSound();
+    ASSERT_TRUE(ZelDSound::dsAvailable());
+    BussEntry a, b;
+    a.deviceName = "Zel Null A", a.deviceIndex = 1;
+    b.deviceName = QString::fromStdString(own[0].description), b.deviceIndex = 3;
+    show().newBussTable = bussTable({a, b});
+    ASSERT_EQ(ZelDSound::reInitSoundDevices(), -1);
+    show().bussTable = show().newBussTable;
+    ASSERT_EQ(ZelDSound::state().dsDevices.at(2)->info().identity, own[0].identity);
+
+    QTemporaryDir dir;
+    Show& s = show();
+    std::vector<int16_t> cues;
+    for (const char* n : {"1.00", "2.00", "3.00"}) {
+        cues.push_back(appendCue(s, n, "Cue"));
+        cue(s, cues.back()).wavRow = takeWavRow(s);
+    }
+    const QString tone = toneFile(dir, "tone.wav", 440, 3);
+    auto put = [&](int16_t c, int p, int buss) {
+        WavEvent& e = s.wavEvents(p, cue(s, c).wavRow);
+        e.title = "tone.wav", e.path = tone, e.output = int16_t(buss - 1);
+        e.loop = true;
+    };
+    put(cues[0], 1, 1), put(cues[0], 2, 2);
+    put(cues[1], 3, 2), put(cues[1], 4, 1);
+    put(cues[2], 5, 2);
+    auto* list = reg().get<clist>(WindowId::clist);
+    waveEngine();
+    list->UpdateCuelist();
+    // A player plays while its buffer's cursor moves on the server (a null
+    // sink may take its audio in blocks of a second or more).
+    auto moving = [&](int p) {
+        const std::size_t before = ZelDSound::playerBuffer(p).position();
+        QElapsedTimer waited;
+        waited.start();
+        while (ZelDSound::playerBuffer(p).position() == before && waited.elapsed() < 4000) live(30);
+        return wavePlayers().playerActive[std::size_t(p)] && ZelDSound::playerBuffer(p).position() != before;
+    };
+
+    list->cueadvance();
+    live(300);
+    ASSERT_TRUE(moving(1));
+    ASSERT_TRUE(moving(2));
+
+    longestStepMs = 0;
+    server_.kill();
+    QElapsedTimer t;
+    t.start();
+    while (prompter().boxes().empty() && t.elapsed() < 10000) live(30);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    const QString text = prompter().boxes()[0].text;
+    EXPECT_TRUE(text.contains("Buss 2 (\"" + QString::fromStdString(own[0].description) + "\")")) << text.toStdString();
+    EXPECT_FALSE(wavePlayers().playerActive[2]);
+    EXPECT_TRUE(moving(1));
+
+    // GO during the outage: buss 1 plays, buss 2 stays silent, no box.
+    list->cueadvance();
+    live(300);
+    EXPECT_FALSE(wavePlayers().playerActive[3]);
+    EXPECT_TRUE(moving(4));
+    EXPECT_TRUE(moving(1));
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+
+    // Looking for the server while it is gone never held the UI thread.
+    EXPECT_LT(longestStepMs, 1000);
+    ASSERT_TRUE(startServer());
+    t.restart();
+    while (ZelDSound::bussLost(2) && t.elapsed() < 15000) live(30);
+    ASSERT_FALSE(ZelDSound::bussLost(2)) << "buss 2 was not opened again";
+    list->cueadvance();
+    live(300);
+    EXPECT_TRUE(moving(5));
+    EXPECT_TRUE(moving(4));
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "jack"),
+                         [](const auto& info) { return info.param == "pulse" ? "Pulse" : "Jack"; });
 
 }  // namespace
 }  // namespace zel::test

@@ -64,11 +64,13 @@ public:
         return proc_.waitForStarted(10000);
     }
 
-    // Give each test one fixed name. JACK keeps at most eight servers in a
-    // registry that outlives them and frees a dead server's entry only when
-    // a server of the same name starts: a server a test kills (or a test
-    // killed by its timeout) under a new name each run would fill it for
-    // good. Device tests take turns, so a fixed name cannot clash.
+    // JACK keeps at most eight servers in a registry that outlives them and
+    // frees a dead server's entry only when a server of the same name
+    // starts (scripts/test-servers empties it while no jackd runs). A test
+    // that kills its server starts it again under the same name and stops
+    // it with terminate() at the end. Either one fixed name per test (device
+    // tests take turns) or a name with the test process's pid, so two runs
+    // never share an entry.
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
