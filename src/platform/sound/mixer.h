@@ -20,6 +20,7 @@
 // the published cursor are never read again, and released memory is never
 // restored by a rewind.
 
+#include "platform/sound/sinckernel.h"
 #include "platform/sound/soundtypes.h"
 
 #include <atomic>
@@ -40,6 +41,8 @@ struct BufferMemory {
     int blockAlign = 0;
     std::int64_t frames = 0;   // whole frames in the buffer (a trailing partial frame is never played)
     std::uint64_t step = 0;    // source frames per device frame, 32.32 fixed point
+    // The resampling kernel when the rates differ, else null.
+    std::shared_ptr<const SincKernel> kernel;
 };
 
 class Mixer {
@@ -140,9 +143,11 @@ private:
     void publishFrom(const Checkpoint& c);
     void mixBlock(float* left, float* right, int frames);
     void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
-    // Mixes up to frames frames; true when a buffer played once reached its end.
-    template <int Bits, int Channels, bool Resample>
+    // Mix up to frames frames; true when a buffer played once reached its end.
+    template <int Bits, int Channels>
     bool mixFrames(Voice& v, float* left, float* right, int frames);
+    template <int Bits, int Channels>
+    bool mixResampled(Voice& v, float* left, float* right, int frames);
 
     int sampleRate_;
     std::vector<Command> ring_;
@@ -161,6 +166,9 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;
     std::atomic<std::uint64_t> framesRendered_{0};
     std::vector<float> scratchL_, scratchR_;
+    // The source frames one resampled voice reads in a block, decoded.
+    static constexpr int kSourceScratch = 8192;
+    std::vector<float> sourceL_, sourceR_;
 };
 
 }  // namespace zel::sound
