@@ -29,6 +29,7 @@ Mixer::Mixer(int sampleRate)
         pubPosition_[i].store(0);
         pubEnded_[i].store(0);
     }
+    SincKernel::prepare(sampleRate);
 }
 
 void Mixer::gains(int volume, int pan, float& left, float& right) {

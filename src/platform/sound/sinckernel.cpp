@@ -20,7 +20,7 @@ double besselI0(double x) {
     for (int k = 1; k < 200; ++k) {
         term *= q / (double(k) * k);
         sum += term;
-        if (term < sum * 1e-17) break;
+        if (term < sum * 1e-12) break;
     }
     return sum;
 }
@@ -43,25 +43,26 @@ SincKernel::SincKernel(double ratio) {
         return rho * (a == 0.0 ? 1.0 : std::sin(a) / a) * window;
     };
 
-    // Phases 0..kPhases, each normalised to a gain of exactly 1 at 0 Hz.
+    // Phases 0..kPhases, each normalised to a gain of exactly 1 at 0 Hz;
+    // each stored row holds a phase and its difference to the next one.
     const auto n = static_cast<std::size_t>(taps_);
-    std::vector<double> rows((kPhases + 1) * n);
-    for (int p = 0; p <= kPhases; ++p) {
+    auto phase = [&](int p, std::vector<double>& row) {
         const double t = double(p) / kPhases;
-        double* row = rows.data() + static_cast<std::size_t>(p) * n;
-        for (int j = 0; j < taps_; ++j) row[j] = h(t + before() - j);
-        const double sum = std::accumulate(row, row + n, 0.0);
-        for (std::size_t j = 0; j < n; ++j) row[j] /= sum;
-    }
+        for (int j = 0; j < taps_; ++j) row[static_cast<std::size_t>(j)] = h(t + before() - j);
+        const double sum = std::accumulate(row.begin(), row.end(), 0.0);
+        for (double& c : row) c /= sum;
+    };
+    std::vector<double> a(n), b(n);
+    phase(0, a);
     table_.resize(static_cast<std::size_t>(kPhases) * 2 * n);
     for (int p = 0; p < kPhases; ++p) {
-        const double* a = rows.data() + static_cast<std::size_t>(p) * n;
-        const double* b = a + n;
+        phase(p + 1, b);
         float* out = table_.data() + static_cast<std::size_t>(p) * 2 * n;
         for (std::size_t j = 0; j < n; ++j) {
             out[j] = static_cast<float>(a[j]);
             out[n + j] = static_cast<float>(b[j] - a[j]);
         }
+        a.swap(b);
     }
 }
 
@@ -79,6 +80,11 @@ std::shared_ptr<const SincKernel> SincKernel::forRates(int sourceRate, int devic
     auto& k = cache[key];
     if (!k) k = std::make_shared<const SincKernel>(double(key.first) / key.second);
     return k;
+}
+
+void SincKernel::prepare(int deviceRate) {
+    for (int rate : {8000, 44100, 48000, 88200, 96000, 176400, 192000})
+        if (rate != deviceRate) forRates(rate, deviceRate);
 }
 
 }  // namespace zel::sound

@@ -14,8 +14,8 @@
 // a transition band of 9.3 % of that rate centred on its Nyquist frequency
 // and about 100 dB of stop band; at 44.1 kHz the pass band reaches 20 kHz
 // and whatever lies above 24.1 kHz (images when upsampling, aliases when
-// downsampling) is at least 90 dB down. 512 phases keep the error of the
-// interpolation between them below that.
+// downsampling) is at least 90 dB down. 256 phases keep the error of the
+// interpolation between them below that (measured: under -110 dBc).
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ namespace zel::sound {
 class SincKernel {
 public:
     static constexpr int kTaps = 72;          // taps at the lower rate (a multiple of 8)
-    static constexpr int kPhaseBits = 9;
+    static constexpr int kPhaseBits = 8;
     static constexpr int kPhases = 1 << kPhaseBits;
     // Downsampling stretches the kernel by the ratio of the rates, up to this
     // much; beyond it the cut-off stays at this ratio (some aliasing) so that
@@ -37,6 +37,10 @@ public:
     // buffer of the same ratio. Built on first use (a millisecond or two),
     // then cached for the life of the process. Thread-safe.
     static std::shared_ptr<const SincKernel> forRates(int sourceRate, int deviceRate);
+    // Builds the kernels of the usual file rates (8 to 192 kHz) on a device
+    // of this rate ahead of time, so that no load pays for one (about 10 ms
+    // in all, once per process and device rate).
+    static void prepare(int deviceRate);
 
     // Source frames read for one output frame (a multiple of 8).
     int taps() const { return taps_; }

@@ -139,5 +139,33 @@ TEST(Resampling, ImagesAndAliasesStay90dBDownAndThePassBandIsFlat) {
     }
 }
 
+TEST(Resampling, ASeekSoundsTheSameWhateverPlayedBefore) {
+    // The kernel reads the frames around the cursor, before it included:
+    // nothing carried over from what played before may change the result.
+    for (int rate : {44100, 96000}) {
+        const auto bytes = pcm16(rate, 2, [&](int f, int c) {
+            return static_cast<int>(12000 * std::sin(0.37 * f + c) + 9000 * std::sin(0.011 * f * (c + 1)));
+        });
+        BufferMemory memory(bytes.size(), PcmFormat{2, rate, 16}, kDeviceRate);
+        memory.bytes = bytes;
+        auto seekThenRender = [&](int playedBefore) {
+            Mixer mixer(kDeviceRate);
+            mixer.attach(0, &memory, 0, 0);
+            mixer.play(0, false, 1);
+            mixer.publish();
+            std::vector<float> out(2 * 700);
+            if (playedBefore > 0) mixer.renderInterleaved(out.data(), playedBefore);
+            mixer.setPosition(0, 5000);
+            mixer.publish();
+            mixer.renderInterleaved(out.data(), 700);
+            EXPECT_EQ(mixer.positionFrames(0), 5000 + static_cast<std::int64_t>((700 * memory.step) >> 32));
+            return out;
+        };
+        const auto fresh = seekThenRender(0);
+        EXPECT_GT(rms(fresh, 0, 0, 700), 0.1) << rate;
+        for (int before : {1, 333, 700}) EXPECT_EQ(seekThenRender(before), fresh) << rate << " after " << before;
+    }
+}
+
 }  // namespace
 }  // namespace zel::sound
