@@ -9,7 +9,9 @@
 // commands of one batch (for instance several plays issued back to back) take
 // effect at the same frame of the same render call. Sample bytes are written
 // by the control thread straight into the buffer memory, by contract only
-// into the part the play cursor has left.
+// into the part the play cursor has left, and (a buffer at another rate than
+// the device's being read around its cursor) by more than
+// SincKernel::framesBefore frames.
 //
 // History (for backends that keep a deep queue at the server and overwrite
 // what is queued but not yet heard): the render thread keeps the voices'

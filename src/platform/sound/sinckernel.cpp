@@ -27,12 +27,20 @@ double besselI0(double x) {
 
 }  // namespace
 
+int SincKernel::halfWidth(double ratio) {
+    const double rho = std::clamp(ratio, 1.0 / kMaxStretch, 1.0);
+    const int half = static_cast<int>(std::ceil(kTaps / (2.0 * rho) - 1e-9));
+    return (half + 3) / 4 * 4;
+}
+
+int SincKernel::framesBefore(int sourceRate, int deviceRate) {
+    if (sourceRate <= 0 || deviceRate <= 0 || sourceRate == deviceRate) return 0;
+    return halfWidth(std::min(1.0, double(deviceRate) / sourceRate)) - 1;
+}
+
 SincKernel::SincKernel(double ratio) {
     const double rho = std::clamp(ratio, 1.0 / kMaxStretch, 1.0);
-    cutoff_ = 0.5 * rho;
-    // Half the kernel's width in source frames, whole frames, taps a multiple of 8.
-    int half = static_cast<int>(std::ceil(kTaps / (2.0 * rho) - 1e-9));
-    half = (half + 3) / 4 * 4;
+    const int half = halfWidth(rho);
     taps_ = 2 * half;
     const double i0Beta = besselI0(kBeta);
     auto h = [&](double x) {

@@ -41,6 +41,10 @@ public:
     // of this rate ahead of time, so that no load pays for one (about 10 ms
     // in all, once per process and device rate).
     static void prepare(int deviceRate);
+    // Frames a voice of these rates reads before the frame its cursor lies
+    // in (0 at equal rates): what is written behind a playing cursor must
+    // stay that far from it.
+    static int framesBefore(int sourceRate, int deviceRate);
 
     // Source frames read for one output frame (a multiple of 8).
     int taps() const { return taps_; }
@@ -50,14 +54,13 @@ public:
     // differences to the coefficients of phase p + 1.
     const float* row(int p) const { return table_.data() + static_cast<std::size_t>(p) * 2 * taps_; }
 
-    // The kernel's cut-off as a fraction of the source rate (0.5 when upsampling).
-    double cutoff() const { return cutoff_; }
-
     explicit SincKernel(double ratio);  // ratio: device rate / source rate, at most 1 used
 
 private:
+    // Half the kernel's width in source frames for a ratio, whole frames, a multiple of 4.
+    static int halfWidth(double ratio);
+
     int taps_ = 0;
-    double cutoff_ = 0.5;
     std::vector<float> table_;
 };
 
