@@ -190,6 +190,19 @@ inline float sum4(F4 v) { return (v[0] + v[2]) + (v[1] + v[3]); }
 
 }  // namespace
 
+inline void Mixer::add(Voice& v, float l, float r, float& left, float& right) {
+    if (v.ramp > 0) {
+        v.gainL += v.stepL;
+        v.gainR += v.stepR;
+        if (--v.ramp == 0) {
+            v.gainL = v.targetL;
+            v.gainR = v.targetR;
+        }
+    }
+    left += l * v.gainL;
+    right += r * v.gainR;
+}
+
 template <int Bits, int Channels>
 bool Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
     const BufferMemory& m = *v.memory;
@@ -208,16 +221,7 @@ bool Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
         const std::uint8_t* p = data + static_cast<std::int64_t>(v.pos >> 32) * ba;
         const float l = decode<Bits>(p);
         const float r = mono ? l : decode<Bits>(p + sampleBytes);
-        if (v.ramp > 0) {
-            v.gainL += v.stepL;
-            v.gainR += v.stepR;
-            if (--v.ramp == 0) {
-                v.gainL = v.targetL;
-                v.gainR = v.targetR;
-            }
-        }
-        left[i] += l * v.gainL;
-        right[i] += r * v.gainR;
+        add(v, l, r, left[i], right[i]);
         v.pos += m.step;
         if (v.pos >= end) {
             if (!v.looping) return true;
@@ -302,16 +306,7 @@ bool Mixer::mixResampled(Voice& v, float* left, float* right, int frames) {
             }
             const float l = sum4(al0 + al1);
             const float r = mono ? l : sum4(ar0 + ar1);
-            if (v.ramp > 0) {
-                v.gainL += v.stepL;
-                v.gainR += v.stepR;
-                if (--v.ramp == 0) {
-                    v.gainL = v.targetL;
-                    v.gainR = v.targetR;
-                }
-            }
-            left[done + i] += l * v.gainL;
-            right[done + i] += r * v.gainR;
+            add(v, l, r, left[done + i], right[done + i]);
             u += step;
             if (u >= end && !v.looping) {
                 v.pos = u;

@@ -145,6 +145,8 @@ private:
     void publishFrom(const Checkpoint& c);
     void mixBlock(float* left, float* right, int frames);
     void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
+    // One frame of a voice into the output, its level gliding.
+    static void add(Voice& v, float l, float r, float& left, float& right);
     // Mix up to frames frames; true when a buffer played once reached its end.
     template <int Bits, int Channels>
     bool mixFrames(Voice& v, float* left, float* right, int frames);

@@ -96,6 +96,7 @@ struct Case {
     double hz;       // the file's tone
     bool audible;    // in the pass band: must come through at its level
     int loopFrames;  // 0: the file plays once; else a loop of this many frames
+    int channels = 2;
 };
 
 TEST(Resampling, ImagesAndAliasesStay90dBDownAndThePassBandIsFlat) {
@@ -110,14 +111,17 @@ TEST(Resampling, ImagesAndAliasesStay90dBDownAndThePassBandIsFlat) {
         {96000, 47003.1, false, 0},
         // A short loop (exactly 10 periods): the seam is as clean as the rest.
         {44100, 1000.0, true, 441},
+        // Mono: one channel read, both sides fed.
+        {44100, 15013.1, true, 0, 1}, {96000, 30011.3, false, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz file, " << c.hz << " Hz tone");
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz file of " << c.channels << " channels, " << c.hz
+                                        << " Hz tone");
         const int frames = c.loopFrames ? c.loopFrames : static_cast<int>(1.5 * c.rate);
-        const auto bytes = pcm16(frames, 2, [&](int f, int) {
+        const auto bytes = pcm16(frames, c.channels, [&](int f, int) {
             return static_cast<int>(std::lround(kPeak * 32768.0 * std::sin(2.0 * M_PI * c.hz * f / c.rate)));
         });
-        BufferMemory memory(bytes.size(), PcmFormat{2, c.rate, 16}, kDeviceRate);
+        BufferMemory memory(bytes.size(), PcmFormat{c.channels, c.rate, 16}, kDeviceRate);
         memory.bytes = bytes;
         Mixer mixer(kDeviceRate);
         mixer.attach(0, &memory, 0, 0);
