@@ -20,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -43,6 +45,15 @@ std::vector<std::uint8_t> sine16(int frames, int channels, int rate, double hz, 
 
 // ---- mixer cost: 16 stereo 16-bit players into one 48 kHz device, per 256-frame period ----
 
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The label gives the share of one core that rendering in real time takes,
+// from the CPU time of the rendering thread (a counter would print 0.2 % as
+// "200m", and one made a rate prints as seconds).
 void mixerPeriod(benchmark::State& state, int sourceRate) {
     constexpr int kPeriod = 256, kDeviceRate = 48000, kPlayers = 16;
     Mixer mixer(kDeviceRate);
@@ -57,16 +68,20 @@ void mixerPeriod(benchmark::State& state, int sourceRate) {
     }
     mixer.publish();
     std::vector<float> out(2 * kPeriod);
+    const double cpu0 = threadCpuSeconds();
     for (auto _ : state) {
         mixer.renderInterleaved(out.data(), kPeriod);
         benchmark::DoNotOptimize(out.data());
     }
-    // Share of one core that one period of real time costs, in percent.
-    state.counters["core_percent"] = benchmark::Counter(
-        double(kPeriod) / kDeviceRate / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double cpu = threadCpuSeconds() - cpu0;
+    const double realTime = double(state.iterations()) * kPeriod / kDeviceRate;
+    char label[64];
+    std::snprintf(label, sizeof label, "%.2f%% of one core", 100.0 * cpu / realTime);
+    state.SetLabel(label);
 }
 BENCHMARK_CAPTURE(mixerPeriod, same_rate_48k, 48000);
 BENCHMARK_CAPTURE(mixerPeriod, resampled_44k1, 44100);
+BENCHMARK_CAPTURE(mixerPeriod, resampled_96k, 96000);
 
 void reportLatencies(benchmark::State& state, std::vector<double> ms, double first) {
     if (ms.empty()) return;

@@ -108,14 +108,22 @@ void BM_GoToFirstSample16Streamed(benchmark::State& state) {
 BENCHMARK(BM_GoToFirstSample16Streamed)->Unit(benchmark::kMillisecond);
 
 // The disk part of that GO alone: sixteen loads, each reading one second.
+// Between passes the device renders a block, untimed, as a running device
+// does: only then does it hand back the buffers the loads released. Without
+// it every load would take fresh memory from the system (page faults on the
+// buffer's first fill), which no GO pays and which measured twice the GO.
 void BM_GoDiskReads16Streamed(benchmark::State& state) {
     Setup s;
     const int16_t row = zel::show().cueList.back().wavRow;
-    for (auto _ : state)
+    for (auto _ : state) {
         for (int16_t p = 1; p <= kPlayers; ++p) {
             int16_t buss = 1;
             zel::ZelDSound::loadWaveToBuffer(zel::show().wavEvents(p, row).path, p, buss, 0);
         }
+        state.PauseTiming();
+        s.device->render(zel::sound::Mixer::kBlockFrames);
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPlayers * kBytesPerSecond);
 }
 BENCHMARK(BM_GoDiskReads16Streamed)->Unit(benchmark::kMillisecond);

@@ -97,6 +97,11 @@ void refillHalf(PlayerWave& w, sound::SoundBuffer& b, int32_t offset, int32_t n,
 
 int32_t cursorOf(sound::SoundBuffer& b) { return static_cast<int32_t>(b.position()); }
 
+// The cursor has left the first half (second half) far enough for it to be
+// rewritten: the mixer reads no more of it.
+bool leftFirstHalf(const PlayerWave& w, int32_t c) { return c > w.halfBytes + w.readBehindBytes; }
+bool leftSecondHalf(const PlayerWave& w, int32_t c) { return c < w.halfBytes && c >= w.readBehindBytes; }
+
 void closeFile(PlayerWave& w) { w.file.reset(); }
 
 struct OpenedWave {
@@ -197,8 +202,9 @@ void loadWaveToBuffer(const QString& path, int player, int16_t& buss, int32_t st
         if (buss < 1 || std::size_t(buss) >= st.dsDevices.size() || !st.dsDevices[std::size_t(buss)])
             throw std::runtime_error("the buss has no device");
         if (int64_t(w.wavDataSize) - 1 < 0 && !streaming) throw std::runtime_error("no sound data");
-        st.playerBuffers[std::size_t(player)] =
-            st.dsDevices[std::size_t(buss)]->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+        sound::SoundDevice& device = *st.dsDevices[std::size_t(buss)];
+        st.playerBuffers[std::size_t(player)] = device.createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+        w.readBehindBytes = sound::SincKernel::framesBefore(int(h.samplesPerSec), device.sampleRate()) * w.blockAlign;
         v.bufferReady = true;
         v.waveSeconds = wholeSeconds(w.wavDataSize, avg);
         sound::SoundBuffer& b = *st.playerBuffers[std::size_t(player)];
@@ -326,12 +332,12 @@ bool serviceStream(int player, bool loop) {
         const int64_t remaining = dataEndPos(w) - f.pos();
         if (!loop && remaining < secondHalfBytes(w)) return streamFinalBlock(player, c);
         const int32_t h = w.halfBytes;
-        if (c > h && !w.firstHalfFilled) {
+        if (leftFirstHalf(w, c) && !w.firstHalfFilled) {
             refillHalf(w, b, 0, h, remaining, loop);
             w.firstHalfFilled = true;
             w.secondHalfFilled = false;
         }
-        if (c < h && !w.secondHalfFilled) {
+        if (leftSecondHalf(w, c) && !w.secondHalfFilled) {
             setBlocksFromFile(w, h);
             refillHalf(w, b, h, secondHalfBytes(w), remaining, loop);
             w.secondHalfFilled = true;
@@ -353,7 +359,7 @@ bool streamFinalBlock(int player, int32_t c) {
         const int64_t remaining = std::max<int64_t>(dataEndPos(w) - f.pos(), 0);
         const int32_t h = w.halfBytes;
         w.streamLastCursor = 0;
-        if (c > h && !w.firstHalfFilled) {
+        if (leftFirstHalf(w, c) && !w.firstHalfFilled) {
             w.streamStopCursor = c;
             writeAt(b, 0, silence(w, h), std::size_t(h));
             setBlocksFromFile(w, h);
@@ -362,7 +368,7 @@ bool streamFinalBlock(int player, int32_t c) {
             w.streamEndOffset = int32_t(remaining);
             w.firstHalfFilled = true;
             w.secondHalfFilled = false;
-        } else if (c < h && !w.secondHalfFilled) {
+        } else if (leftSecondHalf(w, c) && !w.secondHalfFilled) {
             w.streamStopCursor = w.bufferBytes;
             writeAt(b, h, silence(w, secondHalfBytes(w)), std::size_t(secondHalfBytes(w)));
             setBlocksFromFile(w, h);
@@ -391,11 +397,11 @@ bool streamEndWatch(int player, int32_t c) {
         }
         w.streamLastCursor = c;
         setBlocksFromFile(w, h);
-        if (c > h && !w.firstHalfFilled) {
+        if (leftFirstHalf(w, c) && !w.firstHalfFilled) {
             writeAt(b, 0, silence(w, h), std::size_t(h));
             w.firstHalfFilled = true;
         }
-        if (c < h && !w.secondHalfFilled) {
+        if (leftSecondHalf(w, c) && !w.secondHalfFilled) {
             writeAt(b, h, silence(w, secondHalfBytes(w)), std::size_t(secondHalfBytes(w)));
             w.secondHalfFilled = true;
         }

@@ -44,6 +44,10 @@ struct PlayerWave {
     int32_t blockAlign = 0;    // bytes per frame of the loaded file
     int32_t bufferBytes = 0;   // B, or kWholeFileBuffer
     int32_t halfBytes = 0;     // H: where the second half starts (whole frames)
+    // Bytes the device's mixer reads before the cursor (a file at another
+    // rate than the device's): a half counts as left once the cursor is that
+    // far past it.
+    int32_t readBehindBytes = 0;
     bool firstHalfFilled = false;
     bool secondHalfFilled = false;
     int32_t streamEndOffset = 0;

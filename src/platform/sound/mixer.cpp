@@ -12,6 +12,7 @@ BufferMemory::BufferMemory(std::size_t size, const PcmFormat& fmt, int deviceRat
     frames = blockAlign > 0 ? static_cast<std::int64_t>(size / static_cast<std::size_t>(blockAlign)) : 0;
     if (fmt.sampleRate > 0 && deviceRate > 0)
         step = (static_cast<std::uint64_t>(fmt.sampleRate) << 32) / static_cast<std::uint64_t>(deviceRate);
+    if (step != 0 && step != (std::uint64_t{1} << 32)) kernel = SincKernel::forRates(fmt.sampleRate, deviceRate);
 }
 
 Mixer::Mixer(int sampleRate)
@@ -21,11 +22,14 @@ Mixer::Mixer(int sampleRate)
       pubPosition_(new std::atomic<std::int64_t>[kMaxVoices]),
       pubEnded_(new std::atomic<std::uint32_t>[kMaxVoices]),
       scratchL_(kBlockFrames),
-      scratchR_(kBlockFrames) {
+      scratchR_(kBlockFrames),
+      sourceL_(kSourceScratch),
+      sourceR_(kSourceScratch) {
     for (int i = 0; i < kMaxVoices; ++i) {
         pubPosition_[i].store(0);
         pubEnded_[i].store(0);
     }
+    SincKernel::prepare(sampleRate);
 }
 
 void Mixer::gains(int volume, int pan, float& left, float& right) {
@@ -173,38 +177,40 @@ inline float decode(const std::uint8_t* p) {
     }
 }
 
-inline float hermite(float y0, float y1, float y2, float y3, float t) {
-    const float c1 = 0.5f * (y2 - y0);
-    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-    const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-    return ((c3 * t + c2) * t + c1) * t + y1;
+// Four floats in one vector register (SSE on x86-64, NEON on ARM).
+using F4 = float __attribute__((vector_size(16)));
+
+inline F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+
+inline float sum4(F4 v) { return (v[0] + v[2]) + (v[1] + v[3]); }
 
 }  // namespace
 
-template <int Bits, int Channels, bool Resample>
+inline void Mixer::add(Voice& v, float l, float r, float& left, float& right) {
+    if (v.ramp > 0) {
+        v.gainL += v.stepL;
+        v.gainR += v.stepR;
+        if (--v.ramp == 0) {
+            v.gainL = v.targetL;
+            v.gainR = v.targetR;
+        }
+    }
+    left += l * v.gainL;
+    right += r * v.gainR;
+}
+
+template <int Bits, int Channels>
 bool Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
     const BufferMemory& m = *v.memory;
     const std::uint8_t* data = m.bytes.data();
-    const std::int64_t n = m.frames;
     const int ba = m.blockAlign;
-    const bool mono = Channels == 1;
+    constexpr bool mono = Channels == 1;
     constexpr int sampleBytes = Bits / 8;
-    const std::uint64_t end = static_cast<std::uint64_t>(n) << 32;
-
-    auto frameAt = [&](std::int64_t f, float& l, float& r) {
-        if (f < 0 || f >= n) {
-            if (!v.looping) {
-                l = r = 0.0f;
-                return;
-            }
-            f %= n;
-            if (f < 0) f += n;
-        }
-        const std::uint8_t* p = data + f * ba;
-        l = decode<Bits>(p);
-        r = mono ? l : decode<Bits>(p + sampleBytes);
-    };
+    const std::uint64_t end = static_cast<std::uint64_t>(m.frames) << 32;
 
     if (v.pos >= end) {
         // The cursor was set to the very end.
@@ -212,49 +218,103 @@ bool Mixer::mixFrames(Voice& v, float* left, float* right, int frames) {
         v.pos %= end;
     }
     for (int i = 0; i < frames; ++i) {
-        const auto f = static_cast<std::int64_t>(v.pos >> 32);
-        float l, r;
-        if constexpr (!Resample) {
-            const std::uint8_t* p = data + f * ba;
-            l = decode<Bits>(p);
-            r = mono ? l : decode<Bits>(p + sampleBytes);
-        } else {
-            const float t = static_cast<float>(v.pos & 0xffffffffu) * (1.0f / 4294967296.0f);
-            float l0, r0, l1, r1, l2, r2, l3, r3;
-            if (f >= 1 && f + 2 < n) {
-                const std::uint8_t* p = data + (f - 1) * ba;
-                l0 = decode<Bits>(p);
-                r0 = mono ? l0 : decode<Bits>(p + sampleBytes);
-                l1 = decode<Bits>(p + ba);
-                r1 = mono ? l1 : decode<Bits>(p + ba + sampleBytes);
-                l2 = decode<Bits>(p + 2 * ba);
-                r2 = mono ? l2 : decode<Bits>(p + 2 * ba + sampleBytes);
-                l3 = decode<Bits>(p + 3 * ba);
-                r3 = mono ? l3 : decode<Bits>(p + 3 * ba + sampleBytes);
-            } else {
-                frameAt(f - 1, l0, r0);
-                frameAt(f, l1, r1);
-                frameAt(f + 1, l2, r2);
-                frameAt(f + 2, l3, r3);
-            }
-            l = hermite(l0, l1, l2, l3, t);
-            r = mono ? l : hermite(r0, r1, r2, r3, t);
-        }
-        if (v.ramp > 0) {
-            v.gainL += v.stepL;
-            v.gainR += v.stepR;
-            if (--v.ramp == 0) {
-                v.gainL = v.targetL;
-                v.gainR = v.targetR;
-            }
-        }
-        left[i] += l * v.gainL;
-        right[i] += r * v.gainR;
+        const std::uint8_t* p = data + static_cast<std::int64_t>(v.pos >> 32) * ba;
+        const float l = decode<Bits>(p);
+        const float r = mono ? l : decode<Bits>(p + sampleBytes);
+        add(v, l, r, left[i], right[i]);
         v.pos += m.step;
         if (v.pos >= end) {
             if (!v.looping) return true;
             v.pos %= end;
         }
+    }
+    return false;
+}
+
+template <int Bits, int Channels>
+bool Mixer::mixResampled(Voice& v, float* left, float* right, int frames) {
+    const BufferMemory& m = *v.memory;
+    const SincKernel& k = *m.kernel;
+    const std::uint8_t* data = m.bytes.data();
+    const std::int64_t n = m.frames;
+    const int ba = m.blockAlign;
+    constexpr bool mono = Channels == 1;
+    constexpr int sampleBytes = Bits / 8;
+    constexpr int fracBits = 32 - SincKernel::kPhaseBits;
+    const std::uint64_t end = static_cast<std::uint64_t>(n) << 32;
+    const std::uint64_t step = m.step;
+    const int taps = k.taps();
+    float* const srcL = sourceL_.data();
+    float* const srcR = mono ? srcL : sourceR_.data();
+
+    if (v.pos >= end) {
+        if (!v.looping) return true;
+        v.pos %= end;
+    }
+    // Output frames per piece, so that the source frames they read fit the scratch.
+    const std::uint64_t room = static_cast<std::uint64_t>(kSourceScratch - 2 * taps) << 32;
+    const int piece = static_cast<int>(std::min<std::uint64_t>(room / step + 1, kBlockFrames));
+    for (int done = 0; done < frames;) {
+        const int count = std::min(frames - done, piece);
+        // The cursor runs on unwrapped through the piece; a looping buffer's
+        // frames past its end are read from its start.
+        std::uint64_t u = v.pos;
+        const std::int64_t first = static_cast<std::int64_t>(u >> 32) - k.before();
+        const std::int64_t span =
+            static_cast<std::int64_t>((u + static_cast<std::uint64_t>(count - 1) * step) >> 32) - first + taps;
+        if (first >= 0 && first + span <= n) {
+            const std::uint8_t* p = data + first * ba;
+            for (std::int64_t i = 0; i < span; ++i, p += ba) {
+                srcL[i] = decode<Bits>(p);
+                if constexpr (!mono) srcR[i] = decode<Bits>(p + sampleBytes);
+            }
+        } else {
+            for (std::int64_t i = 0; i < span; ++i) {
+                std::int64_t f = first + i;
+                if (f < 0 || f >= n) {
+                    if (!v.looping) {
+                        srcL[i] = srcR[i] = 0.0f;
+                        continue;
+                    }
+                    f %= n;
+                    if (f < 0) f += n;
+                }
+                const std::uint8_t* p = data + f * ba;
+                srcL[i] = decode<Bits>(p);
+                if constexpr (!mono) srcR[i] = decode<Bits>(p + sampleBytes);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            const auto frac = static_cast<std::uint32_t>(u);
+            const float* c = k.row(static_cast<int>(frac >> fracBits));
+            const float* d = c + taps;
+            const float t = static_cast<float>(frac & ((1u << fracBits) - 1)) * (1.0f / (1u << fracBits));
+            const std::int64_t at = static_cast<std::int64_t>(u >> 32) - k.before() - first;
+            const float* xl = srcL + at;
+            const float* xr = srcR + at;
+            // Two vectors of partial sums per side.
+            F4 al0{}, al1{}, ar0{}, ar1{};
+            for (int j = 0; j < taps; j += 8) {
+                const F4 w0 = load4(c + j) + t * load4(d + j);
+                const F4 w1 = load4(c + j + 4) + t * load4(d + j + 4);
+                al0 += w0 * load4(xl + j);
+                al1 += w1 * load4(xl + j + 4);
+                if constexpr (!mono) {
+                    ar0 += w0 * load4(xr + j);
+                    ar1 += w1 * load4(xr + j + 4);
+                }
+            }
+            const float l = sum4(al0 + al1);
+            const float r = mono ? l : sum4(ar0 + ar1);
+            add(v, l, r, left[done + i], right[done + i]);
+            u += step;
+            if (u >= end && !v.looping) {
+                v.pos = u;
+                return true;
+            }
+        }
+        v.pos = u >= end ? u % end : u;
+        done += count;
     }
     return false;
 }
@@ -266,16 +326,17 @@ void Mixer::mixVoice(Voice& v, int slot, float* left, float* right, int frames) 
         // Nothing to sound: a placeholder or an empty buffer. Played once it ends at once.
         ended = !v.looping;
     } else {
-        const bool resample = m.step != (std::uint64_t{1} << 32);
+        const bool resample = m.kernel != nullptr;
         const int bits = m.format.bitsPerSample;
         const int ch = m.format.channels == 1 ? 1 : 2;
-#define ZEL_MIX(B, C, R) ended = mixFrames<B, C, R>(v, left, right, frames)
+#define ZEL_MIX(B, C) \
+    ended = resample ? mixResampled<B, C>(v, left, right, frames) : mixFrames<B, C>(v, left, right, frames)
         if (bits == 8) {
-            if (ch == 1) { if (resample) ZEL_MIX(8, 1, true); else ZEL_MIX(8, 1, false); }
-            else         { if (resample) ZEL_MIX(8, 2, true); else ZEL_MIX(8, 2, false); }
+            if (ch == 1) ZEL_MIX(8, 1);
+            else ZEL_MIX(8, 2);
         } else {
-            if (ch == 1) { if (resample) ZEL_MIX(16, 1, true); else ZEL_MIX(16, 1, false); }
-            else         { if (resample) ZEL_MIX(16, 2, true); else ZEL_MIX(16, 2, false); }
+            if (ch == 1) ZEL_MIX(16, 1);
+            else ZEL_MIX(16, 2);
         }
 #undef ZEL_MIX
     }

@@ -9,7 +9,9 @@
 // commands of one batch (for instance several plays issued back to back) take
 // effect at the same frame of the same render call. Sample bytes are written
 // by the control thread straight into the buffer memory, by contract only
-// into the part the play cursor has left.
+// into the part the play cursor has left, and (a buffer at another rate than
+// the device's being read around its cursor) by more than
+// SincKernel::framesBefore frames.
 //
 // History (for backends that keep a deep queue at the server and overwrite
 // what is queued but not yet heard): the render thread keeps the voices'
@@ -20,6 +22,7 @@
 // the published cursor are never read again, and released memory is never
 // restored by a rewind.
 
+#include "platform/sound/sinckernel.h"
 #include "platform/sound/soundtypes.h"
 
 #include <atomic>
@@ -40,6 +43,8 @@ struct BufferMemory {
     int blockAlign = 0;
     std::int64_t frames = 0;   // whole frames in the buffer (a trailing partial frame is never played)
     std::uint64_t step = 0;    // source frames per device frame, 32.32 fixed point
+    // The resampling kernel when the rates differ, else null.
+    std::shared_ptr<const SincKernel> kernel;
 };
 
 class Mixer {
@@ -140,9 +145,13 @@ private:
     void publishFrom(const Checkpoint& c);
     void mixBlock(float* left, float* right, int frames);
     void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
-    // Mixes up to frames frames; true when a buffer played once reached its end.
-    template <int Bits, int Channels, bool Resample>
+    // One frame of a voice into the output, its level gliding.
+    static void add(Voice& v, float l, float r, float& left, float& right);
+    // Mix up to frames frames; true when a buffer played once reached its end.
+    template <int Bits, int Channels>
     bool mixFrames(Voice& v, float* left, float* right, int frames);
+    template <int Bits, int Channels>
+    bool mixResampled(Voice& v, float* left, float* right, int frames);
 
     int sampleRate_;
     std::vector<Command> ring_;
@@ -161,6 +170,9 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;
     std::atomic<std::uint64_t> framesRendered_{0};
     std::vector<float> scratchL_, scratchR_;
+    // The source frames one resampled voice reads in a block, decoded.
+    static constexpr int kSourceScratch = 8192;
+    std::vector<float> sourceL_, sourceR_;
 };
 
 }  // namespace zel::sound

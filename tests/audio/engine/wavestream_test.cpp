@@ -251,6 +251,34 @@ TEST_F(StreamTest, OnePlayersFailureBoxLeavesTheOthersStreaming) {
     expectFile(0, 0, 3300 * 48);
 }
 
+// A file at another rate than the device's is read around its cursor, a
+// little before it included: a half is refilled only once the cursor has
+// left it by more than that, however close behind it the tick comes.
+TEST_F(StreamTest, AResampledStreamSoundsTheSameWhenTheTickComesRightAfterAHalf) {
+    for (uint32_t rate : {44100u, 96000u}) {
+        SCOPED_TRACE(rate);
+        const QString path = file("r.wav", wav(Fmt{.rate = rate}, stereo16(3 * int64_t(rate))));
+        rec.clear();
+        start(1, path, false);
+        run(2010);  // ticks every 30 ms: never right at a half's end
+        const std::vector<int32_t> expected = rec;
+
+        rec.clear();
+        start(1, path, false);
+        // Each half's end passed by 2 device frames (1 or 4 frames of the file) when a tick looks.
+        for (int end : {24000, 48000}) {
+            const int already = int(rec.size() / 2);
+            for (float v : out().render(end + 2 - already)) rec.push_back(int32_t(std::lround(v * 32768.0)));
+            time().advance(30);
+            run(300);
+        }
+        run(720);
+        ASSERT_GE(rec.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(rec[i], expected[i]) << "frame " << i / 2 << " channel " << i % 2;
+    }
+}
+
 TEST_F(StreamTest, EightBitHalvesAreBlankedWith128) {
     // 8-bit mono at 8 kHz: B = 8000, H = 4000; 1.25 s of data.
     Bytes data(10000);

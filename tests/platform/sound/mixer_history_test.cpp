@@ -11,9 +11,10 @@ namespace {
 
 using namespace zel::sound::test;
 
-std::unique_ptr<BufferMemory> tone(double hz, int frames) {
-    auto m = std::make_unique<BufferMemory>(static_cast<std::size_t>(frames) * 4, kStereo48, 48000);
-    m->bytes = sine16(frames, 2, 48000, hz, 0.4);
+// A stereo tone of a file at rate (the device runs at 48 kHz).
+std::unique_ptr<BufferMemory> tone(double hz, int frames, int rate = 48000) {
+    auto m = std::make_unique<BufferMemory>(static_cast<std::size_t>(frames) * 4, PcmFormat{2, rate, 16}, 48000);
+    m->bytes = sine16(frames, 2, rate, hz, 0.4);
     return m;
 }
 
@@ -41,8 +42,11 @@ void cue(Mixer& m) {
 }
 
 TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
-    const auto bed = tone(440, 48000), go = tone(1000, 48000), shortOne = tone(300, 900);
+    // At the device's rate and resampled (the resampled voices read around
+    // their cursor, so a rewound render must give the very same samples).
+    for (int rate : {48000, 44100, 96000})
     for (int at : {0, 64, 640, 1920}) {
+        const auto bed = tone(440, rate, rate), go = tone(1000, rate, rate), shortOne = tone(300, 900, rate);
         Mixer plain(48000);
         start(plain, *bed, *go, *shortOne);
         render(plain, at);
@@ -66,7 +70,8 @@ TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
         const auto again = render(rewinding, 3500 - at);
         EXPECT_FALSE(rewinding.pending());
         ASSERT_EQ(again.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(again[i], expected[i]) << at << " sample " << i;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(again[i], expected[i]) << rate << " Hz, at " << at << ", sample " << i;
     }
 }
 
