@@ -166,8 +166,9 @@ public:
     virtual std::unique_ptr<SoundDevice> createDevice(const std::string& identity) = 0;
 };
 
-// The backend named by name ("pulse", "jack" or "offline"); an empty name
-// takes ZEL_SOUND_BACKEND from the environment, and PulseAudio without it.
+// The backend named by name ("pipewire", "pulse", "jack" or "offline"); an
+// empty name takes ZEL_SOUND_BACKEND from the environment, and without it the
+// first server that answers: PipeWire, PulseAudio, JACK (PulseAudio when none does).
 std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name = {});
 
 }  // namespace zel::sound
