@@ -1,6 +1,7 @@
 // The PulseAudio backend against the test server's null sinks.
 
 #include "platform/sound/pulsesound.h"
+#include "platform/sound/monitor.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
@@ -22,6 +23,24 @@ TEST(PulseSound, EnumerationShowsBothNullSinksDefaultFirst) {
     EXPECT_EQ(list[1].identity, "zel_null_b");
     EXPECT_EQ(list[1].description, "Zel Null B");
     EXPECT_EQ(pulse.enumerate().size(), list.size());
+}
+
+TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
+    PulseSystem pulse;
+    const auto list = pulse.enumerate();
+    ZEL_REQUIRE_SERVER(!list.empty(), "the PulseAudio test server");
+    std::vector<std::string> pairs;
+    for (const DeviceInfo& d : list)
+        if (d.identity.rfind("zel_null_multi", 0) == 0) pairs.push_back(d.description + " = " + d.identity);
+    EXPECT_EQ(pairs, (std::vector<std::string>{"Zel Null Multi = zel_null_multi", "Zel Null Multi 3-4 = zel_null_multi#3-4",
+                                                "Zel Null Multi 5-6 = zel_null_multi#5-6",
+                                                "Zel Null Multi 7-8 = zel_null_multi#7-8"}));
+    MonitorRecording monitor("parec", {"-d", "zel_null_multi.monitor", "--raw", "--format=float32le", "--rate=48000",
+                                       "--channels=8", "--latency-msec=20"},
+                             8);
+    ASSERT_TRUE(monitor.flowing());
+    playOnTwoPairs(pulse, "zel_null_multi", "zel_null_multi#5-6");
+    expectHeardOnTwoPairs(monitor.stop(), 8, 4);
 }
 
 TEST(PulseSound, NoServerMeansNoDevices) {
