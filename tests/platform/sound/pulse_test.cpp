@@ -26,20 +26,20 @@ TEST(PulseSound, EnumerationShowsBothNullSinksDefaultFirst) {
 }
 
 TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
-    PulseSystem pulse;
-    const auto list = pulse.enumerate();
-    ZEL_REQUIRE_SERVER(!list.empty(), "the PulseAudio test server");
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(8), "pulseaudio");
+    PulseSystem pulse(server.address());
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
     std::vector<std::string> pairs;
-    for (const DeviceInfo& d : list)
-        if (d.identity.rfind("zel_null_multi", 0) == 0) pairs.push_back(d.description + " = " + d.identity);
-    EXPECT_EQ(pairs, (std::vector<std::string>{"Zel Null Multi = zel_null_multi", "Zel Null Multi 3-4 = zel_null_multi#3-4",
-                                                "Zel Null Multi 5-6 = zel_null_multi#5-6",
-                                                "Zel Null Multi 7-8 = zel_null_multi#7-8"}));
-    MonitorRecording monitor("parec", {"-d", "zel_null_multi.monitor", "--raw", "--format=float32le", "--rate=48000",
-                                       "--channels=8", "--latency-msec=20"},
+    for (const DeviceInfo& d : list) pairs.push_back(d.description + " = " + d.identity);
+    EXPECT_EQ(pairs, (std::vector<std::string>{"Private = zel_private", "Private 3-4 = zel_private#3-4",
+                                                "Private 5-6 = zel_private#5-6", "Private 7-8 = zel_private#7-8"}));
+    MonitorRecording monitor("parec", {"--server", QString::fromStdString(server.address()), "-d", "zel_private.monitor",
+                                       "--raw", "--format=float32le", "--rate=48000", "--channels=8", "--latency-msec=20"},
                              8);
     ASSERT_TRUE(monitor.flowing());
-    playOnTwoPairs(pulse, "zel_null_multi", "zel_null_multi#5-6");
+    playOnTwoPairs(pulse, "zel_private", "zel_private#5-6");
     expectHeardOnTwoPairs(monitor.stop(), 8, 4);
 }
 
