@@ -1,19 +1,23 @@
 // Sound layer benchmarks: the mixer's cost per period, and GO latency (from
 // play() to the buffer's first sample at the device) on the offline, the
-// PulseAudio (null sink, measured at its monitor) and the JACK (dummy driver,
-// measured by a recording client) backends.
+// PulseAudio (null sink, measured at its monitor), the PipeWire (null sink,
+// measured at its monitor by a stream in the same graph) and the JACK (dummy
+// driver, measured by a recording client) backends.
 //
 // The device benchmarks need the servers of scripts/test-servers, started
 // with "source scripts/test-servers; start_test_servers bench" (PULSE_SERVER,
-// JACK_DEFAULT_SERVER); without them they are skipped.
+// PIPEWIRE_REMOTE, JACK_DEFAULT_SERVER); without them they are skipped.
 
 #include "platform/sound/jacksound.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/offlinesound.h"
+#include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -241,6 +245,183 @@ void goLatencyPulse(benchmark::State& state) {
     state.counters["cut_starts"] = cut;
 }
 BENCHMARK(goLatencyPulse)->Arg(200)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+
+// ---- GO latency, PipeWire null sink, measured at its monitor in the same graph ----
+
+// Captures the sink's monitor on the graph's data thread. A sample is heard
+// when the cycle that carries it ends (as with JACK): the cycle's start, as
+// the driver timestamps it, plus its quantum.
+class PipeWireWatch {
+public:
+    explicit PipeWireWatch(const std::string& sink) {
+        pw_init(nullptr, nullptr);
+        loop_ = pw_thread_loop_new("zel-bench-watch", nullptr);
+        pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                 PW_KEY_TARGET_OBJECT, sink.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true",
+                                                 PW_KEY_NODE_LATENCY, "1024/48000", nullptr);  // the device under test sets the quantum
+        static const pw_stream_events events = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.process = &PipeWireWatch::process;
+            return e;
+        }();
+        stream_ = pw_stream_new_simple(pw_thread_loop_get_loop(loop_), "zel-bench-watch", props, &events, this);
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = 48000;
+        info.channels = 2;
+        info.position[0] = SPA_AUDIO_CHANNEL_FL;
+        info.position[1] = SPA_AUDIO_CHANNEL_FR;
+        std::uint8_t buffer[512];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info)};
+        ok_ = stream_ && pw_stream_connect(stream_, PW_DIRECTION_INPUT, PW_ID_ANY,
+                                           static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                                        PW_STREAM_FLAG_RT_PROCESS),
+                                           params, 1) == 0;
+        pw_thread_loop_start(loop_);
+    }
+    ~PipeWireWatch() {
+        pw_thread_loop_lock(loop_);
+        if (stream_) pw_stream_destroy(stream_);
+        pw_thread_loop_unlock(loop_);
+        pw_thread_loop_stop(loop_);
+        pw_thread_loop_destroy(loop_);
+    }
+    bool ok() const { return ok_; }
+    bool waitFlowing() {
+        const auto deadline = Clock::now() + std::chrono::seconds(4);
+        while (framesRead_ < 48000 / 5) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    float firstSample() const { return firstSample_; }
+    void arm() {
+        heard_ = false;
+        armed_ = true;
+    }
+    bool wait(Clock::time_point& when) {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!heard_) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        when = Clock::time_point(std::chrono::nanoseconds(heardNs_.load()));
+        return true;
+    }
+
+private:
+    static void process(void* self) {
+        auto* w = static_cast<PipeWireWatch*>(self);
+        pw_buffer* b = pw_stream_dequeue_buffer(w->stream_);
+        if (!b) return;
+        const spa_data& d = b->buffer->datas[0];
+        const auto* x = static_cast<const float*>(d.data);
+        const std::uint32_t frames = x ? d.chunk->size / (2 * sizeof(float)) : 0;
+        w->framesRead_ += static_cast<int>(frames);
+        pw_time t{};
+        pw_stream_get_time_n(w->stream_, &t, sizeof t);
+        // A cycle this stream missed: what the sink played in it was never seen here.
+        const bool gap = w->lastTicks_ != 0 && t.ticks - w->lastTicks_ > frames;
+        if (gap) w->missed_ = w->missed_ + 1;
+        w->lastTicks_ = t.ticks;
+        if (w->armed_ && frames > 0) {
+            for (std::uint32_t i = 0; i < frames; ++i)
+                if (std::fabs(x[2 * i]) > 0.03f) {
+                    w->firstSample_ = x[2 * i];
+                    w->gapBeforeHeard_ = gap;
+                    w->heardNs_ = t.now + static_cast<std::int64_t>(i + frames) * 1000000000 / 48000;
+                    w->armed_ = false;
+                    w->heard_ = true;
+                    break;
+                }
+        }
+        pw_stream_queue_buffer(w->stream_, b);
+    }
+    pw_thread_loop* loop_ = nullptr;
+    pw_stream* stream_ = nullptr;
+    bool ok_ = false;
+    std::atomic<bool> armed_{false}, heard_{false};
+    std::atomic<int> framesRead_{0};
+    std::atomic<float> firstSample_{0};
+    std::atomic<std::int64_t> heardNs_{0};
+    std::uint64_t lastTicks_ = 0;
+    std::atomic<int> missed_{0};
+    std::atomic<bool> gapBeforeHeard_{false};
+
+public:
+    // Cycles the recording missed.
+    int missed() const { return missed_; }
+    // The recording missed the cycle before the one the sound was heard in:
+    // the sound may have begun there, unseen.
+    bool gapBeforeHeard() const { return gapBeforeHeard_; }
+};
+
+// As goLatencyPulse, on the default PipeWire sink. ZEL_PIPEWIRE_QUANTUM
+// chooses the quantum. Plays the recording missed the cycle before are
+// counted apart (unseen_plays): their start may have passed unseen.
+void goLatencyPipeWire(benchmark::State& state) {
+    PipeWireSystem pw;
+    auto list = pw.enumerate();
+    if (list.empty()) {
+        state.SkipWithError("no PipeWire server");
+        return;
+    }
+    const std::string sink = list[0].identity;
+    PipeWireWatch watch(sink);
+    if (!watch.ok() || !watch.waitFlowing()) {
+        state.SkipWithError("cannot record the monitor");
+        return;
+    }
+    const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
+    std::vector<double> ms;
+    double first = -1;
+    int cut = 0, unseen = 0;
+    std::unique_ptr<SoundDevice> kept;
+    for (auto _ : state) {
+        if (!kept) kept = pw.createDevice(sink);
+        auto buffer = kept->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
+        buffer->write(0, bytes.data(), bytes.size());
+        buffer->setPosition(12 * 4);  // at the sine's peak
+        kept->commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(first < 0 ? static_cast<int>(state.range(0)) : 40));
+        watch.arm();
+        const auto t0 = Clock::now();
+        buffer->play(false);
+        kept->commit();
+        Clock::time_point heard;
+        if (!watch.wait(heard)) {
+            state.SkipWithError("the tone never reached the monitor");
+            break;
+        }
+        const double latency = msBetween(t0, heard);
+        // A play the recording may have seen late is neither timed nor judged.
+        if (watch.gapBeforeHeard()) {
+            ++unseen;
+            buffer->stop();
+            kept->commit();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            continue;
+        }
+        if (std::fabs(watch.firstSample() - 0.5f) > 0.01f) ++cut;
+        if (first < 0)
+            first = latency;
+        else
+            ms.push_back(latency);
+        buffer->stop();
+        kept->commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    reportLatencies(state, ms, first);
+    state.counters["cut_starts"] = cut;
+    state.counters["unseen_plays"] = unseen;
+    state.counters["recorder_missed_cycles"] = watch.missed();
+    if (kept) state.counters["underruns"] = double(kept->underruns());
+    state.counters["quantum"] = pipewireQuantum();
+}
+BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 
 // ---- GO latency, JACK dummy at 256 frames: in periods, by a recording client ----
 

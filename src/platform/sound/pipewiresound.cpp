@@ -404,12 +404,24 @@ private:
         if (data.data) {
             std::uint32_t frames = data.maxsize / stride;
             if (b->requested > 0) frames = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(b->requested));
+            d->noteMissedCycles(frames);
             d->render(static_cast<float*>(data.data), static_cast<int>(frames));
             data.chunk->offset = 0;
             data.chunk->stride = static_cast<std::int32_t>(stride);
             data.chunk->size = frames * stride;
         }
         pw_stream_queue_buffer(d->stream_, b);
+    }
+
+    // A cycle that passed without this stream (the data thread too late)
+    // played nothing of it: an underrun. The graph clock tells.
+    void noteMissedCycles(std::uint32_t frames) {
+        pw_time t{};
+        if (pw_stream_get_time_n(stream_, &t, sizeof t) < 0 || t.rate.denom == 0) return;
+        const std::uint64_t rate = static_cast<std::uint64_t>(sampleRate());
+        const std::uint64_t at = t.ticks * t.rate.num * rate / t.rate.denom;
+        if (lastTick_ != 0 && at > lastTick_ + frames + frames / 2) core_->noteUnderrun();
+        lastTick_ = at;
     }
 
     void render(float* out, int frames) {
@@ -434,6 +446,7 @@ private:
     spa_hook streamHook_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     bool started_ = false;
+    std::uint64_t lastTick_ = 0;  // the graph clock at the last cycle, in frames (data thread)
 };
 
 }  // namespace
