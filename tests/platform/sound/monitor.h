@@ -68,6 +68,25 @@ inline double loudest(const std::vector<float>& x, int channels, int channel) {
     return best;
 }
 
+// 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left, played on
+// device while monitor records it: heard at its level, on the left only.
+inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording& monitor) {
+    ASSERT_TRUE(monitor.flowing());
+    auto tone = loaded(device, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    tone->setVolume(-600);
+    tone->setPan(kPanLeft);
+    tone->play(false);
+    device.commit();
+    ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
+    QThread::msleep(200);
+    const std::vector<float> rec = monitor.stop();
+    ASSERT_GT(rec.size() / 2, 48000u * 6 / 10);
+    const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
+    EXPECT_NEAR(dB(loudest(rec, 2, 0) / expected), 0.0, 0.5);
+    EXPECT_LT(loudest(rec, 2, 1), expected / 1000);  // right side silent
+    EXPECT_FALSE(device.lost());
+}
+
 // Two busses on two pairs of one multichannel output, playing at once 0.6 s
 // of 1 kHz at half scale, 6 dB down: the one on the first pair panned fully
 // left, the one on the other pair centred. Returns once both have ended.
