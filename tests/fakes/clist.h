@@ -12,6 +12,10 @@ public:
     void UpdateCuelist() override { record("UpdateCuelist"); }
     // The Description texts of rows 1, 2, ...
     QString rowDescription(int row) const override { return rows.value(row - 1); }
+    void sendOnly(int16_t cue) override { record(QStringLiteral("sendOnly(%1)").arg(cue)); }
+    void cueback() override { record("cueback"); }
+    void nextAct() override { record("nextAct"); }
+    void pressKey(int16_t key) override { record(QStringLiteral("pressKey(%1)").arg(key)); }
     QStringList rows;
 };
 

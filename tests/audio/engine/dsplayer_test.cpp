@@ -181,6 +181,10 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    void sendOnly(int16_t) override {}
+    void cueback() override {}
+    void nextAct() override {}
+    void pressKey(int16_t) override {}
 };
 
 // An auto-follow that falls due in the stream or the fade tick is posted:
