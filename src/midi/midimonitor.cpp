@@ -123,8 +123,19 @@ void midiMonitor::receiveInput(int32_t nMsg, int32_t data1, int32_t data2, const
     auto* item = new QTreeWidgetItem({r->stamp, r->status, r->val1, r->val2, r->chan, r->event});
     for (int c = 0; c < 6; ++c) item->setForeground(c, r->colour);
     ListView1->addTopLevelItem(item);
-    ListView1->scrollToBottom();
     if (ListView1->topLevelItemCount() > monitor::kMaxRows) ListView1->clear();
+    // Scrolled once the dispatcher is through: laying the list out for every
+    // row of a dense stream would cost more than the rows themselves.
+    if (!scrollPending_) {
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scrollPending_ = false;
+                ListView1->scrollToBottom();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void midiMonitor::closeEvent(QCloseEvent* event) {

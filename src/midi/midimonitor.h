@@ -59,6 +59,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool scrollPending_ = false;
 };
 
 }  // namespace zel
