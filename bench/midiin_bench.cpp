@@ -13,6 +13,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "fakes/clist.h"
 #include "midi/midiinregister.h"
 #include "midi/midimonitor.h"
 #include "midi/register.h"
@@ -36,20 +37,13 @@ using Steady = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 // A cue list whose GO notes when it ran.
-class TimedGo : public Component, public Iclist {
+class TimedGo : public test::SilentClist {
 public:
     std::vector<Steady::time_point> gos;
     void cueadvance() override {
         gos.push_back(Steady::now());
         cuePositions().triggerCue = 0;
     }
-    void updateModules() override {}
-    void UpdateCuelist() override {}
-    QString rowDescription(int) const override { return {}; }
-    void sendOnly(int16_t) override {}
-    void cueback() override {}
-    void nextAct() override {}
-    void pressKey(int16_t) override {}
 };
 
 struct Rig {

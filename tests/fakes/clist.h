@@ -19,6 +19,20 @@ public:
     QStringList rows;
 };
 
+// A cue list that does nothing, for a test that gives one of its operations
+// a behaviour of its own (a GO that opens a box, one that notes its time).
+class SilentClist : public Component, public Iclist {
+public:
+    void cueadvance() override {}
+    void updateModules() override {}
+    void UpdateCuelist() override {}
+    QString rowDescription(int) const override { return {}; }
+    void sendOnly(int16_t) override {}
+    void cueback() override {}
+    void nextAct() override {}
+    void pressKey(int16_t) override {}
+};
+
 template <>
 struct FakeFor<Iclist> {
     using type = FakeClist;

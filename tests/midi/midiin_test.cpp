@@ -204,7 +204,7 @@ TEST_F(Dispatcher, SysExTextAndFullFramesAndBadInputChangeNothingElse) {
 
 // A cue list whose GO lets pending events run, as a box does, while two more
 // notes arrive, and among them a second arrival notification.
-class GoThatWaits : public Component, public Iclist {
+class GoThatWaits : public test::SilentClist {
 public:
     explicit GoThatWaits(midi::FakeMidiSystem& midi) : midi_(midi) {}
     std::vector<int16_t> targets;
@@ -218,13 +218,6 @@ public:
             win<Imidiin>().MIDIInput1_MessagesArrived();
         }
     }
-    void updateModules() override {}
-    void UpdateCuelist() override {}
-    QString rowDescription(int) const override { return {}; }
-    void sendOnly(int16_t) override {}
-    void cueback() override {}
-    void nextAct() override {}
-    void pressKey(int16_t) override {}
 
 private:
     midi::FakeMidiSystem& midi_;

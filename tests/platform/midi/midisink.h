@@ -27,16 +27,21 @@ inline std::string uniqueName(const char* what) {
     return "zeltest-midi-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
 }
 
+// A client of the JACK server (the default one when server is empty); null
+// when none answers.
+inline jack_client_t* openClient(const std::string& name, const std::string& server) {
+    jack_status_t status;
+    return server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                          : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                             &status, server.c_str());
+}
+
 // A client with MIDI inputs; its process thread records each input's events
 // into memory set aside beforehand.
 class MidiSink {
 public:
     MidiSink(const std::string& name, int inputs, const std::string& server = {}) {
-        jack_status_t status;
-        client_ = server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                                 : jack_client_open(name.c_str(),
-                                                    static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                    &status, server.c_str());
+        client_ = openClient(name, server);
         if (!client_) return;
         for (int i = 0; i < inputs; ++i) {
             auto in = std::make_unique<Input>();
@@ -103,11 +108,7 @@ private:
 class MidiSource {
 public:
     explicit MidiSource(const std::string& name, const std::string& server = {}) {
-        jack_status_t status;
-        client_ = server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                                 : jack_client_open(name.c_str(),
-                                                    static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                    &status, server.c_str());
+        client_ = openClient(name, server);
         if (!client_) return;
         port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         queue_ = jack_ringbuffer_create(std::size_t{1} << 21);
