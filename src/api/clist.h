@@ -2,6 +2,7 @@
 #include "api/windowof.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace zel {
 
@@ -18,6 +19,15 @@ public:
     // The Description text of a row of the list (rows count from 1); empty
     // for a row that is not there.
     virtual QString rowDescription(int row) const = 0;
+    // Fires a cue's events and leaves the show where it is.
+    virtual void sendOnly(int16_t cue) = 0;
+    // Steps back to the cue that was current before.
+    virtual void cueback() = 0;
+    // GO to the first cue of the next act.
+    virtual void nextAct() = 0;
+    // Key down and key up of one key on the list, with no shift state
+    // (27: Escape, the stop).
+    virtual void pressKey(int16_t keyCode) = 0;
 };
 
 template <>

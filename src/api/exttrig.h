@@ -16,6 +16,8 @@ public:
     // redraws the shown list.
     virtual void deletecueassign(int16_t& cue) = 0;
     virtual void fillCueNames() = 0;
+    // Fires the next entry of trigger list 1..4 (a MIDI system trigger).
+    virtual void fireTrigger(int16_t list) = 0;
 };
 
 template <>

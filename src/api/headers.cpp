@@ -14,6 +14,7 @@
 #include "api/hotscene.h"
 #include "api/midicontrol.h"
 #include "api/midiin.h"
+#include "api/midimonitor.h"
 #include "api/midimapper.h"
 #include "api/midiout.h"
 #include "api/midiseq.h"

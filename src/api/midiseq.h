@@ -15,6 +15,11 @@ public:
     virtual void stopAllSeq() = 0;
     virtual void killcue(int16_t& block) = 0;
     virtual void cueDelete(const QString& player) = 0;
+    // The sequence editor's recording, reached through the sequence
+    // subsystem's window: whether it records now, and one incoming message
+    // for it (status, data values, time stamp in ms on the input's clock).
+    virtual bool seqRecording() const = 0;
+    virtual void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) = 0;
 };
 
 template <>

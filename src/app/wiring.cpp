@@ -5,6 +5,7 @@
 #include "midi/register.h"
 #include "midi/showcontrol/register.h"
 #include "midi/midicontrolregister.h"
+#include "midi/midiinregister.h"
 #include "ui/register.h"
 
 namespace zel {
@@ -15,6 +16,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);
+    registerMidiIn(reg);
     registerUi(reg);
 }
 

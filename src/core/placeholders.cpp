@@ -13,7 +13,6 @@
 #include "api/exttrig.h"
 #include "api/hotscene.h"
 #include "api/midicontrol.h"
-#include "api/midiin.h"
 #include "api/midimapper.h"
 #include "api/midiseq.h"
 #include "api/msc.h"
@@ -21,7 +20,6 @@
 #include "api/operationslog.h"
 #include "api/serial.h"
 #include "api/soundengine.h"
-#include "api/timecode.h"
 #include "api/wavplayer.h"
 #include "api/zel.h"
 #include "platform/log.h"
@@ -66,6 +64,10 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    void sendOnly(int16_t) override {}
+    void cueback() override {}
+    void nextAct() override {}
+    void pressKey(int16_t) override {}
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
@@ -93,6 +95,7 @@ public:
     void updateMixer() override {}
     void changeFader(int16_t, double) override {}
     void changePan(int16_t, double) override {}
+    void midiFader(int16_t, int16_t) override {}
 };
 
 class DSplayerPlaceholder final : public PlaceholderWindow, public IDSplayer {
@@ -142,6 +145,7 @@ public:
     void refreshTrigList() override {}
     void deletecueassign(int16_t&) override {}
     void fillCueNames() override {}
+    void fireTrigger(int16_t) override {}
 };
 
 class HotscenePlaceholder final : public PlaceholderWindow, public Ihotscene {
@@ -169,12 +173,6 @@ public:
     void offsetPC(int16_t, int16_t, int16_t) override {}
 };
 
-class MidiinPlaceholder final : public PlaceholderWindow, public Imidiin {
-public:
-    MidiinPlaceholder() : PlaceholderWindow(WindowId::midiin) {}
-    void MIDIINOpen() override {}
-};
-
 class MIDIMapperPlaceholder final : public PlaceholderWindow, public IMIDIMapper {
 public:
     MIDIMapperPlaceholder() : PlaceholderWindow(WindowId::MIDIMapper) {}
@@ -189,6 +187,8 @@ public:
     void stopAllSeq() override {}
     void killcue(int16_t&) override {}
     void cueDelete(const QString&) override {}
+    bool seqRecording() const override { return false; }
+    void recIncoming(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
 class MSCPlaceholder final : public PlaceholderWindow, public IMSC {
@@ -243,12 +243,6 @@ public:
 
 private:
     SoundEngineEvents events_;  // never announces anything
-};
-
-class TimecodePlaceholder final : public PlaceholderWindow, public Itimecode {
-public:
-    TimecodePlaceholder() : PlaceholderWindow(WindowId::timecode) {}
-    void buildTCTable() override {}
 };
 
 class WavPlayerPlaceholder final : public PlaceholderWindow, public IWavPlayer {
@@ -307,14 +301,12 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
     case WindowId::hotscene: return std::make_unique<HotscenePlaceholder>();
     case WindowId::MIDIControl: return std::make_unique<MIDIControlPlaceholder>();
-    case WindowId::midiin: return std::make_unique<MidiinPlaceholder>();
     case WindowId::MIDIMapper: return std::make_unique<MIDIMapperPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     case WindowId::MSC: return std::make_unique<MSCPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
-    case WindowId::timecode: return std::make_unique<TimecodePlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }

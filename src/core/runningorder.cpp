@@ -18,4 +18,15 @@ std::vector<int16_t> runningOrder(const Show& s) {
     return order;
 }
 
+void buildTimecodeTable(Show& s) {
+    Dictionary<int16_t> table;
+    ChainWalker walker(s);
+    for (int16_t cue = walker.next(0); cue != kEndOfChain; cue = walker.next(cue)) {
+        const CueRecord& c = cueAt(s, cue);
+        const QString key = timecodeKey(c);
+        if (c.trigType == 3 && !table.exists(key)) table.add(key, cue);
+    }
+    s.tcDict = std::move(table);
+}
+
 }  // namespace zel

@@ -32,6 +32,11 @@ private:
     std::size_t steps_ = 0;
 };
 
+// Fills tcDict afresh from the cues of the running order that a timecode
+// fires ("hhmmssff" -> slot); of two cues on one time the first in running
+// order keeps it. Throws BrokenChain for a broken running order.
+void buildTimecodeTable(Show& s);
+
 // The slots of every cue in running order, header first.
 std::vector<int16_t> runningOrder(const Show& s);
 

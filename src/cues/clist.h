@@ -109,7 +109,7 @@ public:
     void cuelistlv_KeyDown(int16_t& KeyCode, int16_t& Shift);
     void cuelistlv_KeyUp(int16_t& KeyCode, int16_t& Shift);
     // Key down and key up of one key with no shift state.
-    void pressKey(int16_t keyCode);
+    void pressKey(int16_t keyCode) override;
     // The row click: makes the row's cue the selected cue and, unless a GO,
     // back or snapshot positioning runs, has every module window show it.
     void cuelistlv_ItemClick(QTreeWidgetItem* Item);
@@ -126,15 +126,15 @@ public:
     // Send only, send current and back are each one cue pass: a GO asked for
     // inside one (an auto-follow, MIDI input) runs once it has ended.
     // Fires a cue's events and leaves the show where it is.
-    void sendOnly(int16_t cue);
+    void sendOnly(int16_t cue) override;
     // Fires the selected cue's events again in place.
     void SendCurrent();
     // Steps back to the cue that was current before.
-    void cueback();
+    void cueback() override;
     // Toggles a standby on the selected cue: the next GO goes there.
     void Standbycue();
     // GO to the first cue of the next act.
-    void nextAct();
+    void nextAct() override;
     // Puts the show back on its header cue and resets every position.
     void RestartShow();
 

@@ -84,17 +84,6 @@ CueRowTexts cueRowTexts(const Show& s, int16_t cue, const RowOptions& options) {
     return row;
 }
 
-void buildTimecodeTable(Show& s) {
-    Dictionary<int16_t> table;
-    ChainWalker walker(s);
-    for (int16_t cue = walker.next(0); cue != kEndOfChain; cue = walker.next(cue)) {
-        const CueRecord& c = cueAt(s, cue);
-        const QString key = timecodeKey(c);
-        if (c.trigType == 3 && !table.exists(key)) table.add(key, cue);
-    }
-    s.tcDict = std::move(table);
-}
-
 QString statusCueText(const Show& s, const QString& selectedCueBox, int16_t selectedCue) {
     return QStringLiteral("Cue: ") + selectedCueBox + QStringLiteral(", Page: ") + cueAt(s, selectedCue).page;
 }

@@ -72,10 +72,7 @@ using zel::BrokenChain;
 using zel::ChainWalker;
 using zel::runningOrder;
 
-// Fills tcDict afresh from the cues of the running order that a timecode
-// fires ("hhmmssff" -> slot); of two cues on one time the first in running
-// order keeps it. Throws BrokenChain for a broken running order.
-void buildTimecodeTable(Show& s);
+using zel::buildTimecodeTable;
 
 // ---- Status bar ------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
+#include "core/processvalues.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -36,6 +37,8 @@ namespace zel {
 namespace {
 
 const char* const kUnavailable = "zelUnavailable";
+// The key of the picture a toolbar button shows now.
+const char* const kPictureKey = "zelPicture";
 constexpr int kTwipsPerPixel = 15;
 constexpr double kFadeAllSeconds = 12.0;
 
@@ -365,7 +368,7 @@ constexpr ButtonRow kToolbar[] = {
     kGap,
     {Cmd::tbStopCurrent, 17, nullptr, "STOPALL", "Stop Current Action", nullptr},
     {Cmd::tbNotesOff, 23, nullptr, "NOTESOFF2", "All Notes Off", &Zel::mnuMIDInotesoff_Click},
-    {Cmd::tbDisableTriggers, 35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", nullptr},
+    {Cmd::tbDisableTriggers, 35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", &Zel::toggleMidiTriggers},
     {Cmd::tbMute, 37, "MUTEOUT", "MUTEOFF", "Mute System Audio", nullptr},
     kGap,
 };
@@ -504,6 +507,7 @@ void Zel::buildToolbar() {
         }
         QAction* a = Toolbar1->addAction(menuIcon(QString::fromLatin1(b.picture)), QString::fromLatin1(b.tooltip));
         a->setToolTip(QString::fromLatin1(b.tooltip));
+        a->setProperty(kPictureKey, QString::fromLatin1(b.picture));
         if (b.name) a->setObjectName(QString::fromLatin1(b.name));
         bind(b.cmd, a);
         connectCommand(a, b.handler);
@@ -758,6 +762,17 @@ void Zel::mnuStopDS_Click() { win<IDSplayer>().stopallplayers(); }
 void Zel::mnuCompFades_Click() { win<IDSplayer>().completeFades(); }
 void Zel::mnuFadeAll_Click() { win<IDSplayer>().fadeAllAudio(kFadeAllSeconds); }
 void Zel::mnuMIDInotesoff_Click() { win<Imidiout>().ALLNOTESOFF(); }
+
+void Zel::toggleMidiTriggers() {
+    bool& disabled = processValues().triggersDisabled;
+    disabled = !disabled;
+    const QString picture = disabled ? QStringLiteral("DISTRIGGERS") : QStringLiteral("ENTRIGGERS");
+    QAction* button = action(Cmd::tbDisableTriggers);
+    button->setIcon(menuIcon(picture));
+    button->setProperty(kPictureKey, picture);
+    button->setToolTip(disabled ? QStringLiteral("Enable incoming MIDI Triggers")
+                                : QStringLiteral("Disable incoming MIDI Triggers"));
+}
 void Zel::mnuFullNotesOff_Click() { win<Imidiout>().EveryNoteOff(); }
 void Zel::mnuMIDIReset_Click() { win<Imidiout>().resetcontrollers(); }
 

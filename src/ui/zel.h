@@ -115,6 +115,9 @@ public:
     void mnuMIDInotesoff_Click();
     void mnuFullNotesOff_Click();
     void mnuMIDIReset_Click();
+    // Toolbar "DISTRIG": switches triggersDisabled; the picture shows the
+    // state and the tooltip names the next click's effect.
+    void toggleMidiTriggers();
     // Window menu and Quit.
     void mnuTilevert_Click();
     void mnuTilehor_Click();

@@ -14,6 +14,7 @@
 #include "fakes/hotscene.h"
 #include "fakes/midicontrol.h"
 #include "fakes/midiin.h"
+#include "fakes/midimonitor.h"
 #include "fakes/midimapper.h"
 #include "fakes/midiout.h"
 #include "fakes/midiseq.h"

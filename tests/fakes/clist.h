@@ -12,7 +12,25 @@ public:
     void UpdateCuelist() override { record("UpdateCuelist"); }
     // The Description texts of rows 1, 2, ...
     QString rowDescription(int row) const override { return rows.value(row - 1); }
+    void sendOnly(int16_t cue) override { record(QStringLiteral("sendOnly(%1)").arg(cue)); }
+    void cueback() override { record("cueback"); }
+    void nextAct() override { record("nextAct"); }
+    void pressKey(int16_t key) override { record(QStringLiteral("pressKey(%1)").arg(key)); }
     QStringList rows;
+};
+
+// A cue list that does nothing, for a test that gives one of its operations
+// a behaviour of its own (a GO that opens a box, one that notes its time).
+class SilentClist : public Component, public Iclist {
+public:
+    void cueadvance() override {}
+    void updateModules() override {}
+    void UpdateCuelist() override {}
+    QString rowDescription(int) const override { return {}; }
+    void sendOnly(int16_t) override {}
+    void cueback() override {}
+    void nextAct() override {}
+    void pressKey(int16_t) override {}
 };
 
 template <>

@@ -8,6 +8,9 @@ class FakeDSMixer : public RecordingFake, public IDSMixer {
 public:
     explicit FakeDSMixer(QStringList& log) : RecordingFake(WindowId::DSMixer, log) {}
     void updateMixer() override { record("updateMixer"); }
+    void midiFader(int16_t controller, int16_t value) override {
+        record(QStringLiteral("midiFader(%1,%2)").arg(controller).arg(value));
+    }
     void changeFader(int16_t strip, double level) override {
         record(QStringLiteral("changeFader(%1,%2)").arg(strip).arg(level));
     }

@@ -11,6 +11,7 @@ public:
     void refreshTrigList() override { record("refreshTrigList"); }
     void deletecueassign(int16_t& cue) override { record(QStringLiteral("deletecueassign(%1)").arg(cue)); }
     void fillCueNames() override { record("fillCueNames"); }
+    void fireTrigger(int16_t list) override { record(QStringLiteral("fireTrigger(%1)").arg(list)); }
 };
 
 template <>

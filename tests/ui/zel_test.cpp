@@ -1,3 +1,4 @@
+#include "core/processvalues.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -436,6 +437,23 @@ TEST_F(ZelWindowTest, CommandsToAllPlayersAndPortsReachTheirWindows) {
     settings().nonet = false;
     item(Cmd::tbShowMessaging)->trigger();
     EXPECT_TRUE(reg().windowShown(WindowId::network));
+}
+
+TEST_F(ZelWindowTest, DistrigSwitchesMidiTriggersWithItsPictureAndTooltip) {
+    QAction* button = z()->action(Cmd::tbDisableTriggers);
+    EXPECT_EQ(button->objectName(), "DISTRIG");
+    EXPECT_EQ(button->toolTip(), "Disable Incoming MIDI Triggers");
+    EXPECT_EQ(button->property("zelPicture").toString(), "ENTRIGGERS");
+    const QIcon enabledPicture = button->icon();
+    button->trigger();
+    EXPECT_TRUE(processValues().triggersDisabled);
+    EXPECT_EQ(button->property("zelPicture").toString(), "DISTRIGGERS");
+    EXPECT_EQ(button->toolTip(), "Enable incoming MIDI Triggers");
+    EXPECT_NE(button->icon().cacheKey(), enabledPicture.cacheKey());
+    button->trigger();
+    EXPECT_FALSE(processValues().triggersDisabled);
+    EXPECT_EQ(button->property("zelPicture").toString(), "ENTRIGGERS");
+    EXPECT_EQ(button->toolTip(), "Disable incoming MIDI Triggers") << "the code's wording after the first click";
 }
 
 }  // namespace

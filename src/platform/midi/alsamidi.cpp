@@ -73,7 +73,86 @@ private:
     Endpoint& e_;
 };
 
+// The input: an RtMidiIn of its own whose reader thread hands each message
+// to the port. SysEx and timing pass RtMidi; Active Sensing is left to the
+// port's own filter, which can be switched while open without touching
+// RtMidi's flags from another thread.
+class AlsaMidiSystem::Listener : public InputConnection {
+public:
+    explicit Listener(std::unique_ptr<RtMidiIn> in) : in_(std::move(in)) {}
+    ~Listener() override {
+        try {
+            in_->cancelCallback();
+            in_->closePort();
+        } catch (const RtMidiError& err) {
+            qWarning("MIDI (ALSA): closing the input: %s", err.what());
+        }
+    }
+
+    static void onMessage(double, std::vector<unsigned char>* message, void* port) {
+        if (message && !message->empty())
+            static_cast<MidiInPort*>(port)->deliver(std::span<const std::uint8_t>(message->data(), message->size()),
+                                                    false);
+    }
+    static void onError(RtMidiError::Type type, const std::string& text, void*) {
+        if (type != RtMidiError::DEBUG_WARNING) qWarning("MIDI (ALSA) input: %s", text.c_str());
+    }
+
+private:
+    std::unique_ptr<RtMidiIn> in_;
+};
+
 AlsaMidiSystem::AlsaMidiSystem(std::shared_ptr<const Clock> clock) : MidiSystem(std::move(clock)) {}
+
+std::unique_ptr<RtMidiIn> AlsaMidiSystem::makeInput() {
+    try {
+        auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, std::string(kClientName), 4096);
+        if (in->getCurrentApi() != RtMidi::LINUX_ALSA) return nullptr;
+        in->setErrorCallback(&Listener::onError, nullptr);
+        return in;
+    } catch (const RtMidiError& err) {
+        qWarning("MIDI (ALSA): no sequencer for the input: %s", err.what());
+        return nullptr;
+    }
+}
+
+std::vector<std::string> AlsaMidiSystem::inputNames() {
+    std::unique_ptr<RtMidiIn> in = makeInput();
+    if (!in) return {};
+    std::vector<std::string> devices, through;
+    try {
+        const unsigned count = in->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = in->getPortName(i);
+            if (name.empty() || isOwnPort(name)) continue;
+            (isMidiThrough(name) ? through : devices).push_back(std::move(name));
+        }
+    } catch (const RtMidiError& err) {
+        qWarning("MIDI (ALSA): listing the inputs: %s", err.what());
+        return {};
+    }
+    devices.insert(devices.end(), through.begin(), through.end());
+    return devices;
+}
+
+std::unique_ptr<InputConnection> AlsaMidiSystem::listen(const std::string& device, MidiInPort& port) {
+    std::unique_ptr<RtMidiIn> in = makeInput();
+    if (!in) throw MidiError("no ALSA sequencer");
+    try {
+        const unsigned count = in->getPortCount();
+        unsigned index = count;
+        for (unsigned i = 0; i < count && index == count; ++i)
+            if (in->getPortName(i) == device) index = i;
+        if (index == count) throw MidiError("no ALSA MIDI input " + device);
+        in->ignoreTypes(false, false, false);
+        in->setCallback(&Listener::onMessage, &port);
+        in->openPort(index, "MIDI In");
+        if (!in->isPortOpen()) throw MidiError("cannot open " + device);
+    } catch (const RtMidiError& err) {
+        throw MidiError("cannot open " + device + ": " + err.getMessage());
+    }
+    return std::make_unique<Listener>(std::move(in));
+}
 
 AlsaMidiSystem::~AlsaMidiSystem() { closePorts(); }
 

@@ -5,10 +5,14 @@
 // ("client:port c:p"), with the kernel's "Midi Through" ports last so that
 // the default output is a real device where there is one.
 //
+// The input is one more client, "MIDI In", subscribed to a readable port.
+//
 // The sequencer is opened non-blocking, so a full output pool is a failed
 // send (RtMidi reports it to the error callback) that the port can wait on.
 
 #include "platform/midi/midisystem.h"
+
+class RtMidiIn;
 
 namespace zel::midi {
 
@@ -19,13 +23,18 @@ public:
 
     std::string backendName() const override { return "alsa"; }
     std::vector<std::string> outputNames() override;
+    std::vector<std::string> inputNames() override;
 
 protected:
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
+    std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
 private:
     struct Endpoint;
     class Connection;
+    class Listener;
+    // A sequencer client for the input; null when there is none.
+    static std::unique_ptr<RtMidiIn> makeInput();
     // The port's sequencer client, created when first needed; null when the
     // sequencer cannot be opened.
     Endpoint* endpoint(PortId port);

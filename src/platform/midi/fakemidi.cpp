@@ -39,6 +39,7 @@ void FakeMidiSystem::clear() {
         s.attempts = 0;
     }
     connects_.clear();
+    listens_.clear();
 }
 
 std::unique_ptr<OutputConnection> FakeMidiSystem::connect(PortId port, const std::string& device) {
@@ -48,5 +49,32 @@ std::unique_ptr<OutputConnection> FakeMidiSystem::connect(PortId port, const std
     connects_.emplace_back(port, device);
     return std::make_unique<Connection>(*this, port);
 }
+
+namespace {
+class FakeInput : public InputConnection {
+public:
+    explicit FakeInput(bool& listening) : listening_(listening) { listening_ = true; }
+    ~FakeInput() override { listening_ = false; }
+
+private:
+    bool& listening_;
+};
+}  // namespace
+
+std::unique_ptr<InputConnection> FakeMidiSystem::listen(const std::string& device, MidiInPort&) {
+    if (std::find(inputs_.begin(), inputs_.end(), device) == inputs_.end())
+        throw MidiError("no MIDI input device " + device);
+    if (refuseInput_) throw MidiError("the input device refuses to open: " + device);
+    listens_.push_back(device);
+    return std::make_unique<FakeInput>(listening_);
+}
+
+bool FakeMidiSystem::inject(std::vector<std::uint8_t> bytes, std::uint32_t stampMs) {
+    if (!listening_) return false;
+    input().deliverAt(bytes, stampMs, false);
+    return true;
+}
+
+bool FakeMidiSystem::inject(std::vector<std::uint8_t> bytes) { return inject(std::move(bytes), inputTime()); }
 
 }  // namespace zel::midi

@@ -1,6 +1,7 @@
 #pragma once
 // The recording backend: output devices from a list, every message a port
-// hands over kept per port, and opens and sends that tests can refuse.
+// hands over kept per port, and opens and sends that tests can refuse; input
+// devices from a list, and messages a test injects with the stamps it gives.
 // It is the platform's MIDI until a real backend is installed.
 
 #include "platform/midi/midisystem.h"
@@ -27,6 +28,19 @@ public:
     void pause() override;
     void setPause(std::function<void()> pause) { pause_ = std::move(pause); }
 
+    // ---- input ----
+    std::vector<std::string> inputNames() override { return inputs_; }
+    void setInputs(std::vector<std::string> devices) { inputs_ = std::move(devices); }
+    // Opens of the input are refused while set.
+    void refuseInput(bool refuse) { refuseInput_ = refuse; }
+    // The input devices the port listened to, in order.
+    const std::vector<std::string>& listens() const { return listens_; }
+    // The open input device sends a message (dropped as the port drops it
+    // when it is not receiving); false when the input is not open.
+    bool inject(std::vector<std::uint8_t> bytes, std::uint32_t stampMs);
+    // The same, stamped by the input's clock.
+    bool inject(std::vector<std::uint8_t> bytes);
+
     // ---- what the ports did ----
     // The messages each port handed over since the start (or clear()).
     const std::vector<Message>& sent(PortId port) const { return state(port).sent; }
@@ -49,6 +63,7 @@ public:
 
 protected:
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
+    std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
 private:
     struct PortState {
@@ -62,6 +77,10 @@ private:
     const PortState& state(PortId p) const { return ports_[static_cast<int>(p)]; }
 
     std::vector<std::string> devices_;
+    std::vector<std::string> inputs_;
+    std::vector<std::string> listens_;
+    bool listening_ = false;
+    bool refuseInput_ = false;
     std::function<void()> pause_;
     std::function<bool(PortId, const std::string&)> refuseOpen_;
     std::vector<std::pair<PortId, std::string>> connects_;

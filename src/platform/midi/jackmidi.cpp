@@ -26,6 +26,7 @@ struct Header {
 
 constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
 constexpr const char* kPortNames[2] = {"MIDI Out A", "MIDI Out B"};
+constexpr const char* kInputName = "MIDI In";
 
 }  // namespace
 
@@ -40,6 +41,9 @@ struct JackMidiSystem::Client {
 
     jack_client_t* handle = nullptr;
     Lane lanes[2];
+    jack_port_t* input = nullptr;
+    // The port the input's events go to while one listens.
+    std::atomic<MidiInPort*> sink{nullptr};
     std::atomic<bool> lost{false};
     std::atomic<std::uint64_t> periods{0};
     std::atomic<std::uint64_t> oversized{0};
@@ -78,6 +82,16 @@ struct JackMidiSystem::Client {
                 ++written;
             }
         }
+        if (MidiInPort* sink = c->sink.load(std::memory_order_acquire)) {
+            // Each JACK event is one whole message, a system exclusive one included.
+            void* buffer = jack_port_get_buffer(c->input, frames);
+            const std::uint32_t n = jack_midi_get_event_count(buffer);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                jack_midi_event_t ev;
+                if (jack_midi_event_get(&ev, buffer, i) == 0 && ev.size > 0)
+                    sink->deliver(std::span<const std::uint8_t>(ev.buffer, ev.size), true);
+            }
+        }
         c->periods.fetch_add(1, std::memory_order_release);
         return 0;
     }
@@ -106,6 +120,12 @@ struct JackMidiSystem::Client {
                 jack_client_close(handle);
                 return nullptr;
             }
+        }
+        c->input = jack_port_register(handle, kInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!c->input) {
+            qWarning("MIDI (JACK): cannot create the input port %s", kInputName);
+            jack_client_close(handle);
+            return nullptr;
         }
         jack_set_process_callback(handle, &Client::process, c.get());
         jack_on_info_shutdown(handle, &Client::shutdown, c.get());
@@ -192,6 +212,26 @@ private:
     std::string refusal_;
 };
 
+class JackMidiSystem::Listener : public InputConnection {
+public:
+    Listener(JackMidiSystem& system, Client& client, std::string device)
+        : system_(system), client_(client), device_(std::move(device)) {}
+
+    ~Listener() override {
+        client_.sink.store(nullptr, std::memory_order_release);
+        if (client_.lost.load(std::memory_order_acquire)) return;
+        // The process thread may be delivering this period; after the next
+        // one it no longer touches the port.
+        client_.settle(system_, [] { return true; });
+        jack_disconnect(client_.handle, device_.c_str(), jack_port_name(client_.input));
+    }
+
+private:
+    JackMidiSystem& system_;
+    Client& client_;
+    std::string device_;
+};
+
 JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server)
     : MidiSystem(std::move(clock)), server_(std::move(server)) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
@@ -221,11 +261,15 @@ std::uint64_t JackMidiSystem::oversized() const {
     return n;
 }
 
-std::vector<std::string> JackMidiSystem::outputNames() {
+std::vector<std::string> JackMidiSystem::outputNames() { return devices(JackPortIsInput); }
+
+std::vector<std::string> JackMidiSystem::inputNames() { return devices(JackPortIsOutput); }
+
+std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
     Client* c = client();
     if (!c) return {};
     std::vector<std::string> physical, other;
-    if (const char** ports = jack_get_ports(c->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+    if (const char** ports = jack_get_ports(c->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, direction)) {
         for (const char** p = ports; *p; ++p) {
             if (isOwnPort(*p)) continue;
             jack_port_t* port = jack_port_by_name(c->handle, *p);
@@ -251,6 +295,25 @@ std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect to " + device);
     awaitLive(*c, lane, device);
     return std::make_unique<Connection>(*this, *c, lane, device);
+}
+
+std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& device, MidiInPort& port) {
+    Client* c = client();
+    if (!c) throw MidiError("no JACK server");
+    if (c->sink.load() && c->sink.load() != &port) throw MidiError("JACK: the input is taken");
+    jack_port_t* source = jack_port_by_name(c->handle, device.c_str());
+    if (!source || !(jack_port_flags(source) & JackPortIsOutput) ||
+        std::strcmp(jack_port_type(source), JACK_DEFAULT_MIDI_TYPE) != 0)
+        throw MidiError("no JACK MIDI output " + device);
+    const int rc = jack_connect(c->handle, device.c_str(), jack_port_name(c->input));
+    if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect " + device);
+    auto listener = std::make_unique<Listener>(*this, *c, device);
+    c->sink.store(&port, std::memory_order_release);
+    if (!c->settle(*this, [&] { return jack_port_connected_to(c->input, device.c_str()) != 0; }) &&
+        !c->lost.load(std::memory_order_acquire))
+        qWarning("MIDI (JACK): the connection from %s is not live after %lld ms; the first messages may be lost",
+                 device.c_str(), static_cast<long long>(kGiveUpAfter.count()));
+    return listener;
 }
 
 // jack_connect returns once the server has noted the connection, but the

@@ -1,8 +1,10 @@
 #pragma once
-// MIDI output through a JACK server: one client with two MIDI output ports,
+// MIDI through a JACK server: one client with two MIDI output ports,
 // "MIDI Out A" and "MIDI Out B", each fed through a lock-free queue that the
-// server's process thread empties into the port every period. Devices are
-// the MIDI input ports of other clients, named "client:port"; physical ones
+// server's process thread empties into the port every period, and one MIDI
+// input port "MIDI In", whose events the process thread hands to the input
+// port's queue. Output devices are the MIDI input ports of other clients,
+// input devices their MIDI output ports, named "client:port"; physical ones
 // first.
 //
 // The layer talks to libjack itself rather than through RtMidi: RtMidi's
@@ -24,6 +26,7 @@ public:
 
     std::string backendName() const override { return "jack"; }
     std::vector<std::string> outputNames() override;
+    std::vector<std::string> inputNames() override;
     // The client's name on the server (JACK appends "-NN" when the name is
     // taken); empty while the server is unreachable.
     std::string clientName();
@@ -34,10 +37,14 @@ public:
 
 protected:
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
+    std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
 private:
     struct Client;
     class Connection;
+    class Listener;
+    // The MIDI ports of other clients with this direction flag, physical first.
+    std::vector<std::string> devices(unsigned long direction);
     // The client, opened when there is none or its server has gone; null
     // when no server answers.
     Client* client();

@@ -130,13 +130,22 @@ void MidiOutPort::giveUp() {
 
 // ---- MidiSystem ----
 
-MidiSystem::MidiSystem(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
+MidiSystem::MidiSystem(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)), started_(clock_->now()) {}
 
 MidiSystem::~MidiSystem() = default;
 
 void MidiSystem::closePorts() {
     portA_.close();
     portB_.close();
+    input_.close();
+}
+
+std::uint32_t MidiSystem::inputTime() const {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - started_).count());
+}
+
+std::unique_ptr<InputConnection> MidiSystem::listen(const std::string& device, MidiInPort&) {
+    throw MidiError("MIDI input is not available on the " + backendName() + " backend: " + device);
 }
 
 std::string MidiSystem::outputName(int id) {

@@ -1,6 +1,7 @@
 #pragma once
 // MIDI output: the list of output devices and the program's two output
-// ports, A and B. Every call comes from the UI thread.
+// ports, A and B; and the one input port (midiinput.h). Every call comes
+// from the UI thread.
 //
 // Nothing is dropped quietly: when the backend cannot take a message now
 // (its queue is full), the port waits on the clock and tries again. A port
@@ -9,6 +10,7 @@
 // dead device costs one second once, not a second per message.
 
 #include "platform/clock.h"
+#include "platform/midi/midiinput.h"
 
 #include <chrono>
 #include <cstdint>
@@ -126,6 +128,13 @@ public:
 
     MidiOutPort& port(PortId id) { return id == PortId::A ? portA_ : portB_; }
 
+    // The input devices now present, without the program's own ports;
+    // device id n is element n.
+    virtual std::vector<std::string> inputNames() { return {}; }
+    MidiInPort& input() { return input_; }
+    // Ms on the steady clock since the layer started: the input's time base.
+    std::uint32_t inputTime() const;
+
     const Clock& clock() const { return *clock_; }
     // Lets time pass while a port waits for the backend.
     virtual void pause();
@@ -134,14 +143,19 @@ protected:
     explicit MidiSystem(std::shared_ptr<const Clock> clock);
     // Connects a port to the device of this name; throws MidiError.
     virtual std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) = 0;
-    // For destructors of backends: closes both ports while the backend still stands.
+    // Makes the device deliver to the input port; throws MidiError.
+    virtual std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port);
+    // For destructors of backends: closes every port while the backend still stands.
     void closePorts();
 
 private:
     friend class MidiOutPort;
+    friend class MidiInPort;
     std::shared_ptr<const Clock> clock_;
+    std::chrono::nanoseconds started_;
     MidiOutPort portA_{*this, PortId::A};
     MidiOutPort portB_{*this, PortId::B};
+    MidiInPort input_{*this};
 };
 
 // The backend named by name ("alsa" or "jack"); an empty name takes

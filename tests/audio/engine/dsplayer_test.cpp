@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
+#include "fakes/clist.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -173,7 +174,7 @@ TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
 }
 
 // A cue list whose GO opens a box, as a GO with a failing module does.
-class GoWithABox : public Component, public Iclist {
+class GoWithABox : public test::SilentClist {
 public:
     int gos = 0;
     void cueadvance() override {
@@ -181,9 +182,6 @@ public:
         declarations::msgBox(QStringLiteral("Send Next Cue: Module Failed. "), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("Cuelist"));
     }
-    void updateModules() override {}
-    void UpdateCuelist() override {}
-    QString rowDescription(int) const override { return {}; }
 };
 
 // An auto-follow that falls due in the stream or the fade tick is posted:

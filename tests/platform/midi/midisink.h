@@ -1,6 +1,6 @@
 #pragma once
-// A JACK client with MIDI inputs under a name of its own, standing in for a
-// MIDI device in tests and benchmarks: its process thread records every
+// JACK clients standing in for MIDI devices in tests and benchmarks. A sink:
+// a client with MIDI inputs under a name of its own: its process thread records every
 // event each input receives, byte for byte, into memory set aside beforehand.
 // Tests share the server, so a test finds its device by the port's name.
 
@@ -8,6 +8,7 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,16 +27,21 @@ inline std::string uniqueName(const char* what) {
     return "zeltest-midi-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
 }
 
+// A client of the JACK server (the default one when server is empty); null
+// when none answers.
+inline jack_client_t* openClient(const std::string& name, const std::string& server) {
+    jack_status_t status;
+    return server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                          : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                             &status, server.c_str());
+}
+
 // A client with MIDI inputs; its process thread records each input's events
 // into memory set aside beforehand.
 class MidiSink {
 public:
     MidiSink(const std::string& name, int inputs, const std::string& server = {}) {
-        jack_status_t status;
-        client_ = server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                                 : jack_client_open(name.c_str(),
-                                                    static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                    &status, server.c_str());
+        client_ = openClient(name, server);
         if (!client_) return;
         for (int i = 0; i < inputs; ++i) {
             auto in = std::make_unique<Input>();
@@ -95,6 +101,64 @@ private:
     jack_client_t* client_ = nullptr;
     std::vector<std::unique_ptr<Input>> inputs_;
 };
+
+// A client with one MIDI output, standing in for a keyboard or a timecode
+// source: send() queues a whole message (from one thread), and the process
+// thread writes what is queued into the port, as many as a period holds.
+class MidiSource {
+public:
+    explicit MidiSource(const std::string& name, const std::string& server = {}) {
+        client_ = openClient(name, server);
+        if (!client_) return;
+        port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        queue_ = jack_ringbuffer_create(std::size_t{1} << 21);
+        jack_set_process_callback(client_, &MidiSource::process, this);
+        jack_activate(client_);
+    }
+    ~MidiSource() {
+        if (client_) jack_client_close(client_);
+        if (queue_) jack_ringbuffer_free(queue_);
+    }
+    bool ok() const { return client_ != nullptr && port_ != nullptr; }
+    std::string port() const { return jack_port_name(port_); }
+    // False when the queue is full.
+    bool send(const Bytes& message) {
+        const std::uint32_t size = static_cast<std::uint32_t>(message.size());
+        if (jack_ringbuffer_write_space(queue_) < sizeof size + size) return false;
+        jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(&size), sizeof size);
+        jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(message.data()), size);
+        return true;
+    }
+    // Whether everything sent has gone into the port.
+    bool drained() const { return jack_ringbuffer_read_space(queue_) == 0; }
+
+private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto* s = static_cast<MidiSource*>(self);
+        void* buffer = jack_port_get_buffer(s->port_, frames);
+        jack_midi_clear_buffer(buffer);
+        std::uint32_t size;
+        while (jack_ringbuffer_peek(s->queue_, reinterpret_cast<char*>(&size), sizeof size) == sizeof size &&
+               jack_ringbuffer_read_space(s->queue_) >= sizeof size + size) {
+            jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, size);
+            if (!to) break;  // the rest next period
+            jack_ringbuffer_read_advance(s->queue_, sizeof size);
+            jack_ringbuffer_read(s->queue_, reinterpret_cast<char*>(to), size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    jack_ringbuffer_t* queue_ = nullptr;
+};
+
+// The device id of a port in the input list; -2 when it is not listed.
+inline int inputId(MidiSystem& midi, const std::string& port) {
+    const std::vector<std::string> names = midi.inputNames();
+    const auto at = std::find(names.begin(), names.end(), port);
+    return at == names.end() ? -2 : static_cast<int>(at - names.begin());
+}
 
 // The device id of a port in the output list; -2 when it is not listed.
 inline int deviceId(MidiSystem& midi, const std::string& port) {

@@ -1,0 +1,253 @@
+#include "midi/midiin.h"
+
+#include "api/clist.h"
+#include "api/dsmixer.h"
+#include "api/exttrig.h"
+#include "api/midimonitor.h"
+#include "api/midiout.h"
+#include "api/midiseq.h"
+#include "api/timecode.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "platform/log.h"
+#include "platform/midi/midisystem.h"
+#include "platform/platform.h"
+
+#include <exception>
+
+namespace zel {
+
+namespace midiin {
+
+int systemTriggerRow(const RegistrySettings& s, int value, bool isNote) {
+    const std::array<int16_t, 8> notes{s.noteTrig1, s.noteTrig2, s.noteTrig3, s.noteTrig4,
+                                       s.noteTrig5, s.noteTrig6, s.noteTrig7, s.noteTrig8};
+    const std::array<int16_t, 8> programs{s.pcTrig1, s.pcTrig2, s.pcTrig3, s.pcTrig4,
+                                          s.pcTrig5, s.pcTrig6, s.pcTrig7, s.pcTrig8};
+    const std::array<int16_t, 8>& rows = isNote ? notes : programs;
+    for (int row : kRowOrder) {
+        const int setting = rows[static_cast<std::size_t>(row - 1)];
+        if (setting >= 1 && setting - 1 == value) return row;
+    }
+    return 0;
+}
+
+bool onListenedChannel(int status, int kind, int listenChannel) {
+    if ((status & 0xF0) != kind || status > 0xEF) return false;
+    return listenChannel == 0 || status == kind + listenChannel - 1;
+}
+
+QString sysexText(std::span<const std::uint8_t> bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size() * 3));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) text += QLatin1Char(' ');
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
+std::optional<std::array<QString, 4>> fullFrameFields(const QString& text) {
+    if (!text.startsWith(QLatin1String("F0 7F")) || text.size() < 26) return std::nullopt;
+    if (text.mid(9, 5) != QLatin1String("01 01")) return std::nullopt;
+    return std::array<QString, 4>{text.mid(15, 2), text.mid(18, 2), text.mid(21, 2), text.mid(24, 2)};
+}
+
+void fireTriggeredCue(int16_t cue) {
+    if (cue == 0) return;
+    CuePositions& p = cuePositions();
+    const bool dataOnly = cueAt(cue).dataOnly;
+    p.triggerCue = cue;
+    if (dataOnly) {
+        win<Iclist>().sendOnly(cue);
+        p.triggerCue = 0;
+    } else {
+        win<Iclist>().cueadvance();
+    }
+}
+
+}  // namespace midiin
+
+namespace {
+
+using midi::InMessage;
+using midi::MidiInPort;
+
+constexpr int kNoteOn = 0x90;
+constexpr int kControlChange = 0xB0;
+constexpr int kProgramChange = 0xC0;
+constexpr int kQuarterFrame = 0xF1;
+constexpr int kSysEx = 0xF0;
+constexpr int16_t kEscape = 27;
+
+MidiInPort& inputPort() { return platform().midi().input(); }
+
+void showInputBox() {
+    declarations::msgBox(midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK, midiin::kInputBoxTitle);
+}
+
+// Whether a message is whole: a SysEx (checked where it is read), or a short
+// message with every data byte its status carries. Anything else (a lone
+// status, a stray data byte) is passed over by every consumer.
+bool isWhole(const InMessage& m) {
+    if (m.status() == kSysEx) return true;
+    const int length = midi::shortMessageLength(m.status());
+    return length > 0 && m.bytes.size() >= static_cast<std::size_t>(length);
+}
+
+// A data value a trigger table can be read at: a valid MIDI data byte.
+bool isDataValue(int v) { return v >= 0 && v <= 127; }
+
+}  // namespace
+
+MidiIn::~MidiIn() {
+    if (Platform::installed()) {
+        MidiInPort& in = inputPort();
+        if (in.state() != MidiInPort::Closed) in.close();
+    }
+}
+
+void MidiIn::listen() {
+    QObject* n = &inputPort().notifier();
+    if (n == notifier_ && arrivals_) return;
+    QObject::disconnect(arrivals_);
+    notifier_ = n;
+    arrivals_ = connect(&inputPort().notifier(), &midi::InputNotifier::messagesArrived, this,
+                        &MidiIn::MIDIInput1_MessagesArrived);
+}
+
+void MidiIn::MIDIINOpen() {
+    listen();
+    MidiInPort& in = inputPort();
+    if (in.state() != MidiInPort::Closed) in.close();
+    const int device = show().midiInDevice;
+    if (device > static_cast<int>(platform().midi().inputNames().size())) {
+        showInputBox();
+        attempt([] { registry().showWindow(WindowId::Settings); });
+        return;
+    }
+    try {
+        if (device != 0) {
+            in.selectDevice(device - 1);
+            in.setActiveSensingFilter(true);
+            in.open();
+        }
+        midistart();
+    } catch (const std::exception&) {
+        logSkipped();
+        midistop();
+        showInputBox();
+    }
+}
+
+void MidiIn::midistart() {
+    MidiInPort& in = inputPort();
+    if (in.state() == MidiInPort::Open || in.state() == MidiInPort::Stopped) in.start();
+}
+
+void MidiIn::midistop() {
+    MidiInPort& in = inputPort();
+    if (in.state() == MidiInPort::Receiving) in.stop();
+}
+
+void MidiIn::filterActiveON() { inputPort().setActiveSensingFilter(true); }
+void MidiIn::filterActiveOFF() { inputPort().setActiveSensingFilter(false); }
+bool MidiIn::activeFilterOn() const { return inputPort().activeSensingFilter(); }
+
+int32_t MidiIn::getCurrentTime() const { return static_cast<int32_t>(inputPort().currentTime()); }
+
+void MidiIn::MIDIInput1_MessagesArrived() {
+    listen();
+    bool recording = false;
+    attempt([&] { recording = win<ImidiSeq>().seqRecording(); });
+    InMessage m;
+    // Taken before any consumer runs: a dispatcher run inside a consumer
+    // (one that lets events run) takes the next message, never this one.
+    while (inputPort().take(m)) {
+        const InMessage message = std::move(m);
+        if (!isWhole(message)) continue;
+        if (recording) record(message);
+        else dispatch(message);
+    }
+}
+
+void MidiIn::record(const InMessage& m) {
+    attempt([&] {
+        win<ImidiSeq>().recIncoming(m.status(), m.data1(), m.data2(), static_cast<int32_t>(m.stamp));
+    });
+    if (settings().midiThru == 1) attempt([&] { thru(m); });
+}
+
+void MidiIn::dispatch(const InMessage& m) {
+    const int status = m.status();
+    const int data1 = m.data1();
+    const int data2 = m.data2();
+    QString sysex;
+    const bool triggers = !processValues().triggersDisabled && isDataValue(data1);
+    const int listenChannel = show().listenChannel;
+    // A key release sent as Note On with velocity 0 (as most keyboards do)
+    // is no press: it fires nothing.
+    if (triggers && data2 != 0 && midiin::onListenedChannel(status, kNoteOn, listenChannel)) {
+        attempt([&] { fireSystemTrigger(data1, true); });
+        attempt([&] { midiin::fireTriggeredCue(show().midiTrigMap.at(static_cast<std::size_t>(data1)).noteCue); });
+    }
+    if (triggers && midiin::onListenedChannel(status, kProgramChange, listenChannel)) {
+        attempt([&] { fireSystemTrigger(data1, false); });
+        attempt([&] { midiin::fireTriggeredCue(show().midiTrigMap.at(static_cast<std::size_t>(data1)).pcCue); });
+    }
+    if (midiin::onListenedChannel(status, kControlChange, listenChannel)) {
+        attempt([&] {
+            if (registry().windowShown(WindowId::DSMixer))
+                win<IDSMixer>().midiFader(static_cast<int16_t>(data1), static_cast<int16_t>(data2));
+        });
+    }
+    if (status == kQuarterFrame) attempt([&] { win<Itimecode>().qframe(data1); });
+    if (status == kSysEx) {
+        attempt([&] {
+            sysex = midiin::sysexText(m.bytes);
+            checkSysexTimecode(sysex);
+        });
+    }
+    if (monitorOpen) {
+        attempt([&] {
+            win<ImidiMonitor>().receiveInput(status, data1, data2, sysex, QString::number(m.stamp));
+        });
+    }
+    if (settings().midiThru == 2) attempt([&] { thru(m); });
+}
+
+void MidiIn::fireSystemTrigger(int32_t value, bool isNote) {
+    switch (midiin::systemTriggerRow(settings(), value, isNote)) {
+    case 1: win<Iclist>().cueadvance(); break;
+    case 2: win<Iclist>().pressKey(kEscape); break;
+    case 3: win<Iclist>().cueback(); break;
+    case 4: win<Iclist>().nextAct(); break;
+    case 5: win<IextTrig>().fireTrigger(1); break;
+    case 6: win<IextTrig>().fireTrigger(2); break;
+    case 7: win<IextTrig>().fireTrigger(3); break;
+    case 8: win<IextTrig>().fireTrigger(4); break;
+    default: break;
+    }
+}
+
+void MidiIn::checkSysexTimecode(const QString& text) {
+    if (const auto f = midiin::fullFrameFields(text)) win<Itimecode>().fframe((*f)[0], (*f)[1], (*f)[2], (*f)[3]);
+}
+
+void MidiIn::thru(const InMessage& m) {
+    midi::MidiOutPort& a = platform().midi().port(midi::PortId::A);
+    if (!a.isOpen()) return;
+    if (m.status() == kSysEx) {
+        // The whole message, F0 to F7; a truncated one is not resent.
+        if (m.bytes.size() >= 2 && m.bytes.back() == 0xF7) a.sendSysEx(m.bytes);
+        return;
+    }
+    win<Imidiout>().MIDISendNow(m.status(), m.data1(), m.data2(), QStringLiteral("A"));
+}
+
+}  // namespace zel

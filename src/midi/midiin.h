@@ -1,0 +1,104 @@
+#pragma once
+// The program's one MIDI input: opening it from the show's setting and the
+// dispatcher that hands every received message, in a fixed order, to the
+// parts that react to MIDI (sequence recorder, system and cue triggers,
+// mixer faders, timecode, input monitor, thru to port A). It carries the
+// hidden midiin window's operations; the port itself is the platform's
+// (platform().midi().input()). Everything runs on the UI thread.
+//
+// Take, then dispatch: each message leaves the port's queue before any
+// consumer sees it. A consumer that lets events run (a box, a GO waiting on
+// the network) may let a second arrival notification run the dispatcher
+// inside the first; that one takes the next messages, so none is dispatched
+// twice and each starts in the order it arrived.
+
+#include "api/component.h"
+#include "api/midiin.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace zel {
+
+struct RegistrySettings;
+
+namespace midi {
+struct InMessage;
+}
+
+namespace midiin {
+
+// The system trigger rows in the order they are tested: GO, Back, Next Act,
+// Stop, trigger lists 1 to 4 (row numbers 1..8 as the settings name them).
+inline constexpr std::array<int, 8> kRowOrder{1, 3, 4, 2, 5, 6, 7, 8};
+
+// The row (1..8) whose Note On (isNote) or Program Change setting matches
+// value (a setting k >= 1 stands for value k - 1); 0 when none does.
+int systemTriggerRow(const RegistrySettings& s, int value, bool isNote);
+
+// Whether a message of this status is a channel message of this kind
+// (0x90, 0xB0, 0xC0) on the listened channel (0 = omni, 1..16).
+bool onListenedChannel(int status, int kind, int listenChannel);
+
+// The text of a SysEx message: each byte as two upper-case hexadecimal
+// digits, separated by single blanks.
+QString sysexText(std::span<const std::uint8_t> bytes);
+
+// The four fields (hours with rate bits, minutes, seconds, frames) of an MTC
+// full frame "F0 7F dd 01 01 hh mm ss ff ..."; none for any other text.
+std::optional<std::array<QString, 4>> fullFrameFields(const QString& text);
+
+// Fires a cue from a MIDI or timecode trigger: it becomes triggerCue; a cue
+// marked data only has its events sent without moving the running position
+// (and triggerCue is cleared again), any other gets a GO. 0 fires nothing.
+void fireTriggeredCue(int16_t cue);
+
+inline const QString kInputBoxText =
+    QStringLiteral("Specified MIDI Input port cannot be opened. Please re-map to new device!");
+inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
+
+}  // namespace midiin
+
+class MidiIn final : public QObject, public Component, public Imidiin {
+    Q_OBJECT
+public:
+    MidiIn() = default;
+    // Closes the input while the platform stands.
+    ~MidiIn() override;
+
+    // Opens the input on device midiInDevice - 1 with the Active Sensing
+    // filter on and starts reception. A device that is not there, or that
+    // refuses, leaves the input closed with the box; the show's setting is
+    // kept as stored either way (only the settings dialog changes it).
+    void MIDIINOpen() override;
+    void midistart() override;
+    void midistop() override;
+    void filterActiveON() override;
+    void filterActiveOFF() override;
+    bool activeFilterOn() const override;
+    void openMonitor() override { monitorOpen = true; }
+    void closeMonitor() override { monitorOpen = false; }
+    int32_t getCurrentTime() const override;
+    void MIDIInput1_MessagesArrived() override;
+    void fireSystemTrigger(int32_t value, bool isNote) override;
+    void checkSysexTimecode(const QString& text) override;
+
+    bool monitorOpen = false;
+
+private:
+    // Follows the platform's input port (tests install new platforms).
+    void listen();
+    void record(const midi::InMessage& m);
+    void dispatch(const midi::InMessage& m);
+    void thru(const midi::InMessage& m);
+
+    QObject* notifier_ = nullptr;
+    QMetaObject::Connection arrivals_;
+};
+
+}  // namespace zel

@@ -1,0 +1,36 @@
+#include "midi/midiinregister.h"
+
+#include "core/windowregistry.h"
+#include "midi/midiin.h"
+#include "midi/midimonitor.h"
+#include "midi/timecode.h"
+#include "midi/timecodeview.h"
+
+namespace zel {
+
+namespace {
+
+// The hidden midiin window that start-up loads among the hidden windows: it
+// only makes sure the input (its operations) exists from then on.
+class midiinWindow : public ToolWindow {
+public:
+    midiinWindow() : ToolWindow(WindowId::midiin) {}
+    bool isMdiChild() const override { return false; }
+    void onLoad() override { registry().component(WindowId::midiin); }
+};
+
+}  // namespace
+
+void registerMidiIn(WindowRegistry& reg) {
+    // The input lives as long as the program; destroying it closes the port.
+    reg.setComponent(WindowId::midiin, [] { return std::make_shared<MidiIn>(); });
+    reg.setFactory(WindowId::midiin, [] { return std::make_unique<midiinWindow>(); });
+    // The engine counts and fires whether its window is shown or not; the window is its view.
+    reg.setComponent(WindowId::timecode, [] { return std::make_shared<TimecodeEngine>(); });
+    reg.setFactory(WindowId::timecode, [] {
+        return std::make_unique<timecode>(dynamic_cast<TimecodeEngine*>(registry().component(WindowId::timecode)));
+    });
+    reg.setFactory(WindowId::midiMonitor, [] { return std::make_unique<midiMonitor>(); });
+}
+
+}  // namespace zel

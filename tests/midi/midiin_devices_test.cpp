@@ -1,0 +1,91 @@
+// A keyboard and a timecode source on the JACK test server (a test client
+// with a MIDI output) fire cues through the input, the real cue list and its
+// GO: a note fires its cue once, its release fires nothing, the monitor
+// lists both; timecode fires its cue as it plays through its time; with
+// triggers disabled nothing fires.
+
+#include "api/clist.h"
+#include "api/midiin.h"
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "cues/showbuilder.h"
+#include "midi/midimonitor.h"
+#include "midi/timecode.h"
+#include "platform/clock.h"
+#include "platform/midi/jackmidi.h"
+#include "platform/midi/midisink.h"
+#include "platform/sound/servertest.h"
+#include "support/zeltest.h"
+
+#include <QTreeWidget>
+#include <gmock/gmock.h>
+
+namespace zel::test {
+namespace {
+
+using midi::test::Bytes;
+using sound::test::waitFor;
+
+class MidiInDevices : public ZelTest {};
+
+TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
+    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
+    midi::JackMidiSystem& ports = *jack;
+    platform().setMidi(std::move(jack));
+    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    midi::test::MidiSource keys(midi::test::uniqueName("keys"));
+    ASSERT_TRUE(keys.ok());
+
+    const int16_t c1 = appendCue(show(), QStringLiteral("1"));
+    const int16_t c2 = appendCue(show(), QStringLiteral("2"));
+    const int16_t c3 = appendCue(show(), QStringLiteral("3"));
+    appendCue(show(), QStringLiteral("4"));
+    // Cue 2 on Note On 60 and cue 3 on 00:00:01:00, as the cue editor stores them.
+    cueAt(c2).trigType = 1;
+    cueAt(c2).trigNote = 60;
+    show().midiTrigMap[60].noteCue = c2;
+    cueAt(c3).trigType = 3;
+    cueAt(c3).mtcSecs = 1;
+    win<Itimecode>().buildTCTable();
+    cuePositions().selectedCue = 0;
+    win<Iclist>().cueadvance();
+    ASSERT_EQ(cuePositions().currentCue, c1);
+
+    show().midiInDevice = static_cast<int16_t>(midi::test::inputId(ports, keys.port()) + 1);
+    ASSERT_GE(show().midiInDevice, 1);
+    win<Imidiin>().MIDIINOpen();
+    ASSERT_TRUE(prompter().boxes().empty());
+    registry().showWindow(WindowId::midiMonitor);
+    auto* monitor = registry().get<midiMonitor>(WindowId::midiMonitor);
+
+    ASSERT_TRUE(keys.send({0x90, 60, 100}));
+    ASSERT_TRUE(waitFor([&] { return cuePositions().currentCue == c2; }, 5000));
+    ASSERT_TRUE(keys.send({0x90, 60, 0}));
+    ASSERT_TRUE(waitFor([&] { return monitor->ListView1->topLevelItemCount() == 2; }, 5000));
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cuePositions().currentCue, c2) << "the release fired nothing";
+    EXPECT_EQ(monitor->ListView1->topLevelItem(1)->text(1), "90h");
+
+    // Timecode from 00:00:00:10 at 25 fps, a quarter frame at a time.
+    for (int n = 10; n < 40; n += 2) {
+        const int f = n % 25, s = n / 25;
+        for (int d : {f & 15, 0x10 | f >> 4, 0x20 | s, 0x30, 0x40, 0x50, 0x60, 0x72})
+            ASSERT_TRUE(keys.send({0xF1, static_cast<std::uint8_t>(d)}));
+        QThread::msleep(2);
+    }
+    auto& clock = dynamic_cast<TimecodeEngine&>(win<Itimecode>());
+    ASSERT_TRUE(waitFor([&] { return clock.state.displayTime.secs == 1 && clock.state.displayTime.frames >= 15; },
+                        5000));
+    EXPECT_EQ(cuePositions().currentCue, c3);
+
+    processValues().triggersDisabled = true;
+    ASSERT_TRUE(keys.send({0x90, 60, 100}));
+    ASSERT_TRUE(waitFor([&] { return monitor->ListView1->topLevelItemCount() == 3; }, 5000));
+    EXPECT_EQ(cuePositions().currentCue, c3) << "nothing fires while triggers are disabled";
+}
+
+}  // namespace
+}  // namespace zel::test

@@ -1,0 +1,279 @@
+// The input dispatcher: which consumer each message reaches, in which order,
+// under which settings; opening the input from the show's setting.
+
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "core/settings.h"
+#include "midi/midiin.h"
+#include "midiintest.h"
+
+#include <gmock/gmock.h>
+
+namespace zel {
+namespace {
+
+using midi::PortId;
+using test::Bytes;
+using test::MidiInTest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class Dispatcher : public MidiInTest {
+protected:
+    void SetUp() override {
+        MidiInTest::SetUp();
+        fakes.use<Iclist>();
+        fakes.use<IextTrig>();
+        fakes.use<IDSMixer>();
+        fakes.use<Itimecode>();
+        seq = &fakes.use<ImidiSeq>();
+    }
+    test::FakeMidiSeq* seq = nullptr;
+};
+
+TEST_F(Dispatcher, ListenChannelAndOmniDecideWhatFiresAndWhatMovesAFader) {
+    settings().noteTrig1 = 61;  // note 60: GO
+    settings().pcTrig1 = 61;    // program 60: GO
+    registry().setWindowShown(WindowId::DSMixer, true);
+    const QString go = "clist.cueadvance", fader = "DSMixer.midiFader(60,100)";
+    struct Case {
+        int listen, status;
+        QString reaction;  // empty: nothing
+    };
+    const Case cases[] = {
+        {1, 0x90, go},  {1, 0x91, ""},    {1, 0xB0, fader}, {1, 0xB1, ""}, {1, 0xC0, go}, {1, 0xC1, ""},
+        {16, 0x9F, go}, {16, 0x90, ""},   {16, 0xCF, go},   {16, 0xBF, fader},
+        {0, 0x90, go},  {0, 0x9F, go},    {0, 0xA0, ""},    {0, 0xC0, go}, {0, 0xCF, go}, {0, 0xD0, ""},
+        {0, 0xB0, fader}, {0, 0xBF, fader}, {0, 0xE0, ""},  {0, 0x80, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "listen " << c.listen << " status " << c.status);
+        show().listenChannel = static_cast<int16_t>(c.listen);
+        calls().clear();
+        send({{static_cast<std::uint8_t>(c.status), 60, 100}});
+        EXPECT_EQ(calls(), c.reaction.isEmpty() ? QStringList{} : QStringList{c.reaction});
+    }
+    registry().setWindowShown(WindowId::DSMixer, false);
+    calls().clear();
+    send({{0xB0, 60, 100}});
+    EXPECT_THAT(calls(), IsEmpty()) << "no fader while the mixer is not shown";
+}
+
+TEST_F(Dispatcher, SystemTriggersTakeTheFirstMatchingRowInTheirOrder) {
+    struct Case {
+        const char* what;
+        std::array<int16_t, 8> rows;  // settings of rows 1..8
+        bool note;
+        int value;
+        QStringList reaction;
+    };
+    const Case cases[] = {
+        {"GO", {61, 0, 0, 0, 0, 0, 0, 0}, true, 60, {"clist.cueadvance"}},
+        {"a setting 0 matches nothing", {0, 0, 0, 0, 0, 0, 0, 0}, true, 0, {}},
+        {"GO before Stop", {61, 61, 0, 0, 0, 0, 0, 0}, true, 60, {"clist.cueadvance"}},
+        {"Back before Stop", {0, 5, 5, 0, 0, 0, 0, 0}, true, 4, {"clist.cueback"}},
+        {"Next Act before Stop", {0, 5, 0, 5, 0, 0, 0, 0}, true, 4, {"clist.nextAct"}},
+        {"Stop is Escape on the list", {0, 1, 0, 0, 0, 0, 0, 0}, false, 0, {"clist.pressKey(27)"}},
+        {"trigger list 1", {0, 0, 0, 0, 9, 0, 0, 0}, false, 8, {"extTrig.fireTrigger(1)"}},
+        {"trigger list 4", {0, 0, 0, 0, 0, 0, 0, 128}, true, 127, {"extTrig.fireTrigger(4)"}},
+        {"Stop before the lists", {0, 3, 0, 0, 3, 3, 0, 0}, false, 2, {"clist.pressKey(27)"}},
+        {"no row for this value", {61, 0, 0, 0, 0, 0, 0, 0}, true, 61, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistrySettings& s = settings();
+        std::array<int16_t*, 8> notes{&s.noteTrig1, &s.noteTrig2, &s.noteTrig3, &s.noteTrig4,
+                                      &s.noteTrig5, &s.noteTrig6, &s.noteTrig7, &s.noteTrig8};
+        std::array<int16_t*, 8> programs{&s.pcTrig1, &s.pcTrig2, &s.pcTrig3, &s.pcTrig4,
+                                         &s.pcTrig5, &s.pcTrig6, &s.pcTrig7, &s.pcTrig8};
+        for (std::size_t r = 0; r < 8; ++r) {
+            *notes[r] = c.note ? c.rows[r] : 0;
+            *programs[r] = c.note ? 0 : c.rows[r];
+        }
+        calls().clear();
+        // The same value as the other kind fires nothing.
+        send({c.note ? Bytes{0xC0, static_cast<std::uint8_t>(c.value)}
+                     : Bytes{0x90, static_cast<std::uint8_t>(c.value), 64}});
+        EXPECT_THAT(calls(), IsEmpty());
+        send({c.note ? Bytes{0x90, static_cast<std::uint8_t>(c.value), 64}
+                     : Bytes{0xC0, static_cast<std::uint8_t>(c.value)}});
+        EXPECT_EQ(calls(), c.reaction);
+    }
+}
+
+TEST_F(Dispatcher, ACueTriggerIsAGoOrDataOnlyAfterTheSystemTrigger) {
+    settings().noteTrig1 = 61;
+    show().midiTrigMap[60].noteCue = 5;
+    show().midiTrigMap[7].pcCue = 6;
+    cueAt(5).dataOnly = true;
+    send({{0x90, 60, 100}});
+    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.sendOnly(5)"));
+    EXPECT_EQ(cuePositions().triggerCue, 0) << "a data-only cue leaves no forced target";
+    calls().clear();
+    send({{0xC3, 7}});
+    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance"));
+    EXPECT_EQ(cuePositions().triggerCue, 6) << "the GO goes to the triggered cue";
+}
+
+TEST_F(Dispatcher, KeyReleasesAndDisabledTriggersFireNothingWhileEverythingElseGoesOn) {
+    openPortA();
+    fakes.use<ImidiMonitor>();
+    win<Imidiin>().openMonitor();
+    settings().midiThru = 2;
+    settings().noteTrig1 = 61;
+    settings().pcTrig1 = 61;
+    show().midiTrigMap[60].noteCue = 5;
+    registry().setWindowShown(WindowId::DSMixer, true);
+    // A key released as Note On velocity 0: shown and echoed as it came.
+    send({{0x90, 60, 0}}, 7);
+    EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,60,0,,7)"));
+    processValues().triggersDisabled = true;
+    calls().clear();
+    send({{0x90, 60, 100}, {0xC0, 60}, {0xB0, 7, 99}, {0xF1, 0x21}}, 8);
+    EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,60,100,,8)", "midiMonitor.receiveInput(192,60,0,,8)",
+                                     "DSMixer.midiFader(7,99)", "midiMonitor.receiveInput(176,7,99,,8)",
+                                     "timecode.qframe(33)", "midiMonitor.receiveInput(241,33,0,,8)"));
+    EXPECT_THAT(midi().sent(PortId::A), ElementsAre(Bytes{0x90, 60, 0}, Bytes{0x90, 60, 100}, Bytes{0xC0, 60},
+                                                    Bytes{0xB0, 7, 99}, Bytes{0xF1, 0x21}));
+}
+
+TEST_F(Dispatcher, RecordingTakesEveryMessageAndEchoesOnlyInItsThruMode) {
+    openPortA();
+    fakes.use<ImidiMonitor>();
+    win<Imidiin>().openMonitor();
+    settings().noteTrig1 = 61;
+    const Bytes sysex{0xF0, 0x7D, 1, 2, 3, 0xF7};
+    struct Case {
+        bool recording;
+        int thru;
+        bool echoed;
+    };
+    const Case cases[] = {{true, 0, false}, {true, 1, true}, {true, 2, false},
+                          {false, 0, false}, {false, 1, false}, {false, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "recording " << c.recording << " thru " << c.thru);
+        seq->recording = c.recording;
+        settings().midiThru = static_cast<int16_t>(c.thru);
+        midi().clear();
+        calls().clear();
+        send({{0x90, 60, 0}, {0x90, 60, 100}, sysex}, 42);
+        if (c.recording) {
+            EXPECT_THAT(calls(), ElementsAre("midiSeq.recIncoming(144,60,0,42)", "midiSeq.recIncoming(144,60,100,42)",
+                                             "midiSeq.recIncoming(240,0,0,42)"));
+        } else {
+            EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,60,0,,42)", "clist.cueadvance",
+                                             "midiMonitor.receiveInput(144,60,100,,42)",
+                                             "midiMonitor.receiveInput(240,0,0,F0 7D 01 02 03 F7,42)"));
+        }
+        // The whole SysEx is echoed, not a bare F0.
+        const std::vector<Bytes> echo{{0x90, 60, 0}, {0x90, 60, 100}, sysex};
+        EXPECT_EQ(midi().sent(PortId::A), c.echoed ? echo : std::vector<Bytes>{});
+    }
+}
+
+TEST_F(Dispatcher, SysExTextAndFullFramesAndBadInputChangeNothingElse) {
+    EXPECT_EQ(midiin::sysexText(Bytes{0xF0, 0x7F, 0x10, 0x01, 0x01, 0x61, 0x02, 0x03, 0x04, 0xF7}),
+              "F0 7F 10 01 01 61 02 03 04 F7");
+    struct Case {
+        QString text;
+        std::optional<std::array<QString, 4>> fields;
+    };
+    const Case cases[] = {
+        {"F0 7F 10 01 01 61 02 03 04 F7", std::array<QString, 4>{"61", "02", "03", "04"}},
+        {"F0 7F 7F 01 01 21 00 00 00 F7", std::array<QString, 4>{"21", "00", "00", "00"}},
+        {"F0 7F 7F 06 01 F7", std::nullopt},
+        {"F0 7F 7F 01 02 21 00 00 00 F7", std::nullopt},
+        {"F0 7E 7F 01 01 21 00 00 00 F7", std::nullopt},
+        {"F0 7F 7F 01 01 21 00 00 0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(midiin::fullFrameFields(c.text), c.fields) << c.text.toStdString();
+
+    openPortA();
+    settings().midiThru = 2;
+    send({{0xF0, 0x7F, 0x10, 0x01, 0x01, 0x61, 0x02, 0x03, 0x04, 0xF7},
+          {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x61},  // truncated
+          {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
+          {0x90, 60},  // a short message cut short
+          {0xF1},
+          {0x3C, 0x40}});  // a stray data byte
+    EXPECT_THAT(calls(), ElementsAre("timecode.fframe(61,02,03,04)"));
+    EXPECT_THAT(midi().sent(PortId::A), ElementsAre(Bytes{0xF0, 0x7F, 0x10, 0x01, 0x01, 0x61, 0x02, 0x03, 0x04, 0xF7},
+                                                    Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
+}
+
+// A cue list whose GO lets pending events run, as a box does, while two more
+// notes arrive, and among them a second arrival notification.
+class GoThatWaits : public test::SilentClist {
+public:
+    explicit GoThatWaits(midi::FakeMidiSystem& midi) : midi_(midi) {}
+    std::vector<int16_t> targets;
+    void cueadvance() override {
+        targets.push_back(cuePositions().triggerCue);
+        cuePositions().triggerCue = 0;
+        if (targets.size() == 1) {
+            midi_.inject({0x90, 2, 100}, 2);
+            midi_.inject({0x90, 3, 100}, 3);
+            QCoreApplication::processEvents();
+            win<Imidiin>().MIDIInput1_MessagesArrived();
+        }
+    }
+
+private:
+    midi::FakeMidiSystem& midi_;
+};
+
+TEST_F(Dispatcher, AConsumerThatLetsEventsRunSeesEachMessageOnceInOrder) {
+    auto go = std::make_shared<GoThatWaits>(midi());
+    reg().setComponent(WindowId::clist, [go] { return go; });
+    fakes.use<ImidiMonitor>();
+    win<Imidiin>().openMonitor();
+    for (int n = 1; n <= 3; ++n) show().midiTrigMap[static_cast<std::size_t>(n)].noteCue = static_cast<int16_t>(n);
+    send({{0x90, 1, 100}}, 1);
+    EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
+    // The first message's later steps run once the nested ones are done.
+    EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,2,100,,2)", "midiMonitor.receiveInput(144,3,100,,3)",
+                                     "midiMonitor.receiveInput(144,1,100,,1)"));
+}
+
+TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMissing) {
+    midi::MidiInPort& in = midi().input();
+    struct Case {
+        const char* what;
+        int16_t setting;
+        bool refuse;
+        std::string device;  // empty: closed
+        int boxes;
+    };
+    const Case cases[] = {
+        {"no input", 0, false, "", 0},
+        {"the first device", 1, false, "Keys", 0},
+        {"d is the last device", 2, false, "Desk", 0},
+        {"d + 1 is missing", 3, false, "", 1},
+        {"a refused open", 1, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter().clear();
+        midi().refuseInput(c.refuse);
+        in.setActiveSensingFilter(false);
+        show().midiInDevice = c.setting;
+        if (c.refuse) expectSkipped(1);
+        win<Imidiin>().MIDIINOpen();
+        EXPECT_EQ(in.deviceName(), c.device);
+        EXPECT_EQ(in.state(), c.device.empty() ? midi::MidiInPort::Closed : midi::MidiInPort::Receiving);
+        if (!c.device.empty()) {
+            EXPECT_TRUE(in.activeSensingFilter());
+        }
+        EXPECT_EQ(show().midiInDevice, c.setting) << "the show keeps its setting";
+        ASSERT_EQ(static_cast<int>(prompter().boxes().size()), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(prompter().boxes()[0].text, midiin::kInputBoxText);
+        }
+        EXPECT_EQ(registry().windowShown(WindowId::Settings), c.setting == 3);
+        registry().setWindowShown(WindowId::Settings, false);
+    }
+}
+
+}  // namespace
+}  // namespace zel

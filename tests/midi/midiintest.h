@@ -1,0 +1,49 @@
+#pragma once
+// The MIDI input on the recording backend: a show whose input is "Keys",
+// fakes for every window the dispatcher reaches, and a helper that sends
+// messages and lets the dispatcher run, as the arrival notification does.
+
+#include "api/midiin.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "fakes/all.h"
+#include "platform/midi/fakemidi.h"
+#include "platform/platform.h"
+#include "support/zeltest.h"
+
+#include <QCoreApplication>
+
+namespace zel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class MidiInTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        auto m = std::make_unique<midi::FakeMidiSystem>(std::make_shared<SteadyClock>(),
+                                                        std::vector<std::string>{"Synth"});
+        midi_ = m.get();
+        midi_->setInputs({"Keys", "Desk"});
+        platform().setMidi(std::move(m));
+        show().cueList.resize(10);
+        show().midiInDevice = 1;
+        win<Imidiin>().MIDIINOpen();
+    }
+    midi::FakeMidiSystem& midi() { return *midi_; }
+    // Port A open on "Synth", for thru.
+    void openPortA() {
+        midi().port(midi::PortId::A).selectDevice(0);
+        midi().port(midi::PortId::A).open();
+    }
+    // Sends the messages, then lets the posted arrival notification run.
+    void send(std::initializer_list<Bytes> messages, std::uint32_t stamp = 1000) {
+        for (const Bytes& m : messages) midi().inject(m, stamp);
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    midi::FakeMidiSystem* midi_ = nullptr;
+};
+
+}  // namespace zel::test

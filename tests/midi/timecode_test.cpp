@@ -1,0 +1,166 @@
+// MIDI timecode: counting quarter frames and full frames, the two-frame
+// offset of the shown time and its carries, the rate bits, and the
+// timecode triggers (once per pass, again after a relocate, first cue in
+// running order on a shared time, none while triggers are disabled).
+
+#include "core/positions.h"
+#include "core/processvalues.h"
+#include "midi/timecode.h"
+#include "midi/timecodeview.h"
+#include "midiintest.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <gmock/gmock.h>
+
+namespace zel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TimecodeTime tc(int h, int m, int s, int f) {
+    return {static_cast<int16_t>(h), static_cast<int16_t>(m), static_cast<int16_t>(s), static_cast<int16_t>(f)};
+}
+
+class Timecode : public test::MidiInTest {
+protected:
+    void SetUp() override {
+        MidiInTest::SetUp();
+        fakes.use<Iclist>();
+    }
+    TimecodeEngine& engine() { return dynamic_cast<TimecodeEngine&>(win<Itimecode>()); }
+    // A quarter-frame stream at 25 fps from `start`, one group of eight
+    // pieces every two frames, as a timecode source sends it.
+    void play(int startFrame, int frames) {
+        for (int k = 0; k < frames; k += 2) {
+            const int n = startFrame + k;
+            const int f = n % 25, s = n / 25 % 60, m = n / 1500 % 60, h = n / 90000;
+            const int data[8] = {f & 15, 0x10 | f >> 4, 0x20 | (s & 15), 0x30 | s >> 4,
+                                 0x40 | (m & 15), 0x50 | m >> 4, 0x60 | (h & 15), 0x70 | 2 | h >> 4};
+            for (int d : data) send({{0xF1, static_cast<std::uint8_t>(d)}});
+        }
+    }
+    static int frameOf(int h, int m, int s, int f) { return ((h * 60 + m) * 60 + s) * 25 + f; }
+};
+
+TEST_F(Timecode, AFrameForwardAndTheTwoFrameOffsetCarryIntoTheNextSecondAndDay) {
+    struct Case {
+        int rate;
+        TimecodeTime received, advanced, shown;
+    };
+    const Case cases[] = {
+        {25, tc(0, 0, 0, 24), tc(0, 0, 1, 0), tc(0, 0, 1, 2)},
+        {25, tc(0, 0, 0, 22), tc(0, 0, 0, 23), tc(0, 0, 1, 0)},
+        {30, tc(0, 0, 59, 28), tc(0, 0, 59, 29), tc(0, 1, 0, 1)},
+        {30, tc(0, 59, 59, 27), tc(0, 59, 59, 28), tc(1, 0, 0, 0)},
+        {24, tc(23, 59, 59, 23), tc(0, 0, 0, 0), tc(0, 0, 0, 2)},
+        {24, tc(23, 59, 59, 21), tc(23, 59, 59, 22), tc(0, 0, 0, 0)},
+        // Values above 59 that came in so are shown so.
+        {25, tc(0, 0, 75, 3), tc(0, 0, 75, 4), tc(0, 0, 75, 6)},
+    };
+    for (const Case& c : cases) {
+        engine().state.frameRate = static_cast<int16_t>(c.rate);
+        engine().state.receivedTime = c.received;
+        engine().advanceFrame();
+        EXPECT_EQ(engine().state.receivedTime, c.advanced) << c.rate << " " << c.received.secs;
+        EXPECT_EQ(engine().state.displayTime, c.shown) << c.rate << " " << c.received.secs;
+    }
+}
+
+TEST_F(Timecode, FullFramesAndPieceSevenSetTheRateAndBadFieldsChangeNothing) {
+    struct Case {
+        QString h, m, s, f;
+        TimecodeTime shown;
+        TimecodeRate rate;
+        int frameRate;
+    };
+    const Case cases[] = {
+        {"61", "02", "03", "04", tc(1, 2, 3, 4), TimecodeRate::fps30, 30},
+        {"21", "00", "00", "05", tc(1, 0, 0, 5), TimecodeRate::fps25, 25},
+        {"57", "3B", "3B", "1D", tc(23, 59, 59, 29), TimecodeRate::drop30, 30},
+        {"0a", "00", "00", "00", tc(10, 0, 0, 0), TimecodeRate::fps24, 24},
+    };
+    for (const Case& c : cases) {
+        engine().fframe(c.h, c.m, c.s, c.f);
+        EXPECT_EQ(engine().state.displayTime, c.shown) << c.h.toStdString();
+        EXPECT_EQ(engine().state.receivedTime, c.shown) << "no offset on a full frame";
+        EXPECT_EQ(engine().state.rate, c.rate);
+        EXPECT_EQ(engine().state.frameRate, c.frameRate);
+    }
+    const TimecodeEngine::State before = engine().state;
+    for (const auto& bad : std::vector<std::array<QString, 4>>{
+             {"G1", "02", "03", "04"}, {"61", "", "03", "04"}, {"61", "02", "123", "04"}, {"61", "02", "03", "-1"}}) {
+        engine().fframe(bad[0], bad[1], bad[2], bad[3]);
+        EXPECT_EQ(engine().state, before) << bad[0].toStdString() << " " << bad[3].toStdString();
+    }
+    const std::pair<int, TimecodeRate> pieces[] = {{112, TimecodeRate::fps24}, {114, TimecodeRate::fps25},
+                                                   {116, TimecodeRate::drop30}, {118, TimecodeRate::fps30}};
+    for (const auto& [data, rate] : pieces) {
+        engine().qframe(data);
+        EXPECT_EQ(engine().state.rate, rate) << data;
+    }
+    engine().qframe(113);
+    EXPECT_EQ(engine().state.quarterNibbles[7], 16);
+}
+
+TEST_F(Timecode, ACueFiresOncePerPassAndAgainAfterARelocate) {
+    show().tcDict.add(timecodeKey(0, 0, 10, 0), 5);
+    show().tcDict.add(timecodeKey(0, 0, 10, 1), 6);
+    cueAt(6).dataOnly = true;
+    play(frameOf(0, 0, 9, 0), 50);
+    EXPECT_EQ(engine().state.receivedTime, tc(0, 0, 10, 23)) << "re-aligned at the last piece 7";
+    EXPECT_EQ(engine().state.displayTime, tc(0, 0, 11, 0));
+    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.sendOnly(6)"));
+    calls().clear();
+    // Standing still shows no new time and fires nothing; a relocate back does.
+    send({{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0x00, 0x09, 0x00, 0xF7}});
+    EXPECT_EQ(engine().state.displayTime, tc(0, 0, 9, 0));
+    play(frameOf(0, 0, 9, 0), 30);
+    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.sendOnly(6)"));
+
+    // Disabled: the display runs, nothing fires, and a time passed then does not fire later.
+    calls().clear();
+    engine().fframe("20", "00", "09", "00");
+    processValues().triggersDisabled = true;
+    play(frameOf(0, 0, 9, 0), 30);
+    EXPECT_EQ(engine().state.displayTime.secs, 10);
+    processValues().triggersDisabled = false;
+    play(frameOf(0, 0, 10, 6), 10);
+    EXPECT_THAT(calls(), IsEmpty());
+}
+
+TEST_F(Timecode, TheTableKeepsTheFirstCueInRunningOrderOnASharedTime) {
+    // Running order: header, 3, 1, 2.
+    show().cueList.resize(4);
+    cueAt(0).nextCue = 3;
+    cueAt(3).nextCue = 1;
+    cueAt(1).nextCue = 2;
+    cueAt(2).nextCue = 999;
+    for (int16_t cue : {1, 2, 3}) {
+        cueAt(cue).trigType = 3;
+        cueAt(cue).mtcSecs = cue == 2 ? 20 : 10;
+    }
+    cueAt(2).trigType = 0;
+    win<Itimecode>().buildTCTable();
+    EXPECT_EQ(show().tcDict.count(), 1);
+    EXPECT_EQ(*show().tcDict.find("00001000"), 3);
+}
+
+TEST_F(Timecode, TheWindowShowsTheTimeAndItsClosingStartsTheCountAfresh) {
+    expectSkipped(1);  // no menu to untick in this binary's main window
+    registry().showWindow(WindowId::timecode);
+    auto* w = registry().get<timecode>(WindowId::timecode);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Option2->isChecked());
+    engine().fframe("61", "02", "03", "04");
+    EXPECT_EQ(w->hors->text() + w->mins->text() + w->secs->text() + w->fras->text(), "01020304");
+    EXPECT_TRUE(w->Option3->isChecked());
+    w->close();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(registry().windowLoaded(WindowId::timecode));
+    EXPECT_EQ(engine().state, TimecodeEngine::State{});
+}
+
+}  // namespace
+}  // namespace zel

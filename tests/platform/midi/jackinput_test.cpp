@@ -1,0 +1,142 @@
+// MIDI input through the JACK test server. A JACK client of the test with a
+// MIDI output under a name of its own is the device (MidiSource).
+
+#include "platform/clock.h"
+#include "platform/midi/jackmidi.h"
+#include "platform/midi/midisink.h"
+#include "platform/sound/servertest.h"
+
+#include <QObject>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace zel::midi {
+namespace {
+
+using namespace zel::sound::test;
+using namespace zel::midi::test;
+
+// Takes what the input delivers, on the UI thread, as the program does.
+class Collector {
+public:
+    explicit Collector(MidiInPort& in) : in_(in) {
+        QObject::connect(&in.notifier(), &InputNotifier::messagesArrived, &context_, [this] { drain(); });
+    }
+    void drain() {
+        InMessage m;
+        while (in_.take(m)) {
+            received.push_back(m);
+            arrivedAt.push_back(in_.currentTime());
+        }
+    }
+    std::vector<InMessage> received;
+    std::vector<std::uint32_t> arrivedAt;
+
+private:
+    MidiInPort& in_;
+    QObject context_;
+};
+
+class JackMidiIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+        ASSERT_TRUE(source.ok());
+        const int id = inputId(midi, source.port());
+        ASSERT_GE(id, 0) << source.port();
+        EXPECT_EQ(inputId(midi, midi.clientName() + ":MIDI Out A"), -2) << "own ports are no devices";
+        in.selectDevice(id);
+        in.open();
+        EXPECT_EQ(in.state(), MidiInPort::Open);
+        in.start();
+        EXPECT_EQ(in.state(), MidiInPort::Receiving);
+    }
+
+    std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
+    JackMidiSystem midi{clock};
+    MidiSource source{uniqueName("source")};
+    MidiInPort& in = midi.input();
+};
+
+TEST_F(JackMidiIn, MessagesArriveWholeInOrderWithRisingStampsAndSensingFollowsTheFilter) {
+    Collector got(in);
+    Bytes sysex{0xF0, 0x7D};
+    for (int i = 0; i < 1021; ++i) sysex.push_back(static_cast<std::uint8_t>(i & 0x7F));
+    sysex.push_back(0xF7);
+    std::vector<Bytes> first{{0x90, 60, 100}, {0x90, 60, 0}, {0xC2, 7}};
+    for (int piece = 0; piece < 8; ++piece) first.push_back({0xF1, static_cast<std::uint8_t>(piece * 16 + piece)});
+    first.push_back(sysex);
+    first.push_back({0xFE});  // filtered: the filter is on after open
+    first.push_back({0x80, 1, 2});
+
+    std::vector<std::uint32_t> sentAt;
+    for (const Bytes& m : first) {
+        sentAt.push_back(in.currentTime());
+        ASSERT_TRUE(source.send(m));
+        QThread::msleep(3);
+    }
+    ASSERT_TRUE(waitFor([&] { return got.received.size() >= first.size() - 1; }, 10000));
+    in.setActiveSensingFilter(false);
+    ASSERT_TRUE(source.send({0xFE}));
+    ASSERT_TRUE(source.send({0x81, 3, 4}));
+    ASSERT_TRUE(waitFor([&] { return got.received.size() >= first.size() + 1; }, 10000));
+    QThread::msleep(50);
+    got.drain();
+
+    std::vector<Bytes> expected = first;
+    expected.erase(expected.end() - 2);  // the filtered Active Sensing
+    expected.push_back({0xFE});
+    expected.push_back({0x81, 3, 4});
+    std::vector<Bytes> bytes;
+    for (const InMessage& m : got.received) bytes.push_back(m.bytes);
+    EXPECT_EQ(bytes, expected);
+    ASSERT_EQ(got.received.size(), expected.size());
+
+    for (std::size_t i = 0; i + 2 < first.size(); ++i) {
+        const std::uint32_t stamp = got.received[i].stamp;
+        if (i > 0) {
+            EXPECT_GE(stamp, got.received[i - 1].stamp) << i;
+        }
+        // Stamped when the server handed it over: after it was sent, within a few periods.
+        EXPECT_GE(stamp, sentAt[i]) << i;
+        EXPECT_LE(stamp, sentAt[i] + 60) << i;
+        EXPECT_LE(stamp, got.arrivedAt[i]) << i;
+    }
+    EXPECT_EQ(got.received[2].status(), 0xC2);
+    EXPECT_EQ(got.received[2].data1(), 7);
+
+    in.stop();
+    EXPECT_EQ(in.state(), MidiInPort::Stopped);
+    ASSERT_TRUE(source.send({0x90, 1, 1}));
+    QThread::msleep(100);
+    got.drain();
+    EXPECT_EQ(got.received.size(), expected.size()) << "nothing is taken while stopped";
+    in.close();
+    EXPECT_EQ(in.state(), MidiInPort::Closed);
+}
+
+TEST_F(JackMidiIn, TenThousandMessagesOverASecondAllArriveWhileTheUiThreadIsBusy) {
+    Collector got(in);
+    constexpr int kMessages = 10000;
+    std::thread sender([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kMessages; ++i) {
+            if (i % 10 == 0) std::this_thread::sleep_until(start + std::chrono::microseconds(i * 100));
+            while (!source.send({static_cast<std::uint8_t>(0x90 | (i % 16)), static_cast<std::uint8_t>(i % 128),
+                                 static_cast<std::uint8_t>((i / 128) % 128)}))
+                std::this_thread::yield();
+        }
+    });
+    QThread::msleep(500);  // the UI thread is busy: nothing is taken meanwhile
+    const bool all = waitFor([&] { return got.received.size() >= kMessages; }, 20000);
+    sender.join();
+    ASSERT_TRUE(all) << got.received.size();
+    for (int i = 0; i < kMessages; ++i) {
+        const Bytes want{static_cast<std::uint8_t>(0x90 | (i % 16)), static_cast<std::uint8_t>(i % 128),
+                         static_cast<std::uint8_t>((i / 128) % 128)};
+        ASSERT_EQ(got.received[static_cast<std::size_t>(i)].bytes, want) << i;
+    }
+}
+
+}  // namespace
+}  // namespace zel::midi
