@@ -18,6 +18,9 @@ public:
     // The Description text of a row of the list (rows count from 1); empty
     // for a row that is not there.
     virtual QString rowDescription(int row) const = 0;
+    // The selected cue's link column after an auto-follow was set (true) or
+    // taken away (false).
+    virtual void showLink(bool state) = 0;
 };
 
 template <>

@@ -13,6 +13,13 @@ public:
     // Moves a strip's fader or pan without running the strip's own handlers.
     virtual void changeFader(int16_t strip, double level) = 0;
     virtual void changePan(int16_t strip, double pan) = 0;
+    // Moves a strip's fader (0..100) or pan (-100..100) to follow the
+    // WavPlayer window, showing the strip's level, without feeding the move
+    // back into the player or the cue.
+    virtual void setFaderLinkNP(int16_t strip, double level) = 0;
+    virtual void setPanLinkNP(int16_t strip, double pan) = 0;
+    // The mixer's link-to-output mode: an idle player's edits move its strip.
+    virtual bool linkToOutput() const = 0;
 };
 
 template <>

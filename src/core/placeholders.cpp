@@ -22,6 +22,7 @@
 #include "api/serial.h"
 #include "api/soundengine.h"
 #include "api/timecode.h"
+#include "api/wavedisplay.h"
 #include "api/wavplayer.h"
 #include "api/zel.h"
 #include "platform/log.h"
@@ -66,6 +67,7 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    void showLink(bool) override {}
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
@@ -93,6 +95,9 @@ public:
     void updateMixer() override {}
     void changeFader(int16_t, double) override {}
     void changePan(int16_t, double) override {}
+    void setFaderLinkNP(int16_t, double) override {}
+    void setPanLinkNP(int16_t, double) override {}
+    bool linkToOutput() const override { return false; }
 };
 
 class DSplayerPlaceholder final : public PlaceholderWindow, public IDSplayer {
@@ -114,6 +119,17 @@ public:
     void killcue(int16_t&) override {}
     void Clear_click() override {}
     void dsplayerload() override {}
+    void mixerChangeLevel(int16_t, double) override {}
+    void mixerChangePan(int16_t, int16_t) override {}
+    void mixerLinkNotPlaying(int16_t, double) override {}
+    void mixerPanNotPlaying(int16_t, int16_t) override {}
+};
+
+class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {
+public:
+    WaveDisplayPlaceholder() : PlaceholderWindow(WindowId::waveDisplay) {}
+    void stopPlayback() override {}
+    void updateposition() override {}
 };
 
 class EditPlaceholder final : public PlaceholderWindow, public IEdit {
@@ -316,6 +332,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     case WindowId::timecode: return std::make_unique<TimecodePlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
+    case WindowId::waveDisplay: return std::make_unique<WaveDisplayPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }
 }

@@ -12,6 +12,7 @@ public:
     void UpdateCuelist() override { record("UpdateCuelist"); }
     // The Description texts of rows 1, 2, ...
     QString rowDescription(int row) const override { return rows.value(row - 1); }
+    void showLink(bool state) override { record(QStringLiteral("showLink(%1)").arg(state ? "true" : "false")); }
     QStringList rows;
 };
 

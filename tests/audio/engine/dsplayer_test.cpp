@@ -10,6 +10,7 @@
 #include "cues/showbuilder.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <functional>
 #include <utility>
 
@@ -181,6 +182,7 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    void showLink(bool) override {}
 };
 
 // An auto-follow that falls due in the stream or the fade tick is posted:
@@ -386,7 +388,7 @@ TEST_F(CuePlayTest, TheWindowIsAViewOfTheEngineMadeWhenFirstShown) {
     auto* view = reg().get<DSplayer>(WindowId::DSplayer);
     ASSERT_NE(view, nullptr);
     const auto shown = [&] {
-        return (view->windowTitle() + " | " + view->fileLabel->text() + " | " + view->positionLabel->text())
+        return (view->windowTitle() + " | " + view->fileplaying->text() + " | " + view->position->text())
             .toStdString();
     };
     EXPECT_EQ(shown(), "WavPlayer - Player 1 | one.wav | 00:02 / 00:05");
