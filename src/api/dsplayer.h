@@ -39,6 +39,11 @@ public:
     // On an idle player (its event in the selected cue):
     virtual void mixerLinkNotPlaying(int16_t player, double level) = 0;
     virtual void mixerPanNotPlaying(int16_t player, int16_t pan) = 0;
+    // The WavPlayer window's transport buttons, on its shown player (the
+    // overview's pop-up menu and the waveform viewer's Play use them).
+    virtual void play_Click() = 0;
+    virtual void Pause_Click() = 0;
+    virtual void stopS_Click() = 0;
 };
 
 template <>

@@ -123,6 +123,9 @@ public:
     void mixerChangePan(int16_t, int16_t) override {}
     void mixerLinkNotPlaying(int16_t, double) override {}
     void mixerPanNotPlaying(int16_t, int16_t) override {}
+    void play_Click() override {}
+    void Pause_Click() override {}
+    void stopS_Click() override {}
 };
 
 class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {

@@ -51,6 +51,9 @@ public:
     void mixerPanNotPlaying(int16_t player, int16_t pan) override {
         record(QStringLiteral("mixerPanNotPlaying(%1,%2)").arg(player).arg(pan));
     }
+    void play_Click() override { record("play_Click"); }
+    void Pause_Click() override { record("Pause_Click"); }
+    void stopS_Click() override { record("stopS_Click"); }
 };
 
 template <>

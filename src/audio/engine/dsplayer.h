@@ -44,6 +44,8 @@ public:
     // operator's move would.
     virtual void setLevelSlider(int level) = 0;
     virtual void setPanScroll(int pan) = 0;
+    // The Play button.
+    virtual void playSelectedPlayer() = 0;
 };
 
 // The transport buttons' colours: the shown player's state.
@@ -83,9 +85,11 @@ public:
     // updates the player's status, the window, overview, mixer and the
     // expanded view.
     void ClearDS(int16_t cplayer, int16_t ccue, bool uplayer);
-    // The Pause and Stop buttons, on the shown player.
-    void Pause_Click();
-    void stopS_Click();
+    // The transport buttons, on the shown player (Play through the window,
+    // which holds the level, pan and buss it starts with).
+    void play_Click() override;
+    void Pause_Click() override;
+    void stopS_Click() override;
     // The event state of a player in a cue: 8 without a wave row, 9 for a
     // Play without a file, else the event's action.
     static int16_t eventState(int16_t player, int16_t cue);

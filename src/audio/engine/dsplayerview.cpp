@@ -117,8 +117,8 @@ DSplayer::DSplayer(WaveEngine* engine) : ToolWindow(WindowId::DSplayer), engine_
     actioncombo->setCurrentIndex(kWavPlay);
     enableFor(kWavPlay);
     attempt([&] { fillOutputs(); });
-    playerscroll->setValue(engine_ ? engine_->shownPlayer : 1);
-    panscroll->setValue(0);
+    playerscroll->setValue(-(engine_ ? engine_->shownPlayer : 1));
+    setPanScroll(0);
     volslider->setValue(0);
     setCaption();
     fillingControls = false;
@@ -145,9 +145,8 @@ void DSplayer::build() {
     curplayer->setAlignment(Qt::AlignCenter);
     playerscroll = place(named(new QScrollBar(Qt::Vertical, this), "playerscroll"), 990, 105, 240, 285);
     // Top value 16, bottom value 1: the up arrow steps to the next player.
-    playerscroll->setRange(1, kPlayerCount);
-    playerscroll->setInvertedAppearance(true);
-    playerscroll->setInvertedControls(false);
+    // A scroll bar's top is its minimum, so it holds the value negated.
+    playerscroll->setRange(-kPlayerCount, -1);
 
     label(this, "Action:", 1365, 150, 585, 255);
     actioncombo = place(named(new QComboBox(this), "actioncombo"), 1965, 120, 1095, 315);
@@ -159,9 +158,9 @@ void DSplayer::build() {
                 120, 495, 285);
     pan->setAlignment(Qt::AlignCenter);
     panscroll = place(named(new QScrollBar(Qt::Vertical, this), "panscroll"), 5640, 120, 240, 285);
-    // Top value 100 (right), bottom value -100 (left).
+    // Top value 100 (right), bottom value -100 (left): held negated, as the
+    // player's.
     panscroll->setRange(-100, 100);
-    panscroll->setInvertedAppearance(true);
     panscroll->setPageStep(5);
     panscroll->setSingleStep(1);
 
@@ -206,19 +205,26 @@ void DSplayer::build() {
     fileprogress->setTextVisible(false);
     fileprogress->setMaximum(1);
     fileprogress->setValue(0);
-    play = place(named(new QPushButton(this), "play", "Play file from start"), 120, 1920, 615, 375);
+    play = place(named(new QPushButton(this), "play", "Play file from start"), 120, 1920, 495, 375);
     play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    pause = place(named(new QPushButton(this), "pause", "Pause file at current position"), 780, 1920, 615, 375);
+    pause = place(named(new QPushButton(this), "pause", "Pause file at current position"), 660, 1920, 495, 375);
     pause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-    stopS = place(named(new QPushButton(this), "stopS", "Stop file playing"), 1440, 1920, 615, 375);
+    stopS = place(named(new QPushButton(this), "stopS", "Stop file playing"), 1200, 1920, 495, 375);
     stopS->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    position = place(readOnlyBox(this, "position", "00:00 / 00:00", "Current file position"), 2100, 1950, 1035, 315);
+    position = place(readOnlyBox(this, "position", "00:00 / 00:00", "Current file position"), 1740, 1950, 1395, 315);
     position->setAlignment(Qt::AlignCenter);
     for (QLineEdit* box : {fileplaying, position})
         box->setStyleSheet(QStringLiteral("color: #00ff00; background-color: black;"));
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(9.75);
     for (QLineEdit* box : {cuenum, wavename, fileplaying, position}) box->setFont(arial);
+    // "-100.0" fits the level box.
+    QFont small = volume->font();
+    small.setPointSizeF(std::min(small.pointSizeF(), 7.5));
+    for (QLineEdit* box : {volume, pan}) {
+        box->setFont(small);
+        box->setTextMargins(0, 0, 0, 0);
+    }
 
     label(this, "Multi Sync:", 4800, 1830, 840, 195);
     syncPlayer = place(named(new QCheckBox(this), "syncPlayer"), 5685, 1830, 270, 195);
@@ -229,7 +235,7 @@ void DSplayer::build() {
     growToFitText(this);
 
     connect(playerscroll, &QScrollBar::valueChanged, this, [this](int v) {
-        if (engine_ && v != engine_->shownPlayer) engine_->dslistselect(static_cast<int16_t>(v));
+        if (engine_ && -v != engine_->shownPlayer) engine_->dslistselect(static_cast<int16_t>(-v));
     });
     connect(actioncombo, &QComboBox::currentIndexChanged, this, &DSplayer::actionChanged);
     connect(patchcombo, &QComboBox::currentIndexChanged, this, &DSplayer::patchChanged);
@@ -243,7 +249,7 @@ void DSplayer::build() {
     connect(Clear, &QToolButton::clicked, this, [this] {
         if (engine_) engine_->Clear_click();
     });
-    connect(play, &QPushButton::clicked, this, &DSplayer::play_Click);
+    connect(play, &QPushButton::clicked, this, &DSplayer::playSelectedPlayer);
     connect(pause, &QPushButton::clicked, this, [this] {
         if (engine_) engine_->Pause_Click();
     });
@@ -303,7 +309,7 @@ void DSplayer::showShownPlayer() {
     if (!engine_) return;
     const int16_t p = engine_->shownPlayer;
     curplayer->setText(QString::number(p));
-    playerscroll->setValue(p);
+    playerscroll->setValue(-p);
     setCaption();
     showPlayerEvent();
 }
@@ -315,7 +321,7 @@ void DSplayer::showPlayerEvent() {
         const WavEvent e = event();
         const int16_t p = engine_->shownPlayer;
         attempt([&] { fillOutputs(); });
-        panscroll->setValue(e.pan);
+        setPanScroll(e.pan);
         volslider->setValue(e.level);
         attempt([&] {
             if (mixerShown() && win<IDSMixer>().linkToOutput() && !active(p))
@@ -342,7 +348,11 @@ void DSplayer::forgetFile(bool showNone) {
 
 void DSplayer::setLevelSlider(int level) { volslider->setValue(level); }
 
-void DSplayer::setPanScroll(int value) { panscroll->setValue(value); }
+void DSplayer::setPanScroll(int value) { panscroll->setValue(-value); }
+
+int DSplayer::panValue() const { return -panscroll->value(); }
+
+int DSplayer::playerValue() const { return -playerscroll->value(); }
 
 // ---- Saving -----------------------------------------------------------------
 
@@ -375,7 +385,7 @@ void DSplayer::saveWavEvent() {
         bool number = false;
         const float fade = fadetime->text().toFloat(&number);
         if (number) e.fadeTime = fade;
-        e.pan = static_cast<int16_t>(panscroll->value());
+        e.pan = static_cast<int16_t>(panValue());
         // No buss shown (the event's buss is gone): the stored one stays
         // until the operator picks another.
         if (patchcombo->currentIndex() >= 0) e.output = static_cast<int16_t>(patchcombo->currentIndex());
@@ -591,7 +601,7 @@ void DSplayer::rowRefreshExpired() {
 
 void DSplayer::panChanged() {
     if (!engine_) return;
-    const int v = panscroll->value();
+    const int v = panValue();
     const int16_t p = engine_->shownPlayer;
     pan->setText(v == 0 ? QStringLiteral("<C>")
                         : (v < 0 ? QStringLiteral("L") + QString::number(-v) : QStringLiteral("R") + QString::number(v)));
@@ -612,7 +622,7 @@ void DSplayer::volume_Click() {
 
 void DSplayer::pan_DblClick() {
     if (!engine_) return;
-    panscroll->setValue(0);
+    setPanScroll(0);
     pan->setText(QStringLiteral("<C>"));
     // Centres the output even while the window is isolated.
     attempt([&] { ZelDSound::setPlayerPan(0, engine_->shownPlayer); });
@@ -633,9 +643,13 @@ void DSplayer::openfile_Click() {
         FileDialogRequest request;
         request.title = QStringLiteral("Open Wave File");
         request.filter = QStringLiteral("Wave Files (*.wav)");
+        // The folder of the last file chosen, else the show's (a new show's
+        // folder may not exist yet).
         request.directory = lastFolder_;
-        if (request.directory.isEmpty() && !zel::show().showPath.isEmpty())
-            request.directory = QFileInfo(zel::show().showPath).absolutePath();
+        if (request.directory.isEmpty() && !zel::show().showPath.isEmpty()) {
+            const QFileInfo folder(QFileInfo(zel::show().showPath).absolutePath());
+            if (folder.isDir()) request.directory = folder.absoluteFilePath();
+        }
         chosen = platform().prompter().openFile(request);
         if (!chosen || chosen->isEmpty()) return;
         engine_->stopS_Click();
@@ -694,7 +708,7 @@ void DSplayer::openfile_Click() {
 
 // ---- Play -------------------------------------------------------------------
 
-void DSplayer::play_Click() {
+void DSplayer::playSelectedPlayer() {
     if (!engine_) return;
     try {
         const int16_t p = engine_->shownPlayer;
@@ -718,7 +732,7 @@ void DSplayer::play_Click() {
         ps.level = v;
         if ((ps.mute || ps.soloSilenced) && !ps.solo) ZelDSound::setPlayerLevel(100, p);
         else ZelDSound::setPlayerLevel(ZelDSound::faderToDB(v), p);
-        ZelDSound::setPlayerPan(static_cast<int16_t>(panscroll->value()), p);
+        ZelDSound::setPlayerPan(static_cast<int16_t>(panValue()), p);
         ZelDSound::startPlayerBuffer(p, e.loop);
         engine_->playerLoop.at(ix(p)) = e.loop;
         wavePlayers().playerActive.at(ix(p)) = true;

@@ -46,6 +46,11 @@ public:
     void forgetFile(bool showNone) override;
     void setLevelSlider(int level) override;
     void setPanScroll(int pan) override;
+    void playSelectedPlayer() override;
+    // The pan scroll bar's and the player scroll bar's values (they hold
+    // them negated, so that their tops are the highest values).
+    int panValue() const;
+    int playerValue() const;
 
     // Controls into the shown player's event in the selected cue; allocates
     // the cue's wave row when the event needs one and releases it when the
@@ -57,8 +62,6 @@ public:
     void syncExpandedRow(int kind);
     // The Open Wave File button.
     void openfile_Click();
-    // The Play button: starts the shown player from its event.
-    void play_Click();
     // A click on the level box: level and pan edits stop (or start again)
     // reaching the player's output.
     void volume_Click();

@@ -163,6 +163,10 @@ void WaveEngine::ClearDS(int16_t cplayer, int16_t ccue, bool uplayer) {
 
 // ---- Pause and Stop ---------------------------------------------------------
 
+void WaveEngine::play_Click() {
+    if (PlayerWindow* w = playerWindow()) w->playSelectedPlayer();
+}
+
 void WaveEngine::Pause_Click() {
     if (!active(shownPlayer)) return;
     PlayerStatus& ps = status(shownPlayer);

@@ -460,7 +460,7 @@ TEST_F(EditorTest, LevelAndPanReachTheOutputUnlessIsolatedOrMuted) {
         EXPECT_EQ(event(c, 1).level, v) << v;
     }
     for (const auto& [p, text] : std::vector<std::pair<int, QString>>{{-35, "L35"}, {35, "R35"}, {0, "<C>"}}) {
-        view->panscroll->setValue(p);
+        view->setPanScroll(p);
         EXPECT_EQ(view->pan->text(), text) << p;
         EXPECT_NEAR(getPlayerPan(1), p, 0.5) << p;
         EXPECT_EQ(event(c, 1).pan, p) << p;
@@ -475,14 +475,14 @@ TEST_F(EditorTest, LevelAndPanReachTheOutputUnlessIsolatedOrMuted) {
     ASSERT_TRUE(view->isolated);
     EXPECT_TRUE(view->volume->styleSheet().contains("#ffff00"));
     view->volslider->setValue(60);
-    view->panscroll->setValue(-50);
+    view->setPanScroll(-50);
     EXPECT_EQ(atten(1), 12);
     EXPECT_NEAR(getPlayerPan(1), 0, 0.5);
     EXPECT_EQ(event(c, 1).level, 60);
     EXPECT_EQ(event(c, 1).pan, -50);
     EXPECT_TRUE(calls().contains("DSMixer.setFaderLinkNP(1,60)"));
     // The double click centres the output even so.
-    view->panscroll->setValue(-50);
+    view->setPanScroll(-50);
     ZelDSound::setPlayerPan(-50, 1);
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -554,7 +554,7 @@ TEST_F(EditorTest, TheMixersLinksWriteIntoTheEvents) {
     EXPECT_EQ(event(c1, 1).level, 40);
     EXPECT_EQ(atten(1), faderToDB(40));
     engine().mixerChangePan(1, -25);
-    EXPECT_EQ(view->panscroll->value(), -25);
+    EXPECT_EQ(view->panValue(), -25);
     EXPECT_EQ(event(c1, 1).pan, -25);
 
     // Active, not shown: output and the event of the cue that last acted.
@@ -646,8 +646,9 @@ TEST_F(EditorTest, CaptionEscapeAndClose) {
     settings().useWaveNames = true;
     engine().dslistselect(3);
     EXPECT_EQ(view->windowTitle(), "WavPlayer - Player 3 [WAV3]");
-    EXPECT_EQ(view->playerscroll->value(), 3);
-    view->playerscroll->setValue(4);
+    EXPECT_EQ(view->playerValue(), 3);
+    // The up arrow steps to the next player.
+    view->playerscroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(engine().shownPlayer, 4);
     EXPECT_EQ(view->curplayer->text(), "4");
 
