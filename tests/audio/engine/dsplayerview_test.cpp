@@ -640,6 +640,28 @@ TEST_F(EditorTest, AnEventWhoseBussIsGoneKeepsItAndDoesNotPlay) {
     EXPECT_TRUE(active(1));
 }
 
+// Cancel in the file dialog changes nothing, not even the playing player;
+// Clear stops the player whichever cue started it.
+TEST_F(EditorTest, CancelLeavesThePlayerAndClearStopsIt) {
+    const int16_t c1 = addCue("1.00", true);
+    const int16_t c2 = addCue("2.00", true);
+    playEvent(c1, 1, fiveSeconds());
+    playEvent(c2, 1, file("other.wav", wav(Fmt{}, stereo16(48000 * 2))), 40);
+    select(c1);
+    engine().cuePlay();
+    select(c2);
+    const WavEvent before = event(c2, 1);
+    prompter().textAnswers.push_back(std::nullopt);
+    view->openfile_Click();
+    EXPECT_TRUE(active(1));
+    EXPECT_EQ(event(c2, 1), before);
+    engine().Clear_click();
+    EXPECT_FALSE(active(1));
+    EXPECT_EQ(row(c2), 0);
+    EXPECT_EQ(view->wavename->text(), "<No File Selected>");
+    EXPECT_EQ(view->volslider->value(), 0);
+}
+
 // The window: caption with the player's name, Esc in a control stops every
 // player, closing only hides.
 TEST_F(EditorTest, CaptionEscapeAndClose) {
