@@ -28,6 +28,9 @@ public:
     // Key down and key up of one key on the list, with no shift state
     // (27: Escape, the stop).
     virtual void pressKey(int16_t keyCode) = 0;
+    // The selected cue's link column after an auto-follow was set (true) or
+    // taken away (false).
+    virtual void showLink(bool state) = 0;
 };
 
 template <>

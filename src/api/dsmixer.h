@@ -16,6 +16,13 @@ public:
     // A Control Change from the MIDI input: moves fader strip `controller`
     // to `value` while the mixer's external MIDI control is switched on.
     virtual void midiFader(int16_t controller, int16_t value) = 0;
+    // Moves a strip's fader (0..100) or pan (-100..100) to follow the
+    // WavPlayer window, showing the strip's level, without feeding the move
+    // back into the player or the cue.
+    virtual void setFaderLinkNP(int16_t strip, double level) = 0;
+    virtual void setPanLinkNP(int16_t strip, double pan) = 0;
+    // The mixer's link-to-output mode: an idle player's edits move its strip.
+    virtual bool linkToOutput() const = 0;
 };
 
 template <>

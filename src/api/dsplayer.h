@@ -31,6 +31,19 @@ public:
     virtual void killcue(int16_t& row) = 0;
     virtual void Clear_click() = 0;
     virtual void dsplayerload() = 0;
+    // The live mixer's link mode: a strip moved by hand goes into the
+    // player's event. level is a fader position 0..100, pan -100..100.
+    // On an active player (the event of the cue that last acted on it):
+    virtual void mixerChangeLevel(int16_t player, double level) = 0;
+    virtual void mixerChangePan(int16_t player, int16_t pan) = 0;
+    // On an idle player (its event in the selected cue):
+    virtual void mixerLinkNotPlaying(int16_t player, double level) = 0;
+    virtual void mixerPanNotPlaying(int16_t player, int16_t pan) = 0;
+    // The WavPlayer window's transport buttons, on its shown player (the
+    // overview's pop-up menu and the waveform viewer's Play use them).
+    virtual void play_Click() = 0;
+    virtual void Pause_Click() = 0;
+    virtual void stopS_Click() = 0;
 };
 
 template <>

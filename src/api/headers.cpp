@@ -24,6 +24,7 @@
 #include "api/serial.h"
 #include "api/soundengine.h"
 #include "api/timecode.h"
+#include "api/wavedisplay.h"
 #include "api/wavplayer.h"
 #include "api/windowid.h"
 #include "api/windowof.h"

@@ -20,6 +20,8 @@
 #include "api/operationslog.h"
 #include "api/serial.h"
 #include "api/soundengine.h"
+#include "api/timecode.h"
+#include "api/wavedisplay.h"
 #include "api/wavplayer.h"
 #include "api/zel.h"
 #include "platform/log.h"
@@ -68,6 +70,7 @@ public:
     void cueback() override {}
     void nextAct() override {}
     void pressKey(int16_t) override {}
+    void showLink(bool) override {}
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
@@ -96,6 +99,9 @@ public:
     void changeFader(int16_t, double) override {}
     void changePan(int16_t, double) override {}
     void midiFader(int16_t, int16_t) override {}
+    void setFaderLinkNP(int16_t, double) override {}
+    void setPanLinkNP(int16_t, double) override {}
+    bool linkToOutput() const override { return false; }
 };
 
 class DSplayerPlaceholder final : public PlaceholderWindow, public IDSplayer {
@@ -117,6 +123,20 @@ public:
     void killcue(int16_t&) override {}
     void Clear_click() override {}
     void dsplayerload() override {}
+    void mixerChangeLevel(int16_t, double) override {}
+    void mixerChangePan(int16_t, int16_t) override {}
+    void mixerLinkNotPlaying(int16_t, double) override {}
+    void mixerPanNotPlaying(int16_t, int16_t) override {}
+    void play_Click() override {}
+    void Pause_Click() override {}
+    void stopS_Click() override {}
+};
+
+class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {
+public:
+    WaveDisplayPlaceholder() : PlaceholderWindow(WindowId::waveDisplay) {}
+    void stopPlayback() override {}
+    void updateposition() override {}
 };
 
 class EditPlaceholder final : public PlaceholderWindow, public IEdit {
@@ -308,6 +328,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
+    case WindowId::waveDisplay: return std::make_unique<WaveDisplayPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }
 }

@@ -617,7 +617,7 @@ void clist::updatecuestatus() {
     attempt([&] { statusPanels[2]->setText(cues::statusNextCueText(s, p)); });
 }
 
-void clist::showLink(bool& state) {
+void clist::showLink(bool state) {
     if (settings().expandedView) {
         attempt([&] { win<IExpandedView>().editexpanded(); });
         return;

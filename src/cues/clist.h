@@ -161,7 +161,7 @@ public:
 
     // ---- Status bar and link column ----
     void updatecuestatus();
-    void showLink(bool& state);
+    void showLink(bool state) override;
 
     // ---- Rows by number and key ----
     // Rows count from 1; during a build the rows not yet in the view count too.

@@ -16,6 +16,7 @@ public:
     void cueback() override { record("cueback"); }
     void nextAct() override { record("nextAct"); }
     void pressKey(int16_t key) override { record(QStringLiteral("pressKey(%1)").arg(key)); }
+    void showLink(bool state) override { record(QStringLiteral("showLink(%1)").arg(state ? "true" : "false")); }
     QStringList rows;
 };
 
@@ -31,6 +32,7 @@ public:
     void cueback() override {}
     void nextAct() override {}
     void pressKey(int16_t) override {}
+    void showLink(bool) override {}
 };
 
 template <>

@@ -17,6 +17,15 @@ public:
     void changePan(int16_t strip, double pan) override {
         record(QStringLiteral("changePan(%1,%2)").arg(strip).arg(pan));
     }
+    void setFaderLinkNP(int16_t strip, double level) override {
+        record(QStringLiteral("setFaderLinkNP(%1,%2)").arg(strip).arg(level));
+    }
+    void setPanLinkNP(int16_t strip, double pan) override {
+        record(QStringLiteral("setPanLinkNP(%1,%2)").arg(strip).arg(pan));
+    }
+    // A query: not recorded. The test sets the mode.
+    bool linkToOutput() const override { return link; }
+    bool link = false;
 };
 
 template <>

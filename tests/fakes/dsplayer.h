@@ -39,6 +39,21 @@ public:
     void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
     void Clear_click() override { record("Clear_click"); }
     void dsplayerload() override { record("dsplayerload"); }
+    void mixerChangeLevel(int16_t player, double level) override {
+        record(QStringLiteral("mixerChangeLevel(%1,%2)").arg(player).arg(level));
+    }
+    void mixerChangePan(int16_t player, int16_t pan) override {
+        record(QStringLiteral("mixerChangePan(%1,%2)").arg(player).arg(pan));
+    }
+    void mixerLinkNotPlaying(int16_t player, double level) override {
+        record(QStringLiteral("mixerLinkNotPlaying(%1,%2)").arg(player).arg(level));
+    }
+    void mixerPanNotPlaying(int16_t player, int16_t pan) override {
+        record(QStringLiteral("mixerPanNotPlaying(%1,%2)").arg(player).arg(pan));
+    }
+    void play_Click() override { record("play_Click"); }
+    void Pause_Click() override { record("Pause_Click"); }
+    void stopS_Click() override { record("stopS_Click"); }
 };
 
 template <>

@@ -1,5 +1,6 @@
 #include "api/dsmixer.h"
 #include "api/dslist.h"
+#include "api/wavedisplay.h"
 #include "core/win.h"
 #include "audio/engine/dsplayer.h"
 #include "core/attempt.h"
@@ -232,7 +233,11 @@ void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
         });
         attempt([&] { showTitle(QString::fromLatin1(kNoFile)); });
         attempt([&] { status(shownPlayer).paused = false; });
+        attempt([&] { showTransport(TransportState::Stopped); });
     }
+    attempt([] {
+        if (registry().windowShown(WindowId::waveDisplay)) win<IwaveDisplay>().stopPlayback();
+    });
     attempt([&] {
         if (registry().windowShown(WindowId::dslist))
             win<Idslist>().updatedslist();
@@ -348,15 +353,25 @@ void WaveEngine::DSTick() {
 
 void WaveEngine::showPlayerPosition() {
     if (!wp().playerActive.at(ix(shownPlayer))) return;
-    const ZelDSound::PlayerWave& w = ZelDSound::wave(shownPlayer);
     const PlayerStatus& ps = status(shownPlayer);
-    const int32_t b = w.bufferBytes == ZelDSound::kWholeFileBuffer ? 0 : w.bufferBytes;
-    int32_t elapsed = w.blocksPlayed;
-    if (b == 0) {
-        // A whole-file player: its position is its cursor, at most one second.
-        elapsed = 0;
-    }
-    showPosition(playerTime(elapsed) + QStringLiteral(" / ") + playerTime(ps.lengthMins * 60 + ps.lengthSecs));
+    showTitle(ps.title);
+    showTransport(ps.paused ? TransportState::Paused : TransportState::Playing);
+    if (positionHeld) return;
+    const ZelDSound::PlayerWave& w = ZelDSound::wave(shownPlayer);
+    // A whole-file player's position is its cursor, at most one second: it
+    // shows no elapsed seconds.
+    const int32_t elapsed = w.bufferBytes == ZelDSound::kWholeFileBuffer ? 0 : w.blocksPlayed;
+    const int32_t length = static_cast<int32_t>(w.playLengthBytes);
+    const int32_t at = w.playPosBytes < w.playLengthBytes ? static_cast<int32_t>(w.playPosBytes) : length;
+    const bool barMoved = display_.barMax != length || display_.barValue != at;
+    display_.barMax = length;
+    display_.barValue = at;
+    const QString text = playerTime(elapsed) + QStringLiteral(" / ") + playerTime(ps.lengthMins * 60 + ps.lengthSecs);
+    if (display_.position != text) showPosition(text);
+    else if (barMoved) emit displayChanged();
+    attempt([] {
+        if (registry().windowShown(WindowId::waveDisplay)) win<IwaveDisplay>().updateposition();
+    });
 }
 
 // ---- Lost devices ----------------------------------------------------------
@@ -378,19 +393,5 @@ void WaveEngine::deviceWatch_Timer() {
     attempt([&] { noticeLostDevices(); });
     attempt([&] { ZelDSound::reopenLostDevices(); });
 }
-
-// ---- Seams of later parts --------------------------------------------------
-
-void WaveEngine::updatedsplayer() {}
-
-void WaveEngine::dslistselect(int16_t player) {
-    if (player < 1 || player > kPlayerCount) return;
-    shownPlayer = player;
-    display_.title = status(player).title.isEmpty() ? QString::fromLatin1(kNoFile) : status(player).title;
-    // The window's caption names the player: announced even when the title stays.
-    emit displayChanged();
-}
-
-void WaveEngine::Clear_click() {}
 
 }  // namespace zel

@@ -27,6 +27,30 @@ namespace zel {
 
 class PeriodicTimer;
 
+// What the engine asks of the WavPlayer window, once it is loaded: the parts
+// of its operations that read or set the window's controls.
+class PlayerWindow {
+public:
+    virtual ~PlayerWindow() = default;
+    // The selected cue, or the shown player, changed: caption, cue and player
+    // boxes and the event.
+    virtual void showSelectedCue() = 0;
+    virtual void showShownPlayer() = 0;
+    // The event of the shown player in eventRow into the controls.
+    virtual void showPlayerEvent() = 0;
+    // The file last chosen is forgotten (a clear); showNone also empties the file box.
+    virtual void forgetFile(bool showNone) = 0;
+    // Sets the level slider (0..100) or the pan scroll bar (-100..100), as an
+    // operator's move would.
+    virtual void setLevelSlider(int level) = 0;
+    virtual void setPanScroll(int pan) = 0;
+    // The Play button.
+    virtual void playSelectedPlayer() = 0;
+};
+
+// The transport buttons' colours: the shown player's state.
+enum class TransportState { Stopped, Playing, Paused };
+
 class WaveEngine : public QObject, public Component, public IDSplayer {
     Q_OBJECT
 public:
@@ -51,6 +75,46 @@ public:
     void killcue(int16_t& row) override;
     void Clear_click() override;
     void dsplayerload() override;
+    void mixerChangeLevel(int16_t player, double level) override;
+    void mixerChangePan(int16_t player, int16_t pan) override;
+    void mixerLinkNotPlaying(int16_t player, double level) override;
+    void mixerPanNotPlaying(int16_t player, int16_t pan) override;
+
+    // ---- The WavPlayer window's operations ----
+    // Empties player cplayer's event in cue position ccue; uplayer also
+    // updates the player's status, the window, overview, mixer and the
+    // expanded view.
+    void ClearDS(int16_t cplayer, int16_t ccue, bool uplayer);
+    // The transport buttons, on the shown player (Play through the window,
+    // which holds the level, pan and buss it starts with).
+    void play_Click() override;
+    void Pause_Click() override;
+    void stopS_Click() override;
+    // The event state of a player in a cue: 8 without a wave row, 9 for a
+    // Play without a file, else the event's action.
+    static int16_t eventState(int16_t player, int16_t cue);
+    // The progress bar: a pick while the button is down holds the position
+    // display; the release moves the player there (taking it out of its
+    // Multi Sync group). x and width in the same unit.
+    void pickPosition(double x, double width, bool press);
+    void releasePosition();
+    bool positionHeld = false;
+    int32_t seekBytes = 0;
+    int32_t seekSecs = 0;
+
+    // The window registers itself while it exists; loader makes it (hidden)
+    // for the operations that need its controls.
+    void attachWindow(PlayerWindow* window) { window_ = window; }
+    void detachWindow(PlayerWindow* window) {
+        if (window_ == window) window_ = nullptr;
+    }
+    void setWindowLoader(std::function<PlayerWindow*()> loader) { loadWindow_ = std::move(loader); }
+    // The shown player's display: stopped (title, length of its event, bar
+    // at 0, Stop lit) or playing/paused.
+    void showStopped();
+    void showTransport(TransportState state);
+    // "00:00 / " and the length of the file last chosen (fileMin, fileSec).
+    void showFileLength();
 
     // Stops one player and fires its armed auto-follow (the next GO).
     void stopfile(int16_t player);
@@ -105,6 +169,9 @@ public:
     struct Display {
         QString title;     // the shown player's title
         QString position;  // elapsed / total
+        TransportState transport = TransportState::Stopped;
+        int32_t barMax = 0;
+        int32_t barValue = 0;
     };
     const Display& display() const { return display_; }
 
@@ -157,6 +224,11 @@ private:
     int ticking_ = 0;
 
     Display display_;
+    PlayerWindow* window_ = nullptr;
+    std::function<PlayerWindow*()> loadWindow_;
+    // The window, loaded when it is not; nullptr when it cannot be.
+    PlayerWindow* playerWindow();
+    void mixerLink(int16_t player, int value, bool level, bool active);
 };
 
 // "mm:ss": minutes and seconds, each at least two digits.

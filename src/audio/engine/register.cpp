@@ -28,7 +28,13 @@ public:
 
 void registerAudioEngine(WindowRegistry& reg) {
     // The engine carries the WavPlayer window's operations; the window is its view.
-    reg.setComponent(WindowId::DSplayer, [] { return std::make_shared<WaveEngine>(); });
+    reg.setComponent(WindowId::DSplayer, [] {
+        auto engine = std::make_shared<WaveEngine>();
+        // Operations that set the window's controls load it, hidden.
+        engine->setWindowLoader(
+            [] { return dynamic_cast<PlayerWindow*>(registry().window(WindowId::DSplayer)); });
+        return engine;
+    });
     reg.setFactory(WindowId::DSplayer, [] {
         return std::make_unique<DSplayer>(dynamic_cast<WaveEngine*>(registry().component(WindowId::DSplayer)));
     });

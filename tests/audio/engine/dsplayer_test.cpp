@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -387,7 +388,7 @@ TEST_F(CuePlayTest, TheWindowIsAViewOfTheEngineMadeWhenFirstShown) {
     auto* view = reg().get<DSplayer>(WindowId::DSplayer);
     ASSERT_NE(view, nullptr);
     const auto shown = [&] {
-        return (view->windowTitle() + " | " + view->fileLabel->text() + " | " + view->positionLabel->text())
+        return (view->windowTitle() + " | " + view->fileplaying->text() + " | " + view->position->text())
             .toStdString();
     };
     EXPECT_EQ(shown(), "WavPlayer - Player 1 | one.wav | 00:02 / 00:05");

@@ -1,0 +1,19 @@
+#pragma once
+#include "api/wavedisplay.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeWaveDisplay : public RecordingFake, public IwaveDisplay {
+public:
+    explicit FakeWaveDisplay(QStringList& log) : RecordingFake(WindowId::waveDisplay, log) {}
+    void stopPlayback() override { record("stopPlayback"); }
+    void updateposition() override { record("updateposition"); }
+};
+
+template <>
+struct FakeFor<IwaveDisplay> {
+    using type = FakeWaveDisplay;
+};
+
+}  // namespace zel::test
