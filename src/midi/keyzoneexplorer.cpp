@@ -3,6 +3,7 @@
 #include "api/midicontrol.h"
 #include "api/midiout.h"
 #include "core/attempt.h"
+#include "midi/childdialog.h"
 #include "core/declarations.h"
 #include "core/show.h"
 #include "core/twips.h"
@@ -44,7 +45,6 @@ Grid<QString>& namesOf(bool portA) { return portA ? show().keyzoneNamesA : show(
 }  // namespace
 
 zoneExplorer::zoneExplorer() : ToolWindow(WindowId::zoneExplorer) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(kCaption);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -143,11 +143,11 @@ void zoneExplorer::onUnload() {
 
 void zoneExplorer::closeEvent(QCloseEvent* event) {
     event->ignore();
-    closeDialogWindow(*this);
+    closeChild(*this);
 }
 
 void zoneExplorer::startatcentre() {
-    attempt([this] { centreOnMainWindow(*this); });
+    attempt([this] { centreChild(*this); });
 }
 
 // ---- Lists ---------------------------------------------------------------------
@@ -270,8 +270,8 @@ void zoneExplorer::showFrom(Mode mode, const QString& caption) {
     closeAfterPick_ = false;
     WindowRegistry& reg = registry();
     if (!reg.windowShown(WindowId::zoneExplorer)) {
-        startatcentre();
         reg.showWindow(WindowId::zoneExplorer);
+        startatcentre();
         // Frozen with the others unless marked shown only afterwards.
         reg.setWindowShown(WindowId::zoneExplorer, false);
         attempt([] { declarations::disableAllWindows(); });
@@ -311,7 +311,7 @@ void zoneExplorer::zoneList_DblClick() {
     attempt([this] { setListBackground(false); });
     if (closeAfterPick_) {
         mode_ = Plain;
-        closeDialogWindow(*this);
+        closeChild(*this);
         attempt([] { declarations::enableAllWindows(); });
     }
     mode_ = Plain;

@@ -30,8 +30,6 @@ public:
     void onLoad() override;
     void onUnload() override;
     bool fixedBorder() const override { return true; }
-    // A dialog of its own, placed over the main window's centre.
-    bool isMdiChild() const override { return false; }
 
     QComboBox* chanCombo = nullptr;
     QComboBox* portCombo = nullptr;

@@ -2,6 +2,7 @@
 
 #include "api/midicontrol.h"
 #include "core/attempt.h"
+#include "midi/childdialog.h"
 #include "core/declarations.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -29,7 +30,6 @@ std::size_t at(int port, int channel) { return static_cast<std::size_t>(port * k
 }  // namespace
 
 MIDIMapper::MIDIMapper() : ToolWindow(WindowId::MIDIMapper) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(windowCaption(WindowId::MIDIMapper));
     auto* outer = new QVBoxLayout(this);
     auto* frames = new QHBoxLayout;
@@ -78,7 +78,6 @@ void MIDIMapper::onLoad() {
     mmPort->setCurrentIndex(0);
     mmChan->setCurrentIndex(0);
     adjustSize();
-    startatcentre();
     attempt([] { declarations::disableAllWindows(); });
     updatemapper();
 }
@@ -89,7 +88,7 @@ void MIDIMapper::onUnload() {
 }
 
 void MIDIMapper::startatcentre() {
-    attempt([this] { centreOnMainWindow(*this); });
+    attempt([this] { centreChild(*this); });
 }
 
 void MIDIMapper::updatemapper() {
@@ -129,12 +128,19 @@ void MIDIMapper::Accept_Click() {
     attempt([] { win<IMIDIControl>().Device_Update(); });
     attempt([] { win<IMIDIControl>().UpdateMIDI(); });
     attempt([] { declarations::enableAllWindows(); });
-    closeDialogWindow(*this);
+    closeChild(*this);
 }
 
 void MIDIMapper::Cancel_Click() {
     attempt([] { declarations::enableAllWindows(); });
-    closeDialogWindow(*this);
+    closeChild(*this);
+}
+
+void MIDIMapper::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    startatcentre();
 }
 
 void MIDIMapper::closeEvent(QCloseEvent* event) {

@@ -22,7 +22,6 @@ public:
     void onLoad() override;
     void onUnload() override;
     bool fixedBorder() const override { return true; }
-    bool isMdiChild() const override { return false; }
 
     // Port A channels 1..16, then port B channels 1..16.
     std::array<QLineEdit*, 32> names{};
@@ -40,6 +39,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Placed at the work area's centre when first shown (its frame exists then).
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
 };
 
 }  // namespace zel
