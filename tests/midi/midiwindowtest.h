@@ -11,6 +11,7 @@
 #include "cues/clisthooks.h"
 #include "cues/showbuilder.h"
 #include "fakes/midiout.h"
+#include "midicontroltest.h"
 #include "midi/midicontrol.h"
 #include "midi/midicontrolview.h"
 #include "midi/midievents.h"
@@ -21,20 +22,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace zel::test {
 
 inline MidiEvent event(const char* action, int channel, int val1, int val2 = 0, uint8_t port = 255,
                        const char* comment = "") {
-    MidiEvent e;
-    e.action = QString::fromLatin1(action);
-    e.channel = static_cast<int16_t>(channel);
-    e.val1 = static_cast<int16_t>(val1);
-    e.val2 = static_cast<int16_t>(val2);
-    e.port = port;
+    MidiEvent e = midiEvent(action, channel, val1, val2, port);
     e.comment = QString::fromLatin1(comment);
     return e;
 }
