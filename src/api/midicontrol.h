@@ -27,8 +27,14 @@ public:
     // Deletes the event of the cue whose row in the expanded cue list is row
     // `row` (1-based).
     virtual void DeleteMIDIEvent(int row, int16_t& cue) = 0;
-    // The window's channel list follows the channel names.
+    // The window's channel list shows the channel names of port A (no
+    // channel chosen afterwards); Device_UpdateB those of port B.
     virtual void Device_Update() = 0;
+    virtual void Device_UpdateB() = 0;
+    // A key picked in the Keyzone Explorer: the window takes the port text
+    // ("A"/"B"), channel chan (0..15), "Note On", note d1, velocity 100 and
+    // the description as comment, and adds the event with all its checks.
+    virtual void zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) = 0;
 
     // ---- Mixer program changes ----
     // The cue's mixer program change as the Mem column shows it; empty when

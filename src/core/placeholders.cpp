@@ -186,6 +186,8 @@ public:
     void DeleteAll() override {}
     void DeleteMIDIEvent(int, int16_t&) override {}
     void Device_Update() override {}
+    void Device_UpdateB() override {}
+    void zoneExplorerInput(int16_t, int16_t, const QString&, const QString&) override {}
     QString getMixerPC(int16_t&) override { return {}; }
     int16_t getMixerVal(int16_t) override { return -1; }
     void addMixerPC(int16_t, int16_t) override {}

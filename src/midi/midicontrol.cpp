@@ -9,9 +9,13 @@
 #include "core/runningorder.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "midi/mididefinitions.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace zel {
 
@@ -25,6 +29,11 @@ const MidiEvent& eventIn(const Show& s, int16_t slot) {
 void send(const midievents::ShortMessage& m) { win<Imidiout>().MIDISendNow(m.status, m.data1, m.data2, m.port); }
 
 }  // namespace
+
+MIDIControlEngine::MIDIControlEngine() {
+    // A replaced show holds none of the slots an edit was begun on.
+    connect(&showEvents(), &ShowEvents::replaced, this, [this] { endEdit(); });
+}
 
 void MIDIControlEngine::load() {
     noteNames_ = MIDIDefinitions::buildNoteNames();
@@ -44,8 +53,9 @@ void MIDIControlEngine::CueMIDI() {
     attempt([&] { UpdateMIDI(); });
 }
 
-void MIDIControlEngine::sendMidiEvent(int16_t slot) {
-    const MidiEvent& e = eventIn(show(), slot);
+void MIDIControlEngine::sendMidiEvent(int16_t slot) { sendEvent(eventIn(show(), slot)); }
+
+void MIDIControlEngine::sendEvent(const MidiEvent& e) {
     const std::vector<midievents::ShortMessage> messages = midievents::messagesOf(e, settings().sendCC, settings().mixerPC);
     if (messages.empty())
         writeLog("zel.midi", LogLevel::Warning,
@@ -59,12 +69,74 @@ void MIDIControlEngine::sendBankSelect(int16_t slot, int16_t bank) {
 
 void MIDIControlEngine::UpdateMIDI() { emit eventListChanged(); }
 
-void MIDIControlEngine::Device_Update() { emit channelsChanged(); }
+void MIDIControlEngine::Device_Update() { emit channelsChanged(true); }
+
+void MIDIControlEngine::Device_UpdateB() { emit channelsChanged(false); }
+
+void MIDIControlEngine::zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) {
+    // The fields that take the key are the window's: it is loaded (hidden) first.
+    attempt([] { registry().window(WindowId::MIDIControl); });
+    emit zoneInput(chan, d1, description, port);
+}
+
+// ---- The window's edits ------------------------------------------------------
+
+int16_t MIDIControlEngine::addEvent(const MidiEvent& e) {
+    return midievents::appendEvent(show(), cuePositions().selectedCue, e);
+}
+
+bool MIDIControlEngine::deleteEvent(int16_t slot) {
+    Show& s = show();
+    const int16_t cue = cuePositions().selectedCue;
+    const std::vector<int16_t> chain = midievents::chainOf(s, cue);
+    const auto at = std::find(chain.begin(), chain.end(), slot);
+    if (at == chain.end()) return false;
+    midievents::removeEvent(s, cue, static_cast<int>(at - chain.begin()) + 1);
+    endEditOfFreed({slot});
+    return true;
+}
+
+// ---- Edit mode -----------------------------------------------------------------
+
+void MIDIControlEngine::beginEdit(int16_t slot, int16_t cue) {
+    editSlot_ = slot;
+    editCue_ = cue;
+    editing_ = true;
+    emit editModeChanged(true);
+}
+
+void MIDIControlEngine::endEdit() {
+    if (!editing_) return;
+    editing_ = false;
+    emit editModeChanged(false);
+}
+
+void MIDIControlEngine::endEditOfFreed(const std::vector<int16_t>& freed) {
+    if (editing_ && std::find(freed.begin(), freed.end(), editSlot_) != freed.end()) endEdit();
+}
+
+void MIDIControlEngine::applyEdit(const MidiEvent& values) {
+    if (!editing_) throw std::logic_error("no event is being edited");
+    Show& s = show();
+    const std::vector<int16_t> chain = midievents::chainOf(s, editCue_);
+    if (std::find(chain.begin(), chain.end(), editSlot_) == chain.end()) {
+        endEdit();
+        throw std::logic_error("the event being edited is no longer in its cue's chain");
+    }
+    MidiEvent& e = s.midiEvents.at(static_cast<std::size_t>(editSlot_));
+    const int16_t next = e.next;
+    e = values;
+    e.next = next;
+    endEdit();
+}
 
 // ---- Freeing -----------------------------------------------------------------
 
 void MIDIControlEngine::DeleteAll() {
+    std::vector<int16_t> chain;
+    attempt([&] { chain = midievents::chainOf(show(), cuePositions().selectedCue); });
     attempt([] { midievents::freeChain(show(), cuePositions().selectedCue); });
+    endEditOfFreed(chain);
 }
 
 void MIDIControlEngine::DeleteMIDIEvent(int row, int16_t& cue) {
@@ -73,7 +145,7 @@ void MIDIControlEngine::DeleteMIDIEvent(int row, int16_t& cue) {
         // The cue's MIDI rows stand together above this one, below its other rows.
         int above = row - 1;
         while (above >= 1 && win<Iclist>().rowDescription(above).startsWith(QLatin1String("-MI"))) --above;
-        midievents::removeEvent(show(), cue, row - above);
+        endEditOfFreed({midievents::removeEvent(show(), cue, row - above)});
         removed = true;
     });
     attempt([&] { UpdateMIDI(); });

@@ -8,6 +8,11 @@
 //
 // Sending and freeing skip a failing step and go on with the next: a failed
 // event never stops the remaining events of the cue.
+//
+// It also keeps the window's edit mode (the event being edited and the cue
+// that owned it), so that whatever frees that event, or replaces the show,
+// ends the edit before an Apply could write into a slot that another cue
+// may take next.
 
 #include "api/component.h"
 #include "api/midicontrol.h"
@@ -22,6 +27,7 @@ namespace zel {
 class MIDIControlEngine : public QObject, public Component, public IMIDIControl {
     Q_OBJECT
 public:
+    MIDIControlEngine();
     // The window's load: the note names, then the output ports (re)opened.
     void load();
     const std::vector<QString>& noteNames() const { return noteNames_; }
@@ -34,6 +40,8 @@ public:
     void DeleteAll() override;
     void DeleteMIDIEvent(int row, int16_t& cue) override;
     void Device_Update() override;
+    void Device_UpdateB() override;
+    void zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) override;
     QString getMixerPC(int16_t& cue) override;
     int16_t getMixerVal(int16_t cue) override;
     void addMixerPC(int16_t cue, int16_t value) override;
@@ -43,17 +51,50 @@ public:
     // The mixer's channel and port, from the settings.
     static midievents::MixerChannel mixer();
 
+    // ---- The window's edits ----
+    // Appends the event to the selected cue's chain; returns its slot.
+    int16_t addEvent(const MidiEvent& e);
+    // Unlinks the slot from the selected cue's chain and frees it (its
+    // fields stay); false, and nothing changed, when it is not in that chain.
+    bool deleteEvent(int16_t slot);
+    // Sends what the event describes (a bank select first where due),
+    // without storing it.
+    void sendEvent(const MidiEvent& e);
+
+    // ---- Edit mode ----
+    // Begins editing the event in the slot, owned by the cue.
+    void beginEdit(int16_t slot, int16_t cue);
+    void endEdit();
+    bool editing() const { return editing_; }
+    int16_t editSlot() const { return editSlot_; }
+    int16_t editCue() const { return editCue_; }
+    // Writes the values into the edited event, keeping its place in its
+    // chain, and ends edit mode. Throws std::logic_error, after ending edit
+    // mode with nothing written, when the slot is no longer in the chain of
+    // the cue it was edited for.
+    void applyEdit(const MidiEvent& values);
+
 signals:
     // The selected cue's events are to be listed again.
     void eventListChanged();
-    // The channel names are to be listed again.
-    void channelsChanged();
+    // The channel list is to show the names of port A (or B).
+    void channelsChanged(bool portA);
+    // A key picked in the Keyzone Explorer is to be added as a Note On.
+    void zoneInput(int16_t chan, int16_t d1, const QString& description, const QString& port);
+    // Edit mode began or ended.
+    void editModeChanged(bool editing);
 
 private:
     // The cue list rebuilt and, when shown, given the focus.
     static void refreshCueList();
 
+    // Edit mode ends when its event is among the freed slots.
+    void endEditOfFreed(const std::vector<int16_t>& freed);
+
     std::vector<QString> noteNames_;
+    bool editing_ = false;
+    int16_t editSlot_ = 0;
+    int16_t editCue_ = 0;
 };
 
 }  // namespace zel

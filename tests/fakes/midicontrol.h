@@ -18,6 +18,10 @@ public:
         record(QStringLiteral("DeleteMIDIEvent(%1,%2)").arg(row).arg(cue));
     }
     void Device_Update() override { record("Device_Update"); }
+    void Device_UpdateB() override { record("Device_UpdateB"); }
+    void zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) override {
+        record(QStringLiteral("zoneExplorerInput(%1,%2,%3,%4)").arg(chan).arg(d1).arg(description, port));
+    }
     QString getMixerPC(int16_t& cue) override {
         record(QStringLiteral("getMixerPC(%1)").arg(cue));
         return QString();
