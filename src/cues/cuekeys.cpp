@@ -235,6 +235,15 @@ void CueKeys::stagedStop() {
 
 bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
     QTreeWidget* lv = list_.cuelistlv;
+    if (watching_ && event->type() == QEvent::WindowUnblocked) {
+        // A box the key's action opened has closed. The release may have
+        // reached the window the box blocked, where it is dropped unseen:
+        // the key counts as released (a key still held goes on as auto-repeat,
+        // which never fires).
+        spaceLatch = backLatch = escLatch = false;
+        watchReleases();
+        return false;
+    }
     if (watched != lv && event->type() == QEvent::KeyRelease) {
         // A release another window took (the list's own comes below).
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -255,6 +264,11 @@ bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
             return own;
         }
         const int16_t pressed = code;
+        // A held key's repeats are never a new press, even once a box has
+        // ended its latch.
+        if (key->isAutoRepeat() && code == kKeySpace) spaceLatch = true;
+        if (key->isAutoRepeat() && code == kKeyBack) backLatch = true;
+        if (key->isAutoRepeat() && code == kKeyEscape) escLatch = true;
         keyDown(code, shift);
         if (code == 0) {
             // Ctrl+Up/Down in the compact view armed the standby; the

@@ -1,6 +1,7 @@
 #include "platform/guiprompter.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -24,6 +25,28 @@ void roomForTitle(QMessageBox& box, const QString& title) {
                       grid->columnCount());
 }
 
+namespace {
+
+// Gives the keyboard back to the control that had it before a box or
+// dialog opened. Without it the focus can stay on no control of the window
+// (the cue list then takes no GO key after Enter on a box GO raised).
+class FocusReturn {
+public:
+    FocusReturn() : had_(QApplication::focusWidget()) {}
+    ~FocusReturn() {
+        if (!had_ || !had_->isVisible() || !had_->isEnabled()) return;
+        had_->activateWindow();
+        had_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> had_;
+};
+
+}  // namespace
+
 GuiPrompter::GuiPrompter(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
 
 QWidget* GuiPrompter::owner() const {
@@ -35,6 +58,7 @@ QWidget* GuiPrompter::owner() const {
 
 MsgAnswer GuiPrompter::messageBox(const QString& title, const QString& text, MsgIcon icon,
                                   MsgButtons buttons) {
+    const FocusReturn focusReturn;
     QMessageBox box(owner());
     box.setWindowTitle(title);
     box.setText(text);
@@ -85,6 +109,7 @@ MsgAnswer GuiPrompter::messageBox(const QString& title, const QString& text, Msg
 
 std::optional<QString> GuiPrompter::inputBox(const QString& title, const QString& prompt,
                                              const QString& defaultText) {
+    const FocusReturn focusReturn;
     bool ok = false;
     QString text = QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
@@ -92,6 +117,7 @@ std::optional<QString> GuiPrompter::inputBox(const QString& title, const QString
 }
 
 std::optional<QString> GuiPrompter::openFile(const FileDialogRequest& request) {
+    const FocusReturn focusReturn;
     QString start = request.directory;
     if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
     QString path = QFileDialog::getOpenFileName(owner(), request.title, start, request.filter);
@@ -100,6 +126,7 @@ std::optional<QString> GuiPrompter::openFile(const FileDialogRequest& request) {
 }
 
 std::optional<QString> GuiPrompter::saveFile(const FileDialogRequest& request) {
+    const FocusReturn focusReturn;
     QString start = request.directory;
     if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
     QFileDialog::Options options;
@@ -110,18 +137,21 @@ std::optional<QString> GuiPrompter::saveFile(const FileDialogRequest& request) {
 }
 
 std::optional<QString> GuiPrompter::chooseFolder(const QString& title, const QString& startFolder) {
+    const FocusReturn focusReturn;
     QString path = QFileDialog::getExistingDirectory(owner(), title, startFolder);
     if (path.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(path);
 }
 
 std::optional<QColor> GuiPrompter::chooseColour(const QColor& initial, const QString& title) {
+    const FocusReturn focusReturn;
     QColor c = QColorDialog::getColor(initial, owner(), title);
     if (!c.isValid()) return std::nullopt;
     return c;
 }
 
 std::optional<QFont> GuiPrompter::chooseFont(const QFont& initial) {
+    const FocusReturn focusReturn;
     bool ok = false;
     QFont f = QFontDialog::getFont(&ok, initial, owner());
     if (!ok) return std::nullopt;
@@ -129,6 +159,7 @@ std::optional<QFont> GuiPrompter::chooseFont(const QFont& initial) {
 }
 
 bool GuiPrompter::printDialog(QPrinter& printer) {
+    const FocusReturn focusReturn;
     QPrintDialog dialog(&printer, owner());
     return dialog.exec() == QDialog::Accepted;
 }

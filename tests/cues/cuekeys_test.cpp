@@ -89,6 +89,37 @@ TEST_F(CueKeysTest, ASpaceReleaseThatABoxTookEndsThePress) {
     EXPECT_EQ(cuePositions().currentCue, 2);
 }
 
+// The release can also reach the window the box blocked, where Qt drops it
+// unseen: once the box has closed the key counts as released, and a key
+// still held repeats without firing.
+TEST_F(CueKeysTest, ASpaceReleaseLostToTheBlockedWindowEndsThePressWhenTheBoxCloses) {
+    expectSkipped(3);
+    load(4);
+    reg().window(WindowId::hotscene);
+    fakes.fake(WindowId::WavPlayer).failOn = {"Preload"};
+    const auto unblock = [&] {
+        QEvent unblocked(QEvent::WindowUnblocked);
+        QApplication::sendEvent(list->window(), &unblocked);
+    };
+    send(QEvent::KeyPress, Qt::Key_Space);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    unblock();
+    time().advance(500);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 2);
+
+    // Held through the box: its repeats go to the hot cues, not to GO.
+    time().advance(500);
+    send(QEvent::KeyPress, Qt::Key_Space);
+    unblock();
+    fakes.fake(WindowId::WavPlayer).failOn = {};
+    time().advance(500);
+    send(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, true);
+    send(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true);
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 1);
+}
+
 TEST_F(CueKeysTest, BackspaceAndEscapeActOncePerPressWithoutATimeWindow) {
     load(4);
     for (int i = 0; i < 3; ++i) {
