@@ -1,8 +1,11 @@
 #include "core/toolwindow.h"
 
+#include "core/attempt.h"
+#include "core/mainwindowbase.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 
 namespace zel {
@@ -19,6 +22,15 @@ void centreOnMainWindow(QWidget& w) {
     if (!main) return;
     const QRect inner = main->geometry();
     w.move(main->x() + inner.width() / 2 - w.width() / 2, main->y() + inner.height() / 2 - w.height() / 2);
+}
+
+void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem) {
+    attempt([&] { registry().hideWindow(id); });
+    attempt([&] {
+        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(menuItem, false);
+    });
+    if (registry().appClosing) event.accept();
+    else event.ignore();
 }
 
 void closeDialogWindow(ToolWindow& w) {

@@ -1,9 +1,11 @@
 #pragma once
 #include "api/windowid.h"
+#include "core/commands.h"
 
 #include <QWidget>
 #include <functional>
 
+class QCloseEvent;
 class QPushButton;
 
 namespace zel {
@@ -41,6 +43,9 @@ void centreOnMainWindow(QWidget& w);
 // event is over. Queued on the dialog itself: once it is gone, a dialog of
 // the same id opened after it is not unloaded by its stale request.
 void closeDialogWindow(ToolWindow& w);
+// The close of a window that persists: it hides, keeping what it shows, and
+// its menu item `menuItem` is unticked; only the program's exit closes it.
+void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem);
 
 // A control with its designed name, for the reader of a widget tree, and
 // its tooltip when one is given.

@@ -605,15 +605,7 @@ bool MIDIControl::eventFilter(QObject* watched, QEvent* event) {
 
 void MIDIControl::closeEvent(QCloseEvent* event) {
     // A persistent window: closing hides it, keeping its fields, its list and an open edit.
-    attempt([] { registry().hideWindow(WindowId::MIDIControl); });
-    attempt([] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(Cmd::mnuControl, false);
-    });
-    if (!registry().appClosing) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    hideOnClose(*event, WindowId::MIDIControl, Cmd::mnuControl);
 }
 
 }  // namespace zel

@@ -650,15 +650,7 @@ bool MscView::eventFilter(QObject* watched, QEvent* event) {
 
 void MscView::closeEvent(QCloseEvent* event) {
     // A persistent window: closing hides it, keeping its tab, fields and list.
-    attempt([] { registry().hideWindow(WindowId::MSC); });
-    attempt([] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(Cmd::mnuShowControl, false);
-    });
-    if (!registry().appClosing) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    hideOnClose(*event, WindowId::MSC, Cmd::mnuShowControl);
 }
 
 }  // namespace zel::showcontrol
