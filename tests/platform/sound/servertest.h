@@ -44,8 +44,7 @@ class PrivateServer {
 public:
     ~PrivateServer() { terminate(); }
 
-    // The null sink zel_private, stereo or of channels channels.
-    bool startPulse(int channels = 2) {
+    bool startPulse() {
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return false;
         const QString d = dir_.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,8 +59,7 @@ public:
                     {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no",
                      "--realtime=no", "--high-priority=no", "--log-level=0",
                      "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=zel_private sink_properties=device.description=Private channels=" +
-                               QString::number(channels)});
+                     "-L", "module-null-sink sink_name=zel_private sink_properties=device.description=Private"});
         address_ = "unix:" + d.toStdString() + "/native";
         return proc_.waitForStarted(10000);
     }
