@@ -61,15 +61,22 @@ protected:
     }
     // The longest the event handlers and timers of one step of live() took.
     qint64 longestStepMs = 0;
+    // A member, so the engine's devices are closed (at tear-down) while the
+    // server still runs, and only then is it stopped.
+    PrivateServer server_;
 };
 
 TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
-    auto pulse = std::make_unique<sound::PulseSystem>();
-    ZEL_REQUIRE_SERVER(!pulse->enumerate().empty(), "the PulseAudio test server");
+    // A server of its own: the recording hears this show and no other
+    // test's sound on a shared sink.
+    ZEL_REQUIRE_SERVER(server_.startPulse(), "pulseaudio");
+    auto pulse = std::make_unique<sound::PulseSystem>(server_.address());
+    ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, 10000));
     platform().setSound(std::move(pulse));
     ZelDSound::initDirectSound();
     ASSERT_TRUE(ZelDSound::dsAvailable());
     const std::string sink = ZelDSound::state().dsDevices.at(1)->info().identity;
+    ASSERT_EQ(sink, "zel_private");
 
     QTemporaryDir dir;
     Show& s = show();
@@ -87,7 +94,7 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     waveEngine();
 
     QProcess parec;
-    parec.start("parec", {"-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",
+    parec.start("parec", {"-s", QString::fromStdString(server_.address()), "-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",
                           "--rate=48000", "--channels=2", "--latency-msec=20"});
     ASSERT_TRUE(parec.waitForStarted(10000));
     // An idle null sink renders far ahead in one block, and a new recorder
@@ -172,9 +179,6 @@ protected:
         if (GetParam() == "pulse") return std::make_unique<sound::PulseSystem>(server_.address());
         return std::make_unique<sound::JackSystem>(server_.address());
     }
-    // A member, so the engine's devices are closed (at tear-down) while the
-    // server still runs, and only then is it stopped.
-    PrivateServer server_;
 };
 
 TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlaysAgainOnceItIsBack) {

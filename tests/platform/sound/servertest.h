@@ -59,7 +59,7 @@ public:
                     {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no",
                      "--realtime=no", "--high-priority=no", "--log-level=0",
                      "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=zel_private sink_properties=device.description=Private"});
+                     "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private"});
         address_ = "unix:" + d.toStdString() + "/native";
         return proc_.waitForStarted(10000);
     }
