@@ -544,6 +544,15 @@ void MIDIControl::showEditMode(bool editing) {
     QPalette list = EventList->palette();
     list.setColor(QPalette::All, QPalette::Base,
                   editing ? list.color(QPalette::Button) : list.color(QPalette::ToolTipBase));
+    // While editing, the disabled list keeps the edited line marked; once
+    // edit mode ends, the chosen line shows only while the list has the focus.
+    const QPalette standard = QApplication::palette(EventList);
+    for (const auto group : {QPalette::Inactive, QPalette::Disabled}) {
+        list.setColor(group, QPalette::Highlight,
+                      editing ? standard.color(QPalette::Active, QPalette::Highlight) : list.color(group, QPalette::Base));
+        list.setColor(group, QPalette::HighlightedText,
+                      editing ? standard.color(QPalette::Active, QPalette::HighlightedText) : list.color(group, QPalette::Text));
+    }
     EventList->setPalette(list);
     QPalette button = Apply->palette();
     button.setColor(QPalette::All, QPalette::Button, editing ? kApplyGreen : palette().color(QPalette::Button));

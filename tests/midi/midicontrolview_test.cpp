@@ -251,6 +251,9 @@ TEST_F(MidiCommandWindowTest, ApplyChangesTheDoubleClickedCuesEventAfterAnotherC
     EXPECT_FALSE(view->Add->isEnabled());
     EXPECT_FALSE(view->Del->isEnabled());
     EXPECT_FALSE(view->EventList->isEnabled());
+    const QPalette editing = view->EventList->palette();
+    EXPECT_NE(editing.color(QPalette::Disabled, QPalette::Highlight), editing.color(QPalette::Disabled, QPalette::Base))
+        << "the edited line stays marked";
     select(cue2);
     EXPECT_TRUE(view->Apply->isEnabled()) << "a change of cue leaves edit mode on";
     view->Val2Combo->setEditText("50");
@@ -262,6 +265,10 @@ TEST_F(MidiCommandWindowTest, ApplyChangesTheDoubleClickedCuesEventAfterAnotherC
     EXPECT_FALSE(view->Apply->isEnabled());
     EXPECT_TRUE(view->Add->isEnabled());
     EXPECT_TRUE(view->EventList->isEnabled());
+    const QPalette browsing = view->EventList->palette();
+    EXPECT_EQ(browsing.color(QPalette::Inactive, QPalette::Highlight), browsing.color(QPalette::Inactive, QPalette::Base))
+        << "without the focus the chosen line is hidden";
+    EXPECT_NE(browsing.color(QPalette::Active, QPalette::Highlight), browsing.color(QPalette::Active, QPalette::Base));
 }
 
 TEST_F(MidiCommandWindowTest, DeleteOnlyWhileTheFieldsDescribeThePickedEvent) {
