@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/commands.h"
+#include "core/fittext.h"
 #include "core/mainwindowbase.h"
 #include "core/show.h"
 #include "core/twips.h"
@@ -47,6 +48,7 @@ timecode::timecode(TimecodeEngine* engine) : ToolWindow(WindowId::timecode), eng
     }
     Option2->setChecked(true);
     setFixedSize(px(2880), px(975));
+    growToFitText(this);
     if (engine_) {
         connect(engine_, &TimecodeEngine::changed, this, &timecode::refresh);
         refresh();
