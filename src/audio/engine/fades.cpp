@@ -70,6 +70,7 @@ int WaveEngine::fadeInterval() const {
 
 void WaveEngine::beginFade(int16_t p) {
     fading(p) = true;
+    fadeHeld_.at(ix(p)) = false;
     fadeStart.at(ix(p)) = platform().clock().now();
     fadeDone.at(ix(p)) = 0;
     ++fadeSetups.at(ix(p));
@@ -206,6 +207,7 @@ void WaveEngine::fadetimer_Timer() {
         attempt([&] {
             if (!fading(p)) return;
             any = true;
+            if (fadeHeld_.at(ix(p))) return;
             const int64_t due = (now - fadeStart.at(ix(p)) + interval / 2) / interval;
             while (fading(p) && fadeDone.at(ix(p)) < due) endStep(p, fadeStep(p));
         });
@@ -318,6 +320,18 @@ void WaveEngine::completeFades() {
     bool any = false;
     for (int16_t p = 1; p <= kPlayerCount; ++p) attempt([&] { any = any || fading(p); });
     if (!any) attempt([&] { fadetimer->setEnabled(false); });
+}
+
+void WaveEngine::releaseHeldFade(int16_t p) {
+    attempt([&] {
+        prepared_.at(ix(p)) = false;
+        if (!fadeHeld_.at(ix(p))) return;
+        fadeHeld_.at(ix(p)) = false;
+        if (!fading(p)) return;
+        // The fade's clock counts from now, as if its stored ticks had just been done.
+        fadeStart.at(ix(p)) = platform().clock().now() - std::chrono::milliseconds(fadeInterval()) * fadeDone.at(ix(p));
+        enableFadeTimer();
+    });
 }
 
 void WaveEngine::stopFade(int16_t player) {
