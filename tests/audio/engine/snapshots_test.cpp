@@ -2,9 +2,16 @@
 
 #include "audio/engine/showplayers.h"
 #include "audio/engine/snapshotlist.h"
+#include "audio/engine/snapshotview.h"
+#include "core/fileoperations.h"
+#include "core/windowregistry.h"
 #include "fakes/clist.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <functional>
 
 namespace zel::test {
@@ -106,6 +113,54 @@ TEST_F(SnapshotTest, StoreCopiesRemoveMovesDownRenameNames) {
     snapshots::removeSnapshot(0);
     EXPECT_EQ(saved[2].description, QStringLiteral("Act two"));
     EXPECT_EQ(saved.size(), 3u);
+
+    // Saved with the show and reopened: the list and the snapshot in memory
+    // come back whole, and are written again byte for byte.
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("a.zel"));
+    const QString again = folder.filePath(QStringLiteral("b.zel"));
+    ASSERT_TRUE(fileOperations::saveShowFile(first));
+    const std::vector<Snapshot> before = saved;
+    show().snapshots.assign(1, Snapshot{});
+    ASSERT_TRUE(fileOperations::loadShowFile(first));
+    EXPECT_EQ(show().snapshots, before);
+    ASSERT_TRUE(fileOperations::saveShowFile(again));
+    QFile a(first), b(again);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+// The list window holds the other windows frozen while it is open: take,
+// store (its name edited at once), RESTORE of the selected entry, which
+// closes it and frees them.
+TEST_F(SnapshotTest, TheListWindowTakesStoresAndRestores) {
+    const int16_t c = addCue("1.00");
+    play(c, 1, seconds16("w.wav", 6));
+    fire(c);
+    run(300);
+    win<Isnapshot>().takeSnapShot();
+    auto* w = dynamic_cast<SnapshotList*>(reg().window(WindowId::snapshot));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(reg().modalOpen);
+    EXPECT_EQ(w->playerView->topLevelItem(0)->text(3), QStringLiteral("Playing"));
+    EXPECT_EQ(w->playerView->topLevelItem(0)->text(1), QStringLiteral("1.00"));
+    EXPECT_EQ(w->playerView->topLevelItem(1)->text(3), QStringLiteral("<Idle>"));
+    EXPECT_EQ(w->cueFadeTime->text(), QStringLiteral("0s"));
+    for (QCheckBox* o : {w->recallCue, w->includeData, w->resetPlayers}) EXPECT_TRUE(o->isChecked());
+    // Nothing selected: RESTORE does nothing and the window stays.
+    w->jumpSnap->click();
+    EXPECT_TRUE(reg().modalOpen);
+    w->storeSnap->click();
+    ASSERT_EQ(w->snapList->topLevelItemCount(), 1);
+    EXPECT_EQ(w->snapList->topLevelItem(0)->text(0), QStringLiteral("Snapshot 1"));
+    w->snapList->topLevelItem(0)->setText(0, QStringLiteral("Overture"));
+    EXPECT_EQ(show().snapshots[1].description, QStringLiteral("Overture"));
+    run(1000);
+    w->jumpSnap->click();
+    EXPECT_FALSE(reg().modalOpen);
+    EXPECT_NEAR(seconds(1), 0.3, 0.01);
+    EXPECT_FALSE(paused(1));
+    EXPECT_TRUE(calls().contains(QStringLiteral("clist.snapshotCuePosition(1)")));
 }
 
 // Each refusal of a set-up: its box, the player stopped and shown stopped,
