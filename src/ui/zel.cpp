@@ -529,17 +529,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->isEnabled() && !winding_) {
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        if (!press && event->type() != QEvent::MouseButtonRelease) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        if (press) {
+            if (static_cast<QWidget*>(watched)->isEnabled() && !winding_) {
                 winding_ = true;
                 attempt([&] {
                     if (forward_) win<IDSplayer>().searchforward();
                     else win<IDSplayer>().searchBack();
                 });
             }
-        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && winding_) {
+        } else if (winding_) {
             winding_ = false;
             attempt([] { win<IDSplayer>().StopSearch(); });
         }
