@@ -40,15 +40,7 @@ std::vector<bool>::reference fading(int p) { return wp().playerFading.at(ix(p));
 
 constexpr int16_t kTickCeiling = std::numeric_limits<int16_t>::max();
 
-// A fade time as the operator typed it: the single-precision value read as
-// its shortest decimal text, so 2.3 s gives 46 steps and not 45.99999.
-double decimalValue(float seconds) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, seconds);
-    double value = seconds;
-    std::from_chars(text, written.ptr, value);
-    return value;
-}
+using ZelDSound::decimalValue;
 
 // A step count for the display: rounded, halves to even, within 16 bits.
 int16_t stepCount(float n) {

@@ -53,15 +53,6 @@ int16_t to16(double v) {
     return static_cast<int16_t>(std::clamp(r, -32768.0, 32767.0));
 }
 
-// A stored level as the operator set it: the single's shortest decimal text.
-double decimalLevel(float level) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, level);
-    double value = level;
-    std::from_chars(text, written.ptr, value);
-    return value;
-}
-
 // The locale's short date and its short time with seconds.
 QString takenText(const QDateTime& when) {
     const QLocale locale;
@@ -204,7 +195,7 @@ void WaveEngine::snapshotSetup(int16_t snapshotNum, int16_t player) {
         PlayerStatus& ps = status(player);
         ps.level = P.level;
         if (!(ps.mute || ps.soloSilenced) || ps.solo)
-            ZelDSound::setPlayerLevel(ZelDSound::faderToDB(decimalLevel(P.level)), player);
+            ZelDSound::setPlayerLevel(ZelDSound::faderToDB(ZelDSound::decimalValue(P.level)), player);
         else
             ZelDSound::setPlayerLevel(100, player);
         // A pan stored as a hard pan's old reading (250) is a hard pan.

@@ -49,9 +49,9 @@ TEST_F(SnapshotTest, TakeStoresEachStateAndOneTimeForAMultiSyncGroup) {
     play(b, 5, seconds16("five.wav", 6));
     // Held whole in its buffer: its time comes from its own data rate.
     play(b, 6, seconds16("whole.wav", 1, 44100));
-    fire(a);
+    go(a);
     run(300);
-    fire(b);
+    go(b);
     moveTo(1, 74.9);
     moveTo(3, 1.9);
     engine().autoFadePlayer(5.0, 4);
@@ -91,7 +91,7 @@ TEST_F(SnapshotTest, StoreCopiesRemoveMovesDownRenameNames) {
     const int16_t c = addCue("1.00");
     play(c, 1, seconds16("s.wav", 6));
     for (int i = 0; i < 3; ++i) {
-        fire(c);
+        go(c);
         run(100 * (i + 1));
         EXPECT_EQ(takeAndStore(), i + 1);
     }
@@ -136,7 +136,7 @@ TEST_F(SnapshotTest, StoreCopiesRemoveMovesDownRenameNames) {
 TEST_F(SnapshotTest, TheListWindowTakesStoresAndRestores) {
     const int16_t c = addCue("1.00");
     play(c, 1, seconds16("w.wav", 6));
-    fire(c);
+    go(c);
     run(300);
     win<Isnapshot>().takeSnapShot();
     auto* w = dynamic_cast<SnapshotList*>(reg().window(WindowId::snapshot));
@@ -190,7 +190,7 @@ TEST_F(SnapshotTest, SetUpRefusalsBoxThePlayerAndFireNothing) {
         const QString path = seconds16("p2.wav", 6);
         play(c, 2, path).autoFollow = true;
         play(c, 3, seconds16("p3.wav", 6));
-        fire(c);
+        go(c);
         run(300);
         const int16_t n = takeAndStore();
         r.change(event(c, 2), path);
@@ -221,7 +221,7 @@ protected:
         play(a, 4, seconds16("f4.wav", 10));
         play(a, 6, seconds16("e6.wav", 10));
         play(b, 5, seconds16("l5.wav", 10));
-        fire(a);
+        go(a);
         run(300);
         engine().cuePausePlayer(3);
         engine().autoFadePlayer(5.0, 4);  // 100 steps
@@ -229,7 +229,7 @@ protected:
         stored = takeAndStore();
         storedAt = seconds(1);
         storedTick = wavePlayers().fadeTick[4];
-        fire(b);
+        go(b);
         run(1000);
         event(a, 6).title.clear();
         engine().cuePausePlayer(6);
