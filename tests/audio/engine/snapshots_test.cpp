@@ -194,7 +194,9 @@ TEST_F(SnapshotTest, SetUpRefusalsBoxThePlayerAndFireNothing) {
         run(300);
         const int16_t n = takeAndStore();
         r.change(event(c, 2), path);
+        const Snapshot kept = show().snapshots[std::size_t(n)];
         snapshots::restoreSnapshot(n, {false, false, false});
+        EXPECT_EQ(show().snapshots[std::size_t(n)], kept);
         ASSERT_EQ(prompter().boxes().size(), 1u);
         EXPECT_EQ(prompter().lastBox()->title, QString::fromLatin1(r.title));
         EXPECT_EQ(prompter().lastBox()->text, QString::fromLatin1(r.text));
@@ -220,7 +222,8 @@ protected:
         play(a, 3, seconds16("p3.wav", 10));
         play(a, 4, seconds16("f4.wav", 10));
         play(a, 6, seconds16("e6.wav", 10));
-        play(b, 5, seconds16("l5.wav", 10));
+        // Armed: the stop of Reset All Players must not fire it.
+        play(b, 5, seconds16("l5.wav", 10)).autoFollow = true;
         go(a);
         run(300);
         engine().cuePausePlayer(3);
