@@ -31,6 +31,13 @@ public:
     // The selected cue's link column after an auto-follow was set (true) or
     // taken away (false).
     virtual void showLink(bool state) = 0;
+    // Milliseconds left on the link countdown; 0 when none runs.
+    virtual int32_t getLinkTime() const = 0;
+    // A snapshot's recall: its cue becomes the current and selected cue and
+    // the link countdown runs on from the stored time, firing nothing.
+    virtual void snapshotCuePosition(int16_t n) = 0;
+    // Sends a cue's events other than the wave players'.
+    virtual void snapshotCueData(int16_t cue) = 0;
 };
 
 template <>

@@ -11,6 +11,13 @@ public:
     virtual ~Idslist() = default;
     virtual void updatedslist() = 0;
     virtual void redrawDSlist() = 0;
+    // A fast wind runs: the rows show wound positions instead of their own.
+    virtual void enSearchMode() = 0;
+    virtual void disSearchMode() = 0;
+    // A player's wound position: searchpos in bytes, clockpos in seconds.
+    virtual void searchUpdate(int16_t plyr, int32_t searchpos, int32_t clockpos) = 0;
+    // Every row from the players' state after a snapshot recall.
+    virtual void updateSnapShot() = 0;
 };
 
 template <>

@@ -44,6 +44,24 @@ public:
     virtual void play_Click() = 0;
     virtual void Pause_Click() = 0;
     virtual void stopS_Click() = 0;
+
+    // Every active player at once. Pause All freezes the fades until Resume
+    // All; Multi Sync groups wait and start again at one time.
+    virtual void pauseAll() = 0;
+    virtual void resumeAll() = 0;
+    // The fast wind: the press of a wind button starts it, the release of
+    // that press moves every wound player to its wound position.
+    virtual void searchforward() = 0;
+    virtual void searchBack() = 0;
+    virtual void StopSearch() = 0;
+    // Snapshots (show().snapshots): capture the players into a slot, prepare
+    // one player paused from a slot, re-arm its stored fade, start the
+    // prepared players, stop the players idle in the slot.
+    virtual void fillSnapshot(int16_t snapshotNum) = 0;
+    virtual void snapshotSetup(int16_t snapshotNum, int16_t player) = 0;
+    virtual void snapshotSetupFade(int16_t snapshotNum, int16_t player) = 0;
+    virtual void snapshotRestore(int16_t snapshotNum) = 0;
+    virtual void resetOtherPlayers(int16_t snapshotNum) = 0;
 };
 
 template <>

@@ -19,6 +19,7 @@
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"
+#include "api/snapshot.h"
 #include "api/soundengine.h"
 #include "api/timecode.h"
 #include "api/wavedisplay.h"
@@ -71,6 +72,9 @@ public:
     void nextAct() override {}
     void pressKey(int16_t) override {}
     void showLink(bool) override {}
+    int32_t getLinkTime() const override { return 0; }
+    void snapshotCuePosition(int16_t) override {}
+    void snapshotCueData(int16_t) override {}
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
@@ -90,6 +94,10 @@ public:
     DslistPlaceholder() : PlaceholderWindow(WindowId::dslist) {}
     void updatedslist() override {}
     void redrawDSlist() override {}
+    void enSearchMode() override {}
+    void disSearchMode() override {}
+    void searchUpdate(int16_t, int32_t, int32_t) override {}
+    void updateSnapShot() override {}
 };
 
 class DSMixerPlaceholder final : public PlaceholderWindow, public IDSMixer {
@@ -130,6 +138,22 @@ public:
     void play_Click() override {}
     void Pause_Click() override {}
     void stopS_Click() override {}
+    void pauseAll() override {}
+    void resumeAll() override {}
+    void searchforward() override {}
+    void searchBack() override {}
+    void StopSearch() override {}
+    void fillSnapshot(int16_t) override {}
+    void snapshotSetup(int16_t, int16_t) override {}
+    void snapshotSetupFade(int16_t, int16_t) override {}
+    void snapshotRestore(int16_t) override {}
+    void resetOtherPlayers(int16_t) override {}
+};
+
+class SnapshotPlaceholder final : public PlaceholderWindow, public Isnapshot {
+public:
+    SnapshotPlaceholder() : PlaceholderWindow(WindowId::snapshot) {}
+    void takeSnapShot() override {}
 };
 
 class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {
@@ -329,6 +353,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
+    case WindowId::snapshot: return std::make_unique<SnapshotPlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
     case WindowId::waveDisplay: return std::make_unique<WaveDisplayPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);

@@ -89,10 +89,10 @@ public:
     // ---- GO, link countdown and snapshot positioning (cues/goengine.h) ----
     // Exist once the window is loaded.
     void cueadvance() override;
-    void snapshotCuePosition(int16_t n);
-    void snapshotCueData(int16_t cue);
+    void snapshotCuePosition(int16_t n) override;
+    void snapshotCueData(int16_t cue) override;
     // Milliseconds left on the link countdown, 0 when none runs.
-    int32_t getLinkTime() const;
+    int32_t getLinkTime() const override;
     // The engine behind them, with the link countdown (target, cancel, stop).
     GoEngine& goEngine() { return *goEngine_; }
 

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "api/dsplayer.h"
+#include "api/snapshot.h"
 #include "api/midicontrol.h"
 #include "api/midiout.h"
 #include "core/win.h"
@@ -21,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -218,8 +220,8 @@ constexpr MenuRow kMenuRows[] = {
     {Audio, 0, ZEL_CMD(mnuToneGen), "&Tone Generator", 0, &Zel::mnuToneGen_Click, "SINEWAVE"},
     {Audio, 0, ZEL_CMD(mnuWavMapper), "Player Name Setup", 0, &Zel::mnuWavMapper_Click, "WAVMAPPER"},
     separator(Audio),
-    {Audio, 0, ZEL_CMD(mnuPauseWav), "&Pause All WavPlayers", 0, nullptr, "PAUSEALLWAV"},
-    {Audio, 0, ZEL_CMD(mnuResumeWav), "&Resume All WavPlayers", 0, nullptr, "RESUMEALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuPauseWav), "&Pause All WavPlayers", 0, &Zel::mnuPauseWav_Click, "PAUSEALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuResumeWav), "&Resume All WavPlayers", 0, &Zel::mnuResumeWav_Click, "RESUMEALLWAV"},
     {Audio, 0, ZEL_CMD(mnuStopDS), "Stop all Wave &Playback", 0, &Zel::mnuStopDS_Click, "STOPALLWAV"},
     {Audio, 0, ZEL_CMD(mnuCompFades), "&Complete Active Fades", 0, &Zel::mnuCompFades_Click, "COMPFADES"},
     {Audio, 0, ZEL_CMD(mnuFadeAll), "Fade and Stop All Audio", 0, &Zel::mnuFadeAll_Click, "FADEALL"},
@@ -353,13 +355,13 @@ constexpr ButtonRow kToolbar[] = {
     kGap,
     {Cmd::tbRecordSequence, 29, "RECORDSEQ", "RECORD", "Record New MIDI Sequence", nullptr},
     kGap,
-    {Cmd::tbPauseAll, 27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers", nullptr},
-    {Cmd::tbResumeAll, 24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers", nullptr},
+    {Cmd::tbPauseAll, 27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers", &Zel::mnuPauseWav_Click},
+    {Cmd::tbResumeAll, 24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers", &Zel::mnuResumeWav_Click},
     {Cmd::tbStopAll, 28, nullptr, "STOPALL2", "Stop all WavPlayers", &Zel::mnuStopDS_Click},
     {Cmd::tbCompleteFades, 32, nullptr, "COMFADES2", "Complete All Active Fades", nullptr},
     {Cmd::tbRewindAll, 38, nullptr, "RWNALL", "Rewind All Players", nullptr},
     {Cmd::tbForwardAll, 39, nullptr, "FWDALL", "Forward All Players", nullptr},
-    {Cmd::tbSnapshot, 40, nullptr, "CAMERA", "Players State Snapshot", nullptr},
+    {Cmd::tbSnapshot, 40, nullptr, "CAMERA", "Players State Snapshot", &Zel::takeSnapShot_Click},
     {Cmd::tbFadeAll, 41, nullptr, "FADEALL", "Fade and Stop All Players", &Zel::mnuFadeAll_Click},
     kGap,
     {Cmd::tbTopOfShow, 21, nullptr, "RESTART2", "Top of Show", nullptr},
@@ -512,6 +514,50 @@ void Zel::buildToolbar() {
         bind(b.cmd, a);
         connectCommand(a, b.handler);
     }
+    bindWindButton(Cmd::tbRewindAll, false);
+    bindWindButton(Cmd::tbForwardAll, true);
+}
+
+namespace {
+
+// A wind button winds while it is held: its press starts the wind and the
+// release of that press ends it wherever the pointer is then (a button's
+// own released signal comes when the pointer leaves it).
+class WindButton : public QObject {
+public:
+    WindButton(QWidget* button, bool forward) : QObject(button), forward_(forward) { button->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        if (!press && event->type() != QEvent::MouseButtonRelease) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        if (press) {
+            if (static_cast<QWidget*>(watched)->isEnabled() && !winding_) {
+                winding_ = true;
+                attempt([&] {
+                    if (forward_) win<IDSplayer>().searchforward();
+                    else win<IDSplayer>().searchBack();
+                });
+            }
+        } else if (winding_) {
+            winding_ = false;
+            attempt([] { win<IDSplayer>().StopSearch(); });
+        }
+        return false;
+    }
+
+private:
+    bool forward_;
+    bool winding_ = false;
+};
+
+}  // namespace
+
+void Zel::bindWindButton(Cmd command, bool forward) {
+    QAction* a = action(command);
+    setItemAvailable(a, true);
+    if (QWidget* button = Toolbar1->widgetForAction(a)) new WindButton(button, forward);
 }
 
 // ---- Pictures --------------------------------------------------------------
@@ -719,6 +765,15 @@ void Zel::mnuWave_Click() { openToolWindow(WindowId::WavPlayer, Cmd::mnuWave, {.
 void Zel::mnuDsplayer_Click() { openToolWindow(WindowId::DSplayer, Cmd::mnuDsplayer, {.tickFirst = true}); }
 void Zel::mnuDslist_Click() { openToolWindow(WindowId::dslist, Cmd::mnuDslist, {}); }
 void Zel::mnuSnapshots_Click() { showPlain(WindowId::snapshot); }
+
+void Zel::mnuPauseWav_Click() { win<IDSplayer>().pauseAll(); }
+
+void Zel::mnuResumeWav_Click() { win<IDSplayer>().resumeAll(); }
+
+void Zel::takeSnapShot_Click() {
+    win<Isnapshot>().takeSnapShot();
+    attempt([] { registry().setWindowShown(WindowId::snapshot, false); });
+}
 void Zel::mnuDSMixer_Click() { openToolWindow(WindowId::DSMixer, Cmd::mnuDSMixer, {.tick = false}); }
 void Zel::mnuToneGen_Click() {
     openToolWindow(WindowId::toneGenerator, Cmd::mnuToneGen, {.tick = false, .focus = false});

@@ -87,6 +87,10 @@ public:
     void mnuDsplayer_Click();
     void mnuDslist_Click();
     void mnuSnapshots_Click();
+    void mnuPauseWav_Click();
+    void mnuResumeWav_Click();
+    // The camera button: a snapshot of the players, shown in the list.
+    void takeSnapShot_Click();
     void mnuDSMixer_Click();
     void mnuToneGen_Click();
     void mnuWavMapper_Click();
@@ -187,6 +191,8 @@ private:
     void rebuildWindowList();
     void openToolWindow(WindowId id, Cmd menuItem, OpenRule rule);
     void showPlain(WindowId id);
+    // A toolbar button that winds every player while it is held.
+    void bindWindButton(Cmd command, bool forward);
     void tile(bool sideBySide);
     // The question before New, Open, a recent entry and Close: false when
     // the command must stop (Cancel, or Yes and the show was not saved).

@@ -17,7 +17,12 @@ public:
     void nextAct() override { record("nextAct"); }
     void pressKey(int16_t key) override { record(QStringLiteral("pressKey(%1)").arg(key)); }
     void showLink(bool state) override { record(QStringLiteral("showLink(%1)").arg(state ? "true" : "false")); }
+    // A query: not recorded.
+    int32_t getLinkTime() const override { return linkTime; }
+    void snapshotCuePosition(int16_t n) override { record(QStringLiteral("snapshotCuePosition(%1)").arg(n)); }
+    void snapshotCueData(int16_t cue) override { record(QStringLiteral("snapshotCueData(%1)").arg(cue)); }
     QStringList rows;
+    int32_t linkTime = 0;
 };
 
 // A cue list that does nothing, for a test that gives one of its operations
@@ -33,6 +38,9 @@ public:
     void nextAct() override {}
     void pressKey(int16_t) override {}
     void showLink(bool) override {}
+    int32_t getLinkTime() const override { return 0; }
+    void snapshotCuePosition(int16_t) override {}
+    void snapshotCueData(int16_t) override {}
 };
 
 template <>

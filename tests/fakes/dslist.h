@@ -9,6 +9,12 @@ public:
     explicit FakeDslist(QStringList& log) : RecordingFake(WindowId::dslist, log) {}
     void updatedslist() override { record("updatedslist"); }
     void redrawDSlist() override { record("redrawDSlist"); }
+    void enSearchMode() override { record("enSearchMode"); }
+    void disSearchMode() override { record("disSearchMode"); }
+    void searchUpdate(int16_t plyr, int32_t searchpos, int32_t clockpos) override {
+        record(QStringLiteral("searchUpdate(%1,%2,%3)").arg(plyr).arg(searchpos).arg(clockpos));
+    }
+    void updateSnapShot() override { record("updateSnapShot"); }
 };
 
 template <>

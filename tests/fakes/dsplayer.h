@@ -54,6 +54,20 @@ public:
     void play_Click() override { record("play_Click"); }
     void Pause_Click() override { record("Pause_Click"); }
     void stopS_Click() override { record("stopS_Click"); }
+    void pauseAll() override { record("pauseAll"); }
+    void resumeAll() override { record("resumeAll"); }
+    void searchforward() override { record("searchforward"); }
+    void searchBack() override { record("searchBack"); }
+    void StopSearch() override { record("StopSearch"); }
+    void fillSnapshot(int16_t n) override { record(QStringLiteral("fillSnapshot(%1)").arg(n)); }
+    void snapshotSetup(int16_t n, int16_t player) override {
+        record(QStringLiteral("snapshotSetup(%1,%2)").arg(n).arg(player));
+    }
+    void snapshotSetupFade(int16_t n, int16_t player) override {
+        record(QStringLiteral("snapshotSetupFade(%1,%2)").arg(n).arg(player));
+    }
+    void snapshotRestore(int16_t n) override { record(QStringLiteral("snapshotRestore(%1)").arg(n)); }
+    void resetOtherPlayers(int16_t n) override { record(QStringLiteral("resetOtherPlayers(%1)").arg(n)); }
 };
 
 template <>

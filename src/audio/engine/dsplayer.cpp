@@ -70,6 +70,10 @@ void WaveEngine::dsplayerload() {
         deviceWatch->setInterval(kDeviceWatchMs);
         deviceWatch->setHandler([this] { deviceWatch_Timer(); });
         deviceWatch->setEnabled(true);
+        searchTimer = platform().timers().createPeriodic();
+        searchTimer->setInterval(100);
+        searchTimer->setEnabled(false);
+        searchTimer->setHandler([this] { searchTimer_Timer(); });
         shownPlayer = 1;
         const int n = playerCount();
         ZelDSound::initEngineArrays(n);
@@ -83,6 +87,13 @@ void WaveEngine::dsplayerload() {
         fadeSetups.assign(size, 0);
         stopFadeSetup.assign(size, 0);
         syncList.assign(1, 0);
+        windState.assign(size, WindRecord{});
+        windRecorded_.assign(size, false);
+        windPlayers.clear();
+        windCount = 0;
+        windTicks = 0;
+        prepared_.assign(size, false);
+        fadeHeld_.assign(size, false);
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("DSPlayer dsplayerload"), QStringLiteral("Unable to create default view"),
@@ -220,6 +231,8 @@ void WaveEngine::stopHeld(const std::vector<int16_t>& players) {
 void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
     attempt([&] { ZelDSound::stopPlayerStream(player); });
     attempt([&] { wp().playerActive.at(ix(player)) = false; });
+    attempt([&] { prepared_.at(ix(player)) = false; });
+    attempt([&] { fadeHeld_.at(ix(player)) = false; });
     if (!fireAuto) attempt([&] { autoArm.at(ix(player)) = 0; });
     attempt([&] { status(player).title = QString::fromLatin1(kNoFile); });
     if (player == shownPlayer) {
@@ -316,6 +329,7 @@ void WaveEngine::cueResumePlayer(int16_t p) {
         status(p).paused = false;
         ZelDSound::pauseResumePlayer(p, true);
     });
+    releaseHeldFade(p);
 }
 
 void WaveEngine::killcue(int16_t& row) {

@@ -79,6 +79,38 @@ public:
     void mixerChangePan(int16_t player, int16_t pan) override;
     void mixerLinkNotPlaying(int16_t player, double level) override;
     void mixerPanNotPlaying(int16_t player, int16_t pan) override;
+    void pauseAll() override;
+    void resumeAll() override;
+    void searchforward() override;
+    void searchBack() override;
+    void StopSearch() override;
+    void fillSnapshot(int16_t snapshotNum) override;
+    void snapshotSetup(int16_t snapshotNum, int16_t player) override;
+    void snapshotSetupFade(int16_t snapshotNum, int16_t player) override;
+    void snapshotRestore(int16_t snapshotNum) override;
+    void resetOtherPlayers(int16_t snapshotNum) override;
+
+    // ---- The fast wind ----
+    // One wound player: its wound byte offset (unwrapped, may leave the
+    // data), the shown position's seconds, the step per tick and the shown
+    // position (wrapped into the data for a looping player).
+    struct WindRecord {
+        int32_t windPos = 0;
+        int32_t windSecs = 0;
+        int32_t windStep = 0;
+        int32_t shownPos = 0;
+    };
+    bool windForward = false;
+    int16_t windTicks = 0;
+    std::vector<int16_t> windPlayers;
+    int16_t windCount = 0;
+    std::vector<WindRecord> windState;  // 0..playerCount, kept between winds
+    std::unique_ptr<PeriodicTimer> searchTimer;
+    // The wind tick: every step due on the clock since the press is taken,
+    // so late ticks never slow the wind.
+    void searchTimer_Timer();
+    // Draws a wound position of the shown player on the window.
+    void searchUpdate(int16_t plyr, int32_t searchpos, int32_t clockpos);
 
     // ---- The WavPlayer window's operations ----
     // Empties player cplayer's event in cue position ccue; uplayer also
@@ -183,6 +215,27 @@ signals:
     void displayChanged();
 
 private:
+    // ---- The fast wind ----
+    void startSearch();
+    void windStep();
+    // The players this wind recorded: one started during the wind is left
+    // alone by the release.
+    std::vector<bool> windRecorded_;
+    std::chrono::nanoseconds windStart_{0};
+    int64_t windStepsDone_ = 0;
+    // ---- Snapshots ----
+    // Prepared, paused, by a snapshot set-up and not yet started or stopped:
+    // only these are started by a restore.
+    std::vector<bool> prepared_;
+    // A fade re-armed on a prepared player waits for the player to start:
+    // it then runs on from its stored tick.
+    std::vector<bool> fadeHeld_;
+    void releaseHeldFade(int16_t p);
+    // Starts the listed paused players one straight after the other, then
+    // marks them playing.
+    void startTogether(const std::vector<int16_t>& players);
+    void refreshListAndMixer();
+
     // ---- Fade engine ----
     struct StepEnd {
         bool stop = false;    // the level reached silence: stop the player

@@ -40,15 +40,7 @@ std::vector<bool>::reference fading(int p) { return wp().playerFading.at(ix(p));
 
 constexpr int16_t kTickCeiling = std::numeric_limits<int16_t>::max();
 
-// A fade time as the operator typed it: the single-precision value read as
-// its shortest decimal text, so 2.3 s gives 46 steps and not 45.99999.
-double decimalValue(float seconds) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, seconds);
-    double value = seconds;
-    std::from_chars(text, written.ptr, value);
-    return value;
-}
+using ZelDSound::decimalValue;
 
 // A step count for the display: rounded, halves to even, within 16 bits.
 int16_t stepCount(float n) {
@@ -70,6 +62,7 @@ int WaveEngine::fadeInterval() const {
 
 void WaveEngine::beginFade(int16_t p) {
     fading(p) = true;
+    fadeHeld_.at(ix(p)) = false;
     fadeStart.at(ix(p)) = platform().clock().now();
     fadeDone.at(ix(p)) = 0;
     ++fadeSetups.at(ix(p));
@@ -206,6 +199,7 @@ void WaveEngine::fadetimer_Timer() {
         attempt([&] {
             if (!fading(p)) return;
             any = true;
+            if (fadeHeld_.at(ix(p))) return;
             const int64_t due = (now - fadeStart.at(ix(p)) + interval / 2) / interval;
             while (fading(p) && fadeDone.at(ix(p)) < due) endStep(p, fadeStep(p));
         });
@@ -318,6 +312,18 @@ void WaveEngine::completeFades() {
     bool any = false;
     for (int16_t p = 1; p <= kPlayerCount; ++p) attempt([&] { any = any || fading(p); });
     if (!any) attempt([&] { fadetimer->setEnabled(false); });
+}
+
+void WaveEngine::releaseHeldFade(int16_t p) {
+    attempt([&] {
+        prepared_.at(ix(p)) = false;
+        if (!fadeHeld_.at(ix(p))) return;
+        fadeHeld_.at(ix(p)) = false;
+        if (!fading(p)) return;
+        // The fade's clock counts from now, as if its stored ticks had just been done.
+        fadeStart.at(ix(p)) = platform().clock().now() - std::chrono::milliseconds(fadeInterval()) * fadeDone.at(ix(p));
+        enableFadeTimer();
+    });
 }
 
 void WaveEngine::stopFade(int16_t player) {

@@ -1,5 +1,6 @@
 #include "audio/engine/levellaw.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,14 @@ float panFromBuffer(int bufferPan) {
     if (bufferPan <= -10000) return -100.0f;
     if (bufferPan >= 10000) return 100.0f;
     return static_cast<float>(bufferPan) / 40.0f;
+}
+
+double decimalValue(float v) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    double value = v;
+    std::from_chars(text, written.ptr, value);
+    return value;
 }
 
 }  // namespace zel::ZelDSound

@@ -25,5 +25,8 @@ int bufferPan(int pan);
 // A buffer's pan read back in pan units, the inverse of bufferPan: a full
 // pan (+-10000) reads +-100, any other buffer pan / 40.
 float panFromBuffer(int bufferPan);
+// A single-precision value as the operator typed it: read back through its
+// shortest decimal text, so 2.3 gives 2.3 and not 2.29999995.
+double decimalValue(float v);
 
 }  // namespace zel::ZelDSound

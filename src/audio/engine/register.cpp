@@ -5,6 +5,7 @@
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
 #include "audio/engine/dsplayerview.h"
+#include "audio/engine/snapshotview.h"
 #include "audio/engine/zeldsound.h"
 #include "core/processstate.h"
 #include "core/windowregistry.h"
@@ -38,6 +39,7 @@ void registerAudioEngine(WindowRegistry& reg) {
     reg.setFactory(WindowId::DSplayer, [] {
         return std::make_unique<DSplayer>(dynamic_cast<WaveEngine*>(registry().component(WindowId::DSplayer)));
     });
+    reg.setFactory(WindowId::snapshot, [] { return std::make_unique<SnapshotList>(); });
     reg.setComponent(WindowId::ZelDSound, [] { return std::make_shared<WaveSoundEngine>(); });
     // The engine's devices and buffers (closed while the platform's sound
     // system that made them is still there), the players' tables, their

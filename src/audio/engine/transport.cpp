@@ -174,6 +174,7 @@ void WaveEngine::Pause_Click() {
     if (ps.paused) {
         attempt([&] { ZelDSound::pauseResumePlayer(shownPlayer, true); });
         ps.paused = false;
+        releaseHeldFade(shownPlayer);
         showTransport(TransportState::Playing);
     } else {
         attempt([&] { ZelDSound::pauseResumePlayer(shownPlayer, false); });

@@ -2,7 +2,7 @@
 
 #include "api/clist.h"
 #include "audio/engine/dsplayerview.h"
-#include "audio/engine/wavetest.h"
+#include "audio/engine/showplayers.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -30,31 +30,13 @@ Bytes constant(int64_t frames, int16_t l, int16_t r) {
     return b;
 }
 
-class CuePlayTest : public WaveTest {
+class CuePlayTest : public ShowPlayersTest {
 protected:
     void SetUp() override {
-        WaveTest::SetUp();
+        ShowPlayersTest::SetUp();
         ASSERT_TRUE(dsAvailable());
         list = reg().get<clist>(WindowId::clist);
     }
-    int16_t addCue(const char* number) {
-        const int16_t c = appendCue(show(), QString::fromLatin1(number));
-        cue(show(), c).wavRow = takeWavRow(show());
-        return c;
-    }
-    WavEvent& event(int16_t c, int p) { return show().wavEvents(p, cue(show(), c).wavRow); }
-    WavEvent& play(int16_t c, int p, const QString& path) {
-        WavEvent& e = event(c, p);
-        e.title = QFileInfo(path).fileName();
-        e.path = path;
-        e.action = kWavPlay;
-        return e;
-    }
-    void fire(int16_t c) {
-        cuePositions().selectedCue = c;
-        engine().cuePlay();
-    }
-    bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
     // The list shows the cues added so far, as a show opened for a GO does.
     void showCues() { list->UpdateCuelist(); }
 
