@@ -90,6 +90,10 @@ public:
     DslistPlaceholder() : PlaceholderWindow(WindowId::dslist) {}
     void updatedslist() override {}
     void redrawDSlist() override {}
+    void menuStop() override {}
+    void menuPause() override {}
+    void menuFade() override {}
+    void cancelFade() override {}
 };
 
 class DSMixerPlaceholder final : public PlaceholderWindow, public IDSMixer {
@@ -282,6 +286,8 @@ class ZelPlaceholder final : public PlaceholderComponent, public IZel {
 public:
     ZelPlaceholder() : PlaceholderComponent(WindowId::Zel) {}
     bool mnuSaveas_Click() override { return false; }
+    void mnuQsendcue_click() override {}
+    void setOnlineLamp(bool, const QString&, quint32) override {}
 };
 
 }  // namespace
@@ -303,7 +309,8 @@ bool PlaceholderWindow::isMdiChild() const {
     case WindowId::midiin:
     case WindowId::splash:
     case WindowId::operationsLog:
-    case WindowId::frmAbout: return false;
+    case WindowId::frmAbout:
+    case WindowId::gotocue: return false;
     default: return true;
     }
 }

@@ -9,6 +9,10 @@ public:
     explicit FakeDslist(QStringList& log) : RecordingFake(WindowId::dslist, log) {}
     void updatedslist() override { record("updatedslist"); }
     void redrawDSlist() override { record("redrawDSlist"); }
+    void menuStop() override { record("menuStop"); }
+    void menuPause() override { record("menuPause"); }
+    void menuFade() override { record("menuFade"); }
+    void cancelFade() override { record("cancelFade"); }
 };
 
 template <>
