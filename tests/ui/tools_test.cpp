@@ -468,6 +468,15 @@ TEST_F(ToolsTest, TransportButtonsPressTheCueListsKeysOnTheLeftButtonOnly) {
     settle();
     EXPECT_EQ(reg().loadedWindow(WindowId::transport), nullptr);
     EXPECT_FALSE(main()->action(Cmd::mnuTransport)->isChecked());
+
+    // Closing the show closes the transport, not the simple GO button.
+    settings().showNextCue = true;
+    main()->mnuTransport_Click();
+    main()->mnuGoButton_Click();
+    main()->closeShowWindows();
+    settle();
+    EXPECT_EQ(reg().loadedWindow(WindowId::transport), nullptr);
+    EXPECT_NE(reg().loadedWindow(WindowId::goButton), nullptr);
 }
 
 TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue) {
