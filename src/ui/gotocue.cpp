@@ -58,9 +58,6 @@ gotocue::gotocue() : ToolWindow(WindowId::gotocue) {
     place(standby, 1200, 660, 975, 555);
     go = colouredButton(this, "go", QStringLiteral("&GO!"), QColor(0xC0, 0xFF, 0xC0), 9.75, true);
     place(go, 2265, 660, 975, 555);
-    Command1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    standby->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    go->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     for (QPushButton* b : {Command1, standby, go}) b->setAutoDefault(false);
     go->setDefault(true);
     connect(cuenum, &QLineEdit::returnPressed, this, [this] { attempt([this] { go_Click(); }); });

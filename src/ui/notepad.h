@@ -30,6 +30,10 @@ public:
     static constexpr int kMinWidth = 120;
     static constexpr int kMinHeight = 400;
 
+    // The work area's frame takes the window's own size when it is placed;
+    // the window has no layout that would propose one.
+    QSize sizeHint() const override { return size(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
