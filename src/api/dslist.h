@@ -18,6 +18,12 @@ public:
     virtual void searchUpdate(int16_t plyr, int32_t searchpos, int32_t clockpos) = 0;
     // Every row from the players' state after a snapshot recall.
     virtual void updateSnapShot() = 0;
+    // The player pop-up's commands on the overview's selected player.
+    virtual void menuStop() = 0;
+    virtual void menuPause() = 0;
+    // Fades the player out over 7.0 seconds and stops it.
+    virtual void menuFade() = 0;
+    virtual void cancelFade() = 0;
 };
 
 template <>

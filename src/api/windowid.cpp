@@ -55,6 +55,7 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"actArrange", "Cue Management"},
     {"renumber", "Renumber Cues"},
     {"offsetPC", "Offset MIDI Mixer Program Change"},
+    {"gotocue", "Goto Cue..."},
     {"Zel", "Zel Show Control"},
     {"ZelDSound", "Sound Engine"},
     {"joystick", "Button Box"},

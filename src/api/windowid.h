@@ -54,6 +54,7 @@ enum class WindowId : int {
     actArrange,
     renumber,
     offsetPC,
+    gotocue,
     // Operations reached through the registry that no window of their own
     // carries: the main window's, and modules that are plain routines.
     Zel,

@@ -98,6 +98,10 @@ public:
     void disSearchMode() override {}
     void searchUpdate(int16_t, int32_t, int32_t) override {}
     void updateSnapShot() override {}
+    void menuStop() override {}
+    void menuPause() override {}
+    void menuFade() override {}
+    void cancelFade() override {}
 };
 
 class DSMixerPlaceholder final : public PlaceholderWindow, public IDSMixer {
@@ -306,6 +310,8 @@ class ZelPlaceholder final : public PlaceholderComponent, public IZel {
 public:
     ZelPlaceholder() : PlaceholderComponent(WindowId::Zel) {}
     bool mnuSaveas_Click() override { return false; }
+    void mnuQsendcue_click() override {}
+    void setOnlineLamp(bool, const QString&, quint32) override {}
 };
 
 }  // namespace
@@ -327,7 +333,8 @@ bool PlaceholderWindow::isMdiChild() const {
     case WindowId::midiin:
     case WindowId::splash:
     case WindowId::operationsLog:
-    case WindowId::frmAbout: return false;
+    case WindowId::frmAbout:
+    case WindowId::gotocue: return false;
     default: return true;
     }
 }

@@ -1,6 +1,8 @@
 #include "ui/register.h"
 
+#include "api/dslist.h"
 #include "api/dsplayer.h"
+#include "core/show.h"
 #include "api/soundengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -11,7 +13,11 @@
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/cuerows.h"
+#include "ui/about.h"
+#include "ui/gotocue.h"
+#include "ui/notepad.h"
 #include "ui/splash.h"
+#include "ui/transport.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
 
@@ -52,12 +58,6 @@ void wireCueListMenu(Zel& main) {
     static const Item kItems[] = {
         {Cmd::mnuQstandby, [](clist& l) { l.Standbycue(); }},
         {Cmd::mnuQsendthis, [](clist& l) { l.SendCurrent(); }},
-        {Cmd::mnuQsendCue,
-         [](clist& l) {
-             cuePositions().gotoPending = true;
-             cuePositions().gotoCueIndex = cuePositions().selectedCue;
-             l.cueadvance();
-         }},
         {Cmd::mnuQsendNext, [](clist& l) { l.cueadvance(); }},
         {Cmd::mnuQNextAct, [](clist& l) { l.nextAct(); }},
         {Cmd::mnuRefreshList, [](clist& l) { l.refreshCuelist(); }},
@@ -70,6 +70,10 @@ void wireCueListMenu(Zel& main) {
                  l.deleteevent();
          }},
     };
+    Zel* z = &main;
+    main.setItemAvailable(main.action(Cmd::mnuQsendCue), true);
+    QObject::connect(main.action(Cmd::mnuQsendCue), &QAction::triggered, &main,
+                     [z] { attempt([z] { z->mnuQsendcue_click(); }); });
     for (const Item& item : kItems) {
         QAction* a = main.action(item.cmd);
         main.setItemAvailable(a, true);
@@ -99,11 +103,8 @@ void wireCueCommands(Zel& z) {
         l->cuelistlv->setFocus();
         l->pressKey(32);
     };
-    auto goSelected = [] {
-        cuePositions().gotoPending = true;
-        cuePositions().gotoCueIndex = cuePositions().selectedCue;
-        cueList()->cueadvance();
-    };
+    Zel* main = &z;
+    auto goSelected = [main] { main->mnuQsendcue_click(); };
     auto stop = [] { cueList()->pressKey(27); };
     auto restart = [] { cueList()->RestartShow(); };
     wire(z.action(Cmd::mnuSendcue), go);
@@ -132,7 +133,6 @@ void wireCueCommands(Zel& z) {
                                       {Cmd::mnuColMem, &RegistrySettings::colMem}};
     for (const Column& c : kColumns) {
         QAction* a = z.action(c.cmd);
-        Zel* main = &z;
         wire(a, [main, a, c] {
             int16_t& v = settings().*c.value;
             v = v == 1 ? 0 : 1;
@@ -140,6 +140,47 @@ void wireCueCommands(Zel& z) {
             cueList()->Form_Resize();
         });
     }
+}
+
+// The WavPlayer overview's pop-up menus: the rows and font of the overview,
+// which belong to the show, and the commands on one player.
+void wireOverviewMenus(Zel& z) {
+    auto wire = [&z](Cmd cmd, std::function<void()> command) {
+        QAction* a = z.action(cmd);
+        z.setItemAvailable(a, true);
+        QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
+    };
+    auto redraw = [] {
+        attempt([] { Startup::checkViewMenus(); });
+        attempt([] { win<Idslist>().redrawDSlist(); });
+    };
+    const std::pair<Cmd, int16_t> players[] = {
+        {Cmd::mnuWav4, 4}, {Cmd::mnuWav8, 8}, {Cmd::mnuWav12, 12}, {Cmd::mnuWav16, 16}};
+    for (const auto& [cmd, count] : players)
+        wire(cmd, [count, redraw] {
+            show().playersShown = count;
+            redraw();
+        });
+    const std::pair<Cmd, float> fonts[] = {
+        {Cmd::mnuList8, 8.0f}, {Cmd::mnuList10, 10.0f}, {Cmd::mnuList12, 12.0f}, {Cmd::mnuList14, 14.0f},
+        {Cmd::mnulist18, 18.0f}};
+    for (const auto& [cmd, points] : fonts)
+        wire(cmd, [points, redraw] {
+            show().listFontSize = points;
+            redraw();
+        });
+    // Nothing is redrawn: the overview reads it at its next position update.
+    QAction* progress = z.action(Cmd::mnuWavFadeProgress);
+    Zel* main = &z;
+    wire(Cmd::mnuWavFadeProgress, [main, progress] {
+        bool& on = settings().dsUseProgress;
+        on = !on;
+        main->setTick(progress, on);
+    });
+    wire(Cmd::mnuStopOver, [] { win<Idslist>().menuStop(); });
+    wire(Cmd::mnuPauseOver, [] { win<Idslist>().menuPause(); });
+    wire(Cmd::mnuFadeOver, [] { win<Idslist>().menuFade(); });
+    wire(Cmd::mnuCancelFadeOver, [] { win<Idslist>().cancelFade(); });
 }
 
 // The WavPlayer items follow whether the sound engine can play.
@@ -162,10 +203,16 @@ void registerUi(WindowRegistry& reg) {
         wireCueEditing(*z);
         wireCueListMenu(*z);
         wireCueCommands(*z);
+        wireOverviewMenus(*z);
         followSoundEngine(*z);
         return z;
     });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
+    reg.setFactory(WindowId::Comments, [] { return std::make_unique<Comments>(); });
+    reg.setFactory(WindowId::frmAbout, [] { return std::make_unique<frmAbout>(); });
+    reg.setFactory(WindowId::gotocue, [] { return std::make_unique<gotocue>(); });
+    reg.setFactory(WindowId::transport, [] { return std::make_unique<transport>(); });
+    reg.setFactory(WindowId::goButton, [] { return std::make_unique<goButton>(); });
     addProcessReset("ui.startup", Startup::resetStartState);
 }
 

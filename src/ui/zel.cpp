@@ -14,6 +14,9 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
+#include "api/clist.h"
+#include "core/positions.h"
+#include "ui/gotocue.h"
 #include "platform/platform.h"
 
 #include <QAction>
@@ -24,7 +27,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
@@ -64,6 +69,73 @@ QIcon generatedIcon(const QString& key, const QString& label) {
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
     }
     return QIcon(pm);
+}
+
+// The desktop's icon theme names the pictures it has by what they show;
+// these are the standard names that fit the keys.
+QString themePictureFor(const QString& key) {
+    static const QHash<QString, QString> map = {
+        {"NEW2", "document-new"},
+        {"OPEN2", "document-open"},
+        {"SAVE2", "document-save"},
+        {"SAVEAS", "document-save-as"},
+        {"PRINT", "document-print"},
+        {"CLOSE2", "window-close"},
+        {"EXIT", "application-exit"},
+        {"DELETE2", "edit-delete"},
+        {"PLUS2", "list-add"},
+        {"MINUS", "list-remove"},
+        {"REFRESH", "view-refresh"},
+        {"ABOUT", "help-about"},
+        {"WARN2", "dialog-warning"},
+        {"GOTO2", "go-jump"},
+        {"CUELIST", "format-justify-fill"},
+        {"MIDICONTROL2", "preferences-desktop-keyboard"},
+        {"NOTEPAD", "accessories-text-editor"},
+        {"MEDIAPLAYER", "video-x-generic"},
+        {"WAVPLAYER", "audio-x-generic"},
+        {"NETWORK2", "network-workgroup"},
+        {"CDPLAYER", "media-optical"},
+        {"MIXER", "multimedia-volume-control"},
+        {"SETTINGS2", "preferences-system"},
+        {"RECORD", "media-record"},
+        {"PAUSEALL3", "media-playback-pause"},
+        {"PAUSE", "media-playback-pause"},
+        {"RESUMEALL", "media-playback-start"},
+        {"STOPALL2", "media-playback-stop"},
+        {"STOP", "media-playback-stop"},
+        {"COMFADES2", "media-skip-forward"},
+        {"RWNALL", "media-seek-backward"},
+        {"FWDALL", "media-seek-forward"},
+        {"CAMERA", "camera-photo"},
+        {"FADEALL", "audio-volume-low"},
+        {"RESTART2", "go-top"},
+        {"GOCURRENT", "go-jump"},
+        {"GO2", "go-next"},
+        {"STOPALL", "process-stop"},
+        {"NOTESOFF2", "input-keyboard"},
+        {"ENTRIGGERS", "changes-allow"},
+        {"DISTRIGGERS", "changes-prevent"},
+        {"MUTEOFF", "audio-volume-high"},
+        {"MUTEON", "audio-volume-muted"},
+    };
+    return map.value(key);
+}
+
+// Makes the desktop's icon themes findable where no desktop session told
+// Qt of one (a bare X server, the offscreen platform).
+void useDesktopIconTheme() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                   QStandardPaths::LocateDirectory))
+        if (!paths.contains(dir)) paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
 QStyle::StandardPixmap standardPictureFor(const QString& key) {
@@ -188,7 +260,7 @@ constexpr MenuRow kMenuRows[] = {
     {Cue, 0, ZEL_CMD(mnuSendCur), "Send &Current Cue", key(Qt::Key_F3), nullptr, nullptr},
     {Cue, 0, ZEL_CMD(mnuNextAct), "GO! Next Act", key(Qt::Key_F6), nullptr, nullptr},
     {Cue, 0, ZEL_CMD(mnuStandby), "&Standby Cue", key(Qt::Key_F8), nullptr, "WARN2"},
-    {Cue, 0, ZEL_CMD(mnuGotoCue), "Go&to Cue...", key(Qt::Key_F9), nullptr, "GOTO2"},
+    {Cue, 0, ZEL_CMD(mnuGotoCue), "Go&to Cue...", key(Qt::Key_F9), &Zel::mnuGotoCue_Click, "GOTO2"},
     {Cue, 0, ZEL_CMD(mnuRestart), "To&p of Show", key(Qt::Key_F5), nullptr, "RESTART2"},
 
     {View, Check, ZEL_CMD(mnuCuelist), "&Cue List", shift(Qt::Key_F1), &Zel::mnuCuelist_Click, nullptr},
@@ -371,7 +443,7 @@ constexpr ButtonRow kToolbar[] = {
     {Cmd::tbStopCurrent, 17, nullptr, "STOPALL", "Stop Current Action", nullptr},
     {Cmd::tbNotesOff, 23, nullptr, "NOTESOFF2", "All Notes Off", &Zel::mnuMIDInotesoff_Click},
     {Cmd::tbDisableTriggers, 35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", &Zel::toggleMidiTriggers},
-    {Cmd::tbMute, 37, "MUTEOUT", "MUTEOFF", "Mute System Audio", nullptr},
+    {Cmd::tbMute, 37, "MUTEOUT", "MUTEOFF", "Mute System Audio", &Zel::toggleMute},
     kGap,
 };
 static_assert(std::size(kToolbar) == 38);
@@ -448,6 +520,39 @@ void Zel::bind(Cmd command, QAction* a) {
     actions_[i] = a;
 }
 
+namespace {
+// Lets an item's shortcut fire only while the operator could choose the
+// item from the menus: Qt fires it even when only its menu is disabled or
+// hidden.
+class ShortcutGate : public QObject {
+public:
+    explicit ShortcutGate(Zel* main) : QObject(main), main_(main) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        auto* a = qobject_cast<QAction*>(watched);
+        return a && !main_->itemChoosable(a);
+    }
+
+private:
+    Zel* main_;
+};
+}  // namespace
+
+bool Zel::itemChoosable(const QAction* a) const {
+    // Up from the item through each menu's entry in the menu above it.
+    for (int depth = 0; a && depth < 8; ++depth) {
+        if (!a->isEnabled() || !a->isVisible()) return false;
+        const QMenu* holder = nullptr;
+        for (QObject* o : a->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o)) holder = m;
+        if (!holder) return !a->associatedObjects().isEmpty();
+        a = holder->menuAction();
+    }
+    return false;
+}
+
 void Zel::connectCommand(QAction* a, void (Zel::*handler)()) {
     if (handler) {
         // A command reports nothing itself; a failure inside it stops there.
@@ -470,6 +575,7 @@ void Zel::buildMenus() {
     };
     // The submenu opened last in each menu.
     std::array<QMenu*, kTopMenuCount + kPopupCount> open{};
+    auto* gate = new ShortcutGate(this);
     for (const MenuRow& r : kMenuRows) {
         const auto h = static_cast<std::size_t>(r.host);
         QMenu* menu = (r.flags & In) ? open[h] : hostMenu(r.host);
@@ -494,6 +600,7 @@ void Zel::buildMenus() {
         bind(r.cmd, a);
         if (r.flags & Passive) continue;
         a->setShortcut(r.shortcut ? QKeySequence(r.shortcut) : QKeySequence());
+        if (r.shortcut) a->installEventFilter(gate);
         a->setCheckable(r.flags & Check);
         connectCommand(a, r.handler);
     }
@@ -516,6 +623,18 @@ void Zel::buildToolbar() {
     }
     bindWindButton(Cmd::tbRewindAll, false);
     bindWindButton(Cmd::tbForwardAll, true);
+    // The network lamp: a caption on a coloured face at its own place on the
+    // bar, over the buttons' row; no action of its own.
+    online = new QPushButton(QStringLiteral("ONLINE"), Toolbar1);
+    online->setObjectName(QStringLiteral("online"));
+    QFont f(QStringLiteral("Arial Narrow"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    online->setFont(f);
+    online->setGeometry(10800 / kTwipsPerPixel, 30 / kTwipsPerPixel, 795 / kTwipsPerPixel, 270 / kTwipsPerPixel);
+    online->setFocusPolicy(Qt::NoFocus);
+    online->setAutoFillBackground(true);
+    setOnlineLamp(false, QStringLiteral("ONLINE"), 0x0080FFFFu);
 }
 
 namespace {
@@ -560,14 +679,28 @@ void Zel::bindWindButton(Cmd command, bool forward) {
     if (QWidget* button = Toolbar1->widgetForAction(a)) new WindButton(button, forward);
 }
 
+void Zel::setOnlineLamp(bool visible, const QString& caption, quint32 backColour) {
+    online->setText(caption);
+    QPalette pal = online->palette();
+    pal.setColor(QPalette::Button, QColor(backColour & 0xFF, (backColour >> 8) & 0xFF, (backColour >> 16) & 0xFF));
+    online->setPalette(pal);
+    online->setVisible(visible);
+    if (visible) online->raise();
+}
+
 // ---- Pictures --------------------------------------------------------------
 
 QIcon Zel::menuIcon(const QString& key) const {
     auto it = menuicons_.constFind(key);
     if (it != menuicons_.constEnd()) return *it;
     QIcon icon;
+    const QString themed = themePictureFor(key);
+    if (!themed.isEmpty()) {
+        useDesktopIconTheme();
+        icon = QIcon::fromTheme(themed);
+    }
     QStyle::StandardPixmap sp = standardPictureFor(key);
-    if (sp != QStyle::SP_CustomBase) icon = style()->standardIcon(sp);
+    if (icon.isNull() && sp != QStyle::SP_CustomBase) icon = style()->standardIcon(sp);
     if (icon.isNull()) {
         QString label = key;
         label.remove(QRegularExpression(QStringLiteral("[0-9]")));
@@ -828,6 +961,31 @@ void Zel::toggleMidiTriggers() {
     button->setToolTip(disabled ? QStringLiteral("Enable incoming MIDI Triggers")
                                 : QStringLiteral("Disable incoming MIDI Triggers"));
 }
+void Zel::toggleMute() {
+    QAction* button = action(Cmd::tbMute);
+    const auto show = [&](const QString& picture, const QString& tip) {
+        button->setIcon(menuIcon(picture));
+        button->setProperty(kPictureKey, picture);
+        button->setToolTip(tip);
+    };
+    if (ZelDSound::outputsMuted()) {
+        show(QStringLiteral("MUTEOFF"), QStringLiteral("Mute Audio Outputs"));
+        ZelDSound::unmuteOutputs();
+    } else {
+        show(QStringLiteral("MUTEON"), QStringLiteral("Un-Mute Audio Outputs"));
+        ZelDSound::muteOutputs();
+    }
+}
+
+void Zel::mnuQsendcue_click() {
+    CuePositions& p = cuePositions();
+    p.gotoPending = true;
+    p.gotoCueIndex = p.selectedCue;
+    win<Iclist>().cueadvance();
+}
+
+void Zel::mnuGotoCue_Click() { openGotoCue(); }
+
 void Zel::mnuFullNotesOff_Click() { win<Imidiout>().EveryNoteOff(); }
 void Zel::mnuMIDIReset_Click() { win<Imidiout>().resetcontrollers(); }
 

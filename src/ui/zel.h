@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QPushButton;
 class QCloseEvent;
 
 namespace zel {
@@ -122,6 +123,20 @@ public:
     // Toolbar "DISTRIG": switches triggersDisabled; the picture shows the
     // state and the tooltip names the next click's effect.
     void toggleMidiTriggers();
+    // Toolbar "MUTEOUT": mutes every output or takes the mute back; the
+    // picture shows the state and the tooltip names the next click's effect.
+    void toggleMute();
+    // GO the selected cue (the cue list's pop-up, the toolbar, the
+    // transport window and the simple GO button).
+    void mnuQsendcue_click() override;
+    // Cue > Goto Cue...
+    void mnuGotoCue_Click();
+    void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override;
+    // The toolbar's network lamp "ONLINE"; hidden until the network shows it.
+    QPushButton* online = nullptr;
+    // Whether the operator could choose the item now: it and every menu
+    // above it are enabled and shown. Its shortcut works only then.
+    bool itemChoosable(const QAction* a) const;
     // Window menu and Quit.
     void mnuTilevert_Click();
     void mnuTilehor_Click();

@@ -198,6 +198,9 @@ TEST_F(ClistTest, HiddenColumnsStayZeroWidthAndCannotBeDraggedOpen) {
     w->Form_Resize();
     EXPECT_EQ(header->sectionSize(colLink), qRound(87.0 * settings().cuelistsize / 15));
     EXPECT_EQ(header->sectionResizeMode(colLink), QHeaderView::Interactive);
+    const int linkBefore = header->sectionSize(colLink);
+    drag(header->sectionViewportPosition(colLink) + linkBefore - 1, 25);
+    EXPECT_EQ(header->sectionSize(colLink), linkBefore + 25) << "the column switched on again drags wider";
     EXPECT_EQ(header->sectionResizeMode(colArraypos), QHeaderView::Fixed);
     EXPECT_EQ(header->sectionSize(colArraypos), 0);
 }

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ZelTest::SetUp();
         // The module calls of the operator's keys are what these tests read.
-        useModuleFakes(fakes);
+        useModuleFakes(fakes, realNotepad);
     }
 
     // Cues "1.00".."n.00", described "Cue i", in slots 1..n and rows 2..n+1;
@@ -68,6 +68,8 @@ protected:
     QStringList callsTo(const QString& window) const { return fakes.callsTo(window); }
 
     clist* list = nullptr;
+    // Set before SetUp by tests of the notepad itself.
+    bool realNotepad = false;
 };
 
 }  // namespace zel::test

@@ -34,7 +34,8 @@ namespace zel::test {
 // players, MIDI, show control, serial, network, trigger lists, notepad, hot
 // cues, log), as recording fakes. The sound engine answers that it has no
 // device until the test says otherwise (of<ISoundEngine>().available).
-inline void useModuleFakes(Fakes& fakes) {
+// realNotepad: the notepad is the real window, not its fake.
+inline void useModuleFakes(Fakes& fakes, bool realNotepad = false) {
     fakes.use<ISoundEngine>();
     fakes.use<IDSplayer>();
     fakes.use<IWavPlayer>();
@@ -45,7 +46,7 @@ inline void useModuleFakes(Fakes& fakes) {
     fakes.use<IextTrig>();
     fakes.use<Inetwork>();
     fakes.use<IoperationsLog>();
-    fakes.use<IComments>();
+    if (!realNotepad) fakes.use<IComments>();
     fakes.use<Imidiout>();
     fakes.use<Ihotscene>();
 }

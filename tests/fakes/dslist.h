@@ -15,6 +15,10 @@ public:
         record(QStringLiteral("searchUpdate(%1,%2,%3)").arg(plyr).arg(searchpos).arg(clockpos));
     }
     void updateSnapShot() override { record("updateSnapShot"); }
+    void menuStop() override { record("menuStop"); }
+    void menuPause() override { record("menuPause"); }
+    void menuFade() override { record("menuFade"); }
+    void cancelFade() override { record("cancelFade"); }
 };
 
 template <>

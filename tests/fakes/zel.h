@@ -11,6 +11,10 @@ public:
         record("mnuSaveas_Click");
         return false;
     }
+    void mnuQsendcue_click() override { record("mnuQsendcue_click"); }
+    void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override {
+        record(QStringLiteral("setOnlineLamp %1 %2 %3").arg(visible).arg(caption).arg(backColour, 6, 16, QLatin1Char('0')));
+    }
 };
 
 template <>

@@ -352,6 +352,40 @@ TEST_F(LevelTest, MuteSilencesActivePlayersAndUnmuteRestoresThem) {
     EXPECT_EQ(playerBuffer(4).volume(), -300);
 }
 
+// The toolbar's MUTEOUT: its picture shows the state, its tooltip the next
+// click's effect.
+TEST_F(LevelTest, TheToolbarsMuteButtonMutesAndRestores) {
+    settings().masterLevel = -2;
+    WavePlayers& wp = wavePlayers();
+    wp.playerActive[1] = true;
+    setPlayerLevel(6, 1);
+    QAction* button = menuItem(Cmd::tbMute);
+    ASSERT_TRUE(button->isEnabled());
+    struct Step {
+        bool muted;
+        const char* picture;
+        const char* tooltip;
+        int volume;  // player 1's buffer
+    };
+    const Step kSteps[] = {{true, "MUTEON", "Un-Mute Audio Outputs", -10000},
+                           {false, "MUTEOFF", "Mute Audio Outputs", -800}};
+    for (const Step& s : kSteps) {
+        button->trigger();
+        EXPECT_EQ(outputsMuted(), s.muted);
+        EXPECT_EQ(button->property("zelPicture").toString(), s.picture);
+        EXPECT_EQ(button->toolTip(), s.tooltip);
+        EXPECT_EQ(playerBuffer(1).volume(), s.volume);
+        if (s.muted) {
+            // A player started while muted stays silent.
+            wp.playerActive[2] = true;
+            setPlayerLevel(0, 2);
+            EXPECT_EQ(playerBuffer(2).volume(), -10000);
+        }
+    }
+    EXPECT_EQ(settings().masterLevel, -2);
+    EXPECT_EQ(playerBuffer(2).volume(), -200);
+}
+
 TEST_F(LevelTest, AFailingPlayerDoesNotStopTheMuteForTheOthers) {
     expectSkipped(2);  // the player without a buffer, muted and unmuted
     WavePlayers& wp = wavePlayers();

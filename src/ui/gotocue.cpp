@@ -1,0 +1,196 @@
+#include "ui/gotocue.h"
+
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/twips.h"
+#include "core/windowregistry.h"
+#include "cues/clist.h"
+#include "cues/cuenumber.h"
+#include "cues/cuerows.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+namespace zel {
+
+namespace {
+
+const QString kHeaderNumber = QStringLiteral("0.00");
+
+QPushButton* colouredButton(QWidget* parent, const char* name, const QString& caption, const QColor& colour,
+                            double points, bool bold) {
+    auto* b = named(new QPushButton(caption, parent), name);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Button, colour);
+    b->setPalette(pal);
+    b->setAutoFillBackground(true);
+    QFont f = b->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    b->setFont(f);
+    return b;
+}
+
+}  // namespace
+
+gotocue::gotocue() : ToolWindow(WindowId::gotocue) {
+    setWindowTitle(QStringLiteral("Goto Cue..."));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(px(3375), px(1440));
+    Label1 = named(new QLabel(QStringLiteral("Jump to Cue:"), this), "Label1");
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    place(Label1, 120, 165, 1500, 285);
+    cuenum = named(new QLineEdit(this), "cuenum");
+    place(cuenum, 1680, 120, 1560, 345);
+    Command1 = colouredButton(this, "Command1", QStringLiteral("&Cancel"), QColor(0xFF, 0xC0, 0xC0), 8.25, false);
+    place(Command1, 120, 660, 975, 555);
+    standby = colouredButton(this, "standby", QStringLiteral("&Standby"), QColor(0xFF, 0xFF, 0xC0), 9.75, false);
+    place(standby, 1200, 660, 975, 555);
+    go = colouredButton(this, "go", QStringLiteral("&GO!"), QColor(0xC0, 0xFF, 0xC0), 9.75, true);
+    place(go, 2265, 660, 975, 555);
+    for (QPushButton* b : {Command1, standby, go}) b->setAutoDefault(false);
+    go->setDefault(true);
+    connect(cuenum, &QLineEdit::returnPressed, this, [this] { attempt([this] { go_Click(); }); });
+    connect(go, &QPushButton::clicked, this, [this] { attempt([this] { go_Click(); }); });
+    connect(standby, &QPushButton::clicked, this, [this] { attempt([this] { standby_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { attempt([this] { Command1_Click(); }); });
+}
+
+void gotocue::onLoad() {
+    attempt([] { declarations::endMsgBox(); });
+    // Centred across the screen, its lower edge on the screen's middle line.
+    attempt([this] {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect s = screen->geometry();
+            move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - 2 * height()) / 2);
+        }
+    });
+    cuenum->setFocus();
+}
+
+QString gotocue::rowKeyOf(const QString& typed) {
+    return QStringLiteral("Q") + cuenumber::formatIfNumber(typed);
+}
+
+void gotocue::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        attempt([this] { go_Click(); });
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
+}
+
+void gotocue::closeEvent(QCloseEvent* event) {
+    // The close box: the dialog goes as by Cancel.
+    event->ignore();
+    if (!finished_) Command1_Click();
+}
+
+void gotocue::finish() {
+    finished_ = true;
+    registry().modalOpen = false;
+    closeDialogWindow(*this);
+}
+
+void gotocue::focusCueList() {
+    attempt([] {
+        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) cueList()->cuelistlv->setFocus();
+    });
+}
+
+QTreeWidgetItem* gotocue::findRow(int16_t& position) {
+    QTreeWidgetItem* row = nullptr;
+    try {
+        row = cueList()->rowByKey(rowKeyOf(cuenum->text()));
+        bool ok = false;
+        if (row) position = static_cast<int16_t>(row->text(cues::colArraypos).toInt(&ok));
+        if (!ok) row = nullptr;
+    } catch (...) {
+        logSkipped();
+        row = nullptr;
+    }
+    if (row) return row;
+    attempt([] {
+        declarations::msgBox(QStringLiteral("Cue not found in cuelist"), MsgIcon::Critical, MsgButtons::OK,
+                             QStringLiteral("Cuelist"));
+    });
+    finish();
+    focusCueList();
+    return nullptr;
+}
+
+void gotocue::go_Click() {
+    if (finished_) return;
+    if (cuenumber::formatIfNumber(cuenum->text()) == kHeaderNumber) {
+        finish();
+        cueList()->RestartShow();
+        return;
+    }
+    int16_t position = 0;
+    if (!findRow(position)) return;
+    CuePositions& p = cuePositions();
+    attempt([&] {
+        p.gotoCueIndex = position;
+        p.gotoPending = true;
+        cueList()->cueadvance();
+    });
+    finish();
+    focusCueList();
+}
+
+void gotocue::standby_Click() {
+    if (finished_) return;
+    if (cuenumber::formatIfNumber(cuenum->text()) == kHeaderNumber) {
+        finish();
+        focusCueList();
+        return;
+    }
+    int16_t position = 0;
+    QTreeWidgetItem* row = findRow(position);
+    if (!row) return;
+    attempt([&] {
+        cuePositions().selectedCue = position;
+        cueList()->Standbycue();
+    });
+    // The standby cue becomes the selected row and every window shows it,
+    // as after a click on it: otherwise the notepad and the event windows
+    // would go on showing the cue selected before while editing this one.
+    attempt([&] {
+        clist* l = cueList();
+        l->cuelistlv->setCurrentItem(row);
+        l->cuelistlv->scrollToItem(row);
+        l->cuelistlv_ItemClick(row);
+    });
+    finish();
+    focusCueList();
+}
+
+void gotocue::Command1_Click() {
+    if (finished_) return;
+    finish();
+    focusCueList();
+}
+
+void openGotoCue() {
+    WindowRegistry& reg = registry();
+    reg.modalOpen = true;
+    try {
+        reg.showWindow(WindowId::gotocue);
+    } catch (...) {
+        // A dialog that never opened must not hold the flag.
+        reg.modalOpen = false;
+        throw;
+    }
+}
+
+}  // namespace zel
