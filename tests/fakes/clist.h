@@ -12,12 +12,15 @@ public:
     void UpdateCuelist() override { record("UpdateCuelist"); }
     // The Description texts of rows 1, 2, ...
     QString rowDescription(int row) const override { return rows.value(row - 1); }
+    // The numbers event rows 1, 2, ... keep; -1 for a cue row.
+    int eventRowNumber(int row) const override { return numbers.value(row - 1, -1); }
     void sendOnly(int16_t cue) override { record(QStringLiteral("sendOnly(%1)").arg(cue)); }
     void cueback() override { record("cueback"); }
     void nextAct() override { record("nextAct"); }
     void pressKey(int16_t key) override { record(QStringLiteral("pressKey(%1)").arg(key)); }
     void showLink(bool state) override { record(QStringLiteral("showLink(%1)").arg(state ? "true" : "false")); }
     QStringList rows;
+    QList<int> numbers;
 };
 
 // A cue list that does nothing, for a test that gives one of its operations
@@ -28,6 +31,7 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    int eventRowNumber(int) const override { return -1; }
     void sendOnly(int16_t) override {}
     void cueback() override {}
     void nextAct() override {}
