@@ -356,6 +356,7 @@ TEST_F(MidiCommandWindowTest, EditModeEndsWhenTheEditedEventIsFreedOrTheShowRepl
          [this] {
              fakes.use<Iclist>();
              fakes.of<Iclist>().rows = {"...", "Cue one", "-MID: Note On"};
+             fakes.of<Iclist>().numbers = {-1, -1, 0};
              int16_t cue = cue1;
              engine().DeleteMIDIEvent(3, cue);
          }},
