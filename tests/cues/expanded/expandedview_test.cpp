@@ -311,6 +311,32 @@ TEST_F(ExpandedViewTest, ClickDoubleClickAndDeleteGoByTheRowsKindNotItsText) {
     EXPECT_FALSE(reg().windowShown(WindowId::MIDIControl));
 }
 
+TEST_F(ExpandedViewTest, AShowNeedingMoreRowsThanTheListHoldsGetsTheCompactViewWithABox) {
+    expectSkipped(1);
+    Show& s = show();
+    const int16_t c = appendCue(s, "1.00");
+    // One cue with a MIDI chain through every slot but 999 (the chain's end
+    // mark): with the header and the cue's own row, one row more than a
+    // 16-bit row index reaches.
+    s.midiEvents.resize(32768);
+    for (int i = 1; i <= 32767; ++i) {
+        if (i == kEndOfChain) continue;
+        MidiEvent& e = s.midiEvents[static_cast<std::size_t>(i)];
+        e.action = "Pitch Bend";
+        const int next = i + 1 == kEndOfChain ? i + 2 : i + 1;
+        e.next = i == 32767 ? kEndOfChain : static_cast<int16_t>(next);
+    }
+    cue(s, c).midiEvent = 1;
+    clist* w = load();
+    EXPECT_FALSE(settings().expandedView);
+    EXPECT_EQ(w->rowCount(), 2);
+    EXPECT_EQ(w->windowTitle(), "Cuelist");
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "The expanded view cannot show more than 32,767 rows.");
+    EXPECT_EQ(prompter().boxes()[0].title, "Cuelist");
+    EXPECT_EQ(w->row(1)->text(colMarker), ">");
+}
+
 TEST_F(ExpandedViewTest, ANewCueRowIsAppendedWithItsTriggerRow) {
     richShow();
     clist* w = load();
