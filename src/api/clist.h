@@ -19,6 +19,11 @@ public:
     // The Description text of a row of the list (rows count from 1); empty
     // for a row that is not there.
     virtual QString rowDescription(int row) const = 0;
+    // What an event row of the expanded view keeps of itself: its number
+    // within its kind (the ordinal in the cue's MIDI or show-control chain
+    // from 0, a serial event's number from 1, a player); -1 for a cue row or
+    // a row that is not there.
+    virtual int eventRowNumber(int row) const = 0;
     // Fires a cue's events and leaves the show where it is.
     virtual void sendOnly(int16_t cue) = 0;
     // Steps back to the cue that was current before.

@@ -2,6 +2,7 @@
 
 #include "audio/engine/register.h"
 #include "cues/register.h"
+#include "cues/expanded/register.h"
 #include "midi/register.h"
 #include "midi/showcontrol/register.h"
 #include "midi/midicontrolregister.h"
@@ -17,6 +18,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerShowControl(reg);
     registerMidiControl(reg);
     registerMidiIn(reg);
+    registerExpandedView(reg);
     registerUi(reg);
 }
 

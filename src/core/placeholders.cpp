@@ -67,6 +67,7 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    int eventRowNumber(int) const override { return -1; }
     void sendOnly(int16_t) override {}
     void cueback() override {}
     void nextAct() override {}
@@ -181,6 +182,8 @@ public:
     ExpandedViewPlaceholder() : PlaceholderComponent(WindowId::expandedView) {}
     void addExpandedRows() override {}
     void editexpanded() override {}
+    void editMIDIExp(int16_t) override {}
+    void editSpecifiedCue(int16_t) override {}
     void addexpanded() override {}
     void delexpanded() override {}
     void removeExItem(int16_t) override {}

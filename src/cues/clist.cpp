@@ -470,6 +470,8 @@ void clist::writeCueRow(QTreeWidgetItem* item, int16_t cue, int16_t rowNumber) {
     if (settings().colMem != 0) attempt([&] { texts.cells[cues::colMemory] = getMixerPC(cue); });
     for (int col = 0; col < cues::kColumnCount; ++col) item->setText(col, texts.cells[static_cast<std::size_t>(col)]);
     setRowKey(item, texts.key);  // a number already shown keeps its first row
+    item->setData(0, cues::kEventKindRole, QVariant());
+    item->setData(0, cues::kEventNumberRole, QVariant());
     for (int col : {cues::colCueNo, cues::colDescription, cues::colLink, cues::colTime, cues::colPage,
                     cues::colMemory}) {
         item->setForeground(col, texts.textColour);
@@ -511,7 +513,7 @@ void clist::buildRows() {
         fillCue = 0;
         fillRow = 1;
         for (;;) {
-            if (fillRow == std::numeric_limits<int16_t>::max()) throw std::overflow_error("too many rows");
+            if (fillRow == std::numeric_limits<int16_t>::max()) throw cues::ListFull();
             appendRow();
             writeCueRow(row(fillRow), fillCue, fillRow);
             if (settings().expandedView && fillCue != 0) win<IExpandedView>().addExpandedRows();
@@ -534,9 +536,24 @@ void clist::reportInternalError() {
     win<IZel>().mnuSaveas_Click();
 }
 
-bool clist::redrawCuelist() {
+void clist::buildRowsFitting() {
     try {
         buildRows();
+    } catch (const cues::ListFull&) {
+        if (!settings().expandedView) throw;
+        logSkipped();
+        settings().expandedView = false;
+        attempt([] { setMenuTick(Cmd::mnuQExpand, false); });
+        setWindowTitle(QStringLiteral("Cuelist"));
+        declarations::msgBox(QStringLiteral("The expanded view cannot show more than 32,767 rows."),
+                             MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Cuelist"));
+        buildRows();
+    }
+}
+
+bool clist::redrawCuelist() {
+    try {
+        buildRowsFitting();
         if (outerSizeTwips().height() < 2505 + 390 * rowCount()) Form_Resize();
         return true;
     } catch (...) {
@@ -548,7 +565,7 @@ bool clist::redrawCuelist() {
 
 void clist::UpdateCuelist() {
     try {
-        buildRows();
+        buildRowsFitting();
         CuePositions& p = cuePositions();
         selectRow(p.currentRow);
         setMarker(zel::show().cueList.at(static_cast<std::size_t>(p.currentCue)).listRow, QStringLiteral(">"));
@@ -577,16 +594,8 @@ void clist::addnewlistitem(int16_t cue) {
         const int16_t rowNumber = static_cast<int16_t>(rowCount() + 1);
         appendRow();
         FillListView(cue, rowNumber);
-        const CueRecord& c = zel::show().cueList.at(static_cast<std::size_t>(cue));
-        if (c.trigType != 0 && settings().expandedView) {
-            QTreeWidgetItem* item = appendRow();
-            fillRow = static_cast<int16_t>(rowCount());
-            item->setText(cues::colDescription, cues::triggerRowText(c, settings().cuePC0));
-            item->setForeground(cues::colDescription, QColor::fromRgb(cues::kTriggerRed));
-            item->setText(cues::colArraypos, QString::number(cue));
-            if (!setRowKey(item, QStringLiteral("TRIG") + QString::number(cue)))
-                throw std::runtime_error("trigger row key is not unique");
-        }
+        // A cue just added carries at most its trigger: its rows go at the end.
+        if (settings().expandedView) win<IExpandedView>().addExpandedRows();
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("clist addnewlistitem"), QStringLiteral("Adding new listitem unsuccessful"),

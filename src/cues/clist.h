@@ -8,6 +8,7 @@
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "cues/cuerows.h"
+#include "cues/eventrow.h"
 
 #include <QHash>
 #include <QList>
@@ -83,6 +84,15 @@ public:
     void FillListView(int16_t cue, int16_t row);
     // Rebuilds every row from the running order and marks the current cue.
     void UpdateCuelist() override;
+    // Rebuilds every row in the view shown, keeping the markers (">" and
+    // "!"), the current row and the selection: for a change the expanded
+    // view's hooks cannot follow row by row.
+    void redrawKeepingPositions();
+    // The rows as the expanded view writes them.
+    cues::EventRowList& eventRowList();
+    // What an event row shows of itself (kind, number, cue); kind None for a
+    // cue row or a row that is not there.
+    cues::EventRowId eventRowAt(int row) const;
     // Appends the row of a cue just added at the end of the running order.
     void addnewlistitem(int16_t cue);
 
@@ -118,6 +128,7 @@ public:
     void cuelistlv_MouseUp(int Button, int Shift, int x, int y);
     void updateModules() override;
     QString rowDescription(int row) const override;
+    int eventRowNumber(int row) const override;
     void highlightPrev(bool standby);
     void highlightNext(bool standby);
     CueKeys& keys() { return *cueKeys_; }
@@ -201,6 +212,9 @@ private:
     bool redrawCuelist();
     void reportInternalError();
     void writeCueRow(QTreeWidgetItem* item, int16_t cue, int16_t row);
+    // buildRows; an expanded view that would need too many rows gives way to
+    // the compact view with a box.
+    void buildRowsFitting();
     void setMarker(int row, const QString& marker);
     void selectRow(int row);
     void onColumnClick();
@@ -216,6 +230,8 @@ private:
     std::unique_ptr<CueListDisplay> display_;
     std::unique_ptr<GoEngine> goEngine_;
     std::unique_ptr<CueKeys> cueKeys_;
+    std::unique_ptr<cues::EventRowList> eventRows_;
+    friend class ClistEventRows;
 };
 
 // The cue list window, loaded (hidden) on first use.

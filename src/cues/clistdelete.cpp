@@ -206,9 +206,8 @@ void clist::deleteevent() {
     if (!item) return;
     try {
         const int rowNumber = cuelistlv->indexOfTopLevelItem(item) + 1;
-        const QString description = item->text(cues::colDescription);
-        const bool blue = item->foreground(cues::colDescription).color() == QColor(Qt::blue);
-        cues::deleteEvent(rowNumber, arrayposOf(item), description, blue);
+        const cues::EventRowId id = eventRowAt(rowNumber);
+        cues::deleteEvent(rowNumber, arrayposOf(item), id.kind, id.number);
     } catch (...) {
         logSkipped();
     }

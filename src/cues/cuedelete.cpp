@@ -179,35 +179,26 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
     deleteStep([&] { freeSlot(s.freeCues, cue); });
 }
 
-void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowBlue) {
-    const QString prefix = description.left(4);
+void deleteEvent(int row, int16_t cue, EventKind kind, int number) {
     attempt([&] {
         int16_t c = cue;
-        if (prefix == QLatin1String("-MID")) {
-            win<IMIDIControl>().DeleteMIDIEvent(row, c);
-        } else if (prefix == QLatin1String("-MSC") || prefix == QLatin1String("-MMC") ||
-                   prefix == QLatin1String("-SYS")) {
-            win<IMSC>().DeleteMSCEvent(row, c);
-        } else if (prefix == QLatin1String("-MP:")) {
-            win<IWavPlayer>().Clear_click();
-        } else if (prefix == QLatin1String("-WAV")) {
+        switch (kind) {
+        case EventKind::Midi: win<IMIDIControl>().DeleteMIDIEvent(row, c); break;
+        case EventKind::ShowControl: win<IMSC>().DeleteMSCEvent(row, c); break;
+        case EventKind::Media: win<IWavPlayer>().Clear_click(); break;
+        case EventKind::Wave:
+            // The player the row shows becomes the window's player, whose event goes.
+            win<IDSplayer>().dslistselect(static_cast<int16_t>(number));
             win<IDSplayer>().Clear_click();
-        } else if (prefix == QLatin1String("Trig")) {
+            break;
+        case EventKind::Trigger:
             declarations::msgBox(QStringLiteral("To remove trigger, double click on cue and select 'Manual'"),
                                  MsgIcon::Information, MsgButtons::OK, QStringLiteral("Remove Trigger"));
-        } else if (prefix == QLatin1String("-SEQ")) {
-            win<ImidiSeq>().cueDelete(description.mid(4, 1));
-        } else if (prefix == QLatin1String("-SER")) {
-            win<Iserial>().deleteQEvent(row, c);
+            break;
+        case EventKind::Sequence: win<ImidiSeq>().cueDelete(QString::number(number)); break;
+        case EventKind::Serial: win<Iserial>().deleteQEvent(row, c); break;
+        case EventKind::None: break;
         }
-    });
-    // With player names, a wave row reads "-" and the player's name.
-    attempt([&] {
-        if (!settings().useWaveNames || !waveRowBlue) return;
-        const int colon = description.indexOf(QLatin1Char(':'));
-        const QString name = description.mid(1, colon < 0 ? -1 : colon - 1);
-        for (const QString& player : show().playerNames)
-            if (player == name) win<IDSplayer>().Clear_click();
     });
 }
 

@@ -3,6 +3,8 @@
 // side of the delete lives here so it runs without the cue list window; the
 // window rebuilds its rows and moves its selection afterwards.
 
+#include "cues/eventrow.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -34,9 +36,9 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 void deleteStep(const std::function<void()>& step, std::source_location where = std::source_location::current());
 
 // Deletes the event an event row of the expanded view shows: `row` is the
-// row's index (from 1), `cue` its cue, `description` its Description text,
-// `waveRowBlue` whether that cell is drawn as a wave-player row. The module
-// that owns the event deletes it and redraws the rows itself.
-void deleteEvent(int row, int16_t cue, const QString& description, bool waveRowBlue);
+// row's index (from 1), `cue` its cue, `kind` and `number` what the row
+// keeps of itself. The module that owns the event deletes it and redraws
+// the rows itself.
+void deleteEvent(int row, int16_t cue, EventKind kind, int number);
 
 }  // namespace zel::cues

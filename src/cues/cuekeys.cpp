@@ -335,17 +335,18 @@ void CueKeys::dblClick() {
         }
         return;
     }
-    const QString text = item->text(cues::colDescription);
     const auto open = [](WindowId id) { attempt([id] { registry().showWindow(id); }); };
-    if (text.startsWith(QLatin1String("-WA"))) open(WindowId::DSplayer);
-    if (text.startsWith(QLatin1String("-MI"))) open(WindowId::MIDIControl);
-    if (text.startsWith(QLatin1String("Tr"))) return;
-    if (text.startsWith(QLatin1String("-MS")) || text.startsWith(QLatin1String("-SY")) ||
-        text.startsWith(QLatin1String("-MM")))
-        open(WindowId::MSC);
-    if (text.startsWith(QLatin1String("-MP"))) open(WindowId::WavPlayer);
-    if (text.startsWith(QLatin1String("-SEQ"))) open(WindowId::midiSeq);
-    if (text.startsWith(QLatin1String("-SER"))) open(WindowId::serial);
+    using cues::EventKind;
+    switch (list_.eventRowAt(rowNumberOf(list_, item)).kind) {
+    case EventKind::Wave: open(WindowId::DSplayer); break;
+    case EventKind::Midi: open(WindowId::MIDIControl); break;
+    case EventKind::ShowControl: open(WindowId::MSC); break;
+    case EventKind::Media: open(WindowId::WavPlayer); break;
+    case EventKind::Sequence: open(WindowId::midiSeq); break;
+    case EventKind::Serial: open(WindowId::serial); break;
+    case EventKind::Trigger:
+    case EventKind::None: break;
+    }
 }
 
 void CueKeys::rowClick(QTreeWidgetItem* item) {
@@ -374,20 +375,8 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
     clickStep([&] { list_.updatecuestatus(); });
     clickStep([&] {
         if (!settings().expandedView || !win<ISoundEngine>().dsAvailable()) return;
-        const QString text = item->text(cues::colDescription);
-        if (settings().useWaveNames) {
-            if (item->foreground(cues::colDescription).color() != QColor(Qt::blue)) return;
-            const QString name = text.mid(1, text.indexOf(QLatin1Char(':')) - 1);
-            const auto& names = show().playerNames;
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == name) win<IDSplayer>().dslistselect(static_cast<int16_t>(i + 1));
-        } else if (text.startsWith(QLatin1String("-WA"))) {
-            const QString digits = text.size() > 5 && text.at(5) != QLatin1Char(':') ? text.mid(4, 2) : text.mid(4, 1);
-            bool ok = false;
-            const int player = digits.toInt(&ok);
-            if (!ok) throw std::invalid_argument("no player number in the wave row");
-            win<IDSplayer>().dslistselect(static_cast<int16_t>(player));
-        }
+        const cues::EventRowId id = list_.eventRowAt(rowNumberOf(list_, item));
+        if (id.kind == cues::EventKind::Wave) win<IDSplayer>().dslistselect(static_cast<int16_t>(id.number));
     });
 }
 

@@ -4,7 +4,6 @@
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/cuemove.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
@@ -21,7 +20,6 @@ void registerCues(WindowRegistry& reg) {
     addProcessReset("cues", [] {
         cues::dragState() = cues::DragState{};
         editState() = EditState{};
-        clist_hooks::clearRecordedCalls();
     });
 }
 

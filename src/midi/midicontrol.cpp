@@ -142,10 +142,10 @@ void MIDIControlEngine::DeleteAll() {
 void MIDIControlEngine::DeleteMIDIEvent(int row, int16_t& cue) {
     bool removed = false;
     attempt([&] {
-        // The cue's MIDI rows stand together above this one, below its other rows.
-        int above = row - 1;
-        while (above >= 1 && win<Iclist>().rowDescription(above).startsWith(QLatin1String("-MI"))) --above;
-        endEditOfFreed({midievents::removeEvent(show(), cue, row - above)});
+        // The row keeps the event's ordinal in the cue's chain.
+        const int ordinal = win<Iclist>().eventRowNumber(row);
+        if (ordinal < 0) throw std::invalid_argument("the row shows no event");
+        endEditOfFreed({midievents::removeEvent(show(), cue, ordinal + 1)});
         removed = true;
     });
     attempt([&] { UpdateMIDI(); });

@@ -6,6 +6,7 @@
 #include "api/soundengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/placeholders.h"
 #include "core/positions.h"
 #include "core/processstate.h"
 #include "core/settings.h"
@@ -140,6 +141,13 @@ void wireCueCommands(Zel& z) {
             cueList()->Form_Resize();
         });
     }
+    // The view switch, once the expanded view is part of the program.
+    const Component* expanded = registry().component(WindowId::expandedView);
+    if (expanded && !dynamic_cast<const PlaceholderComponent*>(expanded))
+        wire(z.action(Cmd::mnuQExpand), [] {
+            bool toggle = true;
+            cueList()->changeQView(toggle);
+        });
 }
 
 // The WavPlayer overview's pop-up menus: the rows and font of the overview,

@@ -327,24 +327,27 @@ TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
     EXPECT_TRUE(cuePositions().standbySet);
 }
 
-TEST_F(ClistTest, ANewCueRowIsAppendedWithItsTriggerRowInTheExpandedView) {
+TEST_F(ClistTest, ANewCueRowIsAppendedAndTheExpandedViewAddsItsRowsUnderIt) {
     smallShow();
     clist* w = load();
     const int16_t c4 = appendCue(show(), "4.00", "Snap");
     cue(show(), c4).trigType = 3;
     cue(show(), c4).mtcHours = 1, cue(show(), c4).mtcSecs = 5, cue(show(), c4).mtcFrames = 12;
+    calls().clear();
     w->addnewlistitem(c4);
     EXPECT_EQ(w->rowCount(), 5);
+    EXPECT_FALSE(calls().contains("clist.addExpandedRows"));
     const int16_t c5 = appendCue(show(), "5.00");
     cue(show(), c5).trigType = 2;
     settings().expandedView = true;
     w->addnewlistitem(c5);
-    ASSERT_EQ(w->rowCount(), 7);
+    ASSERT_EQ(w->rowCount(), 6);
     EXPECT_EQ(w->row(6)->text(colCueNo), "5.00");
     EXPECT_EQ(cue(show(), c5).listRow, 6);
-    EXPECT_EQ(rowCells(w->row(7)), (QStringList{"", "", "Trig: MIDI PC [1]", "", QString::number(c5), "", "", ""}));
-    EXPECT_EQ(w->row(7)->foreground(colDescription).color(), QColor(255, 0, 0));
-    EXPECT_EQ(w->rowByKey("TRIG" + QString::number(c5)), w->row(7));
+    // The expanded view appends the cue's rows from the cue's own row on.
+    EXPECT_TRUE(calls().contains("clist.addExpandedRows"));
+    EXPECT_EQ(w->fillCue, c5);
+    EXPECT_EQ(w->fillRow, 6);
     EXPECT_TRUE(prompter().boxes().empty());
 }
 

@@ -6,6 +6,7 @@
 
 using namespace zel;
 using namespace zel::test;
+using zel::cues::EventKind;
 
 namespace {
 
@@ -171,41 +172,33 @@ TEST_F(CueDeleteTest, AFailingModuleIsReportedAndTheDeleteGoesOn) {
     EXPECT_EQ(show().freeCues.back(), 2);
 }
 
-TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleTheRowPrefixNames) {
+TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleOfTheRowsKind) {
     reg().window(WindowId::hotscene);
     struct Case {
-        const char* description;
+        EventKind kind;
+        int number;
         QStringList calls;
     };
     const Case cases[] = {
-        {"-MID: Note On", {"MIDIControl.DeleteMIDIEvent(7,3)"}},
-        {"-MSC: GO", {"MSC.DeleteMSCEvent(7,3)"}},
-        {"-MP: song.mp3", {"WavPlayer.Clear_click"}},
-        {"-WAV2: intro.wav", {"DSplayer.Clear_click"}},
-        {"-SEQ3: loop", {"midiSeq.cueDelete(3)"}},
-        {"-SER: lights", {"serial.deleteQEvent(7,3)"}},
-        {"-MMC: Stop", {"MSC.DeleteMSCEvent(7,3)"}},
-        {"-SYSEX: F0", {"MSC.DeleteMSCEvent(7,3)"}},
+        {EventKind::Midi, 1, {"MIDIControl.DeleteMIDIEvent(7,3)"}},
+        {EventKind::ShowControl, 0, {"MSC.DeleteMSCEvent(7,3)"}},
+        {EventKind::Media, 0, {"WavPlayer.Clear_click"}},
+        {EventKind::Wave, 2, {"DSplayer.dslistselect(2)", "DSplayer.Clear_click"}},
+        {EventKind::Sequence, 3, {"midiSeq.cueDelete(3)"}},
+        {EventKind::Serial, 1, {"serial.deleteQEvent(7,3)"}},
+        {EventKind::None, 0, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.description);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         calls().clear();
-        cues::deleteEvent(7, 3, c.description, false);
+        cues::deleteEvent(7, 3, c.kind, c.number);
         EXPECT_EQ(calls(), c.calls);
     }
     EXPECT_TRUE(prompter().boxes().empty());
-    cues::deleteEvent(7, 3, "Trig: Note 60", false);
+    cues::deleteEvent(7, 3, EventKind::Trigger, 0);
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Remove Trigger");
     EXPECT_EQ(prompter().boxes()[0].text, "To remove trigger, double click on cue and select 'Manual'");
-
-    // With player names on, a wave row names its player: every player of
-    // that name is cleared.
-    settings().useWaveNames = true;
-    show().playerNames[0] = show().playerNames[4] = "Band";
-    calls().clear();
-    cues::deleteEvent(7, 3, "-Band: song.wav", true);
-    EXPECT_EQ(calls(), (QStringList{"DSplayer.Clear_click", "DSplayer.Clear_click"}));
 }
 
 }  // namespace

@@ -327,17 +327,24 @@ TEST_F(CueKeysTest, DoubleClickEditsACueOrOpensTheModuleWindowOfAnEventRow) {
 
     struct Case {
         const char* text;
+        cues::EventKind kind;
         WindowId shown;  // clist: none
     };
-    const Case cases[] = {{"-WAV3: boom.wav", WindowId::DSplayer}, {"-MID: Note On", WindowId::MIDIControl},
-                          {"Trig: Note 60", WindowId::clist},       {"-MSC: GO", WindowId::MSC},
-                          {"-SYSEX: F0", WindowId::MSC},            {"-MMC: Play", WindowId::MSC},
-                          {"-MP: intro.mp3", WindowId::WavPlayer},  {"-SEQ2: song", WindowId::midiSeq},
-                          {"-SER: lights", WindowId::serial}};
+    using cues::EventKind;
+    const Case cases[] = {{"-WAV3: boom.wav", EventKind::Wave, WindowId::DSplayer},
+                          {"-MID: Note On", EventKind::Midi, WindowId::MIDIControl},
+                          {"Trig: Note 60", EventKind::Trigger, WindowId::clist},
+                          {"-MSC: GO", EventKind::ShowControl, WindowId::MSC},
+                          {"-SYSEX: 2 bytes", EventKind::ShowControl, WindowId::MSC},
+                          {"-MP: intro.mp3", EventKind::Media, WindowId::WavPlayer},
+                          {"-SEQ2: song", EventKind::Sequence, WindowId::midiSeq},
+                          {"-SER: lights", EventKind::Serial, WindowId::serial},
+                          {"-SER Rack: {STOP}", EventKind::Wave, WindowId::DSplayer}};
     for (const Case& c : cases) {
-        QTreeWidgetItem* row = list->appendRow();
-        row->setText(cues::colDescription, c.text);
-        row->setText(cues::colArraypos, "1");
+        list->appendRow();
+        const int r = list->rowCount();
+        list->eventRowList().writeEventRow(r, 1, cues::EventRow{c.kind, 1, c.text, 0, {}, {}}, false);
+        QTreeWidgetItem* row = list->row(r);
         list->cuelistlv->setCurrentItem(row);
         for (WindowId id : {WindowId::DSplayer, WindowId::MIDIControl, WindowId::MSC, WindowId::WavPlayer,
                             WindowId::midiSeq, WindowId::serial})

@@ -12,6 +12,8 @@ public:
     void UpdateCuelist() override { record("UpdateCuelist"); }
     // The Description texts of rows 1, 2, ...
     QString rowDescription(int row) const override { return rows.value(row - 1); }
+    // The numbers event rows 1, 2, ... keep; -1 for a cue row.
+    int eventRowNumber(int row) const override { return numbers.value(row - 1, -1); }
     void sendOnly(int16_t cue) override { record(QStringLiteral("sendOnly(%1)").arg(cue)); }
     void cueback() override { record("cueback"); }
     void nextAct() override { record("nextAct"); }
@@ -23,6 +25,7 @@ public:
     void snapshotCueData(int16_t cue) override { record(QStringLiteral("snapshotCueData(%1)").arg(cue)); }
     QStringList rows;
     int32_t linkTime = 0;
+    QList<int> numbers;
 };
 
 // A cue list that does nothing, for a test that gives one of its operations
@@ -33,6 +36,7 @@ public:
     void updateModules() override {}
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
+    int eventRowNumber(int) const override { return -1; }
     void sendOnly(int16_t) override {}
     void cueback() override {}
     void nextAct() override {}

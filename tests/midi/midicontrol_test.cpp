@@ -35,8 +35,8 @@ TEST_F(MidiChainTest, NewEventsAreAppendedAndTakeTheNewestFreeSlotFirst) {
     EXPECT_EQ(freeStack(), std::vector<int16_t>{0});
 }
 
-// The deleted event is found by its row: the rows above it that begin
-// "-MI" are the cue's earlier MIDI events.
+// The deleted event is found by its row: the row keeps the event's ordinal
+// in the cue's chain.
 TEST_F(MidiChainTest, DeletingAnEventByItsRowUnlinksFirstMiddleOrLast) {
     struct Case {
         int row;
@@ -53,6 +53,7 @@ TEST_F(MidiChainTest, DeletingAnEventByItsRowUnlinksFirstMiddleOrLast) {
         const int16_t gone = before[static_cast<std::size_t>(k.row - 4)];
         cueListFake().rows = {"...", "Cue one", "-WAV1: intro.wav", "-MID: Note On", "-MID: Note On",
                                       "-MID: Note On", "Cue two"};
+        cueListFake().numbers = {-1, -1, 1, 0, 1, 2, -1};
         calls().clear();
         int16_t arg = c;
         engine().DeleteMIDIEvent(k.row, arg);
@@ -72,6 +73,7 @@ TEST_F(MidiChainTest, DeletingAnEventByItsRowUnlinksFirstMiddleOrLast) {
 TEST_F(MidiChainTest, DeletingARowBeyondTheChainChangesNothing) {
     const int16_t c = cueWith("1.00", {midiEvent("Note On", 0, 60, 1)});
     cueListFake().rows = {"...", "Cue one", "-MID: Note On", "-MID: Note On"};
+    cueListFake().numbers = {-1, -1, 0, 1};
     fakes.use<IExpandedView>();
     settings().expandedView = true;
     expectSkipped(1);

@@ -189,8 +189,8 @@ TEST_F(MidiCommandWindowTest, AddAppliesAndDeletesRedrawTheExpandedRowsAndTheMem
     click(0);
     view->Del_Click();
     EXPECT_EQ(row->text(cues::colMemory), "");
-    EXPECT_EQ(clist_hooks::recordedCalls(),
-              (QStringList{"addexpanded", QStringLiteral("editMIDIExp(%1)").arg(cue1), "delexpanded"}));
+    EXPECT_EQ(expandedHooks(), (QStringList{"clist.addexpanded", QStringLiteral("clist.editMIDIExp(%1)").arg(cue1),
+                                           "clist.delexpanded"}));
 }
 
 TEST_F(MidiCommandWindowTest, PickingLoadsTheEventByItsActionAndChannelFlags) {
@@ -261,7 +261,7 @@ TEST_F(MidiCommandWindowTest, ApplyChangesTheDoubleClickedCuesEventAfterAnotherC
     EXPECT_EQ(at(edited).val2, 50);
     EXPECT_EQ(at(edited).next, kEndOfChain);
     EXPECT_EQ(at(other).val2, 90);
-    EXPECT_THAT(clist_hooks::recordedCalls(), ElementsAre(QStringLiteral("editMIDIExp(%1)").arg(cue1)));
+    EXPECT_THAT(expandedHooks(), ElementsAre(QStringLiteral("clist.editMIDIExp(%1)").arg(cue1)));
     EXPECT_FALSE(view->Apply->isEnabled());
     EXPECT_TRUE(view->Add->isEnabled());
     EXPECT_TRUE(view->EventList->isEnabled());
@@ -363,6 +363,7 @@ TEST_F(MidiCommandWindowTest, EditModeEndsWhenTheEditedEventIsFreedOrTheShowRepl
          [this] {
              fakes.use<Iclist>();
              fakes.of<Iclist>().rows = {"...", "Cue one", "-MID: Note On"};
+             fakes.of<Iclist>().numbers = {-1, -1, 0};
              int16_t cue = cue1;
              engine().DeleteMIDIEvent(3, cue);
          }},

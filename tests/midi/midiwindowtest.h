@@ -8,16 +8,17 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "cues/clist.h"
-#include "cues/clisthooks.h"
 #include "cues/showbuilder.h"
 #include "fakes/midiout.h"
 #include "midicontroltest.h"
 #include "midi/midicontrol.h"
 #include "midi/midicontrolview.h"
 #include "midi/midievents.h"
+#include "fakes/expandedview.h"
 #include "support/zeltest.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,10 @@ inline MidiEvent event(const char* action, int channel, int val1, int val2 = 0, 
 
 class MidiWindowTest : public ZelTest {
 protected:
+    // The expanded view's hooks called since the test began.
+    QStringList expandedHooks() {
+        return calls().filter(QRegularExpression(QStringLiteral("^clist\\.(addexpanded|delexpanded|editMIDIExp)")));
+    }
     void SetUp() override {
         ZelTest::SetUp();
         fakes.use<Imidiout>();
@@ -41,7 +46,7 @@ protected:
         settings().mixerPort = 255;
         settings().expandedView = false;
         settings().colMem = 0;
-        clist_hooks::clearRecordedCalls();
+        fakes.use<IExpandedView>();
         cue1 = appendCue(show(), QStringLiteral("1"));
         cue2 = appendCue(show(), QStringLiteral("2"));
         view = reg().get<MIDIControl>(WindowId::MIDIControl);

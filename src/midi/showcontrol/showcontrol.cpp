@@ -28,12 +28,6 @@ QString asStored(const QByteArray& bytes) { return fromWindows1252(bytes); }
 
 bool isHeaderCue(int16_t cue) { return cue == 0 || cueAt(cue).cueNumber == QLatin1String(kHeaderCueNumber); }
 
-// The rows of a show-control chain in the expanded cue list.
-bool isChainRow(const QString& description) {
-    return description.startsWith(QLatin1String("-MSC: ")) || description.startsWith(QLatin1String("-MMC: ")) ||
-           description.startsWith(QLatin1String("-SYSEX: "));
-}
-
 void refuseHighDataByte() {
     declarations::msgBox(QString::fromLatin1(kMscHighDataByteText.data(), kMscHighDataByteText.size()),
                          MsgIcon::Critical, MsgButtons::OK,
@@ -172,10 +166,8 @@ void ShowControl::DeleteAll() {
 void ShowControl::DeleteMSCEvent(int row, int16_t& cue) {
     try {
         Show& s = show();
-        const Iclist& list = win<Iclist>();
-        int above = row - 1;
-        while (above >= 1 && isChainRow(list.rowDescription(above))) --above;
-        const int place = row - above;
+        // The row keeps the event's ordinal in the cue's chain.
+        const int place = win<Iclist>().eventRowNumber(row) + 1;
         const std::vector<int16_t> chain = chainOf(s, cue);
         if (place < 1 || static_cast<std::size_t>(place) > chain.size())
             throw std::out_of_range("the row is no event of the cue's show-control chain");

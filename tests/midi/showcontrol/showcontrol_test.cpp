@@ -282,6 +282,8 @@ TEST_F(ShowControlTest, DeleteFromTheExpandedViewFindsTheEventByItsRowsPlaceInTh
     FakeClist& list = fakes.use<Iclist>();
     list.rows = {QStringLiteral("Header"), QStringLiteral("First"), QStringLiteral("-MMC: Locate 01:02:03:04:00"),
                  QStringLiteral("-MSC: GO 1"), QStringLiteral("-SYSEX: 2 bytes"), QStringLiteral("Second")};
+    list.numbers = {-1, -1, 0, 1, 2, -1};
+    fakes.use<IExpandedView>();
     for (int row : {3, 4, 5}) {
         SCOPED_TRACE(row);
         show().mscEvents.resize(1);
@@ -292,13 +294,13 @@ TEST_F(ShowControlTest, DeleteFromTheExpandedViewFindsTheEventByItsRowsPlaceInTh
         const int16_t data = addEvent(sysex(QStringLiteral("F0 F7")));
         const std::vector<int16_t> all{mmc, msc, data};
         int16_t cue = cue1;
-        clist_hooks::clearRecordedCalls();
+        calls().clear();
         engine().DeleteMSCEvent(row, cue);
         std::vector<int16_t> left = all;
         left.erase(left.begin() + (row - 3));
         EXPECT_EQ(chain(cue1), left);
         EXPECT_THAT(show().freeMscEvents, ElementsAre(0, all[static_cast<std::size_t>(row - 3)]));
-        EXPECT_THAT(clist_hooks::recordedCalls(), ElementsAre(QStringLiteral("delexpanded")));
+        EXPECT_THAT(calls(), ElementsAre(QStringLiteral("clist.delexpanded")));
     }
 }
 
@@ -315,14 +317,14 @@ TEST_F(ShowControlTest, APoolThatCannotGrowRefusesAddWithItsBox) {
 
 TEST_F(ShowControlTest, ChangesReachTheExpandedViewHooksWhileItIsOn) {
     settings().expandedView = true;
-    clist_hooks::clearRecordedCalls();
+    fakes.use<IExpandedView>();
     const int16_t slot = addEvent(mscGo(QStringLiteral("1")));
     engine().beginEdit(slot);
     engine().apply(mscGo(QStringLiteral("2")));
     engine().deleteEvent(slot, mscGo(QString()));
-    EXPECT_THAT(clist_hooks::recordedCalls(),
-                ElementsAre(QStringLiteral("addexpanded"), QStringLiteral("editMIDIExp(%1)").arg(cue1),
-                            QStringLiteral("delexpanded")));
+    EXPECT_THAT(calls().filter(QStringLiteral("clist.")),
+                ElementsAre(QStringLiteral("clist.addexpanded"), QStringLiteral("clist.editMIDIExp(%1)").arg(cue1),
+                            QStringLiteral("clist.delexpanded")));
 }
 
 TEST_F(ShowControlTest, TheShowFileKeepsTheEventsTheirChainsAndEveryMessageByte) {

@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/clisthooks.h"
+#include "fakes/expandedview.h"
 #include "cues/showbuilder.h"
 #include "midi/showcontrol/eventchain.h"
 #include "midi/showcontrol/nametables.h"
