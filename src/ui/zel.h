@@ -88,6 +88,7 @@ public:
     void mnuDslist_Click();
     void mnuSnapshots_Click();
     void mnuDSMixer_Click();
+    void mnuSysLevel_Click();
     void mnuToneGen_Click();
     void mnuWavMapper_Click();
     void mnuControl_Click();
