@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 namespace zel {
@@ -87,6 +88,21 @@ void systemLevel::onUnload() {
     const QWidget* frame = parentWidget() ? parentWidget() : this;
     st.sysLevelLeft = twips(frame->x());
     st.sysLevelTop = twips(frame->y());
+}
+
+void systemLevel::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // Where it last stood (a left or top of 0 is no place), else the top
+    // right of the work area.
+    QWidget* frame = parentWidget();
+    if (!frame || !frame->parentWidget()) return;
+    const RegistrySettings& st = settings();
+    if (st.sysLevelLeft != 0 && st.sysLevelTop != 0)
+        frame->move(px(st.sysLevelLeft), px(st.sysLevelTop));
+    else
+        frame->move(std::max(0, frame->parentWidget()->width() - frame->width()), 0);
 }
 
 void systemLevel::closeEvent(QCloseEvent* event) {

@@ -78,8 +78,11 @@ TEST_F(SystemLevelTest, OpeningChangesNoLevelAndTheMenuRefusesWhileMuted) {
 }
 
 TEST_F(SystemLevelTest, ReopensAtStartOnlyWhenLeftOpenAtExit) {
+    reg().mainWindow()->show();
     systemLevel* w = open();
-    w->parentWidget()->move(100, 200);
+    QWidget* frame = w->parentWidget();
+    EXPECT_EQ(frame->geometry().topRight(), QPoint(frame->parentWidget()->width() - 1, 0));  // no place saved yet
+    frame->move(100, 200);
     w->close();  // by hand
     QCoreApplication::processEvents();
     EXPECT_FALSE(reg().windowLoaded(WindowId::systemLevel));
