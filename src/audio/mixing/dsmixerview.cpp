@@ -36,9 +36,16 @@ const QColor kLightGreen(192, 255, 192), kGreen(0, 255, 0);
 const QColor kLightMagenta(255, 192, 255), kYellow(255, 255, 0);
 const QColor kPlayingFace(128, 255, 128), kPausedFace(255, 255, 128);
 
+// The face of a button or the background of a text; an invalid colour gives
+// the button face. Palettes, not style sheets: the refresh recolours many
+// controls at once and a style sheet is laid out anew on every change.
 void setFace(QWidget* w, const QColor& c) {
-    const QString sheet = c.isValid() ? QStringLiteral("background-color: %1;").arg(c.name()) : QString();
-    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+    const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Button;
+    const QColor colour = c.isValid() ? c : w->style()->standardPalette().color(QPalette::Button);
+    if (w->palette().color(role) == colour) return;
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
 }
 
 void setText(QLineEdit* e, const QString& text) {
@@ -268,6 +275,10 @@ void DSMixer::syncStrip(int i) {
                                                         : QColor());
     setFace(s.mute, m.muteLit ? kRed : kLightRed);
     setFace(s.solo, m.soloLit ? kGreen : kLightGreen);
+}
+
+QColor DSMixer::faceOf(const QWidget* w) {
+    return w->palette().color(qobject_cast<const QLineEdit*>(w) ? QPalette::Base : QPalette::Button);
 }
 
 void DSMixer::syncPanel() {

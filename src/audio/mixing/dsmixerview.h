@@ -77,6 +77,8 @@ public:
     // Lays the window out after a change of width (twips as designed).
     void sizeMixer();
     int scrollMax() const { return scrollMax_; }
+    // The colour a button's face or a text's background shows.
+    static QColor faceOf(const QWidget* w);
     int maxWidth() const { return maxWidth_; }
 
 protected:

@@ -92,8 +92,8 @@ void MixerEngine::setFader(int index, int position) {
     MixerStrip& s = at(index);
     if (s.fader == position) return;
     s.fader = position;
-    if (updatingStrips_) stripDone(index);
-    else faderMoved(index);
+    // A move from code tells the window when the whole change is done.
+    if (!updatingStrips_) faderMoved(index);
 }
 
 void MixerEngine::setPan(int index, int value) {
@@ -102,8 +102,7 @@ void MixerEngine::setPan(int index, int value) {
     MixerStrip& s = at(index);
     if (s.pan == value) return;
     s.pan = value;
-    if (updatingStrips_) stripDone(index);
-    else panMoved(index);
+    if (!updatingStrips_) panMoved(index);
 }
 
 void MixerEngine::faderMoved(int index) {
@@ -446,6 +445,7 @@ void MixerEngine::changePan(int16_t chan, double pan) {
     updatingStrips_ = true;
     setPan(chan - 1, roundHalfEven(pan));
     updatingStrips_ = false;
+    stripDone(chan - 1);
 }
 
 void MixerEngine::setFaderLinkNP(int16_t chan, double level) {

@@ -41,7 +41,7 @@ TEST_F(DSMixerViewTest, ShiftF8ShowsStripsThatDriveThePlayers) {
     }
     const DSMixer::Strip& one = w->strips[0];
     EXPECT_EQ(one.filePlaying->text(), "t.wav");
-    EXPECT_TRUE(one.filePlaying->styleSheet().contains("#80ff80"));
+    EXPECT_EQ(DSMixer::faceOf(one.filePlaying), QColor(128, 255, 128));
 
     // Link on at opening; the drag goes to the output and the cue.
     one.fader->setValue(40);
@@ -53,8 +53,8 @@ TEST_F(DSMixerViewTest, ShiftF8ShowsStripsThatDriveThePlayers) {
 
     w->strips[1].mute->click();
     EXPECT_EQ(volume(2), -10000);
-    EXPECT_TRUE(w->strips[1].mute->styleSheet().contains("#ff0000"));
-    EXPECT_TRUE(w->muteOff->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(DSMixer::faceOf(w->strips[1].mute), QColor(255, 0, 0));
+    EXPECT_EQ(DSMixer::faceOf(w->muteOff), QColor(255, 0, 0));
     w->strips[0].solo->click();
     w->isolate->click();
     EXPECT_FALSE(mixer().linkToOutput());
