@@ -66,6 +66,17 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, int width
     return l;
 }
 
+// A label of the left-hand panel, centred across it in a smaller font so the
+// fallback of the designed font still fits.
+void panelLabel(QWidget* panel, const char* text, int top) {
+    QLabel* l = label(panel, QString::fromLatin1(text), 15, top, 825, 240);
+    l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setBold(false);
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    l->setFont(f);
+}
+
 QPushButton* colourButton(QWidget* parent, const char* name, const char* text, const char* tip, const QColor& face) {
     auto* b = named(new QPushButton(QString::fromLatin1(text), parent), name, tip);
     b->setFocusPolicy(Qt::NoFocus);
@@ -127,14 +138,14 @@ void DSMixer::build() {
         return b;
     };
     isolate = picButton("isolate", "Link", "Link all changes directly to Players", 300);
-    label(frame1, QStringLiteral("Link"), 240, 735, 495, 240);
+    panelLabel(frame1, "Link", 735);
     saveToArray = picButton("saveToArray", "Save", "Save Mixer positions to Players", 1020);
-    label(frame1, QStringLiteral("Save"), 240, 1455, 495, 240);
+    panelLabel(frame1, "Save", 1455);
     restore = picButton("restore", "Rest.", "Restore Mixer from Cue Positions", 1740);
-    label(frame1, QStringLiteral("Restore"), 150, 2175, 615, 240);
+    panelLabel(frame1, "Restore", 2175);
     exMIDI = picButton("exMIDI", "MIDI", "Use external MIDI Control", 2520);
     exMIDI->setCheckable(true);
-    label(frame1, QStringLiteral("RESET"), 180, 3120, 615, 240);
+    panelLabel(frame1, "RESET", 3120);
     muteOff = colourButton(frame1, "muteOff", "M", "ALL MUTE OFF", kLightRed);
     muteOff->setFont(bold);
     place(muteOff, 120, 3360, 300, 300);
@@ -143,7 +154,7 @@ void DSMixer::build() {
     place(soloOff, 435, 3360, 300, 300);
     soloAdd = colourButton(frame1, "soloAdd", "+", "Add/Replace Solo'd Channels", QColor());
     place(soloAdd, 435, 3780, 300, 300);
-    label(frame1, QStringLiteral("Add Mode"), 60, 4140, 735, 240);
+    panelLabel(frame1, "Add Mode", 4140);
 
     chanContainer = named(new QWidget(this), "chanContainer");
     Picture1 = named(new QWidget(chanContainer), "Picture1");

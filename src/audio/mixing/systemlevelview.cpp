@@ -57,6 +57,8 @@ systemLevel::systemLevel() : ToolWindow(WindowId::systemLevel) {
     connect(sysLevel, &QSlider::valueChanged, this, [this] { sysLevelMoved(); });
 }
 
+QSize systemLevel::sizeHint() const { return {px(1455), px(3795)}; }
+
 void systemLevel::onLoad() {
     try {
         RegistrySettings& st = settings();

@@ -19,6 +19,8 @@ public:
 
     void onLoad() override;
     void onUnload() override;
+    // The designed size: the frame put round the window takes it from here.
+    QSize sizeHint() const override;
     // The fader's position applied (a move by the operator).
     void sysLevelMoved();
 
