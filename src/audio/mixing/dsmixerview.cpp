@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,8 +222,15 @@ void DSMixer::buildStrip(int i) {
     place(s.SavedText, 120, 3480, 615, 285);
     s.filePlaying = readOnlyText(f, "filePlaying", "File currently playing on player",
                                  QStringLiteral("<No File Playing>"));
+    // A narrow face: "<No File Playing>" fits the field. Where the designed
+    // face is missing, the fallback is condensed and a little smaller.
     QFont narrow(QStringLiteral("Arial Narrow"));
     narrow.setPointSizeF(8.25);
+    if (!QFontInfo(narrow).exactMatch()) {
+        narrow = font();
+        narrow.setStretch(QFont::Condensed);
+        narrow.setPointSizeF(font().pointSizeF() * 0.8);
+    }
     s.filePlaying->setFont(narrow);
     place(s.filePlaying, 120, 3840, 1335, 285);
     for (QLineEdit* e : {s.PanText, s.dbText, s.cueText, s.SavedText, s.filePlaying}) e->setFont(plain);
