@@ -23,6 +23,9 @@ public:
     virtual void setPanLinkNP(int16_t strip, double pan) = 0;
     // The mixer's link-to-output mode: an idle player's edits move its strip.
     virtual bool linkToOutput() const = 0;
+    // Refreshes the strip of player `chan` (1..16) from the player, or from
+    // the selected cue for an idle player in link mode.
+    virtual void updateChannel(int16_t chan) = 0;
 };
 
 template <>

@@ -25,6 +25,8 @@ public:
     virtual void addexpanded() = 0;
     virtual void delexpanded() = 0;
     virtual void removeExItem(int16_t cue) = 0;
+    // Redraws in place the event rows of the cue at that position of cueList.
+    virtual void editSpecifiedCue(int16_t cue) = 0;
 };
 
 template <>

@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "audio/engine/register.h"
+#include "audio/mixing/register.h"
 #include "cues/register.h"
 #include "cues/expanded/register.h"
 #include "midi/register.h"
@@ -14,6 +15,7 @@ namespace zel {
 void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
+    registerAudioMixing(reg);
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);

@@ -115,6 +115,7 @@ public:
     void setFaderLinkNP(int16_t, double) override {}
     void setPanLinkNP(int16_t, double) override {}
     bool linkToOutput() const override { return false; }
+    void updateChannel(int16_t) override {}
 };
 
 class DSplayerPlaceholder final : public PlaceholderWindow, public IDSplayer {
@@ -187,6 +188,7 @@ public:
     void addexpanded() override {}
     void delexpanded() override {}
     void removeExItem(int16_t) override {}
+    void editSpecifiedCue(int16_t) override {}
 };
 
 class ExtTrigPlaceholder final : public PlaceholderWindow, public IextTrig {

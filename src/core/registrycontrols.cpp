@@ -195,7 +195,9 @@ void readValue(const RegKey& key, const QString& name, const Member& member, Reg
                    [&](std::int32_t S::*m) { into.*m = regReadDword(key, name).value_or(def.*m); },
                    [&](double S::*m) {
                        const auto stored = regReadDword(key, name);
-                       into.*m = stored ? *stored / 10.0 : def.*m;
+                       // A level above full or below silence would drive volumes
+                       // beyond what the level's fader can show or undo.
+                       into.*m = stored ? std::clamp(*stored / 10.0, -100.0, 0.0) : def.*m;
                    },
                },
                member);

@@ -316,7 +316,7 @@ constexpr MenuRow kMenuRows[] = {
 
     {Tools, 0, ZEL_CMD(mnuStopCurrent), "Stop &Current Action", 0, nullptr, "STOPALL"},
     {Tools, 0, ZEL_CMD(mnuForceUpdate), "&Force Network File Update", 0, nullptr, "NETWORK2"},
-    {Tools, 0, ZEL_CMD(mnuSysLevel), "System Audio Level", 0, nullptr, "BUSSREMAP"},
+    {Tools, 0, ZEL_CMD(mnuSysLevel), "System Audio Level", 0, &Zel::mnuSysLevel_Click, "BUSSREMAP"},
     {Tools, 0, ZEL_CMD(mnuOpLog), "Operations Log", 0, nullptr, "OPLOG"},
     separator(Tools),
     {Tools, 0, ZEL_CMD(mnuSettings), "&Settings...", 0, nullptr, "SETTINGS2"},
@@ -908,6 +908,14 @@ void Zel::takeSnapShot_Click() {
     attempt([] { registry().setWindowShown(WindowId::snapshot, false); });
 }
 void Zel::mnuDSMixer_Click() { openToolWindow(WindowId::DSMixer, Cmd::mnuDSMixer, {.tick = false}); }
+void Zel::mnuSysLevel_Click() {
+    if (ZelDSound::outputsMuted()) {
+        declarations::msgBox(QStringLiteral("Un-Mute Audio Outputs to use System Level Control!"), MsgIcon::Information,
+                             MsgButtons::OK, QStringLiteral("System Level Control"));
+        return;
+    }
+    openToolWindow(WindowId::systemLevel, Cmd::mnuSysLevel, {.tick = false, .focus = false});
+}
 void Zel::mnuToneGen_Click() {
     openToolWindow(WindowId::toneGenerator, Cmd::mnuToneGen, {.tick = false, .focus = false});
 }

@@ -243,11 +243,11 @@ TEST_F(RegistryControlsTest, MasterLevelIsStoredInTenthsRoundedHalfToEven) {
     struct Case {
         double level;
         const char* stored;
-        double readBack;
+        double readBack;  // read back within full level .. silence
     };
     const Case cases[] = {
-        {-12.25, "-122", -12.2}, {-12.75, "-128", -12.8}, {0.25, "2", 0.2},
-        {-100.0, "-1000", -100.0}, {6.04, "60", 6.0},
+        {-12.25, "-122", -12.2}, {-12.75, "-128", -12.8}, {0.25, "2", 0.0},
+        {-100.0, "-1000", -100.0}, {6.04, "60", 0.0}, {-150.04, "-1500", -100.0},
     };
     for (const Case& c : cases) {
         settings().masterLevel = c.level;

@@ -26,6 +26,7 @@ public:
     // A query: not recorded. The test sets the mode.
     bool linkToOutput() const override { return link; }
     bool link = false;
+    void updateChannel(int16_t chan) override { record(QStringLiteral("updateChannel(%1)").arg(chan)); }
 };
 
 template <>

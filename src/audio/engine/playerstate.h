@@ -52,6 +52,10 @@ struct PlayerStatus {
     bool operator==(const PlayerStatus&) const = default;
 };
 
+// The player's output is silent: silenced by another player's solo, or
+// muted and not soloed (a soloed player sounds even when muted).
+inline bool playerSilenced(const PlayerStatus& ps) { return ps.soloSilenced || (ps.mute && !ps.solo); }
+
 // The process-wide per-player arrays, indexed 0..playerCount.
 struct WavePlayers {
     WavePlayers() { resize(kPlayerCount); }

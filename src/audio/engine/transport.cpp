@@ -269,7 +269,7 @@ void WaveEngine::mixerLink(int16_t player, int value, bool level, bool playing) 
         PlayerStatus& ps = status(player);
         if (level) {
             ps.level = value;
-            if (!ps.mute && !ps.soloSilenced)
+            if (!playerSilenced(ps))
                 attempt([&] { ZelDSound::setPlayerLevel(ZelDSound::faderToDB(value), player); });
         } else {
             attempt([&] { ZelDSound::setPlayerPan(static_cast<int16_t>(value), player); });

@@ -1,0 +1,19 @@
+#include "audio/mixing/register.h"
+
+#include "audio/mixing/dsmixerview.h"
+#include "audio/mixing/mixer.h"
+#include "audio/mixing/systemlevelview.h"
+#include "core/windowregistry.h"
+
+namespace zel {
+
+void registerAudioMixing(WindowRegistry& reg) {
+    // The engine carries the mixer's operations and outlives its window.
+    reg.setComponent(WindowId::DSMixer, [] { return std::make_shared<MixerEngine>(); });
+    reg.setFactory(WindowId::DSMixer, [] {
+        return std::make_unique<DSMixer>(dynamic_cast<MixerEngine*>(registry().component(WindowId::DSMixer)));
+    });
+    reg.setFactory(WindowId::systemLevel, [] { return std::make_unique<systemLevel>(); });
+}
+
+}  // namespace zel
