@@ -1,6 +1,7 @@
 #include "audio/outputs/bussremapview.h"
 
 #include "core/attempt.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
@@ -104,6 +105,7 @@ bussRemap::bussRemap() : ToolWindow(WindowId::bussRemap) {
     connect(remDevice, &QPushButton::clicked, this, [this] { remDevice_Click(); });
     connect(done, &QPushButton::clicked, this, [this] { done_Click(); });
     connect(AvailList, &QTreeWidget::itemDoubleClicked, this, [this] { addDevice_Click(); });
+    growToFitText(this);
 }
 
 void bussRemap::mapTest() {

@@ -3,6 +3,7 @@
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
@@ -59,6 +60,7 @@ toneGenerator::toneGenerator() : ToolWindow(WindowId::toneGenerator) {
     place(slate, 2760, 2880, 1680, 495);
     connect(activate, &QPushButton::clicked, this, [this] { activate_Click(); });
     connect(slate, &QPushButton::clicked, this, [this] { slate_Click(); });
+    growToFitText(this);
 }
 
 void toneGenerator::onLoad() {

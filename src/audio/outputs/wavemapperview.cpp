@@ -3,6 +3,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/settings.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
@@ -62,6 +63,7 @@ waveMapper::waveMapper() : ToolWindow(WindowId::waveMapper) {
     Command1->setObjectName(QStringLiteral("Command1"));
     connect(Option1, &QRadioButton::clicked, this, [this] { disableCustomNames(); });
     connect(Option2, &QRadioButton::clicked, this, [this] { enableCustomNames(); });
+    growToFitText(this);
 }
 
 void waveMapper::onLoad() {
