@@ -10,6 +10,8 @@ class IbussRemap {
 public:
     virtual ~IbussRemap() = default;
     virtual void mapTest() = 0;
+    // Shows the prepared window modally; returns once it has closed.
+    virtual void showModal() = 0;
 };
 
 template <>

@@ -2,6 +2,7 @@
 
 #include "audio/engine/register.h"
 #include "audio/mixing/register.h"
+#include "audio/outputs/register.h"
 #include "cues/register.h"
 #include "cues/expanded/register.h"
 #include "midi/register.h"
@@ -16,6 +17,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
     registerAudioMixing(reg);
+    registerAudioOutputs(reg);
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);

@@ -22,6 +22,7 @@
 #include "api/snapshot.h"
 #include "api/soundengine.h"
 #include "api/timecode.h"
+#include "api/tonegenerator.h"
 #include "api/wavedisplay.h"
 #include "api/wavplayer.h"
 #include "api/zel.h"
@@ -51,6 +52,16 @@ class BussRemapPlaceholder final : public PlaceholderWindow, public IbussRemap {
 public:
     BussRemapPlaceholder() : PlaceholderWindow(WindowId::bussRemap) {}
     void mapTest() override {}
+    void showModal() override {}
+};
+
+class ToneGeneratorPlaceholder final : public PlaceholderWindow, public ItoneGenerator {
+public:
+    ToneGeneratorPlaceholder() : PlaceholderWindow(WindowId::toneGenerator) {}
+    bool activeON() const override { return false; }
+    void stopTone() override {}
+    void stopFromSettings() override {}
+    void reEnumGen() override {}
 };
 
 class JoystickPlaceholder final : public PlaceholderComponent, public IButtonBox {
@@ -366,6 +377,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     case WindowId::snapshot: return std::make_unique<SnapshotPlaceholder>();
+    case WindowId::toneGenerator: return std::make_unique<ToneGeneratorPlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
     case WindowId::waveDisplay: return std::make_unique<WaveDisplayPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);

@@ -37,6 +37,7 @@
 #include "cues/cuerows.h"
 #include "cues/goengine.h"
 #include "platform/platform.h"
+#include "platform/sound/soundsystem.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
 
@@ -606,6 +607,7 @@ void Zel::reInitDS() {
                         QStringLiteral("Zel will now launch the buss re-mapper to enable this to be fixed."),
                     MsgIcon::Exclamation, MsgButtons::OK);
                 win<IbussRemap>().mapTest();
+                win<IbussRemap>().showModal();
             } catch (...) {
                 declarations::endMsgBox();
                 throw;
@@ -615,6 +617,12 @@ void Zel::reInitDS() {
         const int16_t result = win<ISoundEngine>().reInitSoundDevices();
         Show& s = zel::show();
         if (result == -1) {
+            s.bussTable = s.newBussTable;
+            return;
+        }
+        if (result == 0 && platform().sound().enumerate().empty()) {
+            // No sound device on this machine: the show keeps its busses as
+            // saved and opens with the wave players unavailable.
             s.bussTable = s.newBussTable;
             return;
         }

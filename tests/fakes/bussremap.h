@@ -8,6 +8,7 @@ class FakeBussRemap : public RecordingFake, public IbussRemap {
 public:
     explicit FakeBussRemap(QStringList& log) : RecordingFake(WindowId::bussRemap, log) {}
     void mapTest() override { record("mapTest"); }
+    void showModal() override { record("showModal"); }
 };
 
 template <>

@@ -2,6 +2,7 @@
 #include "core/attempt.h"
 
 #include "api/dsplayer.h"
+#include "api/tonegenerator.h"
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
 #include "core/settings.h"
@@ -473,6 +474,12 @@ double getPlayerVolumeDB(int player) {
 }
 
 void muteOutputs() {
+    // A line-up tone at full scale would sound on through the mute.
+    attempt([] {
+        if (!registry().windowLoaded(WindowId::toneGenerator)) return;
+        ItoneGenerator& tone = win<ItoneGenerator>();
+        if (tone.activeON()) tone.stopTone();
+    });
     EngineState& st = state();
     st.savedMasterLevel = masterLevel();
     masterLevel() = -100;
