@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "audio/engine/register.h"
+#include "audio/mixing/register.h"
 #include "cues/register.h"
 #include "midi/register.h"
 #include "midi/showcontrol/register.h"
@@ -13,6 +14,7 @@ namespace zel {
 void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
+    registerAudioMixing(reg);
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);

@@ -130,11 +130,15 @@ public:
     void play_Click() override {}
     void Pause_Click() override {}
     void stopS_Click() override {}
+    void stopfile(int16_t) override {}
+    float playPosBytes(int16_t) override { return 0; }
+    void inspectWave() override {}
 };
 
 class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {
 public:
     WaveDisplayPlaceholder() : PlaceholderWindow(WindowId::waveDisplay) {}
+    void displayWave(int16_t, int16_t) override {}
     void stopPlayback() override {}
     void updateposition() override {}
 };

@@ -54,6 +54,10 @@ public:
     void play_Click() override { record("play_Click"); }
     void Pause_Click() override { record("Pause_Click"); }
     void stopS_Click() override { record("stopS_Click"); }
+    void stopfile(int16_t player) override { record(QStringLiteral("stopfile(%1)").arg(player)); }
+    // A query: not recorded.
+    float playPosBytes(int16_t) override { return 0; }
+    void inspectWave() override { record("inspectWave"); }
 };
 
 template <>
