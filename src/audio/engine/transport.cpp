@@ -174,8 +174,10 @@ float WaveEngine::playPosBytes(int16_t player) {
 }
 
 void WaveEngine::inspectWave() {
-    if (eventRow <= 0 || wavEvents(shownPlayer, eventRow).path.isEmpty()) return;
-    win<IwaveDisplay>().displayWave(eventRow, shownPlayer);
+    attempt([&] {
+        if (eventRow <= 0 || wavEvents(shownPlayer, eventRow).path.isEmpty()) return;
+        win<IwaveDisplay>().displayWave(eventRow, shownPlayer);
+    });
 }
 
 void WaveEngine::Pause_Click() {

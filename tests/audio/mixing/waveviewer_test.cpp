@@ -85,6 +85,7 @@ TEST_F(ViewerTest, AScanWritesThePeakFileThatTheNextOpeningReads) {
     waveDisplay& v = inspect();
     EXPECT_TRUE(shown());
     EXPECT_TRUE(reg().modalOpen) << "the other windows are frozen";
+    EXPECT_TRUE(v.isEnabled()) << "but not the viewer";
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Wave Display - twenty.wav"));
     EXPECT_EQ(v.view.peaks.lastPeak, 1999);
     EXPECT_EQ(v.endPt->text(), QStringLiteral("960000"));
