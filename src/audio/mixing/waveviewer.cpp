@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -212,8 +213,20 @@ void waveDisplay::onUnload() {
     attempt([] { declarations::enableAllWindows(); });
 }
 
+// Inside the main window the frame around the viewer moves, to the middle
+// of the work area.
 void waveDisplay::startatcentre() {
-    attempt([this] { centreOnMainWindow(*this); });
+    attempt([this] {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (!frame || !frame->parentWidget()) {
+            centreOnMainWindow(*this);
+            return;
+        }
+        frame->adjustSize();
+        const QWidget* area = frame->parentWidget();
+        frame->move(std::max(0, (area->width() - frame->width()) / 2), std::max(0, (area->height() - frame->height()) / 2));
+        frame->raise();
+    });
 }
 
 void waveDisplay::closeEvent(QCloseEvent* event) {
@@ -223,8 +236,13 @@ void waveDisplay::closeEvent(QCloseEvent* event) {
     scanner_.reset();
     registry().hideWindow(WindowId::waveDisplay);
     attempt([] { declarations::enableAllWindows(); });
+    // Gone once the running event is over, unless it was opened again meanwhile.
     QMetaObject::invokeMethod(
-        this, [] { registry().unloadWindow(WindowId::waveDisplay); }, Qt::QueuedConnection);
+        this,
+        [] {
+            if (!registry().windowShown(WindowId::waveDisplay)) registry().unloadWindow(WindowId::waveDisplay);
+        },
+        Qt::QueuedConnection);
 }
 
 bool waveDisplay::eventFilter(QObject* watched, QEvent* event) {
@@ -253,6 +271,7 @@ void waveDisplay::displayWave(int16_t row, int16_t player) {
     registry().showWindow(WindowId::waveDisplay);
     startatcentre();
     attempt([] { declarations::disableAllWindows(); });
+    activateWindow();
     viewPlayer = player;
     viewRow = row;
     view = WaveView{};
@@ -360,21 +379,18 @@ void waveDisplay::refresh() {
 // ---- Start and end points ----------------------------------------------------------
 
 void waveDisplay::setStartPoint() {
-    if (scanning()) return;
-    if (const auto bytes = view.setStartPoint()) {
-        attempt([&] { wavEvents(viewPlayer, viewRow).startPoint = *bytes; });
-        showBoxes();
-        refresh();
-    }
+    if (!scanning()) storePoint(view.setStartPoint(), &WavEvent::startPoint);
 }
 
 void waveDisplay::setEndPoint() {
-    if (scanning()) return;
-    if (const auto bytes = view.setEndPoint()) {
-        attempt([&] { wavEvents(viewPlayer, viewRow).endPoint = *bytes; });
-        showBoxes();
-        refresh();
-    }
+    if (!scanning()) storePoint(view.setEndPoint(), &WavEvent::endPoint);
+}
+
+void waveDisplay::storePoint(std::optional<int32_t> bytes, int32_t WavEvent::*point) {
+    if (!bytes) return;
+    attempt([&] { wavEvents(viewPlayer, viewRow).*point = *bytes; });
+    showBoxes();
+    refresh();
 }
 
 // ---- Playback ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,8 @@ class QScrollBar;
 class QTimer;
 
 namespace zel {
+
+struct WavEvent;
 
 // A picture: an image that keeps its content, with time labels over it.
 class WavePicture : public QWidget {
@@ -110,6 +113,8 @@ private:
     void refresh();
     void resetPlayButton();
     void setScroll(int32_t value);
+    // S or E was taken: the event keeps the point, in bytes.
+    void storePoint(std::optional<int32_t> bytes, int32_t WavEvent::*point);
 
     std::unique_ptr<PeakScanner> scanner_;
     QTimer* scanTimer_ = nullptr;
