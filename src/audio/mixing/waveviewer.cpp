@@ -139,14 +139,14 @@ void waveDisplay::build() {
         place(e, left, top, width, 315);
         return e;
     };
-    label(this, "Start (S)  Samples:", 240, 8130, 1560, 255);
-    startPt = box("startPt", "Start point in Samples", QStringLiteral("0"), 1800, 8100, 1800);
-    label(this, "Time (m:s:h):", 3840, 8130, 1140, 255);
-    startTime = box("startTime", "Start Time (mm:ss:hn)", QStringLiteral("00:00.00"), 5040, 8100, 1500);
-    label(this, "End  (E)  Samples:", 240, 8550, 1560, 255);
-    endPt = box("endPt", "End Point in Samples", QStringLiteral("0"), 1800, 8520, 1800);
-    label(this, "Time (m:s:h):", 3840, 8550, 1140, 255);
-    endTime = box("endTime", "End Time (mm:ss:hn)", QStringLiteral("00:00.00"), 5040, 8520, 1500);
+    label(this, "Start (S)  Samples:", 240, 8130, 1800, 255);
+    startPt = box("startPt", "Start point in Samples", QStringLiteral("0"), 2100, 8100, 1680);
+    label(this, "Time (m:s:h):", 3960, 8130, 1200, 255);
+    startTime = box("startTime", "Start Time (mm:ss:hn)", QStringLiteral("00:00.00"), 5220, 8100, 1500);
+    label(this, "End  (E)  Samples:", 240, 8550, 1800, 255);
+    endPt = box("endPt", "End Point in Samples", QStringLiteral("0"), 2100, 8520, 1680);
+    label(this, "Time (m:s:h):", 3960, 8550, 1200, 255);
+    endTime = box("endTime", "End Time (mm:ss:hn)", QStringLiteral("00:00.00"), 5220, 8520, 1500);
 
     auto* transport = new QGroupBox(QStringLiteral("Transport"), this);
     place(transport, 8880, 7800, 3075, 1215);
