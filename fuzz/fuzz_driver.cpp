@@ -1,9 +1,7 @@
-// Runs the fuzz entry point over files and folders of files, for compilers
+// Runs a fuzz entry point over files and folders of files, for compilers
 // without libFuzzer and for replaying a crash:
-//   showfile_fuzz_driver FILE_OR_FOLDER...
-//   showfile_fuzz_driver --write-seeds FOLDER   (writes starting files for a corpus)
-
-#include "core/showformat.h"
+//   X_fuzz_driver FILE_OR_FOLDER...
+//   X_fuzz_driver --write-seeds FOLDER   (writes starting files for a corpus)
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +9,8 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Starting files for a corpus: each fuzz target has its own.
+bool writeFuzzSeeds(const QString& folder);
 
 namespace {
 
@@ -25,47 +25,10 @@ bool runFile(const QString& path) {
     return true;
 }
 
-bool writeSeed(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// The empty show, a show with a few cues and events, and the same as an
-// older version without trigger lists and snapshots.
-bool writeSeeds(const QString& folder) {
-    using namespace zel;
-    if (!QDir().mkpath(folder)) return false;
-    Show s;
-    const QByteArray empty = encodeShowFile(s, makeShowHeader(s));
-    for (int i = 0; i < 3; ++i) {
-        int16_t cue = takeCueSlot(s);
-        s.cueList[cue].cueNumber = QStringLiteral("%1.00").arg(cue);
-        s.cueList[cue].prevCue = static_cast<int16_t>(cue - 1);
-        s.cueList[cue].nextCue = kEndOfChain;
-        s.cueList[cue - 1].nextCue = cue;
-        int16_t midi = takeMidiEventSlot(s);
-        s.midiEvents[midi].action = QStringLiteral("Note On");
-        s.midiEvents[midi].next = kEndOfChain;
-        s.cueList[cue].midiEvent = midi;
-        s.cueList[cue].wavRow = takeWavRow(s);
-        s.wavEvents(1, s.cueList[cue].wavRow).title = QStringLiteral("a.wav");
-    }
-    s.serialEvents.push_back(SerialEventGroup{{1}, {QStringLiteral("GO")}, {true}, {true}, {QString()}, {QStringLiteral("GO")}});
-    s.trigList1.push_back(TrigListEntry{QStringLiteral("GO"), -3, false, 0, 0, false, false, 0});
-    std::vector<std::size_t> blocks;
-    const QByteArray cues = encodeShowFile(s, makeShowHeader(s), &blocks);
-    QByteArray older = cues.left(static_cast<qsizetype>(blocks[29]));
-    older[0] = static_cast<char>(1265 & 0xFF);
-    older[1] = static_cast<char>(1265 >> 8);
-    const QDir dir(folder);
-    return writeSeed(dir.filePath("empty.zel"), empty) && writeSeed(dir.filePath("cues.zel"), cues) &&
-           writeSeed(dir.filePath("cues-1265.zel"), older);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && QByteArray(argv[1]) == "--write-seeds") return writeSeeds(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    if (argc == 3 && QByteArray(argv[1]) == "--write-seeds") return writeFuzzSeeds(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);

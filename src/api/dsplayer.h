@@ -62,6 +62,14 @@ public:
     virtual void snapshotSetupFade(int16_t snapshotNum, int16_t player) = 0;
     virtual void snapshotRestore(int16_t snapshotNum) = 0;
     virtual void resetOtherPlayers(int16_t snapshotNum) = 0;
+    // Stops one player (1..16) and fires its armed auto-follow.
+    virtual void stopfile(int16_t player) = 0;
+    // The player's play position in bytes from the first byte of its sound
+    // data (0 when it holds no file).
+    virtual float playPosBytes(int16_t player) = 0;
+    // The inspect button: the waveform viewer on the shown player's event in
+    // the shown row, when that event names a file.
+    virtual void inspectWave() = 0;
 };
 
 template <>

@@ -171,11 +171,15 @@ class SnapshotPlaceholder final : public PlaceholderWindow, public Isnapshot {
 public:
     SnapshotPlaceholder() : PlaceholderWindow(WindowId::snapshot) {}
     void takeSnapShot() override {}
+    void stopfile(int16_t) override {}
+    float playPosBytes(int16_t) override { return 0; }
+    void inspectWave() override {}
 };
 
 class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {
 public:
     WaveDisplayPlaceholder() : PlaceholderWindow(WindowId::waveDisplay) {}
+    void displayWave(int16_t, int16_t) override {}
     void stopPlayback() override {}
     void updateposition() override {}
 };

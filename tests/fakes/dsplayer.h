@@ -68,6 +68,10 @@ public:
     }
     void snapshotRestore(int16_t n) override { record(QStringLiteral("snapshotRestore(%1)").arg(n)); }
     void resetOtherPlayers(int16_t n) override { record(QStringLiteral("resetOtherPlayers(%1)").arg(n)); }
+    void stopfile(int16_t player) override { record(QStringLiteral("stopfile(%1)").arg(player)); }
+    // A query: not recorded.
+    float playPosBytes(int16_t) override { return 0; }
+    void inspectWave() override { record("inspectWave"); }
 };
 
 template <>

@@ -122,6 +122,8 @@ public:
     void play_Click() override;
     void Pause_Click() override;
     void stopS_Click() override;
+    float playPosBytes(int16_t player) override;
+    void inspectWave() override;
     // The event state of a player in a cue: 8 without a wave row, 9 for a
     // Play without a file, else the event's action.
     static int16_t eventState(int16_t player, int16_t cue);
@@ -149,7 +151,7 @@ public:
     void showFileLength();
 
     // Stops one player and fires its armed auto-follow (the next GO).
-    void stopfile(int16_t player);
+    void stopfile(int16_t player) override;
     // Stops one player after disarming it: fires nothing.
     void stopfileALL(int16_t player);
     // The cue actions Pause and Resume of an active player.

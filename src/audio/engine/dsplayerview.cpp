@@ -211,6 +211,8 @@ void DSplayer::build() {
     pause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     stopS = place(named(new QPushButton(this), "stopS", "Stop file playing"), 1200, 1920, 495, 375);
     stopS->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    inspect = place(named(new QToolButton(this), "inspect", "Inspect Wave"), 3240, 1500, 615, 315);
+    inspect->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     position = place(readOnlyBox(this, "position", "00:00 / 00:00", "Current file position"), 1740, 1950, 1395, 315);
     position->setAlignment(Qt::AlignCenter);
     for (QLineEdit* box : {fileplaying, position})
@@ -250,6 +252,9 @@ void DSplayer::build() {
         if (engine_) engine_->Clear_click();
     });
     connect(play, &QPushButton::clicked, this, &DSplayer::playSelectedPlayer);
+    connect(inspect, &QToolButton::clicked, this, [this] {
+        if (engine_) engine_->inspectWave();
+    });
     connect(pause, &QPushButton::clicked, this, [this] {
         if (engine_) engine_->Pause_Click();
     });

@@ -88,6 +88,7 @@ public:
     QPushButton* play = nullptr;
     QPushButton* pause = nullptr;
     QPushButton* stopS = nullptr;
+    QToolButton* inspect = nullptr;
     QLineEdit* position = nullptr;
     QCheckBox* syncPlayer = nullptr;
     QCheckBox* autofollow = nullptr;

@@ -167,6 +167,19 @@ void WaveEngine::play_Click() {
     if (PlayerWindow* w = playerWindow()) w->playSelectedPlayer();
 }
 
+float WaveEngine::playPosBytes(int16_t player) {
+    // The stream service keeps it current for every active player.
+    if (player < 1 || player >= static_cast<int>(ZelDSound::playerWaves().size())) return 0;
+    return ZelDSound::wave(player).playPosBytes;
+}
+
+void WaveEngine::inspectWave() {
+    attempt([&] {
+        if (eventRow <= 0 || wavEvents(shownPlayer, eventRow).path.isEmpty()) return;
+        win<IwaveDisplay>().displayWave(eventRow, shownPlayer);
+    });
+}
+
 void WaveEngine::Pause_Click() {
     if (!active(shownPlayer)) return;
     PlayerStatus& ps = status(shownPlayer);

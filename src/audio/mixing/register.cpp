@@ -3,6 +3,7 @@
 #include "audio/mixing/dsmixerview.h"
 #include "audio/mixing/mixer.h"
 #include "audio/mixing/systemlevelview.h"
+#include "audio/mixing/waveviewer.h"
 #include "core/windowregistry.h"
 
 namespace zel {
@@ -14,6 +15,7 @@ void registerAudioMixing(WindowRegistry& reg) {
         return std::make_unique<DSMixer>(dynamic_cast<MixerEngine*>(registry().component(WindowId::DSMixer)));
     });
     reg.setFactory(WindowId::systemLevel, [] { return std::make_unique<systemLevel>(); });
+    reg.setFactory(WindowId::waveDisplay, [] { return std::make_unique<waveDisplay>(); });
 }
 
 }  // namespace zel

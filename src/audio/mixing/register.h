@@ -4,7 +4,8 @@ namespace zel {
 
 class WindowRegistry;
 
-// The live mixer (engine and window) and the System Level window.
+// The live mixer (engine and window), the System Level window and the
+// Waveform Viewer.
 void registerAudioMixing(WindowRegistry& reg);
 
 }  // namespace zel

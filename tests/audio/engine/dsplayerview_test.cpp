@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QToolButton>
 #include <functional>
 
 namespace zel::test {
@@ -398,6 +399,24 @@ TEST_F(EditorTest, PlayPauseAndStopButtons) {
     view->pause->click();
     EXPECT_FALSE(active(1));
     EXPECT_TRUE(prompter().records.empty());
+}
+
+// The inspect button opens the waveform viewer on the shown player's event
+// in the selected cue's row, only when that event names a file.
+TEST_F(EditorTest, InspectOpensTheViewerOnAnEventWithAFile) {
+    const int16_t c = addCue("1.00", true);
+    const int16_t bare = addCue("2.00", true);
+    playEvent(c, 1, fiveSeconds());
+    select(bare);
+    calls().clear();
+    view->inspect->click();
+    select(c);
+    view->inspect->click();
+    QStringList viewer;
+    for (const QString& call : calls())
+        if (call.contains(QLatin1String("displayWave"))) viewer << call;
+    ASSERT_EQ(viewer.size(), 1);
+    EXPECT_TRUE(viewer[0].contains(QStringLiteral("displayWave(%1,1)").arg(row(c)))) << viewer[0].toStdString();
 }
 
 // The position text and bar follow the engine's position; a pick on the bar

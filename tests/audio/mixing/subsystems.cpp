@@ -1,5 +1,5 @@
-// The live mixer and system level, with the wave engine, the cue list and
-// the main window around them.
+// The live mixer, the system level and the waveform viewer, with the wave
+// engine, the cue list and the main window around them.
 #include "audio/engine/register.h"
 #include "audio/mixing/register.h"
 #include "cues/register.h"

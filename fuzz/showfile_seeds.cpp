@@ -1,0 +1,48 @@
+// Starting files for the show file fuzz target's corpus.
+
+#include "core/showformat.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+bool writeSeed(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+// The empty show, a show with a few cues and events, and the same as an
+// older version without trigger lists and snapshots.
+bool writeFuzzSeeds(const QString& folder) {
+    using namespace zel;
+    if (!QDir().mkpath(folder)) return false;
+    Show s;
+    const QByteArray empty = encodeShowFile(s, makeShowHeader(s));
+    for (int i = 0; i < 3; ++i) {
+        int16_t cue = takeCueSlot(s);
+        s.cueList[cue].cueNumber = QStringLiteral("%1.00").arg(cue);
+        s.cueList[cue].prevCue = static_cast<int16_t>(cue - 1);
+        s.cueList[cue].nextCue = kEndOfChain;
+        s.cueList[cue - 1].nextCue = cue;
+        int16_t midi = takeMidiEventSlot(s);
+        s.midiEvents[midi].action = QStringLiteral("Note On");
+        s.midiEvents[midi].next = kEndOfChain;
+        s.cueList[cue].midiEvent = midi;
+        s.cueList[cue].wavRow = takeWavRow(s);
+        s.wavEvents(1, s.cueList[cue].wavRow).title = QStringLiteral("a.wav");
+    }
+    s.serialEvents.push_back(SerialEventGroup{{1}, {QStringLiteral("GO")}, {true}, {true}, {QString()}, {QStringLiteral("GO")}});
+    s.trigList1.push_back(TrigListEntry{QStringLiteral("GO"), -3, false, 0, 0, false, false, 0});
+    std::vector<std::size_t> blocks;
+    const QByteArray cues = encodeShowFile(s, makeShowHeader(s), &blocks);
+    QByteArray older = cues.left(static_cast<qsizetype>(blocks[29]));
+    older[0] = static_cast<char>(1265 & 0xFF);
+    older[1] = static_cast<char>(1265 >> 8);
+    const QDir dir(folder);
+    return writeSeed(dir.filePath("empty.zel"), empty) && writeSeed(dir.filePath("cues.zel"), cues) &&
+           writeSeed(dir.filePath("cues-1265.zel"), older);
+}
+
