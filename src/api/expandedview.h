@@ -18,7 +18,6 @@ public:
     // The same for a given cue (the one an editor began with; the one a
     // deferred refresh recorded).
     virtual void editMIDIExp(int16_t cue) = 0;
-    virtual void editSpecifiedCue(int16_t cue) = 0;
     // After the selected cue gained one event row (addexpanded) or lost one
     // (delexpanded), and after a given cue lost its trigger row
     // (removeExItem): the rows from that cue to the end are filled again.

@@ -2,7 +2,6 @@
 
 #include "audio/engine/register.h"
 #include "audio/mixing/register.h"
-#include "audio/outputs/register.h"
 #include "cues/register.h"
 #include "cues/expanded/register.h"
 #include "midi/register.h"
@@ -17,7 +16,6 @@ void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
     registerAudioMixing(reg);
-    registerAudioOutputs(reg);
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);

@@ -165,15 +165,15 @@ public:
     void snapshotSetupFade(int16_t, int16_t) override {}
     void snapshotRestore(int16_t) override {}
     void resetOtherPlayers(int16_t) override {}
+    void stopfile(int16_t) override {}
+    float playPosBytes(int16_t) override { return 0; }
+    void inspectWave() override {}
 };
 
 class SnapshotPlaceholder final : public PlaceholderWindow, public Isnapshot {
 public:
     SnapshotPlaceholder() : PlaceholderWindow(WindowId::snapshot) {}
     void takeSnapShot() override {}
-    void stopfile(int16_t) override {}
-    float playPosBytes(int16_t) override { return 0; }
-    void inspectWave() override {}
 };
 
 class WaveDisplayPlaceholder final : public PlaceholderWindow, public IwaveDisplay {
@@ -199,7 +199,6 @@ public:
     void addExpandedRows() override {}
     void editexpanded() override {}
     void editMIDIExp(int16_t) override {}
-    void editSpecifiedCue(int16_t) override {}
     void addexpanded() override {}
     void delexpanded() override {}
     void removeExItem(int16_t) override {}

@@ -14,7 +14,6 @@ public:
     void addexpanded() override { record("addexpanded"); }
     void delexpanded() override { record("delexpanded"); }
     void removeExItem(int16_t cue) override { record(QStringLiteral("removeExItem(%1)").arg(cue)); }
-    void editSpecifiedCue(int16_t cue) override { record(QStringLiteral("editSpecifiedCue(%1)").arg(cue)); }
 };
 
 template <>

@@ -1,8 +1,11 @@
 #include "audio/mixing/register.h"
 
+#include "audio/mixing/bussremapview.h"
 #include "audio/mixing/dsmixerview.h"
 #include "audio/mixing/mixer.h"
 #include "audio/mixing/systemlevelview.h"
+#include "audio/mixing/tonegeneratorview.h"
+#include "audio/mixing/wavemapperview.h"
 #include "audio/mixing/waveviewer.h"
 #include "core/windowregistry.h"
 
@@ -16,6 +19,9 @@ void registerAudioMixing(WindowRegistry& reg) {
     });
     reg.setFactory(WindowId::systemLevel, [] { return std::make_unique<systemLevel>(); });
     reg.setFactory(WindowId::waveDisplay, [] { return std::make_unique<waveDisplay>(); });
+    reg.setFactory(WindowId::bussRemap, [] { return std::make_unique<bussRemap>(); });
+    reg.setFactory(WindowId::waveMapper, [] { return std::make_unique<waveMapper>(); });
+    reg.setFactory(WindowId::toneGenerator, [] { return std::make_unique<toneGenerator>(); });
 }
 
 }  // namespace zel

@@ -1,4 +1,4 @@
-#include "audio/outputs/tone.h"
+#include "audio/mixing/tone.h"
 
 #include "api/dsplayer.h"
 #include "audio/engine/busses.h"

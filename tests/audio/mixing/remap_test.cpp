@@ -2,8 +2,8 @@
 // offline sound system (Desk Left, Desk Right, Booth).
 
 #include "audio/engine/enginetest.h"
-#include "audio/outputs/bussremapview.h"
-#include "audio/outputs/remapper.h"
+#include "audio/mixing/bussremapview.h"
+#include "audio/mixing/remapper.h"
 #include "core/fileoperations.h"
 #include "core/showformat.h"
 #include "fakes/all.h"

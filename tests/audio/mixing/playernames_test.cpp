@@ -1,8 +1,8 @@
 // The WavPlayer Name Setup window: the key filter, the checks, storing and
 // the refresh of the windows that show the names.
 
-#include "audio/outputs/playernames.h"
-#include "audio/outputs/wavemapperview.h"
+#include "audio/mixing/playernames.h"
+#include "audio/mixing/wavemapperview.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "support/qstringprint.h"

@@ -2,7 +2,7 @@
 // The WavPlayer Name Setup window: sixteen name boxes and the choice between
 // numbered and named players. Every other window is frozen while it is open.
 
-#include "audio/outputs/playernames.h"
+#include "audio/mixing/playernames.h"
 #include "core/toolwindow.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "audio/outputs/bussremapview.h"
+#include "audio/mixing/bussremapview.h"
 
 #include "core/attempt.h"
 #include "core/fittext.h"

@@ -2,8 +2,8 @@
 // what is heard on which device, and the window's states.
 
 #include "audio/engine/enginetest.h"
-#include "audio/outputs/tone.h"
-#include "audio/outputs/tonegeneratorview.h"
+#include "audio/mixing/tone.h"
+#include "audio/mixing/tonegeneratorview.h"
 #include "core/show.h"
 #include "support/qstringprint.h"
 #include "fakes/all.h"

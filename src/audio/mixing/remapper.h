@@ -2,7 +2,7 @@
 // The Device & Buss Remapper's operations without its widgets: preparing the
 // lists for the show just read, mapping, unmapping, renaming and Done!.
 
-#include "audio/outputs/remap.h"
+#include "audio/mixing/remap.h"
 
 namespace zel {
 

@@ -1,4 +1,4 @@
-#include "audio/outputs/tonegeneratorview.h"
+#include "audio/mixing/tonegeneratorview.h"
 
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"

@@ -4,7 +4,7 @@
 // the window.
 
 #include "api/tonegenerator.h"
-#include "audio/outputs/tone.h"
+#include "audio/mixing/tone.h"
 #include "core/toolwindow.h"
 
 #include <array>

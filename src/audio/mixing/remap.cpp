@@ -1,4 +1,4 @@
-#include "audio/outputs/remap.h"
+#include "audio/mixing/remap.h"
 
 #include "audio/engine/busses.h"
 #include "core/attempt.h"

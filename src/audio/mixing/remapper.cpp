@@ -1,4 +1,4 @@
-#include "audio/outputs/remapper.h"
+#include "audio/mixing/remapper.h"
 
 #include "api/soundengine.h"
 #include "core/attempt.h"

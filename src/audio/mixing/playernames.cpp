@@ -1,4 +1,4 @@
-#include "audio/outputs/playernames.h"
+#include "audio/mixing/playernames.h"
 
 #include "api/clist.h"
 #include "api/dslist.h"

@@ -1,4 +1,4 @@
-#include "audio/outputs/wavemapperview.h"
+#include "audio/mixing/wavemapperview.h"
 
 #include "core/attempt.h"
 #include "core/declarations.h"

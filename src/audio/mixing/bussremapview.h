@@ -4,7 +4,7 @@
 // Done! below. It cannot be closed until Done! has accepted a mapping.
 
 #include "api/bussremap.h"
-#include "audio/outputs/remapper.h"
+#include "audio/mixing/remapper.h"
 #include "core/toolwindow.h"
 
 class QLabel;
