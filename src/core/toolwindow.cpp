@@ -6,7 +6,9 @@
 #include "core/windowregistry.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zel {
 
@@ -22,6 +24,17 @@ void centreOnMainWindow(QWidget& w) {
     if (!main) return;
     const QRect inner = main->geometry();
     w.move(main->x() + inner.width() / 2 - w.width() / 2, main->y() + inner.height() / 2 - w.height() / 2);
+}
+
+void centreChild(ToolWindow& w) {
+    auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget());
+    if (!frame || !frame->parentWidget()) {
+        centreOnMainWindow(w);
+        return;
+    }
+    frame->adjustSize();
+    const QWidget* area = frame->parentWidget();
+    frame->move(std::max(0, (area->width() - frame->width()) / 2), std::max(0, (area->height() - frame->height()) / 2));
 }
 
 void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem) {

@@ -39,6 +39,9 @@ private:
 // the main window's left + half its inner width - half the window's width;
 // the top likewise); nothing when no main window is loaded.
 void centreOnMainWindow(QWidget& w);
+// Child windows that edit like dialogs: centres the window's frame in the
+// main window's work area; a window outside it on the main window.
+void centreChild(ToolWindow& w);
 // Hides the dialog, clears its shown flag and unloads it once the running
 // event is over. Queued on the dialog itself: once it is gone, a dialog of
 // the same id opened after it is not unloaded by its stale request.

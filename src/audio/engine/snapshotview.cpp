@@ -154,8 +154,15 @@ SnapshotList::SnapshotList() : ToolWindow(WindowId::snapshot) {
 
 void SnapshotList::onLoad() {
     attempt([] { declarations::disableAllWindows(); });
-    startatcentre();
     fillSnapList();
+}
+
+void SnapshotList::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    // Its frame in the work area exists only once it is shown.
+    if (placed_) return;
+    placed_ = true;
+    startatcentre();
 }
 
 void SnapshotList::onUnload() {
@@ -163,7 +170,7 @@ void SnapshotList::onUnload() {
 }
 
 void SnapshotList::startatcentre() {
-    attempt([this] { centreOnMainWindow(*this); });
+    attempt([this] { centreChild(*this); });
 }
 
 void SnapshotList::close() {

@@ -48,11 +48,15 @@ public:
     QCheckBox* includeData = nullptr;
     QCheckBox* resetPlayers = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The selected saved slot, 0 when none.
     int16_t selectedSlot() const;
     void close();
     bool filling_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace zel
