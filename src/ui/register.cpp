@@ -17,6 +17,8 @@
 #include "ui/about.h"
 #include "ui/gotocue.h"
 #include "ui/notepad.h"
+#include "ui/oplog.h"
+#include "ui/oplogview.h"
 #include "ui/splash.h"
 #include "ui/transport.h"
 #include "ui/startup.h"
@@ -203,6 +205,13 @@ void followSoundEngine(Zel& z) {
                      });
 }
 
+// Tools > Operations Log opens the log over the frozen main window.
+void wireOperationsLog(Zel& z) {
+    QAction* a = z.action(Cmd::mnuOpLog);
+    z.setItemAvailable(a, true);
+    QObject::connect(a, &QAction::triggered, &z, [] { attempt(openOperationsLog); });
+}
+
 }  // namespace
 
 void registerUi(WindowRegistry& reg) {
@@ -213,6 +222,7 @@ void registerUi(WindowRegistry& reg) {
         wireCueCommands(*z);
         wireOverviewMenus(*z);
         followSoundEngine(*z);
+        wireOperationsLog(*z);
         return z;
     });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
@@ -221,6 +231,12 @@ void registerUi(WindowRegistry& reg) {
     reg.setFactory(WindowId::gotocue, [] { return std::make_unique<gotocue>(); });
     reg.setFactory(WindowId::transport, [] { return std::make_unique<transport>(); });
     reg.setFactory(WindowId::goButton, [] { return std::make_unique<goButton>(); });
+    // The log's lines live in its engine, so logging never needs the window.
+    reg.setComponent(WindowId::operationsLog, [] { return std::make_shared<OperationsLog>(); });
+    reg.setFactory(WindowId::operationsLog, [] {
+        return std::make_unique<operationsLogWindow>(
+            dynamic_cast<OperationsLog*>(registry().component(WindowId::operationsLog)));
+    });
     addProcessReset("ui.startup", Startup::resetStartState);
 }
 
