@@ -16,6 +16,7 @@
 #include "cues/cuerows.h"
 #include "ui/about.h"
 #include "ui/gotocue.h"
+#include "ui/hotcues.h"
 #include "ui/notepad.h"
 #include "ui/oplog.h"
 #include "ui/oplogview.h"
@@ -231,6 +232,7 @@ void registerUi(WindowRegistry& reg) {
     reg.setFactory(WindowId::gotocue, [] { return std::make_unique<gotocue>(); });
     reg.setFactory(WindowId::transport, [] { return std::make_unique<transport>(); });
     reg.setFactory(WindowId::goButton, [] { return std::make_unique<goButton>(); });
+    reg.setComponent(WindowId::hotscene, [] { return std::make_shared<HotCues>(); });
     // The log's lines live in its engine, so logging never needs the window.
     reg.setComponent(WindowId::operationsLog, [] { return std::make_shared<OperationsLog>(); });
     reg.setFactory(WindowId::operationsLog, [] {
