@@ -3,7 +3,12 @@
 #include "core/positions.h"
 #include "core/show.h"
 #include "cues/operatortest.h"
+#include "core/twips.h"
 #include "ui/hotcues.h"
+#include "ui/hotsceneview.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 using namespace zel;
 using zel::test::OperatorTest;
@@ -135,6 +140,29 @@ TEST_F(HotCuesTest, PagesStopAtBothEndsAndClearingOrDeletingUnassigns) {
     show().currentHotButton = 18;
     hot().clearAssign();
     EXPECT_TRUE(button(4, 18).cue.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotCuesTest, TheWindowLaysOutItsButtonsAndShowsThePageAShortcutFired) {
+    show().hotPages[1] = "Act One";
+    show().hotPages[3] = "Act Three";
+    assign(3, 6, 2, "K");
+    auto* w = dynamic_cast<hotscene*>(reg().window(WindowId::hotscene));
+    ASSERT_NE(w, nullptr);
+    w->resize(px(6360), px(5520));
+    EXPECT_EQ(show().hotLayout.buttonWidth, 1575);
+    EXPECT_EQ(show().hotLayout.buttonHeight, 975);
+    EXPECT_EQ(w->Command1[5]->geometry(), QRect(px(1560), px(960), px(1575), px(975)));
+    EXPECT_EQ(w->windowTitle(), "Hot Cues - Act One");
+
+    press(Qt::Key_K);  // in the cue list
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    EXPECT_EQ(w->windowTitle(), "Hot Cues - Act Three");
+    EXPECT_EQ(w->panel1->text(), "Page: 3");
+    EXPECT_EQ(w->Command1[6]->text(), "Cue slot 2");
 }
 
 }  // namespace
