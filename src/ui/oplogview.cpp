@@ -25,6 +25,17 @@ namespace {
 constexpr int kWidth = 8925;
 constexpr int kHeight = 8070;
 constexpr int kBoxTop = 600;
+
+// A dialog between beginMsgBox and endMsgBox; endMsgBox runs even when it fails.
+template <class F>
+auto underMsgBox(F&& dialog) {
+    declarations::beginMsgBox();
+    struct End {
+        ~End() { attempt(declarations::endMsgBox); }
+    } end;
+    return dialog();
+}
+
 }  // namespace
 
 QPrinter& programPrinter() {
@@ -86,16 +97,7 @@ void operationsLogWindow::printLog_Click() {
     int last = -1;
     const bool selection = selectedLines(first, last);
     printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
-    declarations::beginMsgBox();
-    bool accepted = false;
-    try {
-        accepted = platform().prompter().printDialog(printer);
-    } catch (...) {
-        declarations::endMsgBox();
-        throw;
-    }
-    declarations::endMsgBox();
-    if (!accepted) return;
+    if (!underMsgBox([&] { return platform().prompter().printDialog(printer); })) return;
     if (printer.printRange() != QPrinter::Selection || !selection) {
         first = 0;
         last = -1;
@@ -115,15 +117,7 @@ void operationsLogWindow::saveLog_Click() {
     request.title = QStringLiteral("Save Operations Log");
     request.filter = QStringLiteral("Text Files (*.txt)");
     request.confirmOverwrite = false;
-    declarations::beginMsgBox();
-    std::optional<QString> chosen;
-    try {
-        chosen = platform().prompter().saveFile(request);
-    } catch (...) {
-        declarations::endMsgBox();
-        throw;
-    }
-    declarations::endMsgBox();
+    const std::optional<QString> chosen = underMsgBox([&] { return platform().prompter().saveFile(request); });
     if (!chosen || chosen->isEmpty()) return;
     if (QFileInfo::exists(*chosen) &&
         declarations::msgBox(QStringLiteral("File exists! Do you wish to overwrite?"), MsgIcon::Question,
