@@ -16,7 +16,11 @@
 #include "cues/cuerows.h"
 #include "ui/about.h"
 #include "ui/gotocue.h"
+#include "ui/hotcues.h"
+#include "ui/hotsceneview.h"
 #include "ui/notepad.h"
+#include "ui/oplog.h"
+#include "ui/oplogview.h"
 #include "ui/splash.h"
 #include "ui/transport.h"
 #include "ui/startup.h"
@@ -203,6 +207,29 @@ void followSoundEngine(Zel& z) {
                      });
 }
 
+// Tools > Operations Log opens the log over the frozen main window.
+void wireOperationsLog(Zel& z) {
+    QAction* a = z.action(Cmd::mnuOpLog);
+    z.setItemAvailable(a, true);
+    QObject::connect(a, &QAction::triggered, &z, [] { attempt(openOperationsLog); });
+}
+
+// The "Hot Scenes" pop-up menu's commands on the selected button and the page.
+void wireHotCuesMenu(Zel& z) {
+    auto wire = [&z](Cmd cmd, void (HotCues::*op)()) {
+        QAction* a = z.action(cmd);
+        z.setItemAvailable(a, true);
+        QObject::connect(a, &QAction::triggered, &z, [op] {
+            attempt([op] {
+                if (auto* hot = dynamic_cast<HotCues*>(registry().component(WindowId::hotscene))) (hot->*op)();
+            });
+        });
+    };
+    wire(Cmd::mnuHotClear, &HotCues::clearAssign);
+    wire(Cmd::mnuPageUp, &HotCues::pageup);
+    wire(Cmd::mnuPageDown, &HotCues::pagedown);
+}
+
 }  // namespace
 
 void registerUi(WindowRegistry& reg) {
@@ -213,6 +240,8 @@ void registerUi(WindowRegistry& reg) {
         wireCueCommands(*z);
         wireOverviewMenus(*z);
         followSoundEngine(*z);
+        wireOperationsLog(*z);
+        wireHotCuesMenu(*z);
         return z;
     });
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
@@ -221,6 +250,16 @@ void registerUi(WindowRegistry& reg) {
     reg.setFactory(WindowId::gotocue, [] { return std::make_unique<gotocue>(); });
     reg.setFactory(WindowId::transport, [] { return std::make_unique<transport>(); });
     reg.setFactory(WindowId::goButton, [] { return std::make_unique<goButton>(); });
+    reg.setComponent(WindowId::hotscene, [] { return std::make_shared<HotCues>(); });
+    reg.setFactory(WindowId::hotscene, [] {
+        return std::make_unique<hotscene>(dynamic_cast<HotCues*>(registry().component(WindowId::hotscene)));
+    });
+    // The log's lines live in its engine, so logging never needs the window.
+    reg.setComponent(WindowId::operationsLog, [] { return std::make_shared<OperationsLog>(); });
+    reg.setFactory(WindowId::operationsLog, [] {
+        return std::make_unique<operationsLogWindow>(
+            dynamic_cast<OperationsLog*>(registry().component(WindowId::operationsLog)));
+    });
     addProcessReset("ui.startup", Startup::resetStartState);
 }
 

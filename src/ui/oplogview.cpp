@@ -1,0 +1,152 @@
+#include "ui/oplogview.h"
+
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/processvalues.h"
+#include "core/show.h"
+#include "core/twips.h"
+#include "core/windowregistry.h"
+#include "platform/platform.h"
+#include "platform/prompter.h"
+#include "platform/printing/printsink.h"
+#include "ui/oplog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextBlock>
+
+namespace zel {
+
+namespace {
+constexpr int kWidth = 8925;
+constexpr int kHeight = 8070;
+constexpr int kBoxTop = 600;
+
+// A dialog between beginMsgBox and endMsgBox; endMsgBox runs even when it fails.
+template <class F>
+auto underMsgBox(F&& dialog) {
+    declarations::beginMsgBox();
+    struct End {
+        ~End() { attempt(declarations::endMsgBox); }
+    } end;
+    return dialog();
+}
+
+}  // namespace
+
+QPrinter& programPrinter() {
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+operationsLogWindow::operationsLogWindow(OperationsLog* engine) : ToolWindow(WindowId::operationsLog), engine_(engine) {
+    setWindowTitle(QStringLiteral("Operations Log"));
+    Check1 = named(new QCheckBox(QStringLiteral("Log Show Operations using System Clock Time"), this), "Check1");
+    clearLog = named(new QPushButton(QStringLiteral("Clear Log"), this), "clearLog");
+    printLog = named(new QPushButton(QStringLiteral("Print..."), this), "printLog");
+    saveLog = named(new QPushButton(QStringLiteral("Save Log..."), this), "saveLog");
+    opLog = named(new QPlainTextEdit(this), "opLog");
+    opLog->setReadOnly(true);
+    place(Check1, 120, 120, 4200, 375);
+    place(clearLog, 4440, 120, 1335, 375);
+    place(printLog, 5880, 120, 1335, 375);
+    place(saveLog, 7320, 120, 1335, 375);
+    setFixedSize(px(kWidth), px(kHeight));
+    opLog->setGeometry(0, px(kBoxTop), width(), height() - px(kBoxTop));
+    setWindowModality(Qt::ApplicationModal);
+
+    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
+    connect(clearLog, &QPushButton::clicked, this, [this] { attempt([this] { clearLog_Click(); }); });
+    connect(printLog, &QPushButton::clicked, this, [this] { attempt([this] { printLog_Click(); }); });
+    connect(saveLog, &QPushButton::clicked, this, [this] { attempt([this] { saveLog_Click(); }); });
+    connect(engine_, &OperationsLog::appended, this, [this](const QString& line) { opLog->appendPlainText(line); });
+    connect(engine_, &OperationsLog::cleared, this, [this] { opLog->clear(); });
+}
+
+void operationsLogWindow::onLoad() {
+    Check1->setChecked(processValues().opLogOn);
+    refill();
+    attempt([this] { centreOnMainWindow(*this); });
+}
+
+void operationsLogWindow::refill() {
+    opLog->clear();
+    for (const QString& line : engine_->entries()) opLog->appendPlainText(line);
+}
+
+void operationsLogWindow::Check1_Click() { processValues().opLogOn = Check1->isChecked(); }
+
+void operationsLogWindow::clearLog_Click() { engine_->clear(); }
+
+bool operationsLogWindow::selectedLines(int& first, int& last) const {
+    const QTextCursor c = opLog->textCursor();
+    if (!c.hasSelection()) return false;
+    const QTextDocument* doc = opLog->document();
+    first = doc->findBlock(c.selectionStart()).blockNumber();
+    last = doc->findBlock(c.selectionEnd()).blockNumber();
+    return true;
+}
+
+void operationsLogWindow::printLog_Click() {
+    QPrinter& printer = programPrinter();
+    int first = 0;
+    int last = -1;
+    const bool selection = selectedLines(first, last);
+    printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
+    if (!underMsgBox([&] { return platform().prompter().printDialog(printer); })) return;
+    if (printer.printRange() != QPrinter::Selection || !selection) {
+        first = 0;
+        last = -1;
+    }
+    PrinterSink sink(printer);
+    try {
+        engine_->print(sink, zel::show().showPath, first, last);
+    } catch (const PrintError& e) {
+        // The job is dropped; the operator sees that nothing came out.
+        sink.abort();
+        writeLog("oplog", LogLevel::Warning, QStringLiteral("printing failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void operationsLogWindow::saveLog_Click() {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save Operations Log");
+    request.filter = QStringLiteral("Text Files (*.txt)");
+    request.confirmOverwrite = false;
+    const std::optional<QString> chosen = underMsgBox([&] { return platform().prompter().saveFile(request); });
+    if (!chosen || chosen->isEmpty()) return;
+    if (QFileInfo::exists(*chosen) &&
+        declarations::msgBox(QStringLiteral("File exists! Do you wish to overwrite?"), MsgIcon::Question,
+                             MsgButtons::YesNo, QStringLiteral("Overwite?")) != MsgAnswer::Yes)
+        return;
+    if (!engine_->writeLogFile(*chosen, zel::show().showPath))
+        declarations::msgBox(QStringLiteral("Unable to save Operations Log: File may inaccessible!"), MsgIcon::Critical,
+                             MsgButtons::OK, QStringLiteral("Save Error!"));
+}
+
+void operationsLogWindow::closeEvent(QCloseEvent* event) {
+    attempt([] { declarations::enableAllWindows(); });
+    if (registry().appClosing) {
+        event->accept();
+        return;
+    }
+    attempt([] { registry().hideWindow(WindowId::operationsLog); });
+    registry().setWindowShown(WindowId::operationsLog, false);
+    event->ignore();
+}
+
+void openOperationsLog() {
+    declarations::disableAllWindows();
+    try {
+        registry().showWindow(WindowId::operationsLog);
+    } catch (...) {
+        declarations::enableAllWindows();
+        throw;
+    }
+}
+
+}  // namespace zel
