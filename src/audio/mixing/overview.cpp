@@ -1,9 +1,13 @@
 #include "audio/mixing/overview.h"
 
+#include "api/dsplayer.h"
+#include "api/expandedview.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
 #include "audio/mixing/mixer.h"
 #include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/win.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -198,6 +202,85 @@ void OverviewModel::plainLook() {
         set(bar(i).background, kWhite);
         set(bar(i).textOverBack, kBlack);
     }
+}
+
+bool OverviewDrag::press(bool shift, bool ctrl, bool alt) {
+    const int n = OverviewModel::playersShown();
+    for (int p = 1; p <= n; ++p)
+        if (wavePlayers().playerActive.at(static_cast<std::size_t>(p))) return armed;
+    armed = true;
+    if (shift && !ctrl && !alt) copyMode = true;
+    return armed;
+}
+
+void OverviewDrag::start(int selectedRow) {
+    dragSource = static_cast<int16_t>(selectedRow);
+    dragActive = true;
+}
+
+OverviewDrag::Result OverviewDrag::drop(int target) {
+    if (!dragActive) return Result::Refused;
+    try {
+        return movedsdata(target);
+    } catch (const std::exception&) {
+        declarations::showError("dslist movedsdata", "Unable to move data correctly");
+        return Result::Refused;
+    }
+}
+
+OverviewDrag::Result OverviewDrag::movedsdata(int target) {
+    const int16_t cue = cuePositions().selectedCue;
+    const int16_t row = cueAt(cue).wavRow;
+    const int source = dragSource;
+    if (isEmptyWavEvent(wavEvents(source, row))) return Result::Refused;
+    if (target < 1 || target == source) return Result::Refused;
+    const bool occupied = !isEmptyWavEvent(wavEvents(target, row));
+    if (occupied) {
+        const MsgAnswer a = declarations::msgBox(QStringLiteral("Player already contains data. Overwrite?"),
+                                                 MsgIcon::Question, MsgButtons::YesNo,
+                                                 QStringLiteral("Zel Wave Playback"));
+        if (a != MsgAnswer::Yes) return Result::Refused;
+        // A GO while the question was open moved the selection: the row
+        // read before it no longer belongs to the selected cue.
+        if (cuePositions().selectedCue != cue) return Result::Refused;
+    }
+    WavEvent& from = wavEvents(source, row);
+    wavEvents(target, row) = from;
+    const bool copy = copyMode;
+    if (!copy) {
+        from.action = kWavPlay;
+        from.title.clear();
+        from.path.clear();
+        from.fadeTime = 0;
+        from.lengthSecs = from.lengthMins = 0;
+        from.loop = false;
+        from.pan = from.level = from.output = 0;
+        from.autoFollow = false;
+        from.multiSync = false;
+    }
+    dragActive = false;
+    attempt([&] { win<IDSplayer>().dslistselect(static_cast<int16_t>(target)); });
+    attempt([] { win<IDSplayer>().updatedsplayer(); });
+    if (settings().expandedView) {
+        // The cue's event rows follow its count of events: a copy onto an
+        // empty player adds one, a move onto an occupied one loses one.
+        attempt([&] {
+            IExpandedView& ex = win<IExpandedView>();
+            if (copy == occupied) ex.editexpanded();
+            else if (copy) ex.addexpanded();
+            else ex.delexpanded();
+        });
+    }
+    copyMode = false;
+    return copy ? Result::Copied : Result::Moved;
+}
+
+void OverviewDrag::complete(int selectedRow) {
+    if (!dragActive) return;
+    armed = false;
+    dragActive = false;
+    copyMode = false;
+    if (selectedRow > 0) attempt([&] { win<IDSplayer>().dslistselect(static_cast<int16_t>(selectedRow)); });
 }
 
 }  // namespace zel

@@ -138,4 +138,38 @@ private:
     }
 };
 
+// Dragging one player's row onto another moves (or, with Shift alone held
+// at the press, copies) that player's event of the selected cue. The view
+// feeds it the list's events; nothing here knows of Qt's drag types.
+//
+// idle -> armed (a press while no shown player holds a buffer) -> dragging
+// (dragActive, dragSource) -> done (moved or copied: still armed) or
+// refused (complete(): disarmed, flags cleared).
+class OverviewDrag {
+public:
+    enum class Result { Refused, Moved, Copied };
+
+    // A press with any button but the right one. True when the list is
+    // armed afterwards (an earlier arming stays while a player is active).
+    bool press(bool shift, bool ctrl, bool alt);
+    void release() { copyMode = false; }
+    // A drag left the list from its selected row.
+    void start(int selectedRow);
+    // Whether the list takes a drop: only a drag that started in it.
+    bool acceptsDrop() const { return dragActive; }
+    // Moves or copies the source's event to player `target` (0: below the
+    // rows); the WavPlayer window then shows the target.
+    Result drop(int target);
+    // Every drag that started here ends here. selectedRow 0: none.
+    void complete(int selectedRow);
+
+    bool armed = false;
+    bool copyMode = false;
+    bool dragActive = false;
+    int16_t dragSource = 0;
+
+private:
+    Result movedsdata(int target);
+};
+
 }  // namespace zel

@@ -11,7 +11,11 @@
 #include "core/windowregistry.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,6 +40,9 @@ MainWindowBase& mainWindow() {
     if (!main) throw std::runtime_error("no main window for the overview's pop-up menu");
     return *main;
 }
+
+// Rows dragged inside the list carry this type; drops of anything else are refused.
+const QString kRowMime = QStringLiteral("application/x-zel-overview-row");
 
 bool playerActive(int p) { return wavePlayers().playerActive.at(static_cast<std::size_t>(p)); }
 
@@ -111,6 +118,7 @@ dslist::dslist() : ToolWindow(WindowId::dslist) {
     dslv->header()->setMinimumSectionSize(1);
     dslv->installEventFilter(this);
     dslv->viewport()->installEventFilter(this);
+    dslv->viewport()->setAcceptDrops(true);
     for (int i = 0; i < overview::kBars; ++i) {
         auto* b = new CaptionBar(dslv->viewport());
         b->setObjectName(QStringLiteral("pb%1").arg(i));
@@ -325,11 +333,68 @@ bool dslist::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == dslv->viewport() && dragEvent(event)) return true;
     if (watched == dslv && event->type() == QEvent::FocusOut) {
         model_.plainLook();
         render();
     }
     return ToolWindow::eventFilter(watched, event);
+}
+
+bool dslist::dragEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const auto mods = e->modifiers();
+            drag_.press(mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier);
+            pressAt_ = e->position().toPoint();
+            return false;
+        }
+        case QEvent::MouseButtonRelease: drag_.release(); return false;
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (!drag_.armed || !(e->buttons() & Qt::LeftButton)) return false;
+            if ((e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+            drag_.start(selectedRow());
+            auto* mime = new QMimeData;
+            mime->setData(kRowMime, QByteArray::number(drag_.dragSource));
+            auto* d = new QDrag(dslv);
+            d->setMimeData(mime);
+            d->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+            drag_.complete(selectedRow());
+            drag_.release();
+            updatedslist();
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (e->mimeData()->hasFormat(kRowMime) && drag_.acceptsDrop()) e->acceptProposedAction();
+            else e->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (!e->mimeData()->hasFormat(kRowMime) || !drag_.acceptsDrop()) {
+                e->ignore();
+                return true;
+            }
+            int target = 0;
+            try {
+                QTreeWidgetItem* item = dslv->itemAt(e->position().toPoint());
+                if (item) dslv->setCurrentItem(item);
+                else dslv->setCurrentItem(nullptr);
+                target = item ? dslv->indexOfTopLevelItem(item) + 1 : 0;
+            } catch (const std::exception&) {
+                declarations::showError("WavPLayer List View", "Unable to drop object");
+                return true;
+            }
+            drag_.drop(target);
+            e->acceptProposedAction();
+            return true;
+        }
+        default: return false;
+    }
 }
 
 void dslist::menuStop() { win<IDSplayer>().stopS_Click(); }

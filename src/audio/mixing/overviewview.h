@@ -64,6 +64,7 @@ public:
     void rightClick(const QPoint& viewportPos);
 
     OverviewModel& model() { return model_; }
+    OverviewDrag& drag() { return drag_; }
     CaptionBar* bar(int player) { return pb_.at(static_cast<std::size_t>(player - 1)); }
 
     QTreeWidget* dslv = nullptr;
@@ -81,7 +82,12 @@ private:
     void render();
     int selectedRow() const;
 
+    // The list's own drags of a row onto another.
+    bool dragEvent(QEvent* event);
+
     OverviewModel model_;
+    OverviewDrag drag_;
+    QPoint pressAt_;
     std::array<CaptionBar*, overview::kBars> pb_{};
     bool resizing_ = false;
     uint64_t rendered_ = ~uint64_t(0);

@@ -9,6 +9,7 @@
 #include "cues/showbuilder.h"
 #include "core/twips.h"
 #include "fakes/dsplayer.h"
+#include "fakes/expandedview.h"
 #include "support/qstringprint.h"
 #include "support/zeltest.h"
 #include "ui/zel.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace zel::test {
@@ -174,6 +176,116 @@ TEST_F(OverviewViewTest, ClosingClearsTheShownFlagAndTheTick) {
     EXPECT_FALSE(reg().windowShown(WindowId::dslist));
     EXPECT_FALSE(reg().windowLoaded(WindowId::dslist));
     EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isChecked());
+}
+
+TEST_F(OverviewViewTest, DraggingARowMovesOrCopiesThePlayersEventOfTheSelectedCue) {
+    fakes.use<IExpandedView>();
+    settings().expandedView = true;
+    struct Case {
+        const char* name;
+        bool shift, ctrl;
+        int source, target;
+        bool targetHasStop;
+        MsgAnswer answer;  // to the overwrite question, when asked
+        OverviewDrag::Result result;
+        QStringList hooks;  // the WavPlayer and expanded view calls
+    };
+    const QStringList shows5{"DSplayer.dslistselect(5)", "DSplayer.updatedsplayer"};
+    const Case cases[] = {
+        {"move", false, false, 3, 5, false, MsgAnswer::Yes, OverviewDrag::Result::Moved,
+         shows5 + QStringList{"clist.editexpanded"}},
+        {"Shift copies", true, false, 3, 5, false, MsgAnswer::Yes, OverviewDrag::Result::Copied,
+         shows5 + QStringList{"clist.addexpanded"}},
+        {"Shift+Ctrl moves", true, true, 3, 5, false, MsgAnswer::Yes, OverviewDrag::Result::Moved,
+         shows5 + QStringList{"clist.editexpanded"}},
+        {"overwrite Yes, move", false, false, 3, 5, true, MsgAnswer::Yes, OverviewDrag::Result::Moved,
+         shows5 + QStringList{"clist.delexpanded"}},
+        {"overwrite Yes, copy", true, false, 3, 5, true, MsgAnswer::Yes, OverviewDrag::Result::Copied,
+         shows5 + QStringList{"clist.editexpanded"}},
+        {"overwrite No", false, false, 3, 5, true, MsgAnswer::No, OverviewDrag::Result::Refused, {}},
+        {"empty source", false, false, 4, 5, false, MsgAnswer::Yes, OverviewDrag::Result::Refused, {}},
+        {"same row", false, false, 3, 3, false, MsgAnswer::Yes, OverviewDrag::Result::Refused, {}},
+        {"below the rows", false, false, 3, 0, false, MsgAnswer::Yes, OverviewDrag::Result::Refused, {}},
+    };
+    for (const Case& c : cases) {
+        for (int p = 1; p <= 16; ++p) event(p) = WavEvent{};
+        event(3).title = "a.wav";
+        event(3).path = "/show/a.wav";
+        event(3).level = 12;
+        event(3).startPoint = 4000;
+        event(3).matrix = 2;
+        if (c.targetHasStop) event(5).action = kWavStop;
+        const WavEvent source = event(c.source), target = event(5);
+        prompter().clear();
+        prompter().msgAnswers.push_back(c.answer);
+        calls().clear();
+
+        OverviewDrag d;
+        EXPECT_TRUE(d.press(c.shift, c.ctrl, false)) << c.name;
+        d.start(c.source);
+        const auto result = d.drop(c.target);
+        d.complete(c.target);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(prompter().boxes().size(), c.targetHasStop ? 1u : 0u) << c.name;
+        const QStringList hooks = calls().filter(QRegularExpression("^(DSplayer|clist)\\."));
+        if (result == OverviewDrag::Result::Refused) {
+            EXPECT_EQ(event(c.source), source) << c.name;
+            EXPECT_EQ(event(5), target) << c.name;
+            EXPECT_FALSE(d.armed) << c.name;  // disarmed until the next press
+            continue;
+        }
+        EXPECT_EQ(hooks, c.hooks) << c.name;
+        EXPECT_EQ(event(5), source) << c.name;  // the whole record
+        EXPECT_TRUE(d.armed) << c.name;
+        if (result == OverviewDrag::Result::Copied) {
+            EXPECT_EQ(event(3), source) << c.name;
+        } else {
+            EXPECT_TRUE(isEmptyWavEvent(event(3))) << c.name;
+            EXPECT_EQ(event(3).path, "") << c.name;
+            EXPECT_EQ(event(3).startPoint, 4000) << c.name;  // kept by a cleared event
+            EXPECT_EQ(event(3).matrix, 2) << c.name;
+        }
+    }
+}
+
+TEST_F(OverviewViewTest, DragArmsOnlyWhileEveryShownPlayerIsIdleAndRefusesForeignDrags) {
+    event(3).title = "a.wav";
+    OverviewDrag d;
+    EXPECT_FALSE(d.acceptsDrop());  // a drag from elsewhere
+    EXPECT_EQ(d.drop(5), OverviewDrag::Result::Refused);
+    playing(7, "x.wav");
+    EXPECT_FALSE(d.press(false, false, false));
+    wavePlayers().playerActive[7] = false;
+    EXPECT_TRUE(d.press(true, false, false));
+    EXPECT_TRUE(d.copyMode);
+    d.release();
+    EXPECT_FALSE(d.copyMode);
+    // An earlier arming stays while a player plays.
+    playing(7, "x.wav");
+    EXPECT_TRUE(d.press(false, false, false));
+    d.start(3);
+    EXPECT_TRUE(d.acceptsDrop());
+    EXPECT_EQ(d.drop(5), OverviewDrag::Result::Moved);
+    EXPECT_EQ(event(5).title, "a.wav");
+}
+
+TEST_F(OverviewViewTest, ACueChangedDuringTheOverwriteQuestionMovesNothing) {
+    const int16_t other = appendCue(show(), QStringLiteral("9"));
+    cue(show(), other).wavRow = takeWavRow(show());
+    event(3).title = "a.wav";
+    event(5).action = kWavStop;
+    prompter().msgAnswers.push_back(MsgAnswer::Yes);
+    prompter().whileOpen = [other](const PromptRecord&) { cuePositions().selectedCue = other; };
+    OverviewDrag d;
+    d.press(false, false, false);
+    d.start(3);
+    EXPECT_EQ(d.drop(5), OverviewDrag::Result::Refused);
+    cuePositions().selectedCue = slot;
+    EXPECT_EQ(event(3).title, "a.wav");
+    EXPECT_EQ(event(5).action, kWavStop);
+    d.complete(5);
+    EXPECT_FALSE(d.dragActive);
+    EXPECT_FALSE(d.armed);
 }
 
 }  // namespace
