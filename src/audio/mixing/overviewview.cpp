@@ -16,6 +16,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -150,6 +151,8 @@ void dslist::onLoad() {
     }
 }
 
+QSize dslist::sizeHint() const { return {std::max(px(7000), minimumWidth()), height()}; }
+
 void dslist::onUnload() {
     WindowRegistry& reg = registry();
     reg.setWindowShown(WindowId::dslist, false);
@@ -185,7 +188,9 @@ void dslist::sizeDSlist() {
     for (const ColumnWidths& w : kWidths) {
         if (w.fontSize != size) continue;
         dslv->setColumnWidth(0, px(settings().useWaveNames ? w.names : w.numbers));
-        dslv->setColumnWidth(2, px(w.progress));
+        // A fallback font wider than the designed one still shows the whole time.
+        const int fit = QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 12;
+        dslv->setColumnWidth(2, std::max(px(w.progress), fit));
     }
     if (isMinimized()) return;
     const bool wasResizing = resizing_;

@@ -42,6 +42,8 @@ public:
 
     void onLoad() override;
     void onUnload() override;
+    // 7000 wide when it opens; the height always fits the rows.
+    QSize sizeHint() const override;
 
     void updatedslist() override;
     void redrawDSlist() override;

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
@@ -96,21 +97,25 @@ TEST_F(OverviewViewTest, ColumnWidthsFollowFontSizeAndNamesAndTheWindowNeverStar
         bool names;
         int col1, col3;
     } rows[] = {{10, true, 900, 1320}, {10, false, 360, 1320}, {14, false, 500, 2000}, {18, true, 1500, 2400},
-                {9, true, 1500, 2400}};  // a size outside the table keeps the widths
+                {9, false, 0, 0}};  // a size outside the table keeps the widths
+    int kept1 = 0, kept3 = 0;
     for (const auto& r : rows) {
         show().listFontSize = r.size;
         settings().useWaveNames = r.names;
         w->redrawDSlist();
-        EXPECT_EQ(w->dslv->columnWidth(0), px(r.col1)) << r.size;
-        EXPECT_EQ(w->dslv->columnWidth(2), px(r.col3)) << r.size;
         EXPECT_EQ(w->dslv->font().pointSizeF(), r.size);
+        const int fit = QFontMetrics(w->dslv->font()).horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 12;
+        EXPECT_EQ(w->dslv->columnWidth(0), r.col1 ? px(r.col1) : kept1) << r.size;
+        EXPECT_EQ(w->dslv->columnWidth(2), r.col3 ? std::max(px(r.col3), fit) : kept3) << r.size;
+        kept1 = w->dslv->columnWidth(0);
+        kept3 = w->dslv->columnWidth(2);
     }
     // Narrowed until column 2 would vanish: widened to columns 1 + 3 + 300.
     QWidget* frame = w->parentWidget();
     ASSERT_NE(frame, nullptr);
     frame->resize(frame->width() - w->width() + px(1000), frame->height());
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->width(), px(1500) + px(2400) + px(300));
+    EXPECT_EQ(w->width(), kept1 + kept3 + px(300));
     EXPECT_GT(w->dslv->columnWidth(1), 0);
 }
 
