@@ -11,6 +11,8 @@ public:
     virtual ~Idslist() = default;
     virtual void updatedslist() = 0;
     virtual void redrawDSlist() = 0;
+    // The stream tick's refresh of positions, times and fade progress.
+    virtual void updateposition() = 0;
     // A fast wind runs: the rows show wound positions instead of their own.
     virtual void enSearchMode() = 0;
     virtual void disSearchMode() = 0;

@@ -106,6 +106,7 @@ public:
     DslistPlaceholder() : PlaceholderWindow(WindowId::dslist) {}
     void updatedslist() override {}
     void redrawDSlist() override {}
+    void updateposition() override {}
     void enSearchMode() override {}
     void disSearchMode() override {}
     void searchUpdate(int16_t, int32_t, int32_t) override {}

@@ -9,6 +9,7 @@ public:
     explicit FakeDslist(QStringList& log) : RecordingFake(WindowId::dslist, log) {}
     void updatedslist() override { record("updatedslist"); }
     void redrawDSlist() override { record("redrawDSlist"); }
+    void updateposition() override { record("updateposition"); }
     void enSearchMode() override { record("enSearchMode"); }
     void disSearchMode() override { record("disSearchMode"); }
     void searchUpdate(int16_t plyr, int32_t searchpos, int32_t clockpos) override {

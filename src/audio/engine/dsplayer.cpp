@@ -363,6 +363,9 @@ void WaveEngine::DSTick() {
             if (ended) stopfile(p);
         });
     attempt([&] { showPlayerPosition(); });
+    attempt([] {
+        if (registry().windowShown(WindowId::dslist)) win<Idslist>().updateposition();
+    });
 }
 
 void WaveEngine::showPlayerPosition() {

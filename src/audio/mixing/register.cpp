@@ -3,6 +3,7 @@
 #include "audio/mixing/bussremapview.h"
 #include "audio/mixing/dsmixerview.h"
 #include "audio/mixing/mixer.h"
+#include "audio/mixing/overviewview.h"
 #include "audio/mixing/systemlevelview.h"
 #include "audio/mixing/tonegeneratorview.h"
 #include "audio/mixing/wavemapperview.h"
@@ -22,6 +23,7 @@ void registerAudioMixing(WindowRegistry& reg) {
     reg.setFactory(WindowId::bussRemap, [] { return std::make_unique<bussRemap>(); });
     reg.setFactory(WindowId::waveMapper, [] { return std::make_unique<waveMapper>(); });
     reg.setFactory(WindowId::toneGenerator, [] { return std::make_unique<toneGenerator>(); });
+    reg.setFactory(WindowId::dslist, [] { return std::make_unique<dslist>(); });
 }
 
 }  // namespace zel

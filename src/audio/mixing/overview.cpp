@@ -1,0 +1,286 @@
+#include "audio/mixing/overview.h"
+
+#include "api/dsplayer.h"
+#include "api/expandedview.h"
+#include "audio/engine/playerstate.h"
+#include "audio/engine/wavestream.h"
+#include "audio/mixing/mixer.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/win.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/show.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace zel {
+
+namespace overview {
+
+QString twoDigit(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QString timeText(int64_t seconds, int lengthMins, int lengthSecs) {
+    return twoDigit(seconds / 60) + QLatin1Char(':') + twoDigit(seconds % 60) + QStringLiteral(" / ") +
+           twoDigit(lengthMins) + QLatin1Char(':') + twoDigit(lengthSecs);
+}
+
+float fadePercent(int fadeTick, int fadeSteps) {
+    if (fadeSteps == 0) return 100.0f;
+    const float p = static_cast<float>(fadeTick) / static_cast<float>(fadeSteps) * 100.0f;
+    return std::min(p, 100.0f);
+}
+
+QString percentText(float p) {
+    const long whole = std::lround(p);
+    return whole == 0 ? QString() : QString::number(whole);
+}
+
+QString fadeTimeText(float seconds) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, seconds);
+    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+}
+
+PlayerView readPlayer(int p) {
+    const auto i = static_cast<std::size_t>(p);
+    const WavePlayers& wp = wavePlayers();
+    const PlayerStatus& st = wp.playerStatus.at(i);
+    const ZelDSound::PlayerWave& w = ZelDSound::wave(p);
+    PlayerView v;
+    v.active = wp.playerActive.at(i);
+    v.fading = wp.playerFading.at(i);
+    v.paused = st.paused;
+    v.loop = st.loop;
+    v.title = st.title;
+    v.lengthMins = st.lengthMins;
+    v.lengthSecs = st.lengthSecs;
+    v.fadeTick = wp.fadeTick.at(i);
+    v.fadeSteps = wp.fadeSteps.at(i);
+    v.blocksPlayed = w.blocksPlayed;
+    v.playPosBytes = w.playPosBytes;
+    v.playLengthBytes = w.playLengthBytes;
+    return v;
+}
+
+BarLook activeLook(const PlayerView& v) {
+    if (v.paused) return {kBlack, kBlack, kLightYellow, v.title + QStringLiteral(" [PAUSED]")};
+    if (v.fading) return {kRed, kRed, kLightGreen, v.title + QStringLiteral(" [FADING]")};
+    if (v.loop != 0) return {kBlack, kBlack, kLightGreen, v.title + QStringLiteral(" [LOOPING]")};
+    return {kBlack, kBlack, kLightGreen, v.title + QStringLiteral(" [PLAYING]")};
+}
+
+IdleTexts idleTexts(const WavEvent& ev) {
+    const QString none = QStringLiteral("00:00 / 00:00");
+    if (!ev.title.isEmpty() && ev.action == kWavPlay) {
+        return {ev.title + (ev.loop ? QStringLiteral("[LOOP]") : QString()),
+                QStringLiteral("00:00 / ") + twoDigit(ev.lengthMins) + QLatin1Char(':') + twoDigit(ev.lengthSecs)};
+    }
+    switch (ev.action) {
+        case kWavStop: return {QStringLiteral("-- STOP --"), none};
+        case kWavFade: {
+            const QString t = fadeTimeText(ev.fadeTime);
+            return {QStringLiteral("-- FADE: ") + t + QStringLiteral("s --"), t + QLatin1Char('s')};
+        }
+        case kWavPause: return {QStringLiteral("-- PAUSE --"), none};
+        case kWavResume: return {QStringLiteral("-- RESUME --"), none};
+        default: return {QString(), none};
+    }
+}
+
+}  // namespace overview
+
+using namespace overview;
+
+OverviewModel::OverviewModel() { fill(); }
+
+int OverviewModel::playersShown() { return std::clamp<int>(show().playersShown, 4, kBars); }
+
+void OverviewModel::fill() {
+    const int n = playersShown();
+    rows.assign(static_cast<std::size_t>(n), OverviewRow{});
+    for (int i = 1; i <= n; ++i) {
+        row(i).name = settings().useWaveNames ? show().playerNames.at(static_cast<std::size_t>(i - 1)) : QString::number(i);
+        row(i).progress = QStringLiteral("00:00 / 00:00");
+    }
+    ++changes;
+}
+
+void OverviewModel::resetBars() {
+    for (int i = 1; i <= static_cast<int>(rows.size()); ++i) {
+        set(bar(i).visible, false);
+        set(bar(i).textOverBack, kBlack);
+        set(bar(i).background, kWhite);
+    }
+}
+
+void OverviewModel::updatedslist() {
+    const int n = static_cast<int>(rows.size());
+    for (int i = 1; i <= n; ++i) {
+        attempt([&] {
+            const PlayerView v = readPlayer(i);
+            OverviewBar& b = bar(i);
+            if (v.active) {
+                const BarLook look = activeLook(v);
+                set(b.visible, true);
+                set(b.textOverBack, look.textOverBack);
+                set(b.textOverBar, look.textOverBar);
+                set(b.bar, look.bar);
+                set(b.caption, look.caption);
+                set(row(i).file, QString());
+                return;
+            }
+            set(b.visible, false);
+            set(b.value, 0);
+            const CueRecord& cue = cueAt(cuePositions().selectedCue);
+            const IdleTexts t = idleTexts(wavEvents(i, cue.wavRow));
+            set(row(i).file, t.file);
+            set(row(i).progress, t.progress);
+        });
+    }
+    attempt([&] {
+        set(caption, QStringLiteral("WavPlayer File Overview - Cue ") + cueAt(cuePositions().selectedCue).cueNumber);
+    });
+}
+
+void OverviewModel::updateposition() {
+    if (skipTick) {
+        skipTick = false;
+        return;
+    }
+    if (searchMode) return;
+    const int n = static_cast<int>(rows.size());
+    for (int i = 1; i <= n; ++i) {
+        attempt([&] {
+            const PlayerView v = readPlayer(i);
+            if (!v.active) return;
+            OverviewBar& b = bar(i);
+            const QString time = timeText(v.blocksPlayed, v.lengthMins, v.lengthSecs);
+            if (v.fading) {
+                const QString p = percentText(fadePercent(v.fadeTick, v.fadeSteps));
+                if (settings().dsUseProgress) {
+                    set(b.caption, v.title + QStringLiteral(" [FADING ") + p + QStringLiteral("%]"));
+                    set(row(i).progress, time);
+                } else {
+                    set(row(i).progress, p + QLatin1Char('%'));
+                }
+            } else {
+                set(row(i).progress, time);
+                if (v.paused) set(b.caption, v.title + QStringLiteral(" [PAUSED]"));
+            }
+            const auto maximum = static_cast<int32_t>(roundHalfEven(v.playLengthBytes));
+            set(b.maximum, maximum);
+            set(b.value, v.playPosBytes >= v.playLengthBytes ? b.maximum
+                                                             : static_cast<int32_t>(roundHalfEven(v.playPosBytes)));
+        });
+    }
+    skipTick = true;
+}
+
+void OverviewModel::searchUpdate(int p, int32_t s, int32_t c) {
+    if (p < 1 || p > kBars) return;
+    OverviewBar& b = bar(p);
+    set(b.bar, kOrange);
+    const PlayerView v = readPlayer(p);
+    set(b.maximum, static_cast<int32_t>(roundHalfEven(v.playLengthBytes)));
+    set(b.value, v.playLengthBytes > static_cast<float>(s) ? s : b.maximum);
+    // A wound player above the shown ones has no row for its time.
+    if (p <= static_cast<int>(rows.size())) set(row(p).progress, timeText(c, v.lengthMins, v.lengthSecs));
+}
+
+void OverviewModel::selectLook(int n, const QColor& highlight) {
+    plainLook();
+    if (n < 1 || n > static_cast<int>(rows.size())) return;
+    set(bar(n).background, highlight);
+    set(bar(n).textOverBack, kWhite);
+}
+
+void OverviewModel::plainLook() {
+    for (int i = 1; i <= static_cast<int>(rows.size()); ++i) {
+        set(bar(i).background, kWhite);
+        set(bar(i).textOverBack, kBlack);
+    }
+}
+
+bool OverviewDrag::press(bool shift, bool ctrl, bool alt) {
+    const int n = OverviewModel::playersShown();
+    for (int p = 1; p <= n; ++p)
+        if (wavePlayers().playerActive.at(static_cast<std::size_t>(p))) return armed;
+    armed = true;
+    if (shift && !ctrl && !alt) copyMode = true;
+    return armed;
+}
+
+void OverviewDrag::start(int selectedRow) {
+    dragSource = static_cast<int16_t>(selectedRow);
+    dragActive = true;
+}
+
+OverviewDrag::Result OverviewDrag::drop(int target) {
+    if (!dragActive) return Result::Refused;
+    try {
+        return movedsdata(target);
+    } catch (const std::exception&) {
+        declarations::showError("dslist movedsdata", "Unable to move data correctly");
+        return Result::Refused;
+    }
+}
+
+OverviewDrag::Result OverviewDrag::movedsdata(int target) {
+    const int16_t cue = cuePositions().selectedCue;
+    const int16_t row = cueAt(cue).wavRow;
+    const int source = dragSource;
+    if (isEmptyWavEvent(wavEvents(source, row))) return Result::Refused;
+    if (target < 1 || target == source) return Result::Refused;
+    const bool occupied = !isEmptyWavEvent(wavEvents(target, row));
+    if (occupied) {
+        const MsgAnswer a = declarations::msgBox(QStringLiteral("Player already contains data. Overwrite?"),
+                                                 MsgIcon::Question, MsgButtons::YesNo,
+                                                 QStringLiteral("Zel Wave Playback"));
+        if (a != MsgAnswer::Yes) return Result::Refused;
+        // A GO while the question was open moved the selection: the row
+        // read before it no longer belongs to the selected cue.
+        if (cuePositions().selectedCue != cue) return Result::Refused;
+    }
+    WavEvent& from = wavEvents(source, row);
+    wavEvents(target, row) = from;
+    const bool copy = copyMode;
+    if (!copy) {
+        from.action = kWavPlay;
+        from.title.clear();
+        from.path.clear();
+        from.fadeTime = 0;
+        from.lengthSecs = from.lengthMins = 0;
+        from.loop = false;
+        from.pan = from.level = from.output = 0;
+        from.autoFollow = false;
+        from.multiSync = false;
+    }
+    dragActive = false;
+    attempt([&] { win<IDSplayer>().dslistselect(static_cast<int16_t>(target)); });
+    attempt([] { win<IDSplayer>().updatedsplayer(); });
+    if (settings().expandedView) {
+        // The cue's event rows follow its count of events: a copy onto an
+        // empty player adds one, a move onto an occupied one loses one.
+        attempt([&] {
+            IExpandedView& ex = win<IExpandedView>();
+            if (copy == occupied) ex.editexpanded();
+            else if (copy) ex.addexpanded();
+            else ex.delexpanded();
+        });
+    }
+    copyMode = false;
+    return copy ? Result::Copied : Result::Moved;
+}
+
+void OverviewDrag::complete(int selectedRow) {
+    if (!dragActive) return;
+    armed = false;
+    dragActive = false;
+    copyMode = false;
+    if (selectedRow > 0) attempt([&] { win<IDSplayer>().dslistselect(static_cast<int16_t>(selectedRow)); });
+}
+
+}  // namespace zel
