@@ -271,7 +271,11 @@ void MediaPlayer::stopwave() {
     display_.progress = 0;
     display_.positionBox = QStringLiteral("00:00 / ") + twoDigits(fileMin) + u':' + twoDigits(fileSec);
     display_.playingBox = kNoPlaying;
-    playerfocus = false;
+    // After a playback that surfaced the player ended by itself or by a cue,
+    // the notepad comes back in front of it.
+    if (playerfocus && !manualplay && refocus_) attempt([&] {
+        if (refocus_()) playerfocus = false;
+    });
     manualplay = false;
     changed();
 }

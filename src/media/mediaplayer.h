@@ -71,6 +71,8 @@ public:
     void setDisplayListener(std::function<void()> f) { onDisplay_ = std::move(f); }
     // Brings the window to the front (force player to surface).
     void setSurfaceHandler(std::function<void()> f) { surface_ = std::move(f); }
+    // Brings the notepad back in front when it is visible; true when it was.
+    void setRefocusHandler(std::function<bool()> f) { refocus_ = std::move(f); }
 
     // ---- State, readable by the window and tests ----
     bool playflag1 = false, playflag2 = false, pauseflag = false, buff1filled = false;
@@ -111,6 +113,7 @@ private:
     double searchStart_ = 0;
     Display display_;
     std::function<void()> onDisplay_, surface_;
+    std::function<bool()> refocus_;
     int boxDepth_ = 0;
     int callDepth_ = 0;
     std::deque<std::function<void()>> deferred_;

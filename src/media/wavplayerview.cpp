@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -21,6 +23,15 @@ template <class W>
 W* place(W* w, int x, int y, int width, int height) {
     w->setGeometry(x / kTwips, y / kTwips, width / kTwips, height / kTwips);
     return w;
+}
+// Brings a tool window to the front of the main window's children.
+void activate(QWidget* w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        w->raise();
+        w->activateWindow();
+    }
 }
 QLineEdit* lockedBox(QWidget* parent, const char* name) {
     auto* box = new QLineEdit(parent);
@@ -71,14 +82,19 @@ WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), eng
 
     engine_->setDisplayListener([this] { refresh(); });
     engine_->setSurfaceHandler([this] {
-        attempt([this] {
-            raise();
-            if (QWidget* frame = parentWidget()) frame->raise();
-        });
+        attempt([this] { activate(this); });
         attempt([] {
             if (registry().modalOpen || !registry().windowShown(WindowId::clist)) return;
-            if (ToolWindow* list = registry().loadedWindow(WindowId::clist)) list->activateWindow();
+            if (ToolWindow* list = registry().loadedWindow(WindowId::clist)) activate(list);
         });
+    });
+    engine_->setRefocusHandler([] {
+        ToolWindow* notes = registry().loadedWindow(WindowId::Comments);
+        if (!notes || !notes->isVisible()) return false;
+        if (!registry().modalOpen) activate(notes);
+        if (!registry().modalOpen && registry().windowShown(WindowId::clist))
+            if (ToolWindow* list = registry().loadedWindow(WindowId::clist)) activate(list);
+        return true;
     });
     move(500 / kTwips, y());
     refresh();
@@ -87,6 +103,7 @@ WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), eng
 WavPlayer::~WavPlayer() {
     engine_->setDisplayListener({});
     engine_->setSurfaceHandler({});
+    engine_->setRefocusHandler({});
 }
 
 void WavPlayer::refresh() {

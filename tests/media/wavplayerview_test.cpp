@@ -188,6 +188,19 @@ TEST_F(Window, AudibleSearchPlaysAPieceAtEachTick) {
     EXPECT_TRUE(player->pauseflag);
 }
 
+TEST_F(Window, ACueSurfacesTheShownWindowOnlyWithForcePlayer) {
+    const int16_t c1 = addCue("1", "/a.wav", 3000);
+    reg().showWindow(WindowId::WavPlayer);
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        settings().optionsForcePlayer = force;
+        player->stopwave();
+        player->playerfocus = false;
+        go(c1);
+        EXPECT_EQ(player->playerfocus, force);
+    }
+}
+
 TEST_F(Window, ClosingOnlyHides) {
     // The bare main window of this binary has no menu item to untick.
     expectSkipped(1);
