@@ -41,6 +41,14 @@ public:
             if (s == QMediaPlayer::EndOfMedia) ended_ = true;
             if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) rememberLength();
         });
+        // Some files (an MP3 without a header that names its length) report
+        // their duration only after loading.
+        QObject::connect(&player_, &QMediaPlayer::durationChanged, [this](qint64) { rememberLength(); });
+        // A playback that stops by itself has reached the end.
+        QObject::connect(&player_, &QMediaPlayer::playbackStateChanged, [this](QMediaPlayer::PlaybackState st) {
+            if (st == QMediaPlayer::StoppedState && playing_) ended_ = true;
+            if (st != QMediaPlayer::PlayingState) playing_ = false;
+        });
     }
     ~QtMediaControl() override { player_.setSource(QUrl()); }
 
@@ -50,8 +58,9 @@ public:
         const QFileInfo info(fileName());
         key_ = LengthKey{info.absoluteFilePath(), info.lastModified()};
         if (auto it = lengthCache().constFind(key_); it != lengthCache().constEnd()) length_ = *it;
+        missing_ = !info.exists();
         player_.setSource(QUrl::fromLocalFile(fileName()));
-        if (!info.exists()) {
+        if (missing_) {
             length_ = 0;
             return;
         }
@@ -59,7 +68,7 @@ public:
             // Events run meanwhile (a GO arriving now is queued by its caller).
             QElapsedTimer t;
             t.start();
-            while (!loaded() && player_.mediaStatus() != QMediaPlayer::InvalidMedia &&
+            while ((!loaded() || player_.duration() <= 0) && player_.mediaStatus() != QMediaPlayer::InvalidMedia &&
                    t.elapsed() < kWaitForLoadMs) {
                 QEventLoop loop;
                 QTimer::singleShot(5, &loop, &QEventLoop::quit);
@@ -73,24 +82,29 @@ public:
         player_.setSource(QUrl());
         length_ = 0;
         ended_ = false;
-        opened_ = false;
+        playing_ = false;
+        missing_ = false;
     }
     void play() override {
         const int64_t from = takeFrom();
-        if (player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia)
+        if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia)
             throw MediaError("cannot play " + fileName().toStdString() + ": " + player_.errorString().toStdString());
         if (from >= 0) player_.setPosition(from);
         else if (ended_) return;
         ended_ = false;
+        playing_ = true;
         player_.play();
     }
-    void stop() override { player_.pause(); }
+    void stop() override {
+        playing_ = false;
+        player_.pause();
+    }
     void prev() override {
         ended_ = false;
         player_.setPosition(0);
     }
     int64_t length() const override {
-        if (player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia) return 0;
+        if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia) return 0;
         return length_;
     }
     int64_t position() const override {
@@ -109,7 +123,6 @@ private:
         auto it = lengthCache().constFind(key_);
         if (it == lengthCache().constEnd()) it = lengthCache().insert(key_, player_.duration());
         length_ = *it;
-        opened_ = true;
     }
 
     QMediaPlayer player_;
@@ -117,7 +130,8 @@ private:
     LengthKey key_;
     int64_t length_ = 0;
     bool ended_ = false;
-    bool opened_ = false;
+    bool playing_ = false;
+    bool missing_ = false;
 };
 
 class QtMediaSystem : public MediaSystem {
