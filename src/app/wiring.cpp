@@ -4,6 +4,7 @@
 #include "audio/mixing/register.h"
 #include "cues/register.h"
 #include "cues/expanded/register.h"
+#include "media/register.h"
 #include "midi/register.h"
 #include "midi/showcontrol/register.h"
 #include "midi/midicontrolregister.h"
@@ -16,6 +17,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerCues(reg);
     registerAudioEngine(reg);
     registerAudioMixing(reg);
+    registerMedia(reg);
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);

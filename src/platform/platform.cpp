@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/guiprompter.h"
+#include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/sound/offlinesound.h"
 
@@ -34,6 +35,7 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
     p->setSound(sound::createSoundSystem());
     p->setMidi(midi::createMidiSystem(clock));
+    p->setMedia(media::createQtMediaSystem());
     return p;
 }
 
@@ -50,6 +52,13 @@ midi::MidiSystem& Platform::midi() {
 }
 
 void Platform::setMidi(std::unique_ptr<midi::MidiSystem> midi) { midi_ = std::move(midi); }
+
+media::MediaSystem& Platform::media() {
+    if (!media_) media_ = std::make_unique<media::FakeMediaSystem>(*clock_);
+    return *media_;
+}
+
+void Platform::setMedia(std::unique_ptr<media::MediaSystem> media) { media_ = std::move(media); }
 
 void Platform::install(Platform* platform) { g_platform = platform; }
 bool Platform::installed() { return g_platform != nullptr; }

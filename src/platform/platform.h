@@ -22,6 +22,9 @@ class SoundSystem;
 namespace midi {
 class MidiSystem;
 }
+namespace media {
+class MediaSystem;
+}
 
 class Platform {
 public:
@@ -46,6 +49,10 @@ public:
     // devices serves.
     midi::MidiSystem& midi();
     void setMidi(std::unique_ptr<midi::MidiSystem> midi);
+    // The media controls. The real platform uses Qt Multimedia; until one
+    // is set, fake controls on the platform's clock serve.
+    media::MediaSystem& media();
+    void setMedia(std::unique_ptr<media::MediaSystem> media);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -64,6 +71,7 @@ private:
     std::unique_ptr<Log> log_;
     std::unique_ptr<sound::SoundSystem> sound_;
     std::unique_ptr<midi::MidiSystem> midi_;
+    std::unique_ptr<media::MediaSystem> media_;
 };
 
 // The installed platform; aborts with a message when none is installed,

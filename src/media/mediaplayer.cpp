@@ -1,0 +1,548 @@
+#include "media/mediaplayer.h"
+
+#include "api/expandedview.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "platform/media/mediacontrol.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace zel {
+
+namespace {
+
+const QString kNoFile = QStringLiteral("<No File Selected>");
+const QString kNoPlaying = QStringLiteral("<No File Playing>");
+const QString kTitle = QStringLiteral("Media Player");
+constexpr int kSearchTickMs = 80;
+constexpr int kSearchSteps = 50;
+
+QString twoDigits(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// The entry of a cue, or the placeholder element 0 for a cue without one.
+MediaEvent& entryOf(int16_t cue) {
+    Show& s = show();
+    const int16_t m = cueAt(s, cue).mediaEvent;
+    if (m < 0 || static_cast<std::size_t>(m) >= s.mediaEvents.size()) throw std::out_of_range("media entry outside its pool");
+    return s.mediaEvents[static_cast<std::size_t>(m)];
+}
+
+}  // namespace
+
+int64_t roundSeconds(double ms) { return static_cast<int64_t>(std::nearbyint(ms / 1000.0)); }
+
+QString mediaClock(int64_t seconds) { return twoDigits(seconds / 60) + u':' + twoDigits(seconds % 60); }
+
+MediaPlayer::MediaPlayer() {
+    postimer_ = platform().timers().createPeriodic();
+    postimer_->setInterval(50);
+    postimer_->setHandler([this] { displayTick(); });
+    searchtimer_ = platform().timers().createPeriodic();
+    searchtimer_->setInterval(kSearchTickMs);
+    searchtimer_->setHandler([this] { searchTick(); });
+}
+
+MediaPlayer::~MediaPlayer() = default;
+
+void MediaPlayer::ensureControls() {
+    if (!mm1_) mm1_ = platform().media().createControl();
+    if (!mm2_) mm2_ = platform().media().createControl();
+}
+
+media::MediaControl& MediaPlayer::control(int n) {
+    ensureControls();
+    return n == 1 ? *mm1_ : *mm2_;
+}
+
+bool MediaPlayer::displayTickRunning() const { return postimer_->enabled(); }
+bool MediaPlayer::searchTickRunning() const { return searchtimer_->enabled(); }
+
+void MediaPlayer::changed() {
+    if (onDisplay_) onDisplay_();
+}
+
+// ---- Calls arriving behind a box -------------------------------------------
+
+MediaPlayer::Scope::Scope(MediaPlayer& p) : p_(p) { ++p_.callDepth_; }
+
+MediaPlayer::Scope::~Scope() {
+    if (--p_.callDepth_ == 0) p_.drainDeferred();
+}
+
+bool MediaPlayer::deferred(std::function<void()> call) {
+    if (boxDepth_ == 0) return false;
+    deferred_.push_back(std::move(call));
+    return true;
+}
+
+void MediaPlayer::drainDeferred() {
+    if (callDepth_ > 0 || boxDepth_ > 0) return;
+    while (!deferred_.empty()) {
+        auto call = std::move(deferred_.front());
+        deferred_.pop_front();
+        attempt([&] { call(); });
+    }
+}
+
+void MediaPlayer::box(const QString& text, int icon, const QString& title) {
+    ++boxDepth_;
+    struct Done {
+        int& d;
+        ~Done() { --d; }
+    } done{boxDepth_};
+    declarations::msgBox(text, static_cast<MsgIcon>(icon), MsgButtons::OK, title);
+}
+
+// The engine's entry points: deferred while a box of the engine is open.
+#define ZEL_MEDIA_ENTRY(call)                \
+    if (deferred([this] { call; })) return; \
+    Scope scope_(*this);
+
+// ---- The engine's operations ------------------------------------------------
+
+void MediaPlayer::displaytime() {
+    const int64_t secs = roundSeconds(wavelength);
+    fileSec = static_cast<int>(secs % 60);
+    fileMin = static_cast<int>(secs / 60);
+    display_.positionBox = QStringLiteral("00:00 / ") + twoDigits(fileMin) + u':' + twoDigits(fileSec);
+    changed();
+}
+
+void MediaPlayer::setAutoplayBox(bool checked) {
+    if (display_.autoplay == checked) return;
+    display_.autoplay = checked;
+    // A state change writes through, whoever made it.
+    setAutoplay(checked);
+}
+
+void MediaPlayer::setAutoplay(bool checked) {
+    display_.autoplay = checked;
+    attempt([&] {
+        const int16_t cue = cuePositions().selectedCue;
+        if (cueAt(show(), cue).mediaEvent != 0) entryOf(cue).autoPlay = checked;
+    });
+    changed();
+}
+
+void MediaPlayer::CueWave() {
+    ZEL_MEDIA_ENTRY(CueWave())
+    const int16_t cue = cuePositions().selectedCue;
+    bool none = true;
+    attempt([&] { none = cueAt(show(), cue).mediaEvent == 0 || entryOf(cue).title.isEmpty(); });
+    if (none) {
+        display_.fileBox = kNoFile;
+        setAutoplayBox(true);
+        changed();
+        return;
+    }
+    bool autoPlay = false;
+    attempt([&] {
+        const MediaEvent& e = entryOf(cue);
+        display_.fileBox = e.title;
+        wavelength = e.lengthMs;
+        display_.playingBox = e.title;
+        autoPlay = e.autoPlay;
+    });
+    attempt([&] { displaytime(); });
+    if (autoPlay) {
+        setAutoplayBox(true);
+        attempt([&] { playCueMedia(cue); });
+    } else {
+        if (settings().optionsCueStop) attempt([&] { stopwave(); });
+        setAutoplayBox(false);
+    }
+    changed();
+}
+
+void MediaPlayer::Preload() {
+    ZEL_MEDIA_ENTRY(Preload())
+    try {
+        const CuePositions& p = cuePositions();
+        Show& s = show();
+        const CueRecord& cur = cueAt(s, p.currentCue);
+        preloadindex = cur.linkTo != 0 ? cur.linkTo : cur.nextCue;
+        if (p.standbySet) preloadindex = p.standbyCue;
+        if (preloadindex == kEndOfChain || cueAt(s, preloadindex).mediaEvent == 0) return;
+        MediaEvent& e = entryOf(preloadindex);
+        wavepath = e.path;
+        if (control(1).fileName() == wavepath) {
+            e.inControl1 = true;
+            needrewind1 = true;
+            return;
+        }
+        if (control(2).fileName() == wavepath) {
+            e.inControl1 = false;
+            needrewind2 = true;
+            return;
+        }
+        if (p.standbySet && cur.mediaEvent != 0) buff1filled = entryOf(p.currentCue).inControl1;
+        Loadwavefile();
+        if (control(1).fileName() == control(2).fileName()) box(QStringLiteral("File error"), int(MsgIcon::None), QString());
+    } catch (const std::exception&) {
+        // No box: a failing preload only costs the next GO an open.
+        logSkipped();
+    }
+}
+
+void MediaPlayer::Loadwavefile() {
+    const int n = buff1filled ? 2 : 1;
+    if (n == 2 ? playflag2 : playflag1) return;
+    media::MediaControl& c = control(n);
+    c.close();
+    c.setFileName(wavepath);
+    c.setWait(false);
+    c.open();
+    entryOf(preloadindex).inControl1 = n == 1;
+    buff1filled = n == 1;
+}
+
+void MediaPlayer::playCueMedia(int16_t cue) {
+    Scope scope(*this);
+    const MediaEvent e = entryOf(cue);
+    const int mine = e.inControl1 ? 1 : 2;
+    const int other = 3 - mine;
+    bool& otherFlag = other == 1 ? playflag1 : playflag2;
+    bool& myFlag = mine == 1 ? playflag1 : playflag2;
+    bool& myRewind = mine == 1 ? needrewind1 : needrewind2;
+    media::MediaControl& c = control(mine);
+    media::MediaControl& o = control(other);
+    if (otherFlag) {
+        o.stop();
+        otherFlag = false;
+    }
+    if (myFlag) c.stop();
+    if (myRewind) c.prev();
+    if (c.fileName() == o.fileName() || c.fileName() != e.path || double(c.length()) != e.lengthMs) {
+        if (o.fileName() == e.path) o.close();
+        c.close();
+        c.setWait(true);
+        c.setFileName(e.path);
+        c.open();
+        c.setWait(false);
+    }
+    c.play();
+    myFlag = true;
+    myRewind = false;
+    display_.progress = 0;
+    if (e.lengthMs == 0) {
+        box(QStringLiteral("Unable to Play File"), int(MsgIcon::Critical), kTitle);
+        stopwave();
+        return;
+    }
+    startPlaying(mine, e.lengthMs);
+    if (registry().windowShown(WindowId::WavPlayer) && settings().optionsForcePlayer) {
+        if (surface_) surface_();
+        playerfocus = true;
+    }
+}
+
+void MediaPlayer::startPlaying(int, double lengthMs) {
+    display_.progressMax = static_cast<int64_t>(lengthMs);
+    postimer_->setEnabled(true);
+    display_.playEnabled = false;
+    display_.stopEnabled = display_.pauseEnabled = display_.searchEnabled = true;
+    pauseflag = false;
+    changed();
+}
+
+void MediaPlayer::stopwave() {
+    ZEL_MEDIA_ENTRY(stopwave())
+    if (!anyPlaying()) return;
+    attempt([&] { control(1).stop(); });
+    attempt([&] { control(2).stop(); });
+    attempt([&] { control(1).prev(); });
+    attempt([&] { control(2).prev(); });
+    needrewind1 = needrewind2 = false;
+    postimer_->setEnabled(false);
+    display_.stopEnabled = false;
+    display_.playEnabled = true;
+    playflag1 = playflag2 = false;
+    display_.pauseEnabled = true;
+    display_.searchEnabled = false;
+    pauseflag = false;
+    display_.progress = 0;
+    display_.positionBox = QStringLiteral("00:00 / ") + twoDigits(fileMin) + u':' + twoDigits(fileSec);
+    display_.playingBox = kNoPlaying;
+    // After a playback that surfaced the player ended by itself or by a cue,
+    // the notepad comes back in front of it.
+    if (playerfocus && !manualplay && refocus_) attempt([&] {
+        if (refocus_()) playerfocus = false;
+    });
+    manualplay = false;
+    changed();
+}
+
+void MediaPlayer::SelWave() {
+    ZEL_MEDIA_ENTRY(SelWave())
+    try {
+        const int16_t cue = cuePositions().selectedCue;
+        const CueRecord& c = cueAt(show(), cue);
+        if (c.mediaEvent != 0 && !entryOf(cue).title.isEmpty()) {
+            const MediaEvent& e = entryOf(cue);
+            display_.fileBox = e.title;
+            wavelength = e.lengthMs;
+            if (!anyPlaying()) displaytime();
+            setAutoplayBox(e.autoPlay);
+        } else {
+            display_.fileBox = kNoFile;
+            if (!anyPlaying()) display_.positionBox = QStringLiteral("00:00 / 00:00");
+            setAutoplayBox(true);
+        }
+        display_.cueBox = QStringLiteral("Cue: ") + c.cueNumber;
+        changed();
+    } catch (const std::exception&) {
+        logSkipped();
+        declarations::showError(QStringLiteral("WavPLayer selWave"), QStringLiteral("Unable to correctly display cue info"),
+                                kTitle);
+    }
+}
+
+void MediaPlayer::MMControl(int16_t n, const QString& command, const QString& fileName) {
+    media::MediaControl& c = control(n == 1 ? 1 : 2);
+    if (!command.isEmpty()) c.command(command);
+    c.setFileName(fileName);
+}
+
+void MediaPlayer::closeControls() {
+    attempt([&] { control(1).close(); });
+    attempt([&] { control(2).close(); });
+}
+
+// ---- The window's controls --------------------------------------------------
+
+void MediaPlayer::OpenWav_Click() {
+    if (display_.cueBox == QLatin1String("Cue: 0.00")) {
+        box(QStringLiteral("Cannot add data to default header cue!"), int(MsgIcon::Critical), kTitle);
+        return;
+    }
+    std::optional<QString> chosen;
+    try {
+        FileDialogRequest request;
+        request.title = QStringLiteral("Open Wave File");
+        request.filter = QStringLiteral("Wave Files (*.wav);;MP3 Files (*.mp3);;MIDI Files (*.mid)");
+        declarations::beginMsgBox();
+        chosen = platform().prompter().openFile(request);
+        declarations::endMsgBox();
+    } catch (const std::exception&) {
+        logSkipped();
+        return;
+    }
+    if (!chosen || chosen->isEmpty()) return;
+    ProcessOpen(QFileInfo(*chosen).fileName(), *chosen);
+}
+
+void MediaPlayer::ProcessOpen(const QString& fileTitle, const QString& filePath) {
+    try {
+        stopwave();
+        control(1).close();
+        control(2).close();
+        wavefile = fileTitle.isEmpty() ? kNoFile : fileTitle;
+        wavepath = filePath;
+        media::MediaControl& c = control(1);
+        c.setFileName(wavepath);
+        c.setWait(true);
+        c.open();
+        c.setWait(false);
+        wavelength = static_cast<double>(c.length());
+        display_.fileBox = wavefile;
+        displaytime();
+        if (wavefile == kNoFile) return;
+        Show& s = show();
+        const int16_t cue = cuePositions().selectedCue;
+        CueRecord& rec = cueAt(s, cue);
+        const bool replaced = rec.mediaEvent != 0;
+        if (!replaced) rec.mediaEvent = takeMediaEventSlot(s);
+        MediaEvent& e = entryOf(cue);
+        e.title = wavefile;
+        e.path = wavepath;
+        e.lengthMs = wavelength;
+        e.autoPlay = display_.autoplay;
+        if (settings().expandedView) {
+            if (replaced) win<IExpandedView>().editexpanded();
+            else win<IExpandedView>().addexpanded();
+        }
+    } catch (const std::exception&) {
+        logSkipped();
+        declarations::showError(QStringLiteral("wavplayer processOpen"), QStringLiteral("Open Error"), kTitle);
+    }
+}
+
+void MediaPlayer::Clear_click() {
+    try {
+        Show& s = show();
+        const int16_t cue = cuePositions().selectedCue;
+        CueRecord& rec = cueAt(s, cue);
+        if (rec.mediaEvent == 0) return;
+        stopwave();
+        MediaEvent& e = entryOf(cue);
+        for (int n : {1, 2})
+            if (control(n).fileName() == e.path) control(n).close();
+        e.title.clear();
+        e.path.clear();
+        e.lengthMs = 0;
+        display_.fileBox = kNoFile;
+        display_.positionBox = QStringLiteral("00:00 / 00:00");
+        s.freeMediaEvents.push_back(rec.mediaEvent);
+        rec.mediaEvent = 0;
+        changed();
+        if (settings().expandedView) win<IExpandedView>().delexpanded();
+    } catch (const std::exception&) {
+        logSkipped();
+        declarations::showError(QStringLiteral("WavPlayer clear_click"),
+                                QStringLiteral("Unable to successfully remove entry"), kTitle);
+    }
+}
+
+void MediaPlayer::Ply_Click() {
+    try {
+        const CuePositions& p = cuePositions();
+        if (cueAt(show(), p.selectedCue).mediaEvent == 0) return;
+        manualplay = true;
+        if (pauseflag) {
+            for (int n : {1, 2})
+                if (n == 1 ? playflag1 : playflag2) {
+                    control(n).play();
+                    pauseflag = false;
+                    display_.playEnabled = false;
+                    display_.pauseEnabled = true;
+                    postimer_->setEnabled(true);
+                }
+            changed();
+            return;
+        }
+        const MediaEvent e = entryOf(p.selectedCue);
+        if (e.path == entryOf(p.currentCue).path) {
+            display_.playingBox = e.title;
+            playCueMedia(p.currentCue);
+            return;
+        }
+        int n = 0;
+        if (control(1).fileName() == e.path) n = 1;
+        else if (control(2).fileName() == e.path) n = 2;
+        else {
+            media::MediaControl& c = control(1);
+            c.close();
+            c.setWait(true);
+            c.setFileName(e.path);
+            c.open();
+            c.setWait(false);
+            n = 1;
+        }
+        media::MediaControl& c = control(n);
+        if (c.length() <= 0) {
+            box(QStringLiteral("Unable to Play file!"), int(MsgIcon::Critical), kTitle);
+            stopwave();
+            return;
+        }
+        c.play();
+        (n == 1 ? playflag1 : playflag2) = true;
+        display_.playingBox = e.title;
+        startPlaying(n, e.lengthMs);
+    } catch (const std::exception&) {
+        logSkipped();
+        declarations::showError(QStringLiteral("WavPlayer ply_click"), QStringLiteral("Play Error"), kTitle);
+    }
+}
+
+void MediaPlayer::Pause_Click() {
+    for (int n : {1, 2})
+        if (n == 1 ? playflag1 : playflag2) {
+            attempt([&] { control(n).stop(); });
+            pauseflag = true;
+            display_.playEnabled = true;
+            display_.pauseEnabled = false;
+            postimer_->setEnabled(false);
+        }
+    changed();
+}
+
+void MediaPlayer::Stp_Click() {
+    manualplay = true;
+    stopwave();
+}
+
+void MediaPlayer::displayTick() {
+    media::MediaControl& c = control(playflag1 ? 1 : 2);
+    int64_t pos = 0;
+    attempt([&] { pos = c.position(); });
+    display_.progress = pos;
+    if (!Search) {
+        display_.positionBox =
+            mediaClock(roundSeconds(double(pos))) + QStringLiteral(" / ") + twoDigits(fileMin) + u':' + twoDigits(fileSec);
+        searchpos = double(pos);
+    }
+    changed();
+    // The end: the stored length reached, or the control says so (a file
+    // that decodes to another length than the one stored).
+    bool ended = false;
+    attempt([&] { ended = c.atEnd(); });
+    if (display_.progressMax > 0 && (pos >= display_.progressMax || ended)) stopwave();
+}
+
+void MediaPlayer::showSearchPosition(media::MediaControl& c) {
+    Q_UNUSED(c);
+    display_.positionBox = mediaClock(roundSeconds(searchpos)) + QStringLiteral(" / ") + twoDigits(fileMin) + u':' +
+                           twoDigits(fileSec);
+    changed();
+}
+
+void MediaPlayer::searchPress(bool forward) {
+    for (int n : {1, 2}) {
+        if (!(n == 1 ? playflag1 : playflag2)) continue;
+        attempt([&] {
+            media::MediaControl& c = control(n);
+            const double len = double(c.length());
+            searchpos = forward ? std::min(searchpos + 1000, len) : std::max(searchpos - 1000, 0.0);
+            Search = true;
+            rewnd = !forward;
+            searchStart_ = searchpos;
+            searchPressedAt_ = platform().clock().nowMs();
+            searchtimer_->setEnabled(true);
+            showSearchPosition(c);
+        });
+    }
+}
+
+void MediaPlayer::searchTick() {
+    for (int n : {1, 2}) {
+        if (!(n == 1 ? playflag1 : playflag2)) continue;
+        attempt([&] {
+            media::MediaControl& c = control(n);
+            const int64_t len = c.length();
+            // From the clock: late ticks catch up instead of slowing the search.
+            const int64_t steps = (platform().clock().nowMs() - searchPressedAt_) / kSearchTickMs;
+            const double moved = double(steps) * double(len / kSearchSteps);
+            searchpos = rewnd ? std::max(searchStart_ - moved, 0.0) : std::min(searchStart_ + moved, double(len));
+            showSearchPosition(c);
+            if (settings().optionsAudioSearch) {
+                c.setFrom(static_cast<int64_t>(std::llround(searchpos)));
+                c.play();
+            }
+        });
+    }
+}
+
+void MediaPlayer::searchRelease(bool forward) {
+    searchtimer_->setEnabled(false);
+    if (!forward) rewnd = false;
+    for (int n : {1, 2}) {
+        if (!(n == 1 ? playflag1 : playflag2)) continue;
+        media::MediaControl& c = control(n);
+        attempt([&] { c.stop(); });
+        attempt([&] { c.setFrom(static_cast<int64_t>(std::llround(searchpos))); });
+        if (!pauseflag) attempt([&] { c.play(); });
+        else if (forward) attempt([&] { c.stop(); });
+    }
+    Search = false;
+    changed();
+}
+
+}  // namespace zel

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zel {
+
+class WindowRegistry;
+
+// The media player engine (the Media Player window's operations) and its window.
+void registerMedia(WindowRegistry& reg);
+
+}  // namespace zel

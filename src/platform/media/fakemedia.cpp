@@ -1,0 +1,77 @@
+#include "platform/media/fakemedia.h"
+
+#include <algorithm>
+
+namespace zel::media {
+
+class FakeMediaControl : public MediaControl {
+public:
+    FakeMediaControl(FakeMediaSystem& sys, int number) : sys_(sys), number_(number) {}
+
+    void open() override {
+        record(QStringLiteral("Open ") + fileName());
+        open_ = true;
+        length_ = sys_.files_.value(fileName(), 0);
+        pos_ = 0;
+        playing_ = false;
+    }
+    void close() override {
+        record(QStringLiteral("Close"));
+        open_ = false;
+        length_ = 0;
+        pos_ = 0;
+        playing_ = false;
+    }
+    void play() override {
+        const int64_t from = takeFrom();
+        record(from >= 0 ? QStringLiteral("Play from %1").arg(from) : QStringLiteral("Play"));
+        if (!open_) throw MediaError("the media control is not open");
+        if (from >= 0) pos_ = std::clamp<int64_t>(from, 0, length_);
+        if (pos_ >= length_) return;
+        playing_ = true;
+        started_ = now();
+        startPos_ = pos_;
+    }
+    void stop() override {
+        record(QStringLiteral("Stop"));
+        pos_ = position();
+        playing_ = false;
+    }
+    void prev() override {
+        record(QStringLiteral("Prev"));
+        pos_ = 0;
+        if (playing_) {
+            started_ = now();
+            startPos_ = 0;
+        }
+    }
+    int64_t length() const override { return open_ ? length_ : 0; }
+    int64_t position() const override {
+        if (!playing_) return pos_;
+        return std::min(length_, startPos_ + (now() - started_));
+    }
+    bool atEnd() const override { return open_ && length_ > 0 && position() >= length_; }
+
+private:
+    int64_t now() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(sys_.clock_.now()).count();
+    }
+    void record(const QString& what) {
+        sys_.commands_ << QStringLiteral("%1:%2").arg(number_).arg(what);
+        if (sys_.failing_.contains(fileName())) throw MediaError("media command failed on " + fileName().toStdString());
+    }
+    FakeMediaSystem& sys_;
+    int number_;
+    bool open_ = false;
+    bool playing_ = false;
+    int64_t length_ = 0;
+    int64_t pos_ = 0;
+    int64_t startPos_ = 0;
+    int64_t started_ = 0;
+};
+
+std::unique_ptr<MediaControl> FakeMediaSystem::createControl() {
+    return std::make_unique<FakeMediaControl>(*this, ++created_);
+}
+
+}  // namespace zel::media

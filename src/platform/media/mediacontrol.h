@@ -1,0 +1,74 @@
+#pragma once
+// A media control: plays one named file (WAV, MP3, MIDI, the sound of a
+// video) and reports lengths and positions in whole milliseconds. The media
+// player owns two of them. Commands that cannot be carried out throw
+// MediaError to the caller; a file that fails to open leaves Length at 0.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+namespace zel::media {
+
+class MediaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class MediaControl {
+public:
+    virtual ~MediaControl();
+
+    // The file the next Open opens; it stays after Close and tells which
+    // file the control holds.
+    void setFileName(const QString& name) { fileName_ = name; }
+    const QString& fileName() const { return fileName_; }
+    // The next Open completes before it returns.
+    void setWait(bool on) { wait_ = on; }
+    bool wait() const { return wait_; }
+    // Where the next Play starts (used once).
+    void setFrom(int64_t ms) { from_ = ms; }
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    // Plays from the position, or from From when it was set, to the end.
+    virtual void play() = 0;
+    // Stops and keeps the position.
+    virtual void stop() = 0;
+    // Back to the start of the file.
+    virtual void prev() = 0;
+    // 0 while closed or when the file failed to open.
+    virtual int64_t length() const = 0;
+    virtual int64_t position() const = 0;
+    // The file played to its end (reset by Play, Prev, Open and Close).
+    virtual bool atEnd() const = 0;
+
+    // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
+    // An unknown word throws.
+    void command(const QString& word);
+
+protected:
+    // From, consumed by a Play; -1 when not set.
+    int64_t takeFrom() {
+        const int64_t f = from_;
+        from_ = -1;
+        return f;
+    }
+
+private:
+    QString fileName_;
+    bool wait_ = false;
+    int64_t from_ = -1;
+};
+
+class MediaSystem {
+public:
+    virtual ~MediaSystem();
+    virtual std::unique_ptr<MediaControl> createControl() = 0;
+};
+
+// Qt Multimedia on its GStreamer backend, playing on the default output.
+std::unique_ptr<MediaSystem> createQtMediaSystem();
+
+}  // namespace zel::media

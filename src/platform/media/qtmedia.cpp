@@ -1,0 +1,146 @@
+// Media controls on Qt Multimedia (GStreamer backend, chosen by main()).
+// Video is not shown; its sound plays on the default output.
+
+#include "platform/media/mediacontrol.h"
+
+#include <QAudioOutput>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+
+namespace zel::media {
+
+namespace {
+
+// Lengths measured once per path and file date, so a reopen reads the same
+// whole-millisecond value the entry stored.
+struct LengthKey {
+    QString path;
+    QDateTime modified;
+    bool operator==(const LengthKey&) const = default;
+};
+size_t qHash(const LengthKey& k, size_t seed = 0) { return ::qHash(k.path, seed) ^ ::qHash(k.modified, seed); }
+
+QHash<LengthKey, int64_t>& lengthCache() {
+    static QHash<LengthKey, int64_t> cache;
+    return cache;
+}
+
+constexpr int kWaitForLoadMs = 2000;
+
+class QtMediaControl : public MediaControl {
+public:
+    QtMediaControl() {
+        player_.setAudioOutput(&audio_);
+        QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia) ended_ = true;
+            if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) rememberLength();
+        });
+        // Some files (an MP3 without a header that names its length) report
+        // their duration only after loading.
+        QObject::connect(&player_, &QMediaPlayer::durationChanged, [this](qint64) { rememberLength(); });
+        // A playback that stops by itself has reached the end.
+        QObject::connect(&player_, &QMediaPlayer::playbackStateChanged, [this](QMediaPlayer::PlaybackState st) {
+            if (st == QMediaPlayer::StoppedState && playing_) ended_ = true;
+            if (st != QMediaPlayer::PlayingState) playing_ = false;
+        });
+    }
+    ~QtMediaControl() override { player_.setSource(QUrl()); }
+
+    void open() override {
+        ended_ = false;
+        length_ = 0;
+        const QFileInfo info(fileName());
+        key_ = LengthKey{info.absoluteFilePath(), info.lastModified()};
+        if (auto it = lengthCache().constFind(key_); it != lengthCache().constEnd()) length_ = *it;
+        missing_ = !info.exists();
+        player_.setSource(QUrl::fromLocalFile(fileName()));
+        if (missing_) {
+            length_ = 0;
+            return;
+        }
+        if (wait()) {
+            // Events run meanwhile (a GO arriving now is queued by its caller).
+            QElapsedTimer t;
+            t.start();
+            while ((!loaded() || player_.duration() <= 0) && player_.mediaStatus() != QMediaPlayer::InvalidMedia &&
+                   t.elapsed() < kWaitForLoadMs) {
+                QEventLoop loop;
+                QTimer::singleShot(5, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            rememberLength();
+        }
+    }
+    void close() override {
+        player_.stop();
+        player_.setSource(QUrl());
+        length_ = 0;
+        ended_ = false;
+        playing_ = false;
+        missing_ = false;
+    }
+    void play() override {
+        const int64_t from = takeFrom();
+        if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia)
+            throw MediaError("cannot play " + fileName().toStdString() + ": " + player_.errorString().toStdString());
+        if (from >= 0) player_.setPosition(from);
+        else if (ended_) return;
+        ended_ = false;
+        playing_ = true;
+        player_.play();
+    }
+    void stop() override {
+        playing_ = false;
+        player_.pause();
+    }
+    void prev() override {
+        ended_ = false;
+        player_.setPosition(0);
+    }
+    int64_t length() const override {
+        if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia) return 0;
+        return length_;
+    }
+    int64_t position() const override {
+        if (ended_) return length();
+        return std::min<int64_t>(player_.position(), length() > 0 ? length() : player_.position());
+    }
+    bool atEnd() const override { return ended_; }
+
+private:
+    bool loaded() const {
+        const auto s = player_.mediaStatus();
+        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::BufferingMedia;
+    }
+    void rememberLength() {
+        if (player_.duration() <= 0) return;
+        auto it = lengthCache().constFind(key_);
+        if (it == lengthCache().constEnd()) it = lengthCache().insert(key_, player_.duration());
+        length_ = *it;
+    }
+
+    QMediaPlayer player_;
+    QAudioOutput audio_;
+    LengthKey key_;
+    int64_t length_ = 0;
+    bool ended_ = false;
+    bool playing_ = false;
+    bool missing_ = false;
+};
+
+class QtMediaSystem : public MediaSystem {
+public:
+    std::unique_ptr<MediaControl> createControl() override { return std::make_unique<QtMediaControl>(); }
+};
+
+}  // namespace
+
+std::unique_ptr<MediaSystem> createQtMediaSystem() { return std::make_unique<QtMediaSystem>(); }
+
+}  // namespace zel::media

@@ -1,0 +1,214 @@
+// The Media Player window: attaching and clearing a file, its transport,
+// the position display and the held search, on fake media controls.
+
+#include "media/mediatest.h"
+#include "media/wavplayerview.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace zel::test {
+namespace {
+
+class Window : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        view = reg().get<WavPlayer>(WindowId::WavPlayer);
+        ASSERT_NE(view, nullptr);
+    }
+    void select(int16_t cue) {
+        cuePositions().selectedCue = cue;
+        player->SelWave();
+    }
+    WavPlayer* view = nullptr;
+};
+
+TEST_F(Window, OpenIsRefusedOnTheHeaderCueAndACancelChangesNothing) {
+    const int16_t c1 = addCue("1", "/a.wav", 3000);
+    select(0);
+    view->OpenWav->click();
+    ASSERT_EQ(prompter().records.size(), 1u);
+    EXPECT_EQ(prompter().lastBox()->text, "Cannot add data to default header cue!");
+
+    restart();
+    go(c1);
+    select(c1);
+    prompter().textAnswers.push_back(std::nullopt);
+    view->OpenWav->click();
+    EXPECT_EQ(prompter().records.back().kind, "open");
+    EXPECT_EQ(prompter().records.back().title, "Open Wave File");
+    EXPECT_TRUE(player->playflag1);
+    EXPECT_EQ(entry(c1).path, "/a.wav");
+}
+
+TEST_F(Window, OpenReplacesAnEntryOrAddsOneAndTellsTheExpandedView) {
+    settings().expandedView = true;
+    const int16_t c1 = addCue("1", "/a.wav", 3000), c2 = addCue("2");
+    files->addFile("/music/new.mp3", 200000);
+    for (int16_t cue : {c1, c2}) {
+        select(cue);
+        view->autoBox->setChecked(false);
+        prompter().textAnswers.push_back(QStringLiteral("/music/new.mp3"));
+        view->OpenWav->click();
+        EXPECT_EQ(entry(cue).title, "new.mp3");
+        EXPECT_EQ(entry(cue).lengthMs, 200000);
+        EXPECT_FALSE(entry(cue).autoPlay);
+        EXPECT_EQ(view->Dispfname->text(), "new.mp3");
+        EXPECT_EQ(view->posit->text(), "00:00 / 03:20");
+    }
+    EXPECT_EQ(calls(), (QStringList{"clist.editexpanded", "clist.addexpanded"}));
+    EXPECT_EQ(player->control(1).fileName(), "/music/new.mp3");
+    EXPECT_EQ(player->control(1).length(), 200000);
+    EXPECT_EQ(player->control(2).length(), 0);
+
+    view->Clear->click();
+    EXPECT_EQ(cueAt(show(), c2).mediaEvent, 0);
+    EXPECT_EQ(view->Dispfname->text(), "<No File Selected>");
+    EXPECT_EQ(view->posit->text(), "00:00 / 00:00");
+    EXPECT_EQ(calls().back(), QStringLiteral("clist.delexpanded"));
+    EXPECT_EQ(player->control(1).length(), 0);  // closed: it held the cleared file
+}
+
+// Play on the selected cue: the current cue's entry through the engine, a
+// file held by either control, or one opened in the first control.
+TEST_F(Window, PlayFindsTheSelectedFile) {
+    struct Case {
+        const char* name;
+        int selected;  // 1..3
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"current cue's file", 1, {"1:Play"}},
+        {"held by the second control", 2, {"2:Play"}},
+        {"held by neither", 3, {"1:Close", "1:Open /c.wav", "1:Play"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        show() = Show{};
+        player->stopwave();
+        player->buff1filled = false;
+        int16_t c[4] = {0, addCue("1", "/a.wav", 3000), addCue("2", "/b.wav", 3000), addCue("3", "/c.wav", 3000)};
+        restart();
+        cuePositions().currentCue = c[1];
+        player->Preload();  // the second control opens b.wav
+        select(c[k.selected]);
+        commands();
+        view->Ply->click();
+        EXPECT_EQ(commands(), k.expected);
+        EXPECT_FALSE(view->Ply->isEnabled());
+        EXPECT_TRUE(view->Stp->isEnabled() && view->Forward->isEnabled() && view->Rewind->isEnabled());
+    }
+    files->addFile("/empty.wav", 0);
+    const int16_t bad = addCue("4", "/empty.wav", 0);
+    select(bad);
+    player->stopwave();
+    view->Ply->click();
+    EXPECT_EQ(prompter().lastBox()->text, "Unable to Play file!");
+    EXPECT_FALSE(player->playflag1 || player->playflag2);
+}
+
+TEST_F(Window, PauseThenPlayContinuesAndEscapeStops) {
+    const int16_t c1 = addCue("1", "/a.wav", 200000);
+    restart();
+    go(c1);
+    time().advance(65000);
+    EXPECT_EQ(view->posit->text(), "01:05 / 03:20");
+    EXPECT_EQ(view->fileplay->text(), "a.wav");
+    view->Pause->click();
+    EXPECT_TRUE(view->Ply->isEnabled());
+    EXPECT_FALSE(view->Pause->isEnabled());
+    time().advance(5000);
+    EXPECT_EQ(player->control(1).position(), 65000);
+    view->Ply->click();
+    time().advance(1000);
+    EXPECT_EQ(view->posit->text(), "01:06 / 03:20");
+
+    QTest::keyClick(view->Forward, Qt::Key_Escape);
+    EXPECT_FALSE(player->playflag1);
+    EXPECT_FALSE(player->manualplay);  // stopwave ends with it off
+    EXPECT_EQ(view->posit->text(), "00:00 / 03:20");
+    EXPECT_EQ(player->control(1).position(), 0);
+    EXPECT_FALSE(view->Stp->isEnabled());
+}
+
+TEST_F(Window, LengthsShowWholeMinutesWithAtLeastTwoDigits) {
+    for (auto [ms, text] : {std::pair{5 * 60000.0, "00:00 / 05:00"}, std::pair{123 * 60000.0, "00:00 / 123:00"},
+                            std::pair{1500.0, "00:00 / 00:02"}, std::pair{2500.0, "00:00 / 00:02"}}) {
+        player->wavelength = ms;
+        player->displaytime();
+        EXPECT_EQ(view->posit->text(), text);
+    }
+}
+
+TEST_F(Window, HeldSearchFollowsTheClockEvenWithLateTicks) {
+    const int16_t c1 = addCue("1", "/a.wav", 100000);
+    restart();
+    go(c1);
+    time().advance(10000);
+    commands();
+    QTest::mousePress(view->Forward, Qt::LeftButton);
+    EXPECT_EQ(player->searchpos, 11000);
+    time().advanceLate(800);  // ten ticks' worth, delivered as one
+    EXPECT_EQ(player->searchpos, 31000);
+    EXPECT_EQ(view->posit->text(), "00:31 / 01:40");
+    time().advance(8000);
+    EXPECT_EQ(player->searchpos, 100000);  // never past the end
+    EXPECT_TRUE(commands().isEmpty());      // without Audible Search the sound is untouched
+    QTest::mouseRelease(view->Forward, Qt::LeftButton);
+    EXPECT_EQ(commands(), (QStringList{"1:Stop", "1:Play from 100000"}));
+
+    restart();
+    go(c1);
+    time().advance(500);
+    QTest::mousePress(view->Rewind, Qt::LeftButton);
+    EXPECT_EQ(player->searchpos, 0);
+    time().advance(400);
+    EXPECT_EQ(player->searchpos, 0);
+    QTest::mouseRelease(view->Rewind, Qt::LeftButton);
+    EXPECT_FALSE(player->rewnd || player->Search);
+}
+
+TEST_F(Window, AudibleSearchPlaysAPieceAtEachTick) {
+    settings().optionsAudioSearch = true;
+    const int16_t c1 = addCue("1", "/a.wav", 100000);
+    restart();
+    go(c1);
+    view->Pause->click();
+    commands();
+    QTest::mousePress(view->Forward, Qt::LeftButton);
+    time().advance(160);
+    EXPECT_EQ(commands(), (QStringList{"1:Play from 3000", "1:Play from 5000"}));
+    QTest::mouseRelease(view->Forward, Qt::LeftButton);
+    EXPECT_EQ(commands(), (QStringList{"1:Stop", "1:Stop"}));
+    EXPECT_TRUE(player->pauseflag);
+}
+
+TEST_F(Window, ACueSurfacesTheShownWindowOnlyWithForcePlayer) {
+    const int16_t c1 = addCue("1", "/a.wav", 3000);
+    reg().showWindow(WindowId::WavPlayer);
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        settings().optionsForcePlayer = force;
+        player->stopwave();
+        player->playerfocus = false;
+        go(c1);
+        EXPECT_EQ(player->playerfocus, force);
+    }
+}
+
+TEST_F(Window, ClosingOnlyHides) {
+    // The bare main window of this binary has no menu item to untick.
+    expectSkipped(1);
+    reg().showWindow(WindowId::WavPlayer);
+    view->close();
+    EXPECT_TRUE(reg().windowLoaded(WindowId::WavPlayer));
+    EXPECT_FALSE(reg().windowShown(WindowId::WavPlayer));
+}
+
+}  // namespace
+}  // namespace zel::test
