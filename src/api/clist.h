@@ -43,6 +43,11 @@ public:
     virtual void snapshotCuePosition(int16_t n) = 0;
     // Sends a cue's events other than the wave players'.
     virtual void snapshotCueData(int16_t cue) = 0;
+    // Takes the machine settings' font, back colour, grid lines and drag
+    // mode at once and fits its size to the font.
+    virtual void applySettings() = 0;
+    // Redraws the list in the view shown.
+    virtual void refreshCuelist() = 0;
 };
 
 template <>

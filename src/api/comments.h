@@ -10,6 +10,8 @@ class IComments {
 public:
     virtual ~IComments() = default;
     virtual void UpdateComments() = 0;
+    // Takes the machine settings' font and back colour at once.
+    virtual void applyAppearance() = 0;
 };
 
 template <>

@@ -22,6 +22,7 @@
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"
+#include "api/settingsdialog.h"
 #include "api/soundengine.h"
 #include "api/timecode.h"
 #include "api/wavedisplay.h"

@@ -9,6 +9,7 @@
 #include "midi/showcontrol/register.h"
 #include "midi/midicontrolregister.h"
 #include "midi/midiinregister.h"
+#include "settings/register.h"
 #include "ui/register.h"
 
 namespace zel {
@@ -23,6 +24,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerMidiControl(reg);
     registerMidiIn(reg);
     registerExpandedView(reg);
+    registerSettings(reg);
     registerUi(reg);
 }
 

@@ -19,6 +19,7 @@
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"
+#include "api/settingsdialog.h"
 #include "api/snapshot.h"
 #include "api/soundengine.h"
 #include "api/timecode.h"
@@ -87,6 +88,14 @@ public:
     int32_t getLinkTime() const override { return 0; }
     void snapshotCuePosition(int16_t) override {}
     void snapshotCueData(int16_t) override {}
+    void applySettings() override {}
+    void refreshCuelist() override {}
+};
+
+class SettingsPlaceholder final : public PlaceholderWindow, public ISettingsDialog {
+public:
+    SettingsPlaceholder() : PlaceholderWindow(WindowId::Settings) {}
+    void openFromMenu() override {}
 };
 
 class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
@@ -99,6 +108,7 @@ class CommentsPlaceholder final : public PlaceholderWindow, public IComments {
 public:
     CommentsPlaceholder() : PlaceholderWindow(WindowId::Comments) {}
     void UpdateComments() override {}
+    void applyAppearance() override {}
 };
 
 class DslistPlaceholder final : public PlaceholderWindow, public Idslist {
@@ -380,6 +390,7 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::operationsLog: return std::make_unique<OperationsLogPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
+    case WindowId::Settings: return std::make_unique<SettingsPlaceholder>();
     case WindowId::snapshot: return std::make_unique<SnapshotPlaceholder>();
     case WindowId::toneGenerator: return std::make_unique<ToneGeneratorPlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();

@@ -337,6 +337,13 @@ bool clist::event(QEvent* event) {
     return result;
 }
 
+void clist::applySettings() {
+    applyListAppearance();
+    cuelistlv->setDragEnabled(!settings().optionsHoldShift);
+    cuelistlv->viewport()->update();
+    Form_Resize();
+}
+
 void clist::Form_Resize() {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!frame) frame = this;

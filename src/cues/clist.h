@@ -77,7 +77,8 @@ public:
     // and centres the selected cue and refreshes the status bar.
     void changeQView(bool& toggle);
     // Redraws the list in the view shown.
-    void refreshCuelist();
+    void refreshCuelist() override;
+    void applySettings() override;
 
     // ---- Rows ----
     // Writes the row of the cue at fillCue into row fillRow (which exists).

@@ -42,7 +42,7 @@ private:
     // The frame on screen: the work area's frame around the window, or the
     // window itself before it is placed there.
     QWidget* frame();
-    void applyAppearance();
+    void applyAppearance() override;
     void fitTextBox();
     void storeNotes();
 };

@@ -15,6 +15,7 @@
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "api/clist.h"
+#include "api/settingsdialog.h"
 #include "core/positions.h"
 #include "ui/gotocue.h"
 #include "platform/platform.h"
@@ -319,7 +320,7 @@ constexpr MenuRow kMenuRows[] = {
     {Tools, 0, ZEL_CMD(mnuSysLevel), "System Audio Level", 0, &Zel::mnuSysLevel_Click, "BUSSREMAP"},
     {Tools, 0, ZEL_CMD(mnuOpLog), "Operations Log", 0, nullptr, "OPLOG"},
     separator(Tools),
-    {Tools, 0, ZEL_CMD(mnuSettings), "&Settings...", 0, nullptr, "SETTINGS2"},
+    {Tools, 0, ZEL_CMD(mnuSettings), "&Settings...", 0, &Zel::mnuSettings_Click, "SETTINGS2"},
 
     // The Window menu ends with the list of open child windows, made when it opens.
     {Window, 0, ZEL_CMD(mnuTilevert), "Tile &Vertically", 0, &Zel::mnuTilevert_Click, "TILEVERT"},
@@ -423,7 +424,7 @@ constexpr ButtonRow kToolbar[] = {
     {Cmd::tbShowCdPlayer, 11, nullptr, "CDPLAYER", "Show CD Player", &Zel::mnuCD_Click},
     {Cmd::tbShowWavMixer, 20, nullptr, "MIXER", "Show WavMixer", &Zel::mnuDSMixer_Click},
     kGap,
-    {Cmd::tbSettings, 13, nullptr, "SETTINGS2", "Configure Settings", nullptr},
+    {Cmd::tbSettings, 13, nullptr, "SETTINGS2", "Configure Settings", &Zel::mnuSettings_Click},
     kGap,
     {Cmd::tbRecordSequence, 29, "RECORDSEQ", "RECORD", "Record New MIDI Sequence", nullptr},
     kGap,
@@ -907,6 +908,8 @@ void Zel::takeSnapShot_Click() {
     win<Isnapshot>().takeSnapShot();
     attempt([] { registry().setWindowShown(WindowId::snapshot, false); });
 }
+void Zel::mnuSettings_Click() { win<ISettingsDialog>().openFromMenu(); }
+
 void Zel::mnuDSMixer_Click() { openToolWindow(WindowId::DSMixer, Cmd::mnuDSMixer, {.tick = false}); }
 void Zel::mnuSysLevel_Click() {
     if (ZelDSound::outputsMuted()) {

@@ -93,6 +93,7 @@ public:
     // The camera button: a snapshot of the players, shown in the list.
     void takeSnapShot_Click();
     void mnuDSMixer_Click();
+    void mnuSettings_Click();
     void mnuSysLevel_Click();
     void mnuToneGen_Click();
     void mnuWavMapper_Click();

@@ -23,6 +23,8 @@ public:
     int32_t getLinkTime() const override { return linkTime; }
     void snapshotCuePosition(int16_t n) override { record(QStringLiteral("snapshotCuePosition(%1)").arg(n)); }
     void snapshotCueData(int16_t cue) override { record(QStringLiteral("snapshotCueData(%1)").arg(cue)); }
+    void applySettings() override { record("applySettings"); }
+    void refreshCuelist() override { record("refreshCuelist"); }
     QStringList rows;
     int32_t linkTime = 0;
     QList<int> numbers;
@@ -45,6 +47,8 @@ public:
     int32_t getLinkTime() const override { return 0; }
     void snapshotCuePosition(int16_t) override {}
     void snapshotCueData(int16_t) override {}
+    void applySettings() override {}
+    void refreshCuelist() override {}
 };
 
 template <>

@@ -8,6 +8,7 @@ class FakeComments : public RecordingFake, public IComments {
 public:
     explicit FakeComments(QStringList& log) : RecordingFake(WindowId::Comments, log) {}
     void UpdateComments() override { record("UpdateComments"); }
+    void applyAppearance() override { record("applyAppearance"); }
 };
 
 template <>

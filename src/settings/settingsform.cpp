@@ -1,0 +1,534 @@
+#include "settings/settingsform.h"
+
+#include "api/clist.h"
+#include "api/comments.h"
+#include "api/edit.h"
+#include "api/midiin.h"
+#include "api/midiout.h"
+#include "api/soundengine.h"
+#include "api/tonegenerator.h"
+#include "api/dsplayer.h"
+#include "audio/engine/busses.h"
+#include "audio/engine/zeldsound.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/mainwindowbase.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "platform/midi/midisystem.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <stdexcept>
+
+namespace zel::settingsdlg {
+
+namespace {
+
+bool g_open = false;
+
+QString deviceText(const std::string& name) {
+    return name.empty() ? kUnknownDevice : QString::fromStdString(name);
+}
+
+void loadBox() {
+    declarations::msgBox(QStringLiteral("General Initialization error! There has been a problem with the DS System. "
+                                        "It may be possible to continue normally."),
+                         MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel Failure"));
+}
+
+int position(int value, int count) { return value >= 0 && value < count ? value : -1; }
+
+// A list's position as a stored 16-bit value.
+int16_t stored(int pos) { return static_cast<int16_t>(pos); }
+
+// The leading whole number of a text, 0 when it begins with none.
+double leadingNumber(const QString& text) {
+    const QString t = text.trimmed();
+    int end = 0;
+    while (end < t.size() && (t[end].isDigit() || (end == 0 && (t[end] == u'-' || t[end] == u'+')))) ++end;
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString boxTitleDS() { return QStringLiteral("Zel DirectSound"); }
+
+void say(const std::function<void(const QString&)>& status, const QString& text) {
+    if (status) status(text);
+}
+
+// Renames a row whose name is "Buss " followed by `from` to "Buss " + `to`.
+void followDefaultName(BussRow& row, int from, int to) {
+    if (row.description == QStringLiteral("Buss ") + QString::number(from))
+        row.description = QStringLiteral("Buss ") + QString::number(to);
+}
+
+// A stage of OK: a throw shows the standard error box with the stage's text.
+template <class F>
+bool stage(const QString& failureText, F&& body) {
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        writeLog("zel.settings", LogLevel::Warning, QStringLiteral("OK failed: ") + QString::fromUtf8(e.what()));
+        declarations::showError(QStringLiteral("Settings OK_click"), failureText, QStringLiteral("Settings"));
+        return false;
+    }
+}
+
+struct Refusal {};
+
+void refuse(const QString& text, const QString& title) {
+    declarations::msgBox(text, MsgIcon::Critical, MsgButtons::OK, title);
+    throw Refusal{};
+}
+
+void closeToneWindow() {
+    WindowRegistry& reg = registry();
+    if (reg.windowLoaded(WindowId::toneGenerator)) reg.unloadWindow(WindowId::toneGenerator);
+    reg.setWindowShown(WindowId::toneGenerator, false);
+}
+
+void setMenus(bool available) {
+    if (MainWindowBase* m = registry().loadedMainWindow())
+        for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
+            if (!available) m->setCommandTicked(c, false);
+            m->setCommandEnabled(c, available);
+        }
+}
+
+void closeWindow(WindowId id) {
+    WindowRegistry& reg = registry();
+    if (reg.windowLoaded(id)) reg.hideWindow(id);
+    reg.setWindowShown(id, false);
+}
+
+}  // namespace
+
+// ---- Lists ------------------------------------------------------------------
+
+QStringList midiOutputList(midi::MidiSystem& system) {
+    QStringList list{kNoSelectedDevice};
+    std::vector<std::string> names;
+    attempt([&] { names = system.outputNames(); });
+    list << (names.empty() ? kUnknownDevice : QString::fromLatin1(midi::kMapperName.data(),
+                                                                   static_cast<int>(midi::kMapperName.size())));
+    for (const std::string& n : names) list << deviceText(n);
+    return list;
+}
+
+QStringList midiInputList(midi::MidiSystem& system) {
+    QStringList list{kNoSelectedDevice};
+    std::vector<std::string> names;
+    attempt([&] { names = system.inputNames(); });
+    for (const std::string& n : names) list << deviceText(n);
+    return list;
+}
+
+QStringList listenChannels() {
+    QStringList l{QStringLiteral("omni")};
+    for (int c = 1; c <= 16; ++c) l << QString::number(c);
+    return l;
+}
+
+QStringList noteTriggerLabels() { return pcTriggerLabels(true); }
+
+QStringList pcTriggerLabels(bool zeroBased) {
+    QStringList l{QString()};
+    for (int n = 0; n < 128; ++n) l << QString::number(n + (zeroBased ? 0 : 1));
+    return l;
+}
+
+QStringList buttonActions() {
+    return {QStringLiteral("GO NEXT CUE"),      QStringLiteral("STOP"),          QStringLiteral("STANDBY -"),
+            QStringLiteral("STANDBY +"),        QStringLiteral("RESTART SHOW"),  QStringLiteral("CUE BACK"),
+            QStringLiteral("SEND CUE"),         QStringLiteral("PREVIEW -"),     QStringLiteral("PREVIEW +"),
+            QStringLiteral("GO NEXT ACT"),      QStringLiteral("PAUSE ALL AUDIO"), QStringLiteral("RESUME ALL AUDIO"),
+            QStringLiteral("RWD ALL PLAYERS"),  QStringLiteral("FWD ALL PLAYERS"), QStringLiteral("FADE ALL AUDIO"),
+            QStringLiteral("GO TRIGLIST 1"),    QStringLiteral("GO TRIGLIST 2"), QStringLiteral("GO TRIGLIST 3"),
+            QStringLiteral("GO TRIGLIST 4")};
+}
+
+QStringList optimizeRates() { return {QStringLiteral("22050"), QStringLiteral("44100"), QStringLiteral("48000")}; }
+
+QStringList defaultLevels() {
+    return {QStringLiteral("0dB"), QStringLiteral("-6dB"), QStringLiteral("-12dB"), QStringLiteral("-18dB")};
+}
+
+// ---- The Audio tab's lists ---------------------------------------------------
+
+std::vector<AvailRow> availableDevices() {
+    std::vector<AvailRow> rows;
+    for (const ZelDSound::SoundDeviceRow& r : ZelDSound::listSoundDevices())
+        rows.push_back({r.position, r.description, r.number, r.identity});
+    return rows;
+}
+
+BussRow placeholderRow() { return {QString(), kNoDevicesInUse, QString(), QStringLiteral("0"), QString()}; }
+
+BussRows showdsdevices(const std::vector<BussEntry>& table) {
+    BussRows rows;
+    const int count = static_cast<int>(table.size()) - 2;
+    for (int i = 1; i <= count; ++i) {
+        const BussEntry& b = table[static_cast<std::size_t>(i)];
+        QString device = b.deviceName;
+        if (!b.isVirtual)
+            attempt([&] {
+                ZelDSound::getSoundDeviceName(b.deviceIndex);
+                device = ZelDSound::state().deviceName;
+            });
+        rows.push_back({QString::number(i) + u'.', device, b.bussName, QString::number(b.deviceIndex), b.deviceGuid});
+    }
+    if (rows.empty()) rows.push_back(placeholderRow());
+    return rows;
+}
+
+bool addDevice(BussRows& rows, const std::vector<AvailRow>& availList, int avail) {
+    if (avail < 0 || avail >= static_cast<int>(availList.size())) return false;
+    const AvailRow& a = availList[static_cast<std::size_t>(avail)];
+    if (rows.size() == 1 && rows.front().isPlaceholder()) rows.clear();
+    // Only device rows keep a device's number; a virtual row's number is a
+    // buss, so the programming port can be added any number of times.
+    if (!a.isVirtual())
+        for (const BussRow& r : rows)
+            if (!r.isVirtual() && r.winIndex.toDouble() == a.winEnum.toDouble()) return false;
+    const int k = static_cast<int>(rows.size()) + 1;
+    rows.push_back({QString::number(k) + u'.', a.device, QStringLiteral("Buss ") + QString::number(k), a.winEnum, a.guid});
+    return true;
+}
+
+bool removeDevice(BussRows& rows, int row, const std::function<bool()>& confirmLast) {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return false;
+    if (rows.size() == 1 && rows.front().isPlaceholder()) return false;
+    if (rows.size() == 1 && !(confirmLast && confirmLast())) return false;
+    rows.erase(rows.begin() + row);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        BussRow& r = rows[i];
+        const int oldNumber = r.label.left(r.label.indexOf(u'.')).toInt();
+        followDefaultName(r, oldNumber, static_cast<int>(i) + 1);
+        r.label = QString::number(i + 1) + u'.';
+    }
+    if (rows.empty()) rows.push_back(placeholderRow());
+    return true;
+}
+
+int moveDevice(BussRows& rows, int row, int direction) {
+    const int n = static_cast<int>(rows.size());
+    const int t = row + direction;
+    if (n < 2 || row < 0 || row >= n || t < 0 || t >= n) return row;
+    BussRow& a = rows[static_cast<std::size_t>(row)];
+    BussRow& b = rows[static_cast<std::size_t>(t)];
+    std::swap(a.device, b.device);
+    std::swap(a.description, b.description);
+    std::swap(a.winIndex, b.winIndex);
+    std::swap(a.guid, b.guid);
+    followDefaultName(b, row + 1, t + 1);
+    followDefaultName(a, t + 1, row + 1);
+    return t;
+}
+
+// ---- Load ---------------------------------------------------------------------
+
+Form loadForm() {
+    Form f;
+    const Show& sh = show();
+    RegistrySettings& s = settings();
+    attempt([&] { f.outA = midiOutputList(platform().midi()); });
+    f.outB = f.outA;
+    attempt([&] { f.in = midiInputList(platform().midi()); });
+    attempt([&] { f.avail = availableDevices(); }, loadBox);
+    attempt([&] { f.inUse = showdsdevices(sh.bussTable); }, loadBox);
+    if (f.inUse.empty()) f.inUse.push_back(placeholderRow());
+    g_open = true;
+    registry().modalOpen = true;
+
+    f.portA = position(sh.midiOutA, static_cast<int>(f.outA.size()));
+    f.portB = position(sh.midiOutB, static_cast<int>(f.outB.size()));
+    f.midiIn = position(sh.midiInDevice, static_cast<int>(f.in.size()));
+    f.listen = position(sh.listenChannel, 17);
+    f.audsearch = s.optionsAudioSearch;
+    f.canplay = s.optionsCueStop;
+    f.loadshow = s.optionsLoadStartup;
+    f.loadwork = s.optionsLoadSpace;
+    f.forceplayer = s.optionsForcePlayer;
+    f.gridcheck = s.optionsCueGrid;
+    f.shiftodrag = s.optionsHoldShift;
+    f.fadeshowprog = s.dsUseProgress;
+    const int goDebounce = s.goDebounce;
+    f.debounceTime = goDebounce < 1 || goDebounce > 999 ? QStringLiteral("200") : QString::number(goDebounce);
+    const std::array<int16_t, 8> notes{s.noteTrig1, s.noteTrig2, s.noteTrig3, s.noteTrig4,
+                                       s.noteTrig5, s.noteTrig6, s.noteTrig7, s.noteTrig8};
+    const std::array<int16_t, 8> pcs{s.pcTrig1, s.pcTrig2, s.pcTrig3, s.pcTrig4,
+                                     s.pcTrig5, s.pcTrig6, s.pcTrig7, s.pcTrig8};
+    for (int i = 0; i < 8; ++i) {
+        f.noteTrig[static_cast<std::size_t>(i)] = position(notes[static_cast<std::size_t>(i)], 129);
+        f.pcTrig[static_cast<std::size_t>(i)] = position(pcs[static_cast<std::size_t>(i)], 129);
+    }
+    f.cancelLink = s.cancelGo;
+    f.fireNextCue = s.fireNext;
+    f.showNext = s.showNextCue;
+    f.showExpBold = s.showBoldExpanded;
+    f.cancelAuto = s.cancelAuto;
+    f.smoothStop = s.smoothStop;
+    f.mixerCC = s.sendCC;
+    f.defaultLevel = position(s.defaultLevel, 4);
+    f.thru = s.midiThru >= 0 && s.midiThru <= 2 ? s.midiThru : 0;
+    f.softwareSync = s.softwareSync;
+    if (s.optimize < 0 || s.optimize > 2) s.optimize = 1;
+    f.optimize = s.optimize;
+    f.cuePC = s.cuePC0 == 0;
+    f.systemPC = s.systemPC0 == 0;
+    return f;
+}
+
+void unloadForm() {
+    g_open = false;
+    registry().modalOpen = false;
+}
+
+bool settingsOpen() { return g_open; }
+
+// ---- Handlers that act at once ---------------------------------------------------
+
+void optionClicked(Option option, bool ticked) {
+    RegistrySettings& s = settings();
+    switch (option) {
+    case Option::audsearch: s.optionsAudioSearch = ticked; break;
+    case Option::canplay: s.optionsCueStop = ticked; break;
+    case Option::forceplayer: s.optionsForcePlayer = ticked; break;
+    case Option::loadshow: s.optionsLoadStartup = ticked; break;
+    case Option::loadwork: s.optionsLoadSpace = ticked; break;
+    case Option::gridcheck:
+        s.optionsCueGrid = ticked;
+        attempt([] { win<Iclist>().applySettings(); });
+        break;
+    }
+}
+
+int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+void chooseFont(FontTarget target) {
+    RegistrySettings& s = settings();
+    QString* name = &s.cuelistfont;
+    std::int32_t* size = &s.cuelistsize;
+    bool* bold = &s.cuelistbold;
+    bool* italic = &s.cuelistitalic;
+    if (target == FontTarget::notes) {
+        name = &s.notepadfont, size = &s.notepadsize, bold = &s.notepadbold, italic = &s.notepaditalic;
+    } else if (target == FontTarget::message) {
+        name = &s.messagefont, size = &s.messagesize, bold = &s.messagebold, italic = &s.messageitalic;
+    }
+    declarations::beginMsgBox();
+    attempt([&] {
+        QFont initial(*name);
+        if (*size > 0) initial.setPointSize(*size);
+        initial.setBold(*bold);
+        initial.setItalic(*italic);
+        const std::optional<QFont> chosen = platform().prompter().chooseFont(initial);
+        if (!chosen) return;
+        *bold = chosen->bold();
+        *italic = chosen->italic();
+        *name = chosen->family();
+        *size = roundHalfEven(chosen->pointSizeF());
+        // The network window takes the message font when it is built.
+        if (target == FontTarget::cuelist) win<Iclist>().applySettings();
+        if (target == FontTarget::notes) win<IComments>().applyAppearance();
+    });
+    declarations::endMsgBox();
+}
+
+void chooseColour(ColourTarget target) {
+    RegistrySettings& s = settings();
+    std::int32_t& value = target == ColourTarget::cuelist ? s.cuelistBackground : s.notesBackground;
+    declarations::beginMsgBox();
+    attempt([&] {
+        const auto bgr = static_cast<quint32>(value);
+        const std::optional<QColor> chosen = platform().prompter().chooseColour(
+            QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), QStringLiteral("Cuelist Background Colour"));
+        if (!chosen) return;
+        std::int32_t c = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
+        if (c == 0) c = 0xFFFFFF;
+        value = c;
+        if (target == ColourTarget::cuelist)
+            win<Iclist>().applySettings();
+        else
+            win<IComments>().applyAppearance();
+    });
+    declarations::endMsgBox();
+}
+
+// ---- OK -------------------------------------------------------------------------
+
+OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
+    const QString general = QStringLiteral("Part of Settings initialisation failed");
+    try {
+        // Stage 1: checks; nothing changes but a stopped tone.
+        if (!stage(general, [&] {
+                if (f.portA == f.portB && f.portA != 0)
+                    refuse(QStringLiteral("Output Ports Must Map to Separate Devices!"), QStringLiteral("MIDI Ports"));
+                const auto text = [](const QStringList& l, int p) { return p >= 0 && p < l.size() ? l[p] : QString(); };
+                if (text(f.outA, f.portA) == kUnknownDevice || text(f.outB, f.portB) == kUnknownDevice ||
+                    text(f.in, f.midiIn) == kUnknownDevice)
+                    refuse(QStringLiteral("The specified MIDI configuration is invalid. Please choose alternative ports."),
+                           QStringLiteral("MIDI Ports"));
+                // A list of virtual ports only is refused before anything is applied.
+                bool physical = false;
+                for (const BussRow& r : f.inUse) physical = physical || r.guid != kVirtualGuid;
+                if (!physical)
+                    refuse(QStringLiteral("Cannot have only Virtual Programming Ports in Show. There must be at least "
+                                          "one Physical Output to map to!"),
+                           boxTitleDS());
+                if (!win<ISoundEngine>().dsAvailable())
+                    closeToneWindow();
+                else if (registry().windowShown(WindowId::toneGenerator))
+                    win<ItoneGenerator>().stopFromSettings();
+            }))
+            return OkResult::Failed;
+
+        // Stage 2: MIDI ports and the audio options.
+        if (!stage(QStringLiteral("MIDI Error"), [&] {
+                Show& sh = show();
+                sh.midiOutA = stored(f.portA);
+                sh.midiOutB = stored(f.portB);
+                sh.midiInDevice = stored(f.midiIn);
+                sh.listenChannel = stored(f.listen);
+                win<Imidiout>().OpenMIDI();
+                win<Imidiin>().MIDIINOpen();
+                RegistrySettings& s = settings();
+                s.softwareSync = f.softwareSync;
+                s.optimize = stored(f.optimize);
+                s.defaultLevel = stored(f.defaultLevel);
+            }))
+            return OkResult::Failed;
+
+        // Stage 3: output busses and sound devices.
+        if (!stage(QStringLiteral("Failure in one or more DirectSound objects"), [&] {
+                Show& sh = show();
+                bool available = false;
+                if (!f.inUse.empty() && f.inUse.front().isPlaceholder()) {
+                    sh.newBussTable.assign(2, BussEntry{});
+                    win<ISoundEngine>().reInitSoundDevices();  // no buss: the engine lets its devices go
+                } else {
+                    int firstPhysical = 0;
+                    for (std::size_t i = 0; i < f.inUse.size() && firstPhysical == 0; ++i)
+                        if (f.inUse[i].guid != kVirtualGuid) firstPhysical = static_cast<int>(i) + 1;
+                    std::vector<BussEntry> table(f.inUse.size() + 2);
+                    for (std::size_t i = 0; i < f.inUse.size(); ++i) {
+                        const BussRow& r = f.inUse[i];
+                        BussEntry& e = table[i + 1];
+                        e.deviceName = r.device;
+                        e.deviceGuid = r.guid;
+                        e.bussName = r.description;
+                        e.isVirtual = r.isVirtual();
+                        e.deviceIndex = e.isVirtual ? static_cast<int16_t>(firstPhysical)
+                                                    : static_cast<int16_t>(std::lround(r.winIndex.toDouble()));
+                    }
+                    sh.newBussTable = table;
+                    const int16_t result = win<ISoundEngine>().reInitSoundDevices();
+                    if (result != -1) {
+                        const QString name = result > 0 && result < static_cast<int>(table.size())
+                                                 ? table[static_cast<std::size_t>(result)].deviceName
+                                                 : QString();
+                        // The engine goes back to the busses the show keeps, so the two agree.
+                        sh.newBussTable = sh.bussTable;
+                        attempt([] { win<ISoundEngine>().reInitSoundDevices(); });
+                        refuse(QStringLiteral("Failure in DS Initialisation: ") + name +
+                                   QStringLiteral(". Please review device capabilities and re-map."),
+                               boxTitleDS());
+                    }
+                    available = win<ISoundEngine>().dsAvailable();
+                }
+                sh.bussTable = sh.newBussTable;
+                if (available) {
+                    checkBussMapping(status);
+                    win<IDSplayer>().updatedsplayer();
+                    setMenus(true);
+                } else {
+                    closeWindow(WindowId::DSplayer);
+                    closeWindow(WindowId::dslist);
+                    setMenus(false);
+                    closeToneWindow();
+                }
+                if (available && registry().windowShown(WindowId::toneGenerator)) win<ItoneGenerator>().reEnumGen();
+            }))
+            return OkResult::Failed;
+
+        // Stage 4: options and triggers, then the settings are written whole.
+        if (!stage(general, [&] {
+                RegistrySettings& s = settings();
+                s.optionsHoldShift = f.shiftodrag;
+                win<Iclist>().applySettings();
+                s.dsUseProgress = f.fadeshowprog;
+                if (MainWindowBase* m = registry().loadedMainWindow())
+                    m->setCommandTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
+                QString debounce = f.debounceTime;
+                const double d = leadingNumber(debounce);
+                if (d < 1 || d > 999) debounce = QStringLiteral("200");
+                s.goDebounce = static_cast<int16_t>(roundHalfEven(leadingNumber(debounce)));
+                int16_t* notes[] = {&s.noteTrig1, &s.noteTrig2, &s.noteTrig3, &s.noteTrig4,
+                                    &s.noteTrig5, &s.noteTrig6, &s.noteTrig7, &s.noteTrig8};
+                int16_t* pcs[] = {&s.pcTrig1, &s.pcTrig2, &s.pcTrig3, &s.pcTrig4,
+                                  &s.pcTrig5, &s.pcTrig6, &s.pcTrig7, &s.pcTrig8};
+                for (std::size_t i = 0; i < 8; ++i) {
+                    *notes[i] = stored(f.noteTrig[i]);
+                    *pcs[i] = stored(f.pcTrig[i]);
+                }
+                s.midiThru = static_cast<int16_t>(f.thru);
+                s.systemPC0 = f.systemPC ? 0 : 1;
+                const int16_t oldCuePC0 = s.cuePC0;
+                s.cuePC0 = f.cuePC ? 0 : 1;
+                if (s.cuePC0 != oldCuePC0) {
+                    win<IEdit>().updatePC();
+                    win<Iclist>().refreshCuelist();
+                }
+                s.cancelGo = f.cancelLink;
+                s.fireNext = f.fireNextCue;
+                s.showNextCue = f.showNext;
+                s.showBoldExpanded = f.showExpBold;
+                s.cancelAuto = f.cancelAuto;
+                s.smoothStop = f.smoothStop;
+                s.sendCC = f.mixerCC;
+                registrycontrols::saveGeneralSettings();
+                registrycontrols::saveAppearanceSettings();
+                registrycontrols::saveNetworkSettings();
+            }))
+            return OkResult::Failed;
+    } catch (const Refusal&) {
+        return OkResult::Refused;
+    }
+    unloadForm();
+    return OkResult::Closed;
+}
+
+void checkBussMapping(const std::function<void(const QString&)>& status) {
+    say(status, QStringLiteral("Checking Buss mapping..."));
+    QCoreApplication::processEvents();
+    const Show& sh = show();
+    const int busses = ZelDSound::bussCount(sh.bussTable);
+    bool found = false;
+    for (int row = 0; row < sh.wavEvents.size2() && !found; ++row)
+        for (int p = 1; p <= sh.playerCount && p < sh.wavEvents.size1() && !found; ++p)
+            found = sh.wavEvents(p, row).output + 1 > busses;
+    if (found &&
+        declarations::msgBox(QStringLiteral("Some cues have buss mapping referring to unavailable devices. Remap?"),
+                             MsgIcon::None, MsgButtons::YesNo, boxTitleDS()) == MsgAnswer::Yes)
+        remapBusses(status);
+    say(status, QString());
+}
+
+void remapBusses(const std::function<void(const QString&)>& status) {
+    say(status, QStringLiteral("Re-mapping to available devices..."));
+    QCoreApplication::processEvents();
+    Show& sh = show();
+    const int busses = ZelDSound::bussCount(sh.bussTable);
+    for (int row = 0; row < sh.wavEvents.size2(); ++row)
+        for (int p = 1; p <= sh.playerCount && p < sh.wavEvents.size1(); ++p)
+            if (sh.wavEvents(p, row).output + 1 > busses) sh.wavEvents(p, row).output = 0;
+    say(status, QString());
+}
+
+}  // namespace zel::settingsdlg

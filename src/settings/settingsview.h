@@ -1,0 +1,116 @@
+#pragma once
+// The settings dialog: six tabs over the settings rules (settingsform.h).
+// Made at every opening and destroyed at every closing; closed only by OK
+// or Cancel.
+
+#include "api/settingsdialog.h"
+#include "core/toolwindow.h"
+#include "settings/settingsform.h"
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace zel {
+
+class Settings : public ToolWindow, public ISettingsDialog {
+    Q_OBJECT
+public:
+    Settings();
+    ~Settings() override;
+
+    bool isMdiChild() const override { return false; }
+    bool fixedBorder() const override { return true; }
+    void onUnload() override;
+    void openFromMenu() override;
+
+    settingsdlg::Form& form() { return form_; }
+    // Fills every control from the show and the settings (once, when first shown).
+    void Form_Load();
+
+    QTabWidget* SSTab1 = nullptr;
+    QPushButton* OK = nullptr;
+    QPushButton* cancel = nullptr;
+    QLabel* status = nullptr;
+    // MIDI
+    QComboBox* portaCombo = nullptr;
+    QComboBox* portbCombo = nullptr;
+    QComboBox* midiinCombo = nullptr;
+    QComboBox* listencombo = nullptr;
+    QCheckBox* mixerCC = nullptr;
+    QCheckBox* systemPC = nullptr;
+    QCheckBox* cuePC = nullptr;
+    QRadioButton* thruOff = nullptr;
+    QRadioButton* thruRecord = nullptr;
+    QRadioButton* thruAll = nullptr;
+    std::array<QComboBox*, 8> noteTrig{};
+    std::array<QComboBox*, 8> pcTrig{};
+    // General
+    QCheckBox* audsearch = nullptr;
+    QCheckBox* canplay = nullptr;
+    QCheckBox* forceplayer = nullptr;
+    QCheckBox* loadshow = nullptr;
+    QCheckBox* loadwork = nullptr;
+    QCheckBox* gridcheck = nullptr;
+    QCheckBox* shiftodrag = nullptr;
+    QCheckBox* showExpBold = nullptr;
+    QCheckBox* cancelLink = nullptr;
+    QCheckBox* fireNextCue = nullptr;
+    QCheckBox* showNext = nullptr;
+    QCheckBox* cancelAuto = nullptr;
+    QCheckBox* smoothStop = nullptr;
+    QCheckBox* fadeshowprog = nullptr;
+    QPushButton* cuelistfont = nullptr;
+    QPushButton* notesfont = nullptr;
+    QPushButton* messagefont = nullptr;
+    QPushButton* clistBground = nullptr;
+    QPushButton* notesBground = nullptr;
+    // Audio
+    QTreeWidget* dsavail = nullptr;
+    QTreeWidget* dsinuse = nullptr;
+    QPushButton* addDevice = nullptr;
+    QPushButton* remDevice = nullptr;
+    QPushButton* moveUp = nullptr;
+    QPushButton* moveDown = nullptr;
+    QLineEdit* editlist = nullptr;
+    QCheckBox* softwareSync = nullptr;
+    QComboBox* optimize = nullptr;
+    QComboBox* defaultLevel = nullptr;
+    int editRow = 0;
+
+    void OK_Click();
+    void cancel_Click();
+    void addDevice_Click();
+    void remDevice_Click();
+    void move_Click(int direction);
+    // A release of the left button at x (pixels, in the in-use list's viewport).
+    void dsinuse_MouseUp(int x);
+    void commitBussName();
+    // The System PC box relabels the eight PC trigger lists, keeping positions.
+    void systemPC_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMidiTab();
+    void buildGeneralTab();
+    void buildAudioTab();
+    void addUnavailableTab(const QString& caption);
+    void fillControls();
+    void redrawInUse(int select = -1);
+    int selectedInUse() const;
+
+    settingsdlg::Form form_;
+    bool loaded_ = false;
+};
+
+}  // namespace zel

@@ -1,0 +1,432 @@
+// The settings rules: the device lists, the load, the buss list's edits, the
+// handlers that act at once and OK's four stages.
+
+#include "settingstest.h"
+
+#include "core/registrycontrols.h"
+#include "platform/registry.h"
+#include "support/qstringprint.h"
+#include "ui/zel.h"
+
+#include <QFile>
+
+namespace zel::test {
+namespace {
+
+using namespace settingsdlg;
+
+class SettingsFormTest : public SettingsTest {
+protected:
+    Form form;
+    void SetUp() override {
+        SettingsTest::SetUp();
+        form = loadForm();
+    }
+    void TearDown() override {
+        unloadForm();
+        SettingsTest::TearDown();
+    }
+    static QStringList labels(const BussRows& rows, QString BussRow::*field) {
+        QStringList out;
+        for (const BussRow& r : rows) out << r.*field;
+        return out;
+    }
+    static BussRows rowsNamed(std::initializer_list<const char*> names) {
+        BussRows rows;
+        int k = 0;
+        for (const char* n : names) {
+            ++k;
+            rows.push_back({QString::number(k) + u'.', QStringLiteral("Dev %1").arg(k), QString::fromLatin1(n),
+                            QString::number(k), QStringLiteral("g%1").arg(k)});
+        }
+        return rows;
+    }
+    // The row of the available list with this device text.
+    int avail(const QString& device) const {
+        for (std::size_t i = 0; i < form.avail.size(); ++i)
+            if (form.avail[i].device == device) return static_cast<int>(i);
+        ADD_FAILURE() << "no device " << device.toStdString();
+        return -1;
+    }
+    bool iniWritten() const { return QFile::exists(RegKey::filePath(registrycontrols::kGeneralKey)); }
+};
+
+TEST_F(SettingsFormTest, MidiListsKeepOneEntryPerDeviceNumber) {
+    struct Case {
+        std::vector<std::string> outputs, inputs;
+        QStringList outList, inList;
+    };
+    const Case cases[] = {
+        {{"Synth", "Lights"}, {"Keys"},
+         {kNoSelectedDevice, QStringLiteral("Default MIDI Output"), QStringLiteral("Synth"), QStringLiteral("Lights")},
+         {kNoSelectedDevice, QStringLiteral("Keys")}},
+        {{}, {}, {kNoSelectedDevice, kUnknownDevice}, {kNoSelectedDevice}},
+        // A device that cannot be named keeps its place.
+        {{"", "Lights"}, {"", "Keys"},
+         {kNoSelectedDevice, QStringLiteral("Default MIDI Output"), kUnknownDevice, QStringLiteral("Lights")},
+         {kNoSelectedDevice, kUnknownDevice, QStringLiteral("Keys")}},
+    };
+    for (const Case& c : cases) {
+        midiSystem().setDevices(c.outputs);
+        midiSystem().setInputs(c.inputs);
+        EXPECT_EQ(midiOutputList(midiSystem()), c.outList);
+        EXPECT_EQ(midiInputList(midiSystem()), c.inList);
+    }
+}
+
+TEST_F(SettingsFormTest, LoadPutsStoredValuesInAndMendsOnlyOptimize) {
+    unloadForm();
+    show().midiOutA = 2;
+    show().midiOutB = 3;
+    show().listenChannel = 16;
+    settings().optimize = 5;
+    settings().goDebounce = 0;
+    settings().pcTrig3 = 7;
+    settings().systemPC0 = 0;
+    form = loadForm();
+    EXPECT_TRUE(settingsOpen());
+    EXPECT_EQ(form.outA.value(form.portA), QStringLiteral("Synth"));
+    EXPECT_EQ(form.outB.value(form.portB), QStringLiteral("Lights"));
+    EXPECT_EQ(form.listen, 16);
+    EXPECT_EQ(form.optimize, 1);
+    EXPECT_EQ(form.debounceTime, QStringLiteral("200"));
+    EXPECT_EQ(form.pcTrig[2], 7);
+    EXPECT_TRUE(form.systemPC);
+    EXPECT_EQ(labels(form.inUse, &BussRow::device), (QStringList{"Desk Left", "Desk Right"}));
+    EXPECT_EQ(labels(form.inUse, &BussRow::description), (QStringList{"Buss 1", "Buss 2"}));
+    unloadForm();
+    // Closing without OK keeps the mended rate, and nothing else changed.
+    EXPECT_FALSE(settingsOpen());
+    EXPECT_EQ(settings().optimize, 1);
+    EXPECT_EQ(settings().goDebounce, 0);
+}
+
+TEST_F(SettingsFormTest, AnEmptyBussTableShowsThePlaceholderRow) {
+    for (std::vector<BussEntry> table : {std::vector<BussEntry>(1), std::vector<BussEntry>(2)}) {
+        const BussRows rows = showdsdevices(table);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], placeholderRow());
+        EXPECT_EQ(rows[0].winIndex, QStringLiteral("0"));
+    }
+}
+
+TEST_F(SettingsFormTest, AvailableListEndsWithTheVirtualPort) {
+    EXPECT_EQ(labels(BussRows{}, &BussRow::label), QStringList{});
+    QStringList devices, numbers;
+    for (const AvailRow& a : form.avail) devices << a.label + a.device, numbers << a.winEnum;
+    EXPECT_EQ(devices, (QStringList{"1.Desk Left", "2.Desk Right", "3.Booth", "4.{Virtual Programming Port}"}));
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "0"}));
+    EXPECT_TRUE(form.avail.back().isVirtual());
+}
+
+TEST_F(SettingsFormTest, AddTakesEachDeviceOnceAndThePortAnyNumberOfTimes) {
+    BussRows rows{placeholderRow()};
+    EXPECT_TRUE(addDevice(rows, form.avail, avail("Desk Right")));
+    EXPECT_FALSE(addDevice(rows, form.avail, avail("Desk Right")));
+    EXPECT_TRUE(addDevice(rows, form.avail, avail(kVirtualPort)));
+    EXPECT_TRUE(addDevice(rows, form.avail, avail(kVirtualPort)));
+    EXPECT_EQ(labels(rows, &BussRow::label), (QStringList{"1.", "2.", "3."}));
+    EXPECT_EQ(labels(rows, &BussRow::device), (QStringList{"Desk Right", kVirtualPort, kVirtualPort}));
+    EXPECT_EQ(labels(rows, &BussRow::description), (QStringList{"Buss 1", "Buss 2", "Buss 3"}));
+    EXPECT_EQ(labels(rows, &BussRow::winIndex), (QStringList{"2", "0", "0"}));
+    EXPECT_FALSE(addDevice(rows, form.avail, -1));
+}
+
+TEST_F(SettingsFormTest, AVirtualRowsBussNumberDoesNotBlockADevice) {
+    // A virtual port that came from the table carries the buss it plays on.
+    BussRows rows{{"1.", "Desk Left", "Buss 1", "1", "desk_left"}, {"2.", kVirtualPort, "Prog", "2", kVirtualGuid}};
+    EXPECT_TRUE(addDevice(rows, form.avail, avail("Desk Right")));
+    EXPECT_EQ(labels(rows, &BussRow::device), (QStringList{"Desk Left", kVirtualPort, "Desk Right"}));
+}
+
+TEST_F(SettingsFormTest, RemoveRenumbersDefaultNamesAndAsksForTheLastRow) {
+    struct Case {
+        BussRows rows;
+        int remove;
+        QStringList names;
+    };
+    BussRows twelve;
+    for (int k = 1; k <= 12; ++k)
+        twelve.push_back({QString::number(k) + u'.', "D", QStringLiteral("Buss %1").arg(k), QString::number(k), "g"});
+    QStringList elevenNames;
+    for (int k = 1; k <= 11; ++k) elevenNames << QStringLiteral("Buss %1").arg(k);
+    const Case cases[] = {
+        {rowsNamed({"Buss 1", "Buss 2", "Stage L", "Buss 4"}), 1, {"Buss 1", "Stage L", "Buss 3"}},
+        {twelve, 1, elevenNames},
+    };
+    for (const Case& c : cases) {
+        BussRows rows = c.rows;
+        EXPECT_TRUE(removeDevice(rows, c.remove, [] { return true; }));
+        EXPECT_EQ(labels(rows, &BussRow::description), c.names);
+        EXPECT_EQ(rows.back().label, QString::number(rows.size()) + u'.');
+    }
+    for (const bool yes : {false, true}) {
+        BussRows rows = rowsNamed({"Buss 1"});
+        int asked = 0;
+        EXPECT_EQ(removeDevice(rows, 0, [&] { return ++asked, yes; }), yes);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(rows.front().isPlaceholder(), yes);
+        EXPECT_EQ(rows.size(), 1u);
+    }
+    BussRows only{placeholderRow()};
+    EXPECT_FALSE(removeDevice(only, 0, [] { return true; }));
+    EXPECT_FALSE(removeDevice(only, -1, [] { return true; }));
+}
+
+TEST_F(SettingsFormTest, UpAndDownSwapRowsAndDefaultNamesFollow) {
+    BussRows rows{{"1.", "A", "Buss 1", "1", "a"}, {"2.", "B", "FOH", "2", "b"}};
+    EXPECT_EQ(moveDevice(rows, 0, +1), 1);
+    EXPECT_EQ(labels(rows, &BussRow::device), (QStringList{"B", "A"}));
+    EXPECT_EQ(labels(rows, &BussRow::description), (QStringList{"FOH", "Buss 2"}));
+    EXPECT_EQ(labels(rows, &BussRow::label), (QStringList{"1.", "2."}));
+    const BussRows before = rows;
+    EXPECT_EQ(moveDevice(rows, 0, -1), 0);
+    EXPECT_EQ(moveDevice(rows, 1, +1), 1);
+    EXPECT_EQ(rows, before);
+}
+
+TEST_F(SettingsFormTest, ActingAtOnceHandlersStoreAndApply) {
+    optionClicked(Option::gridcheck, true);
+    optionClicked(Option::loadshow, false);
+    EXPECT_TRUE(settings().optionsCueGrid);
+    EXPECT_FALSE(settings().optionsLoadStartup);
+    EXPECT_TRUE(calls().contains("clist.applySettings"));
+}
+
+TEST_F(SettingsFormTest, FontsRoundHalvesToEvenAndCancelChangesNothing) {
+    RegistrySettings& s = settings();
+    prompter().fontAnswers.push_back(std::nullopt);
+    chooseFont(FontTarget::cuelist);
+    EXPECT_EQ(s.cuelistfont, QStringLiteral("Tahoma"));
+    EXPECT_EQ(s.cuelistsize, 14);
+    struct Case {
+        double points;
+        int stored;
+    };
+    for (const Case c : {Case{10.5, 10}, Case{11.5, 12}, Case{9.4, 9}}) {
+        QFont f(QStringLiteral("Courier"));
+        f.setPointSizeF(c.points);
+        f.setBold(true);
+        prompter().fontAnswers.push_back(f);
+        chooseFont(FontTarget::message);
+        EXPECT_EQ(s.messagesize, c.stored) << c.points;
+        EXPECT_EQ(s.messagefont, QStringLiteral("Courier"));
+        EXPECT_TRUE(s.messagebold);
+        EXPECT_FALSE(s.messageitalic);
+    }
+}
+
+TEST_F(SettingsFormTest, ColoursStoreRedLowAndBlackAsWhite) {
+    RegistrySettings& s = settings();
+    prompter().colourAnswers = {QColor(Qt::black), QColor(255, 0, 0), std::nullopt};
+    chooseColour(ColourTarget::cuelist);
+    EXPECT_EQ(s.cuelistBackground, 0xFFFFFF);
+    chooseColour(ColourTarget::notes);
+    EXPECT_EQ(s.notesBackground, 0x0000FF);
+    chooseColour(ColourTarget::notes);
+    EXPECT_EQ(s.notesBackground, 0x0000FF);
+    EXPECT_EQ(prompter().records.front().title, QStringLiteral("Cuelist Background Colour"));
+}
+
+TEST_F(SettingsFormTest, RefusedPortChoicesChangeNothing) {
+    struct Case {
+        std::vector<std::string> outputs;
+        int a, b;
+        QString box;  // empty: accepted
+    };
+    const QString same = QStringLiteral("Output Ports Must Map to Separate Devices!");
+    const QString invalid = QStringLiteral("The specified MIDI configuration is invalid. Please choose alternative ports.");
+    const Case cases[] = {
+        {{"Synth", "Lights"}, 1, 1, same},
+        {{"Synth", "Lights"}, 3, 3, same},
+        {{"", "Lights"}, 2, 3, invalid},
+        {{}, 1, 0, invalid},
+        {{"Synth", "Lights"}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        midiSystem().setDevices(c.outputs);
+        unloadForm();
+        form = loadForm();
+        prompter().clear();
+        calls().clear();
+        form.portA = c.a;
+        form.portB = c.b;
+        const OkResult r = applyOk(form);
+        if (c.box.isEmpty()) {
+            EXPECT_EQ(r, OkResult::Closed);
+            EXPECT_TRUE(prompter().boxes().empty());
+            EXPECT_TRUE(calls().contains("midiout.OpenMIDI"));
+            continue;
+        }
+        EXPECT_EQ(r, OkResult::Refused) << c.a << " " << c.b;
+        EXPECT_EQ(boxTexts(), QStringList{c.box});
+        EXPECT_EQ(prompter().lastBox()->title, QStringLiteral("MIDI Ports"));
+        EXPECT_EQ(show().midiOutA, 0);
+        EXPECT_FALSE(calls().contains("midiout.OpenMIDI"));
+        EXPECT_TRUE(settingsOpen());
+        EXPECT_FALSE(iniWritten());
+    }
+}
+
+TEST_F(SettingsFormTest, OnlyVirtualPortsAreRefusedBeforeAnythingApplies) {
+    form.inUse = {{"1.", kVirtualPort, "Prog", "0", kVirtualGuid}};
+    form.portA = 2;
+    form.optimize = 2;
+    const std::vector<BussEntry> before = show().bussTable;
+    EXPECT_EQ(applyOk(form), OkResult::Refused);
+    EXPECT_EQ(boxTexts(), QStringList{"Cannot have only Virtual Programming Ports in Show. There must be at least one "
+                                      "Physical Output to map to!"});
+    EXPECT_EQ(show().midiOutA, 0);
+    EXPECT_EQ(settings().optimize, 1);
+    EXPECT_EQ(show().bussTable, before);
+    EXPECT_FALSE(calls().contains("midiout.OpenMIDI"));
+}
+
+TEST_F(SettingsFormTest, OkAppliesBussesWithVirtualPortsOnTheFirstPhysicalRow) {
+    form.inUse.clear();
+    for (const char* d : {"{Virtual Programming Port}", "Booth", "{Virtual Programming Port}", "Desk Left"})
+        ASSERT_TRUE(addDevice(form.inUse, form.avail, avail(QString::fromLatin1(d))));
+    form.inUse[1].description = QStringLiteral("Stage");
+    form.portA = 2;
+    form.portB = 3;
+    form.midiIn = 1;
+    form.optimize = 2;
+    form.softwareSync = false;
+    form.fadeshowprog = false;
+    ASSERT_EQ(applyOk(form), OkResult::Closed);
+    const std::vector<BussEntry>& t = show().bussTable;
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_TRUE(t[1].isVirtual);
+    EXPECT_EQ(t[1].deviceIndex, 2);
+    EXPECT_EQ(t[3].deviceIndex, 2);
+    EXPECT_EQ(t[2].bussName, QStringLiteral("Stage"));
+    EXPECT_EQ(t[2].deviceName, QStringLiteral("Booth"));
+    EXPECT_EQ(t[4].deviceIndex, 1);
+    EXPECT_EQ(t, show().newBussTable);
+    EXPECT_EQ(show().midiOutA, 2);
+    EXPECT_EQ(show().midiOutB, 3);
+    EXPECT_EQ(show().midiInDevice, 1);
+    EXPECT_EQ(settings().optimize, 2);
+    EXPECT_FALSE(settings().softwareSync);
+    EXPECT_FALSE(settings().dsUseProgress);
+    EXPECT_TRUE(ZelDSound::dsAvailable());
+    // The ports reopen after the values are in, then the players follow.
+    const QStringList c = calls();
+    EXPECT_LT(c.indexOf("midiout.OpenMIDI"), c.indexOf("midiin.MIDIINOpen"));
+    EXPECT_TRUE(c.contains("clist.applySettings"));
+    EXPECT_FALSE(settingsOpen());
+    EXPECT_TRUE(iniWritten());
+}
+
+TEST_F(SettingsFormTest, ThePlaceholderSwitchesTheSoundOff) {
+    Zel* main = reg().main<Zel>();
+    ASSERT_NE(main, nullptr);
+    reg().showWindow(WindowId::toneGenerator);
+    form.inUse = {placeholderRow()};
+    ASSERT_EQ(applyOk(form), OkResult::Closed);
+    EXPECT_FALSE(ZelDSound::dsAvailable());
+    EXPECT_EQ(show().bussTable.size(), 2u);
+    EXPECT_FALSE(reg().windowShown(WindowId::toneGenerator));
+    EXPECT_FALSE(reg().windowLoaded(WindowId::toneGenerator));
+    EXPECT_FALSE(reg().windowShown(WindowId::DSplayer));
+    EXPECT_FALSE(reg().windowShown(WindowId::dslist));
+    EXPECT_FALSE(menuItem(Cmd::mnuDsplayer)->isEnabled());
+    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isEnabled());
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(SettingsFormTest, AFailedRebuildPutsTheEngineBackOnTheKeptTable) {
+    offline().setCreateFails("booth", true);
+    expectSkipped(1);  // the engine logs the device it could not open
+    ASSERT_TRUE(addDevice(form.inUse, form.avail, avail("Booth")));
+    const std::vector<BussEntry> before = show().bussTable;
+    EXPECT_EQ(applyOk(form), OkResult::Refused);
+    EXPECT_EQ(boxTexts(),
+              QStringList{"Failure in DS Initialisation: Booth. Please review device capabilities and re-map."});
+    EXPECT_EQ(show().bussTable, before);
+    EXPECT_EQ(show().newBussTable, before);
+    EXPECT_TRUE(ZelDSound::dsAvailable());
+    EXPECT_EQ(ZelDSound::state().dsDevices.size(), before.size());
+    // Stage 2 stays applied; the settings are not written.
+    EXPECT_TRUE(calls().contains("midiout.OpenMIDI"));
+    EXPECT_TRUE(settingsOpen());
+    EXPECT_FALSE(iniWritten());
+}
+
+TEST_F(SettingsFormTest, RemovedBussesAskOnceToRemapToBussOne) {
+    for (const MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
+        SCOPED_TRACE(toString(answer).toStdString());
+        show().wavEvents = Grid<WavEvent>(show().playerCount + 1, 3);
+        show().wavEvents(1, 0).output = 2;
+        show().wavEvents(16, 2).output = 2;
+        show().wavEvents(2, 1).output = 1;
+        show().wavEvents(3, 1).output = 0;
+        // Three busses first: nothing lies beyond them.
+        unloadForm();
+        form = loadForm();
+        ASSERT_TRUE(addDevice(form.inUse, form.avail, avail("Booth")));
+        ASSERT_EQ(applyOk(form), OkResult::Closed);
+        EXPECT_TRUE(prompter().boxes().empty());
+        form = loadForm();
+        ASSERT_TRUE(removeDevice(form.inUse, 2, [] { return true; }));
+        prompter().msgAnswers = {answer};
+        ASSERT_EQ(applyOk(form), OkResult::Closed);
+        EXPECT_EQ(boxTexts(), QStringList{"Some cues have buss mapping referring to unavailable devices. Remap?"});
+        const int16_t moved = answer == MsgAnswer::Yes ? 0 : 2;
+        EXPECT_EQ(show().wavEvents(1, 0).output, moved);
+        EXPECT_EQ(show().wavEvents(16, 2).output, moved);
+        EXPECT_EQ(show().wavEvents(2, 1).output, 1);
+        EXPECT_EQ(show().wavEvents(3, 1).output, 0);
+        prompter().clear();
+    }
+}
+
+TEST_F(SettingsFormTest, OnlyACuesNumberingChangeRelabelsTheCueEditor) {
+    form.systemPC = true;
+    ASSERT_EQ(applyOk(form), OkResult::Closed);
+    EXPECT_EQ(settings().systemPC0, 0);
+    EXPECT_FALSE(calls().contains("Edit.updatePC"));
+    EXPECT_FALSE(calls().contains("clist.refreshCuelist"));
+    form = loadForm();
+    form.cuePC = true;
+    ASSERT_EQ(applyOk(form), OkResult::Closed);
+    EXPECT_EQ(settings().cuePC0, 0);
+    EXPECT_TRUE(calls().contains("Edit.updatePC"));
+    EXPECT_TRUE(calls().contains("clist.refreshCuelist"));
+}
+
+TEST_F(SettingsFormTest, OkStoresTriggersOptionsAndACheckedDebounce) {
+    struct Case {
+        QString text;
+        int16_t stored;
+    };
+    for (const Case& c : {Case{"0", 200}, Case{"x5", 200}, Case{"999", 999}, Case{"42", 42}}) {
+        form = loadForm();
+        form.debounceTime = c.text;
+        form.noteTrig[7] = 61;
+        form.pcTrig[0] = 128;
+        form.thru = 2;
+        form.cancelLink = form.fireNextCue = form.showNext = form.showExpBold = true;
+        form.cancelAuto = form.smoothStop = form.mixerCC = true;
+        form.shiftodrag = false;
+        ASSERT_EQ(applyOk(form), OkResult::Closed);
+        const RegistrySettings& s = settings();
+        EXPECT_EQ(s.goDebounce, c.stored) << c.text.toStdString();
+        EXPECT_EQ(s.noteTrig8, 61);
+        EXPECT_EQ(s.pcTrig1, 128);
+        EXPECT_EQ(s.midiThru, 2);
+        EXPECT_TRUE(s.cancelGo && s.fireNext && s.showNextCue && s.showBoldExpanded && s.cancelAuto &&
+                    s.smoothStop && s.sendCC);
+        EXPECT_FALSE(s.optionsHoldShift);
+    }
+    // What OK wrote is what the next start reads.
+    const RegistrySettings written = settings();
+    settings() = RegistrySettings{};
+    registrycontrols::loadGeneralSettings();
+    registrycontrols::loadAppearanceSettings();
+    registrycontrols::loadNetworkSettings();
+    EXPECT_EQ(settings(), written);
+}
+
+}  // namespace
+}  // namespace zel::test
