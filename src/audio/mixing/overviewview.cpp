@@ -195,7 +195,14 @@ void dslist::sizeDSlist() {
     if (isMinimized()) return;
     const bool wasResizing = resizing_;
     resizing_ = true;
+    // Inside the work area the frame grows and shrinks with the rows, or
+    // new rows would be cut off; its target is taken before the fixed
+    // height, which the frame would otherwise clamp to.
+    QWidget* frame = parentWidget();
+    const bool framed = frame && frame->isWindow() == false;
+    const int frameHeight = framed ? frame->height() + listHeight - height() : 0;
     setFixedHeight(listHeight);
+    if (framed) frame->resize(frame->width(), frameHeight);
     int inner = width();
     const int c1 = dslv->columnWidth(0), c3 = dslv->columnWidth(2);
     // The frame cannot be narrowed past the width the rule below widens to.

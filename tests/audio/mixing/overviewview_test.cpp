@@ -67,6 +67,7 @@ TEST_F(OverviewViewTest, ShiftF7ShowsOneRowPerShownPlayerAndTheWindowFitsThem) {
     EXPECT_EQ(w->dslv->topLevelItem(1)->text(1), "t.wav[LOOP]");
     EXPECT_EQ(w->dslv->topLevelItem(1)->text(2), "00:00 / 00:05");
     const int small = w->height();
+    const int smallFrame = w->parentWidget()->height();
 
     int previous = 0;
     for (int shown : {4, 8, 12, 16}) {
@@ -77,6 +78,10 @@ TEST_F(OverviewViewTest, ShiftF7ShowsOneRowPerShownPlayerAndTheWindowFitsThem) {
         EXPECT_EQ(w->height(), int(std::lround((shown + 1.5) * rowHeight))) << shown;
         EXPECT_GT(w->height(), previous);
         previous = w->height();
+        // The frame in the work area grows with it: the last row is not cut off.
+        QWidget* frame = w->parentWidget();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_LE(w->mapTo(frame, QPoint(0, w->height())).y(), frame->height()) << shown;
         // Each shown player's bar lies over column 2 of its row.
         const QRect cell = w->dslv->visualItemRect(w->dslv->topLevelItem(shown - 1));
         const QRect bar = w->bar(shown)->geometry();
@@ -87,6 +92,7 @@ TEST_F(OverviewViewTest, ShiftF7ShowsOneRowPerShownPlayerAndTheWindowFitsThem) {
     show().playersShown = 4;
     w->redrawDSlist();
     EXPECT_EQ(w->height(), small);
+    EXPECT_EQ(w->parentWidget()->height(), smallFrame);
 }
 
 TEST_F(OverviewViewTest, ColumnWidthsFollowFontSizeAndNamesAndTheWindowNeverStarvesColumn2) {
