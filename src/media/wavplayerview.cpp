@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/mainwindowbase.h"
+#include "core/twips.h"
 #include "core/windowregistry.h"
 #include "media/mediaplayer.h"
 
@@ -18,12 +19,6 @@
 namespace zel {
 
 namespace {
-constexpr int kTwips = 15;
-template <class W>
-W* place(W* w, int x, int y, int width, int height) {
-    w->setGeometry(x / kTwips, y / kTwips, width / kTwips, height / kTwips);
-    return w;
-}
 // Brings a tool window to the front of the main window's children.
 void activate(QWidget* w) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
@@ -44,11 +39,18 @@ QLineEdit* lockedBox(QWidget* parent, const char* name) {
 
 WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), engine_(engine) {
     setWindowTitle(QStringLiteral("Media Player"));
-    setFixedSize(3465 / kTwips, 2775 / kTwips - 30);
+    // The designed size holds the controls whole; the labels take the small
+    // dialog face, nearest to their designed widths.
+    setFixedSize(px(3465), px(2775));
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     Dispfname = place(lockedBox(this, "Dispfname"), 120, 120, 3255, 375);
     OpenWav = place(new QPushButton(QStringLiteral("Open..."), this), 120, 600, 735, 255);
     Clear = place(new QPushButton(QStringLiteral("Clear"), this), 1080, 600, 735, 255);
-    place(new QLabel(QStringLiteral(" Autoplay:"), this), 2280, 600, 735, 255);
+    // Both labels are widened towards free space (and this one set flush
+    // right) so that their text ends where it was designed to, colon shown.
+    place(new QLabel(QStringLiteral(" Autoplay:"), this), 1980, 600, 1035, 255)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     autoBox = place(new QCheckBox(this), 3120, 600, 255, 255);
     cuenum = place(lockedBox(this, "cuenum"), 120, 960, 1215, 360);
     cuenum->setAlignment(Qt::AlignCenter);
@@ -57,7 +59,7 @@ WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), eng
     posit->setStyleSheet(QStringLiteral("color: #00ff00; background-color: black;"));
     waveprog = place(new QProgressBar(this), 120, 1440, 3255, 255);
     waveprog->setTextVisible(false);
-    place(new QLabel(QStringLiteral("Playing:"), this), 120, 1845, 615, 255);
+    place(new QLabel(QStringLiteral("Playing:"), this), 120, 1845, 720, 255);
     fileplay = place(lockedBox(this, "fileplay"), 840, 1800, 2535, 330);
     fileplay->setStyleSheet(posit->styleSheet());
     Ply = place(new QPushButton(QStringLiteral("Play"), this), 120, 2280, 855, 375);
@@ -96,7 +98,7 @@ WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), eng
             if (ToolWindow* list = registry().loadedWindow(WindowId::clist)) activate(list);
         return true;
     });
-    move(500 / kTwips, y());
+    move(px(500), y());
     refresh();
 }
 

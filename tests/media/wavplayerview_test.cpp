@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +28,14 @@ protected:
     }
     WavPlayer* view = nullptr;
 };
+
+TEST_F(Window, EveryControlAndItsCaptionFitInsideTheWindow) {
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(view->rect().contains(w->geometry())) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+    }
+}
 
 TEST_F(Window, OpenIsRefusedOnTheHeaderCueAndACancelChangesNothing) {
     const int16_t c1 = addCue("1", "/a.wav", 3000);

@@ -72,14 +72,6 @@ double leadingNumber(const QString& text) {
     return ok ? v : 0.0;
 }
 
-QRect twipRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
-
-template <class W>
-W* place(W* w, int left, int top, int width, int height) {
-    w->setGeometry(twipRect(left, top, width, height));
-    return w;
-}
-
 QLineEdit* readOnlyBox(QWidget* parent, const char* name, const char* text, const char* tip = nullptr) {
     auto* box = named(new QLineEdit(QString::fromLatin1(text), parent), name, tip);
     box->setReadOnly(true);
