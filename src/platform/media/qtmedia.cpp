@@ -32,6 +32,8 @@ QHash<LengthKey, int64_t>& lengthCache() {
 }
 
 constexpr int kWaitForLoadMs = 2000;
+// The longest a freshly loaded file plays muted before it is paused back.
+constexpr int kPrerollLimitMs = 1500;
 
 class QtMediaControl : public MediaControl {
 public:
@@ -40,6 +42,10 @@ public:
         QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
             if (s == QMediaPlayer::EndOfMedia) ended_ = true;
             if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) rememberLength();
+            if (s == QMediaPlayer::LoadedMedia && !prerolled_ && !prerolling_ && !playing_) startPreroll();
+        });
+        QObject::connect(&player_, &QMediaPlayer::positionChanged, [this](qint64 at) {
+            if (prerolling_ && at > 0 && player_.duration() > 0) finishPreroll();
         });
         // Some files (an MP3 without a header that names its length) report
         // their duration only after loading.
@@ -53,6 +59,8 @@ public:
     ~QtMediaControl() override { player_.setSource(QUrl()); }
 
     void open() override {
+        endPreroll();
+        prerolled_ = false;
         ended_ = false;
         length_ = 0;
         const QFileInfo info(fileName());
@@ -66,18 +74,13 @@ public:
         }
         if (wait()) {
             // Events run meanwhile (a GO arriving now is queued by its caller).
-            QElapsedTimer t;
-            t.start();
-            while ((!loaded() || player_.duration() <= 0) && player_.mediaStatus() != QMediaPlayer::InvalidMedia &&
-                   t.elapsed() < kWaitForLoadMs) {
-                QEventLoop loop;
-                QTimer::singleShot(5, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
+            waitUntil([this] { return prerolled_; });
+            if (prerolling_) finishPreroll();
             rememberLength();
         }
     }
     void close() override {
+        endPreroll();
         player_.stop();
         player_.setSource(QUrl());
         length_ = 0;
@@ -89,6 +92,11 @@ public:
         const int64_t from = takeFrom();
         if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia)
             throw MediaError("cannot play " + fileName().toStdString() + ": " + player_.errorString().toStdString());
+        if (prerolling_) {
+            // Asked to play while still measuring: from the beginning, heard.
+            endPreroll();
+            if (from < 0) player_.setPosition(0);
+        }
         if (from >= 0) player_.setPosition(from);
         else if (ended_) return;
         ended_ = false;
@@ -114,6 +122,44 @@ public:
     bool atEnd() const override { return ended_; }
 
 private:
+    // Runs events until the condition holds, the file proves unplayable or
+    // the load wait is over.
+    template <class Condition>
+    void waitUntil(Condition done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && player_.mediaStatus() != QMediaPlayer::InvalidMedia && t.elapsed() < kWaitForLoadMs) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    // A file that sits loaded but has never played starts late by as long as
+    // it sat (GStreamer's clock runs on while it waits), so a preloaded cue
+    // would be heard seconds late or not at all. It is played muted for a
+    // moment as soon as it loads, then paused back at its beginning: a file
+    // that has played once starts at once. The moment also measures an MP3
+    // without a header naming its length, which reports one only as it plays.
+    void startPreroll() {
+        prerolling_ = true;
+        const int run = ++prerollRun_;
+        audio_.setMuted(true);
+        player_.play();
+        QTimer::singleShot(kPrerollLimitMs, &player_, [this, run] {
+            if (prerolling_ && run == prerollRun_) finishPreroll();
+        });
+    }
+    void finishPreroll() {
+        endPreroll();
+        player_.pause();
+        player_.setPosition(0);
+        ended_ = false;
+    }
+    void endPreroll() {
+        if (prerolling_) audio_.setMuted(false);
+        if (prerolling_) prerolled_ = true;
+        prerolling_ = false;
+    }
     bool loaded() const {
         const auto s = player_.mediaStatus();
         return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::BufferingMedia;
@@ -132,6 +178,9 @@ private:
     bool ended_ = false;
     bool playing_ = false;
     bool missing_ = false;
+    bool prerolling_ = false;
+    bool prerolled_ = false;
+    int prerollRun_ = 0;
 };
 
 class QtMediaSystem : public MediaSystem {
