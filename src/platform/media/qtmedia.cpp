@@ -31,8 +31,6 @@ QHash<LengthKey, int64_t>& lengthCache() {
     return cache;
 }
 
-constexpr int kWaitForLoadMs = 2000;
-
 class QtMediaControl : public MediaControl {
 public:
     QtMediaControl() {
