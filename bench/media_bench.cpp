@@ -102,14 +102,11 @@ struct Rig {
     }
 };
 
-void report(benchmark::State& state, std::vector<double>& s) {
-    if (s.empty()) return;
-    std::sort(s.begin(), s.end());
-    state.counters["median_ms"] = s[s.size() / 2] * 1000;
-    state.counters["max_ms"] = s.back() * 1000;
-}
-
-void BM_PlayPreloadedToSound(benchmark::State& state) {
+// Each iteration: `prepare` makes a control (untimed, null when it failed),
+// the monitor falls silent, then `timed` plays it and returns the seconds to
+// the first sound (negative when nothing was heard).
+template <class Prepare, class Timed>
+void measure(benchmark::State& state, Prepare prepare, Timed timed) {
     Rig rig;
     if (!rig.ok) {
         state.SkipWithError("no sox, parec or PulseAudio server (start_test_servers bench)");
@@ -117,12 +114,8 @@ void BM_PlayPreloadedToSound(benchmark::State& state) {
     }
     std::vector<double> s;
     for (auto _ : state) {
-        // Opened as the preload opens the next cue's file: without waiting,
-        // then given its time while the current cue plays.
-        auto c = rig.system->createControl();
-        c->setFileName(rig.wav);
-        c->open();
-        if (!waitFor([&] { return c->length() > 0; }, 3000) || c->length() != 3000) {
+        std::unique_ptr<zel::media::MediaControl> c = prepare(rig);
+        if (!c) {
             state.SkipWithError("the file did not load");
             break;
         }
@@ -130,7 +123,7 @@ void BM_PlayPreloadedToSound(benchmark::State& state) {
             state.SkipWithError("the monitor never fell silent");
             break;
         }
-        const double t = rig.playToSound(*c);
+        const double t = timed(rig, *c);
         if (t < 0) {
             state.SkipWithError(("nothing was heard after " + std::to_string(s.size()) + " plays").c_str());
             break;
@@ -139,38 +132,39 @@ void BM_PlayPreloadedToSound(benchmark::State& state) {
         s.push_back(t);
         c->close();
     }
-    report(state, s);
+    if (s.empty()) return;
+    std::sort(s.begin(), s.end());
+    state.counters["median_ms"] = s[s.size() / 2] * 1000;
+    state.counters["max_ms"] = s.back() * 1000;
+}
+
+void BM_PlayPreloadedToSound(benchmark::State& state) {
+    measure(
+        state,
+        [](Rig& rig) {
+            // Opened as the preload opens the next cue's file: without
+            // waiting, then given its time while the current cue plays.
+            auto c = rig.system->createControl();
+            c->setFileName(rig.wav);
+            c->open();
+            if (!waitFor([&] { return c->length() > 0; }, 3000) || c->length() != 3000) c.reset();
+            return c;
+        },
+        [](Rig& rig, zel::media::MediaControl& c) { return rig.playToSound(c); });
 }
 BENCHMARK(BM_PlayPreloadedToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_OpenAndPlayColdToSound(benchmark::State& state) {
-    Rig rig;
-    if (!rig.ok) {
-        state.SkipWithError("no sox, parec or PulseAudio server (start_test_servers bench)");
-        return;
-    }
-    std::vector<double> s;
-    for (auto _ : state) {
-        if (!rig.monitor.settle()) {
-            state.SkipWithError("the monitor never fell silent");
-            break;
-        }
-        auto c = rig.system->createControl();
-        QElapsedTimer t;
-        t.start();
-        c->setFileName(rig.wav);
-        c->open();
-        const double heard = rig.playToSound(*c);
-        if (heard < 0) {
-            state.SkipWithError("nothing was heard");
-            break;
-        }
-        const double total = double(t.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(total);
-        s.push_back(total);
-        c->close();
-    }
-    report(state, s);
+    measure(
+        state, [](Rig& rig) { return rig.system->createControl(); },
+        [](Rig& rig, zel::media::MediaControl& c) {
+            QElapsedTimer t;
+            t.start();
+            c.setFileName(rig.wav);
+            c.open();
+            if (rig.playToSound(c) < 0) return -1.0;
+            return double(t.nsecsElapsed()) / 1e9;
+        });
 }
 BENCHMARK(BM_OpenAndPlayColdToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
