@@ -92,6 +92,24 @@ void MediaPlayer::drainDeferred() {
     }
 }
 
+void MediaPlayer::openWaiting(media::MediaControl& c, const QString& path) {
+    // Events run while the control waits for its file; calls into the
+    // engine wait too, as behind a box: a GO's cue arriving now would
+    // otherwise reopen this control under the open.
+    ++boxDepth_;
+    struct Done {
+        media::MediaControl& c;
+        int& d;
+        ~Done() {
+            c.setWait(false);
+            --d;
+        }
+    } done{c, boxDepth_};
+    c.setFileName(path);
+    c.setWait(true);
+    c.open();
+}
+
 void MediaPlayer::box(const QString& text, int icon, const QString& title) {
     ++boxDepth_;
     struct Done {
@@ -222,11 +240,12 @@ void MediaPlayer::playCueMedia(int16_t cue) {
     if (myRewind) c.prev();
     if (c.fileName() == o.fileName() || c.fileName() != e.path || double(c.length()) != e.lengthMs) {
         if (o.fileName() == e.path) o.close();
+        // No waiting for the load here: GO would wait with it, and the GOs
+        // pressed meanwhile with it. The control starts once it has loaded.
         c.close();
-        c.setWait(true);
+        c.setWait(false);
         c.setFileName(e.path);
         c.open();
-        c.setWait(false);
     }
     c.play();
     myFlag = true;
@@ -319,6 +338,7 @@ void MediaPlayer::closeControls() {
 // ---- The window's controls --------------------------------------------------
 
 void MediaPlayer::OpenWav_Click() {
+    Scope scope(*this);
     if (display_.cueBox == QLatin1String("Cue: 0.00")) {
         box(QStringLiteral("Cannot add data to default header cue!"), int(MsgIcon::Critical), kTitle);
         return;
@@ -340,23 +360,23 @@ void MediaPlayer::OpenWav_Click() {
 }
 
 void MediaPlayer::ProcessOpen(const QString& fileTitle, const QString& filePath) {
+    Scope scope(*this);
     try {
+        // The cue the file was chosen for: a GO during the open's wait moves
+        // the selection.
+        const int16_t cue = cuePositions().selectedCue;
         stopwave();
         control(1).close();
         control(2).close();
         wavefile = fileTitle.isEmpty() ? kNoFile : fileTitle;
         wavepath = filePath;
         media::MediaControl& c = control(1);
-        c.setFileName(wavepath);
-        c.setWait(true);
-        c.open();
-        c.setWait(false);
+        openWaiting(c, wavepath);
         wavelength = static_cast<double>(c.length());
         display_.fileBox = wavefile;
         displaytime();
         if (wavefile == kNoFile) return;
         Show& s = show();
-        const int16_t cue = cuePositions().selectedCue;
         CueRecord& rec = cueAt(s, cue);
         const bool replaced = rec.mediaEvent != 0;
         if (!replaced) rec.mediaEvent = takeMediaEventSlot(s);
@@ -366,6 +386,14 @@ void MediaPlayer::ProcessOpen(const QString& fileTitle, const QString& filePath)
         e.lengthMs = wavelength;
         e.autoPlay = display_.autoplay;
         if (settings().expandedView) {
+            // The hooks work on the selected cue: that cue, for their call.
+            int16_t& selected = cuePositions().selectedCue;
+            struct Reselect {
+                int16_t& selected;
+                int16_t was;
+                ~Reselect() { selected = was; }
+            } reselect{selected, selected};
+            selected = cue;
             if (replaced) win<IExpandedView>().editexpanded();
             else win<IExpandedView>().addexpanded();
         }
@@ -402,6 +430,7 @@ void MediaPlayer::Clear_click() {
 }
 
 void MediaPlayer::Ply_Click() {
+    Scope scope(*this);
     try {
         const CuePositions& p = cuePositions();
         if (cueAt(show(), p.selectedCue).mediaEvent == 0) return;
@@ -428,12 +457,8 @@ void MediaPlayer::Ply_Click() {
         if (control(1).fileName() == e.path) n = 1;
         else if (control(2).fileName() == e.path) n = 2;
         else {
-            media::MediaControl& c = control(1);
-            c.close();
-            c.setWait(true);
-            c.setFileName(e.path);
-            c.open();
-            c.setWait(false);
+            control(1).close();
+            openWaiting(control(1), e.path);
             n = 1;
         }
         media::MediaControl& c = control(n);

@@ -99,6 +99,8 @@ private:
     bool deferred(std::function<void()> call);
     void drainDeferred();
     void box(const QString& text, int icon, const QString& title);
+    // A synchronous Open of path; engine calls arriving meanwhile wait.
+    void openWaiting(media::MediaControl& c, const QString& path);
     void Loadwavefile();
     bool anyPlaying() const { return playflag1 || playflag2; }
     void setAutoplayBox(bool checked);

@@ -172,6 +172,61 @@ TEST_F(Engine, TheDisplayTickEndsAtTheStoredLengthOrAtTheFilesOwnEnd) {
     }
 }
 
+// A file that takes 1.5 s to load: GO does not wait for it (the GO after it
+// would wait too); its file starts once loaded, and the next GO fires at once.
+TEST_F(Engine, GoNeverWaitsForAFileToLoad) {
+    const int16_t c1 = addCue("1", "/show/slow.wav", 3000), c2 = addCue("2", "/show/b.wav", 4000);
+    files->addFile("/show/slow.wav", 3000, 1500);
+    restart();  // the first cue's file begins to load
+    const int64_t pressed = platform().clock().nowMs();
+    go(c1);  // its length is not known yet: reopened, and Play waits for the load
+    EXPECT_EQ(platform().clock().nowMs(), pressed);
+    EXPECT_TRUE(player->playflag1);
+    EXPECT_FALSE(player->control(1).wait());
+    time().advance(1000);
+    EXPECT_EQ(player->control(1).position(), 0);
+    EXPECT_TRUE(player->playflag1);  // loading is not the end of the file
+    time().advance(1000);
+    EXPECT_EQ(player->control(1).position(), 500);
+
+    commands();
+    const int64_t second = platform().clock().nowMs();
+    go(c2);
+    EXPECT_EQ(platform().clock().nowMs(), second);
+    EXPECT_EQ(commands().mid(0, 2), (QStringList{"1:Stop", "2:Play"}));
+    time().advance(300);
+    EXPECT_EQ(player->control(2).position(), 300);
+    EXPECT_EQ(player->display().playingBox, "b.wav");
+}
+
+// Open... waits for the chosen file's length; a cue fired meanwhile plays
+// after the open, and the entry goes to the cue the file was chosen for.
+TEST_F(Engine, ACueFiredWhileOpenWaitsPlaysAfterItWithoutTakingTheFile) {
+    fakes.use<IExpandedView>();
+    settings().expandedView = true;
+    const int16_t c1 = addCue("1"), c2 = addCue("2", "/show/b.wav", 4000);
+    files->addFile("/show/slow.wav", 3000, 1500);
+    cuePositions().selectedCue = c1;
+    bool cueWaited = false;
+    files->setWaitHandler([&](int64_t ms) {
+        time().advance(ms / 2);
+        cuePositions().currentCue = cuePositions().selectedCue = c2;
+        player->CueWave();
+        cueWaited = !player->playflag1 && !player->playflag2;
+        time().advance(ms - ms / 2);
+    });
+    calls().clear();
+    player->ProcessOpen("slow.wav", "/show/slow.wav");
+    EXPECT_TRUE(cueWaited);
+    EXPECT_EQ(entry(c1).path, "/show/slow.wav");
+    EXPECT_EQ(entry(c1).lengthMs, 3000);
+    EXPECT_EQ(entry(c2).path, "/show/b.wav");
+    EXPECT_EQ(calls().filter("expanded"), (QStringList{"clist.addexpanded"}));
+    EXPECT_EQ(cuePositions().selectedCue, c2);
+    EXPECT_TRUE(player->playflag1 || player->playflag2);  // cue 2, after the open
+    EXPECT_EQ(player->display().playingBox, "b.wav");
+}
+
 TEST_F(Engine, CallsArrivingBehindABoxRunAfterIt) {
     const int16_t c1 = addCue("1", "/silent.wav", 0), c2 = addCue("2", "/b.wav", 2000);
     QString fileBoxWhileOpen;

@@ -22,6 +22,8 @@ protected:
         fakes.use<IExpandedView>();
         files = dynamic_cast<media::FakeMediaSystem*>(&platform().media());
         ASSERT_NE(files, nullptr);
+        // A synchronous Open runs events while time passes, as its wait does.
+        files->setWaitHandler([this](int64_t ms) { time().advance(ms); });
         player = dynamic_cast<MediaPlayer*>(reg().component(WindowId::WavPlayer));
         ASSERT_NE(player, nullptr);
     }

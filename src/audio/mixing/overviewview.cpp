@@ -368,11 +368,15 @@ bool dslist::dragEvent(QEvent* event) {
             if (!drag_.armed || !(e->buttons() & Qt::LeftButton)) return false;
             if ((e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
             drag_.start(selectedRow());
-            auto* mime = new QMimeData;
+            auto mime = std::make_unique<QMimeData>();
             mime->setData(kRowMime, QByteArray::number(drag_.dragSource));
-            auto* d = new QDrag(dslv);
-            d->setMimeData(mime);
-            d->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+            if (runDrag_) {
+                runDrag_(std::move(mime));
+            } else {
+                auto* d = new QDrag(dslv);
+                d->setMimeData(mime.release());
+                d->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+            }
             drag_.complete(selectedRow());
             drag_.release();
             updatedslist();

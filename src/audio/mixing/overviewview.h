@@ -9,7 +9,10 @@
 #include "core/toolwindow.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 
+class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -71,6 +74,13 @@ public:
 
     QTreeWidget* dslv = nullptr;
 
+    // Carries out a drag of the list's row data and returns when it has
+    // ended. Unset, Qt's drag does (the platform delivers its events to
+    // the list); set, the drag's enter, move and drop events are the
+    // runner's to deliver, as where the platform has no drag of its own.
+    using DragRunner = std::function<void(std::unique_ptr<QMimeData>)>;
+    void setDragRunner(DragRunner r) { runDrag_ = std::move(r); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +100,7 @@ private:
     OverviewModel model_;
     OverviewDrag drag_;
     QPoint pressAt_;
+    DragRunner runDrag_;
     std::array<CaptionBar*, overview::kBars> pb_{};
     bool resizing_ = false;
     uint64_t rendered_ = ~uint64_t(0);

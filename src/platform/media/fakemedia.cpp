@@ -14,6 +14,11 @@ public:
         length_ = sys_.files_.value(fileName(), 0);
         pos_ = 0;
         playing_ = false;
+        const int64_t loadMs = sys_.loadMs_.value(fileName(), 0);
+        loadedAt_ = now() + loadMs;
+        // A synchronous Open lets events run until the file has loaded or
+        // the wait is over.
+        if (wait() && loadMs > 0 && sys_.wait_) sys_.wait_(std::min(loadMs, kWaitForLoadMs));
     }
     void close() override {
         record(QStringLiteral("Close"));
@@ -29,7 +34,7 @@ public:
         if (from >= 0) pos_ = std::clamp<int64_t>(from, 0, length_);
         if (pos_ >= length_) return;
         playing_ = true;
-        started_ = now();
+        started_ = startTime();
         startPos_ = pos_;
     }
     void stop() override {
@@ -41,18 +46,21 @@ public:
         record(QStringLiteral("Prev"));
         pos_ = 0;
         if (playing_) {
-            started_ = now();
+            started_ = startTime();
             startPos_ = 0;
         }
     }
-    int64_t length() const override { return open_ ? length_ : 0; }
+    int64_t length() const override { return open_ && loaded() ? length_ : 0; }
     int64_t position() const override {
         if (!playing_) return pos_;
-        return std::min(length_, startPos_ + (now() - started_));
+        return std::min(length_, startPos_ + std::max<int64_t>(0, now() - started_));
     }
-    bool atEnd() const override { return open_ && length_ > 0 && position() >= length_; }
+    bool atEnd() const override { return open_ && loaded() && length_ > 0 && position() >= length_; }
 
 private:
+    bool loaded() const { return now() >= loadedAt_; }
+    // A Play given while the file loads starts once it has loaded.
+    int64_t startTime() const { return std::max(now(), loadedAt_); }
     int64_t now() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(sys_.clock_.now()).count();
     }
@@ -68,6 +76,7 @@ private:
     int64_t pos_ = 0;
     int64_t startPos_ = 0;
     int64_t started_ = 0;
+    int64_t loadedAt_ = 0;
 };
 
 std::unique_ptr<MediaControl> FakeMediaSystem::createControl() {

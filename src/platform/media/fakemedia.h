@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 
 namespace zel::media {
 
@@ -19,16 +20,26 @@ public:
     std::unique_ptr<MediaControl> createControl() override;
 
     // A file that opens with this length; any other opens with length 0.
-    void addFile(const QString& path, int64_t lengthMs) { files_.insert(path, lengthMs); }
+    // It takes loadMs to load: until then its Length reads 0 and a Play
+    // waits, starting once it has loaded.
+    void addFile(const QString& path, int64_t lengthMs, int64_t loadMs = 0) {
+        files_.insert(path, lengthMs);
+        loadMs_.insert(path, loadMs);
+    }
     // Every command on a control holding this file throws.
     void failOn(const QString& path) { failing_.insert(path); }
     // "1:Open a.wav", "2:Play", ... for the controls in creation order.
     QStringList& commands() { return commands_; }
+    // How a synchronous Open lets events and time run while it waits for
+    // the load (at most kWaitForLoadMs); tests move virtual time.
+    void setWaitHandler(std::function<void(int64_t ms)> f) { wait_ = std::move(f); }
 
 private:
     friend class FakeMediaControl;
     const Clock& clock_;
     QHash<QString, int64_t> files_;
+    QHash<QString, int64_t> loadMs_;
+    std::function<void(int64_t)> wait_;
     QSet<QString> failing_;
     QStringList commands_;
     int created_ = 0;

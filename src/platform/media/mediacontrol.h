@@ -11,6 +11,10 @@
 
 namespace zel::media {
 
+// The longest a synchronous Open waits for its file to load; a file not
+// loaded by then has Length 0.
+inline constexpr int64_t kWaitForLoadMs = 2000;
+
 class MediaError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

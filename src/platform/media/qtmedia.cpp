@@ -31,7 +31,6 @@ QHash<LengthKey, int64_t>& lengthCache() {
     return cache;
 }
 
-constexpr int kWaitForLoadMs = 2000;
 // The longest a freshly loaded file plays muted before it is paused back.
 constexpr int kPrerollLimitMs = 1500;
 

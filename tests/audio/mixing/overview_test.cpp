@@ -3,7 +3,10 @@
 
 #include "audio/mixing/mixertest.h"
 #include "audio/mixing/overview.h"
+#include "audio/mixing/overviewview.h"
 #include "core/settings.h"
+
+#include <QTreeWidget>
 
 namespace zel::test {
 namespace {
@@ -219,6 +222,23 @@ TEST_F(OverviewModelTest, FadeProgressGoesToTheCaptionOrTheTimeColumn) {
     EXPECT_EQ(m.bar(1).bar, kLightYellow);
     m.updateposition();
     EXPECT_EQ(m.bar(1).caption, "a.wav [FADING 45%]");
+}
+
+// The wave engine's stream tick reaches the shown window: the playing row's
+// time and bar follow the file.
+TEST_F(OverviewModelTest, TheStreamTickRefreshesTheShownWindow) {
+    play(cueA, 2);
+    fire(cueA);
+    reg().showWindow(WindowId::dslist);
+    reg().setWindowShown(WindowId::dslist, true);
+    auto* w = dynamic_cast<dslist*>(reg().loadedWindow(WindowId::dslist));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->bar(2)->shown().caption, "t.wav [PLAYING]");
+    const int32_t before = w->bar(2)->shown().value;
+    run(2100);
+    EXPECT_EQ(w->dslv->topLevelItem(1)->text(2), "00:02 / 00:10");
+    EXPECT_GT(w->bar(2)->shown().value, before);
+    EXPECT_EQ(w->bar(2)->shown().maximum, int32_t(ZelDSound::wave(2).playLengthBytes));
 }
 
 TEST_F(OverviewModelTest, FastWindShowsOrangeBarsAndWindTimesUntilItEnds) {

@@ -20,6 +20,9 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace zel::test {
@@ -257,6 +260,82 @@ TEST_F(OverviewViewTest, DraggingARowMovesOrCopiesThePlayersEventOfTheSelectedCu
             EXPECT_EQ(event(3).matrix, 2) << c.name;
         }
     }
+}
+
+// The drag's enter, move and drop at a point of the list's rows, as the
+// platform's drag delivers them; true when the list took the drop.
+bool deliverDrag(QWidget* viewport, const QMimeData* data, QPoint at, Qt::KeyboardModifiers mods) {
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+// The same drags with the mouse on the window: a press on row 2 and a move
+// that starts the drag, its drop over row 5 reaching the list's own handler.
+TEST_F(OverviewViewTest, TheMouseDragsARowOntoAnotherAndTheListRefusesDragsFromElsewhere) {
+    dslist* w = open();
+    ASSERT_NE(w, nullptr);
+    // The list takes the mouse as on screen.
+    reg().mainWindow()->show();
+    QWidget* vp = w->dslv->viewport();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vp->window()));
+    // Column 1 of a row, beside its bar.
+    const auto at = [&](int row) {
+        return QPoint(w->dslv->header()->sectionViewportPosition(0) + 4, rowPoint(w, row).y());
+    };
+    int dropOver = 0;
+    bool dropped = false;
+    w->setDragRunner([&](std::unique_ptr<QMimeData> data) {
+        dropped = deliverDrag(vp, data.get(), at(dropOver), QApplication::keyboardModifiers());
+    });
+    QStringList selects;
+    const auto mouseDrag = [&](int from, int to, Qt::KeyboardModifiers mods) {
+        dropOver = to;
+        dropped = false;
+        calls().clear();
+        QTest::mousePress(vp, Qt::LeftButton, mods, at(from));
+        QTest::mouseMove(vp, at(from) + QPoint(0, QApplication::startDragDistance() + 2));
+        selects = calls().filter("dslistselect");
+        QTest::mouseRelease(vp, Qt::LeftButton, mods, at(to));
+    };
+    event(2).title = "a.wav";
+    event(2).path = "/show/a.wav";
+    event(2).level = 12;
+    const WavEvent a = event(2);
+
+    mouseDrag(2, 5, Qt::NoModifier);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(event(5), a);
+    EXPECT_TRUE(isEmptyWavEvent(event(2)));
+    EXPECT_EQ(selects, (QStringList{"DSplayer.dslistselect(5)"}));
+    EXPECT_EQ(w->dslv->currentItem(), w->dslv->topLevelItem(4));
+    EXPECT_EQ(w->dslv->topLevelItem(4)->text(1), "a.wav");
+    EXPECT_EQ(w->dslv->topLevelItem(1)->text(1), "");
+
+    // Shift at the press copies: row 5 back onto row 2, both keep the file.
+    mouseDrag(5, 2, Qt::ShiftModifier);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(event(2), a);
+    EXPECT_EQ(event(5), a);
+    EXPECT_FALSE(w->drag().dragActive);
+
+    // Drags that did not start in the list, with its own type or another.
+    event(5) = WavEvent{};
+    for (const QString& type : {QStringLiteral("application/x-zel-overview-row"), QStringLiteral("text/plain")}) {
+        QMimeData data;
+        data.setData(type, "2");
+        EXPECT_FALSE(deliverDrag(vp, &data, at(5), Qt::NoModifier)) << type.toStdString();
+        EXPECT_EQ(event(2), a);
+        EXPECT_TRUE(isEmptyWavEvent(event(5)));
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
 }
 
 TEST_F(OverviewViewTest, DragArmsOnlyWhileEveryShownPlayerIsIdleAndRefusesForeignDrags) {
