@@ -151,6 +151,8 @@ TEST_F(ValidateTest, ManualSearchRefusesWrongFilesThenFixesAndOffersItsFolder) {
     const int16_t c1 = addCue("1"), c2 = addCue("2"), c3 = addCue("3");
     addWave(c1, 1, "/old/a.wav");
     addWave(c2, 1, "/old/b.wav");
+    addMedia(c2, "/old/m.mp3");
+    const QString m = file("new/m.mp3", 10);
     addWave(c3, 1, "/old/c.wav");
     run();
     // Cancelled at once: the same prompt returns.
@@ -170,8 +172,10 @@ TEST_F(ValidateTest, ManualSearchRefusesWrongFilesThenFixesAndOffersItsFolder) {
     EXPECT_EQ(prompter().records[0].title, "Find: a.wav");
     EXPECT_EQ(prompter().records[0].text, "Wave Files (*.wav)");
     EXPECT_EQ(waveAt(c1, 1).path, moved);
-    // b.wav is found in the remembered folder; c.wav is not there.
+    // b.wav and m.mp3 are found in the remembered folder (the media entry
+    // without a log line); c.wav is not there.
     EXPECT_EQ(waveAt(c2, 1).path, other);
+    EXPECT_EQ(mediaAt(c2).path, m);
     EXPECT_EQ(lines(), (QStringList{moved + " [FIXED]", other + "[FIXED]"}));
     EXPECT_EQ(w->Label3->text(), "/old/c.wav");
     // No to the question forgets the folder.
