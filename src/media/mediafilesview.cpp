@@ -3,6 +3,7 @@
 #include "api/validatemedia.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/fittext.h"
 #include "core/lifecycle.h"
 #include "core/twips.h"
 #include "core/win.h"
@@ -81,6 +82,7 @@ mediafiles::mediafiles() : ToolWindow(WindowId::mediafiles) {
     connect(CopyFolder, &QPushButton::clicked, this, [this] { CopyFolder_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { closeWindow(); });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this] { headerClicked(); });
+    growToFitText(this);
 }
 
 mediafiles::~mediafiles() = default;

@@ -4,6 +4,7 @@
 #include "audio/engine/wavestream.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/fittext.h"
 #include "core/mainwindowbase.h"
 #include "core/show.h"
 #include "core/twips.h"
@@ -48,7 +49,6 @@ WavEvent& waveOf(int16_t cue, int16_t player) {
 QLabel* label(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* lab = named(new QLabel(text, parent), name);
     place(lab, l, t, w, h);
-    lab->setWordWrap(true);
     return lab;
 }
 
@@ -77,6 +77,7 @@ validatemedia::validatemedia() : ToolWindow(WindowId::validatemedia) {
     bold.setBold(true);
     Label2->setFont(bold);
     Label3 = label(this, "Label3", QString(), 120, 2400, 6975, 495);
+    Label3->setWordWrap(true);  // a long path takes its second line
     Label4 = label(this, "Label4", QString(), 120, 2880, 5895, 255);
     Label5 = label(this, "Label5", QString(), 120, 3120, 6975, 255);
     Cancel = button(this, "Cancel", "&Cancel", "Cancel Searching For Missing Files", 120);
@@ -84,6 +85,12 @@ validatemedia::validatemedia() : ToolWindow(WindowId::validatemedia) {
     Ignore = button(this, "Ignore", "&Ignore", "Ignore This File from the Show", 3600);
     Folder = button(this, "Folder", "&Folder...", "Specifiy a folder to find the File in", 4800);
     Search = button(this, "Search", "&Search...", "Auto-Search the Computer for the File", 6000);
+    // Sized for the longest texts the labels show, in the font at hand.
+    Label4->setText(QStringLiteral("required by: Cue 000.00 [Media Player]"));
+    Label5->setText(kPromptQuestion);
+    Label2->setText(kCorrupt);
+    growToFitText(this);
+    for (QLabel* l : {Label2, Label4, Label5}) l->clear();
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     connect(Remove, &QPushButton::clicked, this, [this] { Remove_Click(); });
     connect(Ignore, &QPushButton::clicked, this, [this] { Ignore_Click(); });
