@@ -412,16 +412,17 @@ void validatemedia::Search_Click() {
         return;
     }
     if (!promptPending()) return;
-    if (promptKind_ == MissingMedia) findMediaFile();
-    else findWaveFile();
+    findFile();
 }
 
-void validatemedia::findWaveFile() {
-    const QString title = waveOf(checkCue_, checkPlayer_).title;
+void validatemedia::findFile() {
+    const bool media = promptKind_ == MissingMedia;
+    const QString title = media ? mediaOf(checkCue_).title : waveOf(checkCue_, checkPlayer_).title;
     for (;;) {
         FileDialogRequest request;
         request.title = QStringLiteral("Find: ") + title;
-        request.filter = QStringLiteral("Wave Files (*.wav)");
+        request.filter = media ? QStringLiteral("Wave Files (*.wav);;MP3 Files (*.mp3);;MIDI Files (*.mid)")
+                               : QStringLiteral("Wave Files (*.wav)");
         std::optional<QString> chosen;
         try {
             chosen = declarations::underMsgBox([&] { return platform().prompter().openFile(request); });
@@ -430,7 +431,8 @@ void validatemedia::findWaveFile() {
         }
         if (closed_) return;
         if (!chosen || chosen->isEmpty()) {
-            testAgain();
+            // The same prompt returns.
+            checkFiles(checkCue_, media ? kMediaEntry : checkPlayer_);
             return;
         }
         if (media::nameOfPath(*chosen) != title || !QFileInfo(*chosen).isFile()) {
@@ -438,46 +440,17 @@ void validatemedia::findWaveFile() {
                                  MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Missing File"));
             continue;
         }
-        if (!ZelDSound::isPlayableWave(*chosen)) {
+        if (!media && !ZelDSound::isPlayableWave(*chosen)) {
             declarations::msgBox(
                 QStringLiteral("This file is either corrupt or not in the original format. Search again or Cancel."),
                 MsgIcon::Critical, MsgButtons::OK, QStringLiteral("File Corrupt"));
             continue;
         }
-        waveOf(checkCue_, checkPlayer_).path = *chosen;
+        (media ? mediaOf(checkCue_).path : waveOf(checkCue_, checkPlayer_).path) = *chosen;
         logLine(*chosen + QStringLiteral(" [FIXED]"), true);
         askUsePath(*chosen);
-        resumeNextPlayer();
-        return;
-    }
-}
-
-void validatemedia::findMediaFile() {
-    const QString title = mediaOf(checkCue_).title;
-    for (;;) {
-        FileDialogRequest request;
-        request.title = QStringLiteral("Find: ") + title;
-        request.filter = QStringLiteral("Wave Files (*.wav);;MP3 Files (*.mp3);;MIDI Files (*.mid)");
-        std::optional<QString> chosen;
-        try {
-            chosen = declarations::underMsgBox([&] { return platform().prompter().openFile(request); });
-        } catch (...) {
-            logSkipped();
-        }
-        if (closed_) return;
-        if (!chosen || chosen->isEmpty()) {
-            checkFiles(checkCue_, kMediaEntry);
-            return;
-        }
-        if (media::nameOfPath(*chosen) != title || !QFileInfo(*chosen).isFile()) {
-            declarations::msgBox(QStringLiteral("This is not the missing File! Search again or Cancel."),
-                                 MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Missing File"));
-            continue;
-        }
-        mediaOf(checkCue_).path = *chosen;
-        logLine(*chosen + QStringLiteral(" [FIXED]"), true);
-        askUsePath(*chosen);
-        resumeNextCue();
+        if (media) resumeNextCue();
+        else resumeNextPlayer();
         return;
     }
 }

@@ -63,8 +63,9 @@ private:
     void Search_Click();
     void Folder_Click();
     void Cancel_Click();
-    void findWaveFile();
-    void findMediaFile();
+    // The manual search: an open-file dialog until the right file is chosen
+    // or the dialog is cancelled.
+    void findFile();
     void askUsePath(const QString& path);
     // Searches searchFolder's tree for the stopped entry; true when it was
     // found (and fixed), false when searchFolder has been forgotten.

@@ -4,6 +4,7 @@
 
 #include "audio/mixing/wavebuild.h"
 #include "core/show.h"
+#include "cues/showbuilder.h"
 #include "support/zeltest.h"
 
 #include <QDir>
@@ -38,19 +39,7 @@ protected:
     static QString nameOf(const QString& p) { return p.section(u'/', -1); }
 
     // Appends a cue at the end of the running order.
-    int16_t addCue(const QString& number) {
-        Show& s = zel::show();
-        const int16_t slot = takeCueSlot(s);
-        int16_t last = 0;
-        while (cueAt(s, last).nextCue != kEndOfChain) last = cueAt(s, last).nextCue;
-        CueRecord& c = cueAt(s, slot);
-        c = CueRecord{};
-        c.cueNumber = number;
-        c.prevCue = last;
-        c.nextCue = kEndOfChain;
-        cueAt(s, last).nextCue = slot;
-        return slot;
-    }
+    int16_t addCue(const QString& number) { return appendCue(zel::show(), number); }
     // The wave event of a player in a cue, its title the file's name.
     WavEvent& addWave(int16_t cue, int player, const QString& p, const QString& title = QString()) {
         Show& s = zel::show();
