@@ -29,6 +29,11 @@ public:
     virtual void updatedsplayer() = 0;
     virtual void dslistselect(int16_t player) = 0;
     virtual void killcue(int16_t& row) = 0;
+    // Empties one player's (1..16) event in a cue's wave row, stopping the
+    // player when it plays; frees the row once no player keeps a file or an
+    // action. updateWindow false: no window, status, overview or mixer is
+    // redrawn.
+    virtual void ClearDS(int16_t player, int16_t cue, bool updateWindow) = 0;
     virtual void Clear_click() = 0;
     virtual void dsplayerload() = 0;
     // The live mixer's link mode: a strip moved by hand goes into the

@@ -25,6 +25,8 @@ void endMsgBox() {
     main->vbmod.attach(main->hWnd());
 }
 
+void endMsgBoxLogged() { attempt(endMsgBox); }
+
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
     beginMsgBox();
     MsgAnswer answer;

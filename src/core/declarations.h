@@ -23,6 +23,19 @@ void endMsgBox();
 // when the box fails).
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title);
 
+// A dialog (open-file, folder, print) between beginMsgBox and endMsgBox;
+// endMsgBox runs even when the dialog fails, and a failing endMsgBox is
+// logged, not thrown.
+void endMsgBoxLogged();
+template <class F>
+auto underMsgBox(F&& dialog) {
+    beginMsgBox();
+    struct End {
+        ~End() { endMsgBoxLogged(); }
+    } end;
+    return dialog();
+}
+
 // Freezes every shown tool window, the eight top menus and the toolbar and
 // sets modalOpen. A window that cannot be disabled stops the routine and the
 // failure goes to the caller.

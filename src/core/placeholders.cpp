@@ -12,6 +12,7 @@
 #include "api/expandedview.h"
 #include "api/exttrig.h"
 #include "api/hotscene.h"
+#include "api/mediafiles.h"
 #include "api/midicontrol.h"
 #include "api/midimapper.h"
 #include "api/midiseq.h"
@@ -24,6 +25,7 @@
 #include "api/soundengine.h"
 #include "api/timecode.h"
 #include "api/tonegenerator.h"
+#include "api/validatemedia.h"
 #include "api/wavedisplay.h"
 #include "api/wavplayer.h"
 #include "api/zel.h"
@@ -157,6 +159,7 @@ public:
     void updatedsplayer() override {}
     void dslistselect(int16_t) override {}
     void killcue(int16_t&) override {}
+    void ClearDS(int16_t, int16_t, bool) override {}
     void Clear_click() override {}
     void dsplayerload() override {}
     void mixerChangeLevel(int16_t, double) override {}
@@ -336,6 +339,19 @@ public:
     void MMControl(int16_t, const QString&, const QString&) override {}
 };
 
+class ValidatePlaceholder final : public PlaceholderWindow, public Ivalidatemedia {
+public:
+    ValidatePlaceholder() : PlaceholderWindow(WindowId::validatemedia) {}
+    void showModal() override {}
+};
+
+class MediaFilesPlaceholder final : public PlaceholderWindow, public Imediafiles {
+public:
+    MediaFilesPlaceholder() : PlaceholderWindow(WindowId::mediafiles) {}
+    void refresh_Click() override {}
+    void justCopy() override {}
+};
+
 class ZelPlaceholder final : public PlaceholderComponent, public IZel {
 public:
     ZelPlaceholder() : PlaceholderComponent(WindowId::Zel) {}
@@ -395,6 +411,8 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::toneGenerator: return std::make_unique<ToneGeneratorPlaceholder>();
     case WindowId::WavPlayer: return std::make_unique<WavPlayerPlaceholder>();
     case WindowId::waveDisplay: return std::make_unique<WaveDisplayPlaceholder>();
+    case WindowId::validatemedia: return std::make_unique<ValidatePlaceholder>();
+    case WindowId::mediafiles: return std::make_unique<MediaFilesPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }
 }

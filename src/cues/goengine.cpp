@@ -64,11 +64,14 @@ void GoEngine::runQueued() {
     }
 }
 
+bool GoEngine::dropWhileOpening() {
+    if (!cuePositions().showOpening) return false;
+    writeLog("zel.cues", LogLevel::Info, QStringLiteral("GO dropped: a show is being opened"));
+    return true;
+}
+
 void GoEngine::cueadvance() {
-    if (cuePositions().showOpening) {
-        writeLog("zel.cues", LogLevel::Info, QStringLiteral("GO dropped: a show is being opened"));
-        return;
-    }
+    if (dropWhileOpening()) return;
     if (running_) {
         ++queued_;
         return;

@@ -55,6 +55,8 @@ public:
     // it simply runs.
     template <class F>
     void pass(F&& body) {
+        // A show being opened fires nothing until it stands at its top.
+        if (dropWhileOpening()) return;
         if (running_) {
             body();
             return;
@@ -63,6 +65,9 @@ public:
         body();
         runQueued();
     }
+
+    // True (and logged) while a show is being opened: the cue pass is dropped.
+    static bool dropWhileOpening();
 
     // The show is being replaced or closed: the link countdown is cancelled
     // (a GO its expiry posted is dropped, the "Link Time:" box shows "0"),

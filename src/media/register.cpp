@@ -2,6 +2,8 @@
 
 #include "core/windowregistry.h"
 #include "media/mediaplayer.h"
+#include "media/mediafilesview.h"
+#include "media/validateview.h"
 #include "media/wavplayerview.h"
 
 namespace zel {
@@ -11,6 +13,8 @@ void registerMedia(WindowRegistry& reg) {
     reg.setFactory(WindowId::WavPlayer, [] {
         return std::make_unique<WavPlayer>(dynamic_cast<MediaPlayer*>(registry().component(WindowId::WavPlayer)));
     });
+    reg.setFactory(WindowId::validatemedia, [] { return std::make_unique<validatemedia>(); });
+    reg.setFactory(WindowId::mediafiles, [] { return std::make_unique<mediafiles>(); });
 }
 
 }  // namespace zel

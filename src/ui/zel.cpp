@@ -16,6 +16,8 @@
 #include "cues/clist.h"
 #include "api/clist.h"
 #include "api/settingsdialog.h"
+#include "api/mediafiles.h"
+#include "api/validatemedia.h"
 #include "core/positions.h"
 #include "ui/gotocue.h"
 #include "platform/platform.h"
@@ -227,8 +229,8 @@ constexpr MenuRow kMenuRows[] = {
     {File, 0, ZEL_CMD(mnuSaveas), "Save Show &As...", 0, nullptr, "SAVEAS"},
     {File, Check, ZEL_CMD(mnuAutoSave), "Allow Auto-Save Backup", 0, &Zel::mnuAutoSave_Click, nullptr},
     separator(File),
-    {File, 0, ZEL_CMD(mnuCopyAudio), "Copy Audio to New &Folder", 0, nullptr, "COPYAUDIO"},
-    {File, 0, ZEL_CMD(mnuValidate), "&Validate Show Integrity", 0, nullptr, "VALIDATE"},
+    {File, 0, ZEL_CMD(mnuCopyAudio), "Copy Audio to New &Folder", 0, &Zel::mnuCopyAudio_Click, "COPYAUDIO"},
+    {File, 0, ZEL_CMD(mnuValidate), "&Validate Show Integrity", 0, &Zel::mnuValidate_Click, "VALIDATE"},
     separator(File),
     {File, Sub, ZEL_CMD(mnuPrintCue), "&Print Cue Sheet", 0, nullptr, nullptr},
     {File, In, ZEL_CMD(mnuPrint), "Printer", ctrl(Qt::Key_P), nullptr, "PRINT"},
@@ -287,7 +289,7 @@ constexpr MenuRow kMenuRows[] = {
     {Audio, Check, ZEL_CMD(mnuWave), "&Media Player", shift(Qt::Key_F5), &Zel::mnuWave_Click, nullptr},
     {Audio, Check, ZEL_CMD(mnuDsplayer), "&WavPlayer", shift(Qt::Key_F6), &Zel::mnuDsplayer_Click, nullptr},
     {Audio, Check, ZEL_CMD(mnuDslist), "WavPlayer &Files", shift(Qt::Key_F7), &Zel::mnuDslist_Click, nullptr},
-    {Audio, 0, ZEL_CMD(mnuMediaFiles), "&Show Media Files", 0, nullptr, "SHOWMEDIA2"},
+    {Audio, 0, ZEL_CMD(mnuMediaFiles), "&Show Media Files", 0, &Zel::mnuMediaFiles_Click, "SHOWMEDIA2"},
     {Audio, 0, ZEL_CMD(mnuSnapshots), "WavPlayer Snapshots", 0, &Zel::mnuSnapshots_Click, "CAMERA"},
     {Audio, 0, ZEL_CMD(mnuDSMixer), "WavPlayer Live Mi&xer", shift(Qt::Key_F8), &Zel::mnuDSMixer_Click, "MIXER"},
     {Audio, 0, ZEL_CMD(mnuToneGen), "&Tone Generator", 0, &Zel::mnuToneGen_Click, "SINEWAVE"},
@@ -888,6 +890,20 @@ void Zel::mnuHotScene_Click() { openToolWindow(WindowId::hotscene, Cmd::mnuHotSc
 void Zel::mnuSerial_Click() { openToolWindow(WindowId::serial, Cmd::mnuSerial, {}); }
 void Zel::mnuExtTrig_Click() { openToolWindow(WindowId::extTrig, Cmd::mnuExtTrig, {.focus = false}); }
 void Zel::mnuCD_Click() { openToolWindow(WindowId::CDplayer, Cmd::mnuCD, {}); }
+
+void Zel::mnuValidate_Click() {
+    win<Ivalidatemedia>().showModal();
+    // Closed: unloaded, so that no later freeze or release of the windows
+    // loads it again.
+    registry().unloadWindow(WindowId::validatemedia);
+}
+
+void Zel::mnuMediaFiles_Click() {
+    openToolWindow(WindowId::mediafiles, Cmd::mnuMediaFiles, {.tick = false, .focus = false});
+    win<Imediafiles>().refresh_Click();
+}
+
+void Zel::mnuCopyAudio_Click() { attempt([] { win<Imediafiles>().justCopy(); }); }
 void Zel::mnuClock_Click() { openToolWindow(WindowId::clock, Cmd::mnuClock, {.focus = false}); }
 void Zel::mnuClockTriggers_Click() {
     openToolWindow(WindowId::clockTrigger, Cmd::mnuClockTriggers, {.focus = false});

@@ -79,6 +79,9 @@ public:
     void mnuSerial_Click();
     void mnuExtTrig_Click();
     void mnuCD_Click();
+    void mnuValidate_Click();
+    void mnuMediaFiles_Click();
+    void mnuCopyAudio_Click();
     void mnuClock_Click();
     void mnuClockTriggers_Click();
     void mnuMessaging_Click();

@@ -11,6 +11,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "api/validatemedia.h"
 #include "api/comments.h"
 #include "api/dsmixer.h"
 #include "api/dsplayer.h"
@@ -416,9 +417,9 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"show validation",
          [&] {
              if (!validate) return;
-             // The validation window checks the show's media while it loads
-             // and closes itself; it is created for each check.
-             reg.window(WindowId::validatemedia);
+             // The opening waits here until the window has closed; it is
+             // created for each check. No cue fires meanwhile (OpeningShow).
+             win<Ivalidatemedia>().showModal();
              reg.unloadWindow(WindowId::validatemedia);
          }},
         {"show menus and cue list",

@@ -24,6 +24,7 @@
 #include "fakes/serial.h"
 #include "fakes/soundengine.h"
 #include "fakes/timecode.h"
+#include "fakes/validatemedia.h"
 #include "fakes/wavedisplay.h"
 #include "fakes/wavplayer.h"
 #include "fakes/zel.h"

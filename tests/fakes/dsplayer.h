@@ -38,6 +38,9 @@ public:
     void dslistselect(int16_t player) override { record(QStringLiteral("dslistselect(%1)").arg(player)); }
     void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
     void Clear_click() override { record("Clear_click"); }
+    void ClearDS(int16_t player, int16_t cue, bool updateWindow) override {
+        record(QStringLiteral("ClearDS(%1,%2,%3)").arg(player).arg(cue).arg(updateWindow));
+    }
     void dsplayerload() override { record("dsplayerload"); }
     void mixerChangeLevel(int16_t player, double level) override {
         record(QStringLiteral("mixerChangeLevel(%1,%2)").arg(player).arg(level));

@@ -6,6 +6,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "fakes/all.h"
+#include "fakes/validatemedia.h"
 #include "cues/clist.h"
 #include "cues/goengine.h"
 #include "cues/showbuilder.h"
@@ -42,7 +43,7 @@ protected:
         fakes.use<Itimecode>();
         fakes.use<IMIDIMapper>();
         fakes.use<Imidiin>();
-        fakes.window(WindowId::validatemedia);
+        fakes.use<Ivalidatemedia>();
         z = reg().main<Zel>();
         // The program as the start-up leaves it: a new show, list loaded.
         show().showPath = defaultShowPath();
@@ -125,14 +126,13 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
             // The steps after the read, in their order.
             EXPECT_EQ(calls().filter(QRegularExpression("^(validatemedia|serial|Edit|timecode|"
                                                                "MIDIMapper|midiout|midiin|clist)\\.(?!load)"))
-                          .mid(0, 6),
-                      (QStringList{"serial.openSerial", "Edit.buildActNames", "timecode.buildTCTable",
+                          .mid(0, 7),
+                      (QStringList{"validatemedia.showModal", "serial.openSerial", "Edit.buildActNames", "timecode.buildTCTable",
                                    "MIDIMapper.UpdateMIDINames", "midiout.OpenMIDI", "midiin.MIDIINOpen"}));
             // The show ends back on its header cue, with no standby left.
             EXPECT_EQ(cuePositions().currentCue, 0);
             EXPECT_EQ(cuePositions().selectedCue, 0);
             EXPECT_FALSE(cuePositions().standbySet);
-            EXPECT_TRUE(calls().contains("validatemedia.load"));
         } else {
             ASSERT_EQ(boxTexts(), QStringList{c.box});
             EXPECT_EQ(prompter().boxes()[0].title, c.title);
@@ -153,6 +153,29 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
 
 // A failing step after the read used to leave a half-opened show that looked
 // fine: it is now named in a box, and the steps after it do not run.
+// Validation lets events run while the show is half set up: a GO, a send, a
+// back step arriving then fire nothing and are dropped, logged.
+TEST_F(LifecycleTest, NoCueFiresWhileAShowIsBeingOpened) {
+    const QString p = writeShow("go.zel");
+    fakes.of<Ivalidatemedia>().whileShown = [&] {
+        clist* l = reg().get<clist>(WindowId::clist);
+        l->cueadvance();
+        l->SendCurrent();
+        l->sendOnly(1);
+        l->cueback();
+        EXPECT_EQ(cuePositions().currentCue, 0);
+    };
+    ASSERT_TRUE(z->openShowAt(p, true));
+    int dropped = 0;
+    for (const LogRecord& r : log().lines()) dropped += r.text.contains("GO dropped: a show is being opened");
+    EXPECT_EQ(dropped, 4);
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    EXPECT_FALSE(cuePositions().showOpening);
+    // Opened, the show fires again.
+    reg().get<clist>(WindowId::clist)->cueadvance();
+    EXPECT_EQ(cueAt(cuePositions().currentCue).cueNumber, "1.00");
+}
+
 TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {
     expectSkipped(1);
     const QString good = writeShow("good.zel");

@@ -169,8 +169,8 @@ TEST_F(ZelWindowTest, SwitchingAnItemByCommandKeepsAnUnavailableOneDisabled) {
     EXPECT_FALSE(item(Cmd::mnuDslist)->isEnabled());
     frame->setCommandEnabled(Cmd::mnuDslist, true);
     EXPECT_TRUE(item(Cmd::mnuDslist)->isEnabled());
-    frame->setCommandEnabled(Cmd::mnuCopyAudio, true);  // no command behind it yet
-    EXPECT_FALSE(item(Cmd::mnuCopyAudio)->isEnabled());
+    frame->setCommandEnabled(Cmd::mnuForceUpdate, true);  // no command behind it yet
+    EXPECT_FALSE(item(Cmd::mnuForceUpdate)->isEnabled());
     EXPECT_EQ(frame->popupMenu(Popup::mnuWavoverview2)->title(), "wavOverview2");
 }
 
@@ -195,8 +195,10 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     EXPECT_TRUE(Zel::menuEnabled(w->mnuCue));
     EXPECT_TRUE(item(Cmd::mnuSave)->isEnabled());
     EXPECT_TRUE(w->Toolbar1->isEnabled());
+    for (Cmd c : {Cmd::mnuCopyAudio, Cmd::mnuValidate, Cmd::mnuMediaFiles})
+        EXPECT_TRUE(item(c)->isEnabled()) << item(c)->objectName().toStdString();
     // An item whose command is not there yet stays disabled in either state.
-    EXPECT_FALSE(item(Cmd::mnuCopyAudio)->isEnabled());
+    EXPECT_FALSE(item(Cmd::mnuForceUpdate)->isEnabled());
     EXPECT_FALSE(item(Cmd::tbPrintCueSheet)->isEnabled());
     EXPECT_EQ(item(Cmd::tbPrintCueSheet)->toolTip(), "Print Cue Sheet");
     EXPECT_TRUE(item(Cmd::tbShowCuelist)->isEnabled());

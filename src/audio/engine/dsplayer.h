@@ -116,7 +116,7 @@ public:
     // Empties player cplayer's event in cue position ccue; uplayer also
     // updates the player's status, the window, overview, mixer and the
     // expanded view.
-    void ClearDS(int16_t cplayer, int16_t ccue, bool uplayer);
+    void ClearDS(int16_t cplayer, int16_t ccue, bool uplayer) override;
     // The transport buttons, on the shown player (Play through the window,
     // which holds the level, pan and buss it starts with).
     void play_Click() override;
