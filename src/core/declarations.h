@@ -3,6 +3,7 @@
 // that surrounds every message box, and the freeze of all windows around an
 // editor that must behave modally inside the main window.
 
+#include "core/attempt.h"
 #include "platform/prompter.h"
 
 #include <QString>
@@ -22,6 +23,16 @@ void endMsgBox();
 // One message box between beginMsgBox and endMsgBox (endMsgBox also runs
 // when the box fails).
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title);
+// Runs a common dialog between beginMsgBox and endMsgBox (endMsgBox also
+// runs when the dialog fails, and its own failure is only logged).
+template <class F>
+auto underMsgBox(F&& dialog) {
+    beginMsgBox();
+    struct End {
+        ~End() { attempt(endMsgBox); }
+    } end;
+    return dialog();
+}
 
 // Freezes every shown tool window, the eight top menus and the toolbar and
 // sets modalOpen. A window that cannot be disabled stops the routine and the

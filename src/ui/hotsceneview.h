@@ -30,6 +30,8 @@ public:
     void showPage();
     void updatebuttons();
     void resizebuttons();
+    // The font and caption of one button of the page on view.
+    void showEdited(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

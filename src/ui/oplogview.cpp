@@ -26,16 +26,6 @@ constexpr int kWidth = 8925;
 constexpr int kHeight = 8070;
 constexpr int kBoxTop = 600;
 
-// A dialog between beginMsgBox and endMsgBox; endMsgBox runs even when it fails.
-template <class F>
-auto underMsgBox(F&& dialog) {
-    declarations::beginMsgBox();
-    struct End {
-        ~End() { attempt(declarations::endMsgBox); }
-    } end;
-    return dialog();
-}
-
 }  // namespace
 
 QPrinter& programPrinter() {
@@ -97,7 +87,7 @@ void operationsLogWindow::printLog_Click() {
     int last = -1;
     const bool selection = selectedLines(first, last);
     printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
-    if (!underMsgBox([&] { return platform().prompter().printDialog(printer); })) return;
+    if (!declarations::underMsgBox([&] { return platform().prompter().printDialog(printer); })) return;
     if (printer.printRange() != QPrinter::Selection || !selection) {
         first = 0;
         last = -1;
@@ -117,7 +107,7 @@ void operationsLogWindow::saveLog_Click() {
     request.title = QStringLiteral("Save Operations Log");
     request.filter = QStringLiteral("Text Files (*.txt)");
     request.confirmOverwrite = false;
-    const std::optional<QString> chosen = underMsgBox([&] { return platform().prompter().saveFile(request); });
+    const std::optional<QString> chosen = declarations::underMsgBox([&] { return platform().prompter().saveFile(request); });
     if (!chosen || chosen->isEmpty()) return;
     if (QFileInfo::exists(*chosen) &&
         declarations::msgBox(QStringLiteral("File exists! Do you wish to overwrite?"), MsgIcon::Question,
