@@ -266,6 +266,7 @@ void HotEdit::Cancel_Click() { close(); }
 void HotEdit::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
+        if (openEditor() == this) openEditor() = nullptr;
         attempt([] { declarations::enableAllWindows(); });
     }
     event->accept();
