@@ -34,21 +34,22 @@ struct ShowMaker {
         return test::appendCue(s, number, description);
     }
     CueRecord& at(int16_t slot) { return test::cue(s, slot); }
-    void midi(int16_t slot, MidiEvent e) {
-        const int16_t m = takeMidiEventSlot(s);
+    // Puts the event in its slot at the end of the cue's chain.
+    template <class T>
+    static void chain(std::vector<T>& pool, int16_t& head, int16_t slot, T e) {
         e.next = kEndOfChain;
-        s.midiEvents[static_cast<std::size_t>(m)] = e;
-        int16_t* link = &at(slot).midiEvent;
-        while (*link != 0 && *link != kEndOfChain) link = &s.midiEvents[static_cast<std::size_t>(*link)].next;
-        *link = m;
+        pool[static_cast<std::size_t>(slot)] = e;
+        int16_t* link = &head;
+        while (*link != 0 && *link != kEndOfChain) link = &pool[static_cast<std::size_t>(*link)].next;
+        *link = slot;
     }
-    void msc(int16_t slot, MscEvent e) {
-        const int16_t m = takeMscEventSlot(s);
-        e.next = kEndOfChain;
-        s.mscEvents[static_cast<std::size_t>(m)] = e;
-        int16_t* link = &at(slot).mscEvent;
-        while (*link != 0 && *link != kEndOfChain) link = &s.mscEvents[static_cast<std::size_t>(*link)].next;
-        *link = m;
+    void midi(int16_t q, const MidiEvent& e) {
+        const int16_t slot = takeMidiEventSlot(s);
+        chain(s.midiEvents, at(q).midiEvent, slot, e);
+    }
+    void msc(int16_t q, const MscEvent& e) {
+        const int16_t slot = takeMscEventSlot(s);
+        chain(s.mscEvents, at(q).mscEvent, slot, e);
     }
     WavEvent& wave(int16_t slot, int player) {
         if (at(slot).wavRow == 0) at(slot).wavRow = takeWavRow(s);
