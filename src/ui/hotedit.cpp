@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/fittext.h"
 #include "core/mainwindowbase.h"
 #include "core/runningorder.h"
 #include "core/show.h"
@@ -92,6 +93,7 @@ HotEdit::HotEdit(HotCues* engine, QWidget* parent) : QWidget(parent), engine_(en
     assigntocue = named(new QComboBox(frame), "assigntocue");
     assigntocue->setEditable(true);
     assigntocue->setInsertPolicy(QComboBox::NoInsert);
+    assigntocue->setCompleter(nullptr);  // the text stays as typed
     place(assigntocue, 3840, 270, 1440, 315);
     buttoncolour = named(new QPushButton(QStringLiteral("Colour..."), frame), "buttoncolour");
     tint(buttoncolour, QPalette::Button, QColor(128, 255, 128));
@@ -124,6 +126,7 @@ HotEdit::HotEdit(HotCues* engine, QWidget* parent) : QWidget(parent), engine_(en
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     connect(buttoncolour, &QPushButton::clicked, this, [this] { attempt([this] { buttoncolour_Click(); }); });
     connect(buttonfont, &QPushButton::clicked, this, [this] { attempt([this] { buttonfont_Click(); }); });
+    growToFitText(this);
     // The dialog sees every key before its controls.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }

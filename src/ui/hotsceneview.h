@@ -25,6 +25,8 @@ public:
 
     void onLoad() override;
     void onUnload() override;
+    // The work area's frame takes the size the load gave the window.
+    QSize sizeHint() const override { return size(); }
 
     // Caption, status panels and the buttons of the current page.
     void showPage();

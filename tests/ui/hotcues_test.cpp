@@ -305,6 +305,8 @@ TEST_F(HotEditTest, FieldsKeysFontAndColour) {
     for (int i = 0; i < e->assigntocue->count(); ++i) cues << e->assigntocue->itemText(i);
     EXPECT_EQ(cues, QStringList({"0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"}));
 
+    type(e->assigntocue->lineEdit(), Qt::Key_5, "5");
+    EXPECT_EQ(e->assigntocue->currentText(), "5") << "as typed, not completed to a listed cue";
     type(e->keyCut, Qt::Key_Q, "q");
     EXPECT_EQ(e->keyCut->text(), "Q");
     type(e->keyCut, Qt::Key_W, "w");
@@ -333,6 +335,19 @@ TEST_F(HotEditTest, FieldsKeysFontAndColour) {
     }
     e->cancel->click();
     EXPECT_FALSE(reg().modalOpen);
+}
+
+TEST_F(HotCuesTest, OpenedFromTheViewMenuTheWindowHasItsStoredSize) {
+    show().hotLayout.windowWidth = 7200;
+    Zel* main = reg().main<Zel>();
+    main->setShowMenus();
+    main->show();
+    main->action(Cmd::mnuHotScene)->trigger();
+    auto* w = dynamic_cast<hotscene*>(reg().window(WindowId::hotscene));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(px(7200), px(5520)));
+    EXPECT_EQ(show().hotLayout.buttonWidth, 1785);
 }
 
 TEST_F(HotEditTest, TheAssignItemOpensTheEditorAndTheTablesFailuresShowTheirBoxes) {
