@@ -2,6 +2,7 @@
 #include "api/windowof.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace zel {
@@ -31,6 +32,9 @@ public:
     // channel chosen afterwards); Device_UpdateB those of port B.
     virtual void Device_Update() = 0;
     virtual void Device_UpdateB() = 0;
+    // The rows of the window's channel list: row n names channel n + 1 of
+    // the port the list shows (port A until the window lists port B).
+    virtual QStringList channelRows() = 0;
     // A key picked in the Keyzone Explorer: the window takes the port text
     // ("A"/"B"), channel chan (0..15), "Note On", note d1, velocity 100 and
     // the description as comment, and adds the event with all its checks.

@@ -3,6 +3,7 @@
 // that surrounds every message box, and the freeze of all windows around an
 // editor that must behave modally inside the main window.
 
+#include "core/attempt.h"
 #include "platform/prompter.h"
 
 #include <QString>

@@ -246,6 +246,7 @@ public:
     void sendBankSelect(int16_t, int16_t) override {}
     void DeleteAll() override {}
     void DeleteMIDIEvent(int, int16_t&) override {}
+    QStringList channelRows() override { return {}; }
     void Device_Update() override {}
     void Device_UpdateB() override {}
     void zoneExplorerInput(int16_t, int16_t, const QString&, const QString&) override {}

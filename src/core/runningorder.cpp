@@ -1,5 +1,7 @@
 #include "core/runningorder.h"
 
+#include "platform/log.h"
+
 namespace zel {
 
 int16_t ChainWalker::next(int16_t cue) {
@@ -15,6 +17,18 @@ std::vector<int16_t> runningOrder(const Show& s) {
     std::vector<int16_t> order;
     ChainWalker walker(s);
     for (int16_t cue = 0; cue != kEndOfChain; cue = walker.next(cue)) order.push_back(cue);
+    return order;
+}
+
+std::vector<int16_t> reachableRunningOrder(const Show& s) {
+    std::vector<int16_t> order;
+    if (s.cueList.empty()) return order;
+    ChainWalker walker(s);
+    try {
+        for (int16_t cue = 0; cue != kEndOfChain; cue = walker.next(cue)) order.push_back(cue);
+    } catch (const BrokenChain& e) {
+        writeLog("cues", LogLevel::Warning, QString::fromUtf8(e.what()) + QStringLiteral("; the listing ends there"));
+    }
     return order;
 }
 

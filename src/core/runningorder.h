@@ -40,4 +40,9 @@ void buildTimecodeTable(Show& s);
 // The slots of every cue in running order, header first.
 std::vector<int16_t> runningOrder(const Show& s);
 
+// As far as the running order can be followed: the slots up to 999, or up to
+// a break (a next cue outside the list, a chain that loops), which is logged.
+// For listings that show what they can reach of a damaged show.
+std::vector<int16_t> reachableRunningOrder(const Show& s);
+
 }  // namespace zel

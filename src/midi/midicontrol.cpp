@@ -73,6 +73,14 @@ void MIDIControlEngine::Device_Update() { emit channelsChanged(true); }
 
 void MIDIControlEngine::Device_UpdateB() { emit channelsChanged(false); }
 
+QStringList MIDIControlEngine::channelRows() {
+    const Show& s = show();
+    QStringList rows;
+    for (int n = 0; n < kMidiChannelCount; ++n)
+        rows << s.midiChannelNames[static_cast<std::size_t>(listedPortA_ ? n : kMidiChannelCount + n)];
+    return rows;
+}
+
 void MIDIControlEngine::zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) {
     // The fields that take the key are the window's: it is loaded (hidden) first.
     attempt([] { registry().window(WindowId::MIDIControl); });

@@ -41,6 +41,9 @@ public:
     void DeleteMIDIEvent(int row, int16_t& cue) override;
     void Device_Update() override;
     void Device_UpdateB() override;
+    QStringList channelRows() override;
+    // The port whose channel names the window's channel list shows.
+    void setListedPort(bool portA) { listedPortA_ = portA; }
     void zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) override;
     QString getMixerPC(int16_t& cue) override;
     int16_t getMixerVal(int16_t cue) override;
@@ -92,6 +95,7 @@ private:
     void endEditOfFreed(const std::vector<int16_t>& freed);
 
     std::vector<QString> noteNames_;
+    bool listedPortA_ = true;
     bool editing_ = false;
     int16_t editSlot_ = 0;
     int16_t editCue_ = 0;

@@ -272,6 +272,7 @@ void MIDIControl::fillChannels(bool portA) {
     for (int n = 0; n < kMidiChannelCount; ++n)
         names << s.midiChannelNames[static_cast<std::size_t>(portA ? n : kMidiChannelCount + n)];
     fillQuietly(DeviceCombo, names);
+    if (engine_) engine_->setListedPort(portA);
 }
 
 void MIDIControl::portCombo_Click() {

@@ -158,9 +158,10 @@ std::optional<QFont> GuiPrompter::chooseFont(const QFont& initial) {
     return f;
 }
 
-bool GuiPrompter::printDialog(QPrinter& printer) {
+bool GuiPrompter::printDialog(QPrinter& printer, const QString& title) {
     const FocusReturn focusReturn;
     QPrintDialog dialog(&printer, owner());
+    if (!title.isEmpty()) dialog.setWindowTitle(title);
     return dialog.exec() == QDialog::Accepted;
 }
 

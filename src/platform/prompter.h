@@ -45,7 +45,8 @@ public:
     virtual std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString()) = 0;
     virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
     // true when the operator accepted the print dialog; the printer then holds the choice.
-    virtual bool printDialog(QPrinter& printer) = 0;
+    // `title` empty: the platform's own title for the dialog.
+    virtual bool printDialog(QPrinter& printer, const QString& title = QString()) = 0;
 };
 
 // The first button of a set: what a box answers when nobody chooses.

@@ -90,8 +90,9 @@ std::optional<QFont> TestPrompter::chooseFont(const QFont&) {
     return answer;
 }
 
-bool TestPrompter::printDialog(QPrinter&) {
+bool TestPrompter::printDialog(QPrinter&, const QString& title) {
     PromptRecord r = dialogRecord("print");
+    r.title = title;
     bool answer = take(printAnswers, r, false);
     record(r);
     return answer;

@@ -31,7 +31,7 @@ public:
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;
     std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString()) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
-    bool printDialog(QPrinter& printer) override;
+    bool printDialog(QPrinter& printer, const QString& title = QString()) override;
 
     // Scripts, consumed first in, first out. An empty script gives the box's
     // first button, a cancelled dialog, or the input box's default text.

@@ -1,6 +1,7 @@
 #include "ui/hotcues.h"
 
 #include "api/clist.h"
+#include "core/declarations.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/win.h"
@@ -72,9 +73,14 @@ void HotCues::HotKeyPress(int16_t keyAscii) {
 }
 
 void HotCues::deletecueassign(int16_t& cue) {
-    // The show's table normally has let go already; this covers any caller that has not.
-    unassignHotButtonsOf(show(), cue);
-    emit buttonsChanged();
+    try {
+        // The show's table normally has let go already; this covers any caller that has not.
+        unassignHotButtonsOf(show(), cue);
+        emit buttonsChanged();
+    } catch (const std::exception& e) {
+        writeLog("hotcues", LogLevel::Warning, QString::fromUtf8(e.what()));
+        declarations::showError(QStringLiteral("Hotscene deletecueassign"), QStringLiteral("Unable to delete cue entry"));
+    }
 }
 
 void HotCues::updatebuttons() { emit buttonsChanged(); }
@@ -93,9 +99,15 @@ void HotCues::pagedown() {
 }
 
 void HotCues::clearAssign() {
-    Show& s = show();
-    unassignHotButton(s.hotButtons(s.currentHotPage, s.currentHotButton));
-    emit buttonsChanged();
+    try {
+        Show& s = show();
+        unassignHotButton(s.hotButtons(s.currentHotPage, s.currentHotButton));
+        emit buttonsChanged();
+    } catch (const std::exception& e) {
+        writeLog("hotcues", LogLevel::Warning, QString::fromUtf8(e.what()));
+        declarations::showError(QStringLiteral("Hotscene clearassign"), QStringLiteral("Unable to clear button"),
+                                QStringLiteral("HotScenes"));
+    }
 }
 
 HotSizes hotSizesFor(int widthTwips, int heightTwips) {

@@ -38,6 +38,11 @@ signals:
     void pageChanged();
     // The buttons of the current page are to be redrawn.
     void buttonsChanged();
+    // The button editor stored the button: its font and caption are to be
+    // redrawn (its colour shows at the next push or redraw).
+    void buttonEdited(int16_t index);
+    // The button editor stored the description of the page on view.
+    void pageDescribed(const QString& description);
 
 private:
     void setPage(int16_t page);

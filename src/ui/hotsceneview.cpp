@@ -1,6 +1,7 @@
 #include "ui/hotsceneview.h"
 
 #include "core/attempt.h"
+#include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/show.h"
 #include "core/twips.h"
@@ -54,15 +55,27 @@ hotscene::hotscene(HotCues* engine) : ToolWindow(WindowId::hotscene), engine_(en
     });
     connect(engine_, &HotCues::pageChanged, this, [this] { showPage(); });
     connect(engine_, &HotCues::buttonsChanged, this, [this] { updatebuttons(); });
+    connect(engine_, &HotCues::buttonEdited, this, [this](int16_t index) { attempt([&] { showEdited(index); }); });
+    connect(engine_, &HotCues::pageDescribed, this, [this](const QString& description) {
+        panel2->setText(description);
+        // The editor's wording, until the window next shows a page.
+        setWindowTitle(QStringLiteral("Hot Scenes - ") + description);
+    });
 }
 
 void hotscene::onLoad() {
-    const HotLayout& l = zel::show().hotLayout;
-    resize(std::max(px(l.windowWidth), 1), std::max(px(l.windowHeight), 1));
-    zel::show().currentHotButton = 0;
-    zel::show().currentHotPage = 1;
-    showPage();
-    resizebuttons();
+    try {
+        const HotLayout& l = zel::show().hotLayout;
+        resize(std::max(px(l.windowWidth), 1), std::max(px(l.windowHeight), 1));
+        zel::show().currentHotButton = 0;
+        zel::show().currentHotPage = 1;
+        showPage();
+        resizebuttons();
+    } catch (const std::exception&) {
+        // The box, then the window stays unloaded.
+        declarations::showError(QStringLiteral("Hotscene form_load"), QStringLiteral("Unable to create default view"));
+        throw;
+    }
 }
 
 void hotscene::onUnload() {
@@ -91,19 +104,25 @@ void hotscene::paint(int index, bool selected) {
     b->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
 }
 
+void hotscene::showEdited(int index) {
+    const Show& s = zel::show();
+    const HotButton& e = s.hotButtons(s.currentHotPage, index);
+    QPushButton* b = Command1.at(static_cast<std::size_t>(index));
+    QFont f(e.fontName);
+    f.setBold(e.bold);
+    f.setItalic(e.italic);
+    if (e.fontSize > 0) f.setPointSize(e.fontSize);
+    b->setFont(f);
+    b->setText(e.caption);
+}
+
 void hotscene::updatebuttons() {
     const Show& s = zel::show();
     for (int n = 0; n < static_cast<int>(Command1.size()); ++n)
         attempt([&] {
-            const HotButton& e = s.hotButtons(s.currentHotPage, n);
             QPushButton* b = Command1[static_cast<std::size_t>(n)];
             paint(n, false);
-            QFont f(e.fontName);
-            f.setBold(e.bold);
-            f.setItalic(e.italic);
-            if (e.fontSize > 0) f.setPointSize(e.fontSize);
-            b->setFont(f);
-            b->setText(e.caption);
+            showEdited(n);
             b->resize(px(s.hotLayout.buttonWidth), px(s.hotLayout.buttonHeight));
         });
 }
@@ -150,8 +169,13 @@ bool hotscene::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (mouse->button() == Qt::RightButton) {
-            attempt([&] { engine_->selectHotButton(index); });
-            attempt([this] { openMenu(); });
+            try {
+                engine_->selectHotButton(index);
+                openMenu();
+            } catch (const std::exception& e) {
+                writeLog("hotcues", LogLevel::Warning, QString::fromUtf8(e.what()));
+                declarations::showError(QStringLiteral("Hotscene button_push"), QStringLiteral("Unable to fire button data"));
+            }
             return true;
         }
         return true;

@@ -25,11 +25,15 @@ public:
 
     void onLoad() override;
     void onUnload() override;
+    // The work area's frame takes the size the load gave the window.
+    QSize sizeHint() const override { return size(); }
 
     // Caption, status panels and the buttons of the current page.
     void showPage();
     void updatebuttons();
     void resizebuttons();
+    // The font and caption of one button of the page on view.
+    void showEdited(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

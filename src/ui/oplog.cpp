@@ -1,12 +1,11 @@
 #include "ui/oplog.h"
 
-#include "core/binarycodec.h"
+#include "core/textfile.h"
 #include "platform/log.h"
 #include "platform/printing/printsink.h"
 
 #include <QLocale>
 #include <algorithm>
-#include <QSaveFile>
 
 namespace zel {
 
@@ -34,6 +33,10 @@ QString timeOfDayText(const QTime& t) {
 
 QString shortDateText(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 
+QString generalDateText(const QDateTime& t) { return shortDateText(t.date()) + QLatin1Char(' ') + timeOfDayText(t.time()); }
+
+QString generatedLine(const QDateTime& t) { return kFooter + generalDateText(t); }
+
 void OperationsLog::opEvent(const QString& text) {
     try {
         const QString line = timeOfDayText(now().time()) + QStringLiteral("  ") + text;
@@ -60,10 +63,7 @@ QString OperationsLog::titleLine(const QString& showPath) const {
     return kTitle + showPath + QStringLiteral(" on ") + shortDateText(now().date());
 }
 
-QString OperationsLog::footerLine() const {
-    const QDateTime t = now();
-    return kFooter + shortDateText(t.date()) + QLatin1Char(' ') + timeOfDayText(t.time());
-}
+QString OperationsLog::footerLine() const { return generatedLine(now()); }
 
 QString OperationsLog::fileText(const QString& showPath) const {
     QStringList out;
@@ -74,14 +74,7 @@ QString OperationsLog::fileText(const QString& showPath) const {
 }
 
 bool OperationsLog::writeLogFile(const QString& path, const QString& showPath) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = toWindows1252(fileText(showPath));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWindows1252File(path, fileText(showPath));
 }
 
 void OperationsLog::print(PrintSink& sink, const QString& showPath, int first, int last) const {

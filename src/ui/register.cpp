@@ -17,6 +17,7 @@
 #include "ui/about.h"
 #include "ui/gotocue.h"
 #include "ui/hotcues.h"
+#include "ui/hotedit.h"
 #include "ui/hotsceneview.h"
 #include "ui/notepad.h"
 #include "ui/oplog.h"
@@ -225,6 +226,9 @@ void wireHotCuesMenu(Zel& z) {
             });
         });
     };
+    QAction* assign = z.action(Cmd::mnuHotAssign);
+    z.setItemAvailable(assign, true);
+    QObject::connect(assign, &QAction::triggered, &z, [] { attempt([] { openHotEdit(); }); });
     wire(Cmd::mnuHotClear, &HotCues::clearAssign);
     wire(Cmd::mnuPageUp, &HotCues::pageup);
     wire(Cmd::mnuPageDown, &HotCues::pagedown);

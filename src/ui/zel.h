@@ -15,6 +15,8 @@ class QCloseEvent;
 
 namespace zel {
 
+class PrintSink;
+
 class PeriodicTimer;
 
 // The main window: a multi-document frame holding the cue list and the tool
@@ -71,6 +73,16 @@ public:
     // commands that write the backup.
     void setAutoSaveHandler(std::function<void()> handler) { autoSave_ = std::move(handler); }
     PeriodicTimer* autoSaveTimer() const { return autoSaveTimer_.get(); }
+
+    // The cue sheet: File > Print Cue Sheet > Printer (and the toolbar's
+    // Print Cue Sheet) asks for a printer and prints; Text File asks for a
+    // file name and writes it.
+    void mnuPrint_Click();
+    void mnuPrintText_Click();
+    void exportCueSheet();
+    // Prints the sheet on the sink and ends the document; a failure midway
+    // aborts the job, then the box tells the operator.
+    void printCueSheet(PrintSink& sink);
 
     // Menu commands that open tool windows.
     void mnuCuelist_Click();

@@ -19,6 +19,11 @@ public:
     }
     void Device_Update() override { record("Device_Update"); }
     void Device_UpdateB() override { record("Device_UpdateB"); }
+    QStringList channelRows() override {
+        record("channelRows");
+        return rows;
+    }
+    QStringList rows;
     void zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) override {
         record(QStringLiteral("zoneExplorerInput(%1,%2,%3,%4)").arg(chan).arg(d1).arg(description, port));
     }

@@ -5,7 +5,16 @@
 #include "cues/operatortest.h"
 #include "core/twips.h"
 #include "ui/hotcues.h"
+#include "ui/hotedit.h"
 #include "ui/hotsceneview.h"
+#include "ui/zel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <QLabel>
 #include <QPushButton>
@@ -163,6 +172,204 @@ TEST_F(HotCuesTest, TheWindowLaysOutItsButtonsAndShowsThePageAShortcutFired) {
     EXPECT_EQ(w->windowTitle(), "Hot Cues - Act Three");
     EXPECT_EQ(w->panel1->text(), "Page: 3");
     EXPECT_EQ(w->Command1[6]->text(), "Cue slot 2");
+}
+
+}  // namespace
+
+namespace {
+
+// The button editor on button 2 of page 1, the hot cues window loaded.
+class HotEditTest : public HotCuesTest {
+protected:
+    void SetUp() override {
+        HotCuesTest::SetUp();
+        show().hotPages[1] = "Act One";
+        window = dynamic_cast<hotscene*>(reg().window(WindowId::hotscene));
+        show().currentHotPage = 1;
+        show().currentHotButton = 2;
+    }
+    HotEdit* open() {
+        HotEdit* e = openHotEdit();
+        EXPECT_NE(e, nullptr);
+        return e;
+    }
+    static void type(QWidget* w, Qt::Key key, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &down);
+    }
+    hotscene* window = nullptr;
+};
+
+TEST_F(HotEditTest, OkChecksTheCueAndStoresTheButton) {
+    struct Case {
+        const char* name;
+        QString nameIn, cueText;
+        bool stored;
+        QString caption, slot, box;
+    };
+    const QString cannot = "Cannot Store Cue: Cue either doesnt exist, or is unlinkable";
+    const Case cases[] = {
+        {"typed number", "Unassigned", "5", true, "Cue 5", "5", {}},
+        {"picked header", "Lights", "0.00", true, "Lights", "0", {}},
+        {"a Cue name follows the cue", "Cue lights", "3.00", true, "Cue 3.00", "3", {}},
+        {"unknown cue", "Lights", "42", false, {}, {}, cannot},
+        {"not a number", "Lights", "abc", false, {}, {}, cannot},
+        {"no cue", "Lights", "", false, {}, {}, "You must select a cue to assign button to!"},
+    };
+    for (const Case& c : cases) {
+        unassignHotButton(button(1, 2));
+        prompter().clear();
+        HotEdit* e = open();
+        EXPECT_TRUE(reg().modalOpen) << "the rest of the program is frozen";
+        e->buttonname->setText(c.nameIn);
+        e->assigntocue->setEditText(c.cueText);
+        e->pagedescription->setText("Storm");
+        e->OK->click();
+        const HotButton& b = button(1, 2);
+        if (c.stored) {
+            EXPECT_TRUE(prompter().boxes().empty()) << c.name;
+            EXPECT_EQ(b.caption, c.caption) << c.name;
+            EXPECT_EQ(b.cue, c.slot) << c.name;
+            EXPECT_EQ(show().hotPages[1], "Storm") << c.name;
+            EXPECT_EQ(window->windowTitle(), "Hot Scenes - Storm") << c.name;
+            EXPECT_EQ(window->panel2->text(), "Storm") << c.name;
+            EXPECT_EQ(window->Command1[2]->text(), c.caption) << c.name;
+            EXPECT_FALSE(reg().modalOpen) << c.name;
+            EXPECT_NE(openHotEdit(), e) << "closed: " << c.name;
+        } else {
+            ASSERT_EQ(prompter().boxes().size(), 1u) << c.name;
+            EXPECT_EQ(prompter().boxes()[0].text, c.box) << c.name;
+            EXPECT_EQ(b.caption, "Unassigned") << c.name;
+            EXPECT_TRUE(b.cue.isEmpty()) << c.name;
+            EXPECT_EQ(show().hotPages[1], "Act One") << "nothing stored: " << c.name;
+            EXPECT_TRUE(e->isVisible()) << "stays open: " << c.name;
+            EXPECT_EQ(e->assigntocue->currentText(), c.cueText) << c.name;
+            e->cancel->click();
+        }
+        show().hotPages[1] = "Act One";
+    }
+}
+
+TEST_F(HotEditTest, ShortcutQuestionsAreAllAnsweredBeforeAnythingIsStored) {
+    assign(1, 5, 1, "K");
+    button(1, 5).caption = "Alpha";
+    assign(3, 7, 2, "K");
+    button(3, 7).caption = "Beta";
+    HotEdit* e = open();
+    e->assigntocue->setEditText("4");
+    e->keyCut->setText("K");
+    prompter().msgAnswers = {MsgAnswer::Yes, MsgAnswer::No};
+    e->OK->click();
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_EQ(prompter().boxes()[0].text,
+              "The shortcut key [K] is already assigned to hotbutton: Alpha on page 1. Do you wish to overwrite?");
+    EXPECT_EQ(prompter().boxes()[0].title, "Overwrite shortcut?");
+    EXPECT_EQ(prompter().boxes()[1].text,
+              "The shortcut key [K] is already assigned to hotbutton: Beta on page 3. Do you wish to overwrite?");
+    EXPECT_EQ(button(1, 5).shortcut, "K") << "a later No keeps the earlier Yes from taking effect";
+    EXPECT_TRUE(button(1, 2).cue.isEmpty());
+    EXPECT_TRUE(e->isVisible());
+
+    prompter().clear();
+    prompter().msgAnswers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    e->OK->click();
+    EXPECT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_TRUE(button(1, 5).shortcut.isEmpty() && button(3, 7).shortcut.isEmpty());
+    EXPECT_EQ(button(1, 2).shortcut, "K");
+    EXPECT_EQ(button(1, 2).cue, "4");
+
+    // Keeping the button's own shortcut asks nothing; a typed cue that does
+    // not exist leaves the other buttons' shortcuts alone.
+    assign(2, 0, 1, "K");
+    prompter().clear();
+    e = open();
+    prompter().msgAnswers = {MsgAnswer::Yes};
+    e->assigntocue->setEditText("42");
+    e->OK->click();
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_EQ(button(2, 0).shortcut, "K");
+    button(2, 0).shortcut.clear();
+    prompter().clear();
+    e->assigntocue->setEditText("4");
+    e->OK->click();
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(HotEditTest, FieldsKeysFontAndColour) {
+    button(1, 2).dataOnly = true;  // cleared earlier with Data Only set
+    HotEdit* e = open();
+    EXPECT_EQ(e->page->text(), "1");
+    EXPECT_EQ(e->pagedescription->text(), "Act One");
+    EXPECT_TRUE(e->dataOnly->isChecked());
+    QStringList cues;
+    for (int i = 0; i < e->assigntocue->count(); ++i) cues << e->assigntocue->itemText(i);
+    EXPECT_EQ(cues, QStringList({"0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"}));
+
+    type(e->assigntocue->lineEdit(), Qt::Key_5, "5");
+    EXPECT_EQ(e->assigntocue->currentText(), "5") << "as typed, not completed to a listed cue";
+    type(e->keyCut, Qt::Key_Q, "q");
+    EXPECT_EQ(e->keyCut->text(), "Q");
+    type(e->keyCut, Qt::Key_W, "w");
+    EXPECT_EQ(e->keyCut->text(), "Q") << "one character";
+    type(e->keyCut, Qt::Key_Backspace);
+    type(e->keyCut, Qt::Key_Minus, "-");
+    EXPECT_EQ(e->keyCut->text(), "");
+    type(e->keyCut, Qt::Key_7, "7");
+
+    for (auto [size, want] : {std::pair(10.5, 10), std::pair(11.5, 12)}) {
+        QFont f("DejaVu Serif");
+        f.setPointSizeF(size);
+        f.setItalic(true);
+        prompter().fontAnswers = {f};
+        e->buttonfont->click();
+        prompter().colourAnswers = {QColor(1, 2, 3)};
+        e->buttoncolour->click();
+        e->assigntocue->setEditText("2");
+        type(e->buttonname, Qt::Key_Return);  // Enter in a field is OK
+        EXPECT_EQ(button(1, 2).fontSize, want) << size;
+        EXPECT_TRUE(button(1, 2).italic);
+        EXPECT_EQ(button(1, 2).backColour, 1 | (2 << 8) | (3 << 16));
+        EXPECT_EQ(button(1, 2).shortcut, "7");
+        e = open();
+        e->keyCut->setText("7");
+    }
+    e->cancel->click();
+    EXPECT_FALSE(reg().modalOpen);
+}
+
+TEST_F(HotCuesTest, OpenedFromTheViewMenuTheWindowHasItsStoredSize) {
+    show().hotLayout.windowWidth = 7200;
+    Zel* main = reg().main<Zel>();
+    main->setShowMenus();
+    main->show();
+    main->action(Cmd::mnuHotScene)->trigger();
+    auto* w = dynamic_cast<hotscene*>(reg().window(WindowId::hotscene));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(px(7200), px(5520)));
+    EXPECT_EQ(show().hotLayout.buttonWidth, 1785);
+}
+
+TEST_F(HotEditTest, TheAssignItemOpensTheEditorAndTheTablesFailuresShowTheirBoxes) {
+    reg().main<Zel>()->action(Cmd::mnuHotAssign)->trigger();
+    HotEdit* e = openHotEdit();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible());
+    e->cancel->click();
+
+    // A damaged table: clearing and unassigning fail with their boxes.
+    show().hotButtons = Grid<HotButton>(2, 2);
+    show().currentHotPage = 4;
+    prompter().clear();
+    hot().clearAssign();
+    int16_t cue = 3;
+    hot().deletecueassign(cue);
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_TRUE(prompter().boxes()[0].text.contains("Hotscene clearassign"));
+    EXPECT_TRUE(prompter().boxes()[0].text.contains("Unable to clear button"));
+    EXPECT_EQ(prompter().boxes()[0].title, "HotScenes");
+    EXPECT_TRUE(prompter().boxes()[1].text.contains("Unable to delete cue entry"));
+    EXPECT_EQ(prompter().boxes()[1].icon, MsgIcon::Critical);
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     // The toolbar follows the menus: only its New and Open work without a show.
     EXPECT_FALSE(item(Cmd::tbShowCuelist)->isEnabled());
     EXPECT_FALSE(item(Cmd::tbSaveShow)->isEnabled());
+    EXPECT_FALSE(item(Cmd::tbPrintCueSheet)->isEnabled());
+    EXPECT_TRUE(item(Cmd::mnuPrintText)->isEnabled());
     EXPECT_TRUE(item(Cmd::tbNewShow)->isEnabled());
     EXPECT_TRUE(item(Cmd::mnuQuit)->isEnabled());
     EXPECT_TRUE(item(Cmd::mnuAutoSave)->isEnabled());
@@ -199,7 +201,10 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
         EXPECT_TRUE(item(c)->isEnabled()) << item(c)->objectName().toStdString();
     // An item whose command is not there yet stays disabled in either state.
     EXPECT_FALSE(item(Cmd::mnuForceUpdate)->isEnabled());
-    EXPECT_FALSE(item(Cmd::tbPrintCueSheet)->isEnabled());
+    EXPECT_FALSE(item(Cmd::tbRecordSequence)->isEnabled());
+    // The cue sheet: the printer needs a show, the text file never does.
+    EXPECT_TRUE(item(Cmd::tbPrintCueSheet)->isEnabled());
+    EXPECT_TRUE(item(Cmd::mnuPrint)->isEnabled());
     EXPECT_EQ(item(Cmd::tbPrintCueSheet)->toolTip(), "Print Cue Sheet");
     EXPECT_TRUE(item(Cmd::tbShowCuelist)->isEnabled());
     EXPECT_EQ(item(Cmd::tbShowCuelist)->toolTip(), "Show Cuelist");
