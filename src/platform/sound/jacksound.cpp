@@ -1,10 +1,13 @@
 #include "platform/sound/jacksound.h"
 
+#include "platform/sound/outputpairs.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -45,7 +48,9 @@ public:
         core_->markStopped();
     }
 
-    void start(const std::string& target) {
+    // Plays on the pair's ports of its client: the first two, or the pair of a client with more.
+    void start(const OutputPair& pair) {
+        const std::string& target = pair.output;
         left_ = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         right_ = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (!left_ || !right_) throw SoundError("JACK: cannot register output ports");
@@ -58,8 +63,10 @@ public:
             const int rc = jack_connect(client_, jack_port_name(from), to.c_str());
             if (rc != 0 && rc != EEXIST) throw SoundError("JACK: cannot connect to " + to);
         };
-        connect(left_, ports[0]);
-        if (ports.size() > 1) connect(right_, ports[1]);
+        const auto first = static_cast<std::size_t>(pair.first);
+        if (ports.size() <= first) throw SoundError("JACK: no playback ports " + pair.info.description);
+        connect(left_, ports[first]);
+        if (ports.size() > first + 1) connect(right_, ports[first + 1]);
     }
 
 private:
@@ -94,12 +101,20 @@ JackSystem::JackSystem(std::string server) : server_(std::move(server)) {
 }
 
 std::vector<DeviceInfo> JackSystem::enumerate() {
+    std::vector<DeviceInfo> out;
+    for (const OutputPair& p : pairs()) out.push_back(p.info);
+    return out;
+}
+
+std::vector<OutputPair> JackSystem::pairs() {
     jack_client_t* c = openClient(("zel-enum-" + std::to_string(getpid())).c_str(), server_);
     if (!c) return {};
     std::vector<std::string> physical, other;
+    std::map<std::string, int> portCount;
     if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
         for (const char** p = ports; *p; ++p) {
             const std::string client = clientOf(*p);
+            ++portCount[client];
             jack_port_t* port = jack_port_by_name(c, *p);
             const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
             auto& list = isPhysical ? physical : other;
@@ -110,24 +125,26 @@ std::vector<DeviceInfo> JackSystem::enumerate() {
     jack_client_close(c);
     std::sort(physical.begin(), physical.end());
     std::sort(other.begin(), other.end());
-    std::vector<DeviceInfo> out;
+    std::vector<ServerOutput> outputs;
     for (const auto* list : {&physical, &other})
         for (const std::string& client : *list) {
-            const bool dup = std::any_of(out.begin(), out.end(), [&](const DeviceInfo& d) { return d.identity == client; });
-            if (!dup) out.push_back({client, client});
+            const bool dup = std::any_of(outputs.begin(), outputs.end(), [&](const ServerOutput& o) { return o.name == client; });
+            if (!dup) outputs.push_back({client, client, portCount[client]});
         }
-    return out;
+    return outputPairs(outputs);
 }
 
 std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identity) {
+    const std::vector<OutputPair> found = pairs();
+    const OutputPair* pair = findPair(found, identity);
     jack_client_t* c = openClient("zel", server_);
     if (!c) throw SoundError("JACK: no server");
-    if (playbackPorts(c, identity).empty()) {
+    if (!pair || playbackPorts(c, pair->output).empty()) {
         jack_client_close(c);
         throw SoundError("JACK: no device " + identity);
     }
-    auto device = std::make_unique<JackDevice>(DeviceInfo{identity, identity}, c);
-    device->start(identity);
+    auto device = std::make_unique<JackDevice>(pair->info, c);
+    device->start(*pair);
     return device;
 }
 

@@ -44,7 +44,8 @@ class PrivateServer {
 public:
     ~PrivateServer() { terminate(); }
 
-    bool startPulse() {
+    // The null sink zel_private, stereo or of channels channels.
+    bool startPulse(int channels = 2) {
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return false;
         const QString d = dir_.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -59,7 +60,8 @@ public:
                     {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no",
                      "--realtime=no", "--high-priority=no", "--log-level=0",
                      "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private"});
+                     "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private channels=" +
+                               QString::number(channels)});
         address_ = "unix:" + d.toStdString() + "/native";
         return proc_.waitForStarted(10000);
     }
