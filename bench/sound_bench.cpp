@@ -365,7 +365,8 @@ void goLatencyPulse(benchmark::State& state) {
     PulseSystem pulse;
     goLatencyAtMonitor(state, pulse, static_cast<int>(state.range(0)));
 }
-BENCHMARK(goLatencyPulse)->Arg(200)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 // The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum.
 void goLatencyPipeWire(benchmark::State& state) {

@@ -45,6 +45,22 @@ std::string socketPath(const std::string& remote) {
     return {};
 }
 
+// A socket connected to the server; -1 when it does not answer.
+int connectSocket(const std::string& remote) {
+    const std::string path = socketPath(remote);
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A connection to the server on a thread loop of its own. Every member is
 // used with the loop locked, except construction and destruction.
 class Session {
@@ -74,8 +90,18 @@ public:
         lock();
         if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
         pw_properties* props = pw_properties_new(PW_KEY_APP_NAME, "Zel Show Control", nullptr);
-        if (!remote.empty()) pw_properties_set(props, PW_KEY_REMOTE_NAME, remote.c_str());
-        core_ = pw_context_connect(context_, props, 0);
+        if (remote.empty()) {
+            core_ = pw_context_connect(context_, props, 0);
+        } else {
+            // The library prefers PIPEWIRE_REMOTE to a remote name it is
+            // given: a server named here is reached on a socket of our own.
+            const int fd = connectSocket(remote);
+            if (fd < 0) {
+                pw_properties_free(props);
+                return false;
+            }
+            core_ = pw_context_connect_fd(context_, fd, props, 0);  // owns the socket from here
+        }
         if (!core_) return false;
         static const pw_core_events events = [] {
             pw_core_events e{};
@@ -188,6 +214,8 @@ public:
         return out;
     }
     int rate() const { return rate_ > 0 ? rate_ : 48000; }
+    // Named by the session manager once it runs (and links streams).
+    const std::string& defaultSink() const { return defaultSink_; }
 
 private:
     struct Port {
@@ -283,6 +311,7 @@ struct Outputs {
     std::vector<OutputPair> pairs;
     std::map<std::string, std::vector<std::string>> layouts;
     int rate = 0;
+    bool linking = false;  // a session manager has chosen a default sink
 };
 
 bool readOutputs(Session& session, const std::string& remote, Outputs& out) {
@@ -298,6 +327,7 @@ bool readOutputs(Session& session, const std::string& remote, Outputs& out) {
     }
     out.pairs = outputPairs(outputs);
     out.rate = graph.rate();
+    out.linking = !graph.defaultSink().empty();
     return true;
 }
 
@@ -454,16 +484,10 @@ private:
 PipeWireSystem::PipeWireSystem(std::string remote) : remote_(std::move(remote)) {}
 
 bool pipewireAnswers(const std::string& remote) {
-    const std::string path = socketPath(remote);
-    sockaddr_un address{};
-    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectSocket(remote);
     if (fd < 0) return false;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
-    return ok;
+    return true;
 }
 
 int pipewireQuantum() {
@@ -475,14 +499,23 @@ int pipewireQuantum() {
     return 128;
 }
 
-std::vector<DeviceInfo> PipeWireSystem::enumerate() {
+std::vector<DeviceInfo> PipeWireSystem::enumerate() { return devices(remote_, false); }
+
+std::function<std::vector<DeviceInfo>()> PipeWireSystem::detachedEnumeration() const {
+    // A server that is back is listed once its session manager runs too: a
+    // device opened before that would wait on the UI thread for a link that
+    // comes only then.
+    return [remote = remote_] { return devices(remote, true); };
+}
+
+std::vector<DeviceInfo> PipeWireSystem::devices(const std::string& remote, bool linkingOnly) {
     // The library would wait for a missing server: ask its socket first.
-    if (!pipewireAnswers(remote_)) return {};
+    if (!pipewireAnswers(remote)) return {};
     Session session;
     Outputs outputs;
-    const bool ok = readOutputs(session, remote_, outputs);
+    const bool ok = readOutputs(session, remote, outputs);
     session.unlock();
-    if (!ok) return {};
+    if (!ok || (linkingOnly && !outputs.linking)) return {};
     std::vector<DeviceInfo> out;
     for (const OutputPair& p : outputs.pairs) out.push_back(p.info);
     return out;

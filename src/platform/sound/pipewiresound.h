@@ -25,8 +25,12 @@ public:
     std::string backendName() const override { return "pipewire"; }
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+    // Each call a session of its own: it may run on a helper thread.
+    std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override;
 
 private:
+    // linkingOnly: nothing until a session manager runs.
+    static std::vector<DeviceInfo> devices(const std::string& remote, bool linkingOnly);
     std::string remote_;
 };
 

@@ -1,6 +1,7 @@
 // As an operator would: a show of three cues with wave files, GO three
 // times, and the sound taken from the PulseAudio null sink's monitor; and a
-// show whose second buss's sound server dies and is started again.
+// show whose second buss's sound server (PulseAudio, PipeWire or JACK) dies
+// and is started again.
 
 #include "audio/engine/showsound.h"
 #include "audio/engine/wavestream.h"
@@ -8,6 +9,7 @@
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "platform/sound/jacksound.h"
+#include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
@@ -130,17 +132,19 @@ private:
     std::unique_ptr<sound::SoundSystem> stays_, dies_;
 };
 
-// The kind of the private server that dies: "pulse" or "jack".
+// The kind of the private server that dies: "pulse", "pipewire" or "jack".
 class LostServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
 protected:
     // Starts the private server (on the same folder or name when called again).
     bool startServer() {
         if (GetParam() == "pulse") return server_.startPulse();
+        if (GetParam() == "pipewire") return server_.startPipeWire();
         // A name of this test process's own: two runs never share JACK's registry entries.
         return server_.startJack("zeltest-lost-" + std::to_string(getpid()));
     }
     std::unique_ptr<sound::SoundSystem> privateSystem() {
         if (GetParam() == "pulse") return std::make_unique<sound::PulseSystem>(server_.address());
+        if (GetParam() == "pipewire") return std::make_unique<sound::PipeWireSystem>(server_.address());
         return std::make_unique<sound::JackSystem>(server_.address());
     }
 };
@@ -229,8 +233,9 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_EQ(prompter().boxes().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "jack"),
-                         [](const auto& info) { return info.param == "pulse" ? "Pulse" : "Jack"; });
+INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {
+    return info.param == "pulse" ? "Pulse" : info.param == "pipewire" ? "PipeWire" : "Jack";
+});
 
 }  // namespace
 }  // namespace zel::test

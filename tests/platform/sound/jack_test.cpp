@@ -6,6 +6,7 @@
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
+#include <QElapsedTimer>
 #include <jack/jack.h>
 
 #include <atomic>
@@ -187,6 +188,49 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 
     ASSERT_TRUE(server.startJack(name));
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
+    auto reopened = jack.createDevice("system");
+    const auto before = reopened->framesRendered();
+    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+}
+
+// Whether a client of the given name prefix still has ports on the server.
+bool hasPortsOf(const std::string& server, const std::string& prefix) {
+    jack_status_t status;
+    jack_client_t* c = jack_client_open("zel-look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                        &status, server.c_str());
+    if (!c) return false;
+    const char** ports = jack_get_ports(c, ("^" + prefix).c_str(), nullptr, 0);
+    const bool any = ports && *ports;
+    if (ports) jack_free(ports);
+    jack_client_close(c);
+    return any;
+}
+
+TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
+    const std::string name = "zeltest-hung";
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
+    auto device = jack.createDevice("system");
+    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
+    tone->play(true);
+    device->commit();
+    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    ASSERT_TRUE(hasPortsOf(name, "zel:"));
+
+    // A stopped server answers nothing: closing waits for it no longer
+    // than the close's deadline of half a second.
+    server.pause();
+    QElapsedTimer closing;
+    closing.start();
+    tone.reset();
+    device.reset();
+    EXPECT_LT(closing.elapsed(), 1500);
+
+    // Going on, the server lets the client go that was left to close.
+    server.resume();
+    EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, 10000));
     auto reopened = jack.createDevice("system");
     const auto before = reopened->framesRendered();
     EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));

@@ -6,6 +6,8 @@
 #include "platform/sound/monitor.h"
 #include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
+#include "platform/sound/servertest.h"
+#include "platform/sound/soundtest.h"
 
 #include <cstdlib>
 #include <optional>
@@ -68,6 +70,35 @@ TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnT
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pw, "zel_pw_multi", "zel_pw_multi#5-6");
     expectHeardOnTwoPairs(monitor.stop(), 8, 4);
+}
+
+TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
+    PipeWireSystem pw(server.address());
+    ASSERT_TRUE(waitFor([&] { return !pw.enumerate().empty(); }, 10000));
+    auto device = pw.createDevice("zel_pw_a");
+    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
+    tone->play(true);
+    device->commit();
+    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
+    EXPECT_EQ(tone->status(), 0);
+    EXPECT_THROW(device->createBuffer(100, PcmFormat{2, 48000, 16}), SoundError);
+    EXPECT_TRUE(pw.enumerate().empty());
+    EXPECT_TRUE(pw.detachedEnumeration()().empty());
+    tone.reset();
+    device.reset();
+
+    // Back on the same socket: listed to a watcher once it links streams, and the device opens again.
+    ASSERT_TRUE(server.startPipeWire());
+    ASSERT_TRUE(waitFor([&] { return !pw.detachedEnumeration()().empty(); }, 10000));
+    auto reopened = pw.createDevice("zel_pw_a");
+    EXPECT_FALSE(reopened->lost());
+    const auto before = reopened->framesRendered();
+    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
 }
 
 // Sets an environment variable for one scope.
