@@ -174,10 +174,8 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     JackSystem jack(name);
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto device = jack.createDevice("system");
-    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->play(true);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
 
     server.terminate();
     ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
@@ -189,8 +187,7 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(server.startJack(name));
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto reopened = jack.createDevice("system");
-    const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+    EXPECT_TRUE(rendering(*reopened));
 }
 
 // Whether a client of the given name prefix still has ports on the server.
@@ -213,10 +210,8 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
     JackSystem jack(name);
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto device = jack.createDevice("system");
-    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->play(true);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
     ASSERT_TRUE(hasPortsOf(name, "zel:"));
 
     // A stopped server answers nothing: closing waits for it no longer
@@ -232,8 +227,7 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
     server.resume();
     EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, 10000));
     auto reopened = jack.createDevice("system");
-    const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+    EXPECT_TRUE(rendering(*reopened));
 }
 
 }  // namespace

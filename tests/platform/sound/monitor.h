@@ -68,6 +68,21 @@ inline double loudest(const std::vector<float>& x, int channels, int channel) {
     return best;
 }
 
+// A second of 440 Hz at half scale looping on device, for tests of what
+// happens to a device that plays; rendering() tells it is heard.
+inline std::unique_ptr<SoundBuffer> loopingTone(SoundDevice& device) {
+    auto tone = loaded(device, sine16(48000, 2, 48000, 440.0, 0.5), kStereo48);
+    tone->play(true);
+    device.commit();
+    return tone;
+}
+
+// The device renders a tenth of a second more within ten seconds.
+inline bool rendering(SoundDevice& device) {
+    const auto before = device.framesRendered();
+    return waitFor([&] { return device.framesRendered() > before + 4800; }, 10000);
+}
+
 // 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left, played on
 // device while monitor records it: heard at its level, on the left only.
 inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording& monitor) {

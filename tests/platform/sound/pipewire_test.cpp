@@ -78,10 +78,8 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     PipeWireSystem pw(server.address());
     ASSERT_TRUE(waitFor([&] { return !pw.enumerate().empty(); }, 10000));
     auto device = pw.createDevice("zel_pw_a");
-    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->play(true);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
 
     server.kill();
     ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
@@ -97,8 +95,7 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(waitFor([&] { return !pw.detachedEnumeration()().empty(); }, 10000));
     auto reopened = pw.createDevice("zel_pw_a");
     EXPECT_FALSE(reopened->lost());
-    const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+    EXPECT_TRUE(rendering(*reopened));
 }
 
 // Sets an environment variable for one scope.

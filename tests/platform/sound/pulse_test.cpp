@@ -65,10 +65,8 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     std::vector<DeviceInfo> list;
     ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
     auto device = pulse.createDevice("zel_private");
-    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->play(true);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
 
     server.kill();
     ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
@@ -85,8 +83,7 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
     auto reopened = pulse.createDevice("zel_private");
     EXPECT_FALSE(reopened->lost());
-    const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+    EXPECT_TRUE(rendering(*reopened));
 }
 
 }  // namespace
