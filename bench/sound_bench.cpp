@@ -1,19 +1,23 @@
 // Sound layer benchmarks: the mixer's cost per period, and GO latency (from
 // play() to the buffer's first sample at the device) on the offline, the
-// PulseAudio (null sink, measured at its monitor) and the JACK (dummy driver,
-// measured by a recording client) backends.
+// PulseAudio (null sink, measured at its monitor), the PipeWire (null sink,
+// measured at its monitor by a stream in the same graph) and the JACK (dummy
+// driver, measured by a recording client) backends.
 //
 // The device benchmarks need the servers of scripts/test-servers, started
 // with "source scripts/test-servers; start_test_servers bench" (PULSE_SERVER,
-// JACK_DEFAULT_SERVER); without them they are skipped.
+// PIPEWIRE_REMOTE, JACK_DEFAULT_SERVER); without them they are skipped.
 
 #include "platform/sound/jacksound.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/offlinesound.h"
+#include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -117,10 +121,72 @@ void goLatencyOffline(benchmark::State& state) {
 }
 BENCHMARK(goLatencyOffline);
 
-// ---- GO latency, PulseAudio null sink, measured at the sink's monitor ----
+// ---- GO latency at a null sink's monitor: PulseAudio and PipeWire ----
 
-// Reads the monitor in 1 ms pieces and notes when sound first arrives.
-class MonitorWatch {
+// What a recording of a sink's monitor shares: waiting until it flows, and
+// noting when sound first arrives after arm().
+class SinkWatch {
+public:
+    virtual ~SinkWatch() = default;
+    virtual bool ok() const = 0;
+    // An idle null sink may render ahead in one block and start a new
+    // recording only when that block ends: wait until the monitor flows.
+    bool waitFlowing() {
+        const auto deadline = Clock::now() + std::chrono::seconds(4);
+        while (framesRead_ < 48000 / 5) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // The first loud sample of the last sound heard, full scale 1.
+    float firstSample() const { return firstSample_; }
+    // The recording may have missed the start of the last sound heard.
+    bool startUnseen() const { return unseen_; }
+    void arm() {
+        heard_ = false;
+        armed_ = true;
+    }
+    // When sound arrived, waiting up to 2 s.
+    bool wait(Clock::time_point& when) {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!heard_) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        when = Clock::time_point(std::chrono::nanoseconds(heardNs_.load()));
+        return true;
+    }
+
+protected:
+    // From the recording's thread: frames frames of the left channel
+    // (stride floats apart), the first heard at firstAt.
+    template <typename Sample>
+    void scan(const Sample* left, int frames, int stride, double fullScale, Clock::time_point firstAt, bool unseen) {
+        framesRead_ += frames;
+        if (!armed_) return;
+        for (int i = 0; i < frames; ++i)
+            if (std::fabs(double(left[i * stride])) > 0.03 * fullScale) {
+                firstSample_ = float(double(left[i * stride]) / fullScale);
+                heardNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               (firstAt + std::chrono::nanoseconds(std::int64_t(i) * 1000000000 / 48000)).time_since_epoch())
+                               .count();
+                unseen_ = unseen;
+                armed_ = false;
+                heard_ = true;
+                return;
+            }
+    }
+
+private:
+    std::atomic<bool> armed_{false}, heard_{false}, unseen_{false};
+    std::atomic<int> framesRead_{0};
+    std::atomic<float> firstSample_{0};
+    std::atomic<std::int64_t> heardNs_{0};
+};
+
+// PulseAudio: reads the monitor in 1 ms pieces, timed when each piece arrives.
+class MonitorWatch : public SinkWatch {
 public:
     explicit MonitorWatch(const std::string& sink) {
         pa_sample_spec ss{PA_SAMPLE_S16LE, 48000, 2};
@@ -131,38 +197,12 @@ public:
                            nullptr, &attr, &err);
         if (s_) thread_ = std::thread([this] { run(); });
     }
-    ~MonitorWatch() {
+    ~MonitorWatch() override {
         quit_ = true;
         if (thread_.joinable()) thread_.join();
         if (s_) pa_simple_free(s_);
     }
-    bool ok() const { return s_ != nullptr; }
-    // An idle null sink renders up to two seconds ahead at a time and starts
-    // a new stream only when that block ends: wait until the monitor flows.
-    bool waitFlowing() {
-        const auto deadline = Clock::now() + std::chrono::seconds(4);
-        while (framesRead_ < 48000 / 5) {
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    // The first loud sample of the last sound heard.
-    int firstSample() const { return firstSample_; }
-    void arm() {
-        heard_ = false;
-        armed_ = true;
-    }
-    // Seconds since the epoch of Clock when sound arrived, waiting up to 2 s.
-    bool wait(Clock::time_point& when) {
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (!heard_) {
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        when = heardAt_;
-        return true;
-    }
+    bool ok() const override { return s_ != nullptr; }
 
 private:
     void run() {
@@ -170,83 +210,144 @@ private:
         int err = 0;
         while (!quit_) {
             if (pa_simple_read(s_, buf, sizeof buf, &err) < 0) return;
-            const auto now = Clock::now();
-            framesRead_ += 48;
-            if (!armed_) continue;
-            for (int i = 0; i < 96; ++i)
-                if (std::abs(buf[i]) > 1000) {
-                    firstSample_ = buf[i];
-                    heardAt_ = now - std::chrono::microseconds((96 - i) / 2 * 1000000 / 48000);
-                    armed_ = false;
-                    heard_ = true;
-                    break;
-                }
+            scan(buf, 48, 2, 32768.0, Clock::now() - std::chrono::milliseconds(1), false);
         }
     }
     pa_simple* s_ = nullptr;
     std::thread thread_;
-    std::atomic<bool> quit_{false}, armed_{false}, heard_{false};
-    std::atomic<int> framesRead_{0}, firstSample_{0};
-    Clock::time_point heardAt_;
+    std::atomic<bool> quit_{false};
+};
+
+// PipeWire: captures the sink's monitor on the graph's data thread. A sample
+// is heard when the cycle that carries it ends (as with JACK): the cycle's
+// start, as the driver timestamps it, plus its quantum. A cycle this
+// recording missed may have carried the start of a sound unseen.
+class PipeWireWatch : public SinkWatch {
+public:
+    explicit PipeWireWatch(const std::string& sink) {
+        pw_init(nullptr, nullptr);
+        loop_ = pw_thread_loop_new("zel-bench-watch", nullptr);
+        pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                 PW_KEY_TARGET_OBJECT, sink.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true",
+                                                 PW_KEY_NODE_LATENCY, "1024/48000", nullptr);  // the device under test sets the quantum
+        static const pw_stream_events events = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.process = &PipeWireWatch::process;
+            return e;
+        }();
+        stream_ = pw_stream_new_simple(pw_thread_loop_get_loop(loop_), "zel-bench-watch", props, &events, this);
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = 48000;
+        info.channels = 2;
+        info.position[0] = SPA_AUDIO_CHANNEL_FL;
+        info.position[1] = SPA_AUDIO_CHANNEL_FR;
+        std::uint8_t buffer[512];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info)};
+        ok_ = stream_ && pw_stream_connect(stream_, PW_DIRECTION_INPUT, PW_ID_ANY,
+                                           static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                                        PW_STREAM_FLAG_RT_PROCESS),
+                                           params, 1) == 0;
+        pw_thread_loop_start(loop_);
+    }
+    ~PipeWireWatch() override {
+        pw_thread_loop_lock(loop_);
+        if (stream_) pw_stream_destroy(stream_);
+        pw_thread_loop_unlock(loop_);
+        pw_thread_loop_stop(loop_);
+        pw_thread_loop_destroy(loop_);
+    }
+    bool ok() const override { return ok_; }
+    // Cycles the recording missed.
+    int missed() const { return missed_; }
+
+private:
+    static void process(void* self) {
+        auto* w = static_cast<PipeWireWatch*>(self);
+        pw_buffer* b = pw_stream_dequeue_buffer(w->stream_);
+        if (!b) return;
+        const spa_data& d = b->buffer->datas[0];
+        const auto* x = static_cast<const float*>(d.data);
+        const std::uint32_t frames = x ? d.chunk->size / (2 * sizeof(float)) : 0;
+        pw_time t{};
+        pw_stream_get_time_n(w->stream_, &t, sizeof t);
+        const bool gap = w->lastTicks_ != 0 && t.ticks - w->lastTicks_ > frames;
+        if (gap) w->missed_ = w->missed_ + 1;
+        w->lastTicks_ = t.ticks;
+        const auto cycleEnd = Clock::time_point(std::chrono::nanoseconds(t.now)) +
+                              std::chrono::nanoseconds(std::int64_t(frames) * 1000000000 / 48000);
+        if (frames > 0) w->scan(x, int(frames), 2, 1.0, cycleEnd, gap);
+        pw_stream_queue_buffer(w->stream_, b);
+    }
+    pw_thread_loop* loop_ = nullptr;
+    pw_stream* stream_ = nullptr;
+    bool ok_ = false;
+    std::uint64_t lastTicks_ = 0;
+    std::atomic<int> missed_{0};
 };
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Arg: how long the device runs before its first play, in ms. Counters: the
-// latencies, the device's underruns over the run, and plays whose first
-// sample was not the tone's first (the start of the sound was lost).
-// ZEL_PULSE_LATENCY_MS, ZEL_PULSE_PERIOD_MS and ZEL_PULSE_REWRITE_MS choose the queueing.
-void goLatencyPulse(benchmark::State& state) {
-    const int settleMs = static_cast<int>(state.range(0));
-    PulseSystem pulse;
-    auto list = pulse.enumerate();
+// Plays a tone from its peak on the system's default device again and
+// again, the first play settleMs after the device opened. Counters: the
+// latencies, the device's underruns over the run, plays whose first sample
+// was not the tone's first (the start of the sound was lost), and plays
+// whose start the recording may have missed (neither timed nor judged).
+void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs) {
+    auto list = system.enumerate();
     if (list.empty()) {
-        state.SkipWithError("no PulseAudio server");
+        state.SkipWithError(("no " + system.backendName() + " server").c_str());
         return;
     }
     const std::string sink = list[0].identity;
-    MonitorWatch watch(sink);
-    if (!watch.ok()) {
-        state.SkipWithError("cannot record the monitor");
-        return;
-    }
+    std::unique_ptr<SinkWatch> watch;
+    if (system.backendName() == "pipewire")
+        watch = std::make_unique<PipeWireWatch>(sink);
+    else
+        watch = std::make_unique<MonitorWatch>(sink);
     // The monitor's own stream settles first, so that only the device's start is measured.
-    if (!watch.waitFlowing()) {
-        state.SkipWithError("the monitor never delivered");
+    if (!watch->ok() || !watch->waitFlowing()) {
+        state.SkipWithError("cannot record the monitor");
         return;
     }
     const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
     std::vector<double> ms;
     double first = -1;
-    int cut = 0;
+    int cut = 0, unseen = 0;
     std::unique_ptr<SoundDevice> kept;
     for (auto _ : state) {
         // The first iteration opens the device: its play is the first after start.
-        if (!kept) kept = pulse.createDevice(sink);
+        if (!kept) kept = system.createDevice(sink);
         auto buffer = kept->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
         buffer->write(0, bytes.data(), bytes.size());
         // The sine's first sample is zero; start a quarter period in, at its peak.
         buffer->setPosition(12 * 4);
         kept->commit();
         std::this_thread::sleep_for(std::chrono::milliseconds(first < 0 ? settleMs : 40));
-        watch.arm();
+        watch->arm();
         const auto t0 = Clock::now();
         buffer->play(false);
         kept->commit();
         Clock::time_point heard;
-        if (!watch.wait(heard)) {
+        if (!watch->wait(heard)) {
             state.SkipWithError("the tone never reached the monitor");
             break;
         }
-        const double latency = msBetween(t0, heard);
-        // The tone starts at its peak, 0.5 of full scale.
-        if (std::abs(watch.firstSample() - 16384) > 300) ++cut;
-        if (first < 0)
-            first = latency;
-        else
-            ms.push_back(latency);
+        if (watch->startUnseen()) {
+            ++unseen;
+        } else {
+            const double latency = msBetween(t0, heard);
+            // The tone starts at its peak, 0.5 of full scale.
+            if (std::fabs(watch->firstSample() - 0.5f) > 0.01f) ++cut;
+            if (first < 0)
+                first = latency;
+            else
+                ms.push_back(latency);
+        }
         buffer->stop();
         kept->commit();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -254,8 +355,26 @@ void goLatencyPulse(benchmark::State& state) {
     reportLatencies(state, ms, first);
     if (kept) state.counters["underruns"] = double(kept->underruns());
     state.counters["cut_starts"] = cut;
+    state.counters["unseen_plays"] = unseen;
+    if (auto* pw = dynamic_cast<PipeWireWatch*>(watch.get())) state.counters["recorder_missed_cycles"] = pw->missed();
 }
-BENCHMARK(goLatencyPulse)->Arg(200)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+
+// Arg: how long the device runs before its first play, in ms.
+// ZEL_PULSE_LATENCY_MS, ZEL_PULSE_PERIOD_MS and ZEL_PULSE_REWRITE_MS choose the queueing.
+void goLatencyPulse(benchmark::State& state) {
+    PulseSystem pulse;
+    goLatencyAtMonitor(state, pulse, static_cast<int>(state.range(0)));
+}
+BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+
+// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum.
+void goLatencyPipeWire(benchmark::State& state) {
+    PipeWireSystem pw;
+    goLatencyAtMonitor(state, pw, static_cast<int>(state.range(0)));
+    state.counters["quantum"] = pipewireQuantum();
+}
+BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 
 // ---- GO latency, JACK dummy at 256 frames: in periods, by a recording client ----
 

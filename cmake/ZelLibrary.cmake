@@ -59,6 +59,8 @@ function(zel_test name)
   set(lock "")
   if(ZT_DEVICES)
     set(lock RESOURCE_LOCK zel_sound_servers)
+    # Where the scripts that run private servers are (scripts/pipewire-server).
+    target_compile_definitions(${name} PRIVATE ZEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()
   # A hard limit on every test, kept below ctest's TIMEOUT: timeout(1) stops a
   # test that hangs, and kills it when it does not stop (a thread stuck in a

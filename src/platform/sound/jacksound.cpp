@@ -1,11 +1,20 @@
 #include "platform/sound/jacksound.h"
 
+#include "platform/sound/outputpairs.h"
+
+#include <QtGlobal>
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace zel::sound {
@@ -30,27 +39,40 @@ std::vector<std::string> playbackPorts(jack_client_t* c, const std::string& clie
     return out;
 }
 
+// What the client's callbacks use. Shared with the thread that closes the
+// client, so a client left open behind a server that does not answer never
+// calls into a device that is gone, nor into memory its mixer may still read.
+struct JackClientState {
+    std::shared_ptr<DeviceCore> core;
+    jack_port_t* left = nullptr;
+    jack_port_t* right = nullptr;
+    std::atomic<bool> closing{false};  // render silence: the device is being closed
+};
+
 class JackDevice : public SoundDevice {
 public:
     JackDevice(DeviceInfo info, jack_client_t* client)
-        : SoundDevice(std::move(info), static_cast<int>(jack_get_sample_rate(client))), client_(client) {}
+        : SoundDevice(std::move(info), static_cast<int>(jack_get_sample_rate(client))), client_(client),
+          state_(std::make_shared<JackClientState>()) {
+        state_->core = core_;
+    }
 
     ~JackDevice() override {
+        state_->closing.store(true, std::memory_order_release);
         // A client whose server has died cannot be closed: libjack crashes in
         // jack_client_close then. Its few bytes are left behind instead.
-        if (!lost()) {
-            jack_deactivate(client_);
-            jack_client_close(client_);
-        }
+        if (lost() || !closeWithin(client_, state_, info().description, kCloseDeadline)) return;
         core_->markStopped();
     }
 
-    void start(const std::string& target) {
-        left_ = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        right_ = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        if (!left_ || !right_) throw SoundError("JACK: cannot register output ports");
-        jack_set_process_callback(client_, &JackDevice::process, this);
-        jack_on_info_shutdown(client_, &JackDevice::shutdown, this);
+    // Plays on the pair's ports of its client: the first two, or the pair of a client with more.
+    void start(const OutputPair& pair) {
+        const std::string& target = pair.output;
+        state_->left = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        state_->right = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!state_->left || !state_->right) throw SoundError("JACK: cannot register output ports");
+        jack_set_process_callback(client_, &JackDevice::process, state_.get());
+        jack_on_info_shutdown(client_, &JackDevice::shutdown, state_.get());
         if (jack_activate(client_) != 0) throw SoundError("JACK: cannot activate the client");
         const std::vector<std::string> ports = playbackPorts(client_, target);
         if (ports.empty()) throw SoundError("JACK: no playback ports on " + target);
@@ -58,24 +80,56 @@ public:
             const int rc = jack_connect(client_, jack_port_name(from), to.c_str());
             if (rc != 0 && rc != EEXIST) throw SoundError("JACK: cannot connect to " + to);
         };
-        connect(left_, ports[0]);
-        if (ports.size() > 1) connect(right_, ports[1]);
+        const auto first = static_cast<std::size_t>(pair.first);
+        if (ports.size() <= first) throw SoundError("JACK: no playback ports " + pair.info.description);
+        connect(state_->left, ports[first]);
+        if (ports.size() > first + 1) connect(state_->right, ports[first + 1]);
     }
 
 private:
+    // The longest the UI thread waits for a server to let a client go.
+    static constexpr std::chrono::milliseconds kCloseDeadline{500};
+
+    // Closes the client on a thread of its own: a server that is stopped or
+    // hung answers nothing, and jack_client_close would wait for it for as
+    // long as it hangs. True when the client closed in time; otherwise the
+    // thread is left to finish whenever the server answers (or never), with
+    // the client's state kept alive for its callbacks.
+    static bool closeWithin(jack_client_t* client, std::shared_ptr<JackClientState> state, const std::string& device,
+                            std::chrono::milliseconds deadline) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> closed = done->get_future();
+        std::thread closer([client, state, done] {
+            jack_client_close(client);
+            done->set_value();
+        });
+        if (closed.wait_for(deadline) == std::future_status::ready) {
+            closer.join();
+            return true;
+        }
+        closer.detach();
+        qWarning("JACK: the server did not let the client of \"%s\" go within %lld ms: it is left open",
+                 device.c_str(), static_cast<long long>(deadline.count()));
+        return false;
+    }
+
     // The audio thread.
-    static int process(jack_nframes_t frames, void* self) {
-        auto* d = static_cast<JackDevice*>(self);
-        auto* l = static_cast<float*>(jack_port_get_buffer(d->left_, frames));
-        auto* r = static_cast<float*>(jack_port_get_buffer(d->right_, frames));
-        d->core_->mixer().render(l, r, static_cast<int>(frames));
+    static int process(jack_nframes_t frames, void* context) {
+        auto* s = static_cast<JackClientState*>(context);
+        auto* l = static_cast<float*>(jack_port_get_buffer(s->left, frames));
+        auto* r = static_cast<float*>(jack_port_get_buffer(s->right, frames));
+        if (s->closing.load(std::memory_order_acquire)) {
+            std::fill_n(l, frames, 0.0f);
+            std::fill_n(r, frames, 0.0f);
+            return 0;
+        }
+        s->core->mixer().render(l, r, static_cast<int>(frames));
         return 0;
     }
-    static void shutdown(jack_status_t, const char*, void* self) { static_cast<JackDevice*>(self)->core_->markLost(); }
+    static void shutdown(jack_status_t, const char*, void* context) { static_cast<JackClientState*>(context)->core->markLost(); }
 
     jack_client_t* client_;
-    jack_port_t* left_ = nullptr;
-    jack_port_t* right_ = nullptr;
+    std::shared_ptr<JackClientState> state_;
 };
 
 jack_client_t* openClient(const char* name, const std::string& server) {
@@ -94,12 +148,20 @@ JackSystem::JackSystem(std::string server) : server_(std::move(server)) {
 }
 
 std::vector<DeviceInfo> JackSystem::enumerate() {
+    std::vector<DeviceInfo> out;
+    for (const OutputPair& p : pairs()) out.push_back(p.info);
+    return out;
+}
+
+std::vector<OutputPair> JackSystem::pairs() {
     jack_client_t* c = openClient(("zel-enum-" + std::to_string(getpid())).c_str(), server_);
     if (!c) return {};
     std::vector<std::string> physical, other;
+    std::map<std::string, int> portCount;
     if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
         for (const char** p = ports; *p; ++p) {
             const std::string client = clientOf(*p);
+            ++portCount[client];
             jack_port_t* port = jack_port_by_name(c, *p);
             const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
             auto& list = isPhysical ? physical : other;
@@ -110,24 +172,26 @@ std::vector<DeviceInfo> JackSystem::enumerate() {
     jack_client_close(c);
     std::sort(physical.begin(), physical.end());
     std::sort(other.begin(), other.end());
-    std::vector<DeviceInfo> out;
+    std::vector<ServerOutput> outputs;
     for (const auto* list : {&physical, &other})
         for (const std::string& client : *list) {
-            const bool dup = std::any_of(out.begin(), out.end(), [&](const DeviceInfo& d) { return d.identity == client; });
-            if (!dup) out.push_back({client, client});
+            const bool dup = std::any_of(outputs.begin(), outputs.end(), [&](const ServerOutput& o) { return o.name == client; });
+            if (!dup) outputs.push_back({client, client, portCount[client]});
         }
-    return out;
+    return outputPairs(outputs);
 }
 
 std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identity) {
+    const std::vector<OutputPair> found = pairs();
+    const OutputPair* pair = findPair(found, identity);
     jack_client_t* c = openClient("zel", server_);
     if (!c) throw SoundError("JACK: no server");
-    if (playbackPorts(c, identity).empty()) {
+    if (!pair || playbackPorts(c, pair->output).empty()) {
         jack_client_close(c);
         throw SoundError("JACK: no device " + identity);
     }
-    auto device = std::make_unique<JackDevice>(DeviceInfo{identity, identity}, c);
-    device->start(identity);
+    auto device = std::make_unique<JackDevice>(pair->info, c);
+    device->start(*pair);
     return device;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // JACK backend: devices are the JACK clients that have audio playback
-// (input) ports, clients with physical ports first, then by name. Each open
-// device is a JACK client of its own with two output ports, connected to the
-// first two playback ports of the device's client; the mixer runs in its
-// process callback. JACK_DEFAULT_SERVER chooses the server as usual.
+// (input) ports, clients with physical ports first, then by name; a client
+// with more than two is a device per pair of ports (see outputpairs.h). Each
+// open device is a JACK client of its own with two output ports, connected
+// to its pair of playback ports (the first two of a client of two); the mixer
+// runs in its process callback. JACK_DEFAULT_SERVER chooses the server as usual.
 
+#include "platform/sound/outputpairs.h"
 #include "platform/sound/soundsystem.h"
 
 namespace zel::sound {
@@ -18,6 +20,7 @@ public:
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
 
 private:
+    std::vector<OutputPair> pairs();
     std::string server_;
 };
 

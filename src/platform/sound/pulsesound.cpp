@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <thread>
 
 #include <sys/eventfd.h>
@@ -57,13 +56,16 @@ struct SinkList {
     std::string defaultSink;
     bool haveServer = false;
     bool haveSinks = false;
-    std::vector<std::pair<std::string, std::string>> sinks;  // name, description
+    std::vector<ServerOutput> sinks;
 };
 
 class PulseDevice : public SoundDevice {
 public:
-    PulseDevice(DeviceInfo info, int rate, pa_threaded_mainloop* loop, pa_context* ctx)
-        : SoundDevice(std::move(info), rate), loop_(loop), ctx_(ctx) {}
+    PulseDevice(DeviceInfo info, int rate, const OutputPair& pair, pa_threaded_mainloop* loop, pa_context* ctx)
+        : SoundDevice(std::move(info), rate), pair_(pair), frameBytes_(sizeof(float) * (pair.placed() ? pair.channels : 2)),
+          loop_(loop), ctx_(ctx) {
+        if (pair_.placed()) scratch_.resize(2 * kScratchFrames);
+    }
 
     ~PulseDevice() override {
         core_->setCommitHook(nullptr, nullptr);
@@ -87,12 +89,14 @@ public:
     }
 
     // Called with the main loop locked.
-    bool startStream(const std::string& sink, int rate) {
+    // sinkMap: the sink's channels; a pair's stream has them all, so the
+    // server copies it channel to channel, with silence outside the pair.
+    bool startStream(const std::string& sink, int rate, const pa_channel_map& sinkMap) {
         const PulseQueue queue = pulseQueue();
         rate_ = rate;
-        pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 2};
-        pa_channel_map map;
-        pa_channel_map_init_stereo(&map);
+        pa_channel_map map = sinkMap;
+        if (!pair_.placed()) pa_channel_map_init_stereo(&map);
+        pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), map.channels};
         stream_ = pa_stream_new(ctx_, "Zel buss", &format, &map);
         if (!stream_) return false;
         pa_stream_set_write_callback(stream_, &PulseDevice::onWrite, this);
@@ -118,6 +122,7 @@ public:
                                          : static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         auto flags = (queue.periodMs > 0 ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_ADJUST_LATENCY) | PA_STREAM_DONT_MOVE;
+        if (pair_.placed()) flags |= PA_STREAM_NO_REMIX_CHANNELS;
         if (queue.rewriteMs > 0) flags |= PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
         return pa_stream_connect_playback(stream_, sink.c_str(), &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
                                           nullptr) == 0;
@@ -131,7 +136,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+    static constexpr int kScratchFrames = 1024;
     static constexpr int kLeads = 16;                // sink leads remembered
     static constexpr auto kAnswerTimeout = std::chrono::milliseconds(250);
 
@@ -151,21 +156,36 @@ private:
     bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset) {
         while (frames > 0) {
             void* data = nullptr;
-            size_t n = frames * kFrameBytes;
+            size_t n = frames * frameBytes_;
             if (pa_stream_begin_write(s, &data, &n) < 0 || !data) return false;
-            const std::size_t now = std::min(n / kFrameBytes, frames);
+            const std::size_t now = std::min(n / frameBytes_, frames);
             if (now == 0) {
                 pa_stream_cancel_write(s);
                 return false;
             }
             // Requests for more audio that come while a timing answer is awaited
             // must not carry new commands out at the end of the queue: they wait for it.
-            core_->mixer().renderInterleaved(static_cast<float*>(data), static_cast<int>(now), !asking_);
-            if (pa_stream_write(s, data, now * kFrameBytes, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
+            render(static_cast<float*>(data), static_cast<int>(now), !asking_);
+            if (pa_stream_write(s, data, now * frameBytes_, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
             offset = 0;
             frames -= now;
         }
         return true;
+    }
+
+    void render(float* out, int frames, bool carryOutCommands) {
+        Mixer& mixer = core_->mixer();
+        if (!pair_.placed()) {
+            mixer.renderInterleaved(out, frames, carryOutCommands);
+            return;
+        }
+        for (int done = 0; done < frames;) {
+            const int now = std::min(kScratchFrames, frames - done);
+            mixer.renderInterleaved(scratch_.data(), now, carryOutCommands);
+            placePair(scratch_.data(), out + static_cast<std::ptrdiff_t>(done) * pair_.channels, now, pair_.channels,
+                      pair_.first);
+            done += now;
+        }
     }
 
     // The sink takes audio from the queue ahead of what it sounds (the null
@@ -196,7 +216,7 @@ private:
                 d->askWhere();
             }
         }
-        d->renderInto(s, nbytes / kFrameBytes, 0);
+        d->renderInto(s, nbytes / d->frameBytes_, 0);
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -235,7 +255,7 @@ private:
     // by at most the sink's lead; the write reaches the server a transport
     // time later; the margin covers the server's own scheduling.
     std::int64_t firstChangeable(const pa_timing_info& ti) const {
-        const auto taken = static_cast<std::int64_t>(ti.read_index / static_cast<std::int64_t>(kFrameBytes));
+        const auto taken = static_cast<std::int64_t>(ti.read_index / static_cast<std::int64_t>(frameBytes_));
         const std::uint64_t ahead = pa_timeval_age(&ti.timestamp) + ti.transport_usec + marginUsec_;
         return taken - framesIn(ti.sink_usec) + framesIn(sinkLeadUsec()) + framesIn(ahead);
     }
@@ -257,7 +277,7 @@ private:
         const std::int64_t from = mixer.rewind(target + Mixer::kCheckpointFrames - 1);
         if (from < 0) return;
         d->renderInto(s, static_cast<std::size_t>(head - from),
-                      -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * kFrameBytes));
+                      -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * d->frameBytes_));
     }
 
     static void onUnderflow(pa_stream*, void* self) { static_cast<PulseDevice*>(self)->core_->noteUnderrun(); }
@@ -268,6 +288,9 @@ private:
         pa_threaded_mainloop_signal(d->loop_, 0);
     }
 
+    OutputPair pair_;
+    std::size_t frameBytes_;
+    std::vector<float> scratch_;
     pa_threaded_mainloop* loop_;
     pa_context* ctx_;
     pa_stream* stream_ = nullptr;
@@ -317,6 +340,12 @@ PulseQueue pulseQueue() {
 }
 
 std::vector<DeviceInfo> PulseSystem::enumerate() {
+    std::vector<DeviceInfo> out;
+    for (const OutputPair& p : pairs()) out.push_back(p.info);
+    return out;
+}
+
+std::vector<OutputPair> PulseSystem::pairs() {
     Probe probe;
     if (!probe.connect(server())) return {};
     SinkList list;
@@ -337,34 +366,24 @@ std::vector<DeviceInfo> PulseSystem::enumerate() {
                 l->haveSinks = true;
                 return;
             }
-            l->sinks.emplace_back(i->name ? i->name : "", i->description ? i->description : "");
+            l->sinks.push_back({i->name ? i->name : "", i->description ? i->description : "", i->channel_map.channels});
         },
         &list);
     if (op) pa_operation_unref(op);
     if (!probe.run([&] { return list.haveServer && list.haveSinks; })) return {};
 
-    std::sort(list.sinks.begin(), list.sinks.end(), [&](const auto& a, const auto& b) {
-        const bool da = a.first == list.defaultSink, db = b.first == list.defaultSink;
+    std::sort(list.sinks.begin(), list.sinks.end(), [&](const ServerOutput& a, const ServerOutput& b) {
+        const bool da = a.name == list.defaultSink, db = b.name == list.defaultSink;
         if (da != db) return da;
-        return a.first < b.first;
+        return a.name < b.name;
     });
-    // Descriptions must be unique: a repeated one gets " (2)", " (3)", ... in name order.
-    std::vector<DeviceInfo> out;
-    std::map<std::string, int> seen;
-    for (const auto& [name, description] : list.sinks) {
-        std::string shown = description.empty() ? name : description;
-        const int count = ++seen[shown];
-        if (count > 1) shown += " (" + std::to_string(count) + ")";
-        out.push_back({shown, name});
-    }
-    return out;
+    return outputPairs(list.sinks);
 }
 
 std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identity) {
-    std::string description;
-    for (const DeviceInfo& d : enumerate())
-        if (d.identity == identity) description = d.description;
-    if (description.empty()) throw SoundError("no PulseAudio sink " + identity);
+    const std::vector<OutputPair> found = pairs();
+    const OutputPair* pair = findPair(found, identity);
+    if (!pair) throw SoundError("no PulseAudio sink " + identity);
 
     pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
     if (!loop) throw SoundError("cannot start the PulseAudio main loop");
@@ -377,6 +396,7 @@ std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identi
     // Find the sink's rate first, so the stream runs at it without conversion.
     struct Ready {
         int rate = 0;
+        pa_channel_map map{};
         bool done = false;
     } sinkInfo;
 
@@ -406,19 +426,24 @@ std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identi
         return fail("cannot connect to the server");
 
     pa_operation* op = pa_context_get_sink_info_by_name(
-        ctx, identity.c_str(),
+        ctx, pair->output.c_str(),
         [](pa_context*, const pa_sink_info* i, int eol, void* ud) {
             auto* r = static_cast<Ready*>(ud);
-            if (eol == 0 && i) r->rate = static_cast<int>(i->sample_spec.rate);
+            if (eol == 0 && i) {
+                r->rate = static_cast<int>(i->sample_spec.rate);
+                r->map = i->channel_map;
+            }
             if (eol != 0) r->done = true;
         },
         &sinkInfo);
     if (op) pa_operation_unref(op);
     if (!waitLocked(loop, [&] { return sinkInfo.done; }) || sinkInfo.rate <= 0) return fail("sink not found");
+    // The sink may have changed since it was listed.
+    if (pair->placed() && sinkInfo.map.channels != pair->channels) return fail("sink changed its channels");
 
-    device = std::make_unique<PulseDevice>(DeviceInfo{description, identity}, sinkInfo.rate, loop, ctx);
+    device = std::make_unique<PulseDevice>(pair->info, sinkInfo.rate, *pair, loop, ctx);
     pa_context_set_state_callback(ctx, &PulseDevice::onContextState, device.get());
-    if (!device->startStream(identity, sinkInfo.rate)) return fail("cannot create the stream");
+    if (!device->startStream(pair->output, sinkInfo.rate, sinkInfo.map)) return fail("cannot create the stream");
     if (!waitLocked(loop, [&] {
             const pa_stream_state_t s = pa_stream_get_state(device->stream());
             return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);

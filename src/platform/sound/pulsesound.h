@@ -1,6 +1,7 @@
 #pragma once
 // PulseAudio backend (also serves PipeWire desktops through their pulse
-// server): devices are the sinks, one playback stream per open device, kept
+// server): devices are the sinks (each stereo pair of a multichannel sink
+// its own device, see outputpairs.h), one playback stream per open device, kept
 // running while the device is open and fed from the mixer in the stream's
 // write callback.
 //
@@ -23,6 +24,7 @@
 // ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
 // share of it is left to the server.
 
+#include "platform/sound/outputpairs.h"
 #include "platform/sound/soundsystem.h"
 
 namespace zel::sound {
@@ -43,6 +45,7 @@ public:
 
 private:
     const char* server() const { return server_.empty() ? nullptr : server_.c_str(); }
+    std::vector<OutputPair> pairs();
     std::string server_;
 };
 

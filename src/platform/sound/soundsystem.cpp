@@ -2,6 +2,7 @@
 
 #include "platform/sound/jacksound.h"
 #include "platform/sound/offlinesound.h"
+#include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 
 #include <QCoreApplication>
@@ -176,7 +177,17 @@ std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name) {
     }
     if (n == "offline") return std::make_unique<OfflineSystem>();
     if (n == "jack") return std::make_unique<JackSystem>();
-    return std::make_unique<PulseSystem>();
+    if (n == "pipewire") return std::make_unique<PipeWireSystem>();
+    if (n == "pulse") return std::make_unique<PulseSystem>();
+    // The server the desktop runs: PipeWire natively where it answers (its
+    // PulseAudio emulation adds a queue and a conversion), else PulseAudio,
+    // else JACK; with none of them, PulseAudio, which may come later.
+    if (pipewireAnswers()) return std::make_unique<PipeWireSystem>();
+    auto pulse = std::make_unique<PulseSystem>();
+    if (!pulse->enumerate().empty()) return pulse;
+    auto jack = std::make_unique<JackSystem>();
+    if (!jack->enumerate().empty()) return jack;
+    return pulse;
 }
 
 }  // namespace zel::sound

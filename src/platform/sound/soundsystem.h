@@ -175,8 +175,9 @@ public:
     virtual std::function<std::vector<DeviceInfo>()> detachedEnumeration() const { return {}; }
 };
 
-// The backend named by name ("pulse", "jack" or "offline"); an empty name
-// takes ZEL_SOUND_BACKEND from the environment, and PulseAudio without it.
+// The backend named by name ("pipewire", "pulse", "jack" or "offline"); an
+// empty name takes ZEL_SOUND_BACKEND from the environment, and without it the
+// first server that answers: PipeWire, PulseAudio, JACK (PulseAudio when none does).
 std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name = {});
 
 }  // namespace zel::sound

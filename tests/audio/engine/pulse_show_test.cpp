@@ -1,19 +1,19 @@
 // As an operator would: a show of three cues with wave files, GO three
 // times, and the sound taken from the PulseAudio null sink's monitor; and a
-// show whose second buss's sound server dies and is started again.
+// show whose second buss's sound server (PulseAudio, PipeWire or JACK) dies
+// and is started again.
 
-#include "audio/engine/enginetest.h"
+#include "audio/engine/showsound.h"
 #include "audio/engine/wavestream.h"
 #include "core/positions.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "platform/sound/jacksound.h"
+#include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -25,42 +25,8 @@ namespace {
 
 using namespace zel::sound::test;
 
-// A 16-bit stereo 48 kHz wave file of a sine.
-QString toneFile(const QTemporaryDir& dir, const char* name, double hz, double seconds) {
-    const auto pcm = sine16(int(48000 * seconds), 2, 48000, hz, 0.3);
-    QByteArray b("RIFF");
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
-    auto put16 = [&](uint16_t v) { b.append(char(v & 0xff)), b.append(char(v >> 8)); };
-    put32(uint32_t(36 + pcm.size()));
-    b.append("WAVEfmt ");
-    put32(16), put16(1), put16(2), put32(48000), put32(192000), put16(4), put16(16);
-    b.append("data");
-    put32(uint32_t(pcm.size()));
-    b.append(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()));
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(b);
-    return path;
-}
-
-class PulseShowTest : public EngineTest {
+class PulseShowTest : public ShowSoundTest {
 protected:
-    // Real time passes while virtual time ticks the engine's timers along.
-    void live(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QElapsedTimer step;
-            step.start();
-            QCoreApplication::processEvents();
-            time().advance(10);
-            longestStepMs = std::max(longestStepMs, step.elapsed());
-            QThread::msleep(10);
-        }
-    }
-    // The longest the event handlers and timers of one step of live() took.
-    qint64 longestStepMs = 0;
     // A member, so the engine's devices are closed (at tear-down) while the
     // server still runs, and only then is it stopped.
     PrivateServer server_;
@@ -166,17 +132,19 @@ private:
     std::unique_ptr<sound::SoundSystem> stays_, dies_;
 };
 
-// The kind of the private server that dies: "pulse" or "jack".
+// The kind of the private server that dies: "pulse", "pipewire" or "jack".
 class LostServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
 protected:
     // Starts the private server (on the same folder or name when called again).
     bool startServer() {
         if (GetParam() == "pulse") return server_.startPulse();
+        if (GetParam() == "pipewire") return server_.startPipeWire();
         // A name of this test process's own: two runs never share JACK's registry entries.
         return server_.startJack("zeltest-lost-" + std::to_string(getpid()));
     }
     std::unique_ptr<sound::SoundSystem> privateSystem() {
         if (GetParam() == "pulse") return std::make_unique<sound::PulseSystem>(server_.address());
+        if (GetParam() == "pipewire") return std::make_unique<sound::PipeWireSystem>(server_.address());
         return std::make_unique<sound::JackSystem>(server_.address());
     }
 };
@@ -265,8 +233,9 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_EQ(prompter().boxes().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "jack"),
-                         [](const auto& info) { return info.param == "pulse" ? "Pulse" : "Jack"; });
+INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {
+    return info.param == "pulse" ? "Pulse" : info.param == "pipewire" ? "PipeWire" : "Jack";
+});
 
 }  // namespace
 }  // namespace zel::test

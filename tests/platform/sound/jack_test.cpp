@@ -2,9 +2,11 @@
 // the test is the device: it records what the buss plays into its ports.
 
 #include "platform/sound/jacksound.h"
+#include "platform/sound/monitor.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
+#include <QElapsedTimer>
 #include <jack/jack.h>
 
 #include <atomic>
@@ -15,16 +17,18 @@ namespace {
 
 using namespace zel::sound::test;
 
-// Records its two input ports into preallocated memory from its process callback.
+// Records its input ports (two, or as many as asked) into preallocated memory
+// from its process callback.
 class Recorder {
 public:
-    explicit Recorder(const std::string& name, std::size_t capacity = 48000 * 4)
-        : left_(capacity), right_(capacity) {
+    explicit Recorder(const std::string& name, int ports = 2, std::size_t capacity = 48000 * 4)
+        : in_(static_cast<std::size_t>(ports)), channels_(static_cast<std::size_t>(ports), std::vector<float>(capacity)) {
         jack_status_t status;
         client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
         if (!client_) return;
-        in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        for (std::size_t p = 0; p < in_.size(); ++p)
+            in_[p] = jack_port_register(client_, ("in_" + std::to_string(p + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsInput, 0);
         jack_set_process_callback(client_, &Recorder::process, this);
         jack_activate(client_);
     }
@@ -36,26 +40,34 @@ public:
     void start() { recording_.store(true); }
     void stop() { recording_.store(false); }
     std::size_t frames() const { return count_.load(); }
-    const std::vector<float>& left() const { return left_; }
-    const std::vector<float>& right() const { return right_; }
+    const std::vector<float>& left() const { return channels_[0]; }
+    const std::vector<float>& right() const { return channels_[1]; }
+    // Every port's frames so far, interleaved.
+    std::vector<float> interleaved() const {
+        std::vector<float> out;
+        for (std::size_t f = 0; f < frames(); ++f)
+            for (const auto& c : channels_) out.push_back(c[f]);
+        return out;
+    }
 
 private:
     static int process(jack_nframes_t n, void* self) {
         auto* r = static_cast<Recorder*>(self);
         if (!r->recording_.load()) return 0;
-        const auto* l = static_cast<const float*>(jack_port_get_buffer(r->in_[0], n));
-        const auto* rr = static_cast<const float*>(jack_port_get_buffer(r->in_[1], n));
-        std::size_t at = r->count_.load();
-        for (jack_nframes_t i = 0; i < n && at < r->left_.size(); ++i, ++at) {
-            r->left_[at] = l[i];
-            r->right_[at] = rr[i];
+        const std::size_t from = r->count_.load();
+        std::size_t at = from;
+        for (std::size_t p = 0; p < r->in_.size(); ++p) {
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(r->in_[p], n));
+            std::vector<float>& to = r->channels_[p];
+            at = from;
+            for (jack_nframes_t i = 0; i < n && at < to.size(); ++i, ++at) to[at] = in[i];
         }
         r->count_.store(at);
         return 0;
     }
     jack_client_t* client_ = nullptr;
-    jack_port_t* in_[2] = {nullptr, nullptr};
-    std::vector<float> left_, right_;
+    std::vector<jack_port_t*> in_;
+    std::vector<std::vector<float>> channels_;
     std::atomic<bool> recording_{false};
     std::atomic<std::size_t> count_{0};
 };
@@ -78,6 +90,23 @@ TEST(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
     ASSERT_FALSE(list.empty());
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const DeviceInfo& d) { return d.identity == rec.name(); }));
     EXPECT_EQ(list[0].identity, "system");
+}
+
+TEST(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThosePorts) {
+    JackSystem jack;
+    ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
+    Recorder rec("zeltest-pairs-" + std::to_string(getpid()), 8);
+    ASSERT_TRUE(rec.ok());
+    std::vector<std::string> pairs;
+    for (const DeviceInfo& d : jack.enumerate())
+        if (d.identity.rfind(rec.name(), 0) == 0) pairs.push_back(d.description + " = " + d.identity);
+    const std::string n = rec.name();
+    EXPECT_EQ(pairs, (std::vector<std::string>{n + " = " + n, n + " 3-4 = " + n + "#3-4", n + " 5-6 = " + n + "#5-6",
+                                                n + " 7-8 = " + n + "#7-8"}));
+    rec.start();
+    playOnTwoPairs(jack, n, n + "#5-6");
+    rec.stop();
+    expectHeardOnTwoPairs(rec.interleaved(), 8, 4);
 }
 
 TEST(JackSound, NoServerMeansNoDevices) {
@@ -145,10 +174,8 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     JackSystem jack(name);
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto device = jack.createDevice("system");
-    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->play(true);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
 
     server.terminate();
     ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
@@ -160,8 +187,47 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(server.startJack(name));
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
     auto reopened = jack.createDevice("system");
-    const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+    EXPECT_TRUE(rendering(*reopened));
+}
+
+// Whether a client of the given name prefix still has ports on the server.
+bool hasPortsOf(const std::string& server, const std::string& prefix) {
+    jack_status_t status;
+    jack_client_t* c = jack_client_open("zel-look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                        &status, server.c_str());
+    if (!c) return false;
+    const char** ports = jack_get_ports(c, ("^" + prefix).c_str(), nullptr, 0);
+    const bool any = ports && *ports;
+    if (ports) jack_free(ports);
+    jack_client_close(c);
+    return any;
+}
+
+TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
+    const std::string name = "zeltest-hung";
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
+    auto device = jack.createDevice("system");
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
+    ASSERT_TRUE(hasPortsOf(name, "zel:"));
+
+    // A stopped server answers nothing: closing waits for it no longer
+    // than the close's deadline of half a second.
+    server.pause();
+    QElapsedTimer closing;
+    closing.start();
+    tone.reset();
+    device.reset();
+    EXPECT_LT(closing.elapsed(), 1500);
+
+    // Going on, the server lets the client go that was left to close.
+    server.resume();
+    EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, 10000));
+    auto reopened = jack.createDevice("system");
+    EXPECT_TRUE(rendering(*reopened));
 }
 
 }  // namespace

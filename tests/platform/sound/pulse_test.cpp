@@ -1,11 +1,9 @@
 // The PulseAudio backend against the test server's null sinks.
 
 #include "platform/sound/pulsesound.h"
+#include "platform/sound/monitor.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
-
-#include <QProcess>
-#include <cstring>
 
 namespace zel::sound {
 namespace {
@@ -24,6 +22,24 @@ TEST(PulseSound, EnumerationShowsBothNullSinksDefaultFirst) {
     EXPECT_EQ(pulse.enumerate().size(), list.size());
 }
 
+TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(8), "pulseaudio");
+    PulseSystem pulse(server.address());
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
+    std::vector<std::string> pairs;
+    for (const DeviceInfo& d : list) pairs.push_back(d.description + " = " + d.identity);
+    EXPECT_EQ(pairs, (std::vector<std::string>{"Private = zel_private", "Private 3-4 = zel_private#3-4",
+                                                "Private 5-6 = zel_private#5-6", "Private 7-8 = zel_private#7-8"}));
+    MonitorRecording monitor("parec", {"--server", QString::fromStdString(server.address()), "-d", "zel_private.monitor",
+                                       "--raw", "--format=float32le", "--rate=48000", "--channels=8", "--latency-msec=20"},
+                             8);
+    ASSERT_TRUE(monitor.flowing());
+    playOnTwoPairs(pulse, "zel_private", "zel_private#5-6");
+    expectHeardOnTwoPairs(monitor.stop(), 8, 4);
+}
+
 TEST(PulseSound, NoServerMeansNoDevices) {
     PulseSystem nowhere("unix:/nonexistent/zel/native");
     EXPECT_TRUE(nowhere.enumerate().empty());
@@ -36,44 +52,10 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     auto device = pulse.createDevice("zel_null_b");
     ASSERT_EQ(device->sampleRate(), 48000);
 
-    QProcess parec;
-    parec.start("parec", {"-d", "zel_null_b.monitor", "--raw", "--format=float32le", "--rate=48000",
-                          "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted(10000));
-    // An idle null sink renders far ahead in one block; a new recorder hears
-    // the sink only once that block is through, so wait until it delivers.
-    ASSERT_TRUE(waitFor([&] {
-        parec.waitForReadyRead(10);
-        return parec.bytesAvailable() >= 48000 * 8 / 10;
-    }, 10000));
-
-    // 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left.
-    auto tone = loaded(*device, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->setVolume(-600);
-    tone->setPan(-10000);
-    tone->play(false);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
-    QThread::msleep(200);
-    parec.terminate();
-    ASSERT_TRUE(parec.waitForFinished(10000));
-    const QByteArray raw = parec.readAllStandardOutput();
-
-    std::vector<float> rec(static_cast<std::size_t>(raw.size()) / sizeof(float));
-    std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));
-    const std::size_t frames = rec.size() / 2;
-    ASSERT_GT(frames, 48000u * 6 / 10);
-    // The loudest 200 ms window of the recording.
-    double best = 0;
-    std::size_t at = 0;
-    for (std::size_t f = 0; f + 9600 <= frames; f += 2400) {
-        const double r = rms(rec, 0, f, f + 9600);
-        if (r > best) best = r, at = f;
-    }
-    const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
-    EXPECT_NEAR(dB(best / expected), 0.0, 0.5);
-    EXPECT_LT(rms(rec, 1, at, at + 9600), expected / 1000);  // right side silent
-    EXPECT_FALSE(device->lost());
+    MonitorRecording monitor("parec", {"-d", "zel_null_b.monitor", "--raw", "--format=float32le", "--rate=48000",
+                                       "--channels=2", "--latency-msec=20"},
+                             2);
+    expectToneHeardLeftAtItsLevel(*device, monitor);
 }
 
 TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
@@ -83,10 +65,8 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     std::vector<DeviceInfo> list;
     ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
     auto device = pulse.createDevice("zel_private");
-    auto tone = loaded(*device, sine16(48000, 2, 48000, 440.0, 0.5), PcmFormat{2, 48000, 16});
-    tone->play(true);
-    device->commit();
-    ASSERT_TRUE(waitFor([&] { return device->framesRendered() > 4800; }, 10000));
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
 
     server.kill();
     ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
@@ -103,8 +83,7 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
     auto reopened = pulse.createDevice("zel_private");
     EXPECT_FALSE(reopened->lost());
-    const auto before = reopened->framesRendered();
-    EXPECT_TRUE(waitFor([&] { return reopened->framesRendered() > before + 4800; }, 10000));
+    EXPECT_TRUE(rendering(*reopened));
 }
 
 }  // namespace

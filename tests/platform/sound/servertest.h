@@ -5,12 +5,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdlib>
 #include <functional>
+#include <csignal>
+#include <sys/types.h>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -44,7 +47,8 @@ class PrivateServer {
 public:
     ~PrivateServer() { terminate(); }
 
-    bool startPulse() {
+    // The null sink zel_private, stereo or of channels channels.
+    bool startPulse(int channels = 2) {
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return false;
         const QString d = dir_.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -59,7 +63,8 @@ public:
                     {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no",
                      "--realtime=no", "--high-priority=no", "--log-level=0",
                      "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private"});
+                     "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private channels=" +
+                               QString::number(channels)});
         address_ = "unix:" + d.toStdString() + "/native";
         return proc_.waitForStarted(10000);
     }
@@ -81,12 +86,51 @@ public:
         return proc_.waitForStarted(10000);
     }
 
-    // SIGKILL: the server vanishes without a word to its clients.
+    // PipeWire with WirePlumber through scripts/pipewire-server, on a folder
+    // of its own (the same one when called again); its null sinks zel_pw_a
+    // and zel_pw_multi. Returns once WirePlumber has chosen a default sink,
+    // so streams are linked.
+    bool startPipeWire() {
+        for (const char* tool : {"pipewire", "wireplumber", "dbus-daemon", "wpctl"})
+            if (QStandardPaths::findExecutable(tool).isEmpty()) return false;
+        const QString d = dir_.path() + "/pipewire";
+        pipewireDir_ = d;
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.setStandardOutputFile(QProcess::nullDevice());
+        proc_.start(QStringLiteral(ZEL_SOURCE_DIR "/scripts/pipewire-server"), {d});
+        address_ = (d + "/pipewire-0").toStdString();
+        if (!proc_.waitForStarted(10000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && proc_.state() == QProcess::Running) {
+            QProcess wpctl;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("PIPEWIRE_REMOTE", QString::fromStdString(address_));
+            wpctl.setProcessEnvironment(env);
+            wpctl.start("wpctl", {"inspect", "@DEFAULT_AUDIO_SINK@"});
+            if (wpctl.waitForFinished(5000) && wpctl.exitStatus() == QProcess::NormalExit && wpctl.exitCode() == 0)
+                return true;
+            if (wpctl.state() != QProcess::NotRunning) wpctl.kill(), wpctl.waitForFinished(1000);
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // SIGKILL: the server vanishes without a word to its clients. For
+    // PipeWire, its daemon (the script then stops WirePlumber and D-Bus).
     void kill() {
         if (proc_.state() == QProcess::NotRunning) return;
+        if (!pipewireDir_.isEmpty()) {
+            QFile pidFile(pipewireDir_ + "/pipewire.pid");
+            const qint64 pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
+            if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0 && proc_.waitForFinished(10000)) return;
+        }
         proc_.kill();
         proc_.waitForFinished(10000);
     }
+    // SIGSTOP and SIGCONT: a server that hangs, and goes on again.
+    void pause() { send(SIGSTOP); }
+    void resume() { send(SIGCONT); }
     // SIGTERM: the server quits on its own terms. jackd needs it: a jackd
     // killed outright leaves its entry in JACK's registry of at most eight
     // servers, and later servers then fail to start.
@@ -99,7 +143,12 @@ public:
     const std::string& address() const { return address_; }
 
 private:
+    void send(int sig) {
+        if (proc_.state() != QProcess::NotRunning) ::kill(pid_t(proc_.processId()), sig);
+    }
+
     QTemporaryDir dir_;
+    QString pipewireDir_;  // set by startPipeWire()
     QProcess proc_;
     std::string address_;
 };

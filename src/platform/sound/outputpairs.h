@@ -1,0 +1,53 @@
+#pragma once
+// Multichannel outputs as stereo devices. A theatre's interface has eight or
+// more outputs, each pair feeding other speakers; a buss plays on one pair.
+// So an output of more than two channels is offered as one device per
+// stereo pair: the first pair under the output's own description and
+// identity (as an output of one pair always was), the others with the pair
+// appended ("Card 3-4", identity "name#3-4"). An odd last channel is not
+// offered. Pure C++, shared by the backends.
+
+#include "platform/sound/soundtypes.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zel::sound {
+
+// One output of a sound server, in the order the backend lists them.
+struct ServerOutput {
+    std::string name;         // what the server knows it by
+    std::string description;  // what a user sees; the name when empty
+    int channels = 2;
+};
+
+// A device the enumeration offers: a stereo pair of one output.
+struct OutputPair {
+    DeviceInfo info;
+    std::string output;    // the server output's name
+    int channels = 2;      // the output's channels
+    int first = 0;         // the pair's first channel (0-based); the pair is first, first + 1
+    // Whether the device feeds the output's channels itself rather than
+    // leaving a stereo signal to the server to place.
+    bool placed() const { return channels > 2; }
+};
+
+// Every output's pairs, outputs in the given order. Descriptions are unique:
+// a repeated output description gets " (2)", " (3)", ... in that order.
+std::vector<OutputPair> outputPairs(const std::vector<ServerOutput>& outputs);
+
+// The pair a device identity names, or nullptr.
+const OutputPair* findPair(const std::vector<OutputPair>& pairs, const std::string& identity);
+
+// Spreads interleaved stereo frames onto interleaved frames of channels
+// channels: left on first, right on first + 1, silence on the others.
+inline void placePair(const float* stereo, float* out, int frames, int channels, int first) {
+    std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    for (int f = 0; f < frames; ++f) {
+        out[f * channels + first] = stereo[2 * f];
+        out[f * channels + first + 1] = stereo[2 * f + 1];
+    }
+}
+
+}  // namespace zel::sound

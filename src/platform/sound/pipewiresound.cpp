@@ -1,0 +1,541 @@
+#include "platform/sound/pipewiresound.h"
+
+#include "platform/sound/outputpairs.h"
+
+#include <pipewire/extensions/metadata.h>
+#include <pipewire/pipewire.h>
+#include <spa/debug/types.h>
+#include <spa/param/audio/format-utils.h>
+#include <spa/param/audio/type-info.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace zel::sound {
+
+namespace {
+
+constexpr std::int64_t kAnswerTimeoutNs = 3'000'000'000;
+
+void initOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+const char* envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+// Where the client library looks for the server's socket.
+std::string socketPath(const std::string& remote) {
+    std::string name = remote;
+    if (name.empty()) name = envText("PIPEWIRE_REMOTE") ? envText("PIPEWIRE_REMOTE") : "pipewire-0";
+    if (name.front() == '/') return name;
+    for (const char* var : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "USERPROFILE"})
+        if (const char* dir = envText(var)) return std::string(dir) + "/" + name;
+    return {};
+}
+
+// A socket connected to the server; -1 when it does not answer.
+int connectSocket(const std::string& remote) {
+    const std::string path = socketPath(remote);
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A connection to the server on a thread loop of its own. Every member is
+// used with the loop locked, except construction and destruction.
+class Session {
+public:
+    Session() {
+        initOnce();
+        loop_ = pw_thread_loop_new("zel-pipewire", nullptr);
+        if (loop_) context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    }
+    ~Session() {
+        if (!loop_) return;
+        if (core_) {
+            pw_thread_loop_lock(loop_);
+            spa_hook_remove(&coreHook_);
+            pw_core_disconnect(core_);
+            pw_thread_loop_unlock(loop_);
+        }
+        pw_thread_loop_stop(loop_);
+        if (context_) pw_context_destroy(context_);
+        pw_thread_loop_destroy(loop_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Starts the loop and connects; returns with the loop locked either way.
+    bool connect(const std::string& remote) {
+        lock();
+        if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
+        pw_properties* props = pw_properties_new(PW_KEY_APP_NAME, "Zel Show Control", nullptr);
+        if (remote.empty()) {
+            core_ = pw_context_connect(context_, props, 0);
+        } else {
+            // The library prefers PIPEWIRE_REMOTE to a remote name it is
+            // given: a server named here is reached on a socket of our own.
+            const int fd = connectSocket(remote);
+            if (fd < 0) {
+                pw_properties_free(props);
+                return false;
+            }
+            core_ = pw_context_connect_fd(context_, fd, props, 0);  // owns the socket from here
+        }
+        if (!core_) return false;
+        static const pw_core_events events = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.done = &Session::onDone;
+            e.error = &Session::onError;
+            return e;
+        }();
+        pw_core_add_listener(core_, &coreHook_, &events, this);
+        return true;
+    }
+
+    // Waits, with the loop locked, until done() or the deadline.
+    template <typename Done>
+    bool wait(Done done) {
+        timespec deadline{};
+        pw_thread_loop_get_time(loop_, &deadline, kAnswerTimeoutNs);
+        while (!done()) {
+            if (pw_thread_loop_timed_wait_full(loop_, &deadline) < 0) return done();
+        }
+        return true;
+    }
+    // Every request sent so far has been answered.
+    bool roundTrip() {
+        const int seq = pw_core_sync(core_, PW_ID_CORE, 0);
+        return wait([&] { return failed_ || doneSeq_ >= seq; }) && !failed_;
+    }
+
+    void lock() {
+        if (loop_) pw_thread_loop_lock(loop_);
+    }
+    void unlock() {
+        if (loop_) pw_thread_loop_unlock(loop_);
+    }
+    void signal() { pw_thread_loop_signal(loop_, false); }
+    pw_core* core() { return core_; }
+    bool failed() const { return failed_; }
+    // Called on the loop thread when the connection is gone.
+    void onLost(void (*hook)(void*), void* context) {
+        lostHook_ = hook;
+        lostContext_ = context;
+    }
+
+private:
+    static void onDone(void* self, uint32_t id, int seq) {
+        auto* s = static_cast<Session*>(self);
+        if (id == PW_ID_CORE) s->doneSeq_ = std::max(s->doneSeq_, seq);
+        s->signal();
+    }
+    static void onError(void* self, uint32_t id, int, int res, const char*) {
+        auto* s = static_cast<Session*>(self);
+        if (id == PW_ID_CORE && res == -EPIPE) {
+            s->failed_ = true;
+            if (s->lostHook_) s->lostHook_(s->lostContext_);
+        }
+        s->signal();
+    }
+
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    spa_hook coreHook_{};
+    int doneSeq_ = -1;
+    bool failed_ = false;
+    void (*lostHook_)(void*) = nullptr;
+    void* lostContext_ = nullptr;
+};
+
+// The audio sinks of the graph, its default sink and its rate.
+class Graph {
+public:
+    struct Sink {
+        std::uint32_t id = 0;
+        std::string name;
+        std::string description;
+        std::vector<std::pair<std::uint32_t, std::string>> inputs;  // port id, channel name
+    };
+
+    // Reads the graph; false when the server does not answer.
+    bool read(Session& session) {
+        registry_ = pw_core_get_registry(session.core(), PW_VERSION_REGISTRY, 0);
+        if (!registry_) return false;
+        static const pw_registry_events events = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = &Graph::onGlobal;
+            return e;
+        }();
+        pw_registry_add_listener(registry_, &registryHook_, &events, this);
+        // The first answer brings every object; the second the metadata of those bound on the way.
+        const bool ok = session.roundTrip() && session.roundTrip();
+        release();
+        return ok;
+    }
+    ~Graph() { release(); }
+
+    // Default sink first, the others in order of their names.
+    std::vector<Sink> sinks() const {
+        std::vector<Sink> out;
+        for (const auto& [id, sink] : sinks_) out.push_back(sink);
+        for (const Port& p : ports_)
+            for (Sink& s : out)
+                if (s.id == p.node) s.inputs.emplace_back(p.id, p.channel);
+        for (Sink& s : out) std::sort(s.inputs.begin(), s.inputs.end());
+        std::sort(out.begin(), out.end(), [&](const Sink& a, const Sink& b) {
+            const bool da = a.name == defaultSink_, db = b.name == defaultSink_;
+            if (da != db) return da;
+            return a.name < b.name;
+        });
+        return out;
+    }
+    int rate() const { return rate_ > 0 ? rate_ : 48000; }
+    // Named by the session manager once it runs (and links streams).
+    const std::string& defaultSink() const { return defaultSink_; }
+
+private:
+    struct Port {
+        std::uint32_t node = 0;
+        std::uint32_t id = 0;
+        std::string channel;
+    };
+    struct Watched {
+        Graph* graph = nullptr;
+        pw_metadata* metadata = nullptr;
+        spa_hook hook{};
+    };
+
+    static std::uint32_t number(const spa_dict* props, const char* key) {
+        const char* v = spa_dict_lookup(props, key);
+        return v ? static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)) : 0;
+    }
+
+    static void onGlobal(void* self, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+        auto* g = static_cast<Graph*>(self);
+        if (!props) return;
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
+            const char* cls = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
+            const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+            if (!cls || std::strcmp(cls, "Audio/Sink") != 0 || !name) return;
+            const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+            g->sinks_[id] = Sink{id, name, description ? description : "", {}};
+        } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
+            const char* direction = spa_dict_lookup(props, PW_KEY_PORT_DIRECTION);
+            const char* channel = spa_dict_lookup(props, PW_KEY_AUDIO_CHANNEL);
+            if (!direction || std::strcmp(direction, "in") != 0) return;
+            g->ports_.push_back({number(props, PW_KEY_NODE_ID), number(props, PW_KEY_PORT_ID), channel ? channel : ""});
+        } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
+            const char* name = spa_dict_lookup(props, PW_KEY_METADATA_NAME);
+            if (!name || (std::strcmp(name, "default") != 0 && std::strcmp(name, "settings") != 0)) return;
+            auto* md = static_cast<pw_metadata*>(pw_registry_bind(g->registry_, id, PW_TYPE_INTERFACE_Metadata,
+                                                                  PW_VERSION_METADATA, 0));
+            if (!md) return;
+            static const pw_metadata_events events = [] {
+                pw_metadata_events e{};
+                e.version = PW_VERSION_METADATA_EVENTS;
+                e.property = &Graph::onProperty;
+                return e;
+            }();
+            auto w = std::make_unique<Watched>();
+            w->graph = g;
+            w->metadata = md;
+            pw_metadata_add_listener(md, &w->hook, &events, w.get());
+            g->watched_.push_back(std::move(w));
+        }
+    }
+
+    static int onProperty(void* self, uint32_t subject, const char* key, const char*, const char* value) {
+        Graph* g = static_cast<Watched*>(self)->graph;
+        if (subject != PW_ID_CORE || !key || !value) return 0;
+        if (std::strcmp(key, "default.audio.sink") == 0) {
+            // A small JSON object: {"name":"<sink>"}.
+            const std::string v = value;
+            const auto field = v.find("\"name\"");
+            const auto open = field == std::string::npos ? field : v.find('"', v.find(':', field));
+            const auto close = open == std::string::npos ? open : v.find('"', open + 1);
+            if (close != std::string::npos) g->defaultSink_ = v.substr(open + 1, close - open - 1);
+        } else if (std::strcmp(key, "clock.rate") == 0) {
+            g->rate_ = std::atoi(value);
+        }
+        return 0;
+    }
+
+    void release() {
+        for (auto& w : watched_) {
+            spa_hook_remove(&w->hook);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(w->metadata));
+        }
+        watched_.clear();
+        if (registry_) {
+            spa_hook_remove(&registryHook_);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+            registry_ = nullptr;
+        }
+    }
+
+    pw_registry* registry_ = nullptr;
+    spa_hook registryHook_{};
+    std::vector<std::unique_ptr<Watched>> watched_;
+    std::map<std::uint32_t, Sink> sinks_;
+    std::vector<Port> ports_;
+    std::string defaultSink_;
+    int rate_ = 0;
+};
+
+// The server's sinks as outputs, and their channel layouts by name.
+struct Outputs {
+    std::vector<OutputPair> pairs;
+    std::map<std::string, std::vector<std::string>> layouts;
+    int rate = 0;
+    bool linking = false;  // a session manager has chosen a default sink
+};
+
+bool readOutputs(Session& session, const std::string& remote, Outputs& out) {
+    if (!session.connect(remote)) return false;
+    Graph graph;
+    if (!graph.read(session)) return false;
+    std::vector<ServerOutput> outputs;
+    for (const Graph::Sink& s : graph.sinks()) {
+        const int channels = s.inputs.empty() ? 2 : static_cast<int>(s.inputs.size());
+        outputs.push_back({s.name, s.description, channels});
+        auto& layout = out.layouts[s.name];
+        for (const auto& input : s.inputs) layout.push_back(input.second);
+    }
+    out.pairs = outputPairs(outputs);
+    out.rate = graph.rate();
+    out.linking = !graph.defaultSink().empty();
+    return true;
+}
+
+class PipeWireDevice : public SoundDevice {
+public:
+    PipeWireDevice(DeviceInfo info, int rate, const OutputPair& pair)
+        : SoundDevice(std::move(info), rate), pair_(pair),
+          channels_(pair.placed() ? pair.channels : 2) {
+        if (pair_.placed()) scratch_.resize(2 * kScratchFrames);
+    }
+
+    ~PipeWireDevice() override {
+        session_.lock();
+        session_.onLost(nullptr, nullptr);
+        if (stream_) {
+            spa_hook_remove(&streamHook_);
+            pw_stream_destroy(stream_);  // waits for the data thread to leave the stream
+        }
+        session_.unlock();
+        core_->markStopped();
+    }
+
+    // Connects the stream; nullptr when it plays, else what failed.
+    const char* open(const std::string& remote, const std::vector<std::string>& layout, int quantum) {
+        const char* failure = connectStream(remote, layout, quantum);
+        session_.unlock();
+        return failure;
+    }
+
+private:
+    static constexpr int kScratchFrames = 1024;
+
+    const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int quantum) {
+        if (!session_.connect(remote)) return "no server";
+        session_.onLost(&PipeWireDevice::lostConnection, this);
+        const int rate = sampleRate();
+        pw_properties* props = pw_properties_new(
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Production",
+            PW_KEY_NODE_NAME, "zel", PW_KEY_TARGET_OBJECT, pair_.output.c_str(),
+            // The buss plays on its own sink or not at all.
+            PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
+        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", quantum, rate);
+        // A pair's stream has the sink's own layout: linked channel to channel.
+        if (pair_.placed()) pw_properties_set(props, PW_KEY_STREAM_DONT_REMIX, "true");
+        stream_ = pw_stream_new(session_.core(), "Zel buss", props);
+        if (!stream_) return "cannot create the stream";
+        static const pw_stream_events events = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.state_changed = &PipeWireDevice::onState;
+            e.process = &PipeWireDevice::onProcess;
+            return e;
+        }();
+        pw_stream_add_listener(stream_, &streamHook_, &events, this);
+
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = static_cast<std::uint32_t>(rate);
+        info.channels = static_cast<std::uint32_t>(channels_);
+        for (int c = 0; c < channels_ && c < static_cast<int>(SPA_AUDIO_MAX_CHANNELS); ++c) {
+            std::uint32_t position = SPA_AUDIO_CHANNEL_UNKNOWN;
+            if (pair_.placed() && static_cast<std::size_t>(c) < layout.size())
+                position = spa_debug_type_find_type_short(spa_type_audio_channel, layout[static_cast<std::size_t>(c)].c_str());
+            else if (!pair_.placed())
+                position = c == 0 ? SPA_AUDIO_CHANNEL_FL : SPA_AUDIO_CHANNEL_FR;
+            if (position == SPA_ID_INVALID || position == SPA_AUDIO_CHANNEL_UNKNOWN)
+                position = SPA_AUDIO_CHANNEL_AUX0 + static_cast<std::uint32_t>(c);
+            info.position[c] = position;
+        }
+        std::uint8_t buffer[1024];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                        PW_STREAM_FLAG_RT_PROCESS);
+        if (pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
+            return "cannot connect the stream";
+        // Streaming: linked to the sink and running.
+        if (!session_.wait([&] { return state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_ERROR || lost(); }) ||
+            state_ != PW_STREAM_STATE_STREAMING)
+            return "the stream did not start";
+        return nullptr;
+    }
+
+    static void lostConnection(void* self) { static_cast<PipeWireDevice*>(self)->core_->markLost(); }
+
+    static void onState(void* self, pw_stream_state, pw_stream_state state, const char*) {
+        auto* d = static_cast<PipeWireDevice*>(self);
+        // Once playing, a stream that leaves the graph (its sink or server
+        // gone) never comes back: the device is lost.
+        if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && d->started_))
+            d->core_->markLost();
+        if (state == PW_STREAM_STATE_STREAMING) d->started_ = true;
+        d->state_ = state;
+        d->session_.signal();
+    }
+
+    // The data thread: one quantum from the mixer.
+    static void onProcess(void* self) {
+        auto* d = static_cast<PipeWireDevice*>(self);
+        pw_buffer* b = pw_stream_dequeue_buffer(d->stream_);
+        if (!b) return;
+        spa_data& data = b->buffer->datas[0];
+        const auto stride = static_cast<std::uint32_t>(sizeof(float)) * static_cast<std::uint32_t>(d->channels_);
+        if (data.data) {
+            std::uint32_t frames = data.maxsize / stride;
+            if (b->requested > 0) frames = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(b->requested));
+            d->noteMissedCycles(frames);
+            d->render(static_cast<float*>(data.data), static_cast<int>(frames));
+            data.chunk->offset = 0;
+            data.chunk->stride = static_cast<std::int32_t>(stride);
+            data.chunk->size = frames * stride;
+        }
+        pw_stream_queue_buffer(d->stream_, b);
+    }
+
+    // A cycle that passed without this stream (the data thread too late)
+    // played nothing of it: an underrun. The graph clock tells.
+    void noteMissedCycles(std::uint32_t frames) {
+        pw_time t{};
+        if (pw_stream_get_time_n(stream_, &t, sizeof t) < 0 || t.rate.denom == 0) return;
+        const std::uint64_t rate = static_cast<std::uint64_t>(sampleRate());
+        const std::uint64_t at = t.ticks * t.rate.num * rate / t.rate.denom;
+        if (lastTick_ != 0 && at > lastTick_ + frames + frames / 2) core_->noteUnderrun();
+        lastTick_ = at;
+    }
+
+    void render(float* out, int frames) {
+        Mixer& mixer = core_->mixer();
+        if (!pair_.placed()) {
+            mixer.renderInterleaved(out, frames);
+            return;
+        }
+        for (int done = 0; done < frames;) {
+            const int now = std::min(kScratchFrames, frames - done);
+            mixer.renderInterleaved(scratch_.data(), now);
+            placePair(scratch_.data(), out + static_cast<std::ptrdiff_t>(done) * channels_, now, channels_, pair_.first);
+            done += now;
+        }
+    }
+
+    Session session_;
+    OutputPair pair_;
+    int channels_;
+    std::vector<float> scratch_;
+    pw_stream* stream_ = nullptr;
+    spa_hook streamHook_{};
+    pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+    bool started_ = false;
+    std::uint64_t lastTick_ = 0;  // the graph clock at the last cycle, in frames (data thread)
+};
+
+}  // namespace
+
+PipeWireSystem::PipeWireSystem(std::string remote) : remote_(std::move(remote)) {}
+
+bool pipewireAnswers(const std::string& remote) {
+    const int fd = connectSocket(remote);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+int pipewireQuantum() {
+    if (const char* env = envText("ZEL_PIPEWIRE_QUANTUM")) {
+        char* end = nullptr;
+        const long v = std::strtol(env, &end, 10);
+        if (*end == '\0' && v >= 16 && v <= 8192) return static_cast<int>(v);
+    }
+    return 128;
+}
+
+std::vector<DeviceInfo> PipeWireSystem::enumerate() { return devices(remote_, false); }
+
+std::function<std::vector<DeviceInfo>()> PipeWireSystem::detachedEnumeration() const {
+    // A server that is back is listed once its session manager runs too: a
+    // device opened before that would wait on the UI thread for a link that
+    // comes only then.
+    return [remote = remote_] { return devices(remote, true); };
+}
+
+std::vector<DeviceInfo> PipeWireSystem::devices(const std::string& remote, bool linkingOnly) {
+    // The library would wait for a missing server: ask its socket first.
+    if (!pipewireAnswers(remote)) return {};
+    Session session;
+    Outputs outputs;
+    const bool ok = readOutputs(session, remote, outputs);
+    session.unlock();
+    if (!ok || (linkingOnly && !outputs.linking)) return {};
+    std::vector<DeviceInfo> out;
+    for (const OutputPair& p : outputs.pairs) out.push_back(p.info);
+    return out;
+}
+
+std::unique_ptr<SoundDevice> PipeWireSystem::createDevice(const std::string& identity) {
+    Outputs outputs;
+    {
+        if (!pipewireAnswers(remote_)) throw SoundError("PipeWire: no server");
+        Session session;
+        const bool ok = readOutputs(session, remote_, outputs);
+        session.unlock();
+        if (!ok) throw SoundError("PipeWire: the server does not answer");
+    }
+    const OutputPair* pair = findPair(outputs.pairs, identity);
+    if (!pair) throw SoundError("no PipeWire sink " + identity);
+    auto device = std::make_unique<PipeWireDevice>(pair->info, outputs.rate, *pair);
+    if (const char* failure = device->open(remote_, outputs.layouts[pair->output], pipewireQuantum()))
+        throw SoundError(std::string("PipeWire: ") + failure + " (" + identity + ")");
+    return device;
+}
+
+}  // namespace zel::sound

@@ -1,0 +1,44 @@
+#pragma once
+// PipeWire backend: devices are the audio sinks (each stereo pair of a
+// multichannel sink its own device, see outputpairs.h), default sink first,
+// the others in order of their names. Each open device is a playback stream
+// of its own, on a thread loop of its own, targeted at its sink and never
+// moved elsewhere; the mixer runs in the stream's process callback on the
+// server's real-time data thread, so the stream holds no queue beyond one
+// quantum and a batch of commands is heard from the next cycle on.
+//
+// The stream asks the graph for a small quantum (ZEL_PIPEWIRE_QUANTUM frames,
+// 128 by default, 16 to 8192): the graph runs at the smallest quantum its
+// streams ask for, so this bounds the delay from a GO to the sound. A stream
+// on a pair of a multichannel sink has all the sink's channels, in its
+// layout, with silence outside the pair, so nothing is remixed on the way.
+
+#include "platform/sound/soundsystem.h"
+
+namespace zel::sound {
+
+class PipeWireSystem : public SoundSystem {
+public:
+    // remote: a PipeWire socket, a path or a name in the runtime folder;
+    // empty for the usual one (PIPEWIRE_REMOTE, else pipewire-0).
+    explicit PipeWireSystem(std::string remote = {});
+    std::string backendName() const override { return "pipewire"; }
+    std::vector<DeviceInfo> enumerate() override;
+    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+    // Each call a session of its own: it may run on a helper thread.
+    std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override;
+
+private:
+    // linkingOnly: nothing until a session manager runs.
+    static std::vector<DeviceInfo> devices(const std::string& remote, bool linkingOnly);
+    std::string remote_;
+};
+
+// Whether a PipeWire server accepts connections on its socket (remote as
+// above). Cheap: a socket connect, no PipeWire session.
+bool pipewireAnswers(const std::string& remote = {});
+
+// The quantum new PipeWire streams ask for, from the environment.
+int pipewireQuantum();
+
+}  // namespace zel::sound

@@ -1,0 +1,141 @@
+#pragma once
+// Recording what a sink plays, through a server's own recording tool
+// (parec, pw-record) writing raw float frames of the sink's channels.
+
+#include "platform/sound/servertest.h"
+#include "platform/sound/soundtest.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace zel::sound::test {
+
+class MonitorRecording {
+public:
+    // program and args must write raw interleaved float32 at 48 kHz of channels channels to stdout.
+    MonitorRecording(const QString& program, const QStringList& args, int channels) : channels_(channels) {
+        proc_.start(program, args);
+    }
+    ~MonitorRecording() {
+        proc_.kill();
+        proc_.waitForFinished(10000);
+    }
+
+    // Started and delivering: a new recorder of an idle sink hears it only
+    // once what the sink rendered ahead is through.
+    bool flowing() {
+        if (!proc_.waitForStarted(10000)) return false;
+        return waitFor([&] {
+            proc_.waitForReadyRead(10);
+            return proc_.bytesAvailable() >= 48000 / 10 * channels_ * 4;
+        }, 10000);
+    }
+
+    // Stops the recorder; the frames it delivered, interleaved.
+    std::vector<float> stop() {
+        proc_.terminate();
+        proc_.waitForFinished(10000);
+        const QByteArray raw = proc_.readAllStandardOutput();
+        std::vector<float> out(static_cast<std::size_t>(raw.size()) / sizeof(float) / channels_ * channels_);
+        std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+        return out;
+    }
+
+private:
+    QProcess proc_;
+    int channels_;
+};
+
+// RMS of one channel of interleaved frames [from, to).
+inline double channelRms(const std::vector<float>& x, int channels, int channel, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t f = from; f < to; ++f) {
+        const double v = x[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+        sum += v * v;
+    }
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+// The loudest RMS of one channel over windows of 200 ms at 48 kHz.
+inline double loudest(const std::vector<float>& x, int channels, int channel) {
+    const std::size_t frames = x.size() / static_cast<std::size_t>(channels);
+    double best = 0;
+    for (std::size_t f = 0; f + 9600 <= frames; f += 2400) best = std::max(best, channelRms(x, channels, channel, f, f + 9600));
+    return best;
+}
+
+// A second of 440 Hz at half scale looping on device, for tests of what
+// happens to a device that plays; rendering() tells it is heard.
+inline std::unique_ptr<SoundBuffer> loopingTone(SoundDevice& device) {
+    auto tone = loaded(device, sine16(48000, 2, 48000, 440.0, 0.5), kStereo48);
+    tone->play(true);
+    device.commit();
+    return tone;
+}
+
+// The device renders a tenth of a second more within ten seconds.
+inline bool rendering(SoundDevice& device) {
+    const auto before = device.framesRendered();
+    return waitFor([&] { return device.framesRendered() > before + 4800; }, 10000);
+}
+
+// 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left, played on
+// device while monitor records it: heard at its level, on the left only.
+inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording& monitor) {
+    ASSERT_TRUE(monitor.flowing());
+    auto tone = loaded(device, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    tone->setVolume(-600);
+    tone->setPan(kPanLeft);
+    tone->play(false);
+    device.commit();
+    ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
+    QThread::msleep(200);
+    const std::vector<float> rec = monitor.stop();
+    ASSERT_GT(rec.size() / 2, 48000u * 6 / 10);
+    const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
+    EXPECT_NEAR(dB(loudest(rec, 2, 0) / expected), 0.0, 0.5);
+    EXPECT_LT(loudest(rec, 2, 1), expected / 1000);  // right side silent
+    EXPECT_FALSE(device.lost());
+}
+
+// Two busses on two pairs of one multichannel output, playing at once 0.6 s
+// of 1 kHz at half scale, 6 dB down: the one on the first pair panned fully
+// left, the one on the other pair centred. Returns once both have ended.
+inline void playOnTwoPairs(SoundSystem& system, const std::string& firstPair, const std::string& otherPair) {
+    auto a = system.createDevice(firstPair);
+    auto b = system.createDevice(otherPair);
+    auto left = loaded(*a, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    auto centre = loaded(*b, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    left->setVolume(-600);
+    left->setPan(kPanLeft);
+    centre->setVolume(-600);
+    left->play(false);
+    centre->play(false);
+    a->commit();
+    b->commit();
+    ASSERT_TRUE(waitFor([&] { return left->status() == 0 && centre->status() == 0; }, 10000));
+    EXPECT_FALSE(a->lost());
+    EXPECT_FALSE(b->lost());
+    QThread::msleep(200);
+}
+
+// What playOnTwoPairs sounds like on the output's channels: the tone at its
+// level on channel 0 and on both channels of the other pair (first channel
+// other), nothing anywhere else.
+inline void expectHeardOnTwoPairs(const std::vector<float>& rec, int channels, int other) {
+    ASSERT_GT(rec.size() / static_cast<std::size_t>(channels), 48000u * 6 / 10);
+    const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
+    for (int c = 0; c < channels; ++c) {
+        const bool sounds = c == 0 || c == other || c == other + 1;
+        if (sounds)
+            EXPECT_NEAR(dB(loudest(rec, channels, c) / expected), 0.0, 0.5) << "channel " << c + 1;
+        else
+            EXPECT_LT(loudest(rec, channels, c), expected / 1000) << "channel " << c + 1;
+    }
+}
+
+}  // namespace zel::sound::test

@@ -1,0 +1,146 @@
+// The PipeWire backend against the private PipeWire of scripts/test-servers
+// (scripts/pipewire-server), heard at its null sinks' monitors; and the
+// choice of backend among the test servers.
+
+#include "platform/sound/jacksound.h"
+#include "platform/sound/monitor.h"
+#include "platform/sound/pipewiresound.h"
+#include "platform/sound/pulsesound.h"
+#include "platform/sound/servertest.h"
+#include "platform/sound/soundtest.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace zel::sound {
+namespace {
+
+using namespace zel::sound::test;
+
+MonitorRecording recordSink(const QString& sink, int channels) {
+    QStringList map;
+    for (int c = 0; c < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
+    return MonitorRecording("pw-record",
+                            {"--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
+                             "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
+                             "--latency", "10ms", "-"},
+                            channels);
+}
+
+TEST(PipeWireSound, EnumerationListsSinksDefaultFirstAndEachPairOfAMultichannelSink) {
+    PipeWireSystem pw;
+    const auto list = pw.enumerate();
+    ZEL_REQUIRE_SERVER(!list.empty(), "the PipeWire test server");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Zel PipeWire A", "zel_pw_a"},
+        {"Zel PipeWire Multi", "zel_pw_multi"},
+        {"Zel PipeWire Multi 3-4", "zel_pw_multi#3-4"},
+        {"Zel PipeWire Multi 5-6", "zel_pw_multi#5-6"},
+        {"Zel PipeWire Multi 7-8", "zel_pw_multi#7-8"},
+    };
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].description, expected[i].first);
+        EXPECT_EQ(list[i].identity, expected[i].second);
+    }
+}
+
+TEST(PipeWireSound, NoServerMeansNoDevices) {
+    PipeWireSystem nowhere("/nonexistent/zel/pipewire-0");
+    EXPECT_FALSE(pipewireAnswers("/nonexistent/zel/pipewire-0"));
+    EXPECT_TRUE(nowhere.enumerate().empty());
+    EXPECT_THROW(nowhere.createDevice("zel_pw_a"), SoundError);
+}
+
+TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    auto device = pw.createDevice("zel_pw_a");
+    ASSERT_EQ(device->sampleRate(), 48000);
+    EXPECT_EQ(device->info().description, "Zel PipeWire A");
+
+    MonitorRecording monitor = recordSink("zel_pw_a", 2);
+    expectToneHeardLeftAtItsLevel(*device, monitor);
+}
+
+TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    MonitorRecording monitor = recordSink("zel_pw_multi", 8);
+    ASSERT_TRUE(monitor.flowing());
+    playOnTwoPairs(pw, "zel_pw_multi", "zel_pw_multi#5-6");
+    expectHeardOnTwoPairs(monitor.stop(), 8, 4);
+}
+
+TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
+    PipeWireSystem pw(server.address());
+    ASSERT_TRUE(waitFor([&] { return !pw.enumerate().empty(); }, 10000));
+    auto device = pw.createDevice("zel_pw_a");
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(rendering(*device));
+
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
+    EXPECT_EQ(tone->status(), 0);
+    EXPECT_THROW(device->createBuffer(100, PcmFormat{2, 48000, 16}), SoundError);
+    EXPECT_TRUE(pw.enumerate().empty());
+    EXPECT_TRUE(pw.detachedEnumeration()().empty());
+    tone.reset();
+    device.reset();
+
+    // Back on the same socket: listed to a watcher once it links streams, and the device opens again.
+    ASSERT_TRUE(server.startPipeWire());
+    ASSERT_TRUE(waitFor([&] { return !pw.detachedEnumeration()().empty(); }, 10000));
+    auto reopened = pw.createDevice("zel_pw_a");
+    EXPECT_FALSE(reopened->lost());
+    EXPECT_TRUE(rendering(*reopened));
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack) {
+    ZEL_REQUIRE_SERVER(pipewireAnswers() && !PulseSystem().enumerate().empty() && !JackSystem().enumerate().empty(),
+                       "every sound test server");
+    const char* nowhere = "/nonexistent/zel/socket";
+    const std::string pulseServer = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    struct Case {
+        bool pipewire, pulse;
+        const char* backend;  // what an empty name chooses
+        const char* forced;   // ZEL_SOUND_BACKEND, or nullptr
+    };
+    const Case cases[] = {
+        {true, true, "pipewire", nullptr},
+        {false, true, "pulse", nullptr},
+        {false, false, "jack", nullptr},
+        {true, true, "pulse", "pulse"},
+        {true, true, "jack", "jack"},
+        {false, true, "pipewire", "pipewire"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv pw("PIPEWIRE_REMOTE", c.pipewire ? std::getenv("PIPEWIRE_REMOTE") : nowhere);
+        ScopedEnv pulse("PULSE_SERVER", c.pulse ? pulseServer.c_str() : (std::string("unix:") + nowhere).c_str());
+        ScopedEnv forced("ZEL_SOUND_BACKEND", c.forced);
+        EXPECT_EQ(createSoundSystem()->backendName(), c.backend) << (c.forced ? c.forced : "(none)");
+    }
+}
+
+}  // namespace
+}  // namespace zel::sound
