@@ -28,14 +28,14 @@ const QColor kLit(0xC0, 0xFF, 0xC0);
 
 enum class Glyph { Play, Stop, Pause, Rewind, Forward, Previous, Next };
 
-// The white picture of a transport button.
-QIcon glyph(Glyph g) {
+// The picture of a transport button: white on black, black on a lit button.
+QIcon glyph(Glyph g, const QColor& colour = Qt::white) {
     QPixmap pm(22, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(colour);
     auto triangle = [&p](double x, double w, bool right) {
         QPainterPath path;
         if (right) {
@@ -118,7 +118,7 @@ CDplayer::CDplayer() : ToolWindow(WindowId::CDplayer) {
     setWindowTitle(QStringLiteral("CD Player"));
     setAutoFillBackground(true);
     setBack(this, kBack);
-    setFixedSize(px(5040), px(3000));
+    setFixedSize(px(5040), px(2640));
 
     auto* panel = new DisplayPanel(this);
     place(panel, 120, 120, 4800, 1320);
@@ -222,8 +222,12 @@ void CDplayer::refresh() {
     time->setText(e.time);
     elapsed->setVisible(!e.timeremain);
     remaining->setVisible(e.timeremain);
-    setBack(play1, e.playLit ? kLit : QColor(Qt::black));
-    setBack(pause1, e.pauseLit ? kLit : QColor(Qt::black));
+    auto light = [](QPushButton* b, Glyph g, bool lit) {
+        setBack(b, lit ? kLit : QColor(Qt::black));
+        b->setIcon(glyph(g, lit ? QColor(Qt::black) : QColor(Qt::white)));
+    };
+    light(play1, Glyph::Play, e.playLit);
+    light(pause1, Glyph::Pause, e.pauseLit);
 }
 
 bool CDplayer::eventFilter(QObject* watched, QEvent* ev) {
