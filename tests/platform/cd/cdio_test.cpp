@@ -11,10 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
-#include <cstring>
 
 namespace zel::cd {
 namespace {
@@ -94,20 +92,8 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundToTh
     sound::PulseSystem pulse(server.address());
     ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
 
-    QProcess parec;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SERVER", QString::fromStdString(server.address()));
-    parec.setProcessEnvironment(env);
-    parec.start("parec", {"-d", "zel_private.monitor", "--raw", "--format=float32le", "--rate=48000",
-                          "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted(10000));
-    // An idle null sink renders far ahead in one block; a new recorder hears
-    // the sink only once that block is through, so wait until it delivers.
-    ASSERT_TRUE(waitFor([&] {
-        parec.waitForReadyRead(10);
-        return parec.bytesAvailable() >= 48000 * 8 / 10;
-    }, 10000));
-    parec.readAll();
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.start("zel_private.monitor", server.address()));
 
     SteadyClock clock;
     QtTimerFactory timers(clock);
@@ -131,21 +117,12 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundToTh
     QThread::msleep(300);
     EXPECT_EQ(drive->position(), 5000);
 
-    parec.terminate();
-    ASSERT_TRUE(parec.waitForFinished(10000));
-    const QByteArray raw = parec.readAllStandardOutput();
-    std::vector<float> rec(static_cast<std::size_t>(raw.size()) / sizeof(float));
-    std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));
+    const std::vector<float> rec = recorder.stop();
     const std::size_t frames = rec.size() / 2;
     ASSERT_GT(frames, 48000u * 3);
 
     // The loudest 200 ms: track 2's tone at half scale, both sides.
-    double best = 0;
-    std::size_t at = 0;
-    for (std::size_t f = 0; f + 9600 <= frames; f += 2400) {
-        const double r = rms(rec, 0, f, f + 9600);
-        if (r > best) best = r, at = f;
-    }
+    const auto [best, at] = loudestWindow(rec, 0, 9600, 2400);
     EXPECT_NEAR(best, 0.5 / std::sqrt(2.0), 0.05);
     EXPECT_NEAR(rms(rec, 1, at, at + 9600), best, 0.05);
     int crossings = 0;

@@ -36,16 +36,8 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     auto device = pulse.createDevice("zel_null_b");
     ASSERT_EQ(device->sampleRate(), 48000);
 
-    QProcess parec;
-    parec.start("parec", {"-d", "zel_null_b.monitor", "--raw", "--format=float32le", "--rate=48000",
-                          "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted(10000));
-    // An idle null sink renders far ahead in one block; a new recorder hears
-    // the sink only once that block is through, so wait until it delivers.
-    ASSERT_TRUE(waitFor([&] {
-        parec.waitForReadyRead(10);
-        return parec.bytesAvailable() >= 48000 * 8 / 10;
-    }, 10000));
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.start("zel_null_b.monitor"));
 
     // 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left.
     auto tone = loaded(*device, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
@@ -55,21 +47,10 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     device->commit();
     ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
     QThread::msleep(200);
-    parec.terminate();
-    ASSERT_TRUE(parec.waitForFinished(10000));
-    const QByteArray raw = parec.readAllStandardOutput();
-
-    std::vector<float> rec(static_cast<std::size_t>(raw.size()) / sizeof(float));
-    std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));
-    const std::size_t frames = rec.size() / 2;
-    ASSERT_GT(frames, 48000u * 6 / 10);
+    const std::vector<float> rec = recorder.stop();
+    ASSERT_GT(rec.size() / 2, 48000u * 6 / 10);
     // The loudest 200 ms window of the recording.
-    double best = 0;
-    std::size_t at = 0;
-    for (std::size_t f = 0; f + 9600 <= frames; f += 2400) {
-        const double r = rms(rec, 0, f, f + 9600);
-        if (r > best) best = r, at = f;
-    }
+    const auto [best, at] = loudestWindow(rec, 0, 9600, 2400);
     const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
     EXPECT_NEAR(dB(best / expected), 0.0, 0.5);
     EXPECT_LT(rms(rec, 1, at, at + 9600), expected / 1000);  // right side silent
