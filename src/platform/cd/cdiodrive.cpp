@@ -197,11 +197,11 @@ public:
     void prev() override {
         seeEjection();
         if (toc_.tracks.empty()) return;
-        const lsn_t at = positionSectors() + firstSector();
+        // At the end of the disc the last track is the current one.
+        const lsn_t at = std::min(positionSectors() + firstSector(), toc_.leadout - 1);
         lsn_t start = toc_.tracks.front().start;
         for (const Track& t : toc_.tracks)
-            if (t.start <= at && t.start < toc_.leadout && at < toc_.leadout) start = t.start;
-        if (at >= toc_.leadout) start = toc_.tracks.back().start;
+            if (t.start <= at) start = t.start;
         if (session_) startSession(start);
         else pos_ = start - firstSector();
     }

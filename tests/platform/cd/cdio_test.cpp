@@ -84,7 +84,7 @@ TEST(CdioDrive, TheImageReadsAsTwoAudioTracksAndNoDriveAsNoDisc) {
     EXPECT_THROW(none->play(), CdError);
 }
 
-TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundToTheEnd) {
+TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThroughAPauseToTheEnd) {
     CdImage image;
     ASSERT_TRUE(image.make()) << "sox could not make the image";
     PrivateServer server;
@@ -111,6 +111,17 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundToTh
     // The position is the sound heard: a second of it takes a second.
     ASSERT_TRUE(waitFor([&] { return drive->position() >= 3000; }, 10000));
     EXPECT_GE(wall.elapsed(), 900);
+    // A pause holds the position; Prev goes back to the track's start and
+    // Play goes on from there.
+    drive->command("pause");
+    const int64_t paused = drive->position();
+    EXPECT_LT(paused, 3500);
+    waitFor([] { return false; }, 500);  // the event loop runs: the stop reaches the device
+    EXPECT_EQ(drive->position(), paused);
+    drive->command("prev");
+    EXPECT_EQ(drive->position(), 2000);
+    wall.restart();
+    drive->command("play");
     // At the end of the disc the drive stops there.
     ASSERT_TRUE(waitFor([&] { return drive->position() == 5000; }, 10000));
     EXPECT_GE(wall.elapsed(), 2900);
@@ -130,11 +141,12 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundToTh
         if ((rec[2 * (f - 1)] < 0) != (rec[2 * f] < 0)) ++crossings;
     EXPECT_NEAR(crossings / 2.0 / 0.2, 660.0, 15.0);  // not track 1's 1000 Hz
 
-    // Sounding time: about the track's 3 s, not less and not the start again.
+    // Sounding time: what was heard before the pause and the whole track
+    // after it, and no more (not the start again once the disc has ended).
     std::size_t loud = 0;
     for (std::size_t f = 0; f + 480 <= frames; f += 480)
         if (rms(rec, 0, f, f + 480) > 0.1) ++loud;
-    EXPECT_NEAR(loud * 480 / 48000.0, 3.0, 0.15);
+    EXPECT_NEAR(loud * 480 / 48000.0, (paused - 2000) / 1000.0 + 3.0, 0.2);
     drive->close();
 }
 
