@@ -4,6 +4,7 @@
 #include "audio/mixing/register.h"
 #include "cues/register.h"
 #include "cues/expanded/register.h"
+#include "media/cdregister.h"
 #include "media/register.h"
 #include "midi/register.h"
 #include "midi/showcontrol/register.h"
@@ -19,6 +20,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerAudioEngine(reg);
     registerAudioMixing(reg);
     registerMedia(reg);
+    registerCdPlayer(reg);
     registerMidi(reg);
     registerShowControl(reg);
     registerMidiControl(reg);

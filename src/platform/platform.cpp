@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/cd/cdiodrive.h"
+#include "platform/cd/fakecd.h"
 #include "platform/guiprompter.h"
 #include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
@@ -36,6 +38,9 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     p->setSound(sound::createSoundSystem());
     p->setMidi(midi::createMidiSystem(clock));
     p->setMedia(media::createQtMediaSystem());
+    Platform* self = p.get();
+    p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),
+                                  [self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
     return p;
 }
 
@@ -59,6 +64,13 @@ media::MediaSystem& Platform::media() {
 }
 
 void Platform::setMedia(std::unique_ptr<media::MediaSystem> media) { media_ = std::move(media); }
+
+cd::CdSystem& Platform::cd() {
+    if (!cd_) cd_ = std::make_unique<cd::FakeCdSystem>(*clock_);
+    return *cd_;
+}
+
+void Platform::setCd(std::unique_ptr<cd::CdSystem> cd) { cd_ = std::move(cd); }
 
 void Platform::install(Platform* platform) { g_platform = platform; }
 bool Platform::installed() { return g_platform != nullptr; }

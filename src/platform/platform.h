@@ -25,6 +25,9 @@ class MidiSystem;
 namespace media {
 class MediaSystem;
 }
+namespace cd {
+class CdSystem;
+}
 
 class Platform {
 public:
@@ -53,6 +56,11 @@ public:
     // is set, fake controls on the platform's clock serve.
     media::MediaSystem& media();
     void setMedia(std::unique_ptr<media::MediaSystem> media);
+    // The CD drive. The real platform uses libcdio on the drive or image
+    // ZEL_CD_DEVICE names (else the default drive); until one is set, a fake
+    // drive on the platform's clock, without a disc, serves.
+    cd::CdSystem& cd();
+    void setCd(std::unique_ptr<cd::CdSystem> cd);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -72,6 +80,7 @@ private:
     std::unique_ptr<sound::SoundSystem> sound_;
     std::unique_ptr<midi::MidiSystem> midi_;
     std::unique_ptr<media::MediaSystem> media_;
+    std::unique_ptr<cd::CdSystem> cd_;
 };
 
 // The installed platform; aborts with a message when none is installed,

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <functional>
 #include <csignal>
 #include <sys/types.h>
@@ -41,6 +43,39 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
     }
     return true;
 }
+
+// Records a PulseAudio sink's monitor as 48 kHz float stereo with parec.
+class MonitorRecorder {
+public:
+    // monitor: "<sink>.monitor"; server: a server's address, empty for the usual one.
+    // True once the recorder delivers: an idle null sink renders far ahead in
+    // one block, and a new recorder hears the sink only once that block is
+    // through, so a recording starts only after it.
+    bool start(const QString& monitor, const std::string& server = {}) {
+        QStringList args;
+        if (!server.empty()) args << "-s" << QString::fromStdString(server);
+        args << "-d" << monitor << "--raw" << "--format=float32le" << "--rate=48000" << "--channels=2"
+             << "--latency-msec=20";
+        parec_.start("parec", args);
+        if (!parec_.waitForStarted(10000)) return false;
+        return waitFor([&] {
+            parec_.waitForReadyRead(10);
+            return parec_.bytesAvailable() >= 48000 * 8 / 10;
+        }, 10000);
+    }
+    // Stops it; what it heard as interleaved stereo samples (empty when it failed to stop).
+    std::vector<float> stop() {
+        parec_.terminate();
+        if (!parec_.waitForFinished(10000)) return {};
+        const QByteArray raw = parec_.readAllStandardOutput();
+        std::vector<float> rec(static_cast<std::size_t>(raw.size()) / sizeof(float));
+        std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));
+        return rec;
+    }
+
+private:
+    QProcess parec_;
+};
 
 // A sound server run by one test, on a folder and name of its own.
 class PrivateServer {

@@ -45,6 +45,21 @@ inline double rms(const std::vector<float>& stereo, int channel, std::size_t fro
     return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 
+// The loudest window of `window` frames of one channel, tried every `step`
+// frames: its RMS and its first frame.
+struct Loudest {
+    double rms = 0;
+    std::size_t at = 0;
+};
+inline Loudest loudestWindow(const std::vector<float>& stereo, int channel, std::size_t window, std::size_t step) {
+    Loudest best;
+    for (std::size_t f = 0; f + window <= stereo.size() / 2; f += step) {
+        const double r = rms(stereo, channel, f, f + window);
+        if (r > best.rms) best = {r, f};
+    }
+    return best;
+}
+
 inline double dB(double ratio) { return 20.0 * std::log10(ratio); }
 
 }  // namespace zel::sound::test

@@ -1,0 +1,40 @@
+#pragma once
+// A CD drive for tests: a disc is declared by its track lengths, positions
+// run on the platform's clock (virtual time in tests) and stop at the end of
+// the disc; every command is recorded. Like a real drive, an open drive
+// sees a disc put in only when it is opened again, and sees at once that
+// its disc was taken out.
+
+#include "platform/cd/cddrive.h"
+#include "platform/clock.h"
+
+#include <QSet>
+#include <QStringList>
+#include <vector>
+
+namespace zel::cd {
+
+class FakeCdSystem : public CdSystem {
+public:
+    explicit FakeCdSystem(const Clock& clock) : clock_(clock) {}
+    std::unique_ptr<CdDrive> createDrive() override;
+
+    // Puts a disc of tracks of these lengths (ms) in the drive.
+    void insertDisc(std::vector<int64_t> trackLengthsMs);
+    void ejectDisc();
+    // The command word (lower case: "open", "play", ...) throws on every drive.
+    void failOn(const QString& word) { failing_.insert(word); }
+    // "Open", "Play from 4000", "Play", "Stop", "Pause", "Prev", "Close".
+    QStringList& commands() { return commands_; }
+
+private:
+    friend class FakeCdDrive;
+    const Clock& clock_;
+    std::vector<int64_t> disc_;
+    int discsInserted_ = 0;
+    int discNumber_ = 0;  // the disc in the drive (its count); 0 while the drive is empty
+    QSet<QString> failing_;
+    QStringList commands_;
+};
+
+}  // namespace zel::cd

@@ -1,0 +1,99 @@
+// The CD Player window on the fake drive: what its display shows, its
+// buttons and held search, the time display's click, and closing it.
+
+#include "core/windowregistry.h"
+#include "fakes/mainwindow.h"
+#include "media/cd/cdtest.h"
+#include "media/cdplayerview.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace zel::test {
+namespace {
+
+class CdWindow : public CdTest {
+protected:
+    CDplayer& open() {
+        reg().showWindow(WindowId::CDplayer);
+        auto* w = reg().get<CDplayer>(WindowId::CDplayer);
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+};
+
+TEST_F(CdWindow, ShowsTheDiscAndDrivesItFromItsButtons) {
+    insertDisc();
+    CDplayer& w = open();
+    EXPECT_EQ(w.windowTitle(), "CD Player");
+    EXPECT_EQ(w.total->text(), "03");
+    EXPECT_EQ(w.tracknum->text(), "01");
+    EXPECT_EQ(w.time->text(), "00:00");
+    EXPECT_FALSE(w.looptrack->isChecked());
+    EXPECT_FALSE(w.loopcd->isChecked());
+    EXPECT_TRUE(w.playall->isChecked());
+    EXPECT_EQ(w.loopcd->text(), "Loop  CD");
+
+    w.next1->click();
+    EXPECT_EQ(w.tracknum->text(), "02");
+    w.play1->click();
+    EXPECT_EQ(w.play1->palette().color(QPalette::Button), QColor(0xC0, 0xFF, 0xC0));
+    time().advance(3000);
+    EXPECT_EQ(w.time->text(), "00:03");
+
+    // Clicking the display shows the time left, and back.
+    EXPECT_TRUE(w.elapsed->isVisibleTo(&w));
+    QTest::mouseClick(w.time, Qt::LeftButton);
+    EXPECT_EQ(w.time->text(), "00:17");
+    EXPECT_TRUE(w.remaining->isVisibleTo(&w));
+    EXPECT_FALSE(w.elapsed->isVisibleTo(&w));
+    QTest::mouseClick(w.time, Qt::LeftButton);
+    EXPECT_TRUE(w.elapsed->isVisibleTo(&w));
+
+    // Any mouse button holds a search; the release plays on from there.
+    commands();
+    QTest::mousePress(w.fwd, Qt::RightButton);
+    time().advance(200);  // 3 s + 1 s + two steps of 400 ms
+    EXPECT_EQ(w.time->text(), "00:05");
+    QTest::mouseRelease(w.fwd, Qt::RightButton);
+    EXPECT_EQ(commands(), QStringList({"Stop", "Play from 14800"}));
+
+    // An option unticked by the operator is what the end of the track reads.
+    w.playall->setChecked(false);
+    EXPECT_FALSE(w.engine().playall);
+
+    w.pause1->click();
+    EXPECT_EQ(w.pause1->palette().color(QPalette::Button), QColor(0xC0, 0xFF, 0xC0));
+    w.stop1->click();
+    EXPECT_EQ(w.play1->palette().color(QPalette::Button), QColor(Qt::black));
+    EXPECT_EQ(w.pause1->palette().color(QPalette::Button), QColor(Qt::black));
+}
+
+TEST_F(CdWindow, ClosingStopsTheDiscAndTheNextOpeningStartsAfresh) {
+    insertDisc();
+    CDplayer& w = open();
+    w.next1->click();
+    w.play1->click();
+    commands();
+    auto* main = dynamic_cast<FakeMainWindow*>(reg().mainWindow());
+    ASSERT_NE(main, nullptr);
+    main->setCommandTicked(Cmd::mnuCD, true);
+    w.close();
+    QCoreApplication::processEvents();  // the unload is queued on the window
+    EXPECT_FALSE(main->commandTicked(Cmd::mnuCD));
+    EXPECT_FALSE(reg().windowLoaded(WindowId::CDplayer));
+    EXPECT_FALSE(reg().windowShown(WindowId::CDplayer));
+    EXPECT_EQ(commands(), QStringList({"Stop", "Close"}));
+    time().advance(1000);
+    EXPECT_TRUE(commands().isEmpty());  // no timer of the closed window runs on
+
+    CDplayer& again = open();
+    EXPECT_EQ(again.tracknum->text(), "01");
+    EXPECT_EQ(commands(), QStringList({"Open", "Prev"}));
+}
+
+}  // namespace
+}  // namespace zel::test
