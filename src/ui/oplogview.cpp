@@ -42,6 +42,10 @@ operationsLogWindow::operationsLogWindow(OperationsLog* engine) : ToolWindow(Win
     opLog = named(new QPlainTextEdit(this), "opLog");
     opLog->setReadOnly(true);
     place(Check1, 120, 120, 4200, 375);
+    // The designed width holds the caption in the small dialog face only.
+    QFont small = Check1->font();
+    small.setPointSize(8);
+    Check1->setFont(small);
     place(clearLog, 4440, 120, 1335, 375);
     place(printLog, 5880, 120, 1335, 375);
     place(saveLog, 7320, 120, 1335, 375);

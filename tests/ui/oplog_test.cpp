@@ -55,6 +55,7 @@ TEST_F(OpLogTest, TheCueEngineWritesOnlyWhileTheBoxIsTickedAndClearStartsAfresh)
     operationsLogWindow* w = window();
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(w->Check1->isChecked());
+    EXPECT_LE(w->Check1->sizeHint().width(), w->Check1->width()) << "the caption is cut";
 
     list->cueadvance();
     EXPECT_TRUE(log().entries().isEmpty()) << "logging is off at start";
