@@ -65,12 +65,15 @@ function(zel_test name)
   # A hard limit on every test, kept below ctest's TIMEOUT: timeout(1) stops a
   # test that hangs, and kills it when it does not stop (a thread stuck in a
   # library call), which ctest's own timeout was seen not to do.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR timeout --kill-after=5 110)
   set(environment "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # The environment goes in through the launcher: the discovered tests'
+  # ENVIRONMENT property kept only its first entry (the list is flattened on
+  # its way through the discovery), so the sanitizers' options never arrived.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${environment} timeout --kill-after=5 110)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120 ${lock})
+    PROPERTIES TIMEOUT 120 ${lock})
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
     COMMAND timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES
