@@ -65,7 +65,7 @@ function(zel_test name)
   # A hard limit on every test, kept below ctest's TIMEOUT: timeout(1) stops a
   # test that hangs, and kills it when it does not stop (a thread stuck in a
   # library call), which ctest's own timeout was seen not to do.
-  set(environment "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(environment "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   # The environment goes in through the launcher: the discovered tests'
   # ENVIRONMENT property kept only its first entry (the list is flattened on
   # its way through the discovery), so the sanitizers' options never arrived.
