@@ -32,8 +32,9 @@ protected:
 TEST_F(Window, EveryControlAndItsCaptionFitInsideTheWindow) {
     for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         EXPECT_TRUE(view->rect().contains(w->geometry())) << w->metaObject()->className() << " " << w->objectName().toStdString();
-        if (auto* label = qobject_cast<QLabel*>(w))
+        if (auto* label = qobject_cast<QLabel*>(w)) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+        }
     }
 }
 
