@@ -56,7 +56,7 @@ TEST_F(PipeWireShowTest, BussesOnPairsOneTwoAndFiveSixOfAnEightOutputSinkAreHear
     const double level = 0.3 / std::sqrt(2.0);
     for (int c = 0; c < 8; ++c) {
         if (c == 0 || c == 1 || c == 4 || c == 5)
-            EXPECT_NEAR(dB(loudest(rec, 8, c) / level), 0.0, 1.0) << "output " << c + 1;
+            expectHeldAt(rec, 8, c, level, 1.0, 1.0);
         else
             EXPECT_LT(loudest(rec, 8, c), level / 1000) << "output " << c + 1;
     }

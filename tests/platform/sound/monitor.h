@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,37 @@ inline double loudest(const std::vector<float>& x, int channels, int channel) {
     return best;
 }
 
+// The level a tone holds on one channel: the median RMS of the 10 ms blocks
+// that carry it (within 12 dB of the loudest block), and how many blocks do.
+// A cycle the server dropped under load leaves a gap of silence that lowers
+// only the blocks it falls in, and a recorder that missed cycles only loses
+// blocks; the median still tells the gain the tone was heard at.
+struct HeldLevel {
+    double level = 0;
+    std::size_t blocks = 0;
+};
+inline HeldLevel heldLevel(const std::vector<float>& x, int channels, int channel) {
+    constexpr std::size_t kBlock = 480;
+    const std::size_t frames = x.size() / static_cast<std::size_t>(channels);
+    std::vector<double> levels;
+    for (std::size_t f = 0; f + kBlock <= frames; f += kBlock) levels.push_back(channelRms(x, channels, channel, f, f + kBlock));
+    if (levels.empty()) return {};
+    const double top = *std::max_element(levels.begin(), levels.end());
+    std::erase_if(levels, [&](double l) { return l < top / 4; });
+    const auto mid = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+    std::nth_element(levels.begin(), mid, levels.end());
+    return {*mid, levels.size()};
+}
+
+// The tone on one channel was heard at expected (within toleranceDb) for at
+// least minSeconds.
+inline void expectHeldAt(const std::vector<float>& x, int channels, int channel, double expected, double toleranceDb,
+                         double minSeconds) {
+    const HeldLevel held = heldLevel(x, channels, channel);
+    EXPECT_NEAR(dB(held.level / expected), 0.0, toleranceDb) << "channel " << channel + 1;
+    EXPECT_GE(double(held.blocks) / 100.0, minSeconds) << "channel " << channel + 1 << ": the tone held too short";
+}
+
 // A second of 440 Hz at half scale looping on device, for tests of what
 // happens to a device that plays; rendering() tells it is heard.
 inline std::unique_ptr<SoundBuffer> loopingTone(SoundDevice& device) {
@@ -97,9 +129,10 @@ inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording&
     const std::vector<float> rec = monitor.stop();
     ASSERT_GT(rec.size() / 2, 48000u * 6 / 10);
     const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
-    EXPECT_NEAR(dB(loudest(rec, 2, 0) / expected), 0.0, 0.5);
+    expectHeldAt(rec, 2, 0, expected, 0.5, 0.45);
     EXPECT_LT(loudest(rec, 2, 1), expected / 1000);  // right side silent
     EXPECT_FALSE(device.lost());
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << "the device counted " << device.underruns() << " underruns";
 }
 
 // Two busses on two pairs of one multichannel output, playing at once 0.6 s
@@ -132,7 +165,7 @@ inline void expectHeardOnTwoPairs(const std::vector<float>& rec, int channels, i
     for (int c = 0; c < channels; ++c) {
         const bool sounds = c == 0 || c == other || c == other + 1;
         if (sounds)
-            EXPECT_NEAR(dB(loudest(rec, channels, c) / expected), 0.0, 0.5) << "channel " << c + 1;
+            expectHeldAt(rec, channels, c, expected, 0.5, 0.45);
         else
             EXPECT_LT(loudest(rec, channels, c), expected / 1000) << "channel " << c + 1;
     }
