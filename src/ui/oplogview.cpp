@@ -41,8 +41,9 @@ operationsLogWindow::operationsLogWindow(OperationsLog* engine) : ToolWindow(Win
     saveLog = named(new QPushButton(QStringLiteral("Save Log..."), this), "saveLog");
     opLog = named(new QPlainTextEdit(this), "opLog");
     opLog->setReadOnly(true);
-    place(Check1, 120, 120, 4200, 375);
-    // The designed width holds the caption in the small dialog face only.
+    // The caption takes the small dialog face and the gap before Clear Log,
+    // or the fallback font cuts its last word.
+    place(Check1, 120, 120, 4290, 375);
     QFont small = Check1->font();
     small.setPointSize(8);
     Check1->setFont(small);
