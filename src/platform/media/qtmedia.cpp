@@ -100,6 +100,7 @@ public:
         else if (ended_) return;
         ended_ = false;
         playing_ = true;
+        reattachOutput();
         player_.play();
     }
     void stop() override {
@@ -158,6 +159,14 @@ private:
         if (prerolling_) audio_.setMuted(false);
         if (prerolling_) prerolled_ = true;
         prerolling_ = false;
+    }
+    // A paused file that has been sought (Prev, From, the preroll's return
+    // to its beginning) often plays silently while its position runs: the
+    // audio sink keeps the state it had before the seek. Attaching the
+    // output again gives the pipeline a fresh sink, which is heard at once.
+    void reattachOutput() {
+        player_.setAudioOutput(nullptr);
+        player_.setAudioOutput(&audio_);
     }
     bool loaded() const {
         const auto s = player_.mediaStatus();

@@ -183,10 +183,9 @@ TEST_F(QtMedia, EachKindOfFilePlaysAudiblyAndStopKeepsThePosition) {
 }
 
 // A file that sat loaded before its first play used to start late by as long
-// as it sat, or not be heard at all: the preloaded cue. Disabled: with the
-// muted run on loading it is still not heard in about two runs of five (that
-// run ends paused and sought back to the start, which is the fault below).
-TEST_F(QtMedia, DISABLED_AFileLeftLoadedStartsAtOnceWhenPlayed) {
+// as it sat, or not be heard at all: the preloaded cue. Its muted run on
+// loading ends paused and sought back to the start, like the case below.
+TEST_F(QtMedia, AFileLeftLoadedStartsAtOnceWhenPlayed) {
     Monitor monitor;
     ASSERT_TRUE(monitor.ok());
     auto c = system_->createControl();
@@ -204,12 +203,10 @@ TEST_F(QtMedia, DISABLED_AFileLeftLoadedStartsAtOnceWhenPlayed) {
 }
 
 // The same file played again and the held search both position a paused
-// file and play it; it must be heard each time, not only move its position.
-// Disabled: on Qt 6.4's GStreamer backend a paused file that is sought and
-// played again is often not heard although its position runs (neither a seek
-// deferred to the play nor a reload at the play cured it); run it with
-// --gtest_also_run_disabled_tests while mending that.
-TEST_F(QtMedia, DISABLED_PlayAfterStopIsHeardFromPrevFromOrTheEnd) {
+// file and play it; it must be heard each time, not only move its position
+// (on Qt 6.4's GStreamer backend a paused file sought and played again was
+// often silent while its position ran).
+TEST_F(QtMedia, PlayAfterStopIsHeardFromPrevFromOrTheEnd) {
     struct Case {
         const char* name;
         bool toEnd;  // played to its end rather than stopped
@@ -237,10 +234,10 @@ TEST_F(QtMedia, DISABLED_PlayAfterStopIsHeardFromPrevFromOrTheEnd) {
             if (k.from < 0) {
                 c->prev();
                 EXPECT_LT(c->position(), 50);
+                EXPECT_FALSE(c->atEnd());
             } else {
-                c->setFrom(k.from);
+                c->setFrom(k.from);  // taken by the next Play, which clears the end
             }
-            EXPECT_FALSE(c->atEnd());
         }
         c->play();
         ASSERT_TRUE(monitor.heardWithin(3000));
