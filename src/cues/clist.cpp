@@ -4,6 +4,7 @@
 #include "api/zel.h"
 #include "api/expandedview.h"
 #include "core/attempt.h"
+#include "core/colour.h"
 #include "core/placeholders.h"
 
 #include "core/declarations.h"
@@ -292,7 +293,7 @@ void clist::applyListAppearance() {
     font.setItalic(s.cuelistitalic);
     cuelistlv->setFont(font);
     QPalette pal = cuelistlv->palette();
-    pal.setColor(QPalette::Base, cues::colourFromShow(s.cuelistBackground));
+    pal.setColor(QPalette::Base, colourFromShow(s.cuelistBackground));
     cuelistlv->setPalette(pal);
     static_cast<GridDelegate*>(cuelistlv->itemDelegate())->grid = s.optionsCueGrid;
 }

@@ -1,5 +1,7 @@
 #include "cues/cuerows.h"
 
+#include "core/colour.h"
+
 #include <QLocale>
 
 namespace zel::cues {
@@ -30,11 +32,6 @@ QString columnHeader(int column) {
         QString(),           QStringLiteral("Cue"),      QStringLiteral("Description"), QStringLiteral("Link"),
         QStringLiteral("arraypos"), QStringLiteral("Time"), QStringLiteral("Page"),     QStringLiteral("Mem")};
     return headers.at(static_cast<std::size_t>(column));
-}
-
-QColor colourFromShow(int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
 
 QString linkTimeText(float seconds) { return seconds == 0 ? QString() : secondsText(seconds); }

@@ -45,9 +45,6 @@ struct CueRowTexts {
     bool bold = false;                        // same six cells
 };
 
-// A colour as the show stores it (red in the low byte, blue in the third).
-QColor colourFromShow(int32_t value);
-
 // Seconds as the "Time" column writes them, in the system's number form:
 // "10s", "2.5s", "0s". The one formatter of that column.
 QString secondsText(float seconds);

@@ -1,5 +1,7 @@
 #include "cues/edit.h"
+
 #include "core/attempt.h"
+#include "core/colour.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -77,9 +79,6 @@ QComboBox* dropDown(QWidget* parent, const char* name, const char* tip) {
     c->setMaxVisibleItems(16);
     return c;
 }
-
-// A colour as the show stores it: red in the low byte, blue in the third.
-int32_t colourToShow(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 // The picture of the colour button: a small palette of colour spots.
 QIcon paletteIcon() {
@@ -445,7 +444,7 @@ void Edit::showingSequence() {
 
 void Edit::setDescriptionColour() {
     QPalette pal = cuename->palette();
-    pal.setColor(QPalette::Text, cues::colourFromShow(editColour));
+    pal.setColor(QPalette::Text, colourFromShow(editColour));
     cuename->setPalette(pal);
 }
 
@@ -696,7 +695,7 @@ void Edit::focusCueList() {
 
 void Edit::cueColour_Click() {
     const std::optional<QColor> chosen =
-        platform().prompter().chooseColour(cues::colourFromShow(editColour), QStringLiteral("Set Cue Colour"));
+        platform().prompter().chooseColour(colourFromShow(editColour), QStringLiteral("Set Cue Colour"));
     if (!chosen) return;
     editColour = colourToShow(*chosen);
     setDescriptionColour();

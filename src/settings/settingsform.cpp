@@ -11,6 +11,7 @@
 #include "audio/engine/busses.h"
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"
+#include "core/colour.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/registrycontrols.h"
@@ -346,11 +347,10 @@ void chooseColour(ColourTarget target) {
     std::int32_t& value = target == ColourTarget::cuelist ? s.cuelistBackground : s.notesBackground;
     declarations::beginMsgBox();
     attempt([&] {
-        const auto bgr = static_cast<quint32>(value);
-        const std::optional<QColor> chosen = platform().prompter().chooseColour(
-            QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), QStringLiteral("Cuelist Background Colour"));
+        const std::optional<QColor> chosen =
+            platform().prompter().chooseColour(colourFromShow(value), QStringLiteral("Cuelist Background Colour"));
         if (!chosen) return;
-        std::int32_t c = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
+        std::int32_t c = colourToShow(*chosen);
         if (c == 0) c = 0xFFFFFF;
         value = c;
         if (target == ColourTarget::cuelist)

@@ -1,6 +1,7 @@
 #include "ui/hotedit.h"
 
 #include "core/attempt.h"
+#include "core/colour.h"
 #include "core/declarations.h"
 #include "core/fittext.h"
 #include "core/mainwindowbase.h"
@@ -42,13 +43,6 @@ QPointer<HotEdit>& openEditor() {
     static QPointer<HotEdit> editor;
     return editor;
 }
-
-QColor colourOf(int32_t bgr) {
-    const auto v = static_cast<quint32>(bgr);
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
-int32_t bgrOf(const QColor& c) { return static_cast<int32_t>(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 
 void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     QPalette pal = w->palette();
@@ -150,7 +144,7 @@ void HotEdit::load() {
         if (b.fontSize > 0) font_.setPointSize(b.fontSize);
         font_.setBold(b.bold);
         font_.setItalic(b.italic);
-        colour_ = colourOf(b.backColour);
+        colour_ = colourFromShow(b.backColour);
         page->setText(QString::number(s.currentHotPage));
         pagedescription->setText(s.hotPages.at(static_cast<std::size_t>(s.currentHotPage)));
         assigntocue->clear();
@@ -250,7 +244,7 @@ void HotEdit::OK_Click() {
     b.fontName = font_.family();
     b.italic = font_.italic();
     b.bold = font_.bold();
-    b.backColour = bgrOf(colour_);
+    b.backColour = colourToShow(colour_);
     b.fontSize = static_cast<int32_t>(std::nearbyint(font_.pointSizeF()));
     b.caption = name;
     b.cue = slot;

@@ -1,6 +1,7 @@
 #include "ui/hotsceneview.h"
 
 #include "core/attempt.h"
+#include "core/colour.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/show.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kRed = 255;
 constexpr int kStatusTwips = 345;
-
-QColor colourOf(int32_t bgr) {
-    const auto v = static_cast<quint32>(bgr);
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
 
 }  // namespace
 
@@ -100,7 +96,7 @@ void hotscene::paint(int index, bool selected) {
     if (index < 0 || index >= static_cast<int>(Command1.size())) return;
     const Show& s = zel::show();
     QPushButton* b = Command1[static_cast<std::size_t>(index)];
-    const QColor c = selected ? colourOf(kRed) : colourOf(s.hotButtons(s.currentHotPage, index).backColour);
+    const QColor c = selected ? colourFromShow(kRed) : colourFromShow(s.hotButtons(s.currentHotPage, index).backColour);
     b->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/notepad.h"
 
 #include "core/attempt.h"
+#include "core/colour.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -54,7 +55,7 @@ void Comments::applyAppearance() {
         QPalette pal = Text1->palette();
         const auto bgr = static_cast<quint32>(st.notesBackground);
         if (bgr > 0xFFFFFFu) throw std::out_of_range("the notepad's background is not a colour");
-        pal.setColor(QPalette::Base, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+        pal.setColor(QPalette::Base, colourFromShow(static_cast<std::int32_t>(bgr)));
         Text1->setPalette(pal);
         // A show without a stored layout keeps the designed size.
         const WorkspaceLayout& l = zel::show().workspaceLayout;

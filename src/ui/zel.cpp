@@ -1,5 +1,6 @@
 #include "ui/zel.h"
 #include "core/attempt.h"
+#include "core/colour.h"
 
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
@@ -7,6 +8,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/twips.h"
 #include "api/dsplayer.h"
 #include "api/snapshot.h"
 #include "api/midicontrol.h"
@@ -49,7 +51,6 @@ namespace {
 const char* const kUnavailable = "zelUnavailable";
 // The key of the picture a toolbar button shows now.
 const char* const kPictureKey = "zelPicture";
-constexpr int kTwipsPerPixel = 15;
 constexpr double kFadeAllSeconds = 12.0;
 
 // A simple generated picture: a rounded square in a colour of its own with
@@ -685,7 +686,7 @@ void Zel::bindWindButton(Cmd command, bool forward) {
 void Zel::setOnlineLamp(bool visible, const QString& caption, quint32 backColour) {
     online->setText(caption);
     QPalette pal = online->palette();
-    pal.setColor(QPalette::Button, QColor(backColour & 0xFF, (backColour >> 8) & 0xFF, (backColour >> 16) & 0xFF));
+    pal.setColor(QPalette::Button, colourFromShow(static_cast<std::int32_t>(backColour)));
     online->setPalette(pal);
     online->setVisible(visible);
     if (visible) online->raise();

@@ -11,6 +11,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/twips.h"
 #include "api/validatemedia.h"
 #include "api/comments.h"
 #include "api/dsmixer.h"
@@ -60,7 +61,6 @@ namespace zel {
 namespace {
 
 const QString kShowFilter = QStringLiteral("Zel Show Files (*.zel)");
-constexpr int kTwipsPerPixel = 15;
 
 // Puts the show back on its header cue and resets every run-time position.
 void restartShow() { cueList()->RestartShow(); }
@@ -116,7 +116,6 @@ void storeTwips(int16_t& field, double pixels) {
     if (twips < std::numeric_limits<int16_t>::min() || twips > std::numeric_limits<int16_t>::max()) return;
     field = static_cast<int16_t>(twips);
 }
-int px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 // What one window contributes to the layout. Null members: not captured.
 struct LayoutEntry {

@@ -1,4 +1,5 @@
 #include "cues/cuerows.h"
+#include "core/colour.h"
 #include "cues/showbuilder.h"
 
 #include <gtest/gtest.h>

@@ -69,10 +69,7 @@ std::vector<std::vector<int16_t>> syncGroups(const std::vector<int16_t>& players
 
 namespace {
 
-std::size_t ix(int p) { return static_cast<std::size_t>(p); }
-WavePlayers& wp() { return wavePlayers(); }
-PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
-bool active(int p) { return wp().playerActive.at(ix(p)); }
+using namespace players;
 
 constexpr int kWindTickMs = 100;
 constexpr int16_t kWindTicksMost = 180;

@@ -20,21 +20,19 @@ namespace zel {
 
 namespace {
 
-constexpr char kNoFile[] = "<No File Playing>";
+using namespace players;
+
 // How often the engine looks for devices lost and back.
 constexpr int kDeviceWatchMs = 250;
 
 int playerCount() { return zel::show().playerCount; }
-std::size_t ix(int p) { return static_cast<std::size_t>(p); }
 
-WavePlayers& wp() { return wavePlayers(); }
-PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
 
 }  // namespace
 
 QString playerTime(int32_t seconds) { return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60); }
 
-WaveEngine::WaveEngine() : display_{QString::fromLatin1(kNoFile), QStringLiteral("00:00 / 00:00")} {
+WaveEngine::WaveEngine() : display_{QString::fromLatin1(kNoFilePlaying), QStringLiteral("00:00 / 00:00")} {
     dsplayerload();
 }
 
@@ -184,10 +182,10 @@ void WaveEngine::cuePlay() {
             switch (e.action) {
             case kWavStop:
                 if (wp().playerActive.at(ix(p))) stopfile(p);
-                if (p == shownPlayer) showTitle(QString::fromLatin1(kNoFile));
+                if (p == shownPlayer) showTitle(QString::fromLatin1(kNoFilePlaying));
                 wp().playerActive.at(ix(p)) = false;
                 status(p).syncPending = false;
-                status(p).title = QString::fromLatin1(kNoFile);
+                status(p).title = QString::fromLatin1(kNoFilePlaying);
                 break;
             case kWavFade:
                 if (wp().playerActive.at(ix(p))) startCueFade(p);
@@ -234,7 +232,7 @@ void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
     attempt([&] { prepared_.at(ix(player)) = false; });
     attempt([&] { fadeHeld_.at(ix(player)) = false; });
     if (!fireAuto) attempt([&] { autoArm.at(ix(player)) = 0; });
-    attempt([&] { status(player).title = QString::fromLatin1(kNoFile); });
+    attempt([&] { status(player).title = QString::fromLatin1(kNoFilePlaying); });
     if (player == shownPlayer) {
         attempt([&] {
             const WavEvent& e = wavEvents(shownPlayer, eventRow);
@@ -244,7 +242,7 @@ void WaveEngine::stopCommon(int16_t player, bool fireAuto) {
         attempt([&] {
             showPosition(QStringLiteral("00:00 / ") + twoDigits(fileMin) + QLatin1Char(':') + twoDigits(fileSec));
         });
-        attempt([&] { showTitle(QString::fromLatin1(kNoFile)); });
+        attempt([&] { showTitle(QString::fromLatin1(kNoFilePlaying)); });
         attempt([&] { status(shownPlayer).paused = false; });
         attempt([&] { showTransport(TransportState::Stopped); });
     }

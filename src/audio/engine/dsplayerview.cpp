@@ -42,12 +42,10 @@ namespace zel {
 
 namespace {
 
-constexpr char kNoFileSelected[] = "<No File Selected>";
-constexpr char kNoFilePlaying[] = "<No File Playing>";
+using namespace players;
 
-std::size_t ix(int p) { return static_cast<std::size_t>(p); }
-bool active(int p) { return wavePlayers().playerActive.at(ix(p)); }
-PlayerStatus& status(int p) { return wavePlayers().playerStatus.at(ix(p)); }
+constexpr char kNoFileSelected[] = "<No File Selected>";
+
 int16_t selectedCue() { return cuePositions().selectedCue; }
 CueRecord& selectedRecord() { return zel::show().cueList.at(ix(selectedCue())); }
 

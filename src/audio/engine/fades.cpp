@@ -33,9 +33,8 @@ namespace zel {
 
 namespace {
 
-std::size_t ix(int p) { return static_cast<std::size_t>(p); }
-WavePlayers& wp() { return wavePlayers(); }
-PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
+using namespace players;
+
 std::vector<bool>::reference fading(int p) { return wp().playerFading.at(ix(p)); }
 
 constexpr int16_t kTickCeiling = std::numeric_limits<int16_t>::max();

@@ -72,4 +72,15 @@ struct WavePlayers {
 
 WavePlayers& wavePlayers();
 
+// Short forms the engine's files share for the players' live state; a file
+// takes them with "using namespace players;".
+namespace players {
+inline std::size_t ix(int p) { return static_cast<std::size_t>(p); }
+inline WavePlayers& wp() { return wavePlayers(); }
+inline PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
+inline bool active(int p) { return wp().playerActive.at(ix(p)); }
+// A player's title while it plays nothing.
+inline constexpr char kNoFilePlaying[] = "<No File Playing>";
+}  // namespace players
+
 }  // namespace zel

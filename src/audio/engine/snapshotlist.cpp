@@ -4,6 +4,7 @@
 #include "api/dslist.h"
 #include "api/dsmixer.h"
 #include "api/dsplayer.h"
+#include "audio/engine/playerstate.h"
 #include "core/attempt.h"
 #include "core/runningorder.h"
 #include "core/show.h"
@@ -16,7 +17,7 @@ namespace zel::snapshots {
 
 namespace {
 
-std::size_t ix(int v) { return static_cast<std::size_t>(v); }
+using namespace players;
 
 void refreshShown() {
     attempt([] {

@@ -32,10 +32,7 @@ namespace zel {
 
 namespace {
 
-std::size_t ix(int p) { return static_cast<std::size_t>(p); }
-WavePlayers& wp() { return wavePlayers(); }
-PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
-bool active(int p) { return wp().playerActive.at(ix(p)); }
+using namespace players;
 
 enum StoredState : int16_t { kIdle = 0, kPlaying = 1, kFading = 2, kPaused = 3 };
 

@@ -1,6 +1,7 @@
 #include "audio/engine/snapshotview.h"
 
 #include "api/dsplayer.h"
+#include "audio/engine/playerstate.h"
 #include "audio/engine/snapshotlist.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -23,7 +24,7 @@ namespace zel {
 
 namespace {
 
-std::size_t ix(int v) { return static_cast<std::size_t>(v); }
+using namespace players;
 
 QLineEdit* infoBox(QWidget* parent, const char* tip) {
     auto* e = new QLineEdit(QStringLiteral("---"), parent);

@@ -27,12 +27,8 @@ namespace zel {
 
 namespace {
 
-constexpr char kNoFile[] = "<No File Playing>";
+using namespace players;
 
-std::size_t ix(int p) { return static_cast<std::size_t>(p); }
-WavePlayers& wp() { return wavePlayers(); }
-PlayerStatus& status(int p) { return wp().playerStatus.at(ix(p)); }
-bool active(int p) { return wp().playerActive.at(ix(p)); }
 int16_t selectedCue() { return cuePositions().selectedCue; }
 int16_t wavRowOf(int16_t cue) { return show().cueList.at(ix(cue)).wavRow; }
 
@@ -78,7 +74,7 @@ void WaveEngine::showTransport(TransportState state) {
 
 void WaveEngine::showStopped() {
     const WavEvent& e = wavEvents(shownPlayer, eventRow);
-    display_.title = QString::fromLatin1(kNoFile);
+    display_.title = QString::fromLatin1(kNoFilePlaying);
     display_.position = stoppedPosition(e.lengthMins, e.lengthSecs);
     display_.transport = TransportState::Stopped;
     display_.barValue = 0;
@@ -145,7 +141,7 @@ void WaveEngine::ClearDS(int16_t cplayer, int16_t ccue, bool uplayer) {
         }
         if (!uplayer) return;
         PlayerStatus& ps = status(cplayer);
-        ps.title = QString::fromLatin1(kNoFile);
+        ps.title = QString::fromLatin1(kNoFilePlaying);
         ps.lengthMins = ps.lengthSecs = ps.loop = 0;
         ps.rootCue = 0;
         eventRow = c.wavRow;
@@ -204,7 +200,7 @@ void WaveEngine::stopS_Click() {
         const int16_t p = shownPlayer;
         if (active(p)) {
             ZelDSound::stopPlayerStream(p);
-            showTitle(QString::fromLatin1(kNoFile));
+            showTitle(QString::fromLatin1(kNoFilePlaying));
             wp().playerActive.at(ix(p)) = false;
             attempt([] {
                 if (registry().windowShown(WindowId::waveDisplay)) win<IwaveDisplay>().stopPlayback();
@@ -218,7 +214,7 @@ void WaveEngine::stopS_Click() {
         PlayerStatus& ps = status(p);
         ps.lengthMins = e.lengthMins;
         ps.lengthSecs = e.lengthSecs;
-        ps.title = QString::fromLatin1(kNoFile);
+        ps.title = QString::fromLatin1(kNoFilePlaying);
         if (window_) window_->showPlayerEvent();
         else showStopped();
         refreshOverview();

@@ -16,8 +16,8 @@
 namespace zel {
 
 namespace {
-const QColor kLightGreen(0x80, 0xFF, 0x80);
-const QColor kLightYellow(0xFF, 0xFF, 0xC0);
+const QColor kActivateLit(0x80, 0xFF, 0x80);
+const QColor kSlateLit(0xFF, 0xFF, 0xC0);
 
 void paint(QPushButton* b, bool on, const QColor& colour) {
     b->setStyleSheet(on ? QStringLiteral("QPushButton { background-color: %1; }").arg(colour.name()) : QString());
@@ -101,8 +101,8 @@ void toneGenerator::closeEvent(QCloseEvent* event) {
 }
 
 void toneGenerator::follow() {
-    paint(activate, engine_.activateLit, kLightGreen);
-    paint(slate, engine_.slateMode, kLightYellow);
+    paint(activate, engine_.activateLit, kActivateLit);
+    paint(slate, engine_.slateMode, kSlateLit);
     outputCombo->setEnabled(engine_.outputsEnabled);
 }
 

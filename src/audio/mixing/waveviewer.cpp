@@ -28,8 +28,6 @@ namespace zel {
 
 namespace {
 
-WavEvent& wavEvents(int player, int row) { return show().wavEvents(player, row); }
-
 const char* const kLog = "zel.audio";
 
 QFont arial(double points, bool bold = false) {
@@ -275,7 +273,7 @@ void waveDisplay::displayWave(int16_t row, int16_t player) {
     viewPlayer = player;
     viewRow = row;
     view = WaveView{};
-    const WavEvent& e = wavEvents(player, row);
+    const WavEvent& e = zel::show().wavEvents(player, row);
     wavePath = e.path;
     refresh();
 
@@ -325,7 +323,7 @@ void waveDisplay::scanSlice() {
     ProgressBar1->setValue(0);
     Peaks peaks = scanner_->take();
     scanner_.reset();
-    peaks.header.waveTitle = wavEvents(viewPlayer, viewRow).title;
+    peaks.header.waveTitle = zel::show().wavEvents(viewPlayer, viewRow).title;
     if (!peaks.empty()) {
         QString why;
         if (!savePeakFile(peakPath(wavePath), peaks, &why))
@@ -336,7 +334,7 @@ void waveDisplay::scanSlice() {
 }
 
 void waveDisplay::finishOpening() {
-    const WavEvent& e = wavEvents(viewPlayer, viewRow);
+    const WavEvent& e = zel::show().wavEvents(viewPlayer, viewRow);
     view.peaks.header.waveTitle = e.title;
     if (view.peaks.header.wavePath.isEmpty()) view.peaks.header.wavePath = wavePath;
     view.open(e.startPoint, e.endPoint);
@@ -388,7 +386,7 @@ void waveDisplay::setEndPoint() {
 
 void waveDisplay::storePoint(std::optional<int32_t> bytes, int32_t WavEvent::*point) {
     if (!bytes) return;
-    attempt([&] { wavEvents(viewPlayer, viewRow).*point = *bytes; });
+    attempt([&] { zel::show().wavEvents(viewPlayer, viewRow).*point = *bytes; });
     showBoxes();
     refresh();
 }
@@ -402,10 +400,10 @@ void waveDisplay::play_Click() {
         resetPlayButton();
     } else {
         attempt([this] {
-            WavEvent& e = wavEvents(viewPlayer, viewRow);
+            WavEvent& e = zel::show().wavEvents(viewPlayer, viewRow);
             e.startPoint = view.cursorBytes();
             win<IDSplayer>().play_Click();
-            wavEvents(viewPlayer, viewRow).startPoint = view.startBoxBytes();
+            zel::show().wavEvents(viewPlayer, viewRow).startPoint = view.startBoxBytes();
         });
         view.playbackStarted();
         play->setStyleSheet(QStringLiteral("background-color: #c0ffc0;"));

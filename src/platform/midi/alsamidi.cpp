@@ -9,7 +9,6 @@ namespace zel::midi {
 
 namespace {
 
-constexpr const char* kPortNames[2] = {"MIDI Out A", "MIDI Out B"};
 
 bool isMidiThrough(const std::string& name) { return name.starts_with("Midi Through:"); }
 
@@ -207,7 +206,7 @@ std::unique_ptr<OutputConnection> AlsaMidiSystem::connect(PortId port, const std
             if (e->out->getPortName(i) == device) index = i;
         if (index == count) throw MidiError("no ALSA MIDI output " + device);
         e->begin();
-        e->out->openPort(index, kPortNames[static_cast<int>(port)]);
+        e->out->openPort(index, kOutputPortNames[static_cast<int>(port)]);
         if (e->failed || !e->out->isPortOpen()) {
             const std::string why = e->error;
             if (e->out->isPortOpen()) e->out->closePort();

@@ -25,7 +25,6 @@ struct Header {
 };
 
 constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
-constexpr const char* kPortNames[2] = {"MIDI Out A", "MIDI Out B"};
 constexpr const char* kInputName = "MIDI In";
 
 }  // namespace
@@ -113,10 +112,10 @@ struct JackMidiSystem::Client {
         c->handle = handle;
         for (int i = 0; i < 2; ++i) {
             Lane& lane = c->lanes[i];
-            lane.port = jack_port_register(handle, kPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            lane.port = jack_port_register(handle, kOutputPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
             lane.queue = jack_ringbuffer_create(kQueueBytes);
             if (!lane.port || !lane.queue) {
-                qWarning("MIDI (JACK): cannot create the output port %s", kPortNames[i]);
+                qWarning("MIDI (JACK): cannot create the output port %s", kOutputPortNames[i]);
                 jack_client_close(handle);
                 return nullptr;
             }

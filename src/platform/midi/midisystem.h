@@ -30,6 +30,8 @@ struct MidiError : std::runtime_error {
 };
 
 enum class PortId { A = 0, B = 1 };
+// The names the two output ports carry on the server, by PortId.
+inline constexpr const char* kOutputPortNames[2] = {"MIDI Out A", "MIDI Out B"};
 
 // The client name the program's MIDI ports carry on the server.
 inline constexpr std::string_view kClientName = "Zel Show Control";
