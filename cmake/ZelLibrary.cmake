@@ -1,5 +1,18 @@
 include(${CMAKE_CURRENT_LIST_DIR}/ZelPrecompiledHeaders.cmake)
 
+# A target's files compile a few at a time as one unit: much of a file's
+# compile time goes to the headers it shares with its neighbours (Qt, the
+# interfaces and the show model; GoogleTest and the fakes in tests), and a
+# unit reads them once. Names at file scope (anonymous namespaces included)
+# must then differ between the files of a target. -DZEL_UNITY=OFF compiles
+# each file on its own.
+option(ZEL_UNITY "Compile the files of a target in units of several" ON)
+function(zel_units target)
+  if(ZEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
+endfunction()
+
 # zel_library(NAME SOURCES... DEPENDS libs...)
 # One static library per subsystem folder; include paths are rooted at src/
 # so headers are included as "core/windowregistry.h".
@@ -9,6 +22,7 @@ function(zel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ZL_DEPENDS})
   zel_precompile(${name})
+  zel_units(${name})
 endfunction()
 
 # zel_unoptimised_test_code(TARGET)
@@ -21,17 +35,6 @@ function(zel_unoptimised_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
-# A test's files compile a few at a time as one unit: most of a test file's
-# compile time goes to the headers it shares with its neighbours (GoogleTest,
-# Qt, the show model and fakes), and a unit reads them once. Names at file
-# scope (anonymous namespaces included) must then differ between the files of
-# a test target. -DZEL_UNITY_TESTS=OFF compiles each file on its own.
-option(ZEL_UNITY_TESTS "Compile the files of a test target in units of several" ON)
-function(zel_test_units target)
-  if(ZEL_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-  endif()
-endfunction()
 
 # zel_test(NAME [PLAIN] [DEVICES] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
@@ -49,7 +52,7 @@ function(zel_test name)
   cmake_parse_arguments(ZT "PLAIN;DEVICES" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
   zel_unoptimised_test_code(${name})
-  zel_test_units(${name})
+  zel_units(${name})
   if(ZT_PLAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
   else()
