@@ -137,7 +137,6 @@ public:
 
 private:
     static constexpr int kScratchFrames = 1024;
-    static constexpr std::size_t kFirstRewriteFrames = 128;
     static constexpr int kLeads = 16;                // sink leads remembered
 
     // The frame the server is sounding now, when its timing is known.
@@ -154,14 +153,10 @@ private:
     // Renders frames frames into the stream; the first write lands offset
     // bytes from the write index (negative: over what is queued). Published
     // commands are carried out at its start only with carryOutCommands.
-    // Over what is queued, the first frames go out at once, each further
-    // write twice as long: each is sent well before the server reads up to
-    // it, however long mixing the whole queue again takes.
     bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset, bool carryOutCommands) {
-        std::size_t most = offset < 0 ? kFirstRewriteFrames : frames;
         while (frames > 0) {
             void* data = nullptr;
-            size_t n = std::min(frames, most) * frameBytes_;
+            size_t n = frames * frameBytes_;
             if (pa_stream_begin_write(s, &data, &n) < 0 || !data) return false;
             const std::size_t now = std::min(n / frameBytes_, frames);
             if (now == 0) {
@@ -172,7 +167,6 @@ private:
             if (pa_stream_write(s, data, now * frameBytes_, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
             offset = 0;
             frames -= now;
-            most *= 2;
         }
         return true;
     }

@@ -13,10 +13,12 @@
 // server has not yet taken from the queue, overwriting what is queued from
 // there: the change is heard within a few milliseconds and a stall shorter
 // than the queue causes no dropout. That frame is bounded from the server's
-// report: its read index, moved on by the time since the report and the
-// transport time, plus the most the sink was seen to read ahead of what it
-// sounds, plus a margin for the server's own scheduling
-// (ZEL_PULSE_REWRITE_MS, 2 ms). The deep queue must not make the sink's own
+// report: its read index, moved on by the time since the report (or the
+// stream's clock, when further: a sink that woke late catches up at once)
+// and the transport time, plus the most the sink was seen to read ahead of
+// what it sounds, plus a margin for the server's own scheduling
+// (ZEL_PULSE_REWRITE_MS, 2 ms). Commands go out at the end of the queue
+// (a queue late) only when no such frame is found (QueueCommands). The deep queue must not make the sink's own
 // buffer deep too (what the sink holds can no longer be overwritten): the
 // stream asks for early requests of ZEL_PULSE_PERIOD_MS (5 ms), which is the
 // latency the sink is then asked for, while the queue stays deep.
