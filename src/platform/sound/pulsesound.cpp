@@ -138,7 +138,6 @@ public:
 private:
     static constexpr int kScratchFrames = 1024;
     static constexpr int kLeads = 16;                // sink leads remembered
-    static constexpr auto kAnswerTimeout = std::chrono::milliseconds(250);
 
     // The frame the server is sounding now, when its timing is known.
     bool heardFrame(std::int64_t& frame) {
@@ -152,8 +151,9 @@ private:
     }
 
     // Renders frames frames into the stream; the first write lands offset
-    // bytes from the write index (negative: over what is queued).
-    bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset) {
+    // bytes from the write index (negative: over what is queued). Published
+    // commands are carried out at its start only with carryOutCommands.
+    bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset, bool carryOutCommands) {
         while (frames > 0) {
             void* data = nullptr;
             size_t n = frames * frameBytes_;
@@ -163,9 +163,7 @@ private:
                 pa_stream_cancel_write(s);
                 return false;
             }
-            // Requests for more audio that come while a timing answer is awaited
-            // must not carry new commands out at the end of the queue: they wait for it.
-            render(static_cast<float*>(data), static_cast<int>(now), !asking_);
+            render(static_cast<float*>(data), static_cast<int>(now), carryOutCommands);
             if (pa_stream_write(s, data, now * frameBytes_, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
             offset = 0;
             frames -= now;
@@ -203,20 +201,17 @@ private:
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         std::int64_t heard = 0;
+        bool carry = true;
         if (d->wakeEvent_) {
             if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) d->noteSinkLead(*ti);
             if (d->heardFrame(heard)) d->core_->mixer().heard(heard);
-            if (d->asking_ && Clock::now() - d->askedAt_ > kAnswerTimeout) {
-                // No answer: carry the commands out at the end of the queue
-                // rather than hold them back for good.
-                d->asking_ = false;
-            } else {
-                // Commands published since the last wake (which may not have
-                // been handled yet) go over what is queued, not after it.
-                d->askWhere();
-            }
+            // Commands published since the last wake (which may not have
+            // been handled yet) go over what is queued, not after it; those
+            // published while this write renders wait for their wake.
+            d->askWhere();
+            carry = d->commands_.writeCarries(Clock::now());
         }
-        d->renderInto(s, nbytes / d->frameBytes_, 0);
+        d->renderInto(s, nbytes / d->frameBytes_, 0, carry);
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -237,47 +232,55 @@ private:
         d->askWhere();
     }
 
-    // With commands waiting, ask the server where it is, unless already asked.
+    // With commands waiting, ask the server where it is, unless already
+    // asked; a request that cannot be sent has them carried out at the end.
     void askWhere() {
-        if (asking_ || !core_->mixer().pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        if (!commands_.shouldAsk(core_->mixer().pending()) || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
             return;
-        if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseDevice::onTiming, this)) {
-            pa_operation_unref(op);
-            asking_ = true;
-            askedAt_ = Clock::now();
-        }
+        pa_operation* op = pa_stream_update_timing_info(stream_, &PulseDevice::onTiming, this);
+        if (op) pa_operation_unref(op);
+        commands_.asked(op != nullptr, Clock::now());
     }
 
-    // The first frame a write sent now can still change. Data the server has
-    // taken from the queue (its read index) is gone: a write behind it is
-    // dropped, and the start of a play there would be lost. The read index
-    // moves on from the report with the sounding frame and runs ahead of it
-    // by at most the sink's lead; the write reaches the server a transport
-    // time later; the margin covers the server's own scheduling.
-    std::int64_t firstChangeable(const pa_timing_info& ti) const {
+    // The first frame a write sent now can still change (see
+    // firstChangeableFrame). Data the server has taken from the queue (its
+    // read index) is gone: a write behind it is dropped (the sink takes back
+    // at most what it holds ahead of the clock), and the start of a play
+    // there would be lost.
+    std::int64_t firstChangeable(const pa_timing_info& ti, std::int64_t heard) const {
         const auto taken = static_cast<std::int64_t>(ti.read_index / static_cast<std::int64_t>(frameBytes_));
-        const std::uint64_t ahead = pa_timeval_age(&ti.timestamp) + ti.transport_usec + marginUsec_;
-        return taken - framesIn(ti.sink_usec) + framesIn(sinkLeadUsec()) + framesIn(ahead);
+        PulseReport r;
+        r.sounding = taken - framesIn(ti.sink_usec);
+        r.ageUsec = pa_timeval_age(&ti.timestamp);
+        r.transportUsec = ti.transport_usec;
+        return firstChangeableFrame(r, heard, sinkLeadUsec(), marginUsec_, rate_);
     }
 
     static void onTiming(pa_stream* s, int success, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
-        d->asking_ = false;
-        Mixer& mixer = d->core_->mixer();
-        if (!success || !mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return;
-        const pa_timing_info* ti = pa_stream_get_timing_info(s);
+        const bool placed = d->placeCommands(s, success);
+        d->commands_.answered(placed);
+    }
+
+    // Mixes again, with the waiting commands, from the first frame the
+    // server has not yet read; false when there is none or no usable answer.
+    bool placeCommands(pa_stream* s, int success) {
+        Mixer& mixer = core_->mixer();
+        if (!mixer.pending() || pa_stream_get_state(s) != PA_STREAM_READY) return true;  // nothing waits
+        const pa_timing_info* ti = success ? pa_stream_get_timing_info(s) : nullptr;
         std::int64_t heard = 0;
-        if (!ti || ti->read_index_corrupt || !d->heardFrame(heard)) return;
-        d->noteSinkLead(*ti);
+        if (!ti || ti->read_index_corrupt || !heardFrame(heard)) return false;
+        noteSinkLead(*ti);
         mixer.heard(heard);
         const std::int64_t head = mixer.head();
         // Mixing resumes at a kept frame: the first one at or after the changeable frame.
-        const std::int64_t target = d->firstChangeable(*ti);
-        if (target >= head) return;
+        const std::int64_t target = firstChangeable(*ti, heard);
+        if (target >= head) return false;
         const std::int64_t from = mixer.rewind(target + Mixer::kCheckpointFrames - 1);
-        if (from < 0) return;
-        d->renderInto(s, static_cast<std::size_t>(head - from),
-                      -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * d->frameBytes_));
+        if (from < 0) return false;
+        const auto back = static_cast<std::size_t>(head - from);
+        renderInto(s, back, -static_cast<std::int64_t>(back * frameBytes_), true);
+        return true;
     }
 
     static void onUnderflow(pa_stream*, void* self) { static_cast<PulseDevice*>(self)->core_->noteUnderrun(); }
@@ -297,8 +300,7 @@ private:
     int rate_ = 0;
     int wakeFd_ = -1;
     pa_io_event* wakeEvent_ = nullptr;
-    bool asking_ = false;  // a timing request is on its way
-    Clock::time_point askedAt_;
+    QueueCommands commands_;
     std::uint64_t marginUsec_ = 0;
     std::uint64_t leads_[kLeads] = {};
     int leadNext_ = 0;
@@ -330,6 +332,17 @@ int envInt(const char* name, int fallback, int low, int high) {
     return fallback;
 }
 }  // namespace
+
+std::int64_t firstChangeableFrame(const PulseReport& r, std::int64_t heard, std::uint64_t sinkLeadUsec,
+                                  std::uint64_t marginUsec, int rate) {
+    const auto frames = [rate](std::uint64_t usec) {
+        return static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate) / 1000000u);
+    };
+    // A sink that wakes late reports a read index behind the clock, then
+    // catches up at once: the sounding frame is never behind the clock's.
+    const std::int64_t sounding = std::max(r.sounding + frames(r.ageUsec), heard);
+    return sounding + frames(sinkLeadUsec) + frames(r.transportUsec + marginUsec);
+}
 
 PulseQueue pulseQueue() {
     PulseQueue q;

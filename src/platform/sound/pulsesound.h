@@ -13,10 +13,12 @@
 // server has not yet taken from the queue, overwriting what is queued from
 // there: the change is heard within a few milliseconds and a stall shorter
 // than the queue causes no dropout. That frame is bounded from the server's
-// report: its read index, moved on by the time since the report and the
-// transport time, plus the most the sink was seen to read ahead of what it
-// sounds, plus a margin for the server's own scheduling
-// (ZEL_PULSE_REWRITE_MS, 2 ms). The deep queue must not make the sink's own
+// report: its read index, moved on by the time since the report (or the
+// stream's clock, when further: a sink that woke late catches up at once)
+// and the transport time, plus the most the sink was seen to read ahead of
+// what it sounds, plus a margin for the server's own scheduling
+// (ZEL_PULSE_REWRITE_MS, 2 ms). Commands go out at the end of the queue
+// (a queue late) only when no such frame is found (QueueCommands). The deep queue must not make the sink's own
 // buffer deep too (what the sink holds can no longer be overwritten): the
 // stream asks for early requests of ZEL_PULSE_PERIOD_MS (5 ms), which is the
 // latency the sink is then asked for, while the queue stays deep.
@@ -26,6 +28,9 @@
 
 #include "platform/sound/outputpairs.h"
 #include "platform/sound/soundsystem.h"
+
+#include <chrono>
+#include <cstdint>
 
 namespace zel::sound {
 
@@ -66,5 +71,66 @@ struct PulseQueue {
     int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
+
+// A timing report of a playback stream, in the stream's frames.
+struct PulseReport {
+    std::int64_t sounding = 0;         // the frame sounding when the server reported (read index less the sink's latency)
+    std::uint64_t ageUsec = 0;         // since then
+    std::uint64_t transportUsec = 0;   // the time a message takes to the server
+};
+// The first frame of the queue that a write sent now can still change.
+// The server reads the queue ahead of the sounding frame (now: the reported
+// one moved on by the report's age, or heard, the stream's clock, when that
+// is further) by at most sinkLeadUsec; the write reaches it a transport time
+// later; marginUsec covers the server's own scheduling.
+std::int64_t firstChangeableFrame(const PulseReport& report, std::int64_t heard, std::uint64_t sinkLeadUsec,
+                                  std::uint64_t marginUsec, int rate);
+
+}  // namespace zel::sound
+
+namespace zel::sound {
+
+// When the commands a deep queue's re-mix waits for are carried out at the
+// end of the queue instead (a whole queue late): only by a decision (no
+// answer in time, no request sent, no usable answer or nothing queued past
+// the changeable frame), never because a write came before their wake.
+class QueueCommands {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kAnswerTimeout = std::chrono::milliseconds(250);
+
+    // Whether to ask the server where it is: commands wait and no request is out.
+    bool shouldAsk(bool pending) const { return pending && !asking_; }
+    // The request was sent (or could not be).
+    void asked(bool sent, Clock::time_point now) {
+        if (!sent) {
+            carryAtEnd_ = true;
+            return;
+        }
+        asking_ = true;
+        askedAt_ = now;
+    }
+    // The answer came: placed, whether it had the commands carried out over what is queued.
+    void answered(bool placed) {
+        asking_ = false;
+        carryAtEnd_ = !placed;
+    }
+    // A write is due: whether it carries the waiting commands out at its start.
+    bool writeCarries(Clock::time_point now) {
+        if (asking_ && now - askedAt_ > kAnswerTimeout) {
+            // No answer: rather late than held back for good.
+            asking_ = false;
+            carryAtEnd_ = true;
+        }
+        const bool carry = carryAtEnd_;
+        carryAtEnd_ = false;
+        return carry;
+    }
+
+private:
+    bool asking_ = false;      // a timing request is on its way
+    bool carryAtEnd_ = false;  // the next write carries waiting commands out
+    Clock::time_point askedAt_;
+};
 
 }  // namespace zel::sound
