@@ -218,15 +218,20 @@ private:
     std::atomic<bool> quit_{false};
 };
 
-// PipeWire: captures the sink's monitor on the graph's data thread. A sample
-// is heard when the cycle that carries it ends (as with JACK): the cycle's
-// start, as the driver timestamps it, plus its quantum. A cycle this
-// recording missed may have carried the start of a sound unseen.
+// PipeWire: captures the sink's monitor on the graph's data thread, real
+// time as the device's own (a recording that misses cycles under load sees
+// less). A sample is heard when the cycle that carries it ends (as with JACK):
+// the cycle's start, as the driver timestamps it, plus its quantum. A cycle
+// this recording missed may have carried the start of a sound unseen.
 class PipeWireWatch : public SinkWatch {
 public:
     explicit PipeWireWatch(const std::string& sink) {
         pw_init(nullptr, nullptr);
         loop_ = pw_thread_loop_new("zel-bench-watch", nullptr);
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+        if (!core_) return;
         pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                  PW_KEY_TARGET_OBJECT, sink.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true",
                                                  PW_KEY_NODE_LATENCY, "1024/48000", nullptr);  // the device under test sets the quantum
@@ -236,7 +241,8 @@ public:
             e.process = &PipeWireWatch::process;
             return e;
         }();
-        stream_ = pw_stream_new_simple(pw_thread_loop_get_loop(loop_), "zel-bench-watch", props, &events, this);
+        stream_ = pw_stream_new(core_, "zel-bench-watch", props);
+        if (stream_) pw_stream_add_listener(stream_, &hook_, &events, this);
         spa_audio_info_raw info{};
         info.format = SPA_AUDIO_FORMAT_F32;
         info.rate = 48000;
@@ -255,8 +261,10 @@ public:
     ~PipeWireWatch() override {
         pw_thread_loop_lock(loop_);
         if (stream_) pw_stream_destroy(stream_);
+        if (core_) pw_core_disconnect(core_);
         pw_thread_loop_unlock(loop_);
         pw_thread_loop_stop(loop_);
+        if (context_) pw_context_destroy(context_);
         pw_thread_loop_destroy(loop_);
     }
     bool ok() const override { return ok_; }
@@ -282,7 +290,10 @@ private:
         pw_stream_queue_buffer(w->stream_, b);
     }
     pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
+    spa_hook hook_{};
     bool ok_ = false;
     std::uint64_t lastTicks_ = 0;
     std::atomic<int> missed_{0};

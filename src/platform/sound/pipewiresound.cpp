@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -65,10 +66,18 @@ int connectSocket(const std::string& remote) {
 // used with the loop locked, except construction and destruction.
 class Session {
 public:
-    Session() {
+    // realTime: the session plays, so its data thread (where the mixer runs)
+    // asks for real-time scheduling as the server's own threads have it, the
+    // way PipeWire's audio clients do (its client-rt.conf: RTKit on a desktop,
+    // else the process's own rights, else none); under load a data thread at
+    // normal priority misses cycles, and a buffer it finishes after its cycle
+    // may never be heard. Listing the sinks needs none of that.
+    explicit Session(bool realTime = false) {
         initOnce();
         loop_ = pw_thread_loop_new("zel-pipewire", nullptr);
-        if (loop_) context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+        pw_properties* props = realTime ? pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr) : nullptr;
+        if (loop_) context_ = pw_context_new(pw_thread_loop_get_loop(loop_), props, 0);
+        else if (props) pw_properties_free(props);
     }
     ~Session() {
         if (!loop_) return;
@@ -334,7 +343,7 @@ bool readOutputs(Session& session, const std::string& remote, Outputs& out) {
 class PipeWireDevice : public SoundDevice {
 public:
     PipeWireDevice(DeviceInfo info, int rate, const OutputPair& pair)
-        : SoundDevice(std::move(info), rate), pair_(pair),
+        : SoundDevice(std::move(info), rate), session_(true), pair_(pair),
           channels_(pair.placed() ? pair.channels : 2) {
         if (pair_.placed()) scratch_.resize(2 * kScratchFrames);
     }
@@ -434,8 +443,11 @@ private:
         if (data.data) {
             std::uint32_t frames = data.maxsize / stride;
             if (b->requested > 0) frames = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(b->requested));
-            d->noteMissedCycles(frames);
-            d->render(static_cast<float*>(data.data), static_cast<int>(frames));
+            // New commands (a GO) wait for a cycle that will be heard whole,
+            // but never more than one: a thread late every cycle still plays.
+            const bool hold = d->cycleAtRisk(frames) && !d->held_;
+            d->held_ = hold;
+            d->render(static_cast<float*>(data.data), static_cast<int>(frames), !hold);
             data.chunk->offset = 0;
             data.chunk->stride = static_cast<std::int32_t>(stride);
             data.chunk->size = frames * stride;
@@ -443,26 +455,40 @@ private:
         pw_stream_queue_buffer(d->stream_, b);
     }
 
-    // A cycle that passed without this stream (the data thread too late)
-    // played nothing of it: an underrun. The graph clock tells.
-    void noteMissedCycles(std::uint32_t frames) {
+    // Whether the buffer rendered now may never be heard. A data thread
+    // late for its cycle (the sink took silence, the graph ran on) hands
+    // over a buffer that the graph may replace before the sink takes it:
+    // seen as a cycle that comes after missed ones (an underrun, counted),
+    // a cycle asked for again, or one begun with less than half of its time
+    // left. Sound in it is lost, and a sound that starts in it is cut.
+    bool cycleAtRisk(std::uint32_t frames) {
         pw_time t{};
-        if (pw_stream_get_time_n(stream_, &t, sizeof t) < 0 || t.rate.denom == 0) return;
+        if (pw_stream_get_time_n(stream_, &t, sizeof t) < 0 || t.rate.denom == 0) return false;
         const std::uint64_t rate = static_cast<std::uint64_t>(sampleRate());
         const std::uint64_t at = t.ticks * t.rate.num * rate / t.rate.denom;
-        if (lastTick_ != 0 && at > lastTick_ + frames + frames / 2) core_->noteUnderrun();
+        bool risk = false;
+        if (lastTick_ != 0 && at > lastTick_ + frames + frames / 2) {
+            core_->noteUnderrun();
+            risk = true;
+        }
+        if (at == lastTick_) risk = true;
         lastTick_ = at;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);  // the clock of the graph's timestamps
+        const std::int64_t into = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - t.now;
+        if (t.now > 0 && into > std::int64_t(frames) * 500'000'000 / std::int64_t(rate)) risk = true;
+        return risk;
     }
 
-    void render(float* out, int frames) {
+    void render(float* out, int frames, bool carryOutCommands) {
         Mixer& mixer = core_->mixer();
         if (!pair_.placed()) {
-            mixer.renderInterleaved(out, frames);
+            mixer.renderInterleaved(out, frames, carryOutCommands);
             return;
         }
         for (int done = 0; done < frames;) {
             const int now = std::min(kScratchFrames, frames - done);
-            mixer.renderInterleaved(scratch_.data(), now);
+            mixer.renderInterleaved(scratch_.data(), now, carryOutCommands);
             placePair(scratch_.data(), out + static_cast<std::ptrdiff_t>(done) * channels_, now, channels_, pair_.first);
             done += now;
         }
@@ -477,6 +503,7 @@ private:
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     bool started_ = false;
     std::uint64_t lastTick_ = 0;  // the graph clock at the last cycle, in frames (data thread)
+    bool held_ = false;           // the last cycle left new commands waiting (data thread)
 };
 
 }  // namespace
@@ -496,7 +523,7 @@ int pipewireQuantum() {
         const long v = std::strtol(env, &end, 10);
         if (*end == '\0' && v >= 16 && v <= 8192) return static_cast<int>(v);
     }
-    return 128;
+    return 64;
 }
 
 std::vector<DeviceInfo> PipeWireSystem::enumerate() { return devices(remote_, false); }

@@ -3,13 +3,18 @@
 // multichannel sink its own device, see outputpairs.h), default sink first,
 // the others in order of their names. Each open device is a playback stream
 // of its own, on a thread loop of its own, targeted at its sink and never
-// moved elsewhere; the mixer runs in the stream's process callback on the
-// server's real-time data thread, so the stream holds no queue beyond one
-// quantum and a batch of commands is heard from the next cycle on.
+// moved elsewhere; the mixer runs in the stream's process callback on its
+// data thread, so the stream holds no queue beyond one quantum and a batch of
+// commands is heard from the next cycle on (the next one that will be heard
+// whole: a cycle the data thread is late for starts nothing new).
 //
 // The stream asks the graph for a small quantum (ZEL_PIPEWIRE_QUANTUM frames,
-// 128 by default, 16 to 8192): the graph runs at the smallest quantum its
-// streams ask for, so this bounds the delay from a GO to the sound. A stream
+// 64 by default, 16 to 8192): the graph runs at the smallest quantum its
+// streams ask for, so this bounds the delay from a GO to the sound. That delay
+// is about two and a half quanta: half a cycle's wait on average, the cycle
+// that renders it, and the sink, which as the graph's driver takes at the
+// start of a cycle what the one before rendered (plus what the device itself
+// queues). The data thread runs real time where the system grants it. A stream
 // on a pair of a multichannel sink has all the sink's channels, in its
 // layout, with silence outside the pair, so nothing is remixed on the way.
 
