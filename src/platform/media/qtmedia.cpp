@@ -2,6 +2,7 @@
 // Video is not shown; its sound plays on the default output.
 
 #include "platform/media/mediacontrol.h"
+#include "platform/log.h"
 
 #include <QAudioOutput>
 #include <QDateTime>
@@ -94,10 +95,15 @@ public:
         if (prerolling_) {
             // Asked to play while still measuring: from the beginning, heard.
             endPreroll();
-            if (from < 0) player_.setPosition(0);
+            if (from < 0) seek(0);
         }
-        if (from >= 0) player_.setPosition(from);
-        else if (ended_) return;
+        if (from >= 0 && !seek(from))
+            writeLog("zel.platform", LogLevel::Warning,
+                     QString("%1 cannot be played from %2 ms; it plays on from %3 ms")
+                         .arg(fileName())
+                         .arg(from)
+                         .arg(player_.position()));
+        else if (from < 0 && ended_) return;
         ended_ = false;
         playing_ = true;
         reattachOutput();
@@ -109,7 +115,7 @@ public:
     }
     void prev() override {
         ended_ = false;
-        player_.setPosition(0);
+        seek(0);
     }
     int64_t length() const override {
         if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia) return 0;
@@ -152,8 +158,30 @@ private:
     void finishPreroll() {
         endPreroll();
         player_.pause();
-        player_.setPosition(0);
+        seek(0);
         ended_ = false;
+    }
+    // Moves the file to ms; false when it cannot. GStreamer's MIDI parser
+    // says it cannot seek (though it can), so Qt ignores any position given
+    // to a MIDI file: such a file goes back to its start by loading again,
+    // and plays on if it was playing.
+    bool seek(int64_t ms) {
+        if (player_.isSeekable()) {
+            player_.setPosition(ms);
+            return true;
+        }
+        if (ms != 0) return false;
+        if (player_.position() == 0 && !ended_) return true;
+        const bool wasPlaying = playing_;
+        playing_ = false;  // the reload stops it; that is not its end
+        const QUrl source = player_.source();
+        player_.setSource(QUrl());
+        player_.setSource(source);
+        if (wasPlaying) {
+            playing_ = true;
+            player_.play();
+        }
+        return true;
     }
     void endPreroll() {
         if (prerolling_) audio_.setMuted(false);
