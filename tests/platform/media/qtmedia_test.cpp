@@ -304,6 +304,25 @@ TEST_F(QtMedia, PlayAfterStopIsHeardFromPrevFromOrTheEnd) {
     }
 }
 
+// The media player opens a cue's file without waiting and plays it at once
+// when it was not preloaded. A Play that reached the player while its file
+// was still loading could hang the whole program.
+TEST_F(QtMedia, AFilePlayedWhileItLoadsIsHeard) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Monitor monitor;
+        ASSERT_TRUE(monitor.ok());
+        auto c = system_->createControl();
+        c->setFileName(wav_);
+        c->open();
+        c->play();
+        ASSERT_TRUE(monitor.heardWithin(5000));
+        EXPECT_EQ(c->length(), 3000);
+        c->stop();
+        EXPECT_TRUE(monitor.fallsSilentWithin(3000));
+    }
+}
+
 TEST_F(QtMedia, TwoControlsPlayAtOnce) {
     Monitor monitor;
     ASSERT_TRUE(monitor.ok());
