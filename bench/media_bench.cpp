@@ -16,12 +16,13 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <string>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kLoud = 2000;
+// How long a preloaded file sits loaded before its Play.
+constexpr int kSitsLoadedMs = 2000;
 
 bool waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -135,6 +136,7 @@ void measure(benchmark::State& state, Prepare prepare, Timed timed) {
     if (s.empty()) return;
     std::sort(s.begin(), s.end());
     state.counters["median_ms"] = s[s.size() / 2] * 1000;
+    state.counters["p90_ms"] = s[s.size() * 9 / 10] * 1000;
     state.counters["max_ms"] = s.back() * 1000;
 }
 
@@ -143,11 +145,13 @@ void BM_PlayPreloadedToSound(benchmark::State& state) {
         state,
         [](Rig& rig) {
             // Opened as the preload opens the next cue's file: without
-            // waiting, then given its time while the current cue plays.
+            // waiting, then given its time while the current cue plays (the
+            // control's muted run on loading is over well within it).
             auto c = rig.system->createControl();
             c->setFileName(rig.wav);
             c->open();
             if (!waitFor([&] { return c->length() > 0; }, 3000) || c->length() != 3000) c.reset();
+            else waitFor([] { return false; }, kSitsLoadedMs);
             return c;
         },
         [](Rig& rig, zel::media::MediaControl& c) { return rig.playToSound(c); });

@@ -2,6 +2,7 @@
 // Video is not shown; its sound plays on the default output.
 
 #include "platform/media/mediacontrol.h"
+#include "platform/log.h"
 
 #include <QAudioOutput>
 #include <QDateTime>
@@ -41,7 +42,14 @@ public:
         QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
             if (s == QMediaPlayer::EndOfMedia) ended_ = true;
             if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) rememberLength();
-            if (s == QMediaPlayer::LoadedMedia && !prerolled_ && !prerolling_ && !playing_) startPreroll();
+            if (s == QMediaPlayer::InvalidMedia) startWhenLoaded_ = false;
+            if (s == QMediaPlayer::LoadedMedia && startWhenLoaded_) {
+                startWhenLoaded_ = false;
+                prerolled_ = true;  // it plays now rather than sitting loaded
+                start(fromWhenLoaded_);
+            } else if (s == QMediaPlayer::LoadedMedia && !prerolled_ && !prerolling_ && !playing_) {
+                startPreroll();
+            }
         });
         QObject::connect(&player_, &QMediaPlayer::positionChanged, [this](qint64 at) {
             if (prerolling_ && at > 0 && player_.duration() > 0) finishPreroll();
@@ -59,6 +67,7 @@ public:
 
     void open() override {
         endPreroll();
+        startWhenLoaded_ = false;
         prerolled_ = false;
         ended_ = false;
         length_ = 0;
@@ -80,6 +89,7 @@ public:
     }
     void close() override {
         endPreroll();
+        startWhenLoaded_ = false;
         player_.stop();
         player_.setSource(QUrl());
         length_ = 0;
@@ -91,25 +101,22 @@ public:
         const int64_t from = takeFrom();
         if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia)
             throw MediaError("cannot play " + fileName().toStdString() + ": " + player_.errorString().toStdString());
-        if (prerolling_) {
-            // Asked to play while still measuring: from the beginning, heard.
-            endPreroll();
-            if (from < 0) player_.setPosition(0);
+        if (loading()) {
+            startWhenLoaded_ = true;
+            fromWhenLoaded_ = from;
+            ended_ = false;
+            return;
         }
-        if (from >= 0) player_.setPosition(from);
-        else if (ended_) return;
-        ended_ = false;
-        playing_ = true;
-        reattachOutput();
-        player_.play();
+        start(from);
     }
     void stop() override {
         playing_ = false;
-        player_.pause();
+        startWhenLoaded_ = false;
+        if (!loading()) player_.pause();
     }
     void prev() override {
         ended_ = false;
-        player_.setPosition(0);
+        seek(0);
     }
     int64_t length() const override {
         if (missing_ || player_.source().isEmpty() || player_.mediaStatus() == QMediaPlayer::InvalidMedia) return 0;
@@ -122,6 +129,30 @@ public:
     bool atEnd() const override { return ended_; }
 
 private:
+    // Qt's GStreamer backend links its output from a streaming thread as the
+    // file's stream appears, under locks that a state change or a seek made
+    // here meanwhile also takes: a Play (or a seek) made while the file loads
+    // can hang the program. Nothing is asked of the player until it has
+    // loaded; a Play made meanwhile starts the file then.
+    bool loading() const { return player_.mediaStatus() == QMediaPlayer::LoadingMedia; }
+    void start(int64_t from) {
+        if (prerolling_) {
+            // Asked to play while still measuring: from the beginning, heard.
+            endPreroll();
+            if (from < 0) seek(0);
+        }
+        if (from >= 0 && !seek(from))
+            writeLog("zel.platform", LogLevel::Warning,
+                     QString("%1 cannot be played from %2 ms; it plays on from %3 ms")
+                         .arg(fileName())
+                         .arg(from)
+                         .arg(player_.position()));
+        else if (from < 0 && ended_) return;
+        ended_ = false;
+        playing_ = true;
+        reattachOutput();
+        player_.play();
+    }
     // Runs events until the condition holds, the file proves unplayable or
     // the load wait is over.
     template <class Condition>
@@ -152,8 +183,31 @@ private:
     void finishPreroll() {
         endPreroll();
         player_.pause();
-        player_.setPosition(0);
+        seek(0);
         ended_ = false;
+    }
+    // Moves the file to ms; false when it cannot. GStreamer's MIDI parser
+    // says it cannot seek (though it can), so Qt ignores any position given
+    // to a MIDI file: such a file goes back to its start by loading again,
+    // and plays on if it was playing.
+    bool seek(int64_t ms) {
+        if (loading()) return ms == 0;  // a file loads at its start
+        if (player_.isSeekable()) {
+            player_.setPosition(ms);
+            return true;
+        }
+        if (ms != 0) return false;
+        if (player_.position() == 0 && !ended_) return true;
+        const bool wasPlaying = playing_;
+        playing_ = false;  // the reload stops it; that is not its end
+        const QUrl source = player_.source();
+        player_.setSource(QUrl());
+        player_.setSource(source);
+        if (wasPlaying) {
+            startWhenLoaded_ = true;
+            fromWhenLoaded_ = -1;
+        }
+        return true;
     }
     void endPreroll() {
         if (prerolling_) audio_.setMuted(false);
@@ -164,6 +218,9 @@ private:
     // to its beginning) often plays silently while its position runs: the
     // audio sink keeps the state it had before the seek. Attaching the
     // output again gives the pipeline a fresh sink, which is heard at once.
+    // Done at Play: done at once after the pause and seek that end the
+    // muted run, the output was taken away while data still flowed, which
+    // stops the file with an error.
     void reattachOutput() {
         player_.setAudioOutput(nullptr);
         player_.setAudioOutput(&audio_);
@@ -188,6 +245,8 @@ private:
     bool missing_ = false;
     bool prerolling_ = false;
     bool prerolled_ = false;
+    bool startWhenLoaded_ = false;
+    int64_t fromWhenLoaded_ = -1;
     int prerollRun_ = 0;
 };
 

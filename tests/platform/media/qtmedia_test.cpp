@@ -1,11 +1,15 @@
 // The Qt Multimedia media controls (GStreamer backend) on a PulseAudio server
 // of their own, so what they play is heard at its monitor and nowhere else.
-// The files are made at test time: a WAV with sox, and an MP3 without a
-// header naming its length with gst-launch-1.0.
+// The files are made at test time: a WAV with sox; with gst-launch-1.0 an
+// MP3 without a header naming its length and an Ogg holding a video stream
+// besides its sound; and a short Standard MIDI File written here, which
+// GStreamer's MIDI parser plays through its soft synth and the General MIDI
+// sound font.
 
 #include "platform/media/mediacontrol.h"
 #include "platform/sound/servertest.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +58,34 @@ bool run(const QString& program, const QStringList& args) {
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, args);
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Four chords of a square-wave lead, half a second each at the default
+// tempo: 2 s. A sustained, loud instrument, since the soft synth plays at a
+// low master gain and a soft piano note stays under the monitor's threshold.
+bool writeMidiFile(const QString& path) {
+    QByteArray track;
+    auto event = [&](std::initializer_list<int> bytes) {
+        for (int b : bytes) track.append(char(b));
+    };
+    event({0x00, 0xC0, 80});  // program: square lead
+    const int chords[][3] = {{60, 64, 67}, {62, 65, 69}, {64, 67, 71}, {65, 69, 72}};
+    for (const auto& chord : chords) {
+        for (int n : chord) event({0x00, 0x90, n, 127});
+        event({0x83, 0x60, 0x80, chord[0], 0});  // 480 ticks later, a quarter note
+        for (int n : {chord[1], chord[2]}) event({0x00, 0x80, n, 0});
+    }
+    event({0x00, 0xFF, 0x2F, 0x00});  // end of track
+    auto be = [](uint32_t v, int bytes) {
+        QByteArray out;
+        for (int i = bytes - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    // Format 0, one track, 480 ticks per quarter note.
+    const QByteArray data = "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(480, 2) + "MTrk" +
+                            be(uint32_t(track.size()), 4) + track;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 // The private server's monitor, read as it arrives.
@@ -107,11 +139,22 @@ protected:
         wav_ = dir_->filePath("tone.wav");
         shortWav_ = dir_->filePath("short.wav");
         mp3_ = dir_->filePath("noheader.mp3");
+        ogv_ = dir_->filePath("withvideo.ogg");
+        mid_ = dir_->filePath("chords.mid");
         made_ = run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav_, "synth", "3", "sine", "440", "vol", "0.5"}) &&
                 run("sox", {"-n", "-r", "48000", "-c", "1", "-b", "16", shortWav_, "synth", "0.8", "sine", "660", "vol", "0.5"}) &&
                 // lamemp3enc with id3v2mux writes no frame naming the length.
                 run("gst-launch-1.0", {"-q", "audiotestsrc", "num-buffers=300", "!", "audioconvert", "!", "lamemp3enc", "!",
-                                       "id3v2mux", "!", "filesink", "location=" + mp3_});
+                                       "id3v2mux", "!", "filesink", "location=" + mp3_}) &&
+                // 3 s of a small test picture (75 frames at 25/s) and 3 s of
+                // tone (300 buffers of 441 frames at 44.1 kHz).
+                run("gst-launch-1.0", {"-q", "videotestsrc", "num-buffers=75", "!",
+                                       "video/x-raw,width=160,height=120,framerate=25/1", "!", "theoraenc", "!",
+                                       "oggmux", "name=mux", "!", "filesink", "location=" + ogv_, "audiotestsrc",
+                                       "num-buffers=300", "samplesperbuffer=441", "volume=0.5", "!",
+                                       "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!", "vorbisenc", "!",
+                                       "mux."}) &&
+                writeMidiFile(mid_);
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -131,26 +174,16 @@ protected:
     }
 
     static inline QTemporaryDir* dir_ = nullptr;
-    static inline QString wav_, shortWav_, mp3_;
+    static inline QString wav_, shortWav_, mp3_, ogv_, mid_;
     static inline bool made_ = false;
     std::unique_ptr<MediaSystem> system_;
 };
 
-TEST_F(QtMedia, LengthsOfAWavAMissingFileAndAnMp3WithoutALengthHeader) {
-    auto wav = opened(wav_);
-    EXPECT_EQ(wav->length(), 3000);
-    EXPECT_EQ(wav->position(), 0);
-
+TEST_F(QtMedia, LengthsOfAMissingFileAndOfAFileOpenedWithoutWaiting) {
     auto missing = opened(dir_->filePath("nothing-here.wav"));
     EXPECT_EQ(missing->length(), 0);
     EXPECT_THROW(missing->play(), MediaError);
     EXPECT_EQ(missing->fileName(), dir_->filePath("nothing-here.wav"));
-
-    // 300 buffers of 1024 frames at 44.1 kHz, 6966 ms, which GStreamer can
-    // only estimate from the bit rate of its first frames.
-    auto mp3 = opened(mp3_);
-    EXPECT_NEAR(double(mp3->length()), 6966.0, 1500.0);
-    EXPECT_EQ(mp3->position(), 0);
 
     // Opened without waiting, the length arrives with the load.
     auto later = system_->createControl();
@@ -162,12 +195,26 @@ TEST_F(QtMedia, LengthsOfAWavAMissingFileAndAnMp3WithoutALengthHeader) {
     EXPECT_EQ(later->fileName(), wav_);
 }
 
-TEST_F(QtMedia, EachKindOfFilePlaysAudiblyAndStopKeepsThePosition) {
-    for (const QString& file : {wav_, mp3_}) {
-        SCOPED_TRACE(file.toStdString());
+TEST_F(QtMedia, EachKindOfFileHasItsLengthPlaysAudiblyAndStopKeepsThePosition) {
+    struct Kind {
+        QString file;
+        double length, tolerance;
+    };
+    for (const Kind& k : {Kind{wav_, 3000, 0},
+                          // 300 buffers of 1024 frames at 44.1 kHz, 6966 ms,
+                          // which GStreamer can only estimate from the bit
+                          // rate of its first frames.
+                          Kind{mp3_, 6966, 1500},
+                          // Its picture is not shown; its sound is heard.
+                          Kind{ogv_, 3000, 50},
+                          // The last note's end is the end of the file.
+                          Kind{mid_, 2000, 50}}) {
+        SCOPED_TRACE(k.file.toStdString());
         Monitor monitor;
         ASSERT_TRUE(monitor.ok());
-        auto c = opened(file);
+        auto c = opened(k.file);
+        EXPECT_NEAR(double(c->length()), k.length, k.tolerance);
+        EXPECT_EQ(c->position(), 0);
         ASSERT_GT(c->length(), 0);
         c->play();
         EXPECT_TRUE(monitor.heardWithin(5000));
@@ -184,22 +231,27 @@ TEST_F(QtMedia, EachKindOfFilePlaysAudiblyAndStopKeepsThePosition) {
 
 // A file that sat loaded before its first play used to start late by as long
 // as it sat, or not be heard at all: the preloaded cue. Its muted run on
-// loading ends paused and sought back to the start, like the case below.
+// loading ends paused and sought back to the start, like the case below (a
+// MIDI file, which Qt will not seek, is loaded again instead).
 TEST_F(QtMedia, AFileLeftLoadedStartsAtOnceWhenPlayed) {
-    Monitor monitor;
-    ASSERT_TRUE(monitor.ok());
-    auto c = system_->createControl();
-    c->setFileName(wav_);
-    c->open();
-    ASSERT_TRUE(waitFor([&] { return c->length() == 3000; }, 5000));
-    idle(3000);
-    ASSERT_TRUE(monitor.fallsSilentWithin(3000)) << "the idle file was heard";
-    QElapsedTimer t;
-    t.start();
-    c->play();
-    ASSERT_TRUE(monitor.heardWithin(3000));
-    EXPECT_LT(t.elapsed(), 300);
-    EXPECT_LT(c->position(), 300);
+    for (const QString& file : {wav_, mid_}) {
+        SCOPED_TRACE(file.toStdString());
+        Monitor monitor;
+        ASSERT_TRUE(monitor.ok());
+        auto c = system_->createControl();
+        c->setFileName(file);
+        c->open();
+        ASSERT_TRUE(waitFor([&] { return c->length() > 0; }, 5000));
+        idle(3000);
+        ASSERT_TRUE(monitor.fallsSilentWithin(3000)) << "the idle file was heard";
+        EXPECT_EQ(c->position(), 0);
+        QElapsedTimer t;
+        t.start();
+        c->play();
+        ASSERT_TRUE(monitor.heardWithin(3000));
+        EXPECT_LT(t.elapsed(), 300);
+        EXPECT_LT(c->position(), 300);
+    }
 }
 
 // The same file played again and the held search both position a paused
@@ -209,23 +261,30 @@ TEST_F(QtMedia, AFileLeftLoadedStartsAtOnceWhenPlayed) {
 TEST_F(QtMedia, PlayAfterStopIsHeardFromPrevFromOrTheEnd) {
     struct Case {
         const char* name;
+        const QString& file;
+        int64_t length;
         bool toEnd;  // played to its end rather than stopped
         int64_t from;  // -1: Prev
     };
-    for (const Case& k : {Case{"Stop, Prev, Play", false, -1}, Case{"Stop, From, Play", false, 400},
-                          Case{"to the end, Prev, Play", true, -1}, Case{"to the end, From, Play", true, 200}}) {
+    for (const Case& k : {Case{"Stop, Prev, Play", shortWav_, 800, false, -1},
+                          Case{"Stop, From, Play", shortWav_, 800, false, 400},
+                          Case{"to the end, Prev, Play", shortWav_, 800, true, -1},
+                          Case{"to the end, From, Play", shortWav_, 800, true, 200},
+                          // Back to its start by loading it again.
+                          Case{"MIDI: Stop, Prev, Play", mid_, 2000, false, -1},
+                          Case{"MIDI: to the end, Prev, Play", mid_, 2000, true, -1}}) {
         SCOPED_TRACE(k.name);
         Monitor monitor;
         ASSERT_TRUE(monitor.ok());
-        auto c = opened(shortWav_);
-        ASSERT_EQ(c->length(), 800);
+        auto c = opened(k.file);
+        ASSERT_EQ(c->length(), k.length);
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
             c->play();
             ASSERT_TRUE(monitor.heardWithin(3000));
             if (k.toEnd) {
                 ASSERT_TRUE(waitFor([&] { return c->atEnd(); }, 5000));
-                EXPECT_EQ(c->position(), 800);
+                EXPECT_EQ(c->position(), k.length);
             } else {
                 ASSERT_TRUE(waitFor([&] { return c->position() >= 300; }, 5000));
                 c->stop();
@@ -242,6 +301,25 @@ TEST_F(QtMedia, PlayAfterStopIsHeardFromPrevFromOrTheEnd) {
         c->play();
         ASSERT_TRUE(monitor.heardWithin(3000));
         EXPECT_GE(c->position(), k.from < 0 ? 0 : k.from);
+    }
+}
+
+// The media player opens a cue's file without waiting and plays it at once
+// when it was not preloaded. A Play that reached the player while its file
+// was still loading could hang the whole program.
+TEST_F(QtMedia, AFilePlayedWhileItLoadsIsHeard) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Monitor monitor;
+        ASSERT_TRUE(monitor.ok());
+        auto c = system_->createControl();
+        c->setFileName(wav_);
+        c->open();
+        c->play();
+        ASSERT_TRUE(monitor.heardWithin(5000));
+        EXPECT_EQ(c->length(), 3000);
+        c->stop();
+        EXPECT_TRUE(monitor.fallsSilentWithin(3000));
     }
 }
 
