@@ -41,12 +41,7 @@ TEST_F(PipeWireShowTest, BussesOnPairsOneTwoAndFiveSixOfAnEightOutputSinkAreHear
     auto* list = reg().get<clist>(WindowId::clist);
     waveEngine();
 
-    QStringList map;
-    for (int c = 0; c < 8; ++c) map << "AUX" + QString::number(c);
-    MonitorRecording monitor("pw-record", {"--target", "zel_pw_multi", "-P", "{ stream.capture.sink=true stream.dont-remix=true }",
-                                           "--rate", "48000", "--channels", "8", "--channel-map", map.join(','),
-                                           "--format", "f32", "--latency", "10ms", "-"},
-                             8);
+    MonitorRecording monitor = recordPipeWireSink("zel_pw_multi", 8);
     ASSERT_TRUE(monitor.flowing());
     list->cueadvance();
     live(1800);

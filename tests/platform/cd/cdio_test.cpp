@@ -92,8 +92,8 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThro
     sound::PulseSystem pulse(server.address());
     ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
 
-    MonitorRecorder recorder;
-    ASSERT_TRUE(recorder.start("zel_private.monitor", server.address()));
+    MonitorRecording recorder = recordPulseMonitor("zel_private.monitor", 2, server.address());
+    ASSERT_TRUE(recorder.flowing());
 
     SteadyClock clock;
     QtTimerFactory timers(clock);

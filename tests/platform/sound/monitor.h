@@ -1,6 +1,5 @@
 #pragma once
-// Recording what a sink plays, through a server's own recording tool
-// (parec, pw-record) writing raw float frames of the sink's channels.
+// Checking what a sink played, as recorded at its monitor (servertest.h).
 
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
@@ -14,42 +13,6 @@
 #include <vector>
 
 namespace zel::sound::test {
-
-class MonitorRecording {
-public:
-    // program and args must write raw interleaved float32 at 48 kHz of channels channels to stdout.
-    MonitorRecording(const QString& program, const QStringList& args, int channels) : channels_(channels) {
-        proc_.start(program, args);
-    }
-    ~MonitorRecording() {
-        proc_.kill();
-        proc_.waitForFinished(10000);
-    }
-
-    // Started and delivering: a new recorder of an idle sink hears it only
-    // once what the sink rendered ahead is through.
-    bool flowing() {
-        if (!proc_.waitForStarted(10000)) return false;
-        return waitFor([&] {
-            proc_.waitForReadyRead(10);
-            return proc_.bytesAvailable() >= 48000 / 10 * channels_ * 4;
-        }, 10000);
-    }
-
-    // Stops the recorder; the frames it delivered, interleaved.
-    std::vector<float> stop() {
-        proc_.terminate();
-        proc_.waitForFinished(10000);
-        const QByteArray raw = proc_.readAllStandardOutput();
-        std::vector<float> out(static_cast<std::size_t>(raw.size()) / sizeof(float) / channels_ * channels_);
-        std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-        return out;
-    }
-
-private:
-    QProcess proc_;
-    int channels_;
-};
 
 // RMS of one channel of interleaved frames [from, to).
 inline double channelRms(const std::vector<float>& x, int channels, int channel, std::size_t from, std::size_t to) {

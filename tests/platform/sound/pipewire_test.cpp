@@ -23,16 +23,6 @@ namespace {
 
 using namespace zel::sound::test;
 
-MonitorRecording recordSink(const QString& sink, int channels) {
-    QStringList map;
-    for (int c = 0; c < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
-    return MonitorRecording("pw-record",
-                            {"--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
-                             "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
-                             "--latency", "10ms", "-"},
-                            channels);
-}
-
 TEST(PipeWireSound, EnumerationListsSinksDefaultFirstAndEachPairOfAMultichannelSink) {
     PipeWireSystem pw;
     const auto list = pw.enumerate();
@@ -65,7 +55,7 @@ TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     ASSERT_EQ(device->sampleRate(), 48000);
     EXPECT_EQ(device->info().description, "Zel PipeWire A");
 
-    MonitorRecording monitor = recordSink("zel_pw_a", 2);
+    MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
     expectToneHeardLeftAtItsLevel(*device, monitor);
 }
 
@@ -106,7 +96,7 @@ TEST(PipeWireSound, TheDataThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
-    MonitorRecording monitor = recordSink("zel_pw_multi", 8);
+    MonitorRecording monitor = recordPipeWireSink("zel_pw_multi", 8);
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pw, "zel_pw_multi", "zel_pw_multi#5-6");
     expectHeardOnTwoPairs(monitor.stop(), 8, 4);

@@ -32,9 +32,7 @@ TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThos
     for (const DeviceInfo& d : list) pairs.push_back(d.description + " = " + d.identity);
     EXPECT_EQ(pairs, (std::vector<std::string>{"Private = zel_private", "Private 3-4 = zel_private#3-4",
                                                 "Private 5-6 = zel_private#5-6", "Private 7-8 = zel_private#7-8"}));
-    MonitorRecording monitor("parec", {"--server", QString::fromStdString(server.address()), "-d", "zel_private.monitor",
-                                       "--raw", "--format=float32le", "--rate=48000", "--channels=8", "--latency-msec=20"},
-                             8);
+    MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 8, server.address());
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pulse, "zel_private", "zel_private#5-6");
     expectHeardOnTwoPairs(monitor.stop(), 8, 4);
@@ -52,9 +50,7 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     auto device = pulse.createDevice("zel_null_b");
     ASSERT_EQ(device->sampleRate(), 48000);
 
-    MonitorRecording monitor("parec", {"-d", "zel_null_b.monitor", "--raw", "--format=float32le", "--rate=48000",
-                                       "--channels=2", "--latency-msec=20"},
-                             2);
+    MonitorRecording monitor = recordPulseMonitor("zel_null_b.monitor", 2);
     expectToneHeardLeftAtItsLevel(*device, monitor);
 }
 

@@ -44,38 +44,64 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// Records a PulseAudio sink's monitor as 48 kHz float stereo with parec.
-class MonitorRecorder {
+// Records what a sink plays, through a server's own recording tool (parec,
+// pw-record) writing raw interleaved float frames of the sink's channels.
+class MonitorRecording {
 public:
-    // monitor: "<sink>.monitor"; server: a server's address, empty for the usual one.
-    // True once the recorder delivers: an idle null sink renders far ahead in
-    // one block, and a new recorder hears the sink only once that block is
-    // through, so a recording starts only after it.
-    bool start(const QString& monitor, const std::string& server = {}) {
-        QStringList args;
-        if (!server.empty()) args << "-s" << QString::fromStdString(server);
-        args << "-d" << monitor << "--raw" << "--format=float32le" << "--rate=48000" << "--channels=2"
-             << "--latency-msec=20";
-        parec_.start("parec", args);
-        if (!parec_.waitForStarted(10000)) return false;
+    // program and args must write raw interleaved float32 at 48 kHz of channels channels to stdout.
+    MonitorRecording(const QString& program, const QStringList& args, int channels) : channels_(channels) {
+        proc_.start(program, args);
+    }
+    ~MonitorRecording() {
+        proc_.kill();
+        proc_.waitForFinished(10000);
+    }
+
+    // Started and delivering: a new recorder of an idle sink hears it only
+    // once what the sink rendered ahead is through.
+    bool flowing() {
+        if (!proc_.waitForStarted(10000)) return false;
         return waitFor([&] {
-            parec_.waitForReadyRead(10);
-            return parec_.bytesAvailable() >= 48000 * 8 / 10;
+            proc_.waitForReadyRead(10);
+            return proc_.bytesAvailable() >= 48000 / 10 * channels_ * 4;
         }, 10000);
     }
-    // Stops it; what it heard as interleaved stereo samples (empty when it failed to stop).
+
+    // Stops the recorder; the frames it delivered, interleaved.
     std::vector<float> stop() {
-        parec_.terminate();
-        if (!parec_.waitForFinished(10000)) return {};
-        const QByteArray raw = parec_.readAllStandardOutput();
-        std::vector<float> rec(static_cast<std::size_t>(raw.size()) / sizeof(float));
-        std::memcpy(rec.data(), raw.constData(), rec.size() * sizeof(float));
-        return rec;
+        proc_.terminate();
+        proc_.waitForFinished(10000);
+        const QByteArray raw = proc_.readAllStandardOutput();
+        std::vector<float> out(static_cast<std::size_t>(raw.size()) / sizeof(float) / channels_ * channels_);
+        std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+        return out;
     }
 
 private:
-    QProcess parec_;
+    QProcess proc_;
+    int channels_;
 };
+
+// A PulseAudio sink's monitor ("<sink>.monitor") at 48 kHz; server: a
+// server's address, empty for the usual one.
+inline MonitorRecording recordPulseMonitor(const QString& monitor, int channels, const std::string& server = {}) {
+    QStringList args;
+    if (!server.empty()) args << "--server" << QString::fromStdString(server);
+    args << "-d" << monitor << "--raw" << "--format=float32le" << "--rate=48000"
+         << "--channels=" + QString::number(channels) << "--latency-msec=20";
+    return MonitorRecording("parec", args, channels);
+}
+
+// A PipeWire sink's own channels (FL FR, or AUX0.. beyond stereo) at 48 kHz.
+inline MonitorRecording recordPipeWireSink(const QString& sink, int channels) {
+    QStringList map;
+    for (int c = 0; c < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
+    return MonitorRecording("pw-record",
+                            {"--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
+                             "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
+                             "--latency", "10ms", "-"},
+                            channels);
+}
 
 // A sound server run by one test, on a folder and name of its own.
 class PrivateServer {
