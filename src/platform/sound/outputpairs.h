@@ -9,6 +9,8 @@
 
 #include "platform/sound/soundtypes.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +49,33 @@ inline void placePair(const float* stereo, float* out, int frames, int channels,
     for (int f = 0; f < frames; ++f) {
         out[f * channels + first] = stereo[2 * f];
         out[f * channels + first + 1] = stereo[2 * f + 1];
+    }
+}
+
+// The frames a device renders for a wider output's pair at a time, through
+// a stereo buffer of twice as many floats sized before it plays.
+inline constexpr int kPairBlockFrames = 1024;
+
+// Fills frames of a device's output with render(stereo, n), which writes n
+// interleaved stereo frames: straight into out for a stereo output, else
+// block by block through scratch (2 * kPairBlockFrames floats), placed on
+// the pair's channels.
+template <class Render>
+void renderOntoPair(const OutputPair& pair, std::vector<float>& scratch, float* out, int frames, Render render) {
+    if (!pair.placed()) {
+        render(out, frames);
+        return;
+    }
+    const int block = static_cast<int>(scratch.size() / 2);
+    if (block == 0) {  // no buffer: silence rather than a loop that never ends
+        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * static_cast<std::size_t>(pair.channels));
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int now = std::min(block, frames - done);
+        render(scratch.data(), now);
+        placePair(scratch.data(), out + static_cast<std::ptrdiff_t>(done) * pair.channels, now, pair.channels, pair.first);
+        done += now;
     }
 }
 

@@ -345,7 +345,7 @@ public:
     PipeWireDevice(DeviceInfo info, int rate, const OutputPair& pair)
         : SoundDevice(std::move(info), rate), session_(true), pair_(pair),
           channels_(pair.placed() ? pair.channels : 2) {
-        if (pair_.placed()) scratch_.resize(2 * kScratchFrames);
+        if (pair_.placed()) scratch_.resize(2 * kPairBlockFrames);
     }
 
     ~PipeWireDevice() override {
@@ -367,8 +367,6 @@ public:
     }
 
 private:
-    static constexpr int kScratchFrames = 1024;
-
     const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int quantum) {
         if (!session_.connect(remote)) return "no server";
         session_.onLost(&PipeWireDevice::lostConnection, this);
@@ -482,16 +480,8 @@ private:
 
     void render(float* out, int frames, bool carryOutCommands) {
         Mixer& mixer = core_->mixer();
-        if (!pair_.placed()) {
-            mixer.renderInterleaved(out, frames, carryOutCommands);
-            return;
-        }
-        for (int done = 0; done < frames;) {
-            const int now = std::min(kScratchFrames, frames - done);
-            mixer.renderInterleaved(scratch_.data(), now, carryOutCommands);
-            placePair(scratch_.data(), out + static_cast<std::ptrdiff_t>(done) * channels_, now, channels_, pair_.first);
-            done += now;
-        }
+        renderOntoPair(pair_, scratch_, out, frames,
+                       [&](float* stereo, int n) { mixer.renderInterleaved(stereo, n, carryOutCommands); });
     }
 
     Session session_;

@@ -64,7 +64,7 @@ public:
     PulseDevice(DeviceInfo info, int rate, const OutputPair& pair, pa_threaded_mainloop* loop, pa_context* ctx)
         : SoundDevice(std::move(info), rate), pair_(pair), frameBytes_(sizeof(float) * (pair.placed() ? pair.channels : 2)),
           loop_(loop), ctx_(ctx) {
-        if (pair_.placed()) scratch_.resize(2 * kScratchFrames);
+        if (pair_.placed()) scratch_.resize(2 * kPairBlockFrames);
     }
 
     ~PulseDevice() override {
@@ -136,7 +136,6 @@ public:
     }
 
 private:
-    static constexpr int kScratchFrames = 1024;
     static constexpr int kLeads = 16;                // sink leads remembered
 
     // The frame the server is sounding now, when its timing is known.
@@ -173,17 +172,8 @@ private:
 
     void render(float* out, int frames, bool carryOutCommands) {
         Mixer& mixer = core_->mixer();
-        if (!pair_.placed()) {
-            mixer.renderInterleaved(out, frames, carryOutCommands);
-            return;
-        }
-        for (int done = 0; done < frames;) {
-            const int now = std::min(kScratchFrames, frames - done);
-            mixer.renderInterleaved(scratch_.data(), now, carryOutCommands);
-            placePair(scratch_.data(), out + static_cast<std::ptrdiff_t>(done) * pair_.channels, now, pair_.channels,
-                      pair_.first);
-            done += now;
-        }
+        renderOntoPair(pair_, scratch_, out, frames,
+                       [&](float* stereo, int n) { mixer.renderInterleaved(stereo, n, carryOutCommands); });
     }
 
     // The sink takes audio from the queue ahead of what it sounds (the null
