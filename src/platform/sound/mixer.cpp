@@ -361,7 +361,15 @@ void Mixer::mixBlock(float* left, float* right, int frames) {
 }
 
 void Mixer::renderPieces(float* left, float* right, float* interleaved, int frames, bool carryOutCommands) {
-    if (carryOutCommands) drain();
+    if (carryOutCommands) {
+        const std::uint64_t before = applied_;
+        drain();
+        // Commands carried out between two kept frames get a kept frame of
+        // their own, so that a later rewind past it renders them at the very
+        // same frame again instead of moving them (a play that has started
+        // must not start over).
+        if (applied_ != before && historyEnabled() && head_ % kCheckpointFrames != 0) checkpoint();
+    }
     int done = 0;
     while (done < frames) {
         int n = std::min(frames - done, kBlockFrames);
@@ -400,7 +408,8 @@ void Mixer::renderInterleaved(float* out, int frames, bool carryOutCommands) {
 // ---- history ----
 
 void Mixer::enableHistory(int frames) {
-    const std::size_t n = static_cast<std::size_t>(std::max(frames, 0) / kCheckpointFrames) + 2;
+    // Room for the regular kept frames and for those of commands carried out in between.
+    const std::size_t n = static_cast<std::size_t>(std::max(frames, 0) / kCheckpointFrames) + 2 + static_cast<std::size_t>(kCommandKeptFrames);
     checkpoints_.assign(n, Checkpoint{});
     for (Checkpoint& c : checkpoints_) c.state.resize(kMaxVoices);
     newest_ = n - 1;

@@ -15,7 +15,8 @@
 //
 // History (for backends that keep a deep queue at the server and overwrite
 // what is queued but not yet heard): the render thread keeps the voices'
-// state every kCheckpointFrames frames, so that it can go back to a frame
+// state every kCheckpointFrames frames and wherever commands were carried
+// out in between, so that it can go back to a frame
 // that is still queued and render again from there with the newest commands
 // in effect. What the control thread sees (cursors, ends, processed commands)
 // then follows the heard frame, not the rendered one: a buffer's bytes behind
@@ -53,6 +54,9 @@ public:
     static constexpr int kRampFrames = 64;   // level changes glide over this many frames
     static constexpr int kBlockFrames = 512; // render works in blocks of at most this size
     static constexpr int kCheckpointFrames = 64; // with history: the voices' state is kept this often
+    // With history: kept frames of commands carried out between the regular
+    // ones, beyond what the history's length needs (a batch adds at most one).
+    static constexpr int kCommandKeptFrames = 64;
 
     explicit Mixer(int sampleRate);
     Mixer(const Mixer&) = delete;
@@ -102,7 +106,9 @@ public:
     // Goes back to the latest kept frame at or before frame, but not before
     // the heard frame: the voices return to their state there, and the next
     // render starts at it with every command not in that state carried out
-    // at its start. Returns that frame, or -1 when there is none.
+    // at its start. Returns that frame, or -1 when there is none. To carry
+    // the commands out at frame itself, render up to it without them first:
+    // that renders again what was queued there.
     std::int64_t rewind(std::int64_t frame);
     // The device has sounded everything before frame: publish the state there.
     void heard(std::int64_t frame);

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QLoggingCategory>
+#include <cerrno>
+#include <cstring>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -58,6 +63,27 @@ struct SinkList {
     bool haveSinks = false;
     std::vector<ServerOutput> sinks;
 };
+
+const QLoggingCategory& pulseLog() {
+    static const QLoggingCategory category("zel.sound");
+    return category;
+}
+
+// The calling thread (a device's main loop, which runs its mixer and places
+// each batch of commands) asks for real-time scheduling, as the server's own
+// sink threads have it: on a loaded machine a thread at normal priority can
+// be held a few milliseconds between finding where a play may start and
+// sending it, and the server has read past that place by then. Granted where
+// the process may have it (root, CAP_SYS_NICE, or an rtprio limit such as an
+// audio group sets); else the thread goes on as it was, and says so once.
+void runRealTime() {
+    constexpr int kPriority = 5;  // the server's own default
+    sched_param param{};
+    param.sched_priority = kPriority;
+    const int err = pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
+    if (err != 0)
+        qCInfo(pulseLog, "PulseAudio device thread runs at normal priority (real time refused: %s)", std::strerror(err));
+}
 
 class PulseDevice : public SoundDevice {
 public:
@@ -151,8 +177,9 @@ private:
 
     // Renders frames frames into the stream; the first write lands offset
     // bytes from the write index (negative: over what is queued). Published
-    // commands are carried out at its start only with carryOutCommands.
-    bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset, bool carryOutCommands) {
+    // commands are carried out after the first withoutCommands frames (none:
+    // they wait).
+    bool renderInto(pa_stream* s, std::size_t frames, std::int64_t offset, std::size_t withoutCommands) {
         while (frames > 0) {
             void* data = nullptr;
             size_t n = frames * frameBytes_;
@@ -162,7 +189,11 @@ private:
                 pa_stream_cancel_write(s);
                 return false;
             }
-            render(static_cast<float*>(data), static_cast<int>(now), carryOutCommands);
+            const std::size_t waiting = std::min(now, withoutCommands);
+            auto* out = static_cast<float*>(data);
+            if (waiting > 0) render(out, static_cast<int>(waiting), false);
+            if (now > waiting) render(out + waiting * frameBytes_ / sizeof(float), static_cast<int>(now - waiting), true);
+            withoutCommands -= waiting;
             if (pa_stream_write(s, data, now * frameBytes_, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
             offset = 0;
             frames -= now;
@@ -190,6 +221,10 @@ private:
     // The audio thread: fill what the server asks for from the mixer.
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
+        if (!d->priorityAsked_) {
+            d->priorityAsked_ = true;
+            runRealTime();
+        }
         std::int64_t heard = 0;
         bool carry = true;
         if (d->wakeEvent_) {
@@ -201,7 +236,8 @@ private:
             d->askWhere();
             carry = d->commands_.writeCarries(Clock::now());
         }
-        d->renderInto(s, nbytes / d->frameBytes_, 0, carry);
+        const std::size_t frames = nbytes / d->frameBytes_;
+        d->renderInto(s, frames, 0, carry ? 0 : frames);
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -263,13 +299,17 @@ private:
         noteSinkLead(*ti);
         mixer.heard(heard);
         const std::int64_t head = mixer.head();
-        // Mixing resumes at a kept frame: the first one at or after the changeable frame.
+        // The commands take effect at the changeable frame itself: mixing
+        // resumes at the kept frame before it and renders what was queued up
+        // to it again (a part the server has read meanwhile is dropped, and
+        // was the same), so no margin is lost to the spacing of kept frames.
         const std::int64_t target = firstChangeable(*ti, heard);
         if (target >= head) return false;
-        const std::int64_t from = mixer.rewind(target + Mixer::kCheckpointFrames - 1);
+        const std::int64_t from = mixer.rewind(target);
         if (from < 0) return false;
         const auto back = static_cast<std::size_t>(head - from);
-        renderInto(s, back, -static_cast<std::int64_t>(back * frameBytes_), true);
+        const auto before = static_cast<std::size_t>(target - from);
+        renderInto(s, back, -static_cast<std::int64_t>(back * frameBytes_), before);
         return true;
     }
 
@@ -292,6 +332,7 @@ private:
     pa_io_event* wakeEvent_ = nullptr;
     QueueCommands commands_;
     std::uint64_t marginUsec_ = 0;
+    bool priorityAsked_ = false;
     std::uint64_t leads_[kLeads] = {};
     int leadNext_ = 0;
     struct timeval leadStamp_ = {};

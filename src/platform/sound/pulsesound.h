@@ -17,8 +17,11 @@
 // stream's clock, when further: a sink that woke late catches up at once)
 // and the transport time, plus the most the sink was seen to read ahead of
 // what it sounds, plus a margin for the server's own scheduling
-// (ZEL_PULSE_REWRITE_MS, 2 ms). Commands go out at the end of the queue
-// (a queue late) only when no such frame is found (QueueCommands). The deep queue must not make the sink's own
+// (ZEL_PULSE_REWRITE_MS, 2 ms); the commands take effect at that very
+// frame. Commands go out at the end of the queue
+// (a queue late) only when no such frame is found (QueueCommands). The
+// device's main loop, which places them, runs real time where the process
+// may (as the server's sink threads do on a desktop). The deep queue must not make the sink's own
 // buffer deep too (what the sink holds can no longer be overwritten): the
 // stream asks for early requests of ZEL_PULSE_PERIOD_MS (5 ms), which is the
 // latency the sink is then asked for, while the queue stays deep.

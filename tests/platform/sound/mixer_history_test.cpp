@@ -41,17 +41,35 @@ void cue(Mixer& m) {
     m.publish();
 }
 
+// A second batch: the bed changes level again.
+void recue(Mixer& m) {
+    m.setLevel(0, -600, 0);
+    m.publish();
+}
+
+void expectSameSamples(const std::vector<float>& again, const std::vector<float>& expected, int rate, int at) {
+    ASSERT_EQ(again.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(again[i], expected[i]) << rate << " Hz, at " << at << ", sample " << i;
+}
+
 TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
     // At the device's rate and resampled (the resampled voices read around
-    // their cursor, so a rewound render must give the very same samples).
+    // their cursor, so a rewound render must give the very same samples);
+    // at kept frames and between them. A second batch follows 20 frames
+    // later, before the next regular kept frame: going back for it must not
+    // move the first (a play that has started would start over).
     for (int rate : {48000, 44100, 96000})
-    for (int at : {0, 64, 640, 1920}) {
+    for (int at : {0, 64, 100, 640, 1930}) {
+        const int second = at + 20;
         const auto bed = tone(440, rate, rate), go = tone(1000, rate, rate), shortOne = tone(300, 900, rate);
         Mixer plain(48000);
         start(plain, *bed, *go, *shortOne);
         render(plain, at);
         cue(plain);
-        const auto expected = render(plain, 3500 - at);
+        const auto expected = render(plain, second - at);
+        recue(plain);
+        const auto expectedSecond = render(plain, 3500 - second);
 
         Mixer rewinding(48000);
         rewinding.enableHistory(4800);
@@ -65,13 +83,18 @@ TEST(MixerHistory, ARewoundRenderEqualsCommandsGivenAtThatFrame) {
         // overwrite: it is filled without the cue, which waits for the rewind.
         render(rewinding, 500, false);
         EXPECT_TRUE(rewinding.pending());
-        ASSERT_EQ(rewinding.rewind(at + 10), at) << "the kept frame at or before it";
-        EXPECT_EQ(rewinding.head(), at);
+        const std::int64_t kept = rewinding.rewind(at);
+        ASSERT_EQ(kept, at / Mixer::kCheckpointFrames * Mixer::kCheckpointFrames) << "the kept frame at or before it";
+        EXPECT_EQ(rewinding.head(), kept);
+        render(rewinding, static_cast<int>(at - kept), false);  // what was queued up to it, again
         const auto again = render(rewinding, 3500 - at);
         EXPECT_FALSE(rewinding.pending());
-        ASSERT_EQ(again.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(again[i], expected[i]) << rate << " Hz, at " << at << ", sample " << i;
+        expectSameSamples({again.begin(), again.begin() + 2 * (second - at)}, expected, rate, at);
+
+        recue(rewinding);
+        ASSERT_EQ(rewinding.rewind(second), at) << "the frame the first batch took effect at is kept";
+        render(rewinding, second - at, false);
+        expectSameSamples(render(rewinding, 3500 - second), expectedSecond, rate, second);
     }
 }
 
@@ -108,14 +131,16 @@ TEST(MixerHistory, OnlyWhatIsHeardIsPublishedAndNoRewindGoesBehindIt) {
 TEST(MixerHistory, WithNothingHeardTheOldestKeptFrameCountsAsHeard) {
     const auto bed = tone(440, 48000);
     Mixer m(48000);
-    m.enableHistory(640);  // 12 kept checkpoints
+    m.enableHistory(640);  // 12 kept frames, and those for commands
+    constexpr int kept = 12 + Mixer::kCommandKeptFrames;
     m.attach(0, bed.get(), 0, 0);
     m.play(0, true, 1);
     m.publish();
-    render(m, 4800);
+    constexpr int frames = 4 * kept * Mixer::kCheckpointFrames;
+    render(m, frames);
     EXPECT_EQ(m.processed(), m.queued());
-    EXPECT_GE(m.positionFrames(0), 4800 - 14 * Mixer::kCheckpointFrames);
-    EXPECT_LE(m.positionFrames(0), 4800 - 10 * Mixer::kCheckpointFrames);
+    EXPECT_GE(m.positionFrames(0), frames - (kept + 2) * Mixer::kCheckpointFrames);
+    EXPECT_LE(m.positionFrames(0), frames - (kept - 2) * Mixer::kCheckpointFrames);
     EXPECT_EQ(m.rewind(0), -1);
 }
 

@@ -10,13 +10,10 @@
 #include "platform/sound/soundtest.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include <pthread.h>
-#include <sched.h>
 
 namespace zel::sound {
 namespace {
@@ -57,28 +54,6 @@ TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
 
     MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
     expectToneHeardLeftAtItsLevel(*device, monitor);
-}
-
-// Threads of this process on a real-time policy.
-int realTimeThreads() {
-    int n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const int policy = sched_getscheduler(static_cast<pid_t>(std::stoi(task.path().filename().string()))) &
-                           ~SCHED_RESET_ON_FORK;
-        if (policy == SCHED_FIFO || policy == SCHED_RR) ++n;
-    }
-    return n;
-}
-
-// Whether this process may put a thread on a real-time policy by itself.
-bool mayRunRealTime() {
-    bool may = false;
-    std::thread([&] {
-        sched_param p{};
-        p.sched_priority = 1;
-        may = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
-    }).join();
-    return may;
 }
 
 // The mixer runs on the stream's data thread: at normal priority it misses

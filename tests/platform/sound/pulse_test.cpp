@@ -54,6 +54,19 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     expectToneHeardLeftAtItsLevel(*device, monitor);
 }
 
+// The device's main loop places each play in the server's queue: held at
+// normal priority on a busy machine, it sends a play after the server has
+// read past the place it found, and the start is cut.
+TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
+    PulseSystem pulse;
+    ZEL_REQUIRE_SERVER(!pulse.enumerate().empty(), "the PulseAudio test server");
+    if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
+    const int before = realTimeThreads();
+    auto device = pulse.createDevice("zel_null_a");
+    ASSERT_TRUE(rendering(*device));
+    EXPECT_GT(realTimeThreads(), before);
+}
+
 TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");

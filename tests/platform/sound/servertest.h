@@ -16,6 +16,10 @@
 #include <functional>
 #include <csignal>
 #include <sys/types.h>
+#include <filesystem>
+#include <thread>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -213,5 +217,27 @@ private:
     QProcess proc_;
     std::string address_;
 };
+
+// Threads of this process on a real-time policy.
+inline int realTimeThreads() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const int policy = sched_getscheduler(static_cast<pid_t>(std::stoi(task.path().filename().string()))) &
+                           ~SCHED_RESET_ON_FORK;
+        if (policy == SCHED_FIFO || policy == SCHED_RR) ++n;
+    }
+    return n;
+}
+
+// Whether this process may put a thread on a real-time policy by itself.
+inline bool mayRunRealTime() {
+    bool may = false;
+    std::thread([&] {
+        sched_param p{};
+        p.sched_priority = 1;
+        may = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    }).join();
+    return may;
+}
 
 }  // namespace zel::sound::test
