@@ -308,7 +308,10 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // latencies, the device's underruns over the run, plays whose first sample
 // was not the tone's first (the start of the sound was lost), and plays
 // whose start the recording may have missed (neither timed nor judged).
-void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs) {
+// With beds: that many voices more play throughout, looping 44.1 kHz tones
+// (resampled, the costly case) too quiet to be taken for the tone, so that
+// placing a play mixes all of them again over the queue.
+void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0) {
     auto list = system.enumerate();
     if (list.empty()) {
         state.SkipWithError(("no " + system.backendName() + " server").c_str());
@@ -330,9 +333,21 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
     double first = -1;
     int cut = 0, unseen = 0;
     std::unique_ptr<SoundDevice> kept;
+    const auto bedBytes = sine16(44100 * 2, 2, 44100, 330.0, 0.5);
+    std::vector<std::unique_ptr<SoundBuffer>> bedBuffers;
     for (auto _ : state) {
         // The first iteration opens the device: its play is the first after start.
-        if (!kept) kept = system.createDevice(sink);
+        if (!kept) {
+            kept = system.createDevice(sink);
+            for (int i = 0; i < beds; ++i) {
+                auto bed = kept->createBuffer(bedBytes.size(), PcmFormat{2, 44100, 16});
+                bed->write(0, bedBytes.data(), bedBytes.size());
+                bed->setVolume(-6000);  // 0.001 each: all of them together stay below the threshold
+                bed->play(true);
+                bedBuffers.push_back(std::move(bed));
+            }
+            kept->commit();
+        }
         auto buffer = kept->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
         buffer->write(0, bytes.data(), bytes.size());
         // The sine's first sample is zero; start a quarter period in, at its peak.
@@ -378,6 +393,12 @@ void goLatencyPulse(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+// The same while 15 resampled voices play: a play is placed among 16.
+void goLatencyPulseAmongSixteen(benchmark::State& state) {
+    PulseSystem pulse;
+    goLatencyAtMonitor(state, pulse, static_cast<int>(state.range(0)), 15);
+}
+BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 
 // The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum.
 void goLatencyPipeWire(benchmark::State& state) {

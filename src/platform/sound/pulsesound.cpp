@@ -97,6 +97,7 @@ public:
         core_->setCommitHook(nullptr, nullptr);
         pa_threaded_mainloop_lock(loop_);
         if (wakeEvent_) pa_threaded_mainloop_get_api(loop_)->io_free(wakeEvent_);
+        if (restEvent_) pa_threaded_mainloop_get_api(loop_)->time_free(restEvent_);
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
@@ -135,6 +136,9 @@ public:
             wakeEvent_ = pa_threaded_mainloop_get_api(loop_)->io_new(pa_threaded_mainloop_get_api(loop_), wakeFd_,
                                                                      PA_IO_EVENT_INPUT, &PulseDevice::onWake, this);
             if (!wakeEvent_) return false;
+            restEvent_ = pa_threaded_mainloop_get_api(loop_)->time_new(pa_threaded_mainloop_get_api(loop_), nullptr,
+                                                                       &PulseDevice::onRest, this);
+            if (!restEvent_) return false;
             marginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
             // Room for the whole queue (the server may keep more than asked) and the margin.
             core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
@@ -163,6 +167,7 @@ public:
 
 private:
     static constexpr int kLeads = 16;                // sink leads remembered
+    static constexpr pa_usec_t kRestDelayUsec = 1000;  // a re-mix's start goes out first (placeCommands)
 
     // The frame the server is sounding now, when its timing is known.
     bool heardFrame(std::int64_t& frame) {
@@ -218,26 +223,36 @@ private:
     }
     std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
 
-    // The audio thread: fill what the server asks for from the mixer.
-    static void onWrite(pa_stream* s, size_t nbytes, void* self) {
+    // The audio thread: fill what the server asks for from the mixer. While
+    // a re-mix is under way, its rest comes first, and fills then (onRest).
+    static void onWrite(pa_stream* s, size_t, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         if (!d->priorityAsked_) {
             d->priorityAsked_ = true;
             runRealTime();
         }
+        if (d->remixEnd_ < 0) d->fill(s);
+    }
+
+    void fill(pa_stream* s) {
         std::int64_t heard = 0;
         bool carry = true;
-        if (d->wakeEvent_) {
-            if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) d->noteSinkLead(*ti);
-            if (d->heardFrame(heard)) d->core_->mixer().heard(heard);
+        if (wakeEvent_) {
+            if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) noteSinkLead(*ti);
+            if (heardFrame(heard)) core_->mixer().heard(heard);
             // Commands published since the last wake (which may not have
             // been handled yet) go over what is queued, not after it; those
             // published while this write renders wait for their wake.
-            d->askWhere();
-            carry = d->commands_.writeCarries(Clock::now());
+            askWhere();
+            carry = commands_.writeCarries(Clock::now());
         }
-        const std::size_t frames = nbytes / d->frameBytes_;
-        d->renderInto(s, frames, 0, carry ? 0 : frames);
+        // What is asked for, less a re-mix's rest written since the server
+        // asked (the library counts it as asked for: the write that began
+        // the re-mix moved the write index back).
+        const std::size_t asked = pa_stream_writable_size(s);
+        if (asked == static_cast<std::size_t>(-1)) return;
+        const std::size_t frames = asked / frameBytes_;
+        renderInto(s, frames, 0, carry ? 0 : frames);
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -299,18 +314,53 @@ private:
         noteSinkLead(*ti);
         mixer.heard(heard);
         const std::int64_t head = mixer.head();
+        // A re-mix under way: the queue holds the old mix up to its end.
+        const std::int64_t end = std::max(head, remixEnd_);
         // The commands take effect at the changeable frame itself: mixing
         // resumes at the kept frame before it and renders what was queued up
         // to it again (a part the server has read meanwhile is dropped, and
         // was the same), so no margin is lost to the spacing of kept frames.
         const std::int64_t target = firstChangeable(*ti, heard);
-        if (target >= head) return false;
+        if (target >= end) return false;
         const std::int64_t from = mixer.rewind(target);
         if (from < 0) return false;
-        const auto back = static_cast<std::size_t>(head - from);
+        // Only the start goes out now: mixing a deep queue of many voices
+        // again takes milliseconds, while the server reads on. The rest
+        // follows once this write has been sent (onRest).
+        const auto total = static_cast<std::size_t>(end - from);
         const auto before = static_cast<std::size_t>(target - from);
-        renderInto(s, back, -static_cast<std::int64_t>(back * frameBytes_), before);
+        const std::size_t now = std::min(total, before + firstWriteFrames());
+        renderInto(s, now, -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * frameBytes_), before);
+        remixEnd_ = now < total ? end : -1;
+        if (remixEnd_ >= 0) {
+            // The loop sends what was just written when the socket takes it,
+            // on this turn or the next: the rest waits a little longer, so
+            // that mixing it never holds back this start.
+            timeval due{};
+            pa_timeval_add(pa_gettimeofday(&due), kRestDelayUsec);
+            pa_threaded_mainloop_get_api(loop_)->time_restart(restEvent_, &due);
+        }
         return true;
+    }
+
+    // What placeCommands writes at once past the commands' frame: enough for
+    // the rest of the queue to follow before the server reads that far.
+    std::size_t firstWriteFrames() const { return static_cast<std::size_t>(rate_ / 50); }  // 20 ms
+
+    // Mixes again what is left of a re-mix, without commands published since
+    // (they wait to be placed): up to there, the queue holds the old mix.
+    void finishRemix() {
+        if (remixEnd_ < 0) return;
+        const std::int64_t left = remixEnd_ - core_->mixer().head();
+        remixEnd_ = -1;
+        pa_threaded_mainloop_get_api(loop_)->time_restart(restEvent_, nullptr);
+        if (left > 0) renderInto(stream_, static_cast<std::size_t>(left), 0, static_cast<std::size_t>(left));
+    }
+
+    static void onRest(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        d->finishRemix();
+        if (d->stream_ && pa_stream_get_state(d->stream_) == PA_STREAM_READY) d->fill(d->stream_);
     }
 
     static void onUnderflow(pa_stream*, void* self) { static_cast<PulseDevice*>(self)->core_->noteUnderrun(); }
@@ -330,6 +380,8 @@ private:
     int rate_ = 0;
     int wakeFd_ = -1;
     pa_io_event* wakeEvent_ = nullptr;
+    pa_time_event* restEvent_ = nullptr;
+    std::int64_t remixEnd_ = -1;  // a re-mix under way ends here (placeCommands)
     QueueCommands commands_;
     std::uint64_t marginUsec_ = 0;
     bool priorityAsked_ = false;
