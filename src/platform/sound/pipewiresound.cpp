@@ -35,6 +35,15 @@ void initOnce() {
 
 bool realTimePolicy(int policy) { return policy == SCHED_FIFO || policy == SCHED_RR; }
 
+QString policyName(int policy) {
+    switch (policy) {
+    case SCHED_OTHER: return QStringLiteral("SCHED_OTHER");
+    case SCHED_BATCH: return QStringLiteral("SCHED_BATCH");
+    case SCHED_IDLE: return QStringLiteral("SCHED_IDLE");
+    default: return QString::number(policy);
+    }
+}
+
 const char* envText(const char* name) {
     const char* v = std::getenv(name);
     return v && *v ? v : nullptr;
@@ -405,7 +414,7 @@ private:
                                     "its stream asks for a quantum of %3 frames%4")
                          .arg(QString::fromStdString(info().description),
                               policy < 0 ? QStringLiteral("its scheduling could not be read")
-                                         : QStringLiteral("scheduling policy %1").arg(policy))
+                                         : QStringLiteral("scheduling policy %1").arg(policyName(policy)))
                          .arg(quantum_)
                          .arg(explicitQuantum > 0 ? QStringLiteral(" (ZEL_PIPEWIRE_QUANTUM)")
                                                   : QStringLiteral(", more than with real time, to miss fewer cycles")));

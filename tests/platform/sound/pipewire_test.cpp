@@ -191,19 +191,14 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     ScopedEnv unset("ZEL_PIPEWIRE_QUANTUM", nullptr);
-    {
-        auto device = pw.createDevice("zel_pw_a");
-        EXPECT_EQ(pipewireQuantumOf(*device), 64);
-        EXPECT_EQ(latenciesAskedByThisProcess(), std::vector<std::string>{"64/48000"});
-    }
-
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no thread of this one's
     const struct {
         const char* env;
         const char* heard;  // on the process's stderr: the log, then what the server has
     } cases[] = {
-        {nullptr, "without real-time priority.*asks for a quantum of 128 frames, more than with real time.*"
-                  "asked: 128/48000\\."},
+        {nullptr, "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
+                  "its stream asks for a quantum of 128 frames, more than with real time.*asked: 128/48000\\."},
         {"64", "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
                "asked: 64/48000\\."},
     };
@@ -224,6 +219,16 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
             },
             testing::ExitedWithCode(0), c.heard);
     }
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // Granted here: the small quantum, and nothing in the log.
+    testing::internal::CaptureStderr();
+    {
+        auto device = pw.createDevice("zel_pw_a");
+        EXPECT_EQ(pipewireQuantumOf(*device), 64);
+        EXPECT_EQ(latenciesAskedByThisProcess(), std::vector<std::string>{"64/48000"});
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("real-time"), std::string::npos);
 }
 
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
