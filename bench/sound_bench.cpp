@@ -380,6 +380,7 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
     }
     reportLatencies(state, ms, first);
     if (kept) state.counters["underruns"] = double(kept->underruns());
+    if (kept && system.backendName() == "pipewire") state.counters["quantum"] = pipewireQuantumOf(*kept);
     state.counters["cut_starts"] = cut;
     state.counters["unseen_plays"] = unseen;
     if (auto* pw = dynamic_cast<PipeWireWatch*>(watch.get())) state.counters["recorder_missed_cycles"] = pw->missed();
@@ -400,11 +401,11 @@ void goLatencyPulseAmongSixteen(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 
-// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum.
+// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum
+// (else it follows the data thread's priority: the "quantum" counter says which).
 void goLatencyPipeWire(benchmark::State& state) {
     PipeWireSystem pw;
     goLatencyAtMonitor(state, pw, static_cast<int>(state.range(0)));
-    state.counters["quantum"] = pipewireQuantum();
 }
 BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 

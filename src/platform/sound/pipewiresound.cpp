@@ -1,5 +1,6 @@
 #include "platform/sound/pipewiresound.h"
 
+#include "platform/log.h"
 #include "platform/sound/outputpairs.h"
 
 #include <pipewire/extensions/metadata.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -29,6 +31,17 @@ constexpr std::int64_t kAnswerTimeoutNs = 3'000'000'000;
 void initOnce() {
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+bool realTimePolicy(int policy) { return policy == SCHED_FIFO || policy == SCHED_RR; }
+
+QString policyName(int policy) {
+    switch (policy) {
+    case SCHED_OTHER: return QStringLiteral("SCHED_OTHER");
+    case SCHED_BATCH: return QStringLiteral("SCHED_BATCH");
+    case SCHED_IDLE: return QStringLiteral("SCHED_IDLE");
+    default: return QString::number(policy);
+    }
 }
 
 const char* envText(const char* name) {
@@ -147,6 +160,21 @@ public:
     }
     void signal() { pw_thread_loop_signal(loop_, false); }
     pw_core* core() { return core_; }
+
+    // The scheduling policy of the context's data thread, where a stream
+    // with real-time processing runs (SCHED_FIFO, SCHED_OTHER, ...); -1 when
+    // it cannot be read. The context starts that thread, and gives it real
+    // time where it may, as it is created: what is read here is what the
+    // stream's cycles will run at. Read on the thread itself.
+    int dataThreadPolicy() {
+        pw_data_loop* data = context_ ? pw_context_get_data_loop(context_) : nullptr;
+        // Without a thread of its own the loop would run the call here.
+        if (!data || !pw_data_loop_get_thread(data) || pw_data_loop_in_thread(data)) return -1;
+        int policy = -1;
+        if (pw_loop_invoke(pw_data_loop_get_loop(data), &Session::readPolicy, 0, nullptr, 0, true, &policy) < 0)
+            return -1;
+        return policy;
+    }
     bool failed() const { return failed_; }
     // Called on the loop thread when the connection is gone.
     void onLost(void (*hook)(void*), void* context) {
@@ -155,6 +183,11 @@ public:
     }
 
 private:
+    static int readPolicy(spa_loop*, bool, uint32_t, const void*, size_t, void* policy) {
+        const int p = sched_getscheduler(0);
+        *static_cast<int*>(policy) = p < 0 ? -1 : p & ~SCHED_RESET_ON_FORK;
+        return 0;
+    }
     static void onDone(void* self, uint32_t id, int seq) {
         auto* s = static_cast<Session*>(self);
         if (id == PW_ID_CORE) s->doneSeq_ = std::max(s->doneSeq_, seq);
@@ -360,14 +393,31 @@ public:
     }
 
     // Connects the stream; nullptr when it plays, else what failed.
-    const char* open(const std::string& remote, const std::vector<std::string>& layout, int quantum) {
-        const char* failure = connectStream(remote, layout, quantum);
+    // explicitQuantum: the quantum to ask for whatever the data thread's
+    // priority, 0 to choose by it.
+    const char* open(const std::string& remote, const std::vector<std::string>& layout, int explicitQuantum) {
+        const char* failure = connectStream(remote, layout, explicitQuantum);
         session_.unlock();
         return failure;
     }
 
+    // The quantum the stream asks the graph for.
+    int quantum() const { return quantum_; }
+
 private:
-    const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int quantum) {
+    const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int explicitQuantum) {
+        const int policy = session_.dataThreadPolicy();
+        quantum_ = pipewireQuantum(policy, explicitQuantum);
+        if (!realTimePolicy(policy))
+            writeLog("zel.platform", LogLevel::Warning,
+                     QStringLiteral("PipeWire: the data thread of \"%1\" runs without real-time priority (%2); "
+                                    "its stream asks for a quantum of %3 frames%4")
+                         .arg(QString::fromStdString(info().description),
+                              policy < 0 ? QStringLiteral("its scheduling could not be read")
+                                         : QStringLiteral("scheduling policy %1").arg(policyName(policy)))
+                         .arg(quantum_)
+                         .arg(explicitQuantum > 0 ? QStringLiteral(" (ZEL_PIPEWIRE_QUANTUM)")
+                                                  : QStringLiteral(", more than with real time, to miss fewer cycles")));
         if (!session_.connect(remote)) return "no server";
         session_.onLost(&PipeWireDevice::lostConnection, this);
         const int rate = sampleRate();
@@ -376,7 +426,7 @@ private:
             PW_KEY_NODE_NAME, "zel", PW_KEY_TARGET_OBJECT, pair_.output.c_str(),
             // The buss plays on its own sink or not at all.
             PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
-        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", quantum, rate);
+        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", quantum_, rate);
         // A pair's stream has the sink's own layout: linked channel to channel.
         if (pair_.placed()) pw_properties_set(props, PW_KEY_STREAM_DONT_REMIX, "true");
         stream_ = pw_stream_new(session_.core(), "Zel buss", props);
@@ -487,6 +537,7 @@ private:
     Session session_;
     OutputPair pair_;
     int channels_;
+    int quantum_ = 0;
     std::vector<float> scratch_;
     pw_stream* stream_ = nullptr;
     spa_hook streamHook_{};
@@ -507,13 +558,23 @@ bool pipewireAnswers(const std::string& remote) {
     return true;
 }
 
-int pipewireQuantum() {
+int explicitPipewireQuantum() {
     if (const char* env = envText("ZEL_PIPEWIRE_QUANTUM")) {
         char* end = nullptr;
         const long v = std::strtol(env, &end, 10);
         if (*end == '\0' && v >= 16 && v <= 8192) return static_cast<int>(v);
     }
-    return 64;
+    return 0;
+}
+
+int pipewireQuantum(int dataThreadPolicy, int explicitQuantum) {
+    if (explicitQuantum > 0) return explicitQuantum;
+    return realTimePolicy(dataThreadPolicy) ? 64 : 128;
+}
+
+int pipewireQuantumOf(const SoundDevice& device) {
+    const auto* pw = dynamic_cast<const PipeWireDevice*>(&device);
+    return pw ? pw->quantum() : 0;
 }
 
 std::vector<DeviceInfo> PipeWireSystem::enumerate() { return devices(remote_, false); }
@@ -550,7 +611,7 @@ std::unique_ptr<SoundDevice> PipeWireSystem::createDevice(const std::string& ide
     const OutputPair* pair = findPair(outputs.pairs, identity);
     if (!pair) throw SoundError("no PipeWire sink " + identity);
     auto device = std::make_unique<PipeWireDevice>(pair->info, outputs.rate, *pair);
-    if (const char* failure = device->open(remote_, outputs.layouts[pair->output], pipewireQuantum()))
+    if (const char* failure = device->open(remote_, outputs.layouts[pair->output], explicitPipewireQuantum()))
         throw SoundError(std::string("PipeWire: ") + failure + " (" + identity + ")");
     return device;
 }

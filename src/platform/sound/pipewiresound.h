@@ -8,13 +8,17 @@
 // commands is heard from the next cycle on (the next one that will be heard
 // whole: a cycle the data thread is late for starts nothing new).
 //
-// The stream asks the graph for a small quantum (ZEL_PIPEWIRE_QUANTUM frames,
-// 64 by default, 16 to 8192): the graph runs at the smallest quantum its
-// streams ask for, so this bounds the delay from a GO to the sound. That delay
-// is about two and a half quanta: half a cycle's wait on average, the cycle
-// that renders it, and the sink, which as the graph's driver takes at the
-// start of a cycle what the one before rendered (plus what the device itself
-// queues). The data thread runs real time where the system grants it. A stream
+// The stream asks the graph for a small quantum: the graph runs at the
+// smallest quantum its streams ask for, so this bounds the delay from a GO to
+// the sound. That delay is about two and a half quanta: half a cycle's wait on
+// average, the cycle that renders it, and the sink, which as the graph's
+// driver takes at the start of a cycle what the one before rendered (plus
+// what the device itself queues). The data thread runs real time where the
+// system grants it (RTKit, or the process's own rights), and then the stream
+// asks for 64 frames. Where it is refused, the thread runs at normal priority
+// and misses far more cycles at 64 frames under load, so the stream asks for
+// 128 and the log says so, once per device opened. ZEL_PIPEWIRE_QUANTUM (16
+// to 8192 frames) sets the quantum whatever the priority. A stream
 // on a pair of a multichannel sink has all the sink's channels, in its
 // layout, with silence outside the pair, so nothing is remixed on the way.
 
@@ -43,7 +47,17 @@ private:
 // above). Cheap: a socket connect, no PipeWire session.
 bool pipewireAnswers(const std::string& remote = {});
 
-// The quantum new PipeWire streams ask for, from the environment.
-int pipewireQuantum();
+// ZEL_PIPEWIRE_QUANTUM's quantum; 0 when it is not set (or out of range).
+int explicitPipewireQuantum();
+
+// The quantum a stream asks for: explicitQuantum when not 0, else 64 when
+// its data thread runs on a real-time scheduling policy (dataThreadPolicy:
+// SCHED_FIFO, SCHED_RR) and 128 when not (SCHED_OTHER, SCHED_BATCH,
+// SCHED_IDLE, or -1: unknown).
+int pipewireQuantum(int dataThreadPolicy, int explicitQuantum);
+
+// The quantum a PipeWire device's stream asks the graph for; 0 for a device
+// of another backend.
+int pipewireQuantumOf(const SoundDevice& device);
 
 }  // namespace zel::sound

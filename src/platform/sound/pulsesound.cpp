@@ -1,5 +1,7 @@
 #include "platform/sound/pulsesound.h"
 
+#include "platform/log.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <QLoggingCategory>
 #include <cerrno>
 #include <cstring>
 #include <pthread.h>
@@ -64,11 +65,6 @@ struct SinkList {
     std::vector<ServerOutput> sinks;
 };
 
-const QLoggingCategory& pulseLog() {
-    static const QLoggingCategory category("zel.sound");
-    return category;
-}
-
 // The calling thread (a device's main loop, which runs its mixer and places
 // each batch of commands) asks for real-time scheduling, as the server's own
 // sink threads have it: on a loaded machine a thread at normal priority can
@@ -82,7 +78,9 @@ void runRealTime() {
     param.sched_priority = kPriority;
     const int err = pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
     if (err != 0)
-        qCInfo(pulseLog, "PulseAudio device thread runs at normal priority (real time refused: %s)", std::strerror(err));
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("PulseAudio: a device thread runs without real-time priority (refused: %1)")
+                     .arg(QString::fromLocal8Bit(std::strerror(err))));
 }
 
 class PulseDevice : public SoundDevice {

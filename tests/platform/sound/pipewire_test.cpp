@@ -9,11 +9,23 @@
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zel::sound {
 namespace {
@@ -56,6 +68,24 @@ TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     expectToneHeardLeftAtItsLevel(*device, monitor);
 }
 
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 // The mixer runs on the stream's data thread: at normal priority it misses
 // cycles on a busy machine, and a GO that lands in a missed cycle is cut.
 TEST(PipeWireSound, TheDataThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
@@ -66,6 +96,116 @@ TEST(PipeWireSound, TheDataThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     auto device = pw.createDevice("zel_pw_a");
     ASSERT_TRUE(rendering(*device));
     EXPECT_GT(realTimeThreads(), before);
+}
+
+// The quantum the graph is asked for by this process's open PipeWire
+// streams, as the server has it (their node.latency: "64/48000"), read with
+// pw-dump; empty when it cannot be read.
+std::vector<std::string> latenciesAskedByThisProcess() {
+    QProcess dump;
+    dump.start("pw-dump", {});
+    if (!dump.waitForFinished(10000) || dump.exitCode() != 0) return {};
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    // A node names its client; the server knows the client's process from its socket.
+    std::set<qint64> clients;
+    for (const QJsonValue& object : objects)
+        if (object["type"].toString() == "PipeWire:Interface:Client" &&
+            object["info"]["props"]["pipewire.sec.pid"].toInteger() == getpid())
+            clients.insert(object["id"].toInteger());
+    std::vector<std::string> out;
+    for (const QJsonValue& object : objects) {
+        const QJsonObject props = object["info"]["props"].toObject();
+        if (object["type"].toString() == "PipeWire:Interface:Node" && props["node.name"].toString() == "zel" &&
+            clients.count(props["client.id"].toInteger()))
+            out.push_back(props["node.latency"].toString().toStdString());
+    }
+    return out;
+}
+
+// Takes from this process the rights to real-time scheduling: CAP_SYS_NICE
+// of this thread (and so of the threads it starts from now on) and
+// RLIMIT_RTPRIO. On a machine without RTKit nothing then grants it.
+bool refuseRealTime() {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_RTPRIO, &none) != 0) return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, caps) != 0) return false;
+    for (auto* set : {&caps[0].effective, &caps[0].permitted, &caps[0].inheritable})
+        *set &= ~(1u << CAP_SYS_NICE);
+    return syscall(SYS_capset, &header, caps) == 0 && !mayRunRealTime();
+}
+
+TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicitly) {
+    const struct {
+        int policy;
+        int explicitQuantum;
+        int quantum;
+    } cases[] = {
+        {SCHED_FIFO, 0, 64},  {SCHED_RR, 0, 64},     {SCHED_OTHER, 0, 128}, {SCHED_BATCH, 0, 128},
+        {SCHED_IDLE, 0, 128}, {-1, 0, 128},          {SCHED_FIFO, 256, 256}, {SCHED_OTHER, 64, 64},
+        {SCHED_OTHER, 32, 32},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pipewireQuantum(c.policy, c.explicitQuantum), c.quantum) << c.policy << " " << c.explicitQuantum;
+
+    const struct {
+        const char* env;
+        int quantum;
+    } settings[] = {{nullptr, 0}, {"", 0}, {"256", 256}, {"16", 16}, {"15", 0}, {"8193", 0}, {"64x", 0}};
+    for (const auto& s : settings) {
+        ScopedEnv env("ZEL_PIPEWIRE_QUANTUM", s.env);
+        EXPECT_EQ(explicitPipewireQuantum(), s.quantum) << (s.env ? s.env : "(unset)");
+    }
+}
+
+// A data thread at normal priority misses far more cycles at 64 frames than
+// at 128: a stream whose data thread is refused real time asks for 128, and
+// says why in the log. Refused in a process of its own, which gives up its
+// rights to real time before its PipeWire context starts the data thread.
+TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTime) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
+    ScopedEnv unset("ZEL_PIPEWIRE_QUANTUM", nullptr);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no thread of this one's
+    const struct {
+        const char* env;
+        const char* heard;  // on the process's stderr: the log, then what the server has
+    } cases[] = {
+        {nullptr, "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
+                  "its stream asks for a quantum of 128 frames, more than with real time.*asked: 128/48000\\."},
+        {"64", "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
+               "asked: 64/48000\\."},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("ZEL_PIPEWIRE_QUANTUM", c.env);
+        EXPECT_EXIT(
+            {
+                if (!refuseRealTime()) {
+                    std::fprintf(stderr, "real time could not be refused\n");
+                    std::_Exit(2);
+                }
+                auto device = pw.createDevice("zel_pw_a");
+                std::string asked;
+                for (const std::string& latency : latenciesAskedByThisProcess()) asked += latency;
+                std::fprintf(stderr, "asked: %s.\n", asked.c_str());
+                device.reset();
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), c.heard);
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // Granted here: the small quantum, and nothing in the log.
+    testing::internal::CaptureStderr();
+    {
+        auto device = pw.createDevice("zel_pw_a");
+        EXPECT_EQ(pipewireQuantumOf(*device), 64);
+        EXPECT_EQ(latenciesAskedByThisProcess(), std::vector<std::string>{"64/48000"});
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("real-time"), std::string::npos);
 }
 
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
@@ -102,24 +242,6 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     EXPECT_FALSE(reopened->lost());
     EXPECT_TRUE(rendering(*reopened));
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack) {
     ZEL_REQUIRE_SERVER(pipewireAnswers() && !PulseSystem().enumerate().empty() && !JackSystem().enumerate().empty(),
