@@ -20,11 +20,8 @@
 #include <string>
 #include <thread>
 
-#include <linux/capability.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zel::sound {
@@ -120,20 +117,6 @@ std::vector<std::string> latenciesAskedByThisProcess() {
             out.push_back(props["node.latency"].toString().toStdString());
     }
     return out;
-}
-
-// Takes from this process the rights to real-time scheduling: CAP_SYS_NICE
-// of this thread (and so of the threads it starts from now on) and
-// RLIMIT_RTPRIO. On a machine without RTKit nothing then grants it.
-bool refuseRealTime() {
-    const rlimit none{0, 0};
-    if (setrlimit(RLIMIT_RTPRIO, &none) != 0) return false;
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capget, &header, caps) != 0) return false;
-    for (auto* set : {&caps[0].effective, &caps[0].permitted, &caps[0].inheritable})
-        *set &= ~(1u << CAP_SYS_NICE);
-    return syscall(SYS_capset, &header, caps) == 0 && !mayRunRealTime();
 }
 
 TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicitly) {

@@ -5,6 +5,9 @@
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace zel::sound {
 namespace {
 
@@ -56,15 +59,36 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
 
 // The device's main loop places each play in the server's queue: held at
 // normal priority on a busy machine, it sends a play after the server has
-// read past the place it found, and the start is cut.
+// read past the place it found, and the start is cut. Where real time is
+// refused (in a process of its own), the device plays on and the log says so.
 TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     PulseSystem pulse;
     ZEL_REQUIRE_SERVER(!pulse.enumerate().empty(), "the PulseAudio test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     const int before = realTimeThreads();
-    auto device = pulse.createDevice("zel_null_a");
-    ASSERT_TRUE(rendering(*device));
-    EXPECT_GT(realTimeThreads(), before);
+    {
+        auto device = pulse.createDevice("zel_null_a");
+        ASSERT_TRUE(rendering(*device));
+        EXPECT_GT(realTimeThreads(), before);
+    }
+
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no thread of this one's
+    EXPECT_EXIT(
+        {
+            if (!refuseRealTime()) {
+                std::fprintf(stderr, "real time could not be refused\n");
+                std::_Exit(2);
+            }
+            auto device = pulse.createDevice("zel_null_a");
+            std::fprintf(stderr, "rendering: %d, real-time threads: %d.\n", rendering(*device) ? 1 : 0,
+                         realTimeThreads());
+            device.reset();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "PulseAudio: a device thread runs without real-time priority \\(refused: .*\\).*rendering: 1, real-time threads: 0\\.");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {

@@ -20,6 +20,10 @@
 #include <thread>
 #include <pthread.h>
 #include <sched.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -238,6 +242,20 @@ inline bool mayRunRealTime() {
         may = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
     }).join();
     return may;
+}
+
+// Takes from this process the rights to real-time scheduling: CAP_SYS_NICE
+// of this thread (and so of the threads it starts from now on) and
+// RLIMIT_RTPRIO. On a machine without RTKit nothing then grants it.
+inline bool refuseRealTime() {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_RTPRIO, &none) != 0) return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, caps) != 0) return false;
+    for (auto* set : {&caps[0].effective, &caps[0].permitted, &caps[0].inheritable})
+        *set &= ~(1u << CAP_SYS_NICE);
+    return syscall(SYS_capset, &header, caps) == 0 && !mayRunRealTime();
 }
 
 }  // namespace zel::sound::test
