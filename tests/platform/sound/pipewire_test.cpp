@@ -188,7 +188,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         EXPECT_EQ(pipewireQuantumOf(*device), 64);
         EXPECT_EQ(latenciesAskedByThisProcess(), std::vector<std::string>{"64/48000"});
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("real-time"), std::string::npos);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("real-time"), std::string::npos) << said;
 }
 
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
