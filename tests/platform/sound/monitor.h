@@ -78,6 +78,15 @@ inline bool rendering(SoundDevice& device) {
     return waitFor([&] { return device.framesRendered() > before + 4800; }, 10000);
 }
 
+// Opening identity on system and rendering adds a thread on a real-time
+// policy (for a process that may have one: see mayRunRealTime()).
+inline void expectARealTimeThreadOnceOpen(SoundSystem& system, const std::string& identity) {
+    const int before = realTimeThreads();
+    auto device = system.createDevice(identity);
+    ASSERT_TRUE(rendering(*device));
+    EXPECT_GT(realTimeThreads(), before);
+}
+
 // 0.6 s of 1 kHz at half scale, 6 dB down, panned fully left, played on
 // device while monitor records it: heard at its level, on the left only.
 inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording& monitor) {

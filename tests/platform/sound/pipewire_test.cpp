@@ -89,10 +89,7 @@ TEST(PipeWireSound, TheDataThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
-    const int before = realTimeThreads();
-    auto device = pw.createDevice("zel_pw_a");
-    ASSERT_TRUE(rendering(*device));
-    EXPECT_GT(realTimeThreads(), before);
+    expectARealTimeThreadOnceOpen(pw, "zel_pw_a");
 }
 
 // The quantum the graph is asked for by this process's open PipeWire

@@ -65,12 +65,7 @@ TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     PulseSystem pulse;
     ZEL_REQUIRE_SERVER(!pulse.enumerate().empty(), "the PulseAudio test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
-    const int before = realTimeThreads();
-    {
-        auto device = pulse.createDevice("zel_null_a");
-        ASSERT_TRUE(rendering(*device));
-        EXPECT_GT(realTimeThreads(), before);
-    }
+    expectARealTimeThreadOnceOpen(pulse, "zel_null_a");
 
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no thread of this one's
