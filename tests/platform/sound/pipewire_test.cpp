@@ -148,8 +148,6 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     ScopedEnv unset("ZEL_PIPEWIRE_QUANTUM", nullptr);
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no thread of this one's
     const struct {
         const char* env;
         const char* heard;  // on the process's stderr: the log, then what the server has
@@ -161,22 +159,15 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     };
     for (const auto& c : cases) {
         ScopedEnv env("ZEL_PIPEWIRE_QUANTUM", c.env);
-        EXPECT_EXIT(
-            {
-                if (!refuseRealTime()) {
-                    std::fprintf(stderr, "real time could not be refused\n");
-                    std::_Exit(2);
-                }
+        expectWithRealTimeRefused(
+            [&] {
                 auto device = pw.createDevice("zel_pw_a");
                 std::string asked;
                 for (const std::string& latency : latenciesAskedByThisProcess()) asked += latency;
                 std::fprintf(stderr, "asked: %s.\n", asked.c_str());
-                device.reset();
-                std::_Exit(0);
             },
-            testing::ExitedWithCode(0), c.heard);
+            c.heard);
     }
-    GTEST_FLAG_SET(death_test_style, style);
 
     // Granted here: the small quantum, and nothing in the log.
     testing::internal::CaptureStderr();

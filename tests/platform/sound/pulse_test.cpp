@@ -67,23 +67,13 @@ TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     expectARealTimeThreadOnceOpen(pulse, "zel_null_a");
 
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no thread of this one's
-    EXPECT_EXIT(
-        {
-            if (!refuseRealTime()) {
-                std::fprintf(stderr, "real time could not be refused\n");
-                std::_Exit(2);
-            }
+    expectWithRealTimeRefused(
+        [&] {
             auto device = pulse.createDevice("zel_null_a");
             std::fprintf(stderr, "rendering: %d, real-time threads: %d.\n", rendering(*device) ? 1 : 0,
                          realTimeThreads());
-            device.reset();
-            std::_Exit(0);
         },
-        testing::ExitedWithCode(0),
         "PulseAudio: a device thread runs without real-time priority \\(refused: .*\\).*rendering: 1, real-time threads: 0\\.");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {

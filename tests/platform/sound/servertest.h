@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -256,6 +257,25 @@ inline bool refuseRealTime() {
     for (auto* set : {&caps[0].effective, &caps[0].permitted, &caps[0].inheritable})
         *set &= ~(1u << CAP_SYS_NICE);
     return syscall(SYS_capset, &header, caps) == 0 && !mayRunRealTime();
+}
+
+// Runs body in a process of its own (this test binary again, with no thread
+// of this one's) that has first given up its rights to real time, and
+// expects it to come back with exit code 0 and stderr matching pattern.
+inline void expectWithRealTimeRefused(const std::function<void()>& body, const char* pattern) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!refuseRealTime()) {
+                std::fprintf(stderr, "real time could not be refused\n");
+                std::_Exit(2);
+            }
+            body();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), pattern);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace zel::sound::test
