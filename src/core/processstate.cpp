@@ -1,5 +1,6 @@
 #include "core/processstate.h"
 
+#include "core/commandtable.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
 #include "core/placeholders.h"
@@ -46,6 +47,7 @@ void resetProcessState() {
     const std::vector<Reset>& list = resets();
     for (auto it = list.rbegin(); it != list.rend(); ++it) it->run();
     registry().clearFactories();
+    commands().reset();
     forgetPlaceholderNotices();
     fileOperations::forgetLastRead();
     show() = Show{};

@@ -1,4 +1,6 @@
 #include "ui/zel.h"
+
+#include "core/commandtable.h"
 #include "core/attempt.h"
 #include "core/colour.h"
 
@@ -482,9 +484,16 @@ Zel::Zel() {
         if (autoSave_) autoSave_();
     });
     installShowCommands();
+    // Engines switch items in the command table; the items follow it.
+    commandsKey_ = commands().addObserver([this](Cmd c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (i >= actions_.size() || !actions_[i]) return;
+        setItemEnabled(actions_[i], commands().enabled(c));
+        setTick(actions_[i], commands().ticked(c));
+    });
 }
 
-Zel::~Zel() = default;
+Zel::~Zel() { commands().removeObserver(commandsKey_); }
 
 // ---- Items -----------------------------------------------------------------
 
@@ -502,9 +511,15 @@ QMenu* Zel::popupMenu(Popup menu) {
     return popups_[i];
 }
 
-void Zel::setCommandEnabled(Cmd command, bool on) { setItemEnabled(action(command), on); }
+void Zel::setCommandEnabled(Cmd command, bool on) {
+    action(command);  // an item this window lacks is a fault, not a no-op
+    commands().setEnabled(command, on);
+}
 
-void Zel::setCommandTicked(Cmd command, bool on) { setTick(action(command), on); }
+void Zel::setCommandTicked(Cmd command, bool on) {
+    action(command);
+    commands().setTicked(command, on);
+}
 
 void Zel::setItemEnabled(QAction* a, bool on) { a->setEnabled(on && itemAvailable(a)); }
 

@@ -203,6 +203,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    int commandsKey_ = 0;
     struct OpenRule {
         bool setShown = true;
         bool tick = true;
