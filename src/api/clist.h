@@ -6,6 +6,16 @@
 
 namespace zel {
 
+// How fireCue fires its cue.
+enum class FireHow {
+    // GO to the cue, as the operator's jump to a chosen cue.
+    goTo,
+    // GO with the cue as the forced target of that GO.
+    trigger,
+    // The cue's events only; the show stays where it is.
+    dataOnly,
+};
+
 // The cue list's operations that other windows and modules run.
 class Iclist {
 public:
@@ -24,15 +34,51 @@ public:
     // from 0, a serial event's number from 1, a player); -1 for a cue row or
     // a row that is not there.
     virtual int eventRowNumber(int row) const = 0;
-    // Fires a cue's events and leaves the show where it is.
-    virtual void sendOnly(int16_t cue) = 0;
+    // Fires one given cue. Every way of firing a chosen cue from outside
+    // the list (Goto Cue, hot cues, the Cue menu, MIDI and timecode
+    // triggers, trigger lists, the network) comes through here, so only the
+    // cue list writes the pending jumps that steer a GO. `cue` is the cue's
+    // slot in the show's cue table (0 is the header cue).
+    //
+    // goTo and trigger run a full GO (as cueadvance) that fires `cue`
+    // unchanged, even a jump-over cue, instead of the running order's own
+    // choice: it becomes the current and selected cue, the cue left goes on
+    // the history, and a standby set before is used up as by any GO. A GO
+    // asked for while a cue pass runs (from inside a module's box, an
+    // auto-follow, a send) waits with its cue and runs once that pass has
+    // ended; when several wait, the first of them to run takes the waiting
+    // cue (a trigger's before a goto's, else the one asked for last) and
+    // the others the running order's choice. Once the GO has run nothing of
+    // it is left pending. While a show is being opened the GO (and a
+    // dataOnly firing) is dropped and nothing is left pending.
+    //   goTo: the operator's jump to a chosen cue.
+    //   trigger: the forced target of a link's expiry or of a MIDI or
+    //     timecode trigger. A trigger of 0 forces nothing: the GO goes where
+    //     a plain GO would, and a forced target waiting is dropped.
+    //   dataOnly: fires the cue's events (the wave players' included) and,
+    //     on a network master, the data-only message; the current and
+    //     selected cue, markers, history, standby and link countdown stay as
+    //     they are. A failing module ends the firing, logged, without a box.
+    // The caller chooses the way: a trigger of a cue marked Data Only, or a
+    // hot button marked data only, asks for dataOnly.
+    virtual void fireCue(int16_t cue, FireHow how) = 0;
     // Steps back to the cue that was current before.
     virtual void cueback() = 0;
     // GO to the first cue of the next act.
     virtual void nextAct() = 0;
-    // Key down and key up of one key on the list, with no shift state
-    // (27: Escape, the stop).
-    virtual void pressKey(int16_t keyCode) = 0;
+    // The operator's GO, back and stop keys, each pressed and released on
+    // the list with no shift state, as the transport, the toolbar, MIDI and
+    // other windows press them. Each keeps its key's latch: while the
+    // operator holds that key down on the list the press does nothing (and
+    // its release ends the hold); GO is also ignored within 100 ms of the
+    // last GO from its key (the debounce).
+    // GO: the next cue (Space).
+    virtual void pressGo() = 0;
+    // Back to the cue before (Backspace).
+    virtual void pressBack() = 0;
+    // The staged stop (Escape): a running link countdown stops, else
+    // running fades freeze, else everything stops.
+    virtual void pressStop() = 0;
     // The selected cue's link column after an auto-follow was set (true) or
     // taken away (false).
     virtual void showLink(bool state) = 0;

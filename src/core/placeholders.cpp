@@ -82,10 +82,12 @@ public:
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
     int eventRowNumber(int) const override { return -1; }
-    void sendOnly(int16_t) override {}
+    void fireCue(int16_t, FireHow) override {}
     void cueback() override {}
     void nextAct() override {}
-    void pressKey(int16_t) override {}
+    void pressGo() override {}
+    void pressBack() override {}
+    void pressStop() override {}
     void showLink(bool) override {}
     int32_t getLinkTime() const override { return 0; }
     void snapshotCuePosition(int16_t) override {}

@@ -35,6 +35,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <stdexcept>
 
 namespace zel {
 
@@ -614,6 +615,15 @@ void clist::addnewlistitem(int16_t cue) {
 // ---- GO, link countdown and snapshot positioning -----------------------------
 
 void clist::cueadvance() { goEngine_->cueadvance(); }
+
+void clist::fireCue(int16_t cue, FireHow how) {
+    switch (how) {
+    case FireHow::goTo: goEngine_->goTo(cue); return;
+    case FireHow::trigger: goEngine_->trigger(cue); return;
+    case FireHow::dataOnly: sendOnly(cue); return;
+    }
+    throw std::invalid_argument("no such way of firing a cue");
+}
 
 void clist::snapshotCuePosition(int16_t n) { goEngine_->snapshotCuePosition(n); }
 

@@ -100,6 +100,9 @@ public:
     // ---- GO, link countdown and snapshot positioning (cues/goengine.h) ----
     // Exist once the window is loaded.
     void cueadvance() override;
+    // A chosen cue: a GO to it (goTo, trigger) or its events only (dataOnly,
+    // sendOnly below).
+    void fireCue(int16_t cue, FireHow how) override;
     void snapshotCuePosition(int16_t n) override;
     void snapshotCueData(int16_t cue) override;
     // Milliseconds left on the link countdown, 0 when none runs.
@@ -119,8 +122,10 @@ public:
     // Backspace (back) and Escape (stop) here: key down, then key up.
     void cuelistlv_KeyDown(int16_t& KeyCode, int16_t& Shift);
     void cuelistlv_KeyUp(int16_t& KeyCode, int16_t& Shift);
-    // Key down and key up of one key with no shift state.
-    void pressKey(int16_t keyCode) override;
+    // Key down and key up of Space, Backspace or Escape with no shift state.
+    void pressGo() override;
+    void pressBack() override;
+    void pressStop() override;
     // The row click: makes the row's cue the selected cue and, unless a GO,
     // back or snapshot positioning runs, has every module window show it.
     void cuelistlv_ItemClick(QTreeWidgetItem* Item);
@@ -138,7 +143,7 @@ public:
     // Send only, send current and back are each one cue pass: a GO asked for
     // inside one (an auto-follow, MIDI input) runs once it has ended.
     // Fires a cue's events and leaves the show where it is.
-    void sendOnly(int16_t cue) override;
+    void sendOnly(int16_t cue);
     // Fires the selected cue's events again in place.
     void SendCurrent();
     // Steps back to the cue that was current before.
@@ -199,6 +204,8 @@ protected:
 
 private:
     void buildControls();
+    // Key down and key up of one key with no shift state.
+    void pressKey(int16_t keyCode);
     // The passes of send only, send current and back.
     void fireOnly(int16_t cue);
     void fireCurrent();

@@ -444,6 +444,9 @@ void clist::pressKey(int16_t keyCode) {
     shift = 0;
     cuelistlv_KeyUp(code, shift);
 }
+void clist::pressGo() { pressKey(kKeySpace); }
+void clist::pressBack() { pressKey(kKeyBack); }
+void clist::pressStop() { pressKey(kKeyEscape); }
 void clist::cuelistlv_ItemClick(QTreeWidgetItem* Item) { cueKeys_->rowClick(Item); }
 void clist::cuelistlv_DblClick() { cueKeys_->dblClick(); }
 void clist::cuelistlv_MouseUp(int Button, int Shift, int x, int y) { cueKeys_->mouseUp(Button, Shift, x, y); }

@@ -45,10 +45,10 @@ int roundMs(double ms) { return static_cast<int>(std::lround(ms)); }
 }  // namespace
 
 GoEngine::GoEngine(CueListDisplay& display)
-    : display_(display), countdown_(display, [this] { cueadvance(); }) {}
+    : display_(display), countdown_(display, [this](int16_t target) { trigger(target); }) {}
 
 GoEngine::GoEngine(CueListDisplay& display, Countdown& countdown1)
-    : display_(display), countdown_(display, [this] { cueadvance(); }, countdown1) {}
+    : display_(display), countdown_(display, [this](int16_t target) { trigger(target); }, countdown1) {}
 
 GoEngine::Unit::Unit(GoEngine& e) : e_(e) { e_.running_ = true; }
 
@@ -79,6 +79,22 @@ void GoEngine::cueadvance() {
     const Unit unit(*this);
     runGo();
     runQueued();
+}
+
+// The jump is written only when its GO will run or wait: a GO dropped while
+// a show opens must not leave it for the first GO of the new show.
+void GoEngine::goTo(int16_t cue) {
+    if (dropWhileOpening()) return;
+    CuePositions& p = cuePositions();
+    p.gotoCueIndex = cue;
+    p.gotoPending = true;
+    cueadvance();
+}
+
+void GoEngine::trigger(int16_t cue) {
+    if (dropWhileOpening()) return;
+    cuePositions().triggerCue = cue;
+    cueadvance();
 }
 
 void GoEngine::abandonShow() {

@@ -44,6 +44,11 @@ public:
     // GO on the running order, steered by the pending standby, goto and
     // trigger cue.
     void cueadvance();
+    // GO to a chosen cue (Iclist::fireCue's goTo), and GO with a forced
+    // target (its trigger; 0 forces nothing). Dropped, leaving nothing
+    // pending, while a show is being opened.
+    void goTo(int16_t cue);
+    void trigger(int16_t cue);
     // Puts the list on snapshot n's cue and resumes its link countdown with
     // the time that was left.
     void snapshotCuePosition(int16_t n);

@@ -1,7 +1,6 @@
 #include "cues/linkcountdown.h"
 
 #include "core/attempt.h"
-#include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "cues/cuerows.h"
@@ -25,14 +24,15 @@ QString secondsText(std::int64_t ms) {
 
 }  // namespace
 
-LinkCountdown::LinkCountdown(CueListDisplay& display, std::function<void()> go)
+LinkCountdown::LinkCountdown(CueListDisplay& display, std::function<void(std::int16_t)> go)
     : display_(display), go_(std::move(go)), owned_(platform().timers().createCountdown()), countdown1_(owned_.get()) {
     countdown1_->setInterval(20);
     countdown1_->setTickHandler([this](std::int64_t ms) { tick(ms); });
     countdown1_->setExpiredHandler([this] { expired(); });
 }
 
-LinkCountdown::LinkCountdown(CueListDisplay& display, std::function<void()> go, Countdown& countdown1)
+LinkCountdown::LinkCountdown(CueListDisplay& display, std::function<void(std::int16_t)> go,
+                             Countdown& countdown1)
     : display_(display), go_(std::move(go)), countdown1_(&countdown1) {
     countdown1_->setInterval(20);
     countdown1_->setTickHandler([this](std::int64_t ms) { tick(ms); });
@@ -93,10 +93,9 @@ void LinkCountdown::tick(std::int64_t msRemaining) {
 
 void LinkCountdown::expired() {
     attempt([&] { countdown1_->stop(); });
-    attempt([&] {
-        cuePositions().triggerCue = linkTarget_;
-        linkTarget_ = 0;
-    });
+    // The target goes with the posted GO, which forces it.
+    const std::int16_t target = linkTarget_;
+    linkTarget_ = 0;
     attempt([&] {
         setBar(barMax_, 0);
         display_.setLinkButtonsEnabled(false);
@@ -104,10 +103,10 @@ void LinkCountdown::expired() {
     expiryPosted_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, target] {
             if (!expiryPosted_) return;  // abandoned with its show
             expiryPosted_ = false;
-            attempt([&] { go_(); });
+            attempt([&] { go_(target); });
         },
         Qt::QueuedConnection);
 }

@@ -21,11 +21,12 @@ namespace zel {
 
 class LinkCountdown : public QObject {
 public:
-    // go: GO on the cue list; the expiry calls it with triggerCue set to the target.
+    // go: GO on the cue list with the link target as its forced target (0:
+    // none, the running order's choice); the expiry posts it.
     // Counts on a countdown of its own from the platform's timers.
-    LinkCountdown(CueListDisplay& display, std::function<void()> go);
+    LinkCountdown(CueListDisplay& display, std::function<void(std::int16_t target)> go);
     // Counts on the window's countdown object, which must outlive this.
-    LinkCountdown(CueListDisplay& display, std::function<void()> go, Countdown& countdown1);
+    LinkCountdown(CueListDisplay& display, std::function<void(std::int16_t target)> go, Countdown& countdown1);
 
     // Counts durationMs down for `source`, then fires `target`; the caller
     // writes the "Link Time:" box.
@@ -71,7 +72,7 @@ private:
     void setBar(int maximum, int value);
 
     CueListDisplay& display_;
-    std::function<void()> go_;
+    std::function<void(std::int16_t)> go_;
     std::unique_ptr<Countdown> owned_;
     Countdown* countdown1_;
     std::int16_t linkTarget_ = 0;

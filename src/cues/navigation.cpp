@@ -197,9 +197,7 @@ void clist::nextAct() {
         }
     }
     if (target == kEndOfChain) return;
-    p.gotoCueIndex = target;
-    p.gotoPending = true;
-    cueadvance();
+    fireCue(target, FireHow::goTo);
 }
 
 void clist::RestartShow() {

@@ -9,7 +9,6 @@
 #include "api/timecode.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
-#include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -60,15 +59,7 @@ std::optional<std::array<QString, 4>> fullFrameFields(const QString& text) {
 
 void fireTriggeredCue(int16_t cue) {
     if (cue == 0) return;
-    CuePositions& p = cuePositions();
-    const bool dataOnly = cueAt(cue).dataOnly;
-    p.triggerCue = cue;
-    if (dataOnly) {
-        win<Iclist>().sendOnly(cue);
-        p.triggerCue = 0;
-    } else {
-        win<Iclist>().cueadvance();
-    }
+    win<Iclist>().fireCue(cue, cueAt(cue).dataOnly ? FireHow::dataOnly : FireHow::trigger);
 }
 
 }  // namespace midiin
@@ -83,7 +74,6 @@ constexpr int kControlChange = 0xB0;
 constexpr int kProgramChange = 0xC0;
 constexpr int kQuarterFrame = 0xF1;
 constexpr int kSysEx = 0xF0;
-constexpr int16_t kEscape = 27;
 
 MidiInPort& inputPort() { return platform().midi().input(); }
 
@@ -224,7 +214,7 @@ void MidiIn::dispatch(const InMessage& m) {
 void MidiIn::fireSystemTrigger(int32_t value, bool isNote) {
     switch (midiin::systemTriggerRow(settings(), value, isNote)) {
     case 1: win<Iclist>().cueadvance(); break;
-    case 2: win<Iclist>().pressKey(kEscape); break;
+    case 2: win<Iclist>().pressStop(); break;
     case 3: win<Iclist>().cueback(); break;
     case 4: win<Iclist>().nextAct(); break;
     case 5: win<IextTrig>().fireTrigger(1); break;

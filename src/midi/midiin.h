@@ -53,9 +53,9 @@ QString sysexText(std::span<const std::uint8_t> bytes);
 // full frame "F0 7F dd 01 01 hh mm ss ff ..."; none for any other text.
 std::optional<std::array<QString, 4>> fullFrameFields(const QString& text);
 
-// Fires a cue from a MIDI or timecode trigger: it becomes triggerCue; a cue
-// marked data only has its events sent without moving the running position
-// (and triggerCue is cleared again), any other gets a GO. 0 fires nothing.
+// Fires a cue from a MIDI or timecode trigger: a cue marked data only has its
+// events sent without moving the running position, any other gets a GO with
+// it as the forced target. 0 fires nothing.
 void fireTriggeredCue(int16_t cue);
 
 inline const QString kInputBoxText =

@@ -138,12 +138,7 @@ void gotocue::go_Click() {
     }
     int16_t position = 0;
     if (!findRow(position)) return;
-    CuePositions& p = cuePositions();
-    attempt([&] {
-        p.gotoCueIndex = position;
-        p.gotoPending = true;
-        cueList()->cueadvance();
-    });
+    attempt([&] { cueList()->fireCue(position, FireHow::goTo); });
     finish();
     focusCueList();
 }

@@ -2,7 +2,6 @@
 
 #include "api/clist.h"
 #include "core/declarations.h"
-#include "core/positions.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "platform/log.h"
@@ -46,14 +45,7 @@ void HotCues::pushHotButton(int16_t index) {
         if (!ok || slot < 0 || static_cast<std::size_t>(slot) >= s.cueList.size())
             throw std::out_of_range("the button's cue is outside the cue table");
         if (s.cueList[static_cast<std::size_t>(slot)].cueNumber.toDouble() == 997) return;
-        if (b.dataOnly) {
-            win<Iclist>().sendOnly(static_cast<int16_t>(slot));
-            return;
-        }
-        CuePositions& p = cuePositions();
-        p.gotoCueIndex = static_cast<int16_t>(slot);
-        p.gotoPending = true;
-        win<Iclist>().cueadvance();
+        win<Iclist>().fireCue(static_cast<int16_t>(slot), b.dataOnly ? FireHow::dataOnly : FireHow::goTo);
     } catch (const std::exception& e) {
         // A push that cannot fire fires nothing; the operator sees no cue go.
         writeLog("hotcues", LogLevel::Warning, QStringLiteral("push ended: ") + QString::fromUtf8(e.what()));

@@ -188,7 +188,7 @@ void hotscene::openMenu() {
 void hotscene::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         attempt([] {
-            if (clist* l = cueList()) l->pressKey(27);
+            if (clist* l = cueList()) l->pressStop();
         });
         return;
     }

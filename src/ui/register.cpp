@@ -107,11 +107,11 @@ void wireCueCommands(Zel& z) {
         if (!registry().windowShown(WindowId::clist) || registry().modalOpen) return;
         clist* l = cueList();
         l->cuelistlv->setFocus();
-        l->pressKey(32);
+        l->pressGo();
     };
     Zel* main = &z;
     auto goSelected = [main] { main->mnuQsendcue_click(); };
-    auto stop = [] { cueList()->pressKey(27); };
+    auto stop = [] { cueList()->pressStop(); };
     auto restart = [] { cueList()->RestartShow(); };
     wire(z.action(Cmd::mnuSendcue), go);
     wire(z.action(Cmd::tbGo), go);

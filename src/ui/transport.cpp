@@ -22,10 +22,6 @@ namespace zel {
 
 namespace {
 
-constexpr int16_t kKeyBack = 8;
-constexpr int16_t kKeyEscape = 27;
-constexpr int16_t kKeySpace = 32;
-
 // Closing one of these windows destroys it; its menu item loses the tick.
 void closeDestroyed(QCloseEvent& event, ToolWindow& w, Cmd menuItem) {
     attempt([&] {
@@ -77,8 +73,6 @@ QPixmap goPicture(bool pressed, const QSize& size) {
     return pm;
 }
 
-void pressCueListKey(int16_t key) { win<Iclist>().pressKey(key); }
-
 }  // namespace
 
 // ---- Transport ---------------------------------------------------------------
@@ -114,18 +108,18 @@ void transport::act(QPushButton* button) {
     if (button == Command4) {
         attempt([] { openGotoCue(); });
     } else if (button == Command1) {
-        attempt([] { pressCueListKey(kKeyBack); });
+        attempt([] { win<Iclist>().pressBack(); });
         attempt([] {
             if (!registry().modalOpen && registry().windowShown(WindowId::clist)) cueList()->cuelistlv->setFocus();
         });
     } else if (button == Command3) {
-        attempt([] { pressCueListKey(kKeyEscape); });
+        attempt([] { win<Iclist>().pressStop(); });
     } else if (button == Command6) {
         attempt([] { win<Iclist>().nextAct(); });
     } else if (button == Command5) {
         attempt([] { win<IZel>().mnuQsendcue_click(); });
     } else if (button == Command2) {
-        attempt([] { pressCueListKey(kKeySpace); });
+        attempt([] { win<Iclist>().pressGo(); });
     }
 }
 
@@ -166,7 +160,7 @@ void goButton::onLoad() {
 bool goButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched == command && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        attempt([] { pressCueListKey(kKeyEscape); });
+        attempt([] { win<Iclist>().pressStop(); });
         return true;
     }
     return false;
@@ -174,7 +168,7 @@ bool goButton::eventFilter(QObject* watched, QEvent* event) {
 
 void goButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        attempt([] { pressCueListKey(kKeyEscape); });
+        attempt([] { win<Iclist>().pressStop(); });
         return;
     }
     ToolWindow::keyPressEvent(event);

@@ -1020,12 +1020,7 @@ void Zel::toggleMute() {
     }
 }
 
-void Zel::mnuQsendcue_click() {
-    CuePositions& p = cuePositions();
-    p.gotoPending = true;
-    p.gotoCueIndex = p.selectedCue;
-    win<Iclist>().cueadvance();
-}
+void Zel::mnuQsendcue_click() { win<Iclist>().fireCue(cuePositions().selectedCue, FireHow::goTo); }
 
 void Zel::mnuGotoCue_Click() { openGotoCue(); }
 

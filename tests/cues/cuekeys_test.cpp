@@ -142,6 +142,44 @@ TEST_F(CueKeysTest, BackspaceAndEscapeActOncePerPressWithoutATimeWindow) {
     EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 1);
 }
 
+// Other windows press GO, back and stop as the operator's keys: GO keeps the
+// debounce, and a press while the operator holds the key on the list does
+// nothing but end the hold.
+TEST_F(CueKeysTest, PressGoBackAndStopAreTheListsKeysWithLatchAndDebounce) {
+    load(5);
+    list->pressGo();
+    list->pressGo();
+    EXPECT_EQ(cuePositions().currentCue, 1) << "within the debounce";
+    time().advance(100);
+    list->pressGo();
+    EXPECT_EQ(cuePositions().currentCue, 2);
+    press(Qt::Key_Space);
+    EXPECT_EQ(cuePositions().currentCue, 2) << "the key shares the debounce";
+    time().advance(100);
+
+    send(QEvent::KeyPress, Qt::Key_Space);  // held on the list
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    time().advance(200);
+    list->pressGo();
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    list->pressGo();
+    EXPECT_EQ(cuePositions().currentCue, 4);
+
+    send(QEvent::KeyPress, Qt::Key_Backspace);  // held on the list
+    list->pressBack();
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    list->pressBack();
+    EXPECT_EQ(cuePositions().currentCue, 2);
+
+    calls().clear();
+    list->pressStop();
+    list->pressStop();
+    EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 2);
+    send(QEvent::KeyPress, Qt::Key_Escape);  // held on the list
+    list->pressStop();
+    EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 3);
+}
+
 // With a link countdown and a fade running, each Escape does one stage;
 // a network master tells its slaves on every press.
 struct StopCase {

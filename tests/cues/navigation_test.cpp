@@ -192,6 +192,127 @@ TEST_F(NavigationTest, NextActGoesToTheFirstCueOfTheNextActJumpOverCuesIncluded)
     EXPECT_FALSE(cuePositions().gotoPending);
 }
 
+// The module calls that fire a cue's events, in order.
+QStringList firings(const QStringList& calls) {
+    static const QStringList kFire{"DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI",
+                                   "midiSeq.cuePlay",  "MSC.CueMSC",        "serial.cueSerial"};
+    QStringList fired;
+    for (const QString& c : calls)
+        if (kFire.contains(c)) fired << c;
+    return fired;
+}
+
+// Standing on cue 1 with a standby on cue 4, the list fires cue 3, a
+// jump-over cue with MIDI and show-control events, each way.
+TEST_F(NavigationTest, FireCueGoesToForcesOrSendsTheCueAndLeavesNoJumpPending) {
+    struct Case {
+        FireHow how;
+        int16_t cue;
+        int16_t current;  // current and selected cue afterwards
+        bool standbyLeft;
+        std::vector<int16_t> history;
+        QStringList fired;
+    };
+    const QStringList events{"MIDIControl.CueMIDI", "MSC.CueMSC"};
+    const Case cases[] = {
+        {FireHow::goTo, 3, 3, false, {0, 0, 1}, events},
+        {FireHow::trigger, 3, 3, false, {0, 0, 1}, events},
+        {FireHow::dataOnly, 3, 1, true, {0, 0}, events},
+        {FireHow::trigger, 0, 4, false, {0, 0, 1}, {}},  // no forced target: the standby's GO
+    };
+    load(4, [](int i, CueRecord& c) {
+        if (i == 3) c.midiEvent = 1, c.mscEvent = 1, c.jumpOver = true;
+    });
+    showCueList();  // as restart leaves it
+    QCoreApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(c.how) << " cue " << c.cue);
+        list->RestartShow();
+        list->cueadvance();
+        list->cuelistlv_ItemClick(list->row(5));
+        list->Standbycue();
+        list->cuelistlv_ItemClick(list->row(2));
+        calls().clear();
+
+        list->fireCue(c.cue, c.how);
+
+        const CuePositions& p = cuePositions();
+        EXPECT_EQ(p.currentCue, c.current);
+        EXPECT_EQ(p.selectedCue, c.current);
+        EXPECT_EQ(marker(cueAt(c.current).listRow), ">");
+        EXPECT_EQ(list->currentcue->text(), QStringLiteral("%1.00").arg(c.current));
+        EXPECT_EQ(history(), c.history);
+        EXPECT_EQ(firings(calls()), c.fired);
+        EXPECT_EQ(p.standbySet, c.standbyLeft);
+        EXPECT_FALSE(p.gotoPending);
+        EXPECT_EQ(p.triggerCue, 0);
+        EXPECT_FALSE(p.goBusy);
+    }
+}
+
+// A cue fired while a GO's module box is open waits for that GO to end;
+// the first waiting GO takes a trigger's cue before a goto's, else the cue
+// asked for last, and the next one follows the running order from there.
+TEST_F(NavigationTest, CuesFiredInsideABoxWaitForTheGoAndTheForcedTargetWins) {
+    struct Ask {
+        FireHow how;
+        int16_t cue;
+    };
+    struct Case {
+        std::vector<Ask> asks;
+        std::vector<int16_t> landed;  // the cues the GOs went to, in order
+    };
+    const Case cases[] = {
+        {{{FireHow::goTo, 4}, {FireHow::trigger, 2}}, {1, 2, 3}},
+        {{{FireHow::trigger, 2}, {FireHow::goTo, 4}}, {1, 2, 3}},
+        {{{FireHow::goTo, 4}, {FireHow::goTo, 2}}, {1, 2, 3}},
+        {{{FireHow::dataOnly, 4}, {FireHow::goTo, 3}}, {1, 3}},
+    };
+    load(5);
+    showCueList();  // as restart leaves it
+    QCoreApplication::processEvents();
+    int skips = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        fakes.fake(WindowId::WavPlayer).failOn = {};
+        list->RestartShow();
+        fakes.fake(WindowId::WavPlayer).failOn = {"Preload"};  // every GO shows its module box
+        std::vector<int16_t> landed;
+        prompter().whileOpen = [&](const PromptRecord&) {
+            landed.push_back(cuePositions().currentCue);
+            if (landed.size() > 1) return;
+            for (const Ask& a : c.asks) list->fireCue(a.cue, a.how);
+            // Nothing ran inside the box: the GO that shows it still stands on its cue.
+            EXPECT_EQ(cuePositions().currentCue, 1);
+        };
+        list->cueadvance();
+        skips += static_cast<int>(landed.size());
+        EXPECT_EQ(landed, c.landed);
+        EXPECT_FALSE(cuePositions().gotoPending);
+        EXPECT_EQ(cuePositions().triggerCue, 0);
+    }
+    prompter().whileOpen = nullptr;
+    expectSkipped(skips);
+}
+
+// While a show is being opened nothing fires and no jump is left for the
+// new show's first GO.
+TEST_F(NavigationTest, FireCueWhileAShowOpensFiresNothingAndLeavesNothingPending) {
+    load(3, [](int i, CueRecord& c) {
+        if (i == 2) c.midiEvent = 1;
+    });
+    list->cueadvance();
+    cuePositions().showOpening = true;
+    const CuePositions before = cuePositions();
+    calls().clear();
+    for (FireHow how : {FireHow::goTo, FireHow::trigger, FireHow::dataOnly}) list->fireCue(2, how);
+    EXPECT_EQ(cuePositions(), before);
+    EXPECT_EQ(firings(calls()), QStringList{});
+    cuePositions().showOpening = false;
+    list->cueadvance();
+    EXPECT_EQ(cuePositions().currentCue, 2) << "the running order's own next cue";
+}
+
 TEST_F(NavigationTest, RestartPutsTheShowBackOnItsHeaderAndStopsTheCountdown) {
     load(4, [](int i, CueRecord& c) {
         if (i == 2) c.linkTime = 3;

@@ -14,10 +14,15 @@ public:
     QString rowDescription(int row) const override { return rows.value(row - 1); }
     // The numbers event rows 1, 2, ... keep; -1 for a cue row.
     int eventRowNumber(int row) const override { return numbers.value(row - 1, -1); }
-    void sendOnly(int16_t cue) override { record(QStringLiteral("sendOnly(%1)").arg(cue)); }
+    void fireCue(int16_t cue, FireHow how) override {
+        const char* way = how == FireHow::goTo ? "goTo" : how == FireHow::trigger ? "trigger" : "dataOnly";
+        record(QStringLiteral("fireCue(%1,%2)").arg(cue).arg(QLatin1String(way)));
+    }
     void cueback() override { record("cueback"); }
     void nextAct() override { record("nextAct"); }
-    void pressKey(int16_t key) override { record(QStringLiteral("pressKey(%1)").arg(key)); }
+    void pressGo() override { record("pressGo"); }
+    void pressBack() override { record("pressBack"); }
+    void pressStop() override { record("pressStop"); }
     void showLink(bool state) override { record(QStringLiteral("showLink(%1)").arg(state ? "true" : "false")); }
     // A query: not recorded.
     int32_t getLinkTime() const override { return linkTime; }
@@ -39,10 +44,12 @@ public:
     void UpdateCuelist() override {}
     QString rowDescription(int) const override { return {}; }
     int eventRowNumber(int) const override { return -1; }
-    void sendOnly(int16_t) override {}
+    void fireCue(int16_t, FireHow) override {}
     void cueback() override {}
     void nextAct() override {}
-    void pressKey(int16_t) override {}
+    void pressGo() override {}
+    void pressBack() override {}
+    void pressStop() override {}
     void showLink(bool) override {}
     int32_t getLinkTime() const override { return 0; }
     void snapshotCuePosition(int16_t) override {}

@@ -1,7 +1,6 @@
 // The input dispatcher: which consumer each message reaches, in which order,
 // under which settings; opening the input from the show's setting.
 
-#include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "midi/midiin.h"
@@ -73,10 +72,10 @@ TEST_F(Dispatcher, SystemTriggersTakeTheFirstMatchingRowInTheirOrder) {
         {"GO before Stop", {61, 61, 0, 0, 0, 0, 0, 0}, true, 60, {"clist.cueadvance"}},
         {"Back before Stop", {0, 5, 5, 0, 0, 0, 0, 0}, true, 4, {"clist.cueback"}},
         {"Next Act before Stop", {0, 5, 0, 5, 0, 0, 0, 0}, true, 4, {"clist.nextAct"}},
-        {"Stop is Escape on the list", {0, 1, 0, 0, 0, 0, 0, 0}, false, 0, {"clist.pressKey(27)"}},
+        {"Stop is Escape on the list", {0, 1, 0, 0, 0, 0, 0, 0}, false, 0, {"clist.pressStop"}},
         {"trigger list 1", {0, 0, 0, 0, 9, 0, 0, 0}, false, 8, {"extTrig.fireTrigger(1)"}},
         {"trigger list 4", {0, 0, 0, 0, 0, 0, 0, 128}, true, 127, {"extTrig.fireTrigger(4)"}},
-        {"Stop before the lists", {0, 3, 0, 0, 3, 3, 0, 0}, false, 2, {"clist.pressKey(27)"}},
+        {"Stop before the lists", {0, 3, 0, 0, 3, 3, 0, 0}, false, 2, {"clist.pressStop"}},
         {"no row for this value", {61, 0, 0, 0, 0, 0, 0, 0}, true, 61, {}},
     };
     for (const Case& c : cases) {
@@ -107,12 +106,10 @@ TEST_F(Dispatcher, ACueTriggerIsAGoOrDataOnlyAfterTheSystemTrigger) {
     show().midiTrigMap[7].pcCue = 6;
     cueAt(5).dataOnly = true;
     send({{0x90, 60, 100}});
-    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.sendOnly(5)"));
-    EXPECT_EQ(cuePositions().triggerCue, 0) << "a data-only cue leaves no forced target";
+    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.fireCue(5,dataOnly)"));
     calls().clear();
     send({{0xC3, 7}});
-    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance"));
-    EXPECT_EQ(cuePositions().triggerCue, 6) << "the GO goes to the triggered cue";
+    EXPECT_THAT(calls(), ElementsAre("clist.fireCue(6,trigger)"));
 }
 
 TEST_F(Dispatcher, KeyReleasesAndDisabledTriggersFireNothingWhileEverythingElseGoesOn) {
@@ -208,9 +205,9 @@ class GoThatWaits : public test::SilentClist {
 public:
     explicit GoThatWaits(midi::FakeMidiSystem& midi) : midi_(midi) {}
     std::vector<int16_t> targets;
-    void cueadvance() override {
-        targets.push_back(cuePositions().triggerCue);
-        cuePositions().triggerCue = 0;
+    void fireCue(int16_t cue, FireHow how) override {
+        EXPECT_EQ(how, FireHow::trigger);
+        targets.push_back(cue);
         if (targets.size() == 1) {
             midi_.inject({0x90, 2, 100}, 2);
             midi_.inject({0x90, 3, 100}, 3);

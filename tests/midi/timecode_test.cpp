@@ -111,13 +111,13 @@ TEST_F(Timecode, ACueFiresOncePerPassAndAgainAfterARelocate) {
     play(frameOf(0, 0, 9, 0), 50);
     EXPECT_EQ(engine().state.receivedTime, tc(0, 0, 10, 23)) << "re-aligned at the last piece 7";
     EXPECT_EQ(engine().state.displayTime, tc(0, 0, 11, 0));
-    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.sendOnly(6)"));
+    EXPECT_THAT(calls(), ElementsAre("clist.fireCue(5,trigger)", "clist.fireCue(6,dataOnly)"));
     calls().clear();
     // Standing still shows no new time and fires nothing; a relocate back does.
     send({{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0x00, 0x09, 0x00, 0xF7}});
     EXPECT_EQ(engine().state.displayTime, tc(0, 0, 9, 0));
     play(frameOf(0, 0, 9, 0), 30);
-    EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.sendOnly(6)"));
+    EXPECT_THAT(calls(), ElementsAre("clist.fireCue(5,trigger)", "clist.fireCue(6,dataOnly)"));
 
     // Disabled: the display runs, nothing fires, and a time passed then does not fire later.
     calls().clear();

@@ -477,6 +477,6 @@ void MixerEngine::filePlayingClick(int index) {
     attempt([index] { win<IDSplayer>().dslistselect(static_cast<int16_t>(index + 1)); });
 }
 
-void MixerEngine::escapeKey() { attempt([] { win<Iclist>().pressKey(27); }); }
+void MixerEngine::escapeKey() { attempt([] { win<Iclist>().pressStop(); }); }
 
 }  // namespace zel

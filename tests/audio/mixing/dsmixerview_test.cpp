@@ -65,7 +65,7 @@ TEST_F(DSMixerViewTest, ShiftF8ShowsStripsThatDriveThePlayers) {
     EXPECT_EQ(volume(1), -2000);
 
     QTest::keyClick(one.fader, Qt::Key_Escape);
-    EXPECT_EQ(calls().filter("pressKey"), QStringList{"clist.pressKey(27)"});
+    EXPECT_EQ(calls().filter("clist.press"), QStringList{"clist.pressStop"});
 
     // Closing unloads the window and takes the solos away, not the mutes.
     w->close();

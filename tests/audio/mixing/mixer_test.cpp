@@ -394,7 +394,7 @@ TEST_F(MixerTest, StripClicksReachThePlayerWindowAndTheCueList) {
     EXPECT_TRUE(reg().windowShown(WindowId::DSplayer));
     EXPECT_EQ(engine().shownPlayer, 5);
     mixer().escapeKey();
-    EXPECT_EQ(calls().filter("pressKey"), QStringList{"clist.pressKey(27)"});
+    EXPECT_EQ(calls().filter("clist.press"), QStringList{"clist.pressStop"});
 }
 
 }  // namespace
