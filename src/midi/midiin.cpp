@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
+#include "platform/timecritical.h"
 
 #include <exception>
 
@@ -162,6 +163,7 @@ bool MidiIn::activeFilterOn() const { return inputPort().activeSensingFilter(); 
 int32_t MidiIn::getCurrentTime() const { return static_cast<int32_t>(inputPort().currentTime()); }
 
 void MidiIn::MIDIInput1_MessagesArrived() {
+    const TimeCriticalScope scope("MIDI input");
     listen();
     bool recording = false;
     attempt([&] { recording = win<ImidiSeq>().seqRecording(); });
