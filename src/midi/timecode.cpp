@@ -135,9 +135,14 @@ void TimecodeEngine::showKey() {
 
 void TimecodeEngine::checkTimecodeTrigger() {
     if (processValues().triggersDisabled) return;
-    // A failure ends the check; the display goes on.
+    // A failure ends the check; the display goes on. The cue fires once the
+    // timecode's handler has returned: a box its GO opens must not hold up
+    // the frames that follow, the players or a count.
     attempt([this] {
-        if (const int16_t* cue = show().tcDict.find(state.lastKey)) midiin::fireTriggeredCue(*cue);
+        const int16_t* cue = show().tcDict.find(state.lastKey);
+        if (!cue) return;
+        QMetaObject::invokeMethod(
+            this, [cue = *cue] { attempt([cue] { midiin::fireTriggeredCue(cue); }); }, Qt::QueuedConnection);
     });
 }
 
