@@ -5,6 +5,7 @@
 #include "core/show.h"
 #include "cues/cuerows.h"
 #include "platform/platform.h"
+#include "platform/timecritical.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,7 @@ std::int32_t LinkCountdown::getLinkTime() const {
 }
 
 void LinkCountdown::tick(std::int64_t msRemaining) {
+    const TimeCriticalScope scope("link countdown");
     attempt([&] { setBar(barMax_, barMax_ - static_cast<int>((msRemaining + 50) / 100)); });
     attempt([&] {
         if (++tickCount_ >= kBoxEveryTicks) {
@@ -92,6 +94,7 @@ void LinkCountdown::tick(std::int64_t msRemaining) {
 }
 
 void LinkCountdown::expired() {
+    const TimeCriticalScope scope("link countdown");
     attempt([&] { countdown1_->stop(); });
     // The target goes with the posted GO, which forces it.
     const std::int16_t target = linkTarget_;

@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
+#include "platform/timecritical.h"
 
 #include <exception>
 
@@ -152,6 +153,7 @@ bool MidiIn::activeFilterOn() const { return inputPort().activeSensingFilter(); 
 int32_t MidiIn::getCurrentTime() const { return static_cast<int32_t>(inputPort().currentTime()); }
 
 void MidiIn::MIDIInput1_MessagesArrived() {
+    const TimeCriticalScope scope("MIDI input");
     listen();
     bool recording = false;
     attempt([&] { recording = win<ImidiSeq>().seqRecording(); });
@@ -182,14 +184,8 @@ void MidiIn::dispatch(const InMessage& m) {
     const int listenChannel = show().listenChannel;
     // A key release sent as Note On with velocity 0 (as most keyboards do)
     // is no press: it fires nothing.
-    if (triggers && data2 != 0 && midiin::onListenedChannel(status, kNoteOn, listenChannel)) {
-        attempt([&] { fireSystemTrigger(data1, true); });
-        attempt([&] { midiin::fireTriggeredCue(show().midiTrigMap.at(static_cast<std::size_t>(data1)).noteCue); });
-    }
-    if (triggers && midiin::onListenedChannel(status, kProgramChange, listenChannel)) {
-        attempt([&] { fireSystemTrigger(data1, false); });
-        attempt([&] { midiin::fireTriggeredCue(show().midiTrigMap.at(static_cast<std::size_t>(data1)).pcCue); });
-    }
+    if (triggers && data2 != 0 && midiin::onListenedChannel(status, kNoteOn, listenChannel)) postTriggers(data1, true);
+    if (triggers && midiin::onListenedChannel(status, kProgramChange, listenChannel)) postTriggers(data1, false);
     if (midiin::onListenedChannel(status, kControlChange, listenChannel)) {
         attempt([&] {
             if (registry().windowShown(WindowId::DSMixer))
@@ -209,6 +205,21 @@ void MidiIn::dispatch(const InMessage& m) {
         });
     }
     if (settings().midiThru == 2) attempt([&] { thru(m); });
+}
+
+void MidiIn::postTriggers(int32_t value, bool isNote) {
+    // The GO, or the other list operation, runs once the input has returned:
+    // a box it opens must not hold up the input, the players or a count.
+    QMetaObject::invokeMethod(
+        this,
+        [this, value, isNote] {
+            attempt([&] { fireSystemTrigger(value, isNote); });
+            attempt([&] {
+                const MidiTrigEntry& trigger = show().midiTrigMap.at(static_cast<std::size_t>(value));
+                midiin::fireTriggeredCue(isNote ? trigger.noteCue : trigger.pcCue);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void MidiIn::fireSystemTrigger(int32_t value, bool isNote) {

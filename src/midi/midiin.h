@@ -95,6 +95,9 @@ private:
     void listen();
     void record(const midi::InMessage& m);
     void dispatch(const midi::InMessage& m);
+    // The system trigger and the cue trigger of a note or program `value`,
+    // posted.
+    void postTriggers(int32_t value, bool isNote);
     void thru(const midi::InMessage& m);
 
     QObject* notifier_ = nullptr;

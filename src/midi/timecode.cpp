@@ -5,6 +5,7 @@
 #include "core/runningorder.h"
 #include "core/show.h"
 #include "midi/midiin.h"
+#include "platform/timecritical.h"
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ void TimecodeEngine::setRate(TimecodeRate rate) {
 }
 
 void TimecodeEngine::qframe(int32_t mididata) {
+    const TimeCriticalScope scope("MIDI timecode");
     if (mididata < 0) return;
     const int piece = std::min(mididata / 16, 7);
     const auto value = static_cast<int16_t>(mididata & 15);
@@ -85,6 +87,7 @@ void TimecodeEngine::qframe(int32_t mididata) {
 }
 
 void TimecodeEngine::fframe(const QString& hours, const QString& mins, const QString& secs, const QString& frames) {
+    const TimeCriticalScope scope("MIDI timecode");
     const auto h = hexField(hours), m = hexField(mins), s = hexField(secs), f = hexField(frames);
     if (!h || !m || !s || !f) return;
     static constexpr TimecodeRate kRates[] = {TimecodeRate::fps24, TimecodeRate::fps25, TimecodeRate::drop30,
@@ -132,9 +135,14 @@ void TimecodeEngine::showKey() {
 
 void TimecodeEngine::checkTimecodeTrigger() {
     if (processValues().triggersDisabled) return;
-    // A failure ends the check; the display goes on.
+    // A failure ends the check; the display goes on. The cue fires once the
+    // timecode's handler has returned: a box its GO opens must not hold up
+    // the frames that follow, the players or a count.
     attempt([this] {
-        if (const int16_t* cue = show().tcDict.find(state.lastKey)) midiin::fireTriggeredCue(*cue);
+        const int16_t* cue = show().tcDict.find(state.lastKey);
+        if (!cue) return;
+        QMetaObject::invokeMethod(
+            this, [cue = *cue] { attempt([cue] { midiin::fireTriggeredCue(cue); }); }, Qt::QueuedConnection);
     });
 }
 

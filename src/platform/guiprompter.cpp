@@ -56,8 +56,8 @@ QWidget* GuiPrompter::owner() const {
     return QApplication::activeWindow();
 }
 
-MsgAnswer GuiPrompter::messageBox(const QString& title, const QString& text, MsgIcon icon,
-                                  MsgButtons buttons) {
+MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon,
+                                      MsgButtons buttons) {
     const FocusReturn focusReturn;
     QMessageBox box(owner());
     box.setWindowTitle(title);
@@ -102,13 +102,11 @@ MsgAnswer GuiPrompter::messageBox(const QString& title, const QString& text, Msg
     default: break;
     }
     // Closed from the title bar: the same as the box's escape choice.
-    if (buttons == MsgButtons::YesNo) return MsgAnswer::No;
-    if (buttons == MsgButtons::AbortRetryIgnore) return MsgAnswer::Abort;
-    return buttons == MsgButtons::OK ? MsgAnswer::OK : MsgAnswer::Cancel;
+    return dismissedAnswer(buttons);
 }
 
-std::optional<QString> GuiPrompter::inputBox(const QString& title, const QString& prompt,
-                                             const QString& defaultText) {
+std::optional<QString> GuiPrompter::showInputBox(const QString& title, const QString& prompt,
+                                                 const QString& defaultText) {
     const FocusReturn focusReturn;
     bool ok = false;
     QString text = QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal, defaultText, &ok);
@@ -116,7 +114,7 @@ std::optional<QString> GuiPrompter::inputBox(const QString& title, const QString
     return text;
 }
 
-std::optional<QString> GuiPrompter::openFile(const FileDialogRequest& request) {
+std::optional<QString> GuiPrompter::showOpenFile(const FileDialogRequest& request) {
     const FocusReturn focusReturn;
     QString start = request.directory;
     if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
@@ -125,7 +123,7 @@ std::optional<QString> GuiPrompter::openFile(const FileDialogRequest& request) {
     return QDir::toNativeSeparators(path);
 }
 
-std::optional<QString> GuiPrompter::saveFile(const FileDialogRequest& request) {
+std::optional<QString> GuiPrompter::showSaveFile(const FileDialogRequest& request) {
     const FocusReturn focusReturn;
     QString start = request.directory;
     if (!request.fileName.isEmpty()) start = QDir(request.directory).filePath(request.fileName);
@@ -136,21 +134,21 @@ std::optional<QString> GuiPrompter::saveFile(const FileDialogRequest& request) {
     return QDir::toNativeSeparators(path);
 }
 
-std::optional<QString> GuiPrompter::chooseFolder(const QString& title, const QString& startFolder) {
+std::optional<QString> GuiPrompter::showChooseFolder(const QString& title, const QString& startFolder) {
     const FocusReturn focusReturn;
     QString path = QFileDialog::getExistingDirectory(owner(), title, startFolder);
     if (path.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(path);
 }
 
-std::optional<QColor> GuiPrompter::chooseColour(const QColor& initial, const QString& title) {
+std::optional<QColor> GuiPrompter::showChooseColour(const QColor& initial, const QString& title) {
     const FocusReturn focusReturn;
     QColor c = QColorDialog::getColor(initial, owner(), title);
     if (!c.isValid()) return std::nullopt;
     return c;
 }
 
-std::optional<QFont> GuiPrompter::chooseFont(const QFont& initial) {
+std::optional<QFont> GuiPrompter::showChooseFont(const QFont& initial) {
     const FocusReturn focusReturn;
     bool ok = false;
     QFont f = QFontDialog::getFont(&ok, initial, owner());
@@ -158,7 +156,7 @@ std::optional<QFont> GuiPrompter::chooseFont(const QFont& initial) {
     return f;
 }
 
-bool GuiPrompter::printDialog(QPrinter& printer, const QString& title) {
+bool GuiPrompter::showPrintDialog(QPrinter& printer, const QString& title) {
     const FocusReturn focusReturn;
     QPrintDialog dialog(&printer, owner());
     if (!title.isEmpty()) dialog.setWindowTitle(title);

@@ -82,6 +82,27 @@ void QtLog::skipped(const SkippedStep& step) {
                  step.function.c_str(), text);
 }
 
+QString RefusedBox::describe() const {
+    QString line = QStringLiteral("%1 refused inside the %2 (a time-critical handler posts its boxes), answered %3: \"%4\"")
+                       .arg(QString::fromStdString(kind), QString::fromStdString(handler), answer, title);
+    if (!text.isEmpty()) line += QStringLiteral(" ") + text;
+    return line;
+}
+
+void Log::boxRefused(const RefusedBox& box) { write("zel.platform", LogLevel::Critical, box.describe()); }
+
+void QtLog::boxRefused(const RefusedBox& box) {
+    std::uint64_t times = 0;
+    {
+        std::lock_guard lock(mutex_);
+        times = ++refusals_[{box.handler, box.title}];
+    }
+    if (times > 10 && !powerOfTen(times)) return;
+    QString text = box.describe();
+    if (times > 10) text += QStringLiteral(" (the %1th time)").arg(times);
+    write("zel.platform", LogLevel::Critical, text);
+}
+
 const QLoggingCategory& logCategory(std::string_view name) {
     // Map nodes never move, so each name stays where its category points.
     static std::mutex mutex;
@@ -138,6 +159,14 @@ void logSkipped(std::source_location where) noexcept {
         activeLog().skipped(step);
     } catch (...) {
         // Nowhere left to say it; the caller goes on.
+    }
+}
+
+void logRefusedBox(const RefusedBox& box) noexcept {
+    try {
+        activeLog().boxRefused(box);
+    } catch (...) {
+        // Nowhere left to say it; the box stays refused.
     }
 }
 

@@ -35,6 +35,20 @@ struct SkippedStep {
     std::string category() const;
 };
 
+// A box or dialog asked for inside a time-critical handler
+// (platform/timecritical.h): it was not shown, and the caller got what a
+// dismissed one answers.
+struct RefusedBox {
+    std::string handler;  // "fade tick, inside the stream tick"
+    std::string kind;     // "message box", "input box", "open dialog", ...
+    QString title;
+    QString text;         // the message or prompt; empty for other dialogs
+    QString answer;       // what the caller got ("Cancel", "no file", ...)
+
+    // The error line: the handler, the box and the answer.
+    QString describe() const;
+};
+
 class Log {
 public:
     virtual ~Log() = default;
@@ -42,6 +56,9 @@ public:
     virtual void write(std::string_view category, LogLevel level, const QString& text) = 0;
     // A step that failed and was skipped.
     virtual void skipped(const SkippedStep& step) = 0;
+    // A box refused inside a time-critical handler: by default an error
+    // line in "zel.platform".
+    virtual void boxRefused(const RefusedBox& box);
 };
 
 // The real log: every line and skipped step through the Qt categories. A
@@ -52,10 +69,14 @@ class QtLog : public Log {
 public:
     void write(std::string_view category, LogLevel level, const QString& text) override;
     void skipped(const SkippedStep& step) override;
+    // Thinned out as skipped steps are, per handler and box title: a box
+    // asked for on every tick would otherwise flood the log.
+    void boxRefused(const RefusedBox& box) override;
 
 private:
     std::mutex mutex_;
     std::map<std::pair<std::string, std::uint_least32_t>, std::uint64_t> repeats_;
+    std::map<std::pair<std::string, QString>, std::uint64_t> refusals_;
 };
 
 // The Qt category of a subsystem, created on first use and kept for the
@@ -77,5 +98,7 @@ void writeLog(std::string_view category, LogLevel level, const QString& text) no
 // Inside a catch block: records the exception being handled as a step
 // skipped at `where` (by default the line that calls this).
 void logSkipped(std::source_location where = std::source_location::current()) noexcept;
+// Records a box refused inside a time-critical handler; never throws.
+void logRefusedBox(const RefusedBox& box) noexcept;
 
 }  // namespace zel

@@ -1,8 +1,63 @@
 #include "platform/prompter.h"
 
+#include "platform/log.h"
+#include "platform/timecritical.h"
+
 namespace zel {
 
+namespace {
+
+// Inside a time-critical handler: logs the box as refused and says so.
+bool refused(const char* kind, const QString& title, const QString& text, const QString& answer) {
+    if (TimeCriticalScope::depth() == 0) return false;
+    logRefusedBox(RefusedBox{TimeCriticalScope::chain(), kind, title, text, answer});
+    return true;
+}
+
+}  // namespace
+
 Prompter::~Prompter() = default;
+
+MsgAnswer Prompter::messageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) {
+    const MsgAnswer dismissed = dismissedAnswer(buttons);
+    if (refused("message box", title, text, toString(dismissed))) return dismissed;
+    return showMessageBox(title, text, icon, buttons);
+}
+
+std::optional<QString> Prompter::inputBox(const QString& title, const QString& prompt, const QString& defaultText) {
+    if (refused("input box", title, prompt, QStringLiteral("Cancel"))) return std::nullopt;
+    return showInputBox(title, prompt, defaultText);
+}
+
+std::optional<QString> Prompter::openFile(const FileDialogRequest& request) {
+    if (refused("open dialog", request.title, QString(), QStringLiteral("no file"))) return std::nullopt;
+    return showOpenFile(request);
+}
+
+std::optional<QString> Prompter::saveFile(const FileDialogRequest& request) {
+    if (refused("save dialog", request.title, QString(), QStringLiteral("no file"))) return std::nullopt;
+    return showSaveFile(request);
+}
+
+std::optional<QString> Prompter::chooseFolder(const QString& title, const QString& startFolder) {
+    if (refused("folder dialog", title, QString(), QStringLiteral("no folder"))) return std::nullopt;
+    return showChooseFolder(title, startFolder);
+}
+
+std::optional<QColor> Prompter::chooseColour(const QColor& initial, const QString& title) {
+    if (refused("colour dialog", title, QString(), QStringLiteral("Cancel"))) return std::nullopt;
+    return showChooseColour(initial, title);
+}
+
+std::optional<QFont> Prompter::chooseFont(const QFont& initial) {
+    if (refused("font dialog", QString(), QString(), QStringLiteral("Cancel"))) return std::nullopt;
+    return showChooseFont(initial);
+}
+
+bool Prompter::printDialog(QPrinter& printer, const QString& title) {
+    if (refused("print dialog", title, QString(), QStringLiteral("Cancel"))) return false;
+    return showPrintDialog(printer, title);
+}
 
 MsgAnswer defaultAnswer(MsgButtons buttons) {
     switch (buttons) {
@@ -14,6 +69,18 @@ MsgAnswer defaultAnswer(MsgButtons buttons) {
     case MsgButtons::RetryCancel: return MsgAnswer::Retry;
     }
     return MsgAnswer::OK;
+}
+
+MsgAnswer dismissedAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::OK: return MsgAnswer::OK;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+    case MsgButtons::OKCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+    }
+    return MsgAnswer::Cancel;
 }
 
 QString toString(MsgIcon icon) {

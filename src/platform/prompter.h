@@ -29,28 +29,46 @@ struct FileDialogRequest {
     bool confirmOverwrite = true;
 };
 
+// Every call passes here first: inside a time-critical handler
+// (platform/timecritical.h) a box or dialog is refused, logged as an error
+// naming the handler, and answered as a dismissed one would be (its escape
+// choice, no text, no file, no choice), without being shown. Otherwise the
+// platform's own dialog (the show… functions) shows it.
 class Prompter {
 public:
     virtual ~Prompter();
 
-    virtual MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon,
-                                 MsgButtons buttons) = 0;
+    MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons);
     // nullopt when the operator cancels.
-    virtual std::optional<QString> inputBox(const QString& title, const QString& prompt,
-                                            const QString& defaultText) = 0;
-    virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
-    virtual std::optional<QString> saveFile(const FileDialogRequest& request) = 0;
-    virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) = 0;
+    std::optional<QString> inputBox(const QString& title, const QString& prompt, const QString& defaultText);
+    std::optional<QString> openFile(const FileDialogRequest& request);
+    std::optional<QString> saveFile(const FileDialogRequest& request);
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder);
     // `title` empty: the platform's own title for the dialog.
-    virtual std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString()) = 0;
-    virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
+    std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString());
+    std::optional<QFont> chooseFont(const QFont& initial);
     // true when the operator accepted the print dialog; the printer then holds the choice.
     // `title` empty: the platform's own title for the dialog.
-    virtual bool printDialog(QPrinter& printer, const QString& title = QString()) = 0;
+    bool printDialog(QPrinter& printer, const QString& title = QString());
+
+protected:
+    virtual MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon,
+                                     MsgButtons buttons) = 0;
+    virtual std::optional<QString> showInputBox(const QString& title, const QString& prompt,
+                                                const QString& defaultText) = 0;
+    virtual std::optional<QString> showOpenFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> showSaveFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> showChooseFolder(const QString& title, const QString& startFolder) = 0;
+    virtual std::optional<QColor> showChooseColour(const QColor& initial, const QString& title) = 0;
+    virtual std::optional<QFont> showChooseFont(const QFont& initial) = 0;
+    virtual bool showPrintDialog(QPrinter& printer, const QString& title) = 0;
 };
 
 // The first button of a set: what a box answers when nobody chooses.
 MsgAnswer defaultAnswer(MsgButtons buttons);
+// What a box answers when it is closed without a choice (Escape or the
+// title bar): Cancel where the set has it, else No, Abort or OK.
+MsgAnswer dismissedAnswer(MsgButtons buttons);
 QString toString(MsgIcon icon);
 QString toString(MsgButtons buttons);
 QString toString(MsgAnswer answer);

@@ -12,6 +12,20 @@ void RecordingLog::skipped(const SkippedStep& step) {
     skips_.push_back(step);
 }
 
+void RecordingLog::boxRefused(const RefusedBox& box) {
+    {
+        std::lock_guard lock(mutex_);
+        refused_.push_back(box);
+    }
+    Log::boxRefused(box);
+    if (onBoxRefused) onBoxRefused(box);
+}
+
+std::vector<RefusedBox> RecordingLog::refusedBoxes() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
+
 std::vector<LogRecord> RecordingLog::lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
@@ -33,6 +47,7 @@ void RecordingLog::clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
     skips_.clear();
+    refused_.clear();
 }
 
 }  // namespace zel

@@ -7,8 +7,8 @@ void TestPrompter::record(PromptRecord r) {
     if (whileOpen) whileOpen(r);
 }
 
-MsgAnswer TestPrompter::messageBox(const QString& title, const QString& text, MsgIcon icon,
-                                   MsgButtons buttons) {
+MsgAnswer TestPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon,
+                                       MsgButtons buttons) {
     PromptRecord r{QStringLiteral("msgbox"), title, text, icon, buttons, defaultAnswer(buttons), false};
     if (!msgAnswers.empty()) {
         r.answer = msgAnswers.front();
@@ -30,8 +30,8 @@ std::optional<QString> TestPrompter::nextText(PromptRecord r) {
     return answer;
 }
 
-std::optional<QString> TestPrompter::inputBox(const QString& title, const QString& prompt,
-                                              const QString& defaultText) {
+std::optional<QString> TestPrompter::showInputBox(const QString& title, const QString& prompt,
+                                                  const QString& defaultText) {
     if (textAnswers.empty()) {
         record(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None, MsgButtons::OKCancel,
                             MsgAnswer::OK, false});
@@ -41,19 +41,19 @@ std::optional<QString> TestPrompter::inputBox(const QString& title, const QStrin
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
 
-std::optional<QString> TestPrompter::openFile(const FileDialogRequest& request) {
+std::optional<QString> TestPrompter::showOpenFile(const FileDialogRequest& request) {
     fileDialogFolders.push_back(request.directory);
     return nextText(PromptRecord{QStringLiteral("open"), request.title, request.filter, MsgIcon::None,
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
 
-std::optional<QString> TestPrompter::saveFile(const FileDialogRequest& request) {
+std::optional<QString> TestPrompter::showSaveFile(const FileDialogRequest& request) {
     fileDialogFolders.push_back(request.directory);
     return nextText(PromptRecord{QStringLiteral("save"), request.title, request.filter, MsgIcon::None,
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
 
-std::optional<QString> TestPrompter::chooseFolder(const QString& title, const QString&) {
+std::optional<QString> TestPrompter::showChooseFolder(const QString& title, const QString&) {
     return nextText(PromptRecord{QStringLiteral("folder"), title, QString(), MsgIcon::None,
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }
@@ -75,7 +75,7 @@ PromptRecord dialogRecord(const char* kind) {
 }
 }  // namespace
 
-std::optional<QColor> TestPrompter::chooseColour(const QColor&, const QString& title) {
+std::optional<QColor> TestPrompter::showChooseColour(const QColor&, const QString& title) {
     PromptRecord r = dialogRecord("colour");
     r.title = title;
     auto answer = take(colourAnswers, r, std::optional<QColor>());
@@ -83,14 +83,14 @@ std::optional<QColor> TestPrompter::chooseColour(const QColor&, const QString& t
     return answer;
 }
 
-std::optional<QFont> TestPrompter::chooseFont(const QFont&) {
+std::optional<QFont> TestPrompter::showChooseFont(const QFont&) {
     PromptRecord r = dialogRecord("font");
     auto answer = take(fontAnswers, r, std::optional<QFont>());
     record(r);
     return answer;
 }
 
-bool TestPrompter::printDialog(QPrinter&, const QString& title) {
+bool TestPrompter::showPrintDialog(QPrinter&, const QString& title) {
     PromptRecord r = dialogRecord("print");
     r.title = title;
     bool answer = take(printAnswers, r, false);

@@ -22,17 +22,18 @@ struct PromptRecord {
 
 class TestPrompter : public Prompter {
 public:
-    MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon,
-                         MsgButtons buttons) override;
-    std::optional<QString> inputBox(const QString& title, const QString& prompt,
-                                    const QString& defaultText) override;
-    std::optional<QString> openFile(const FileDialogRequest& request) override;
-    std::optional<QString> saveFile(const FileDialogRequest& request) override;
-    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;
-    std::optional<QColor> chooseColour(const QColor& initial, const QString& title = QString()) override;
-    std::optional<QFont> chooseFont(const QFont& initial) override;
-    bool printDialog(QPrinter& printer, const QString& title = QString()) override;
+protected:
+    MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    std::optional<QString> showInputBox(const QString& title, const QString& prompt,
+                                        const QString& defaultText) override;
+    std::optional<QString> showOpenFile(const FileDialogRequest& request) override;
+    std::optional<QString> showSaveFile(const FileDialogRequest& request) override;
+    std::optional<QString> showChooseFolder(const QString& title, const QString& startFolder) override;
+    std::optional<QColor> showChooseColour(const QColor& initial, const QString& title) override;
+    std::optional<QFont> showChooseFont(const QFont& initial) override;
+    bool showPrintDialog(QPrinter& printer, const QString& title) override;
 
+public:
     // Scripts, consumed first in, first out. An empty script gives the box's
     // first button, a cancelled dialog, or the input box's default text.
     std::deque<MsgAnswer> msgAnswers;

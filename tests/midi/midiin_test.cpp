@@ -112,6 +112,19 @@ TEST_F(Dispatcher, ACueTriggerIsAGoOrDataOnlyAfterTheSystemTrigger) {
     EXPECT_THAT(calls(), ElementsAre("clist.fireCue(6,trigger)"));
 }
 
+// The input posts what its triggers fire: a box the GO opens is shown, once
+// the input has returned.
+TEST_F(Dispatcher, ATriggersGoRunsOnceTheInputHasReturnedAndShowsItsBox) {
+    auto go = std::make_shared<test::GoWithABox>();
+    reg().setComponent(WindowId::clist, [go] { return go; });
+    settings().noteTrig1 = 61;  // note 60: GO
+    show().midiTrigMap[7].pcCue = 6;
+    send({{0x90, 60, 100}, {0xC0, 7}});
+    EXPECT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_FALSE(go->insideAHandler);
+    EXPECT_EQ(go->fired, 6);
+}
+
 TEST_F(Dispatcher, KeyReleasesAndDisabledTriggersFireNothingWhileEverythingElseGoesOn) {
     openPortA();
     fakes.use<ImidiMonitor>();
@@ -158,9 +171,11 @@ TEST_F(Dispatcher, RecordingTakesEveryMessageAndEchoesOnlyInItsThruMode) {
             EXPECT_THAT(calls(), ElementsAre("midiSeq.recIncoming(144,60,0,42)", "midiSeq.recIncoming(144,60,100,42)",
                                              "midiSeq.recIncoming(240,0,0,42)"));
         } else {
-            EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,60,0,,42)", "clist.cueadvance",
+            // The GO was posted: it runs once the input has returned.
+            EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,60,0,,42)",
                                              "midiMonitor.receiveInput(144,60,100,,42)",
-                                             "midiMonitor.receiveInput(240,0,0,F0 7D 01 02 03 F7,42)"));
+                                             "midiMonitor.receiveInput(240,0,0,F0 7D 01 02 03 F7,42)",
+                                             "clist.cueadvance"));
         }
         // The whole SysEx is echoed, not a bare F0.
         const std::vector<Bytes> echo{{0x90, 60, 0}, {0x90, 60, 100}, sysex};
@@ -199,38 +214,51 @@ TEST_F(Dispatcher, SysExTextAndFullFramesAndBadInputChangeNothingElse) {
                                                     Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
 }
 
-// A cue list whose GO lets pending events run, as a box does, while two more
-// notes arrive, and among them a second arrival notification.
-class GoThatWaits : public test::SilentClist {
+// A monitor that lets pending events run while it shows the first message,
+// as a window that repaints does, while two more notes arrive, and among
+// them a second arrival notification.
+class MonitorThatWaits : public test::FakeMidiMonitor {
 public:
-    explicit GoThatWaits(midi::FakeMidiSystem& midi) : midi_(midi) {}
-    std::vector<int16_t> targets;
-    void fireCue(int16_t cue, FireHow how) override {
-        EXPECT_EQ(how, FireHow::trigger);
-        targets.push_back(cue);
-        if (targets.size() == 1) {
+    MonitorThatWaits(QStringList& log, midi::FakeMidiSystem& midi) : FakeMidiMonitor(log), midi_(midi) {}
+    void receiveInput(int32_t nMsg, int32_t data1, int32_t data2, const QString& sysBuffer,
+                      const QString& timestamp) override {
+        if (!waited_) {
+            waited_ = true;
             midi_.inject({0x90, 2, 100}, 2);
             midi_.inject({0x90, 3, 100}, 3);
             QCoreApplication::processEvents();
             win<Imidiin>().MIDIInput1_MessagesArrived();
         }
+        FakeMidiMonitor::receiveInput(nMsg, data1, data2, sysBuffer, timestamp);
     }
 
 private:
     midi::FakeMidiSystem& midi_;
+    bool waited_ = false;
+};
+
+// The cue each GO went to.
+class GoTargets : public test::SilentClist {
+public:
+    std::vector<int16_t> targets;
+    void fireCue(int16_t cue, FireHow how) override {
+        EXPECT_EQ(how, FireHow::trigger);
+        targets.push_back(cue);
+    }
 };
 
 TEST_F(Dispatcher, AConsumerThatLetsEventsRunSeesEachMessageOnceInOrder) {
-    auto go = std::make_shared<GoThatWaits>(midi());
+    auto go = std::make_shared<GoTargets>();
     reg().setComponent(WindowId::clist, [go] { return go; });
-    fakes.use<ImidiMonitor>();
+    auto monitor = std::make_shared<MonitorThatWaits>(calls(), midi());
+    reg().setComponent(WindowId::midiMonitor, [monitor] { return monitor; });
     win<Imidiin>().openMonitor();
     for (int n = 1; n <= 3; ++n) show().midiTrigMap[static_cast<std::size_t>(n)].noteCue = static_cast<int16_t>(n);
     send({{0x90, 1, 100}}, 1);
-    EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
     // The first message's later steps run once the nested ones are done.
     EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,2,100,,2)", "midiMonitor.receiveInput(144,3,100,,3)",
                                      "midiMonitor.receiveInput(144,1,100,,1)"));
+    EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
 }
 
 TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMissing) {

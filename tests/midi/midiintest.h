@@ -1,7 +1,8 @@
 #pragma once
 // The MIDI input on the recording backend: a show whose input is "Keys",
 // fakes for every window the dispatcher reaches, and a helper that sends
-// messages and lets the dispatcher run, as the arrival notification does.
+// messages and lets the dispatcher run, as the arrival notification does,
+// then what it posted (its GOs).
 
 #include "api/midiin.h"
 #include "core/show.h"
@@ -9,6 +10,7 @@
 #include "fakes/all.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/platform.h"
+#include "platform/timecritical.h"
 #include "support/zeltest.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,22 @@
 namespace zel::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A cue list whose GO asks a box, as a GO does when a cue cannot play. It
+// notes whether a time-critical handler was running then.
+class GoWithABox : public SilentClist {
+public:
+    bool insideAHandler = false;
+    int16_t fired = 0;  // the cue a trigger fired last
+    void fireCue(int16_t cue, FireHow) override {
+        fired = cue;
+        cueadvance();
+    }
+    void cueadvance() override {
+        insideAHandler = insideAHandler || TimeCriticalScope::depth() > 0;
+        platform().prompter().messageBox("Zel Show Control", "Cue cannot play", MsgIcon::Critical, MsgButtons::OK);
+    }
+};
 
 class MidiInTest : public ZelTest {
 protected:
@@ -36,10 +54,11 @@ protected:
         midi().port(midi::PortId::A).selectDevice(0);
         midi().port(midi::PortId::A).open();
     }
-    // Sends the messages, then lets the posted arrival notification run.
+    // Sends the messages, then lets the posted arrival notification run and
+    // what the input posted in turn (a few rounds settle it).
     void send(std::initializer_list<Bytes> messages, std::uint32_t stamp = 1000) {
         for (const Bytes& m : messages) midi().inject(m, stamp);
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
     }
 
 private:

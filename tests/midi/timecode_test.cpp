@@ -130,6 +130,19 @@ TEST_F(Timecode, ACueFiresOncePerPassAndAgainAfterARelocate) {
     EXPECT_THAT(calls(), IsEmpty());
 }
 
+// The cue fires once the timecode's handler (and the input's) has returned:
+// a box its GO opens is shown.
+TEST_F(Timecode, ATriggeredCuesGoRunsOnceTheHandlerHasReturnedAndShowsItsBox) {
+    auto go = std::make_shared<test::GoWithABox>();
+    reg().setComponent(WindowId::clist, [go] { return go; });
+    show().tcDict.add(timecodeKey(0, 0, 10, 0), 5);
+    send({{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0x00, 0x0A, 0x00, 0xF7}});
+    EXPECT_EQ(engine().state.displayTime, tc(0, 0, 10, 0));
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_FALSE(go->insideAHandler);
+    EXPECT_EQ(go->fired, 5);
+}
+
 TEST_F(Timecode, TheTableKeepsTheFirstCueInRunningOrderOnASharedTime) {
     // Running order: header, 3, 1, 2.
     show().cueList.resize(4);

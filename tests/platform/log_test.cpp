@@ -98,6 +98,26 @@ TEST(LogTest, AStepFailingOverAndOverIsWrittenTenTimesThenAtEachPowerOfTen) {
     EXPECT_TRUE(captured.messages()[12].text.contains("wavestream.cpp:41"));
 }
 
+// A box refused inside a time-critical handler is an error; one asked for on
+// every tick is thinned out as a repeating skip is, per handler and title.
+TEST(LogTest, ABoxRefusedOverAndOverIsAnErrorWrittenTenTimesThenAtEachPowerOfTen) {
+    CapturedMessages captured;
+    QtLog log;
+    const RefusedBox box{"stream tick", "message box", "Zel DirectSound", "Lost!", "OK"};
+    for (int i = 0; i < 100; ++i) log.boxRefused(box);
+    RefusedBox other = box;
+    other.handler = "fade tick";
+    log.boxRefused(other);
+    ASSERT_EQ(captured.messages().size(), 12u);
+    EXPECT_EQ(captured.messages()[0].category, "zel.platform");
+    EXPECT_EQ(captured.messages()[0].type, QtCriticalMsg);
+    EXPECT_EQ(captured.messages()[0].text,
+              "message box refused inside the stream tick (a time-critical handler posts its boxes), answered OK: "
+              "\"Zel DirectSound\" Lost!");
+    EXPECT_TRUE(captured.messages()[10].text.endsWith(" (the 100th time)"));
+    EXPECT_TRUE(captured.messages()[11].text.contains("inside the fade tick"));
+}
+
 TEST(LogTest, WithoutAPlatformTheQtCategoriesTakeTheLinesAndSkips) {
     ASSERT_FALSE(Platform::installed());
     CapturedMessages captured;

@@ -42,6 +42,12 @@ void ZelTest::SetUp() {
     prompter_ = prompter.get();
     auto log = std::make_unique<RecordingLog>();
     log_ = log.get();
+    log_->onBoxRefused = [this](const RefusedBox& box) {
+        if (static_cast<int>(log_->refusedBoxes().size()) <= expectedRefusals_) return;
+        ADD_FAILURE() << "a box was asked for inside a time-critical handler, which must post it (with the "
+                         "object it acts on as context) to open once the handler has returned:\n  "
+                      << box.describe().toStdString();
+    };
     platform_ = std::make_unique<Platform>(std::move(prompter), time_, time_, settingsDir_->path(), std::move(log));
     Platform::install(platform_.get());
     resetProcessState();
@@ -64,6 +70,11 @@ void ZelTest::TearDown() {
     fakes.reset();
     resetProcessState();
     drainPostedEvents();
+    const int refusals = static_cast<int>(log_->refusedBoxes().size());
+    if (refusals < expectedRefusals_)
+        ADD_FAILURE() << "expected " << expectedRefusals_ << " box(es) refused inside a time-critical handler, "
+                      << refusals << " were";
+    log_->onBoxRefused = nullptr;
     Platform::install(nullptr);
     log_ = nullptr;
     prompter_ = nullptr;

@@ -4,7 +4,8 @@
 // empty window registry with the subsystems this test binary tests
 // registered, the recording fakes a test chooses (fakes.use<IDSplayer>()),
 // and every registered subsystem's process state fresh, for every test. A
-// test fails when a step was skipped that it did not expect.
+// test fails when a step was skipped that it did not expect, and where a box
+// is asked for inside a time-critical handler that it did not expect.
 
 #include "core/windowregistry.h"
 #include "fakes/fakes.h"
@@ -49,6 +50,10 @@ protected:
     // The number of failing steps this test provokes and expects to be
     // skipped (recorded in the log); any other number fails the test.
     void expectSkipped(int n) { expectedSkips_ = n; }
+    // The number of boxes this test provokes inside a time-critical handler
+    // and expects refused. One beyond it fails the test where it is asked
+    // for; fewer fail it at the end.
+    void expectRefusedBoxes(int n) { expectedRefusals_ = n; }
 
 private:
     std::unique_ptr<QTemporaryDir> settingsDir_;
@@ -57,6 +62,7 @@ private:
     RecordingLog* log_ = nullptr;
     std::unique_ptr<Platform> platform_;
     int expectedSkips_ = 0;
+    int expectedRefusals_ = 0;
 };
 
 }  // namespace zel::test

@@ -226,7 +226,7 @@ void WaveEngine::startSearch() {
 }
 
 void WaveEngine::searchTimer_Timer() {
-    const Ticking ticking(ticking_);
+    const Ticking ticking(ticking_, "wind tick");
     const std::chrono::nanoseconds interval = std::chrono::milliseconds(kWindTickMs);
     const int64_t due = (platform().clock().now() - windStart_ + interval / 2) / interval;
     while (windStepsDone_ < due) {

@@ -348,7 +348,7 @@ void WaveEngine::killcue(int16_t& row) {
 void WaveEngine::dstr_Timer() { DSTick(); }
 
 void WaveEngine::DSTick() {
-    const Ticking ticking(ticking_);
+    const Ticking ticking(ticking_, "stream tick");
     // A player on a lost device stands still: it is stopped, never taken
     // for ended (which would fire its auto-follow).
     attempt([&] { noticeLostDevices(); });
@@ -404,7 +404,7 @@ void WaveEngine::noticeLostDevices() {
 }
 
 void WaveEngine::deviceWatch_Timer() {
-    const Ticking ticking(ticking_);
+    const Ticking ticking(ticking_, "device watch");
     attempt([&] { noticeLostDevices(); });
     attempt([&] { ZelDSound::reopenLostDevices(); });
 }

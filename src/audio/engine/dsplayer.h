@@ -14,6 +14,7 @@
 
 #include "api/component.h"
 #include "api/dsplayer.h"
+#include "platform/timecritical.h"
 
 #include <QObject>
 #include <QString>
@@ -268,13 +269,16 @@ private:
     // Runs the call once the handler that posts it has returned; dropped
     // with the engine.
     void post(std::function<void()> call);
-    // Counts the stream and fade ticks running (time-critical handlers).
+    // Counts the engine's ticks running (time-critical handlers: stream,
+    // fade, wind, device watch) and holds the time-critical scope that
+    // refuses a box asked for inside one.
     struct Ticking {
-        explicit Ticking(int& depth) : depth_(depth) { ++depth_; }
+        Ticking(int& depth, const char* handler) : depth_(depth), scope_(handler) { ++depth_; }
         ~Ticking() { --depth_; }
         Ticking(const Ticking&) = delete;
         Ticking& operator=(const Ticking&) = delete;
         int& depth_;
+        TimeCriticalScope scope_;
     };
     int ticking_ = 0;
 

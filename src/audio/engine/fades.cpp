@@ -188,7 +188,7 @@ void WaveEngine::autoFadePlayer(double fadeTime, int16_t player) {
 // ---- The tick --------------------------------------------------------------
 
 void WaveEngine::fadetimer_Timer() {
-    const Ticking ticking(ticking_);
+    const Ticking ticking(ticking_, "fade tick");
     // A fade on a lost device ends with its player, never with an auto-follow.
     attempt([&] { noticeLostDevices(); });
     bool any = false;

@@ -2,6 +2,12 @@
 // ends on time, loops seamlessly, pauses, resumes and seeks.
 
 #include "audio/engine/wavetest.h"
+#include "fakes/dslist.h"
+#include "platform/timecritical.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <optional>
 
 namespace zel::test {
 namespace {
@@ -288,6 +294,87 @@ TEST_F(StreamTest, EightBitHalvesAreBlankedWith128) {
     EXPECT_FALSE(active(1));
     // After the end nothing but the zero level of 8-bit sound is heard.
     expectSilence(int64_t(1.3 * 48000), int64_t(rec.size() / 2));
+}
+
+
+// The player overview, asking a box the first time the stream tick updates
+// its position: straight away, as a time-critical handler must not, or
+// posted with the engine as context, as the tick posts its own boxes.
+class AskingOverview : public FakeDslist {
+public:
+    AskingOverview(QStringList& log, QObject& context, bool posted)
+        : FakeDslist(log), context_(context), posted_(posted) {}
+    void updateposition() override {
+        FakeDslist::updateposition();
+        if (asked_) return;
+        asked_ = true;
+        auto ask = [this] {
+            answer = platform().prompter().messageBox("WavPlayer", "Position lost", MsgIcon::Exclamation,
+                                                      MsgButtons::OKCancel);
+        };
+        if (posted_) QMetaObject::invokeMethod(&context_, ask, Qt::QueuedConnection);
+        else ask();
+    }
+    std::optional<MsgAnswer> answer;
+
+private:
+    QObject& context_;
+    bool posted_;
+    bool asked_ = false;
+};
+
+class StreamTickBoxTest : public StreamTest {
+protected:
+    AskingOverview& overview(bool posted) {
+        auto shown = std::make_shared<AskingOverview>(calls(), engine(), posted);
+        reg().setComponent(WindowId::dslist, [shown] { return shown; });
+        reg().setWindowShown(WindowId::dslist, true);
+        overview_ = shown;
+        return *shown;
+    }
+
+private:
+    std::shared_ptr<AskingOverview> overview_;
+};
+
+// The box is not shown, the tick goes on, the log names the handler and the
+// box, and the test fails where the tick ran.
+TEST_F(StreamTickBoxTest, ABoxAskedForInsideTheTickIsRefusedLoggedAndFailsTheTest) {
+    AskingOverview& asking = overview(false);
+    start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        run(30);  // one tick
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_THAT(failures.GetTestPartResult(0).message(),
+                ::testing::HasSubstr("message box refused inside the stream tick (a time-critical handler posts its "
+                                     "boxes), answered Cancel: \"WavPlayer\" Position lost"));
+    EXPECT_EQ(asking.answer, MsgAnswer::Cancel);
+    EXPECT_TRUE(prompter().records.empty());
+    ASSERT_EQ(log().refusedBoxes().size(), 1u);
+    EXPECT_EQ(log().refusedBoxes()[0].handler, "stream tick");
+    EXPECT_EQ(log().lines().back().level, LogLevel::Critical);
+    // The players' service went on past the box.
+    run(570);
+    EXPECT_TRUE(active(1));
+    expectFile(0, 0, 600 * 48);
+}
+
+TEST_F(StreamTickBoxTest, ABoxPostedFromTheTickIsShownOnceTheTickHasReturned) {
+    AskingOverview& asking = overview(true);
+    start(1, file("a.wav", wav(Fmt{}, stereo16(k25))), false);
+    bool insideAHandler = true;
+    prompter().whileOpen = [&](const PromptRecord&) { insideAHandler = TimeCriticalScope::depth() > 0; };
+    run(30);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "Position lost");
+    EXPECT_FALSE(insideAHandler);
+    EXPECT_EQ(asking.answer, MsgAnswer::OK);
+    EXPECT_TRUE(log().refusedBoxes().empty());
 }
 
 }  // namespace
