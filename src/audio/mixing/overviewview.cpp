@@ -1,11 +1,11 @@
 #include "audio/mixing/overviewview.h"
 
 #include "api/dsplayer.h"
-#include "audio/engine/playerstate.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/settings.h"
+#include "core/show.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -45,7 +45,7 @@ MainWindowBase& mainWindow() {
 // Rows dragged inside the list carry this type; drops of anything else are refused.
 const QString kRowMime = QStringLiteral("application/x-zel-overview-row");
 
-bool playerActive(int p) { return wavePlayers().playerActive.at(static_cast<std::size_t>(p)); }
+bool playerActive(int p) { return win<IDSplayer>().playerState(static_cast<int16_t>(p)).active; }
 
 // The WavPlayer window shows the player the overview selects.
 void showWavPlayer() {

@@ -1,7 +1,6 @@
 // The overview window as the operator uses it: its rows and size, the
 // selection drawn on the bars, right-clicks and the player menu's actions.
 
-#include "audio/engine/playerstate.h"
 #include "audio/mixing/overviewview.h"
 #include "core/mainwindowbase.h"
 #include "core/positions.h"
@@ -49,9 +48,10 @@ protected:
         return w->dslv->visualItemRect(w->dslv->topLevelItem(row - 1)).center();
     }
     WavEvent& event(int p) { return show().wavEvents(p, cue(show(), slot).wavRow); }
-    static void playing(int p, const char* title) {
-        wavePlayers().playerActive[std::size_t(p)] = true;
-        wavePlayers().playerStatus[std::size_t(p)].title = QString::fromLatin1(title);
+    PlayerState& player(int p) { return fakes.of<IDSplayer>().players.at(std::size_t(p)); }
+    void playing(int p, const char* title) {
+        player(p).active = true;
+        player(p).title = QString::fromLatin1(title);
     }
     int16_t slot = 0;
 };
@@ -345,7 +345,7 @@ TEST_F(OverviewViewTest, DragArmsOnlyWhileEveryShownPlayerIsIdleAndRefusesForeig
     EXPECT_EQ(d.drop(5), OverviewDrag::Result::Refused);
     playing(7, "x.wav");
     EXPECT_FALSE(d.press(false, false, false));
-    wavePlayers().playerActive[7] = false;
+    player(7).active = false;
     EXPECT_TRUE(d.press(true, false, false));
     EXPECT_TRUE(d.copyMode);
     d.release();
