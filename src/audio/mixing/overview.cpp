@@ -203,6 +203,7 @@ OverviewDrag::Result OverviewDrag::drop(int target) {
     try {
         return movedsdata(target);
     } catch (const std::exception&) {
+        logSkipped();
         declarations::showError("dslist movedsdata", "Unable to move data correctly");
         return Result::Refused;
     }

@@ -147,6 +147,7 @@ void dslist::onLoad() {
         updatedslist();
     } catch (const std::exception&) {
         resizing_ = false;
+        logSkipped();
         declarations::showError("dslist form_load", "Unable to create default view", "WavPlayer Overview");
     }
 }
@@ -333,6 +334,7 @@ void dslist::rightClick(const QPoint& viewportPos) {
         // An idle row or the space below the rows: the window's options.
         mainWindow().popupMenu(Popup::mnuWavoverview)->popup(QCursor::pos());
     } catch (const std::exception&) {
+        logSkipped();
         declarations::showError("WavPlayer dslv MouseDown", "Object failed drag", "WavPlayer Overview");
     }
 }
@@ -402,6 +404,7 @@ bool dslist::dragEvent(QEvent* event) {
                 else dslv->setCurrentItem(nullptr);
                 target = item ? dslv->indexOfTopLevelItem(item) + 1 : 0;
             } catch (const std::exception&) {
+                logSkipped();
                 declarations::showError("WavPLayer List View", "Unable to drop object");
                 return true;
             }

@@ -23,6 +23,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
+#include <gmock/gmock.h>
 
 namespace zel::test {
 namespace {
@@ -336,6 +338,34 @@ TEST_F(OverviewViewTest, TheMouseDragsARowOntoAnotherAndTheListRefusesDragsFromE
         EXPECT_TRUE(isEmptyWavEvent(event(5)));
     }
     EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(OverviewViewTest, AFailingStepShowsItsBoxAndIsLoggedAsSkipped) {
+    show().playersShown = 4;
+    playing(2, "b.wav");
+    dslist* w = open();
+    ASSERT_NE(w, nullptr);
+    OverviewDrag drag;
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        const char* module;
+    } cases[] = {
+        // The WavPlayer window refuses the player an active row's right-click selects.
+        {"right-click", [&] { w->rightClick(rowPoint(w, 2)); }, "WavPlayer dslv MouseDown"},
+        // A drag whose source row is no player's: nothing can be moved.
+        {"drop", [&] { drag.start(40); drag.drop(3); }, "dslist movedsdata"},
+    };
+    fakes.of<IDSplayer>().failOn.insert("dslistselect");
+    for (const auto& c : cases) {
+        const std::size_t boxes = prompter().boxes().size(), skips = log().skips().size();
+        c.run();
+        ASSERT_EQ(prompter().boxes().size(), boxes + 1) << c.step;
+        EXPECT_TRUE(prompter().lastBox()->text.contains(c.module)) << c.step;
+        ASSERT_EQ(log().skips().size(), skips + 1) << c.step;
+        EXPECT_THAT(log().skips().back().where(), ::testing::HasSubstr("audio/mixing/overview")) << c.step;
+    }
+    expectSkipped(2);
 }
 
 TEST_F(OverviewViewTest, DragArmsOnlyWhileEveryShownPlayerIsIdleAndRefusesForeignDrags) {
