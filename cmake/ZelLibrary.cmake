@@ -36,7 +36,7 @@ function(zel_unoptimised_test_code target)
 endfunction()
 
 
-# zel_test(NAME [PLAIN] [DEVICES] SOURCES... DEPENDS libs...)
+# zel_test(NAME [PLAIN] [DEVICES | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
 # shuffled, is one more test, run only with "ctest -C Shuffled -L shuffled"
@@ -48,8 +48,16 @@ endfunction()
 # take turns with every other such test (one resource lock): a private JACK
 # server that a test stops removes JACK's shared metadata store, which clients
 # starting at that moment then race to create again.
+# PRIVATE_SERVERS: every test starts the sound servers it talks to itself, on
+# folders of their own, and talks to none of scripts/test-servers and to no
+# JACK server: nothing shared, so the tests run beside all others. A binary
+# that runs a JACK server of its own stays DEVICES: its stop touches the
+# metadata store every JACK client shares.
 function(zel_test name)
-  cmake_parse_arguments(ZT "PLAIN;DEVICES" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN;DEVICES;PRIVATE_SERVERS" "" "SOURCES;DEPENDS" ${ARGN})
+  if(ZT_DEVICES AND ZT_PRIVATE_SERVERS)
+    message(FATAL_ERROR "${name}: DEVICES or PRIVATE_SERVERS, not both")
+  endif()
   add_executable(${name} ${ZT_SOURCES})
   zel_unoptimised_test_code(${name})
   zel_units(${name})
@@ -62,6 +70,8 @@ function(zel_test name)
   set(lock "")
   if(ZT_DEVICES)
     set(lock RESOURCE_LOCK zel_sound_servers)
+  endif()
+  if(ZT_DEVICES OR ZT_PRIVATE_SERVERS)
     # Where the scripts that run private servers are (scripts/pipewire-server).
     target_compile_definitions(${name} PRIVATE ZEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()

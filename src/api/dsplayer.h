@@ -1,9 +1,44 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace zel {
+
+// One player's mute and solo, which the live mixer sets and the wave engine
+// keeps: a player that starts or changes level while silenced stays silent.
+struct PlayerMix {
+    bool mute = false;
+    bool solo = false;
+    bool soloSilenced = false;  // silenced by another player's solo
+    double level = 0;           // fader position, also while silent (the level to restore)
+
+    // A soloed player sounds even when muted.
+    bool silenced() const { return soloSilenced || (mute && !solo); }
+    bool operator==(const PlayerMix&) const = default;
+};
+
+// What one player (1..16) is doing, read at one moment: a copy, so a reader
+// never holds on to the engine's own state.
+struct PlayerState {
+    bool active = false;  // holds a loaded buffer, playing or paused
+    bool paused = false;
+    bool fading = false;
+    int32_t loop = 0;
+    QString title;
+    int16_t lastCue = 0;  // cue position that last acted on the player
+    int lengthMins = 0, lengthSecs = 0;
+    int fadeTick = 0, fadeSteps = 0;
+    int32_t blocksPlayed = 0;  // whole seconds played
+    float playPosBytes = 0, playLengthBytes = 0;
+    // The player's output (a buffer on a device): without one there is no
+    // level or pan to read or set until its next start.
+    bool hasOutput = false;
+    double outputLevel = 0;  // fader position 0..100 as the output plays it
+    float outputPan = 0;     // -100..100 as the output plays it
+    PlayerMix mix;
+};
 
 // The wave players: the WavPlayer window's operations, which the wave engine
 // carries whether or not the window is shown.
@@ -75,6 +110,12 @@ public:
     // The inspect button: the waveform viewer on the shown player's event in
     // the shown row, when that event names a file.
     virtual void inspectWave() = 0;
+
+    // One player's state; an idle player's for a number outside 1..16.
+    virtual PlayerState playerState(int16_t player) const = 0;
+    // The live mixer's mute and solo of one player (1..16); the output's
+    // level is the caller's to set.
+    virtual void setPlayerMix(int16_t player, const PlayerMix& mix) = 0;
 };
 
 template <>

@@ -184,6 +184,8 @@ public:
     void stopfile(int16_t) override {}
     float playPosBytes(int16_t) override { return 0; }
     void inspectWave() override {}
+    PlayerState playerState(int16_t) const override { return {}; }
+    void setPlayerMix(int16_t, const PlayerMix&) override {}
 };
 
 class SnapshotPlaceholder final : public PlaceholderWindow, public Isnapshot {

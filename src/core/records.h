@@ -174,6 +174,12 @@ struct WavEvent {
     bool operator==(const WavEvent&) const = default;
 };
 
+// WavEvent.action
+enum WavAction : int16_t { kWavPlay = 0, kWavStop = 1, kWavFade = 2, kWavPause = 3, kWavResume = 4 };
+
+// An event without a file that only plays: the player does nothing in that cue.
+inline bool isEmptyWavEvent(const WavEvent& e) { return e.title.isEmpty() && e.action == kWavPlay; }
+
 // One MIDI Show Control, Machine Control or system-exclusive event of
 // mscEvents, chained per cue by `next`.
 struct MscEvent {

@@ -75,6 +75,20 @@ public:
     // A query: not recorded.
     float playPosBytes(int16_t) override { return 0; }
     void inspectWave() override { record("inspectWave"); }
+
+    // What each player (1..16) is doing, as the test sets it.
+    std::array<PlayerState, 17> players{};
+    // A query: not recorded. The fading flag is the one of fading above.
+    PlayerState playerState(int16_t player) const override {
+        if (player < 1 || player > 16) return {};
+        PlayerState s = players.at(static_cast<std::size_t>(player));
+        s.fading = s.fading || fading.at(static_cast<std::size_t>(player));
+        return s;
+    }
+    // Kept for the test to read back in players[p].mix: not recorded.
+    void setPlayerMix(int16_t player, const PlayerMix& mix) override {
+        players.at(static_cast<std::size_t>(player)).mix = mix;
+    }
 };
 
 template <>

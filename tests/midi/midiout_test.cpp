@@ -1,98 +1,19 @@
 // The MIDI output ports on the recording backend: which devices OpenMIDI
 // opens from the show's settings and what it tells the operator, the port
 // text rule, what the panic and machine-control operations send and in which
-// order, and the Machine Control window and MIDI menu that reach them.
+// order, and the Machine Control window that reaches them (the MIDI menu's
+// items are the main window's: tests/ui/midimenu_test.cpp).
 
-#include "api/midiout.h"
-#include "core/show.h"
-#include "core/win.h"
-#include "fakes/midiout.h"
 #include "midi/machinecontrol.h"
-#include "midi/midiout.h"
-#include "platform/clock.h"
-#include "platform/midi/fakemidi.h"
-#include "support/zeltest.h"
-#include "ui/zel.h"
+#include "midi/midiwire.h"
 
 #include <QAbstractButton>
-#include <QAction>
-#include <QCoreApplication>
 #include <gmock/gmock.h>
+#include <functional>
 #include <optional>
 
-namespace zel {
+namespace zel::test {
 namespace {
-
-using midi::FakeMidiSystem;
-using midi::OutputConnection;
-using midi::PortId;
-using midi::SendResult;
-using Bytes = std::vector<std::uint8_t>;
-using test::ZelTest;
-
-// The recording backend that also keeps one log of every message taken, on
-// either port, in the order they were taken.
-class OrderedMidi : public FakeMidiSystem {
-public:
-    using FakeMidiSystem::FakeMidiSystem;
-    std::vector<std::pair<PortId, Bytes>> wire;
-
-protected:
-    std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override {
-        return std::make_unique<Logged>(*this, port, FakeMidiSystem::connect(port, device));
-    }
-
-private:
-    class Logged : public OutputConnection {
-    public:
-        Logged(OrderedMidi& m, PortId p, std::unique_ptr<OutputConnection> inner)
-            : midi_(m), port_(p), inner_(std::move(inner)) {}
-        SendResult trySend(std::span<const std::uint8_t> message) override {
-            const SendResult r = inner_->trySend(message);
-            if (r == SendResult::Taken) midi_.wire.emplace_back(port_, Bytes(message.begin(), message.end()));
-            return r;
-        }
-
-    private:
-        OrderedMidi& midi_;
-        PortId port_;
-        std::unique_ptr<OutputConnection> inner_;
-    };
-};
-
-const std::vector<std::string> kDevices{"Synth", "Desk", "Sampler"};
-
-class MidiOutTest : public ZelTest {
-protected:
-    void SetUp() override {
-        ZelTest::SetUp();
-        useDevices(kDevices);
-    }
-    void useDevices(std::vector<std::string> devices) {
-        auto m = std::make_unique<OrderedMidi>(std::make_shared<SteadyClock>(), std::move(devices));
-        midi_ = m.get();
-        platform().setMidi(std::move(m));
-    }
-    OrderedMidi& midi() { return *midi_; }
-    Imidiout& out() { return win<Imidiout>(); }
-    // The device a port is open on; empty when closed.
-    std::string openOn(PortId p) { return midi().port(p).deviceName(); }
-    void openPorts(int16_t a, int16_t b) {
-        show().midiOutA = a;
-        show().midiOutB = b;
-        out().OpenMIDI();
-        midi().wire.clear();
-    }
-    int portBoxes() {
-        int n = 0;
-        for (const PromptRecord& r : prompter().boxes())
-            n += r.text == midiout::kPortsBoxText && r.title == midiout::kPortsBoxTitle && r.icon == MsgIcon::Critical;
-        return n;
-    }
-
-private:
-    OrderedMidi* midi_ = nullptr;
-};
 
 TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSettings) {
     struct Case {
@@ -160,19 +81,6 @@ TEST_F(MidiOutTest, ThePortTextBChoosesPortBAndEveryOtherTextPortA) {
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
-// What one port gets from each operation.
-std::vector<Bytes> onEveryChannel(int status, int data1) {
-    std::vector<Bytes> out;
-    for (int c = 0; c < 16; ++c) out.push_back({static_cast<std::uint8_t>(status + c), static_cast<std::uint8_t>(data1), 0});
-    return out;
-}
-std::vector<Bytes> everyNoteOff() {
-    std::vector<Bytes> out;
-    for (int c = 0; c < 16; ++c)
-        for (int n = 0; n < 128; ++n) out.push_back({static_cast<std::uint8_t>(0x80 + c), static_cast<std::uint8_t>(n), 0});
-    return out;
-}
-std::vector<Bytes> mmc(std::uint8_t command) { return {{0xF0, 0x7F, 0x7F, 0x06, command, 0xF7}}; }
 
 TEST_F(MidiOutTest, PanicAndMachineControlServeEachOpenPortAFirstThenB) {
     struct Op {
@@ -230,56 +138,5 @@ TEST_F(MidiOutTest, EachMachineControlButtonSendsItsTransportCommand) {
     }
 }
 
-class MidiMenuTest : public MidiOutTest {
-protected:
-    Zel* z() { return reg().main<Zel>(); }
-    void trigger(Cmd c) {
-        QAction* a = z()->action(c);
-        ASSERT_TRUE(a->isEnabled());
-        a->trigger();
-    }
-};
-
-TEST_F(MidiMenuTest, MachineControlOpensTickedAndClosingItUnticksAndDestroysIt) {
-    for (int round = 0; round < 2; ++round) {
-        trigger(Cmd::mnuMachineControl);
-        ASSERT_TRUE(reg().windowLoaded(WindowId::machineControl));
-        EXPECT_TRUE(reg().loadedWindow(WindowId::machineControl)->isVisibleTo(z()));
-        EXPECT_TRUE(reg().windowShown(WindowId::machineControl));
-        EXPECT_TRUE(z()->action(Cmd::mnuMachineControl)->isChecked());
-
-        EXPECT_TRUE(reg().loadedWindow(WindowId::machineControl)->parentWidget()->close());
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(z()->action(Cmd::mnuMachineControl)->isChecked());
-        EXPECT_FALSE(reg().windowShown(WindowId::machineControl));
-        EXPECT_FALSE(reg().windowLoaded(WindowId::machineControl));
-    }
-}
-
-TEST_F(MidiMenuTest, ThePanicItemsRunTheirOperations) {
-    fakes.use<Imidiout>();
-    const struct {
-        Cmd item;
-        const char* call;
-    } cases[] = {{Cmd::mnuMIDInotesoff, "midiout.ALLNOTESOFF"},
-                 {Cmd::mnuFullNotesOff, "midiout.EveryNoteOff"},
-                 {Cmd::mnuMIDIReset, "midiout.resetcontrollers"}};
-    for (const auto& c : cases) {
-        calls().clear();
-        trigger(c.item);
-        EXPECT_EQ(calls(), QStringList{c.call});
-    }
-}
-
-TEST_F(MidiMenuTest, StopCurrentActionReachesThePorts) {
-    openPorts(2, 0);
-    trigger(Cmd::mnuStopCurrent);
-    std::vector<std::pair<PortId, Bytes>> expected;
-    for (const Bytes& m : onEveryChannel(0xB0, 123)) expected.emplace_back(PortId::A, m);
-    expected.emplace_back(PortId::A, mmc(1).front());
-    EXPECT_EQ(midi().wire, expected);
-}
-
 }  // namespace
-}  // namespace zel
+}  // namespace zel::test

@@ -1,10 +1,8 @@
-// The MIDI output ports and the Machine Control window, with the cue list and
-// the main window whose menus and keys reach them.
-#include "audio/engine/register.h"
-#include "cues/register.h"
+// The MIDI output ports and the Machine Control window, under a stand-in
+// main window: the real one's menus are tested with it, in tests/ui.
+#include "fakes/mainwindow.h"
 #include "midi/register.h"
 #include "support/zeltest.h"
-#include "ui/register.h"
 
-const zel::test::SubsystemsUnderTest kUnderTest{zel::registerCues, zel::registerAudioEngine, zel::registerMidi,
-                                                 zel::registerUi};
+const zel::test::SubsystemsUnderTest kUnderTest{zel::registerMidi,
+                                                zel::test::FakeMainWindow::registerAsMainWindow};

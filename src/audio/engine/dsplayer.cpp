@@ -313,6 +313,46 @@ bool WaveEngine::playerFading(int16_t player) {
     return player >= 1 && player <= kPlayerCount && wp().playerFading.at(ix(player));
 }
 
+PlayerState WaveEngine::playerState(int16_t player) const {
+    PlayerState v;
+    const WavePlayers& players = wp();
+    if (player < 1 || ix(player) >= players.playerStatus.size()) return v;
+    const PlayerStatus& st = players.playerStatus[ix(player)];
+    v.active = players.playerActive.at(ix(player));
+    v.fading = players.playerFading.at(ix(player));
+    v.paused = st.paused;
+    v.loop = st.loop;
+    v.title = st.title;
+    v.lastCue = st.lastCue;
+    v.lengthMins = st.lengthMins;
+    v.lengthSecs = st.lengthSecs;
+    v.fadeTick = players.fadeTick.at(ix(player));
+    v.fadeSteps = players.fadeSteps.at(ix(player));
+    v.mix = {st.mute, st.solo, st.soloSilenced, st.level};
+    if (ix(player) < ZelDSound::playerWaves().size()) {
+        const ZelDSound::PlayerWave& w = ZelDSound::wave(player);
+        v.blocksPlayed = w.blocksPlayed;
+        v.playPosBytes = w.playPosBytes;
+        v.playLengthBytes = w.playLengthBytes;
+    }
+    const auto& buffers = ZelDSound::state().playerBuffers;
+    v.hasOutput = ix(player) < buffers.size() && buffers[ix(player)] != nullptr;
+    if (v.hasOutput) {
+        v.outputLevel = ZelDSound::getPlayerLevel(player);
+        v.outputPan = ZelDSound::getPlayerPan(player);
+    }
+    return v;
+}
+
+void WaveEngine::setPlayerMix(int16_t player, const PlayerMix& mix) {
+    if (player < 1) throw std::out_of_range("no such player");
+    PlayerStatus& st = status(player);
+    st.mute = mix.mute;
+    st.solo = mix.solo;
+    st.soloSilenced = mix.soloSilenced;
+    st.level = mix.level;
+}
+
 void WaveEngine::cuePausePlayer(int16_t p) {
     attempt([&] {
         if (!wp().playerActive.at(ix(p)) || status(p).paused) return;

@@ -90,6 +90,8 @@ public:
     void snapshotSetupFade(int16_t snapshotNum, int16_t player) override;
     void snapshotRestore(int16_t snapshotNum) override;
     void resetOtherPlayers(int16_t snapshotNum) override;
+    PlayerState playerState(int16_t player) const override;
+    void setPlayerMix(int16_t player, const PlayerMix& mix) override;
 
     // ---- The fast wind ----
     // One wound player: its wound byte offset (unwrapped, may leave the

@@ -14,14 +14,9 @@
 
 namespace zel {
 
-// WavEvent.action
-enum WavAction : int16_t { kWavPlay = 0, kWavStop = 1, kWavFade = 2, kWavPause = 3, kWavResume = 4 };
-
 // A player's event in a wave row (a cue's wavRow).
 inline WavEvent& wavEvents(int player, int row) { return show().wavEvents(player, row); }
 
-// An event without a file that only plays: the player does nothing in that cue.
-inline bool isEmptyWavEvent(const WavEvent& e) { return e.title.isEmpty() && e.action == kWavPlay; }
 // Busses are numbered from 1; the event stores the buss counted from 0.
 inline int bussNumber(const WavEvent& e) { return e.output + 1; }
 

@@ -494,6 +494,10 @@ void unmuteOutputs() {
     EngineState& st = state();
     masterLevel() = st.savedMasterLevel;
     st.savedMasterLevel = 1.0;
+    reapplyPlayerLevels();
+}
+
+void reapplyPlayerLevels() {
     const WavePlayers& wp = wavePlayers();
     for (int p = 1; p <= playerCount(); ++p)
         attempt([&] {

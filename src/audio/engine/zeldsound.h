@@ -181,6 +181,9 @@ bool outputsMuted();
 void muteOutputs();
 // Restores the system level and every active player's volume.
 void unmuteOutputs();
+// Sets every active player's volume again from its kept attenuation, below
+// the present system level (after the system level moved).
+void reapplyPlayerLevels();
 // Restores the system level without touching players (at program end).
 void clearOutputMute();
 

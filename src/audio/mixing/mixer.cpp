@@ -25,15 +25,15 @@ namespace {
 const QString kNone = QStringLiteral("--");
 const QString kNoFile = QStringLiteral("<No File Playing>");
 
-PlayerStatus& status(int p) { return wavePlayers().playerStatus.at(static_cast<std::size_t>(p)); }
-bool active(int p) { return wavePlayers().playerActive.at(static_cast<std::size_t>(p)); }
-bool fading(int p) { return wavePlayers().playerFading.at(static_cast<std::size_t>(p)); }
-// A player without a buffer has no output to set: its next start sets it.
-bool hasBuffer(int p) {
-    const auto& buffers = ZelDSound::state().playerBuffers;
-    return static_cast<std::size_t>(p) < buffers.size() && buffers[static_cast<std::size_t>(p)] != nullptr;
-}
+// The players are the wave engine's: read and set through its interface.
+PlayerState stateOf(int p) { return win<IDSplayer>().playerState(static_cast<int16_t>(p)); }
+PlayerMix mixOf(int p) { return stateOf(p).mix; }
+void setMixOf(int p, const PlayerMix& m) { win<IDSplayer>().setPlayerMix(static_cast<int16_t>(p), m); }
+bool isActive(int p) { return stateOf(p).active; }
+// A player without an output has no level to set: its next start sets it.
+bool hasOutput(int p) { return stateOf(p).hasOutput; }
 int16_t wavRowOfCue(int16_t cue) { return cueAt(cue).wavRow; }
+WavEvent& eventOf(int p, int16_t row) { return show().wavEvents(p, row); }
 
 }  // namespace
 
@@ -111,17 +111,18 @@ void MixerEngine::faderMoved(int index) {
     MixerStrip& s = at(index);
     const double attenuation = ZelDSound::faderToDB(s.fader);
     s.dbText = mixerLevelText(s.fader);
-    PlayerStatus& ps = status(p);
-    ps.level = s.fader;
+    PlayerMix m = mixOf(p);
+    m.level = s.fader;
+    setMixOf(p, m);
     if (link_) {
         markSavedLevel(index);
         attempt([&] { linkLevelToCue(p); });
-    } else if (!playerSilenced(ps) && hasBuffer(p)) {
+    } else if (!m.silenced() && hasOutput(p)) {
         // A muted or solo-silenced player keeps its silence; the level waits
         // in its kept level for the unmute or unsolo.
         attempt([&] { ZelDSound::setPlayerLevel(attenuation, p); });
     }
-    if (fading(p)) {
+    if (stateOf(p).fading) {
         attempt([&] { win<IDSplayer>().stopFade(static_cast<int16_t>(p)); });
         if (registry().windowShown(WindowId::dslist)) attempt([] { win<Idslist>().updatedslist(); });
     }
@@ -138,7 +139,7 @@ void MixerEngine::panMoved(int index) {
     MixerStrip& s = at(index);
     s.panText = mixerPanText(s.pan);
     if (link_) attempt([&] { linkPanToCue(p); });
-    else if (hasBuffer(p)) attempt([&] { ZelDSound::setPlayerPan(static_cast<int16_t>(s.pan), p); });
+    else if (hasOutput(p)) attempt([&] { ZelDSound::setPlayerPan(static_cast<int16_t>(s.pan), p); });
     stripDone(index);
 }
 
@@ -156,7 +157,7 @@ void MixerEngine::markSavedLevel(int index) {
 
 void MixerEngine::linkLevelToCue(int p) {
     const MixerStrip& s = at(p - 1);
-    if (active(p)) {
+    if (isActive(p)) {
         if (s.cueText == kNone) return;
         win<IDSplayer>().mixerChangeLevel(static_cast<int16_t>(p), s.fader);
     } else {
@@ -166,7 +167,7 @@ void MixerEngine::linkLevelToCue(int p) {
 
 void MixerEngine::linkPanToCue(int p) {
     const MixerStrip& s = at(p - 1);
-    if (active(p)) {
+    if (isActive(p)) {
         if (s.cueText == kNone) return;
         win<IDSplayer>().mixerChangePan(static_cast<int16_t>(p), static_cast<int16_t>(s.pan));
     } else {
@@ -176,7 +177,7 @@ void MixerEngine::linkPanToCue(int p) {
 
 void MixerEngine::redrawCues() {
     std::set<int16_t> cues;
-    for (int p : redrawPlayers_) cues.insert(status(p).lastCue);
+    for (int p : redrawPlayers_) cues.insert(stateOf(p).lastCue);
     redrawPlayers_.clear();
     for (int16_t cue : cues) attempt([cue] { win<IExpandedView>().editSpecifiedCue(cue); });
 }
@@ -189,7 +190,8 @@ void MixerEngine::isolateClick() {
 }
 
 int16_t MixerEngine::stripRow(int p) const {
-    return wavRowOfCue(active(p) ? status(p).lastCue : cuePositions().selectedCue);
+    const PlayerState ps = stateOf(p);
+    return wavRowOfCue(ps.active ? ps.lastCue : cuePositions().selectedCue);
 }
 
 void MixerEngine::saveClick() {
@@ -198,7 +200,7 @@ void MixerEngine::saveClick() {
             const int p = index + 1;
             if (at(index).savedText == kNone) continue;
             markSavedLevel(index);
-            WavEvent& e = wavEvents(p, stripRow(p));
+            WavEvent& e = eventOf(p, stripRow(p));
             e.level = static_cast<int16_t>(at(index).fader);
             e.pan = static_cast<int16_t>(at(index).pan);
             win<IDSplayer>().updatedsplayer();
@@ -214,7 +216,7 @@ void MixerEngine::restoreClick() {
         for (int index = 0; index < kStrips; ++index) {
             const int p = index + 1;
             if (at(index).savedText == kNone) continue;
-            setFader(index, wavEvents(p, stripRow(p)).level);
+            setFader(index, eventOf(p, stripRow(p)).level);
             markSavedLevel(index);
         }
     } catch (const std::exception&) {
@@ -231,11 +233,12 @@ void MixerEngine::manuFadeClick(int index) {
 // ---- Mute and solo ---------------------------------------------------------
 
 void MixerEngine::silence(int p) {
-    if (hasBuffer(p)) attempt([p] { ZelDSound::setPlayerLevel(100, p); });
+    if (hasOutput(p)) attempt([p] { ZelDSound::setPlayerLevel(100, p); });
 }
 
 void MixerEngine::restoreOutput(int p) {
-    if (hasBuffer(p)) attempt([p] { ZelDSound::setPlayerLevel(ZelDSound::faderToDB(status(p).level), p); });
+    const PlayerState ps = stateOf(p);
+    if (ps.hasOutput) attempt([&] { ZelDSound::setPlayerLevel(ZelDSound::faderToDB(ps.mix.level), p); });
 }
 
 void MixerEngine::muteClick(int index) {
@@ -255,28 +258,27 @@ void MixerEngine::muteClick(int index) {
 }
 
 void MixerEngine::mutePlayer(int p) {
-    PlayerStatus& ps = status(p);
-    ps.mute = true;
-    ps.level = at(p - 1).fader;
-    if (!ps.solo) silence(p);
+    PlayerMix m = mixOf(p);
+    m.mute = true;
+    m.level = at(p - 1).fader;
+    setMixOf(p, m);
+    if (!m.solo) silence(p);
 }
 
 void MixerEngine::unmutePlayer(int p) {
     bool anySolo = false;
-    for (int i = 1; i <= kStrips; ++i) anySolo = anySolo || status(i).solo;
-    PlayerStatus& ps = status(p);
-    if (anySolo && !ps.solo) {
-        ps.mute = false;  // still silenced by the other solo
-        return;
-    }
-    restoreOutput(p);
-    ps.mute = false;
+    for (int i = 1; i <= kStrips; ++i) anySolo = anySolo || mixOf(i).solo;
+    PlayerMix m = mixOf(p);
+    if (!(anySolo && !m.solo)) restoreOutput(p);
+    // Unsoloed while another player solos: it stays silenced by that solo.
+    m.mute = false;
+    setMixOf(p, m);
 }
 
 void MixerEngine::muteOffClick() {
     for (int index = 0; index < kStrips; ++index) {
         at(index).muteLit = false;
-        if (status(index + 1).mute) unmutePlayer(index + 1);
+        if (mixOf(index + 1).mute) unmutePlayer(index + 1);
         stripDone(index);
     }
     muteOffLit_ = false;
@@ -307,47 +309,56 @@ void MixerEngine::soloClick(int index) {
 
 void MixerEngine::soloPlayer(int p) {
     for (int i = 1; i <= kStrips; ++i) {
-        PlayerStatus& ps = status(i);
-        if (soloAddMode_ && ps.solo) continue;
-        ps.level = at(i - 1).fader;
-        ps.soloSilenced = true;
+        PlayerMix m = mixOf(i);
+        if (soloAddMode_ && m.solo) continue;
+        m.level = at(i - 1).fader;
+        m.soloSilenced = true;
         if (!soloAddMode_) {
-            ps.solo = false;
+            m.solo = false;
             if (at(i - 1).soloLit) {
                 at(i - 1).soloLit = false;
                 stripDone(i - 1);
             }
         }
+        setMixOf(i, m);
         silence(i);
     }
     restoreOutput(p);
-    status(p).solo = true;
-    status(p).soloSilenced = false;
+    PlayerMix m = mixOf(p);
+    m.solo = true;
+    m.soloSilenced = false;
+    setMixOf(p, m);
 }
 
 void MixerEngine::unsoloPlayer(int p) {
-    status(p).solo = false;
+    PlayerMix m = mixOf(p);
+    m.solo = false;
+    setMixOf(p, m);
     bool another = false;
-    for (int i = 1; i <= kStrips; ++i) another = another || status(i).solo;
+    for (int i = 1; i <= kStrips; ++i) another = another || mixOf(i).solo;
     if (another) {
-        status(p).soloSilenced = true;
+        m.soloSilenced = true;
+        setMixOf(p, m);
         silence(p);
         return;
     }
     for (int i = 1; i <= kStrips; ++i) {
-        if (!status(i).mute) restoreOutput(i);
-        status(i).soloSilenced = false;
+        PlayerMix other = mixOf(i);
+        if (!other.mute) restoreOutput(i);
+        other.soloSilenced = false;
+        setMixOf(i, other);
     }
-    if (status(p).mute) silence(p);
+    if (m.mute) silence(p);
 }
 
 void MixerEngine::soloOffClick() {
     for (int i = 1; i <= kStrips; ++i) {
         at(i - 1).soloLit = false;
-        PlayerStatus& ps = status(i);
-        ps.solo = false;
-        ps.soloSilenced = false;
-        if (ps.mute) silence(i);
+        PlayerMix m = mixOf(i);
+        m.solo = false;
+        m.soloSilenced = false;
+        setMixOf(i, m);
+        if (m.mute) silence(i);
         else restoreOutput(i);
         stripDone(i - 1);
     }
@@ -368,7 +379,7 @@ void MixerEngine::soloAddClick() {
 
 void MixerEngine::reapplyMutes() {
     for (int index = 0; index < kStrips; ++index)
-        if (status(index + 1).mute) muteClick(index);
+        if (mixOf(index + 1).mute) muteClick(index);
 }
 
 // ---- Refresh and remote drive ------------------------------------------------
@@ -389,21 +400,18 @@ void MixerEngine::updateChannel(int16_t chan) {
     const int i = chan - 1;
     MixerStrip& s = at(i);
     updatingStrips_ = true;
-    const PlayerStatus& ps = status(chan);
-    if (active(chan)) {
+    const PlayerState ps = stateOf(chan);
+    if (ps.active) {
         s.look = ps.paused ? FileLook::Paused : FileLook::Playing;
         s.fileText = ps.title;
         attempt([&] { s.cueText = cueAt(ps.lastCue).cueNumber; });
-        if (hasBuffer(chan)) {
+        if (ps.hasOutput) {
             // A full pan may read back beyond the slider: it shows the nearer end.
-            attempt([&] { setPan(i, roundHalfEven(ZelDSound::getPlayerPan(chan))); });
-            attempt([&] {
-                setFader(i, playerSilenced(ps) ? roundHalfEven(ps.level)
-                                               : roundHalfEven(ZelDSound::getPlayerLevel(chan)));
-            });
+            setPan(i, roundHalfEven(ps.outputPan));
+            setFader(i, ps.mix.silenced() ? roundHalfEven(ps.mix.level) : roundHalfEven(ps.outputLevel));
         }
         attempt([&] {
-            const int level = wavEvents(chan, wavRowOfCue(ps.lastCue)).level;
+            const int level = eventOf(chan, wavRowOfCue(ps.lastCue)).level;
             s.markStart = level;
             s.savedText = mixerLevelText(level);
         });
@@ -412,13 +420,13 @@ void MixerEngine::updateChannel(int16_t chan) {
         s.fileText = kNoFile;
         s.cueText = kNone;
         s.savedText = kNone;
-        if (playerSilenced(ps)) setFader(i, roundHalfEven(ps.level));
+        if (ps.mix.silenced()) setFader(i, roundHalfEven(ps.mix.level));
         s.markStart = s.fader;
     } else {
         s.look = FileLook::Idle;
         attempt([&] {
             const int16_t cue = cuePositions().selectedCue;
-            const WavEvent& e = wavEvents(chan, wavRowOfCue(cue));
+            const WavEvent& e = eventOf(chan, wavRowOfCue(cue));
             s.fileText = e.title.isEmpty() ? kNoFile : e.title;
             s.cueText = cueAt(cue).cueNumber;
             setFader(i, e.level);

@@ -15,7 +15,7 @@
 
 #include "api/component.h"
 #include "api/dsmixer.h"
-#include "audio/engine/playerstate.h"
+#include "core/show.h"
 
 #include <QObject>
 #include <QString>

@@ -2,8 +2,6 @@
 
 #include "api/dsplayer.h"
 #include "api/expandedview.h"
-#include "audio/engine/playerstate.h"
-#include "audio/engine/wavestream.h"
 #include "audio/mixing/mixer.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -44,28 +42,9 @@ QString fadeTimeText(float seconds) {
     return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
 }
 
-PlayerView readPlayer(int p) {
-    const auto i = static_cast<std::size_t>(p);
-    const WavePlayers& wp = wavePlayers();
-    const PlayerStatus& st = wp.playerStatus.at(i);
-    const ZelDSound::PlayerWave& w = ZelDSound::wave(p);
-    PlayerView v;
-    v.active = wp.playerActive.at(i);
-    v.fading = wp.playerFading.at(i);
-    v.paused = st.paused;
-    v.loop = st.loop;
-    v.title = st.title;
-    v.lengthMins = st.lengthMins;
-    v.lengthSecs = st.lengthSecs;
-    v.fadeTick = wp.fadeTick.at(i);
-    v.fadeSteps = wp.fadeSteps.at(i);
-    v.blocksPlayed = w.blocksPlayed;
-    v.playPosBytes = w.playPosBytes;
-    v.playLengthBytes = w.playLengthBytes;
-    return v;
-}
+PlayerState readPlayer(int p) { return win<IDSplayer>().playerState(static_cast<int16_t>(p)); }
 
-BarLook activeLook(const PlayerView& v) {
+BarLook activeLook(const PlayerState& v) {
     if (v.paused) return {kBlack, kBlack, kLightYellow, v.title + QStringLiteral(" [PAUSED]")};
     if (v.fading) return {kRed, kRed, kLightGreen, v.title + QStringLiteral(" [FADING]")};
     if (v.loop != 0) return {kBlack, kBlack, kLightGreen, v.title + QStringLiteral(" [LOOPING]")};
@@ -120,7 +99,7 @@ void OverviewModel::updatedslist() {
     const int n = static_cast<int>(rows.size());
     for (int i = 1; i <= n; ++i) {
         attempt([&] {
-            const PlayerView v = readPlayer(i);
+            const PlayerState v = readPlayer(i);
             OverviewBar& b = bar(i);
             if (v.active) {
                 const BarLook look = activeLook(v);
@@ -135,7 +114,7 @@ void OverviewModel::updatedslist() {
             set(b.visible, false);
             set(b.value, 0);
             const CueRecord& cue = cueAt(cuePositions().selectedCue);
-            const IdleTexts t = idleTexts(wavEvents(i, cue.wavRow));
+            const IdleTexts t = idleTexts(show().wavEvents(i, cue.wavRow));
             set(row(i).file, t.file);
             set(row(i).progress, t.progress);
         });
@@ -154,7 +133,7 @@ void OverviewModel::updateposition() {
     const int n = static_cast<int>(rows.size());
     for (int i = 1; i <= n; ++i) {
         attempt([&] {
-            const PlayerView v = readPlayer(i);
+            const PlayerState v = readPlayer(i);
             if (!v.active) return;
             OverviewBar& b = bar(i);
             const QString time = timeText(v.blocksPlayed, v.lengthMins, v.lengthSecs);
@@ -183,7 +162,7 @@ void OverviewModel::searchUpdate(int p, int32_t s, int32_t c) {
     if (p < 1 || p > kBars) return;
     OverviewBar& b = bar(p);
     set(b.bar, kOrange);
-    const PlayerView v = readPlayer(p);
+    const PlayerState v = readPlayer(p);
     set(b.maximum, static_cast<int32_t>(roundHalfEven(v.playLengthBytes)));
     set(b.value, v.playLengthBytes > static_cast<float>(s) ? s : b.maximum);
     // A wound player above the shown ones has no row for its time.
@@ -206,8 +185,9 @@ void OverviewModel::plainLook() {
 
 bool OverviewDrag::press(bool shift, bool ctrl, bool alt) {
     const int n = OverviewModel::playersShown();
+    IDSplayer& players = win<IDSplayer>();
     for (int p = 1; p <= n; ++p)
-        if (wavePlayers().playerActive.at(static_cast<std::size_t>(p))) return armed;
+        if (players.playerState(static_cast<int16_t>(p)).active) return armed;
     armed = true;
     if (shift && !ctrl && !alt) copyMode = true;
     return armed;
@@ -223,6 +203,7 @@ OverviewDrag::Result OverviewDrag::drop(int target) {
     try {
         return movedsdata(target);
     } catch (const std::exception&) {
+        logSkipped();
         declarations::showError("dslist movedsdata", "Unable to move data correctly");
         return Result::Refused;
     }
@@ -232,9 +213,9 @@ OverviewDrag::Result OverviewDrag::movedsdata(int target) {
     const int16_t cue = cuePositions().selectedCue;
     const int16_t row = cueAt(cue).wavRow;
     const int source = dragSource;
-    if (isEmptyWavEvent(wavEvents(source, row))) return Result::Refused;
+    if (isEmptyWavEvent(show().wavEvents(source, row))) return Result::Refused;
     if (target < 1 || target == source) return Result::Refused;
-    const bool occupied = !isEmptyWavEvent(wavEvents(target, row));
+    const bool occupied = !isEmptyWavEvent(show().wavEvents(target, row));
     if (occupied) {
         const MsgAnswer a = declarations::msgBox(QStringLiteral("Player already contains data. Overwrite?"),
                                                  MsgIcon::Question, MsgButtons::YesNo,
@@ -244,8 +225,8 @@ OverviewDrag::Result OverviewDrag::movedsdata(int target) {
         // read before it no longer belongs to the selected cue.
         if (cuePositions().selectedCue != cue) return Result::Refused;
     }
-    WavEvent& from = wavEvents(source, row);
-    wavEvents(target, row) = from;
+    WavEvent& from = show().wavEvents(source, row);
+    show().wavEvents(target, row) = from;
     const bool copy = copyMode;
     if (!copy) {
         from.action = kWavPlay;

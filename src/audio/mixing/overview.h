@@ -7,6 +7,7 @@
 // a bar over column 2. Every refresh writes here first; the view repaints
 // only what changed. A value that cannot be written keeps what it showed.
 
+#include "api/dsplayer.h"
 #include "core/records.h"
 
 #include <QColor>
@@ -40,27 +41,15 @@ QString percentText(float p);
 // The shortest decimal text of a single-precision number: 5 "5", 2.5 "2.5".
 QString fadeTimeText(float seconds);
 
-// What the overview reads of one player.
-struct PlayerView {
-    bool active = false;  // holds a buffer, playing or paused
-    bool fading = false;
-    bool paused = false;
-    int32_t loop = 0;
-    QString title;
-    int lengthMins = 0, lengthSecs = 0;
-    int fadeTick = 0, fadeSteps = 0;
-    int32_t blocksPlayed = 0;
-    float playPosBytes = 0, playLengthBytes = 0;
-};
 // Player p (1..16) from the wave engine.
-PlayerView readPlayer(int p);
+PlayerState readPlayer(int p);
 
 struct BarLook {
     QColor textOverBack, textOverBar, bar;
     QString caption;
 };
 // The colours and caption of an active player's bar by its state.
-BarLook activeLook(const PlayerView& v);
+BarLook activeLook(const PlayerState& v);
 
 struct IdleTexts {
     QString file, progress;

@@ -1,11 +1,11 @@
 #include "audio/mixing/overviewview.h"
 
 #include "api/dsplayer.h"
-#include "audio/engine/playerstate.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/settings.h"
+#include "core/show.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -45,7 +45,7 @@ MainWindowBase& mainWindow() {
 // Rows dragged inside the list carry this type; drops of anything else are refused.
 const QString kRowMime = QStringLiteral("application/x-zel-overview-row");
 
-bool playerActive(int p) { return wavePlayers().playerActive.at(static_cast<std::size_t>(p)); }
+bool playerActive(int p) { return win<IDSplayer>().playerState(static_cast<int16_t>(p)).active; }
 
 // The WavPlayer window shows the player the overview selects.
 void showWavPlayer() {
@@ -147,6 +147,7 @@ void dslist::onLoad() {
         updatedslist();
     } catch (const std::exception&) {
         resizing_ = false;
+        logSkipped();
         declarations::showError("dslist form_load", "Unable to create default view", "WavPlayer Overview");
     }
 }
@@ -333,6 +334,7 @@ void dslist::rightClick(const QPoint& viewportPos) {
         // An idle row or the space below the rows: the window's options.
         mainWindow().popupMenu(Popup::mnuWavoverview)->popup(QCursor::pos());
     } catch (const std::exception&) {
+        logSkipped();
         declarations::showError("WavPlayer dslv MouseDown", "Object failed drag", "WavPlayer Overview");
     }
 }
@@ -402,6 +404,7 @@ bool dslist::dragEvent(QEvent* event) {
                 else dslv->setCurrentItem(nullptr);
                 target = item ? dslv->indexOfTopLevelItem(item) + 1 : 0;
             } catch (const std::exception&) {
+                logSkipped();
                 declarations::showError("WavPLayer List View", "Unable to drop object");
                 return true;
             }

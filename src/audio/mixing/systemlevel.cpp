@@ -1,10 +1,8 @@
 #include "audio/mixing/systemlevel.h"
 
 #include "audio/engine/levellaw.h"
-#include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
 #include "audio/mixing/mixer.h"
-#include "core/attempt.h"
 #include "core/settings.h"
 
 #include <algorithm>
@@ -24,14 +22,7 @@ void moved(int position) {
     apply();
 }
 
-void apply() {
-    WavePlayers& players = wavePlayers();
-    for (int p = 1; p <= kPlayerCount; ++p) {
-        if (!players.playerActive.at(static_cast<std::size_t>(p))) continue;
-        const double attenuation = players.playerAtten.at(static_cast<std::size_t>(p));
-        attempt([&] { ZelDSound::setPlayerLevel(attenuation, p); });
-    }
-}
+void apply() { ZelDSound::reapplyPlayerLevels(); }
 
 int positionOf(double level) {
     return std::clamp(roundHalfEven(ZelDSound::dbToFader(-std::clamp(level, -100.0, 0.0))), 0, 100);

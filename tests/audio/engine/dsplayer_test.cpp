@@ -78,14 +78,42 @@ TEST_F(CuePlayTest, MutedStripsStaySilentUnlessSoloedAndFadeInsStartFrom99dB) {
     WavEvent& fadeIn = play(c, 3, f);
     fadeIn.level = 10;
     fadeIn.fadeTime = 2;
-    wavePlayers().playerStatus[1].mute = true;
-    wavePlayers().playerStatus[2].soloSilenced = true;
-    wavePlayers().playerStatus[2].solo = true;
+    // As the live mixer sets them.
+    engine().setPlayerMix(1, {.mute = true});
+    engine().setPlayerMix(2, {.solo = true, .soloSilenced = true});
     fire(c);
     EXPECT_EQ(playerBuffer(1).volume(), -10000);
-    EXPECT_EQ(wavePlayers().playerStatus[1].level, 40);
+    EXPECT_EQ(engine().playerState(1).mix, (PlayerMix{.mute = true, .level = 40}));
     EXPECT_EQ(playerBuffer(2).volume(), -2000);
     EXPECT_EQ(playerBuffer(3).volume(), -9900);
+}
+
+TEST_F(CuePlayTest, PlayerStateReadsWhatThePlayerDoes) {
+    const int16_t c = addCue("1.00");
+    WavEvent& e = play(c, 3, seconds16("a.wav", 2));
+    e.level = 20;
+    e.pan = -30;
+    fire(c);
+    run(600);
+    PlayerState s = engine().playerState(3);
+    EXPECT_TRUE(s.active);
+    EXPECT_FALSE(s.paused);
+    EXPECT_FALSE(s.fading);
+    EXPECT_EQ(s.title, "a.wav");
+    EXPECT_EQ(s.lastCue, c);
+    EXPECT_TRUE(s.hasOutput);
+    EXPECT_DOUBLE_EQ(s.outputLevel, 20);
+    EXPECT_FLOAT_EQ(s.outputPan, -30);
+    EXPECT_EQ(s.playLengthBytes, 2 * 48000 * 4);
+    EXPECT_GT(s.playPosBytes, 0);
+    EXPECT_LT(s.playPosBytes, s.playLengthBytes);
+
+    engine().autoFadePlayer(7.0, 3);
+    s = engine().playerState(3);
+    EXPECT_TRUE(s.fading);
+    EXPECT_GT(s.fadeSteps, 0);
+    EXPECT_FALSE(engine().playerState(4).active);
+    for (int16_t outside : {0, 17}) EXPECT_EQ(engine().playerState(outside).title, "") << outside;
 }
 
 TEST_F(CuePlayTest, StopPauseResumeAndFadeActOnlyOnActivePlayers) {

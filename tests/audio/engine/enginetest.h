@@ -9,9 +9,7 @@
 #include "core/win.h"
 #include "platform/sound/offlinesound.h"
 #include "support/zeltest.h"
-#include "ui/zel.h"
 
-#include <QAction>
 #include <vector>
 
 namespace zel::test {
@@ -28,7 +26,6 @@ protected:
     sound::OfflineSystem& offline() { return *offline_; }
     // The wave engine, as the registry hands it out (created on first use).
     WaveEngine& waveEngine() { return dynamic_cast<WaveEngine&>(win<IDSplayer>()); }
-    QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
 
     // A staging table: element 0, the busses, the spare.
     static std::vector<BussEntry> bussTable(std::vector<BussEntry> busses) {

@@ -10,6 +10,7 @@
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "fakes/dsmixer.h"
+#include "fakes/midiout.h"
 #include "fakes/operationslog.h"
 #include "platform/timers.h"
 
@@ -48,6 +49,8 @@ protected:
         // The live mixer and the operations log watch the fades.
         fakes.use<IDSMixer>();
         fakes.use<IoperationsLog>();
+        // The cue list's stop keys also silence the MIDI ports.
+        fakes.use<Imidiout>();
         initDirectSound();
         ASSERT_TRUE(dsAvailable());
         path_ = settingsFolder() + QStringLiteral("/tone.wav");

@@ -1,9 +1,10 @@
-// The wave engine, with the cue list and the main window whose menus it drives.
+// The wave engine with its windows, and the cue list whose GO and keys reach
+// it, under a stand-in main window: the real one's items that follow the
+// engine are tested with it, in tests/ui.
 #include "audio/engine/register.h"
 #include "cues/register.h"
-#include "midi/register.h"
+#include "fakes/mainwindow.h"
 #include "support/zeltest.h"
-#include "ui/register.h"
 
-const zel::test::SubsystemsUnderTest kUnderTest{zel::registerCues, zel::registerAudioEngine, zel::registerMidi,
-                                                 zel::registerUi};
+const zel::test::SubsystemsUnderTest kUnderTest{zel::registerCues, zel::registerAudioEngine,
+                                                zel::test::FakeMainWindow::registerAsMainWindow};

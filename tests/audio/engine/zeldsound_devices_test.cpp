@@ -8,6 +8,7 @@
 #include "platform/sound/servertest.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 
 namespace zel::test {
 namespace {
@@ -66,14 +67,15 @@ TEST_F(PulseEngineTest, ListsTheServersDevicesAndOpensBuss1OnTheFirst) {
     EXPECT_TRUE(sound::test::waitFor([&] { return sinkInputSinks().contains(bIndex); }, 10000));
 }
 
-TEST_F(PulseEngineTest, WithoutAServerTheWavePlayerMenusAreDisabledAndNoBoxShows) {
+TEST_F(PulseEngineTest, WithoutAServerThePlayersAreUnavailableAndNoBoxShows) {
     platform().setSound(std::make_unique<sound::PulseSystem>("unix:/nonexistent/zel/native"));
+    QSignalSpy announced(&events(), &SoundEngineEvents::playersAvailable);
 
     initDirectSound();
 
     EXPECT_FALSE(dsAvailable());
-    EXPECT_FALSE(menuItem(Cmd::mnuDsplayer)->isEnabled());
-    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isEnabled());
+    // The WavPlayer menus follow the announcement (tests/ui).
+    EXPECT_EQ(announced, (QList<QVariantList>{{false, false}}));
     EXPECT_TRUE(prompter().boxes().empty());
 }
 

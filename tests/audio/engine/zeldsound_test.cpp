@@ -6,8 +6,8 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "ui/zel.h"
 
+#include <QSignalSpy>
 #include <functional>
 #include <utility>
 
@@ -44,11 +44,12 @@ TEST_F(DSoundTest, TheEnginesStateIsFreshForTheNextTest) {
 
 TEST_F(DSoundTest, NoDeviceLeavesTheEngineUnavailableWithoutABox) {
     offline().setDevices({});
+    QSignalSpy announced(&events(), &SoundEngineEvents::playersAvailable);
     initDirectSound();
 
     EXPECT_FALSE(dsAvailable());
-    EXPECT_FALSE(menuItem(Cmd::mnuDsplayer)->isEnabled());
-    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isEnabled());
+    // The WavPlayer menus follow the announcement (tests/ui).
+    EXPECT_EQ(announced, (QList<QVariantList>{{false, false}}));
     EXPECT_TRUE(prompter().boxes().empty());
     EXPECT_EQ(state().devicesInUse, std::vector<int16_t>{0});
 
@@ -63,12 +64,11 @@ TEST_F(DSoundTest, NoDeviceLeavesTheEngineUnavailableWithoutABox) {
 TEST_F(DSoundTest, StartUpOpensTheFirstDeviceAsBuss1) {
     settings().optimize = 1;
     offline().setDevices({{"Desk Right", "desk_right", 48000}, {"Desk Left", "desk_left", 48000}});
-    // A show closed while no device was there left the menus disabled.
-    menuItem(Cmd::mnuDsplayer)->setEnabled(false);
+    QSignalSpy announced(&events(), &SoundEngineEvents::playersAvailable);
     initDirectSound();
 
     EXPECT_TRUE(dsAvailable());
-    EXPECT_TRUE(menuItem(Cmd::mnuDsplayer)->isEnabled());
+    EXPECT_EQ(announced, (QList<QVariantList>{{true, false}}));
     EXPECT_TRUE(prompter().boxes().empty());
     const std::vector<BussEntry>& table = zel::show().bussTable;
     ASSERT_EQ(table.size(), 3u);
@@ -195,21 +195,18 @@ TEST_F(DSoundTest, NoBussOrNoDeviceMakesTheEngineUnavailable) {
         offline().setDevices({{"Desk Left", "desk_left", 48000}});
         initDirectSound();
         ASSERT_TRUE(dsAvailable());
-        menuItem(Cmd::mnuDsplayer)->setChecked(true);
-        menuItem(Cmd::mnuDslist)->setChecked(true);
         reg().showWindow(WindowId::DSplayer);
         reg().showWindow(WindowId::dslist);
         zel::show().newBussTable = bussTable({device("Desk Left", 1)});
         if (noDevice) offline().setDevices({});
         else zel::show().newBussTable = bussTable({});
+        QSignalSpy announced(&events(), &SoundEngineEvents::playersAvailable);
 
         EXPECT_EQ(reInitSoundDevices(), 0);
 
         EXPECT_FALSE(dsAvailable());
-        for (Cmd item : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
-            EXPECT_FALSE(menuItem(item)->isEnabled()) << menuItem(item)->objectName().toStdString();
-            EXPECT_FALSE(menuItem(item)->isChecked()) << menuItem(item)->objectName().toStdString();
-        }
+        // Unavailable, its windows closed: the menus lose their ticks.
+        EXPECT_EQ(announced, (QList<QVariantList>{{false, true}}));
         EXPECT_FALSE(reg().windowShown(WindowId::DSplayer));
         EXPECT_FALSE(reg().windowShown(WindowId::dslist));
     }
@@ -352,40 +349,6 @@ TEST_F(LevelTest, MuteSilencesActivePlayersAndUnmuteRestoresThem) {
     EXPECT_EQ(playerBuffer(4).volume(), -300);
 }
 
-// The toolbar's MUTEOUT: its picture shows the state, its tooltip the next
-// click's effect.
-TEST_F(LevelTest, TheToolbarsMuteButtonMutesAndRestores) {
-    settings().masterLevel = -2;
-    WavePlayers& wp = wavePlayers();
-    wp.playerActive[1] = true;
-    setPlayerLevel(6, 1);
-    QAction* button = menuItem(Cmd::tbMute);
-    ASSERT_TRUE(button->isEnabled());
-    struct Step {
-        bool muted;
-        const char* picture;
-        const char* tooltip;
-        int volume;  // player 1's buffer
-    };
-    const Step kSteps[] = {{true, "MUTEON", "Un-Mute Audio Outputs", -10000},
-                           {false, "MUTEOFF", "Mute Audio Outputs", -800}};
-    for (const Step& s : kSteps) {
-        button->trigger();
-        EXPECT_EQ(outputsMuted(), s.muted);
-        EXPECT_EQ(button->property("zelPicture").toString(), s.picture);
-        EXPECT_EQ(button->toolTip(), s.tooltip);
-        EXPECT_EQ(playerBuffer(1).volume(), s.volume);
-        if (s.muted) {
-            // A player started while muted stays silent.
-            wp.playerActive[2] = true;
-            setPlayerLevel(0, 2);
-            EXPECT_EQ(playerBuffer(2).volume(), -10000);
-        }
-    }
-    EXPECT_EQ(settings().masterLevel, -2);
-    EXPECT_EQ(playerBuffer(2).volume(), -200);
-}
-
 TEST_F(LevelTest, AFailingPlayerDoesNotStopTheMuteForTheOthers) {
     expectSkipped(2);  // the player without a buffer, muted and unmuted
     WavePlayers& wp = wavePlayers();
@@ -410,42 +373,6 @@ TEST_F(LevelTest, ClearOutputMuteRestoresTheSystemLevelOnly) {
     EXPECT_EQ(settings().masterLevel, -6);
     EXPECT_FALSE(outputsMuted());
     EXPECT_EQ(playerBuffer(1).volume(), -10000);  // players untouched
-}
-
-// The mute holds through a re-opening of the devices (New Show and Close
-// Show start the engine afresh, Open re-opens the show's busses), and exit
-// stores the level the mute held, not the mute's -100 dB.
-TEST_F(LevelTest, ExitStoresTheSystemLevelTheMuteHeldAndClosesTheDevices) {
-    const std::pair<const char*, std::function<void()>> reopenings[] = {
-        {"nothing re-opened", [] {}},
-        {"new or closed show", [] { initDirectSound(); }},
-        {"show opened", [] {
-             zel::show().newBussTable = zel::show().bussTable;
-             ASSERT_EQ(reInitSoundDevices(), -1);
-         }},
-    };
-    for (const auto& [name, reopen] : reopenings) {
-        SCOPED_TRACE(name);
-        TearDown();
-        SetUp();
-        settings().masterLevel = -6;
-        wavePlayers().playerActive[1] = true;
-        muteOutputs();
-        reopen();
-        EXPECT_TRUE(outputsMuted());
-        setPlayerLevel(0, 1);
-        EXPECT_EQ(playerBuffer(1).volume(), -10000);
-        zel::show().showTitle.clear();
-        prompter().msgAnswers = {MsgAnswer::Yes};
-
-        ASSERT_TRUE(reg().mainWindow()->close());
-
-        EXPECT_TRUE(state().dsDevices.empty());
-        EXPECT_TRUE(state().playerBuffers.empty());
-        settings() = RegistrySettings{};
-        registrycontrols::loadGeneralSettings();
-        EXPECT_EQ(settings().masterLevel, -6);
-    }
 }
 
 }  // namespace

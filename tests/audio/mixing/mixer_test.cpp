@@ -4,6 +4,7 @@
 #include "audio/mixing/mixertest.h"
 #include "core/settings.h"
 #include "fakes/clist.h"
+#include "fakes/dsplayer.h"
 #include "fakes/expandedview.h"
 
 #include <vector>
@@ -395,6 +396,118 @@ TEST_F(MixerTest, StripClicksReachThePlayerWindowAndTheCueList) {
     EXPECT_EQ(engine().shownPlayer, 5);
     mixer().escapeKey();
     EXPECT_EQ(calls().filter("clist.press"), QStringList{"clist.pressStop"});
+}
+
+// The mixer on recorded players: what a strip shows and what its mute and
+// solo set reach the players through their interface alone.
+class MixerOnPlayersTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        fakes.use<IDSplayer>();
+        cueA = appendCue(show(), QStringLiteral("1.00"));
+        cue(show(), cueA).wavRow = takeWavRow(show());
+        cuePositions().selectedCue = cueA;
+    }
+    MixerEngine& mixer() { return dynamic_cast<MixerEngine&>(win<IDSMixer>()); }
+    PlayerState& player(int p) { return fakes.of<IDSplayer>().players.at(std::size_t(p)); }
+    // Each player's mix in one line: M mute, S solo, s silenced by a solo.
+    QString mixes() {
+        QStringList out;
+        for (int p = 1; p <= 16; ++p) {
+            const PlayerMix m = player(p).mix;
+            QString f = QString(m.mute ? "M" : "") + (m.solo ? "S" : "") + (m.soloSilenced ? "s" : "");
+            out << (f.isEmpty() ? QStringLiteral(".") : f);
+        }
+        return out.join(' ');
+    }
+    void link(bool on) {
+        if (mixer().linkToOutput() != on) mixer().isolateClick();
+    }
+    int16_t cueA = 0;
+};
+
+TEST_F(MixerOnPlayersTest, StripsShowThePlayersAsTheirInterfaceReportsThem) {
+    mixer().open();
+    link(false);
+    // The strips' own positions first: a player without an output keeps them.
+    for (int p = 1; p <= 6; ++p) mixer().setFader(p - 1, 8);
+    for (int p = 1; p <= 6; ++p) mixer().setPan(p - 1, 5);
+    auto playing = [&](int p, bool paused, bool output, double level, float pan, PlayerMix mix) {
+        PlayerState& s = player(p);
+        s = PlayerState{};
+        s.active = true;
+        s.paused = paused;
+        s.title = QStringLiteral("p%1.wav").arg(p);
+        s.lastCue = cueA;
+        s.hasOutput = output;
+        s.outputLevel = level;
+        s.outputPan = pan;
+        s.mix = mix;
+    };
+    playing(1, false, false, 60, 50, {});            // no output yet: fader and pan kept
+    playing(2, true, true, 37.4, -20.5, {});         // the output's level and pan, halves to even
+    playing(3, false, true, 10, 100.4, {true, false, false, 55});  // muted: the kept level
+    playing(4, false, true, 12, 0, {true, true, false, 55});       // muted but soloed: it sounds
+    player(5).mix = {false, false, true, 70};                      // idle, silenced by a solo
+    player(6).mix = {false, false, false, 70};                     // idle
+    for (int p = 1; p <= 6; ++p) mixer().updateChannel(int16_t(p));
+
+    const struct {
+        int player;
+        FileLook look;
+        const char *file, *cue;
+        int fader, pan;
+    } rows[] = {
+        {1, FileLook::Playing, "p1.wav", "1.00", 8, 5},    {2, FileLook::Paused, "p2.wav", "1.00", 37, -20},
+        {3, FileLook::Playing, "p3.wav", "1.00", 55, 100}, {4, FileLook::Playing, "p4.wav", "1.00", 12, 0},
+        {5, FileLook::Idle, "<No File Playing>", "--", 70, 5}, {6, FileLook::Idle, "<No File Playing>", "--", 8, 5},
+    };
+    for (const auto& r : rows) {
+        const MixerStrip& s = mixer().strip(r.player - 1);
+        EXPECT_EQ(s.look, r.look) << r.player;
+        EXPECT_EQ(s.fileText, r.file) << r.player;
+        EXPECT_EQ(s.cueText, r.cue) << r.player;
+        EXPECT_EQ(s.fader, r.fader) << r.player;
+        EXPECT_EQ(s.pan, r.pan) << r.player;
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+TEST_F(MixerOnPlayersTest, MuteSoloAndFaderMovesSetThePlayersMix) {
+    mixer().open();
+    link(false);
+    mixer().setFader(2, 30);
+    EXPECT_EQ(player(3).mix.level, 30);
+    mixer().muteClick(2);
+    EXPECT_EQ(mixes(), ". . M . . . . . . . . . . . . .");
+    mixer().soloClick(4);
+    EXPECT_EQ(mixes(), "s s Ms s S s s s s s s s s s s s");
+    // Another solo without Solo Add takes over; the first is silenced.
+    mixer().soloClick(6);
+    EXPECT_EQ(mixes(), "s s Ms s s s S s s s s s s s s s");
+    EXPECT_FALSE(mixer().strip(4).soloLit);
+    // Its unsolo with no other solo left lets every player sound but the muted one.
+    mixer().soloClick(6);
+    EXPECT_EQ(mixes(), ". . M . . . . . . . . . . . . .");
+    mixer().soloAddClick();
+    mixer().soloClick(0);
+    mixer().soloClick(1);
+    EXPECT_EQ(mixes(), "S S Ms s s s s s s s s s s s s s");
+    mixer().soloOffClick();
+    EXPECT_EQ(mixes(), ". . M . . . . . . . . . . . . .");
+    mixer().muteOffClick();
+    EXPECT_EQ(mixes(), ". . . . . . . . . . . . . . . .");
+    // The level a silenced player returns to is its strip's.
+    EXPECT_EQ(player(3).mix.level, 30);
+
+    // A move on a fading player stops its fade, and only its.
+    fakes.of<IDSplayer>().fading[5] = true;
+    calls().clear();
+    mixer().setFader(3, 40);
+    mixer().setFader(4, 40);
+    EXPECT_EQ(calls().filter("stopFade"), QStringList{"DSplayer.stopFade(5)"});
+    EXPECT_EQ(player(5).mix.level, 40);
 }
 
 }  // namespace

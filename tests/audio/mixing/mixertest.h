@@ -7,7 +7,9 @@
 #include "audio/mixing/mixer.h"
 #include "core/positions.h"
 #include "cues/showbuilder.h"
+#include "ui/zel.h"
 
+#include <QAction>
 #include <QFileInfo>
 
 namespace zel::test {
@@ -21,6 +23,7 @@ protected:
         path = file("t.wav", wav(Fmt{}, stereo16(480000)));
     }
     MixerEngine& mixer() { return dynamic_cast<MixerEngine&>(win<IDSMixer>()); }
+    QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
 
     int16_t addCue(const char* number) {
         const int16_t c = appendCue(show(), QString::fromLatin1(number));

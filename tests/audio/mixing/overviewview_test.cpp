@@ -1,7 +1,6 @@
 // The overview window as the operator uses it: its rows and size, the
 // selection drawn on the bars, right-clicks and the player menu's actions.
 
-#include "audio/engine/playerstate.h"
 #include "audio/mixing/overviewview.h"
 #include "core/mainwindowbase.h"
 #include "core/positions.h"
@@ -24,6 +23,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
+#include <gmock/gmock.h>
 
 namespace zel::test {
 namespace {
@@ -49,9 +50,10 @@ protected:
         return w->dslv->visualItemRect(w->dslv->topLevelItem(row - 1)).center();
     }
     WavEvent& event(int p) { return show().wavEvents(p, cue(show(), slot).wavRow); }
-    static void playing(int p, const char* title) {
-        wavePlayers().playerActive[std::size_t(p)] = true;
-        wavePlayers().playerStatus[std::size_t(p)].title = QString::fromLatin1(title);
+    PlayerState& player(int p) { return fakes.of<IDSplayer>().players.at(std::size_t(p)); }
+    void playing(int p, const char* title) {
+        player(p).active = true;
+        player(p).title = QString::fromLatin1(title);
     }
     int16_t slot = 0;
 };
@@ -338,6 +340,34 @@ TEST_F(OverviewViewTest, TheMouseDragsARowOntoAnotherAndTheListRefusesDragsFromE
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
+TEST_F(OverviewViewTest, AFailingStepShowsItsBoxAndIsLoggedAsSkipped) {
+    show().playersShown = 4;
+    playing(2, "b.wav");
+    dslist* w = open();
+    ASSERT_NE(w, nullptr);
+    OverviewDrag drag;
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        const char* module;
+    } cases[] = {
+        // The WavPlayer window refuses the player an active row's right-click selects.
+        {"right-click", [&] { w->rightClick(rowPoint(w, 2)); }, "WavPlayer dslv MouseDown"},
+        // A drag whose source row is no player's: nothing can be moved.
+        {"drop", [&] { drag.start(40); drag.drop(3); }, "dslist movedsdata"},
+    };
+    fakes.of<IDSplayer>().failOn.insert("dslistselect");
+    for (const auto& c : cases) {
+        const std::size_t boxes = prompter().boxes().size(), skips = log().skips().size();
+        c.run();
+        ASSERT_EQ(prompter().boxes().size(), boxes + 1) << c.step;
+        EXPECT_TRUE(prompter().lastBox()->text.contains(c.module)) << c.step;
+        ASSERT_EQ(log().skips().size(), skips + 1) << c.step;
+        EXPECT_THAT(log().skips().back().where(), ::testing::HasSubstr("audio/mixing/overview")) << c.step;
+    }
+    expectSkipped(2);
+}
+
 TEST_F(OverviewViewTest, DragArmsOnlyWhileEveryShownPlayerIsIdleAndRefusesForeignDrags) {
     event(3).title = "a.wav";
     OverviewDrag d;
@@ -345,7 +375,7 @@ TEST_F(OverviewViewTest, DragArmsOnlyWhileEveryShownPlayerIsIdleAndRefusesForeig
     EXPECT_EQ(d.drop(5), OverviewDrag::Result::Refused);
     playing(7, "x.wav");
     EXPECT_FALSE(d.press(false, false, false));
-    wavePlayers().playerActive[7] = false;
+    player(7).active = false;
     EXPECT_TRUE(d.press(true, false, false));
     EXPECT_TRUE(d.copyMode);
     d.release();
