@@ -24,40 +24,32 @@ namespace zel {
 namespace {
 
 using midi::FakeMidiSystem;
-using midi::OutputConnection;
 using midi::PortId;
-using midi::SendResult;
 using Bytes = std::vector<std::uint8_t>;
 using test::ZelTest;
 
-// The recording backend that also keeps one log of every message taken, on
-// either port, in the order they were taken.
+// The recording backend, read as one log of every message taken on either
+// port, in the order the program handed them over: each port's messages in
+// their own order, merged by the moment each was sent (each port has a sender
+// of its own, so the order in which the two devices take them is their own).
 class OrderedMidi : public FakeMidiSystem {
 public:
     using FakeMidiSystem::FakeMidiSystem;
-    std::vector<std::pair<PortId, Bytes>> wire;
 
-protected:
-    std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override {
-        return std::make_unique<Logged>(*this, port, FakeMidiSystem::connect(port, device));
+    std::vector<std::pair<PortId, Bytes>> wire() const {
+        struct Entry {
+            std::chrono::nanoseconds at;
+            PortId port;
+            Bytes bytes;
+        };
+        std::vector<Entry> all;
+        for (PortId p : {PortId::A, PortId::B})
+            for (Taken& t : taken(p)) all.push_back({t.at, p, std::move(t.bytes)});
+        std::stable_sort(all.begin(), all.end(), [](const Entry& x, const Entry& y) { return x.at < y.at; });
+        std::vector<std::pair<PortId, Bytes>> out;
+        for (Entry& e : all) out.emplace_back(e.port, std::move(e.bytes));
+        return out;
     }
-
-private:
-    class Logged : public OutputConnection {
-    public:
-        Logged(OrderedMidi& m, PortId p, std::unique_ptr<OutputConnection> inner)
-            : midi_(m), port_(p), inner_(std::move(inner)) {}
-        SendResult trySend(std::span<const std::uint8_t> message) override {
-            const SendResult r = inner_->trySend(message);
-            if (r == SendResult::Taken) midi_.wire.emplace_back(port_, Bytes(message.begin(), message.end()));
-            return r;
-        }
-
-    private:
-        OrderedMidi& midi_;
-        PortId port_;
-        std::unique_ptr<OutputConnection> inner_;
-    };
 };
 
 const std::vector<std::string> kDevices{"Synth", "Desk", "Sampler"};
@@ -81,7 +73,7 @@ protected:
         show().midiOutA = a;
         show().midiOutB = b;
         out().OpenMIDI();
-        midi().wire.clear();
+        midi().clear();
     }
     int portBoxes() {
         int n = 0;
@@ -147,16 +139,16 @@ TEST_F(MidiOutTest, ThePortTextBChoosesPortBAndEveryOtherTextPortA) {
         PortId port;
     } cases[] = {{"B", PortId::B}, {"A", PortId::A}, {"b", PortId::A}, {"", PortId::A}, {" B", PortId::A}};
     for (const auto& c : cases) {
-        midi().wire.clear();
+        midi().clear();
         out().MIDISendNow(0x90, 60, 100, QString::fromLatin1(c.text));
-        EXPECT_THAT(midi().wire, ::testing::ElementsAre(std::pair{c.port, Bytes{0x90, 60, 100}})) << '"' << c.text << '"';
+        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{c.port, Bytes{0x90, 60, 100}})) << '"' << c.text << '"';
     }
     // A closed port and a data byte beyond 127 send nothing, and say nothing.
-    midi().wire.clear();
+    midi().clear();
     out().MIDISendNow(0x90, 60, 128, "A");
     midi().port(PortId::B).close();
     out().MIDISendNow(0x90, 60, 100, "B");
-    EXPECT_TRUE(midi().wire.empty());
+    EXPECT_TRUE(midi().wire().empty());
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
@@ -200,7 +192,7 @@ TEST_F(MidiOutTest, PanicAndMachineControlServeEachOpenPortAFirstThenB) {
             std::vector<std::pair<PortId, Bytes>> expected;
             for (PortId p : ports.open)
                 for (const Bytes& m : op.perPort) expected.emplace_back(p, m);
-            EXPECT_EQ(midi().wire, expected);
+            EXPECT_EQ(midi().wire(), expected);
         }
     EXPECT_TRUE(prompter().boxes().empty());
 }
@@ -223,9 +215,9 @@ TEST_F(MidiOutTest, EachMachineControlButtonSendsItsTransportCommand) {
     } cases[] = {{window->mmcRec, 6}, {window->mmcRwd, 5}, {window->mmcFwd, 4}, {window->mmcStop, 1},
                  {window->mmcPlay, 2}};
     for (const auto& c : cases) {
-        midi().wire.clear();
+        midi().clear();
         c.button->click();
-        EXPECT_THAT(midi().wire, ::testing::ElementsAre(std::pair{PortId::A, mmc(c.command).front()}))
+        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{PortId::A, mmc(c.command).front()}))
             << c.button->objectName().toStdString();
     }
 }
@@ -278,7 +270,7 @@ TEST_F(MidiMenuTest, StopCurrentActionReachesThePorts) {
     std::vector<std::pair<PortId, Bytes>> expected;
     for (const Bytes& m : onEveryChannel(0xB0, 123)) expected.emplace_back(PortId::A, m);
     expected.emplace_back(PortId::A, mmc(1).front());
-    EXPECT_EQ(midi().wire, expected);
+    EXPECT_EQ(midi().wire(), expected);
 }
 
 }  // namespace
