@@ -24,11 +24,11 @@ public:
     ~AlsaMidiSystem() override;
 
     std::string backendName() const override { return "alsa"; }
-    bool sendersRunRealTime() const override { return true; }
     std::vector<std::string> outputNames() override;
     std::vector<std::string> inputNames() override;
 
 protected:
+    bool sendersRunRealTime() const override { return true; }
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
     std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 

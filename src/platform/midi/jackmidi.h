@@ -26,7 +26,6 @@ public:
     ~JackMidiSystem() override;
 
     std::string backendName() const override { return "jack"; }
-    bool sendersRunRealTime() const override { return true; }
     std::vector<std::string> outputNames() override;
     std::vector<std::string> inputNames() override;
     // The client's name on the server (JACK appends "-NN" when the name is
@@ -38,6 +37,7 @@ public:
     std::uint64_t oversized() const;
 
 protected:
+    bool sendersRunRealTime() const override { return true; }
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
     std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
