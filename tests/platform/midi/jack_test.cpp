@@ -180,7 +180,8 @@ TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
 }
 
 TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
-    const std::string name = "zeltest-midikill";
+    // A name of its own: other checkouts may run this test on the machine at the same time.
+    const std::string name = "zeltest-midikill-" + std::to_string(getpid());
     auto server = std::make_unique<PrivateServer>();
     ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
     JackMidiSystem midi(clock, name);
