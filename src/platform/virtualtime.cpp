@@ -68,18 +68,18 @@ VirtualPeriodicTimer* VirtualTime::earliestDue(std::chrono::nanoseconds limit) c
 }
 
 void VirtualTime::advance(std::int64_t ms) {
-    const auto target = now_ + std::chrono::milliseconds(ms);
+    const auto target = now() + std::chrono::milliseconds(ms);
     while (auto* t = earliestDue(target)) {
-        now_ = std::max(now_, t->due_);
-        t->tickAt(now_);
+        setNow(std::max(now(), t->due_));
+        t->tickAt(now());
         runPosted();
     }
     // Time a handler let pass inside (a box's own loop) is not taken back.
-    now_ = std::max(now_, target);
+    setNow(std::max(now(), target));
 }
 
 void VirtualTime::advanceLate(std::int64_t ms) {
-    now_ += std::chrono::milliseconds(ms);
+    setNow(now() + std::chrono::milliseconds(ms));
     fireDue();
 }
 
@@ -87,11 +87,11 @@ void VirtualTime::fireDue() {
     // Collect first: handlers may enable, disable or create timers.
     std::vector<VirtualPeriodicTimer*> due;
     for (auto* t : timers_)
-        if (t->enabled_ && t->due_ <= now_) due.push_back(t);
+        if (t->enabled_ && t->due_ <= now()) due.push_back(t);
     for (auto* t : due) {
         if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
-        if (t->enabled_ && t->due_ <= now_) {
-            t->tickAt(now_);
+        if (t->enabled_ && t->due_ <= now()) {
+            t->tickAt(now());
             runPosted();
         }
     }

@@ -6,6 +6,7 @@
 
 #include "platform/timers.h"
 
+#include <atomic>
 #include <vector>
 
 namespace zel {
@@ -17,7 +18,9 @@ public:
     VirtualTime() : TimerFactory(static_cast<const Clock&>(*this)) {}
     ~VirtualTime() override;
 
-    std::chrono::nanoseconds now() const override { return now_; }
+    // Any thread may read the time (a platform thread waiting on it, as the
+    // MIDI sender does); only the thread that drives it moves it.
+    std::chrono::nanoseconds now() const override { return now_.load(std::memory_order_acquire); }
     std::unique_ptr<PeriodicTimer> createPeriodic() override;
 
     // Moves time forward by ms, firing every due tick in time order, each at
@@ -36,7 +39,9 @@ private:
     void remove(VirtualPeriodicTimer* t);
     VirtualPeriodicTimer* earliestDue(std::chrono::nanoseconds limit) const;
 
-    std::chrono::nanoseconds now_{std::chrono::hours(1)};
+    void setNow(std::chrono::nanoseconds t) { now_.store(t, std::memory_order_release); }
+
+    std::atomic<std::chrono::nanoseconds> now_{std::chrono::hours(1)};
     std::vector<VirtualPeriodicTimer*> timers_;
 };
 

@@ -68,16 +68,16 @@ TEST_F(MidiOutTest, ThePortTextBChoosesPortBAndEveryOtherTextPortA) {
         PortId port;
     } cases[] = {{"B", PortId::B}, {"A", PortId::A}, {"b", PortId::A}, {"", PortId::A}, {" B", PortId::A}};
     for (const auto& c : cases) {
-        midi().wire.clear();
+        midi().clear();
         out().MIDISendNow(0x90, 60, 100, QString::fromLatin1(c.text));
-        EXPECT_THAT(midi().wire, ::testing::ElementsAre(std::pair{c.port, Bytes{0x90, 60, 100}})) << '"' << c.text << '"';
+        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{c.port, Bytes{0x90, 60, 100}})) << '"' << c.text << '"';
     }
     // A closed port and a data byte beyond 127 send nothing, and say nothing.
-    midi().wire.clear();
+    midi().clear();
     out().MIDISendNow(0x90, 60, 128, "A");
     midi().port(PortId::B).close();
     out().MIDISendNow(0x90, 60, 100, "B");
-    EXPECT_TRUE(midi().wire.empty());
+    EXPECT_TRUE(midi().wire().empty());
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
@@ -108,7 +108,7 @@ TEST_F(MidiOutTest, PanicAndMachineControlServeEachOpenPortAFirstThenB) {
             std::vector<std::pair<PortId, Bytes>> expected;
             for (PortId p : ports.open)
                 for (const Bytes& m : op.perPort) expected.emplace_back(p, m);
-            EXPECT_EQ(midi().wire, expected);
+            EXPECT_EQ(midi().wire(), expected);
         }
     EXPECT_TRUE(prompter().boxes().empty());
 }
@@ -131,9 +131,9 @@ TEST_F(MidiOutTest, EachMachineControlButtonSendsItsTransportCommand) {
     } cases[] = {{window->mmcRec, 6}, {window->mmcRwd, 5}, {window->mmcFwd, 4}, {window->mmcStop, 1},
                  {window->mmcPlay, 2}};
     for (const auto& c : cases) {
-        midi().wire.clear();
+        midi().clear();
         c.button->click();
-        EXPECT_THAT(midi().wire, ::testing::ElementsAre(std::pair{PortId::A, mmc(c.command).front()}))
+        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{PortId::A, mmc(c.command).front()}))
             << c.button->objectName().toStdString();
     }
 }

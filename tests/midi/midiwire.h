@@ -11,6 +11,8 @@
 #include "platform/midi/fakemidi.h"
 #include "support/zeltest.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,39 +21,31 @@
 namespace zel::test {
 
 using midi::FakeMidiSystem;
-using midi::OutputConnection;
 using midi::PortId;
-using midi::SendResult;
 using Bytes = std::vector<std::uint8_t>;
 
-// The recording backend that also keeps one log of every message taken, on
-// either port, in the order they were taken.
+// The recording backend, read as one log of every message taken on either
+// port, in the order the program handed them over: each port's messages in
+// their own order, merged by the moment each was sent (each port has a sender
+// of its own, so the order in which the two devices take them is their own).
 class OrderedMidi : public FakeMidiSystem {
 public:
     using FakeMidiSystem::FakeMidiSystem;
-    std::vector<std::pair<PortId, Bytes>> wire;
 
-protected:
-    std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override {
-        return std::make_unique<Logged>(*this, port, FakeMidiSystem::connect(port, device));
+    std::vector<std::pair<PortId, Bytes>> wire() const {
+        struct Entry {
+            std::chrono::nanoseconds at;
+            PortId port;
+            Bytes bytes;
+        };
+        std::vector<Entry> all;
+        for (PortId p : {PortId::A, PortId::B})
+            for (Taken& t : taken(p)) all.push_back({t.at, p, std::move(t.bytes)});
+        std::stable_sort(all.begin(), all.end(), [](const Entry& x, const Entry& y) { return x.at < y.at; });
+        std::vector<std::pair<PortId, Bytes>> out;
+        for (Entry& e : all) out.emplace_back(e.port, std::move(e.bytes));
+        return out;
     }
-
-private:
-    class Logged : public OutputConnection {
-    public:
-        Logged(OrderedMidi& m, PortId p, std::unique_ptr<OutputConnection> inner)
-            : midi_(m), port_(p), inner_(std::move(inner)) {}
-        SendResult trySend(std::span<const std::uint8_t> message) override {
-            const SendResult r = inner_->trySend(message);
-            if (r == SendResult::Taken) midi_.wire.emplace_back(port_, Bytes(message.begin(), message.end()));
-            return r;
-        }
-
-    private:
-        OrderedMidi& midi_;
-        PortId port_;
-        std::unique_ptr<OutputConnection> inner_;
-    };
 };
 
 inline const std::vector<std::string> kDevices{"Synth", "Desk", "Sampler"};
@@ -75,7 +69,7 @@ protected:
         show().midiOutA = a;
         show().midiOutB = b;
         out().OpenMIDI();
-        midi().wire.clear();
+        midi().clear();
     }
     int portBoxes() {
         int n = 0;

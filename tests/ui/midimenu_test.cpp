@@ -60,7 +60,7 @@ TEST_F(MidiMenuTest, StopCurrentActionReachesThePorts) {
     std::vector<std::pair<PortId, Bytes>> expected;
     for (const Bytes& m : onEveryChannel(0xB0, 123)) expected.emplace_back(PortId::A, m);
     expected.emplace_back(PortId::A, mmc(1).front());
-    EXPECT_EQ(midi().wire, expected);
+    EXPECT_EQ(midi().wire(), expected);
 }
 
 }  // namespace

@@ -279,6 +279,13 @@ void ShowControl::deleteEvent(int16_t slot, const EditorValues& editor) {
     if (settings().expandedView) clist_hooks::delexpanded();
 }
 
+namespace {
+void showTestError() {
+    declarations::showError(QStringLiteral("MSC test_click"), QStringLiteral("Test cue send error!"),
+                            QStringLiteral("MSC Test Event"));
+}
+}  // namespace
+
 void ShowControl::test(const EditorValues& editor) {
     try {
         const int16_t type = static_cast<int16_t>(editor.tab);
@@ -287,11 +294,20 @@ void ShowControl::test(const EditorValues& editor) {
         const uint8_t port = type == MscEventType ? editor.mscPort
                              : type == MmcEventType ? editor.mmcPort
                                                     : editor.sysexPort;
-        if (!sendMessage(asStored(*message), port)) throw std::runtime_error("the port took nothing");
+        // The port hands the message to its device after this returns; one
+        // it drops then (the device took nothing) gets the same box.
+        const auto droppedLater = [] {
+            try {
+                throw std::runtime_error("the port dropped the message");
+            } catch (...) {
+                logSkipped();
+                showTestError();
+            }
+        };
+        if (!sendMessage(asStored(*message), port, droppedLater)) throw std::runtime_error("the port took nothing");
     } catch (...) {
         logSkipped();
-        declarations::showError(QStringLiteral("MSC test_click"), QStringLiteral("Test cue send error!"),
-                                QStringLiteral("MSC Test Event"));
+        showTestError();
     }
 }
 
@@ -312,17 +328,21 @@ void ShowControl::endEdit() {
 
 // ---- helpers ---------------------------------------------------------------
 
-bool ShowControl::sendMessage(const QString& message, uint8_t port) {
+bool ShowControl::sendMessage(const QString& message, uint8_t port, std::function<void()> dropped) {
     const QByteArray bytes = toWindows1252(message);
     const midi::PortId id = port != kPortB ? midi::PortId::A : midi::PortId::B;
-    const bool sent = platform().midi().port(id).sendSysEx(
-        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
-    if (!sent)
+    const auto notSent = [size = bytes.size(), letter = id == midi::PortId::A ? QLatin1Char('A') : QLatin1Char('B')] {
         writeLog("zel.midi", LogLevel::Warning,
-                 QStringLiteral("Show control: a message of %1 bytes was not sent on port %2")
-                     .arg(bytes.size())
-                     .arg(id == midi::PortId::A ? QLatin1Char('A') : QLatin1Char('B')));
-    return sent;
+                 QStringLiteral("Show control: a message of %1 bytes was not sent on port %2").arg(size).arg(letter));
+    };
+    const bool queued = platform().midi().port(id).sendSysEx(
+        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())},
+        [notSent, dropped = std::move(dropped)] {
+            notSent();
+            if (dropped) dropped();
+        });
+    if (!queued) notSent();
+    return queued;
 }
 
 bool ShowControl::removeEvent(int16_t cue, int16_t slot) {

@@ -10,6 +10,7 @@
 // The window (mscview.h) hands its editor's values in as EditorValues and
 // follows the engine through its signals.
 
+#include <functional>
 #include "api/component.h"
 #include "api/msc.h"
 #include "core/records.h"
@@ -97,7 +98,10 @@ signals:
 
 private:
     void endEdit();
-    bool sendMessage(const QString& message, uint8_t port);
+    // Queues the message on its port; false (and logged) when the port
+    // refuses it now. A message the port drops later is logged then, and
+    // `dropped` runs, as a queued call.
+    bool sendMessage(const QString& message, uint8_t port, std::function<void()> dropped = {});
     // Unlinks the slot from the cue's chain and frees it; false, and nothing
     // changed, when it is not in that chain.
     bool removeEvent(int16_t cue, int16_t slot);

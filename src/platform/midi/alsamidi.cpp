@@ -2,13 +2,20 @@
 
 #include <RtMidi.h>
 
-#include <QtGlobal>
+#include "platform/log.h"
+
 #include <algorithm>
 
 namespace zel::midi {
 
 namespace {
 
+void warnAlsa(const QString& text) { writeLog("zel.platform", LogLevel::Warning, text); }
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The sequencer client that lists the devices (on the UI thread), apart from
+// the ports' own, which their sender threads use.
+constexpr int kLister = 2;
 
 bool isMidiThrough(const std::string& name) { return name.starts_with("Midi Through:"); }
 
@@ -30,7 +37,7 @@ struct AlsaMidiSystem::Endpoint {
             e->failed = true;
             e->error = text;
         }
-        if (!e->quiet && type != RtMidiError::DEBUG_WARNING) qWarning("MIDI (ALSA): %s", text.c_str());
+        if (!e->quiet && type != RtMidiError::DEBUG_WARNING) warnAlsa(QStringLiteral("MIDI (ALSA): ") + zel::midi::text(text));
     }
 
     void begin() {
@@ -47,13 +54,14 @@ public:
         try {
             e_.out->closePort();
         } catch (const RtMidiError& err) {
-            qWarning("MIDI (ALSA): closing: %s", err.what());
+            warnAlsa(QStringLiteral("MIDI (ALSA): closing: ") + text(err.getMessage()));
         }
     }
 
     // Every refusal counts as busy: RtMidi reports a full output pool and
-    // a lost device alike, as a warning.
-    SendResult trySend(std::span<const std::uint8_t> message) override {
+    // a lost device alike, as a warning. The message goes out at once: the
+    // sender has waited until its time.
+    SendResult trySend(std::chrono::nanoseconds, std::span<const std::uint8_t> message) override {
         e_.begin();
         e_.quiet = true;
         try {
@@ -84,7 +92,7 @@ public:
             in_->cancelCallback();
             in_->closePort();
         } catch (const RtMidiError& err) {
-            qWarning("MIDI (ALSA): closing the input: %s", err.what());
+            warnAlsa(QStringLiteral("MIDI (ALSA): closing the input: ") + text(err.getMessage()));
         }
     }
 
@@ -94,7 +102,7 @@ public:
                                                     false);
     }
     static void onError(RtMidiError::Type type, const std::string& text, void*) {
-        if (type != RtMidiError::DEBUG_WARNING) qWarning("MIDI (ALSA) input: %s", text.c_str());
+        if (type != RtMidiError::DEBUG_WARNING) warnAlsa(QStringLiteral("MIDI (ALSA) input: ") + zel::midi::text(text));
     }
 
 private:
@@ -110,7 +118,7 @@ std::unique_ptr<RtMidiIn> AlsaMidiSystem::makeInput() {
         in->setErrorCallback(&Listener::onError, nullptr);
         return in;
     } catch (const RtMidiError& err) {
-        qWarning("MIDI (ALSA): no sequencer for the input: %s", err.what());
+        warnAlsa(QStringLiteral("MIDI (ALSA): no sequencer for the input: ") + text(err.getMessage()));
         return nullptr;
     }
 }
@@ -127,7 +135,7 @@ std::vector<std::string> AlsaMidiSystem::inputNames() {
             (isMidiThrough(name) ? through : devices).push_back(std::move(name));
         }
     } catch (const RtMidiError& err) {
-        qWarning("MIDI (ALSA): listing the inputs: %s", err.what());
+        warnAlsa(QStringLiteral("MIDI (ALSA): listing the inputs: ") + text(err.getMessage()));
         return {};
     }
     devices.insert(devices.end(), through.begin(), through.end());
@@ -155,18 +163,18 @@ std::unique_ptr<InputConnection> AlsaMidiSystem::listen(const std::string& devic
 
 AlsaMidiSystem::~AlsaMidiSystem() { closePorts(); }
 
-AlsaMidiSystem::Endpoint* AlsaMidiSystem::endpoint(PortId port) {
-    auto& slot = endpoints_[static_cast<int>(port)];
+AlsaMidiSystem::Endpoint* AlsaMidiSystem::endpoint(int which) {
+    auto& slot = endpoints_[which];
     if (slot) return slot.get();
     auto e = std::make_unique<Endpoint>();
     try {
         e->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, std::string(kClientName));
     } catch (const RtMidiError& err) {
-        qWarning("MIDI (ALSA): no sequencer: %s", err.what());
+        warnAlsa(QStringLiteral("MIDI (ALSA): no sequencer: ") + text(err.getMessage()));
         return nullptr;
     }
     if (e->out->getCurrentApi() != RtMidi::LINUX_ALSA) {
-        qWarning("MIDI (ALSA): this RtMidi has no ALSA support");
+        warnAlsa(QStringLiteral("MIDI (ALSA): this RtMidi has no ALSA support"));
         return nullptr;
     }
     e->out->setErrorCallback(&Endpoint::onError, e.get());
@@ -175,7 +183,7 @@ AlsaMidiSystem::Endpoint* AlsaMidiSystem::endpoint(PortId port) {
 }
 
 std::vector<std::string> AlsaMidiSystem::outputNames() {
-    Endpoint* e = endpoint(PortId::A);
+    Endpoint* e = endpoint(kLister);
     if (!e) return {};
     std::vector<std::string> devices, through;
     try {
@@ -187,7 +195,7 @@ std::vector<std::string> AlsaMidiSystem::outputNames() {
             (isMidiThrough(name) ? through : devices).push_back(std::move(name));
         }
     } catch (const RtMidiError& err) {
-        qWarning("MIDI (ALSA): listing the outputs: %s", err.what());
+        warnAlsa(QStringLiteral("MIDI (ALSA): listing the outputs: ") + text(err.getMessage()));
         return {};
     }
     devices.insert(devices.end(), through.begin(), through.end());
@@ -195,7 +203,7 @@ std::vector<std::string> AlsaMidiSystem::outputNames() {
 }
 
 std::unique_ptr<OutputConnection> AlsaMidiSystem::connect(PortId port, const std::string& device) {
-    Endpoint* e = endpoint(port);
+    Endpoint* e = endpoint(static_cast<int>(port));
     if (!e) throw MidiError("no ALSA sequencer");
     try {
         if (e->out->isPortOpen()) e->out->closePort();

@@ -9,6 +9,8 @@
 //
 // The sequencer is opened non-blocking, so a full output pool is a failed
 // send (RtMidi reports it to the error callback) that the port can wait on.
+// A port's sender thread waits until a message's time and sends it at once;
+// it runs real time where the process may.
 
 #include "platform/midi/midisystem.h"
 
@@ -26,6 +28,7 @@ public:
     std::vector<std::string> inputNames() override;
 
 protected:
+    bool sendersRunRealTime() const override { return true; }
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
     std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
@@ -35,11 +38,12 @@ private:
     class Listener;
     // A sequencer client for the input; null when there is none.
     static std::unique_ptr<RtMidiIn> makeInput();
-    // The port's sequencer client, created when first needed; null when the
-    // sequencer cannot be opened.
-    Endpoint* endpoint(PortId port);
+    // A sequencer client, created when first needed: port A's, port B's (each
+    // used by its port's sender while open) and the one that lists the
+    // devices; null when the sequencer cannot be opened.
+    Endpoint* endpoint(int which);
 
-    std::unique_ptr<Endpoint> endpoints_[2];
+    std::unique_ptr<Endpoint> endpoints_[3];
 };
 
 }  // namespace zel::midi

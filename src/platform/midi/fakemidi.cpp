@@ -1,6 +1,7 @@
 #include "platform/midi/fakemidi.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zel::midi {
 
@@ -8,15 +9,21 @@ class FakeMidiSystem::Connection : public OutputConnection {
 public:
     Connection(FakeMidiSystem& system, PortId port) : system_(system), port_(port) {}
 
-    SendResult trySend(std::span<const std::uint8_t> message) override {
+    SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) override {
+        std::lock_guard lock(system_.mutex_);
         PortState& s = system_.state(port_);
         ++s.attempts;
         if (s.gone) return SendResult::Gone;
-        if (system_.clock().now() < s.refusedUntil) return SendResult::Busy;
-        s.sent.emplace_back(message.begin(), message.end());
+        const auto now = system_.clock().now();
+        if (now < s.refusedUntil) return SendResult::Busy;
+        s.sent.push_back(Taken{at, now, Message(message.begin(), message.end())});
         return SendResult::Taken;
     }
-    std::string lastRefusal() const override { return system_.state(port_).gone ? "the device has gone" : "the device is busy"; }
+    std::string lastRefusal() const override { return gone() ? "the device has gone" : "the device is busy"; }
+    bool gone() const override {
+        std::lock_guard lock(system_.mutex_);
+        return system_.state(port_).gone;
+    }
 
 private:
     FakeMidiSystem& system_;
@@ -28,12 +35,45 @@ FakeMidiSystem::FakeMidiSystem(std::shared_ptr<const Clock> clock, std::vector<s
 
 FakeMidiSystem::~FakeMidiSystem() { closePorts(); }
 
-void FakeMidiSystem::pause() {
-    if (pause_) pause_();
-    else MidiSystem::pause();
+void FakeMidiSystem::settle() const {
+    // Generous: a loaded machine may not run a sender for a while.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(port(PortId::A).settled() && port(PortId::B).settled()) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+std::vector<FakeMidiSystem::Message> FakeMidiSystem::sent(PortId port) const {
+    std::vector<Message> out;
+    for (Taken& t : taken(port)) out.push_back(std::move(t.bytes));
+    return out;
+}
+
+std::vector<FakeMidiSystem::Taken> FakeMidiSystem::taken(PortId port) const {
+    settle();
+    std::lock_guard lock(mutex_);
+    return state(port).sent;
+}
+
+int FakeMidiSystem::attempts(PortId port) const {
+    settle();
+    std::lock_guard lock(mutex_);
+    return state(port).attempts;
+}
+
+void FakeMidiSystem::refuseSendsUntil(PortId port, std::chrono::nanoseconds clockTime) {
+    std::lock_guard lock(mutex_);
+    state(port).refusedUntil = clockTime;
+}
+
+void FakeMidiSystem::loseDevice(PortId port, bool gone) {
+    std::lock_guard lock(mutex_);
+    state(port).gone = gone;
 }
 
 void FakeMidiSystem::clear() {
+    settle();
+    std::lock_guard lock(mutex_);
     for (PortState& s : ports_) {
         s.sent.clear();
         s.attempts = 0;

@@ -1,19 +1,35 @@
 #pragma once
-// The recording backend: output devices from a list, every message a port
-// hands over kept per port, and opens and sends that tests can refuse; input
-// devices from a list, and messages a test injects with the stamps it gives.
-// It is the platform's MIDI until a real backend is installed.
+// The recording backend: output devices from a list, every message a port's
+// sender hands over kept per port with its times, and opens and sends that
+// tests can refuse; input devices from a list, and messages a test injects
+// with the stamps it gives. It is the platform's MIDI until a real backend is
+// installed.
+//
+// The ports' senders are real threads. On a virtual clock they read the
+// clock every 200 microseconds; a test moves the clock, then reads what was
+// sent: the readers wait until the senders have done all they can at the
+// clock's present time (settle()).
 
 #include "platform/midi/midisystem.h"
 
 #include <functional>
 #include <limits>
+#include <mutex>
 
 namespace zel::midi {
 
 class FakeMidiSystem : public MidiSystem {
 public:
     using Message = std::vector<std::uint8_t>;
+    // A message the device took: when it was due (the time the port was
+    // given, or the moment of a plain send) and when the device took it, on
+    // the platform clock.
+    struct Taken {
+        std::chrono::nanoseconds at{};
+        std::chrono::nanoseconds takenAt{};
+        Message bytes;
+        bool operator==(const Taken&) const = default;
+    };
     static constexpr std::chrono::nanoseconds kForever = std::chrono::nanoseconds::max();
 
     // Without devices, as a machine without a MIDI server.
@@ -22,11 +38,6 @@ public:
 
     std::string backendName() const override { return "fake"; }
     std::vector<std::string> outputNames() override { return devices_; }
-    // Waiting ports call the pause hook; without one a pause is a short real
-    // sleep. With a virtual clock, give a hook that moves it, or a refused
-    // send waits for ever.
-    void pause() override;
-    void setPause(std::function<void()> pause) { pause_ = std::move(pause); }
 
     // ---- input ----
     std::vector<std::string> inputNames() override { return inputs_; }
@@ -41,11 +52,16 @@ public:
     // The same, stamped by the input's clock.
     bool inject(std::vector<std::uint8_t> bytes);
 
-    // ---- what the ports did ----
-    // The messages each port handed over since the start (or clear()).
-    const std::vector<Message>& sent(PortId port) const { return state(port).sent; }
+    // ---- what the ports did (each reader settles first) ----
+    // Waits (a while at most) until both ports' senders have done all they
+    // can at the clock's present time.
+    void settle() const;
+    // The messages each port's device took since the start (or clear()).
+    std::vector<Message> sent(PortId port) const;
+    // The same with their times.
+    std::vector<Taken> taken(PortId port) const;
     // Every send attempt the backend saw, taken or not.
-    int attempts(PortId port) const { return state(port).attempts; }
+    int attempts(PortId port) const;
     // Each successful connect, in order: port and device name.
     const std::vector<std::pair<PortId, std::string>>& connects() const { return connects_; }
     void clear();
@@ -53,21 +69,23 @@ public:
     // ---- failures ----
     // The devices listed from now on (devices come and go).
     void setDevices(std::vector<std::string> devices) { devices_ = std::move(devices); }
+    // (The refusals below apply to what a sender tries from now on.)
     // Opens for which this returns true are refused.
     void setOpenRefusal(std::function<bool(PortId, const std::string& device)> refuse) { refuseOpen_ = std::move(refuse); }
     // The port's device takes nothing until the clock reaches this time
     // (kForever: never again; the past: at once).
-    void refuseSendsUntil(PortId port, std::chrono::nanoseconds clockTime) { state(port).refusedUntil = clockTime; }
+    void refuseSendsUntil(PortId port, std::chrono::nanoseconds clockTime);
     // The port's device has gone (its server died): every send fails at once.
-    void loseDevice(PortId port, bool gone = true) { state(port).gone = gone; }
+    void loseDevice(PortId port, bool gone = true);
 
 protected:
+    std::chrono::nanoseconds senderPoll() const override { return std::chrono::microseconds(200); }
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
     std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
 private:
     struct PortState {
-        std::vector<Message> sent;
+        std::vector<Taken> sent;
         int attempts = 0;
         bool gone = false;
         std::chrono::nanoseconds refusedUntil{std::numeric_limits<std::int64_t>::min()};
@@ -81,7 +99,8 @@ private:
     std::vector<std::string> listens_;
     bool listening_ = false;
     bool refuseInput_ = false;
-    std::function<void()> pause_;
+    // Guards the ports' states, which the senders write.
+    mutable std::mutex mutex_;
     std::function<bool(PortId, const std::string&)> refuseOpen_;
     std::vector<std::pair<PortId, std::string>> connects_;
     PortState ports_[2];

@@ -4,7 +4,9 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
-#include <QtGlobal>
+#include "platform/log.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,8 @@ namespace {
 
 void quiet(const char*) {}
 
+void warnJack(const QString& text) { writeLog("zel.platform", LogLevel::Warning, text); }
+
 // Each message in a queue: this header, then its bytes.
 struct Header {
     std::uint32_t size;
@@ -22,7 +26,20 @@ struct Header {
     // process thread has not yet taken of an older connection is dropped
     // instead of reaching the next device.
     std::uint32_t generation;
+    // When it is due, on the server's clock (jack_get_time).
+    jack_time_t at;
 };
+
+// How long before its time the sender hands a message to the process
+// thread: enough for a sender at normal priority on a loaded machine to be
+// in time for the period that plays it. A message sent now waits in the
+// queue behind those handed over already, so no longer than this.
+std::chrono::nanoseconds leadFor(jack_client_t* client) {
+    const double rate = jack_get_sample_rate(client);
+    const double period = rate > 0 ? jack_get_buffer_size(client) / rate : 0.0;
+    const auto periods = std::chrono::nanoseconds(static_cast<std::int64_t>(4 * period * 1e9));
+    return std::max<std::chrono::nanoseconds>(periods, std::chrono::milliseconds(20));
+}
 
 constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
 constexpr const char* kInputName = "MIDI In";
@@ -53,14 +70,19 @@ struct JackMidiSystem::Client {
     }
 
     // The process thread: each port gets the whole messages waiting in its
-    // queue, in order, as many as its buffer holds this period.
+    // queue, in order, each at the frame of its time (one already past at
+    // the start of the period), as many as its buffer holds this period.
+    // The rest waits for a later period: a message due later, and whatever
+    // the sender queued behind it.
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
+        const jack_nframes_t start = jack_last_frame_time(c->handle);
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
             const std::uint32_t current = lane.generation.load(std::memory_order_acquire);
             int written = 0;
+            jack_nframes_t last = 0;  // a port's events go in time order
             Header h;
             while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
                    jack_ringbuffer_read_space(lane.queue) >= sizeof h + h.size) {
@@ -68,7 +90,11 @@ struct JackMidiSystem::Client {
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
-                jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, h.size);
+                // Frame counts wrap; the difference does not.
+                const auto ahead = static_cast<std::int32_t>(jack_time_to_frames(c->handle, h.at) - start);
+                if (ahead >= static_cast<std::int32_t>(frames)) break;
+                const jack_nframes_t offset = std::max<jack_nframes_t>(ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0, last);
+                jack_midi_data_t* to = jack_midi_event_reserve(buffer, offset, h.size);
                 if (!to) {
                     if (written > 0) break;  // the rest goes next period
                     // Not even an empty buffer holds it: it can never go.
@@ -78,6 +104,7 @@ struct JackMidiSystem::Client {
                 }
                 jack_ringbuffer_read_advance(lane.queue, sizeof h);
                 jack_ringbuffer_read(lane.queue, reinterpret_cast<char*>(to), h.size);
+                last = offset;
                 ++written;
             }
         }
@@ -115,21 +142,21 @@ struct JackMidiSystem::Client {
             lane.port = jack_port_register(handle, kOutputPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
             lane.queue = jack_ringbuffer_create(kQueueBytes);
             if (!lane.port || !lane.queue) {
-                qWarning("MIDI (JACK): cannot create the output port %s", kOutputPortNames[i]);
+                warnJack(QStringLiteral("MIDI (JACK): cannot create the output port %1").arg(QLatin1String(kOutputPortNames[i])));
                 jack_client_close(handle);
                 return nullptr;
             }
         }
         c->input = jack_port_register(handle, kInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (!c->input) {
-            qWarning("MIDI (JACK): cannot create the input port %s", kInputName);
+            warnJack(QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName)));
             jack_client_close(handle);
             return nullptr;
         }
         jack_set_process_callback(handle, &Client::process, c.get());
         jack_on_info_shutdown(handle, &Client::shutdown, c.get());
         if (jack_activate(handle) != 0) {
-            qWarning("MIDI (JACK): cannot activate the client");
+            warnJack(QStringLiteral("MIDI (JACK): cannot activate the client"));
             jack_client_close(handle);
             return nullptr;
         }
@@ -167,7 +194,7 @@ class JackMidiSystem::Connection : public OutputConnection {
 public:
     Connection(JackMidiSystem& system, Client& client, int lane, std::string device)
         : system_(system), client_(client), lane_(client.lanes[lane]), device_(std::move(device)),
-          generation_(lane_.generation.load()) {}
+          generation_(lane_.generation.load()), lead_(leadFor(client.handle)) {}
 
     ~Connection() override {
         if (!client_.lost.load(std::memory_order_acquire)) {
@@ -177,12 +204,19 @@ public:
         lane_.generation.fetch_add(1, std::memory_order_acq_rel);
     }
 
-    SendResult trySend(std::span<const std::uint8_t> message) override {
+    // The sender thread.
+    SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) override {
         if (client_.lost.load(std::memory_order_acquire)) {
             refusal_ = "the JACK server has gone";
             return SendResult::Gone;
         }
-        const Header h{static_cast<std::uint32_t>(message.size()), generation_};
+        // The platform clock and the server's clock read side by side.
+        const jack_time_t serverNow = jack_get_time();
+        const auto fromNow = std::chrono::duration_cast<std::chrono::microseconds>(at - system_.clock().now()).count();
+        const jack_time_t serverAt =
+            fromNow >= 0 ? serverNow + static_cast<jack_time_t>(fromNow)
+                         : serverNow - std::min<jack_time_t>(serverNow, static_cast<jack_time_t>(-fromNow));
+        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt};
         if (jack_ringbuffer_write_space(lane_.queue) < sizeof h + message.size()) {
             refusal_ = sizeof h + message.size() >= kQueueBytes ? "the message is longer than the output queue"
                                                                 : "the output queue is full";
@@ -194,6 +228,8 @@ public:
     }
 
     std::string lastRefusal() const override { return refusal_; }
+    std::chrono::nanoseconds lead() const override { return lead_; }
+    bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
 
 private:
     // Waits until the process thread has taken every queued message and the
@@ -208,6 +244,7 @@ private:
     Client::Lane& lane_;
     std::string device_;
     std::uint32_t generation_;
+    std::chrono::nanoseconds lead_;
     std::string refusal_;
 };
 
@@ -310,8 +347,9 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
     c->sink.store(&port, std::memory_order_release);
     if (!c->settle(*this, [&] { return jack_port_connected_to(c->input, device.c_str()) != 0; }) &&
         !c->lost.load(std::memory_order_acquire))
-        qWarning("MIDI (JACK): the connection from %s is not live after %lld ms; the first messages may be lost",
-                 device.c_str(), static_cast<long long>(kGiveUpAfter.count()));
+        warnJack(QStringLiteral("MIDI (JACK): the connection from %1 is not live after %2 ms; the first messages may be lost")
+                 .arg(QString::fromStdString(device))
+                 .arg(kGiveUpAfter.count()));
     return listener;
 }
 
@@ -324,8 +362,9 @@ void JackMidiSystem::awaitLive(Client& c, int lane, const std::string& device) {
     jack_port_t* port = c.lanes[lane].port;
     if (!c.settle(*this, [&] { return jack_port_connected_to(port, device.c_str()) != 0; }) &&
         !c.lost.load(std::memory_order_acquire))
-        qWarning("MIDI (JACK): the connection to %s is not live after %lld ms; the first messages may be lost",
-                 device.c_str(), static_cast<long long>(kGiveUpAfter.count()));
+        warnJack(QStringLiteral("MIDI (JACK): the connection to %1 is not live after %2 ms; the first messages may be lost")
+                 .arg(QString::fromStdString(device))
+                 .arg(kGiveUpAfter.count()));
 }
 
 }  // namespace zel::midi

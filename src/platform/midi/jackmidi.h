@@ -1,7 +1,8 @@
 #pragma once
 // MIDI through a JACK server: one client with two MIDI output ports,
-// "MIDI Out A" and "MIDI Out B", each fed through a lock-free queue that the
-// server's process thread empties into the port every period, and one MIDI
+// "MIDI Out A" and "MIDI Out B", each fed by its port's sender through a
+// lock-free queue that the server's process thread empties into the port,
+// each message at the frame of its time, and one MIDI
 // input port "MIDI In", whose events the process thread hands to the input
 // port's queue. Output devices are the MIDI input ports of other clients,
 // input devices their MIDI output ports, named "client:port"; physical ones
@@ -36,6 +37,7 @@ public:
     std::uint64_t oversized() const;
 
 protected:
+    bool sendersRunRealTime() const override { return true; }
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
     std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 

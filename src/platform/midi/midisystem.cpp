@@ -3,10 +3,19 @@
 #include "platform/midi/alsamidi.h"
 #include "platform/midi/jackmidi.h"
 
-#include <QtGlobal>
+#include "platform/log.h"
+#include "platform/realtime.h"
+
+#include <QObject>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
 #include <thread>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace zel::midi {
@@ -43,12 +52,286 @@ int shortMessageLength(int status) {
 
 OutputConnection::~OutputConnection() = default;
 
+namespace {
+
+constexpr const char* kCategory = "zel.platform";
+
+void warn(const QString& text) { writeLog(kCategory, LogLevel::Warning, text); }
+
+}  // namespace
+
+namespace sending {
+
+struct OutMessage {
+    std::chrono::nanoseconds at{};
+    std::vector<std::uint8_t> bytes;
+    MidiOutPort::Dropped dropped;
+};
+
+// From the UI thread to a sender: a single-producer single-consumer list.
+// The producer links nodes it allocates, the consumer frees those it has
+// read; neither ever waits for the other, and nothing is ever refused.
+class OutQueue {
+public:
+    OutQueue() : head_(new Node), tail_(head_) {}
+    ~OutQueue() {
+        OutMessage m;
+        while (pop(m)) {}
+        delete head_;
+    }
+    OutQueue(const OutQueue&) = delete;
+    OutQueue& operator=(const OutQueue&) = delete;
+
+    // Producer.
+    void push(OutMessage m) {
+        Node* n = new Node;
+        n->message = std::move(m);
+        tail_->next.store(n, std::memory_order_release);
+        tail_ = n;
+    }
+    // Consumer.
+    bool pop(OutMessage& out) {
+        Node* next = head_->next.load(std::memory_order_acquire);
+        if (!next) return false;
+        out = std::move(next->message);
+        delete head_;
+        head_ = next;
+        return true;
+    }
+    bool empty() const { return head_->next.load(std::memory_order_acquire) == nullptr; }
+
+private:
+    struct Node {
+        OutMessage message;
+        std::atomic<Node*> next{nullptr};
+    };
+    Node* head_;  // the consumer's; the node read last
+    Node* tail_;  // the producer's
+};
+
+}  // namespace sending
+
+namespace {
+
+// Whether a whole message: a short one with exactly the data bytes its
+// status carries, or a system exclusive one; the reason when not.
+const char* malformed(std::span<const std::uint8_t> m) {
+    if (m.empty()) return "an empty message";
+    if (m.front() == 0xF0) {
+        const bool framed = m.size() >= 2 && m.back() == 0xF7 &&
+                            std::all_of(m.begin() + 1, m.end() - 1, [](std::uint8_t b) { return b < 0x80; });
+        return framed ? nullptr : "a system exclusive message must be F0, data bytes 0..127, F7";
+    }
+    const int length = shortMessageLength(m.front());
+    if (length == 0) return "the first byte is no status of a short message";
+    if (static_cast<int>(m.size()) != length) return "the length is not the one its status gives";
+    if (std::any_of(m.begin() + 1, m.end(), [](std::uint8_t b) { return b >= 0x80; }))
+        return "a data byte lies outside 0..127";
+    return nullptr;
+}
+
+}  // namespace
+
+using sending::OutMessage;
+using sending::OutQueue;
+
+// The thread that hands a port's messages to its device. One per open port,
+// rather than one for both: a device that refuses, and the wait until a
+// message's time, then hold up only that port, and closing a port only
+// stops its own thread. It never waits for the UI thread: what the UI
+// thread sends reaches it through a lock-free queue and a wake-up, and what
+// it reports goes to the log or, as queued calls, to the UI thread.
+class MidiOutPort::Sender {
+public:
+    Sender(MidiSystem& system, OutputConnection& connection, QObject& context, std::atomic<bool>& goneLogged,
+           const char* label, std::string device)
+        : system_(system), connection_(connection), context_(context), goneLogged_(goneLogged), label_(label),
+          device_(std::move(device)), lead_(connection.lead()), wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+        if (wake_ < 0) throw MidiError(std::string("no wake-up for the MIDI sender: ") + std::strerror(errno));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Sender() {
+        stop();
+        ::close(wake_);
+    }
+
+    // UI thread.
+    void push(OutMessage m) {
+        ++pushed_;
+        queue_.push(std::move(m));
+        // Pairs with the fence in run(): either the sender sees the message
+        // before it sleeps, or this sees it asleep and wakes it.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (asleep_.load(std::memory_order_relaxed)) wake();
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        stopping_.store(true, std::memory_order_release);
+        wake();
+        thread_.join();
+    }
+    // After stop(): what was sent and not handed over, in order.
+    std::deque<OutMessage> leftovers() {
+        std::deque<OutMessage> left = std::move(waiting_);
+        OutMessage m;
+        while (queue_.pop(m)) left.push_back(std::move(m));
+        return left;
+    }
+    bool settled(std::chrono::nanoseconds now) const {
+        if (!asleep_.load(std::memory_order_acquire)) return false;
+        return pulled_.load(std::memory_order_acquire) == pushed_ &&
+               (idle_.load(std::memory_order_acquire) || evaluatedAt_.load(std::memory_order_acquire) == now);
+    }
+    // Any thread: a report for a message that will not be sent.
+    void reportDropped(OutMessage& m) {
+        if (m.dropped) QMetaObject::invokeMethod(&context_, std::move(m.dropped), Qt::QueuedConnection);
+    }
+
+private:
+    void wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+    }
+    void sleep(std::chrono::nanoseconds wait) {
+        pollfd fd{wake_, POLLIN, 0};
+        timespec ts{};
+        const bool endless = wait == std::chrono::nanoseconds::max();
+        if (!endless) {
+            ts.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
+            ts.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+        }
+        ::ppoll(&fd, 1, endless ? nullptr : &ts, nullptr);
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
+    }
+
+    void dropAll() {
+        for (OutMessage& m : waiting_) reportDropped(m);
+        waiting_.clear();
+    }
+
+    void askRealTime() {
+        const int err = runRealTime();
+        if (err == 0 || system_.realTimeRefusalLogged_.exchange(true)) return;
+        warn(QStringLiteral("MIDI port %1: the sender runs without real-time priority (refused: %2); "
+                            "on a loaded machine a message may leave a little late")
+                 .arg(QLatin1String(label_), realTimeRefusal(err)));
+    }
+
+    void run() {
+        if (system_.sendersRunRealTime()) askRealTime();
+        const Clock& clock = system_.clock();
+        std::optional<std::chrono::nanoseconds> refusedSince;
+        bool givenUp = false;
+        std::uint64_t droppedGivenUp = 0;
+        for (;;) {
+            OutMessage m;
+            std::uint64_t pulled = pulled_.load(std::memory_order_relaxed);
+            while (queue_.pop(m)) {
+                ++pulled;
+                // By time; after those of the same time.
+                const auto at = std::upper_bound(waiting_.begin(), waiting_.end(), m.at,
+                                                 [](std::chrono::nanoseconds t, const OutMessage& w) { return t < w.at; });
+                waiting_.insert(at, std::move(m));
+            }
+            pulled_.store(pulled, std::memory_order_release);
+            if (stopping_.load(std::memory_order_acquire)) return;
+
+            const std::chrono::nanoseconds now = clock.now();
+            bool retry = false;
+            while (!waiting_.empty()) {
+                OutMessage& head = waiting_.front();
+                if (head.at - lead_ > now) break;
+                const SendResult r = connection_.trySend(head.at, head.bytes);
+                if (r == SendResult::Taken) {
+                    refusedSince.reset();
+                    if (givenUp) {
+                        givenUp = false;
+                        writeLog(kCategory, LogLevel::Info,
+                                 QStringLiteral("MIDI port %1: %2 takes messages again (%3 dropped meanwhile)")
+                                     .arg(QLatin1String(label_), QString::fromStdString(device_))
+                                     .arg(droppedGivenUp));
+                        droppedGivenUp = 0;
+                    }
+                    waiting_.pop_front();
+                    continue;
+                }
+                if (r == SendResult::Gone) {
+                    const std::size_t n = waiting_.size();
+                    dropAll();
+                    if (!goneLogged_.exchange(true))
+                        warn(QStringLiteral("MIDI port %1: %2 has gone (%3); %4 waiting messages dropped, and "
+                                            "nothing more is sent")
+                                 .arg(QLatin1String(label_), QString::fromStdString(device_),
+                                      QString::fromStdString(connection_.lastRefusal()))
+                                 .arg(n));
+                    break;
+                }
+                if (givenUp) {
+                    reportDropped(head);
+                    waiting_.pop_front();
+                    ++droppedGivenUp;
+                    continue;
+                }
+                if (!refusedSince) refusedSince = now;
+                if (now - *refusedSince < kGiveUpAfter) {
+                    retry = true;
+                    break;
+                }
+                givenUp = true;
+                refusedSince.reset();
+                const std::size_t n = waiting_.size();
+                dropAll();
+                const std::string why = connection_.lastRefusal();
+                warn(QStringLiteral("MIDI port %1: %2 takes nothing%3%4; %5 waiting messages dropped, and from now on "
+                                    "messages go out only when it takes them at once")
+                         .arg(QLatin1String(label_), QString::fromStdString(device_),
+                              why.empty() ? QString() : QStringLiteral(": "), QString::fromStdString(why))
+                         .arg(n));
+                break;
+            }
+
+            std::chrono::nanoseconds wait = std::chrono::nanoseconds::max();
+            if (retry) wait = kRetryAfter;
+            else if (!waiting_.empty()) wait = waiting_.front().at - lead_ - now;
+            wait = std::min(wait, system_.senderPoll());
+            evaluatedAt_.store(now, std::memory_order_relaxed);
+            idle_.store(waiting_.empty(), std::memory_order_relaxed);
+            asleep_.store(true, std::memory_order_release);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (queue_.empty() && !stopping_.load(std::memory_order_acquire)) sleep(wait);
+            asleep_.store(false, std::memory_order_release);
+        }
+    }
+
+    MidiSystem& system_;
+    OutputConnection& connection_;
+    QObject& context_;
+    std::atomic<bool>& goneLogged_;
+    const char* label_;
+    const std::string device_;
+    const std::chrono::nanoseconds lead_;
+    const int wake_;
+    OutQueue queue_;
+    // The sender's own: what was sent and is not yet handed over, by time.
+    std::deque<OutMessage> waiting_;
+    std::uint64_t pushed_ = 0;  // the UI thread's
+    std::atomic<std::uint64_t> pulled_{0};
+    std::atomic<bool> asleep_{false};
+    std::atomic<bool> idle_{true};
+    std::atomic<std::chrono::nanoseconds> evaluatedAt_{std::chrono::nanoseconds::min()};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
 // ---- MidiOutPort ----
 
-MidiOutPort::~MidiOutPort() = default;
+MidiOutPort::MidiOutPort(MidiSystem& system, PortId id) : system_(system), id_(id), context_(new QObject) {}
+
+MidiOutPort::~MidiOutPort() { closeFor("the port closed"); }
 
 void MidiOutPort::open() {
-    close();
+    closeFor("the port was opened again");
     const std::vector<std::string> names = system_.outputNames();
     std::string device;
     if (selected_ == kMapperId) {
@@ -59,23 +342,61 @@ void MidiOutPort::open() {
     } else {
         throw MidiError("no MIDI output device " + std::to_string(selected_));
     }
-    connection_ = system_.connect(id_, device);
-    if (!connection_) throw MidiError("cannot open MIDI output " + device);
+    std::unique_ptr<OutputConnection> connection = system_.connect(id_, device);
+    if (!connection) throw MidiError("cannot open MIDI output " + device);
+    goneLogged_.store(false);
+    sender_ = std::make_unique<Sender>(system_, *connection, *context_, goneLogged_, label(), device);
+    connection_ = std::move(connection);
     deviceName_ = device;
-    stalled_ = false;
 }
 
-void MidiOutPort::close() {
+void MidiOutPort::close() { closeFor("the port closed"); }
+
+void MidiOutPort::closeFor(const char* why) {
+    if (sender_) {
+        sender_->stop();
+        std::deque<OutMessage> left = sender_->leftovers();
+        if (!left.empty())
+            warn(QStringLiteral("MIDI port %1: %2 messages waiting for %3 dropped: %4")
+                     .arg(QLatin1String(label()))
+                     .arg(left.size())
+                     .arg(QString::fromStdString(deviceName_), QLatin1String(why)));
+        for (OutMessage& m : left) sender_->reportDropped(m);
+        sender_.reset();
+    }
     connection_.reset();
     deviceName_.clear();
-    stalled_ = false;
 }
 
-bool MidiOutPort::sendShort(int status, int data1, int data2) {
+bool MidiOutPort::settled() const { return !sender_ || sender_->settled(system_.clock().now()); }
+
+bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped) {
+    if (!connection_) return false;
+    if (const char* why = malformed(message)) {
+        warn(QStringLiteral("MIDI port %1: %2; not sent").arg(QLatin1String(label()), QLatin1String(why)));
+        return false;
+    }
+    if (connection_->gone()) {
+        if (!goneLogged_.exchange(true))
+            warn(QStringLiteral("MIDI port %1: %2 has gone; nothing more is sent")
+                     .arg(QLatin1String(label()), QString::fromStdString(deviceName_)));
+        return false;
+    }
+    sender_->push(OutMessage{at, std::vector<std::uint8_t>(message.begin(), message.end()), std::move(dropped)});
+    return true;
+}
+
+bool MidiOutPort::send(std::span<const std::uint8_t> message, Dropped dropped) {
+    return sendAt(system_.clock().now(), message, std::move(dropped));
+}
+
+bool MidiOutPort::sendShort(int status, int data1, int data2, Dropped dropped) {
     if (!connection_) return false;
     const int length = shortMessageLength(status);
     if (length == 0) {
-        qWarning("MIDI port %s: status %d is not one of a short message; not sent", label(), status);
+        warn(QStringLiteral("MIDI port %1: status %2 is not one of a short message; not sent")
+                 .arg(QLatin1String(label()))
+                 .arg(status));
         return false;
     }
     const int data[2] = {data1, data2};
@@ -83,49 +404,25 @@ bool MidiOutPort::sendShort(int status, int data1, int data2) {
     for (int i = 1; i < length; ++i) {
         const int d = data[i - 1];
         if (d < 0 || d > 127) {
-            qWarning("MIDI port %s: data byte %d of status %d lies outside 0..127; not sent", label(), d, status);
+            warn(QStringLiteral("MIDI port %1: data byte %2 of status %3 lies outside 0..127; not sent")
+                     .arg(QLatin1String(label()))
+                     .arg(d)
+                     .arg(status));
             return false;
         }
         bytes[i] = static_cast<std::uint8_t>(d);
     }
-    return deliver(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
+    return send(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)), std::move(dropped));
 }
 
-bool MidiOutPort::sendSysEx(std::span<const std::uint8_t> message) {
+bool MidiOutPort::sendSysEx(std::span<const std::uint8_t> message, Dropped dropped) {
     if (!connection_) return false;
-    const bool framed = message.size() >= 2 && message.front() == 0xF0 && message.back() == 0xF7 &&
-                        std::all_of(message.begin() + 1, message.end() - 1, [](std::uint8_t b) { return b < 0x80; });
-    if (!framed) {
-        qWarning("MIDI port %s: a system exclusive message must be F0, data bytes 0..127, F7; not sent", label());
+    if (message.empty() || message.front() != 0xF0) {
+        warn(QStringLiteral("MIDI port %1: a system exclusive message must be F0, data bytes 0..127, F7; not sent")
+                 .arg(QLatin1String(label())));
         return false;
     }
-    return deliver(message);
-}
-
-bool MidiOutPort::deliver(std::span<const std::uint8_t> message) {
-    SendResult r = connection_->trySend(message);
-    if (r == SendResult::Busy && !stalled_) {
-        const Clock& clock = system_.clock();
-        const auto start = clock.now();
-        while (r == SendResult::Busy && clock.now() - start < kGiveUpAfter) {
-            system_.pause();
-            r = connection_->trySend(message);
-        }
-    }
-    if (r == SendResult::Taken) {
-        stalled_ = false;
-        return true;
-    }
-    giveUp();
-    return false;
-}
-
-void MidiOutPort::giveUp() {
-    if (stalled_) return;
-    stalled_ = true;
-    const std::string why = connection_->lastRefusal();
-    qWarning("MIDI port %s: %s takes nothing%s%s; messages go out only when it takes them at once", label(),
-             deviceName_.c_str(), why.empty() ? "" : ": ", why.c_str());
+    return send(message, std::move(dropped));
 }
 
 // ---- MidiSystem ----
@@ -163,7 +460,8 @@ std::unique_ptr<MidiSystem> createMidiSystem(std::shared_ptr<const Clock> clock,
         const char* env = std::getenv("ZEL_MIDI_BACKEND");
         n = env ? env : "";
         if (!n.empty() && n != "alsa" && n != "jack")
-            qWarning("ZEL_MIDI_BACKEND=%s is neither alsa nor jack; choosing by the system", n.c_str());
+            warn(QStringLiteral("ZEL_MIDI_BACKEND=%1 is neither alsa nor jack; choosing by the system")
+                     .arg(QString::fromStdString(n)));
     }
     if (n != "alsa" && n != "jack") n = ::access("/dev/snd/seq", F_OK) == 0 ? "alsa" : "jack";
     if (n == "alsa") return std::make_unique<AlsaMidiSystem>(std::move(clock));

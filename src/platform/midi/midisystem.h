@@ -1,25 +1,39 @@
 #pragma once
 // MIDI output: the list of output devices and the program's two output
-// ports, A and B; and the one input port (midiinput.h). Every call comes
-// from the UI thread.
+// ports, A and B; and the one input port (midiinput.h). Every call on a port
+// comes from the UI thread, and none of them waits for a device.
+//
+// A send only checks the message and puts it on the port's queue; the port's
+// sender thread hands it to the backend when its time has come. A message
+// carries the time it is due on the platform clock (sendAt; a plain send is
+// due now), so a player can hand messages over ahead of their time. Messages
+// leave in the order of their times, those of the same time in the order
+// they were sent; a message due now is never held behind ones due later.
 //
 // Nothing is dropped quietly: when the backend cannot take a message now
-// (its queue is full), the port waits on the clock and tries again. A port
-// that takes nothing for a whole second gives up on that message and from
-// then on tries each message once, without waiting, until one is taken; so a
-// dead device costs one second once, not a second per message.
+// (its queue is full), the sender tries again a moment later. A port that
+// takes nothing for a whole second gives up: what waits is dropped, the log
+// says so once, and from then on each message is tried once, without
+// waiting, until one is taken; so a dead device costs one second once, not a
+// second per message, and never holds up the program. What still waits when
+// the port closes or opens on another device is dropped and logged, never
+// sent late to another device.
 
 #include "platform/clock.h"
 #include "platform/midi/midiinput.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QObject;
 
 namespace zel::midi {
 
@@ -40,6 +54,8 @@ inline constexpr int kMapperId = -1;
 inline constexpr std::string_view kMapperName = "Default MIDI Output";
 // How long a port waits for a backend that takes nothing.
 inline constexpr std::chrono::milliseconds kGiveUpAfter{1000};
+// How soon a port tries again a backend that refused a message.
+inline constexpr std::chrono::milliseconds kRetryAfter{1};
 
 // Whether a client (the text before a port name's first ':') is one of the
 // program's own: kClientName, or kClientName with the "-NN" a JACK server
@@ -61,19 +77,34 @@ enum class SendResult {
 };
 
 // One open connection from a port to a device. Destroying it closes it, after
-// handing over what it has taken (bounded by kGiveUpAfter).
+// handing over what it has taken (bounded by kGiveUpAfter). It is made and
+// destroyed on the UI thread; trySend is called only on the port's sender
+// thread, and gone() on either.
 class OutputConnection {
 public:
     virtual ~OutputConnection();
-    // Takes one whole message or nothing. Must not block.
-    virtual SendResult trySend(std::span<const std::uint8_t> message) = 0;
+    // Takes one whole message, due at the time `at` on the platform clock,
+    // or nothing. Must not block.
+    virtual SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) = 0;
+    // How long before its time a message is handed over: zero where the
+    // sender waits until the time and the device plays at once (ALSA); more
+    // where the backend itself places a message at its time (JACK).
+    virtual std::chrono::nanoseconds lead() const { return {}; }
     // Why the last trySend took nothing, for the log.
     virtual std::string lastRefusal() const { return {}; }
+    // Whether the device has gone for good (its server died): nothing will
+    // ever be taken again. Any thread.
+    virtual bool gone() const { return false; }
 };
 
 class MidiOutPort {
 public:
-    MidiOutPort(MidiSystem& system, PortId id) : system_(system), id_(id) {}
+    // Runs on the UI thread, as a queued call, when a message the port
+    // accepted was dropped instead of being sent (the device took nothing
+    // until the port gave up, or the port closed first).
+    using Dropped = std::function<void()>;
+
+    MidiOutPort(MidiSystem& system, PortId id);
     ~MidiOutPort();
     MidiOutPort(const MidiOutPort&) = delete;
     MidiOutPort& operator=(const MidiOutPort&) = delete;
@@ -86,24 +117,37 @@ public:
     // when open). Throws MidiError when there is no such device or the
     // backend refuses; the port is closed then.
     void open();
-    // Hands over what the port has taken, then closes. Harmless when closed.
+    // Drops what still waits (and logs it), then closes. Harmless when closed.
     void close();
     bool isOpen() const { return connection_ != nullptr; }
     // The name of the device the port is open on; empty when closed.
     const std::string& deviceName() const { return deviceName_; }
 
-    // A short message: the status and as many data bytes as the status
-    // carries (shortMessageLength). False, and nothing sent, when the port is
-    // closed, the status is not one of a short message, a data byte it
-    // carries lies outside 0..127, or the device took nothing (see above).
-    bool sendShort(int status, int data1, int data2);
-    // A system exclusive message exactly as given: F0, data bytes 0..127, F7.
-    // False, and nothing sent, as for sendShort.
-    bool sendSysEx(std::span<const std::uint8_t> message);
+    // A whole message due at `at` on the platform clock: a short message
+    // (a status and exactly the data bytes it carries, see
+    // shortMessageLength) or a system exclusive one (F0, data bytes 0..127,
+    // F7). True when it is queued; false, and nothing sent, when the port is
+    // closed, its device has gone, or the message is not whole (the log
+    // says why).
+    bool sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped = {});
+    // The same, due now.
+    bool send(std::span<const std::uint8_t> message, Dropped dropped = {});
+    // A short message due now: the status and as many data bytes as the
+    // status carries; false, and nothing sent, also when the status is not
+    // one of a short message or a data byte it carries lies outside 0..127.
+    bool sendShort(int status, int data1, int data2, Dropped dropped = {});
+    // A system exclusive message exactly as given, due now.
+    bool sendSysEx(std::span<const std::uint8_t> message, Dropped dropped = {});
+
+    // Whether the sender has done all it can at the clock's present time:
+    // nothing sent waits to be looked at, and what waits is due later or
+    // refused by the device. For tests on a virtual clock, which move the
+    // clock and then wait for this.
+    bool settled() const;
 
 private:
-    bool deliver(std::span<const std::uint8_t> message);
-    void giveUp();
+    class Sender;
+    void closeFor(const char* why);
     const char* label() const { return id_ == PortId::A ? "A" : "B"; }
 
     MidiSystem& system_;
@@ -111,7 +155,10 @@ private:
     int selected_ = kMapperId;
     std::unique_ptr<OutputConnection> connection_;
     std::string deviceName_;
-    bool stalled_ = false;
+    std::unique_ptr<Sender> sender_;
+    // The UI thread's object that queued reports (Dropped) run on.
+    std::unique_ptr<QObject> context_;
+    std::atomic<bool> goneLogged_{false};
 };
 
 class MidiSystem {
@@ -129,6 +176,7 @@ public:
     std::string outputName(int id);
 
     MidiOutPort& port(PortId id) { return id == PortId::A ? portA_ : portB_; }
+    const MidiOutPort& port(PortId id) const { return id == PortId::A ? portA_ : portB_; }
 
     // The input devices now present, without the program's own ports;
     // device id n is element n.
@@ -138,7 +186,8 @@ public:
     std::uint32_t inputTime() const;
 
     const Clock& clock() const { return *clock_; }
-    // Lets time pass while a port waits for the backend.
+    // Lets time pass while the UI thread waits for the backend (opening and
+    // closing a connection).
     virtual void pause();
 
 protected:
@@ -149,12 +198,20 @@ protected:
     virtual std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port);
     // For destructors of backends: closes every port while the backend still stands.
     void closePorts();
+    // Whether the ports' sender threads ask for real-time scheduling (the
+    // real backends: a message due now should leave now on a loaded machine).
+    virtual bool sendersRunRealTime() const { return false; }
+    // The longest a sender sleeps before it reads the clock again: for ever
+    // on a real clock, which it waits on; a virtual clock moves without a
+    // word, so a backend on one polls.
+    virtual std::chrono::nanoseconds senderPoll() const { return std::chrono::nanoseconds::max(); }
 
 private:
     friend class MidiOutPort;
     friend class MidiInPort;
     std::shared_ptr<const Clock> clock_;
     std::chrono::nanoseconds started_;
+    std::atomic<bool> realTimeRefusalLogged_{false};
     MidiOutPort portA_{*this, PortId::A};
     MidiOutPort portB_{*this, PortId::B};
     MidiInPort input_{*this};

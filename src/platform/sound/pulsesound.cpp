@@ -1,6 +1,7 @@
 #include "platform/sound/pulsesound.h"
 
 #include "platform/log.h"
+#include "platform/realtime.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -69,18 +70,13 @@ struct SinkList {
 // each batch of commands) asks for real-time scheduling, as the server's own
 // sink threads have it: on a loaded machine a thread at normal priority can
 // be held a few milliseconds between finding where a play may start and
-// sending it, and the server has read past that place by then. Granted where
-// the process may have it (root, CAP_SYS_NICE, or an rtprio limit such as an
-// audio group sets); else the thread goes on as it was, and says so once.
-void runRealTime() {
-    constexpr int kPriority = 5;  // the server's own default
-    sched_param param{};
-    param.sched_priority = kPriority;
-    const int err = pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
-    if (err != 0)
+// sending it, and the server has read past that place by then. Where it is
+// refused the thread goes on as it was, and says so once.
+void askRealTime() {
+    if (const int err = runRealTime())
         writeLog("zel.platform", LogLevel::Warning,
                  QStringLiteral("PulseAudio: a device thread runs without real-time priority (refused: %1)")
-                     .arg(QString::fromLocal8Bit(std::strerror(err))));
+                     .arg(realTimeRefusal(err)));
 }
 
 class PulseDevice : public SoundDevice {
@@ -227,7 +223,7 @@ private:
         auto* d = static_cast<PulseDevice*>(self);
         if (!d->priorityAsked_) {
             d->priorityAsked_ = true;
-            runRealTime();
+            askRealTime();
         }
         if (d->remixEnd_ < 0) d->fill(s);
     }

@@ -6,7 +6,11 @@
 #include "core/showformat.h"
 #include "fakes/clist.h"
 #include "midi/showcontrol/messages.h"
+#include "platform/virtualtime.h"
 #include "showcontroltest.h"
+
+#include <QCoreApplication>
+#include <algorithm>
 
 #include <gmock/gmock.h>
 
@@ -204,6 +208,32 @@ TEST_F(ShowControlTest, PlaySendsTheTabsMessageOnItsPortAndChangesNoEvent) {
     expectSkipped(1);
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, QStringLiteral("MSC Test Event"));
+}
+
+// The port queues the message and returns; when its device then takes
+// nothing until the port gives up, the play gets its box all the same, on
+// the UI thread, as a queued call.
+TEST_F(ShowControlTest, APlayThatTheDeviceNeverTakesGetsItsBoxOnceThePortGivesUp) {
+    auto clock = std::make_shared<VirtualTime>();
+    auto fake = std::make_unique<midi::FakeMidiSystem>(clock, std::vector<std::string>{"synth:a"});
+    midi = fake.get();
+    platform().setMidi(std::move(fake));
+    midi->port(PortId::A).selectDevice(0);
+    midi->port(PortId::A).open();
+    midi->refuseSendsUntil(PortId::A, midi::FakeMidiSystem::kForever);
+    engine().test(sysex(QStringLiteral("F0 7D 01 F7")));
+    midi->settle();
+    EXPECT_TRUE(prompter().boxes().empty());
+    clock->advance(1000);
+    midi->settle();
+    QCoreApplication::sendPostedEvents();
+    expectSkipped(1);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, QStringLiteral("MSC Test Event"));
+    const std::vector<LogRecord> lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.text == QStringLiteral("Show control: a message of 4 bytes was not sent on port A");
+    }));
 }
 
 TEST_F(ShowControlTest, AnMscMessageWithADataByteOf80OrAboveIsRefusedByAddApplyAndPlay) {

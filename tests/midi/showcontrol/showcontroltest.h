@@ -87,7 +87,7 @@ public:
     void select(int16_t cue) { cuePositions().selectedCue = cue; }
     std::vector<int16_t> chain(int16_t cue) { return showcontrol::chainOf(show(), cue); }
     MscEvent& event(int16_t slot) { return show().mscEvents.at(static_cast<std::size_t>(slot)); }
-    const std::vector<Bytes>& sentOn(midi::PortId port) { return midi->sent(port); }
+    std::vector<Bytes> sentOn(midi::PortId port) { return midi->sent(port); }
 
     // Adds an event to the selected cue; fails the test when none was added.
     int16_t addEvent(const showcontrol::EditorValues& values) {

@@ -87,11 +87,85 @@ TEST_F(JackMidi, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
             expected.push_back({status, note, static_cast<std::uint8_t>(i % 128)});
         }
     }
-    // Closing hands over what is still queued before it disconnects.
+    // The sender hands them over as the server takes them (a close would
+    // drop what still waits).
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= expected.size(); }, 60000)) << sink.count(0);
     a.close();
     EXPECT_EQ(sink.count(0), expected.size());
     EXPECT_EQ(sink.events(0), expected);
     EXPECT_EQ(midi.oversized(), 0u);
+}
+
+// Messages handed over ahead of their time arrive at the frames of their
+// times, within one period, in the order of their times; one already late
+// goes at the start of the next period, before them.
+TEST_F(JackMidi, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
+    JackMidiSystem midi(clock);
+    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    MidiSink sink(uniqueName("timed"), 1);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = midi.port(PortId::A);
+    a.selectDevice(deviceId(midi, sink.port(0)));
+    a.open();
+
+    using namespace std::chrono_literals;
+    const auto t0 = clock->now() + 150ms;
+    std::vector<std::chrono::nanoseconds> times;
+    std::vector<Bytes> messages;
+    for (int k = 0; k < 12; ++k) {
+        times.push_back(t0 + k / 2 * 7300us);  // pairs of one time
+        messages.push_back({0x90, static_cast<std::uint8_t>(k), 100});
+    }
+    // Handed over later times first (each pair of one time in order), the late one last.
+    for (int pair = 5; pair >= 0; --pair)
+        for (int k : {2 * pair, 2 * pair + 1}) ASSERT_TRUE(a.sendAt(times[k], messages[k]));
+    ASSERT_TRUE(a.sendAt(clock->now() - 50ms, Bytes{0xB0, 123, 0}));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 13; }, 10000));
+
+    // Where each time lies on the server's frame clock, both clocks read side by side.
+    const jack_time_t serverNow = jack_get_time();
+    const auto clockNow = clock->now();
+    const auto frameOf = [&](std::chrono::nanoseconds t) {
+        return jack_time_to_frames(sink.client(), serverNow + std::chrono::duration_cast<std::chrono::microseconds>(t - clockNow).count());
+    };
+    const auto period = static_cast<std::int64_t>(jack_get_buffer_size(sink.client()));
+    const std::vector<Bytes> events = sink.events(0);
+    const std::vector<jack_nframes_t> frames = sink.frames(0);
+    ASSERT_EQ(events.size(), 13u);
+    EXPECT_EQ(events[0], (Bytes{0xB0, 123, 0}));
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(events[k + 1], messages[k]) << k;
+        const auto off = static_cast<std::int32_t>(frames[k + 1] - frameOf(times[k]));
+        EXPECT_LE(std::abs(off), period) << "message " << k << " came " << off << " frames from its time";
+        if (k > 0) {
+            EXPECT_GE(static_cast<std::int32_t>(frames[k + 1] - frames[k]), 0) << k;
+        }
+    }
+    EXPECT_LT(static_cast<std::int32_t>(frames[0] - frames[1]), 0);
+}
+
+// In a process that may not run real time, each port's sender goes on at
+// normal priority, delivers, and the log says so.
+TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {
+    {
+        JackMidiSystem probe(clock);
+        ZEL_REQUIRE_SERVER(!probe.clientName().empty(), "the JACK test server");
+    }
+    expectWithRealTimeRefused(
+        [this] {
+            JackMidiSystem midi(clock);
+            MidiSink sink(uniqueName("nort"), 2);
+            MidiOutPort& a = midi.port(PortId::A);
+            MidiOutPort& b = midi.port(PortId::B);
+            a.selectDevice(deviceId(midi, sink.port(0)));
+            b.selectDevice(deviceId(midi, sink.port(1)));
+            a.open();
+            b.open();
+            if (!a.sendShort(0x90, 60, 100) || !b.sendShort(0x90, 61, 100) ||
+                !waitFor([&] { return sink.count(0) == 1 && sink.count(1) == 1; }, 10000))
+                std::_Exit(3);
+        },
+        "MIDI port [AB]: the sender runs without real-time priority");
 }
 
 TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
@@ -106,7 +180,8 @@ TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
 }
 
 TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
-    const std::string name = "zeltest-midikill";
+    // A name of its own: other checkouts may run this test on the machine at the same time.
+    const std::string name = "zeltest-midikill-" + std::to_string(getpid());
     auto server = std::make_unique<PrivateServer>();
     ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
     JackMidiSystem midi(clock, name);

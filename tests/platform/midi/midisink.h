@@ -36,8 +36,8 @@ inline jack_client_t* openClient(const std::string& name, const std::string& ser
                                              &status, server.c_str());
 }
 
-// A client with MIDI inputs; its process thread records each input's events
-// into memory set aside beforehand.
+// A client with MIDI inputs; its process thread records each input's events,
+// and the server frame each came at, into memory set aside beforehand.
 class MidiSink {
 public:
     MidiSink(const std::string& name, int inputs, const std::string& server = {}) {
@@ -56,6 +56,7 @@ public:
         if (client_) jack_client_close(client_);
     }
     bool ok() const { return client_ != nullptr; }
+    jack_client_t* client() const { return client_; }
     std::string port(int input) const { return jack_port_name(inputs_[static_cast<std::size_t>(input)]->port); }
     std::size_t count(int input) const { return inputs_[static_cast<std::size_t>(input)]->events.load(); }
     // The events received so far, each as its bytes.
@@ -70,18 +71,26 @@ public:
         }
         return out;
     }
+    // The server frame each event received so far came at.
+    std::vector<jack_nframes_t> frames(int input) const {
+        const Input& in = *inputs_[static_cast<std::size_t>(input)];
+        return {in.frames.begin(), in.frames.begin() + static_cast<std::ptrdiff_t>(in.events.load())};
+    }
 
 private:
     struct Input {
         jack_port_t* port = nullptr;
         std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(1 << 20);
         std::vector<std::size_t> ends = std::vector<std::size_t>(1 << 17);
+        std::vector<jack_nframes_t> frames = std::vector<jack_nframes_t>(1 << 17);
         std::size_t used = 0;
         std::atomic<std::size_t> events{0};
     };
 
     static int process(jack_nframes_t frames, void* self) {
-        for (auto& in : static_cast<MidiSink*>(self)->inputs_) {
+        auto* sink = static_cast<MidiSink*>(self);
+        const jack_nframes_t start = jack_last_frame_time(sink->client_);
+        for (auto& in : sink->inputs_) {
             void* buffer = jack_port_get_buffer(in->port, frames);
             const std::uint32_t n = jack_midi_get_event_count(buffer);
             std::size_t e = in->events.load();
@@ -91,6 +100,7 @@ private:
                 if (e >= in->ends.size() || in->used + ev.size > in->bytes.size()) break;
                 std::copy(ev.buffer, ev.buffer + ev.size, in->bytes.begin() + static_cast<std::ptrdiff_t>(in->used));
                 in->used += ev.size;
+                in->frames[e] = start + ev.time;
                 in->ends[e++] = in->used;
             }
             in->events.store(e);

@@ -1,13 +1,14 @@
 // The rules of the two MIDI output ports, on the recording backend with
-// virtual time: what goes on the wire, which devices open, and how a device
-// that takes nothing is waited for and then given up on.
+// virtual time: what goes on the wire, which devices open, when each message
+// leaves, and how a device that takes nothing is waited for and then given
+// up on by the port's sender, while the UI thread never waits.
 
 #include "platform/midi/fakemidi.h"
 #include "platform/platform.h"
 #include "platform/virtualtime.h"
 #include "support/zeltest.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,42 +16,37 @@ namespace zel::midi {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Taken = FakeMidiSystem::Taken;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
-// Collects what the layer logs while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            lines().push_back(m);
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static std::vector<QString>& lines() {
-        static std::vector<QString> l;
-        return l;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
-
-class MidiPorts : public ::testing::Test {
+class MidiPorts : public test::ZelTest {
 protected:
     std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>();
     FakeMidiSystem midi{time, {"Synth", "Desk", "Lights"}};
     MidiOutPort& a = midi.port(PortId::A);
     MidiOutPort& b = midi.port(PortId::B);
 
-    void SetUp() override {
-        midi.setPause([this] { time->advance(1); });
-    }
-    std::int64_t ms() const { return time->nowMs(); }
+    std::chrono::nanoseconds now() const { return time->now(); }
     void openOn(MidiOutPort& port, int device) {
         port.selectDevice(device);
         port.open();
+    }
+    // Moves the clock in steps, letting the senders act before and at each.
+    void advance(std::int64_t ms, std::int64_t step = 1) {
+        midi.settle();
+        for (std::int64_t done = 0; done < ms; done += step) {
+            time->advance(std::min(step, ms - done));
+            midi.settle();
+        }
+    }
+    // The platform's log lines that name a port.
+    std::vector<QString> portLines() {
+        std::vector<QString> out;
+        for (const LogRecord& r : log().lines())
+            if (r.text.startsWith("MIDI port")) out.push_back(r.text);
+        return out;
     }
 };
 
@@ -160,69 +156,142 @@ TEST_F(MidiPorts, ARefusedOpenLeavesThePortClosed) {
                                              std::pair{PortId::B, std::string("Lights")}));
 }
 
-TEST_F(MidiPorts, ABusyDeviceIsWaitedForOnTheClockAndNothingIsLost) {
+// The UI thread hands messages over and goes on: a device that takes nothing
+// for a while holds up neither the caller, nor a GO posted meanwhile, nor the
+// other port; once it takes messages again they arrive whole and in order.
+TEST_F(MidiPorts, ABusyDeviceHoldsUpNeitherTheCallerNorTheEventLoopAndLosesNothing) {
     openOn(a, 0);
     openOn(b, 1);
-    const std::int64_t start = ms();
-    midi.refuseSendsUntil(PortId::A, time->now() + std::chrono::milliseconds(300));
+    const auto start = now();
+    midi.refuseSendsUntil(PortId::A, start + 300ms);
     EXPECT_TRUE(a.sendShort(0x90, 60, 100));
-    EXPECT_EQ(ms() - start, 300);
+    EXPECT_TRUE(a.sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7}));
     EXPECT_TRUE(a.sendShort(0x80, 60, 0));
-    EXPECT_THAT(midi.sent(PortId::A), ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0}));
+    EXPECT_EQ(now(), start) << "the caller waited";
+    // A GO posted now runs at the next turn of the event loop.
+    QObject context;
+    bool went = false;
+    QMetaObject::invokeMethod(&context, [&] { went = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(went);
     EXPECT_TRUE(b.sendShort(0xC0, 1, 0));
-    EXPECT_EQ(ms() - start, 300);
+    EXPECT_THAT(midi.taken(PortId::B), ElementsAre(Taken{start, start, {0xC0, 1}}));
+    EXPECT_THAT(midi.sent(PortId::A), IsEmpty());
+
+    advance(299, 10);
+    EXPECT_THAT(midi.sent(PortId::A), IsEmpty());
+    advance(1);
+    EXPECT_THAT(midi.taken(PortId::A), ElementsAre(Taken{start, start + 300ms, {0x90, 60, 100}},
+                                                   Taken{start, start + 300ms, {0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7}},
+                                                   Taken{start, start + 300ms, {0x80, 60, 0}}));
+    EXPECT_THAT(portLines(), IsEmpty());
 }
 
-TEST_F(MidiPorts, ADeviceThatTakesNothingForASecondIsThenTriedOncePerMessage) {
-    LogCapture log;
+// Two seconds of a device that takes nothing: after one second what waits is
+// dropped, the log says so once and each drop is reported to the UI thread;
+// messages sent meanwhile are tried once; the first one taken makes it a port
+// like any other again.
+TEST_F(MidiPorts, ADeviceThatTakesNothingForASecondIsGivenUpOnAndLaterServesAgain) {
     openOn(a, 0);
-    openOn(b, 1);
-    midi.refuseSendsUntil(PortId::A, FakeMidiSystem::kForever);
-    std::int64_t start = ms();
-    EXPECT_FALSE(a.sendShort(0x90, 60, 100));
-    EXPECT_EQ(ms() - start, 1000);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.lines()[0].contains("Synth")) << log.lines()[0].toStdString();
+    const auto start = now();
+    midi.refuseSendsUntil(PortId::A, start + 2s);
+    int reported = 0;
+    for (int n = 0; n < 3; ++n) EXPECT_TRUE(a.sendShort(0x90, 60 + n, 100, [&] { ++reported; }));
+    advance(999, 100);
+    EXPECT_THAT(portLines(), IsEmpty());
+    advance(1);
+    ASSERT_EQ(portLines().size(), 1u);
+    EXPECT_TRUE(portLines()[0].contains("Synth takes nothing")) << portLines()[0].toStdString();
+    EXPECT_TRUE(portLines()[0].contains("3 waiting messages dropped")) << portLines()[0].toStdString();
+    EXPECT_EQ(reported, 0) << "reports run on the UI thread's event loop";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(reported, 3);
 
-    // Given up: each message is tried once, without waiting and without a
-    // new line in the log; the other port is not held up.
-    start = ms();
+    // Given up: tried once, dropped without waiting, no new warning.
     const int attempts = midi.attempts(PortId::A);
-    EXPECT_FALSE(a.sendShort(0x80, 60, 0));
-    EXPECT_FALSE(a.sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
+    EXPECT_TRUE(a.sendShort(0x90, 70, 100));
+    EXPECT_TRUE(a.sendShort(0x90, 71, 100));
     EXPECT_EQ(midi.attempts(PortId::A), attempts + 2);
-    EXPECT_TRUE(b.sendShort(0x90, 1, 1));
-    EXPECT_EQ(ms(), start);
-    EXPECT_EQ(log.lines().size(), 1u);
+    advance(999, 100);
+    EXPECT_EQ(midi.attempts(PortId::A), attempts + 2);
+    EXPECT_EQ(portLines().size(), 1u);
 
-    // The first message it takes makes it a port like any other again: the
-    // next busy spell is waited for.
-    midi.refuseSendsUntil(PortId::A, time->now());
-    EXPECT_TRUE(a.sendShort(0x90, 62, 100));
-    midi.refuseSendsUntil(PortId::A, time->now() + std::chrono::milliseconds(50));
-    EXPECT_TRUE(a.sendShort(0x90, 64, 100));
-    EXPECT_EQ(ms() - start, 50);
-    EXPECT_THAT(midi.sent(PortId::A), ElementsAre(Bytes{0x90, 62, 100}, Bytes{0x90, 64, 100}));
+    advance(1);
+    EXPECT_TRUE(a.sendShort(0x90, 72, 100));
+    EXPECT_TRUE(a.sendShort(0x90, 73, 100));
+    EXPECT_THAT(midi.sent(PortId::A), ElementsAre(Bytes{0x90, 72, 100}, Bytes{0x90, 73, 100}));
+    ASSERT_EQ(portLines().size(), 2u);
+    EXPECT_TRUE(portLines()[1].contains("takes messages again (2 dropped meanwhile)")) << portLines()[1].toStdString();
 
-    // Reopening starts afresh too.
-    midi.refuseSendsUntil(PortId::A, FakeMidiSystem::kForever);
-    EXPECT_FALSE(a.sendShort(0x90, 65, 100));
-    a.open();
-    start = ms();
-    EXPECT_FALSE(a.sendShort(0x90, 66, 100));
-    EXPECT_EQ(ms() - start, 1000);
+    // Serving again, a short busy spell is waited for as at first.
+    midi.refuseSendsUntil(PortId::A, now() + 50ms);
+    EXPECT_TRUE(a.sendShort(0x90, 74, 100));
+    advance(50, 5);
+    EXPECT_EQ(midi.sent(PortId::A).back(), (Bytes{0x90, 74, 100}));
+    EXPECT_EQ(portLines().size(), 2u);
 }
 
-TEST_F(MidiPorts, ADeviceThatHasGoneIsGivenUpOnAtOnce) {
-    LogCapture log;
+// A message due later leaves at its time, exactly; those of one time in the
+// order sent; one due now is not held behind those due later.
+TEST_F(MidiPorts, TimedMessagesLeaveAtTheirTimesInOrder) {
+    openOn(a, 0);
+    const auto t0 = now();
+    EXPECT_TRUE(a.sendAt(t0 + 10ms, Bytes{0x90, 1, 1}));
+    EXPECT_TRUE(a.sendAt(t0 + 10ms, Bytes{0x90, 2, 1}));
+    EXPECT_TRUE(a.sendAt(t0 + 5ms, Bytes{0xF0, 0x01, 0xF7}));
+    EXPECT_TRUE(a.sendAt(t0 - 3ms, Bytes{0xC0, 4}));  // already late: at once
+    EXPECT_TRUE(a.send(Bytes{0xFC}));
+    EXPECT_THAT(midi.taken(PortId::A), ElementsAre(Taken{t0 - 3ms, t0, {0xC0, 4}}, Taken{t0, t0, {0xFC}}));
+    advance(4);
+    EXPECT_EQ(midi.taken(PortId::A).size(), 2u);
+    advance(20);
+    EXPECT_THAT(midi.taken(PortId::A),
+                ElementsAre(Taken{t0 - 3ms, t0, {0xC0, 4}}, Taken{t0, t0, {0xFC}}, Taken{t0 + 5ms, t0 + 5ms, {0xF0, 0x01, 0xF7}},
+                            Taken{t0 + 10ms, t0 + 10ms, {0x90, 1, 1}}, Taken{t0 + 10ms, t0 + 10ms, {0x90, 2, 1}}));
+
+    // Only whole messages are taken.
+    for (const Bytes& bad : {Bytes{}, Bytes{0x90, 1}, Bytes{0x90, 1, 2, 3}, Bytes{0xC0, 0x80}, Bytes{0x40, 1, 2},
+                             Bytes{0xF0, 0x01}, Bytes{0xF7}})
+        EXPECT_FALSE(a.sendAt(now(), bad)) << bad.size();
+}
+
+// What still waits when a port closes, or opens again, is dropped and logged,
+// never sent late to the next device.
+TEST_F(MidiPorts, WhatWaitsAtACloseOrAReopenIsDroppedNotSentToTheNextDevice) {
+    struct Case {
+        const char* what;
+        bool reopen;
+    };
+    for (const Case c : {Case{"close", false}, Case{"reopen on another device", true}}) {
+        SCOPED_TRACE(c.what);
+        log().clear();
+        midi.clear();
+        openOn(a, 0);
+        int reported = 0;
+        EXPECT_TRUE(a.sendAt(now() + 50ms, Bytes{0x90, 1, 1}, [&] { ++reported; }));
+        EXPECT_TRUE(a.sendAt(now() + 60ms, Bytes{0x90, 2, 1}, [&] { ++reported; }));
+        midi.settle();
+        if (c.reopen) openOn(a, 2);
+        else a.close();
+        advance(100, 10);
+        EXPECT_THAT(midi.sent(PortId::A), IsEmpty());
+        ASSERT_EQ(portLines().size(), 1u);
+        EXPECT_TRUE(portLines()[0].contains("2 messages waiting for Synth dropped")) << portLines()[0].toStdString();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(reported, 2);
+        a.close();
+    }
+}
+
+TEST_F(MidiPorts, ADeviceThatHasGoneRefusesAtOnceAndSaysSoOnce) {
     openOn(a, 0);
     midi.loseDevice(PortId::A);
-    const std::int64_t start = ms();
+    const auto start = now();
     EXPECT_FALSE(a.sendShort(0x90, 60, 100));
     EXPECT_FALSE(a.sendShort(0x90, 61, 100));
-    EXPECT_EQ(ms(), start);
-    EXPECT_EQ(midi.attempts(PortId::A), 2);
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(now(), start);
+    EXPECT_EQ(midi.attempts(PortId::A), 0);
+    EXPECT_EQ(portLines().size(), 1u);
 }
 
 TEST(MidiOwnPorts, TheProgramsOwnClientsAreKnownByName) {

@@ -1,0 +1,23 @@
+#pragma once
+// Real-time scheduling for the platform's own time-critical threads (a sound
+// device's main loop, the MIDI sender). A thread asks for SCHED_RR, as the
+// sound servers' own threads run, with SCHED_RESET_ON_FORK so that no child
+// process inherits it. Granted where the process may have it (root,
+// CAP_SYS_NICE, or an rtprio limit such as an audio group sets); else the
+// thread goes on as it was and its owner says so in the log.
+
+#include <QString>
+
+namespace zel {
+
+// The sound servers' own default priority.
+inline constexpr int kRealTimePriority = 5;
+
+// Asks real-time scheduling for the calling thread. 0 when granted, else the
+// error number of the refusal.
+int runRealTime(int priority = kRealTimePriority) noexcept;
+
+// The text of a refusal, for the log.
+QString realTimeRefusal(int error);
+
+}  // namespace zel
