@@ -6,6 +6,7 @@
 // and every registered subsystem's process state fresh, for every test. A
 // test fails when a step was skipped that it did not expect.
 
+#include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
 #include "fakes/fakes.h"
 #include "platform/platform.h"
