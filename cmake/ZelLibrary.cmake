@@ -159,6 +159,22 @@ function(_zel_check_forbidden_links target)
       endforeach()
     endforeach()
   endforeach()
+  # A menu item (QAction) is in Qt Gui since Qt 6, so the link does not keep
+  # it out: a library without widgets holds no menu item either.
+  if("Qt6::Widgets" IN_LIST ARGN)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${sourceDir}" OUTPUT_VARIABLE path)
+      file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtGui/)?(QAction|qaction\\.h)[>\"]")
+      if(includes)
+        message(FATAL_ERROR "${target} must not include QAction (${source}): menu items belong in a views library")
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 # Moc only where it has work. A target with AUTOMOC on compiles a generated
