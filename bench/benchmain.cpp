@@ -1,6 +1,7 @@
 // main() of the benchmarks that need the program's platform: an offscreen
 // QApplication and a platform of the test fakes (virtual time, a prompter
 // that shows nothing, a temporary settings folder).
+#include "core/windows.h"
 #include "platform/platform.h"
 #include "platform/testprompter.h"
 #include "platform/virtualtime.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zel::installWindows();
     QTemporaryDir settingsDir;
     auto time = std::make_shared<zel::VirtualTime>();
     zel::Platform platform(std::make_unique<zel::TestPrompter>(), time, time, settingsDir.path());

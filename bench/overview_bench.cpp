@@ -10,6 +10,7 @@
 #include "api/dslist.h"
 #include "audio/mixing/overviewview.h"
 #include "audio/mixing/register.h"
+#include "core/toolwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

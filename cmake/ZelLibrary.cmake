@@ -143,9 +143,21 @@ endfunction()
 
 # zel_forbid_links(TARGET libs...)
 # Fails the configure step when TARGET links any of the libs, directly or
-# through the libraries it links. Call it after the target's dependencies
-# are defined.
+# through the libraries it links. The check runs once the whole project has
+# been read, so links added later or to targets defined later count too.
+# An engine library forbids Qt6::Widgets and Qt6::PrintSupport: then no
+# header of theirs is on its include path either, and any of its sources
+# that includes one, directly or through a header of ours, fails to compile.
 function(zel_forbid_links target)
+  string(JOIN " " libs ${ARGN})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _zel_check_forbidden_links ${target} ${libs})")
+endfunction()
+
+function(_zel_check_forbidden_links target)
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "zel_forbid_links: no target ${target}")
+  endif()
   zel_link_closure(${target} closure)
   foreach(current IN LISTS closure)
     zel_direct_links(${current} deps)
@@ -157,44 +169,22 @@ function(zel_forbid_links target)
       endforeach()
     endforeach()
   endforeach()
-endfunction()
-
-# zel_forbid_widgets(TARGET)
-# An engine library holds no widget: fails the configure step when TARGET
-# links Qt6::Widgets itself, or one of its sources includes a header of Qt
-# Widgets or QAction (a menu item, in Qt Gui since Qt 6). The core and
-# platform libraries below it still link Qt Widgets for the registry's
-# windows and the dialogs; an engine uses them without a widget of its own.
-function(zel_forbid_widgets target)
-  get_target_property(deps ${target} LINK_LIBRARIES)
-  if("Qt6::Widgets" IN_LIST deps)
-    message(FATAL_ERROR "${target} must not link Qt6::Widgets: its widgets belong in a views library")
-  endif()
-  get_target_property(dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
-  set(forbidden QAction qaction.h)
-  foreach(dir IN LISTS dirs)
-    if(dir MATCHES "QtWidgets/?$" AND IS_DIRECTORY "${dir}")
-      file(GLOB headers RELATIVE "${dir}" "${dir}/Q*" "${dir}/q*.h")
-      list(APPEND forbidden ${headers})
-    endif()
-  endforeach()
-  list(LENGTH forbidden count)
-  if(count LESS 10)
-    message(FATAL_ERROR "zel_forbid_widgets: the headers of Qt Widgets were not found")
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(sourceDir ${target} SOURCE_DIR)
-  foreach(source IN LISTS sources)
-    file(STRINGS "${sourceDir}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(line IN LISTS includes)
-      string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" match "${line}")
-      set(header "${CMAKE_MATCH_1}")
-      string(REGEX REPLACE "^QtWidgets/" "" bare "${header}")
-      if(header MATCHES "^QtWidgets/" OR bare IN_LIST forbidden)
-        message(FATAL_ERROR "${target} must not include ${header} (${source}): its widgets belong in a views library")
+  # A menu item (QAction) is in Qt Gui since Qt 6, so the link does not keep
+  # it out: a library without widgets holds no menu item either.
+  if("Qt6::Widgets" IN_LIST ARGN)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${sourceDir}" OUTPUT_VARIABLE path)
+      file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtGui/)?(QAction|qaction\\.h)[>\"]")
+      if(includes)
+        message(FATAL_ERROR "${target} must not include QAction (${source}): menu items belong in a views library")
       endif()
     endforeach()
-  endforeach()
+  endif()
 endfunction()
 
 # Moc only where it has work. A target with AUTOMOC on compiles a generated

@@ -1,7 +1,9 @@
 #include "app/wiring.h"
 #include "audio/engine/zeldsound.h"
 #include "core/lifecycle.h"
+#include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
+#include "core/windows.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
@@ -16,7 +18,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zel Show Control"));
     QApplication::setOrganizationName(QStringLiteral("Zel"));
 
-    std::unique_ptr<zel::Platform> platform = 
+    zel::installWindows();
+    std::unique_ptr<zel::Platform> platform =
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
     zel::registerSubsystems(zel::registry());

@@ -4,8 +4,6 @@
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
-#include <QToolBar>
-
 namespace zel::declarations {
 
 void showError(const QString& location, const QString& message, const QString& title) {
@@ -18,12 +16,9 @@ void showError(const QString& location, const QString& message, const QString& t
     endMsgBox();
 }
 
-void beginMsgBox() { registry().mainWindow()->vbmod.detach(); }
+void beginMsgBox() { registry().windowHost().detachTitleBar(); }
 
-void endMsgBox() {
-    MainWindowBase* main = registry().mainWindow();
-    main->vbmod.attach(main->hWnd());
-}
+void endMsgBox() { registry().windowHost().attachTitleBar(); }
 
 void endMsgBoxLogged() { attempt(endMsgBox); }
 
@@ -44,12 +39,10 @@ void disableAllWindows() {
     WindowRegistry& reg = registry();
     for (WindowId id : frozenWindows()) {
         if (!reg.windowShown(id)) continue;  // never loads a window that is not there
-        reg.window(id)->setWindowEnabled(false);
+        reg.setWindowEnabled(id, false);
     }
     reg.modalOpen = true;
-    MainWindowBase* main = reg.mainWindow();
-    for (QMenu* menu : main->topMenus()) MainWindowBase::setMenuEnabled(menu, false);
-    main->Toolbar1->setEnabled(false);
+    reg.windowHost().freezeMainMenus();
 }
 
 void enableAllWindows() {
@@ -57,7 +50,7 @@ void enableAllWindows() {
     try {
         for (WindowId id : frozenWindows()) {
             if (!reg.windowShown(id)) continue;
-            reg.window(id)->setWindowEnabled(true);
+            reg.setWindowEnabled(id, true);
         }
     } catch (...) {
         logSkipped();
@@ -65,24 +58,11 @@ void enableAllWindows() {
         // the main window must still come back.
     }
     reg.modalOpen = false;
-    MainWindowBase* main = nullptr;
     try {
-        main = reg.mainWindow();
+        reg.windowHost().releaseMainMenus();
     } catch (...) {
         logSkipped();
-        return;
     }
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuFile, true); });
-    attempt([&] {
-        if (reg.windowShown(WindowId::clist)) MainWindowBase::setMenuEnabled(main->mnuCue, true);
-    });
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuView, true); });
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuAudio, true); });
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuMidi, true); });
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuTools, true); });
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuWindow, true); });
-    attempt([&] { MainWindowBase::setMenuEnabled(main->mnuHlp, true); });
-    attempt([&] { main->Toolbar1->setEnabled(true); });
 }
 
 }  // namespace zel::declarations

@@ -3,7 +3,6 @@
 #include "core/commandtable.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
-#include "core/placeholders.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
@@ -48,7 +47,7 @@ void resetProcessState() {
     for (auto it = list.rbegin(); it != list.rend(); ++it) it->run();
     registry().clearFactories();
     commands().reset();
-    forgetPlaceholderNotices();
+    if (WindowHost* host = registry().host()) host->forgetPlaceholderNotices();
     fileOperations::forgetLastRead();
     show() = Show{};
     cuePositions() = CuePositions{};

@@ -1,11 +1,8 @@
 #include "core/windowregistry.h"
 
-#include "core/placeholders.h"
-#include "platform/log.h"
-
-#include <QMdiSubWindow>
-
 namespace zel {
+
+WindowHost::~WindowHost() = default;
 
 WindowRegistry& WindowRegistry::instance() {
     static WindowRegistry registry;
@@ -26,6 +23,11 @@ void WindowRegistry::clearFactories() {
     mainFactory_ = nullptr;
 }
 
+WindowHost& WindowRegistry::windowHost() const {
+    if (!host_) throw std::logic_error("no window host is installed: the program's windows are not linked in");
+    return *host_;
+}
+
 Component* WindowRegistry::component(WindowId id) {
     auto& slot = components_[idx(id)];
     if (!slot && componentFactories_[idx(id)]) slot = componentFactories_[idx(id)]();
@@ -34,7 +36,7 @@ Component* WindowRegistry::component(WindowId id) {
 
 Component* WindowRegistry::placeholder(WindowId id) {
     auto& slot = components_[idx(id)];
-    if (!slot) slot = makePlaceholderComponent(id);
+    if (!slot) slot = windowHost().placeholderComponent(id);
     return slot.get();
 }
 
@@ -43,49 +45,16 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
                          interfaceName + ')');
 }
 
-ToolWindow* WindowRegistry::window(WindowId id) {
-    auto& slot = windows_[idx(id)];
-    if (slot) return slot.data();
+QObject* WindowRegistry::windowObject(WindowId id) {
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
-    std::unique_ptr<ToolWindow> created =
-        factories_[idx(id)] ? factories_[idx(id)]() : makePlaceholderWindow(id);
-    // Held before the load runs, so a load handler that reaches its own
-    // window through the registry gets this instance, not a second one.
-    slot = created.release();
-    try {
-        slot->onLoad();
-    } catch (...) {
-        delete slot.data();
-        slot = nullptr;
-        throw;
-    }
-    return slot.data();
+    return windowHost().window(id);
 }
 
-ToolWindow* WindowRegistry::loadedWindow(WindowId id) const { return windows_[idx(id)].data(); }
-
-MainWindowBase* WindowRegistry::mainWindow() {
-    if (main_) return main_.data();
-    std::unique_ptr<MainWindowBase> created = mainFactory_ ? mainFactory_() : std::make_unique<MainWindowBase>();
-    main_ = created.release();
-    try {
-        main_->onLoad();
-    } catch (...) {
-        delete main_.data();
-        main_ = nullptr;
-        throw;
-    }
-    return main_.data();
-}
+QObject* WindowRegistry::mainWindowObject() { return windowHost().mainWindow(); }
 
 void WindowRegistry::showWindow(WindowId id) {
-    ToolWindow* w = window(id);
-    QWidget* frame = w;
-    if (w->isMdiChild()) {
-        frame = mainWindow()->addChild(w);
-        w->show();
-    }
-    frame->show();
+    if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    windowHost().showWindow(id);
     shown_[idx(id)] = true;
 }
 
@@ -95,31 +64,27 @@ void WindowRegistry::hideWindow(WindowId id) {
 }
 
 void WindowRegistry::hideFrame(WindowId id) {
-    ToolWindow* w = loadedWindow(id);
-    if (!w) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();
-    else w->hide();
+    if (host_) host_->hideFrame(id);
 }
 
 void WindowRegistry::unloadWindow(WindowId id) {
     shown_[idx(id)] = false;
-    QPointer<ToolWindow> w = windows_[idx(id)];
-    windows_[idx(id)] = nullptr;
-    if (!w) return;
-    try {
-        w->onUnload();
-    } catch (...) {
-        logSkipped();
-        // An unload handler that fails must not keep the window alive.
-    }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete sub;
-    else delete w.data();
+    if (host_) host_->unloadWindow(id);
+}
+
+void WindowRegistry::focusWindow(WindowId id) {
+    if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    windowHost().focusWindow(id);
+}
+
+void WindowRegistry::setWindowEnabled(WindowId id, bool on) {
+    if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    windowHost().setWindowEnabled(id, on);
 }
 
 void WindowRegistry::reset() {
     for (int i = 0; i < kWindowCount; ++i) unloadWindow(static_cast<WindowId>(i));
-    delete main_.data();
-    main_ = nullptr;
+    if (host_) host_->unloadMainWindow();
     shown_.fill(false);
     modalOpen = false;
     appClosing = false;

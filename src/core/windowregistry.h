@@ -5,21 +5,29 @@
 // other. Per id it may also hold a component: the object that carries the
 // id's operations when they live outside a widget (core/win.h prefers it).
 // A window whose subsystem is not built yet is a placeholder.
+//
+// No widget here: the windows themselves are reached through the host the
+// window library installs (core/windowhost.h, core/windows.h). The calls
+// that hand out a widget (window(), mainWindow(), ...) are templates, so
+// they compile only where the widget's header is included: in views.
 
 #include "api/component.h"
 #include "api/windowid.h"
-#include "core/mainwindowbase.h"
-#include "core/toolwindow.h"
+#include "core/windowhost.h"
 
-#include <QPointer>
+#include <QObject>
 #include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace zel {
+
+class ToolWindow;
+class MainWindowBase;
 
 class WindowRegistry {
 public:
@@ -30,6 +38,11 @@ public:
 
     static WindowRegistry& instance();
 
+    // The windows' host (installWindows() of core/windows.h); nullptr
+    // removes it. Without one, asking for a window throws.
+    void setHost(WindowHost* host) { host_ = host; }
+    WindowHost* host() const { return host_; }
+
     // Wiring: which class each window is. Unregistered windows are
     // placeholders.
     void setFactory(WindowId id, Factory factory);
@@ -37,6 +50,9 @@ public:
     // The component that carries the id's operations, created on first use.
     void setComponent(WindowId id, ComponentFactory factory);
     void clearFactories();
+    // For the host, which makes the windows.
+    const Factory& factory(WindowId id) const { return factories_[idx(id)]; }
+    const MainFactory& mainWindowFactory() const { return mainFactory_; }
 
     // The id's registered component, created on first use; nullptr when
     // none is registered.
@@ -52,31 +68,51 @@ public:
     template <class I>
     I& operations(WindowId id) {
         if (Component* c = component(id)) return cast<I>(c, id);
-        if (hasToolWindow(id)) return cast<I>(window(id), id);
+        if (hasToolWindow(id)) return cast<I>(windowObject(id), id);
         if (id == WindowId::Zel)
-            if (I* i = dynamic_cast<I*>(mainWindow())) return *i;
+            if (I* i = dynamic_cast<I*>(mainWindowObject())) return *i;
         return cast<I>(placeholder(id), id);
     }
 
-    // The window, loaded (hidden) on first use.
-    ToolWindow* window(WindowId id);
+    // The window, loaded (hidden) on first use, as its QObject.
+    QObject* windowObject(WindowId id);
+    QObject* mainWindowObject();
+
+    // The window, loaded (hidden) on first use. Needs core/toolwindow.h.
+    template <class W = ToolWindow>
+    W* window(WindowId id) {
+        static_assert(std::is_same_v<W, ToolWindow>, "get<T>() casts to a window class");
+        return static_cast<W*>(windowObject(id));
+    }
     template <class T>
     T* get(WindowId id) {
-        return dynamic_cast<T*>(window(id));
+        return dynamic_cast<T*>(windowObject(id));
     }
     // The window if it is loaded, else nullptr; never loads.
-    ToolWindow* loadedWindow(WindowId id) const;
+    template <class W = ToolWindow>
+    W* loadedWindow(WindowId id) const {
+        static_assert(std::is_same_v<W, ToolWindow>, "a loaded window is a ToolWindow");
+        return host_ ? static_cast<W*>(host_->loadedWindow(id)) : nullptr;
+    }
 
-    // The main window, loaded (hidden) on first use.
-    MainWindowBase* mainWindow();
+    // The main window, loaded (hidden) on first use. Needs core/mainwindowbase.h.
+    template <class M = MainWindowBase>
+    M* mainWindow() {
+        static_assert(std::is_same_v<M, MainWindowBase>, "main<T>() casts to a main window class");
+        return static_cast<M*>(mainWindowObject());
+    }
     template <class T>
     T* main() {
-        return dynamic_cast<T*>(mainWindow());
+        return dynamic_cast<T*>(mainWindowObject());
     }
-    MainWindowBase* loadedMainWindow() const { return main_.data(); }
-    bool mainWindowLoaded() const { return !main_.isNull(); }
+    template <class M = MainWindowBase>
+    M* loadedMainWindow() const {
+        static_assert(std::is_same_v<M, MainWindowBase>, "the main window is a MainWindowBase");
+        return host_ ? static_cast<M*>(host_->loadedMainWindow()) : nullptr;
+    }
+    bool mainWindowLoaded() const { return host_ && host_->loadedMainWindow(); }
 
-    bool windowLoaded(WindowId id) const { return !windows_[idx(id)].isNull(); }
+    bool windowLoaded(WindowId id) const { return host_ && host_->loadedWindow(id); }
     bool windowShown(WindowId id) const { return shown_[idx(id)]; }
     void setWindowShown(WindowId id, bool shown) { shown_[idx(id)] = shown; }
 
@@ -90,6 +126,11 @@ public:
     void hideFrame(WindowId id);
     // Destroys the window; the next use loads it afresh.
     void unloadWindow(WindowId id);
+    // Gives the window (loaded on first use) the keyboard focus.
+    void focusWindow(WindowId id);
+    // Enables or disables a window (the freeze around a modal editor); the
+    // window may refuse by throwing.
+    void setWindowEnabled(WindowId id, bool on);
 
     bool modalOpen = false;
     bool appClosing = false;
@@ -97,6 +138,9 @@ public:
     // Destroys every window, the main window and every component and clears
     // all flags; factories stay. Tests call it between cases.
     void reset();
+
+    // The installed host; throws when the program installed none.
+    WindowHost& windowHost() const;
 
 private:
     static int idx(WindowId id) { return static_cast<int>(id); }
@@ -110,13 +154,12 @@ private:
     // component slot until reset.
     Component* placeholder(WindowId id);
 
-    std::array<QPointer<ToolWindow>, kWindowCount> windows_{};
     std::array<bool, kWindowCount> shown_{};
     std::array<Factory, kWindowCount> factories_{};
     std::array<ComponentFactory, kWindowCount> componentFactories_{};
     std::array<std::shared_ptr<Component>, kWindowCount> components_{};
     MainFactory mainFactory_;
-    QPointer<MainWindowBase> main_;
+    WindowHost* host_ = nullptr;
 };
 
 // A call reached an object that does not carry the operations asked of it.

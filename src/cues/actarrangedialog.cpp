@@ -1,6 +1,7 @@
 #include "cues/actarrangedialog.h"
 
 #include "core/declarations.h"
+#include "core/mainwindowbase.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/windowregistry.h"

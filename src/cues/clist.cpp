@@ -1,4 +1,5 @@
 #include "cues/clist.h"
+#include "core/mainwindowbase.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "api/zel.h"

@@ -9,6 +9,7 @@
 #include "api/network.h"
 #include "api/serial.h"
 #include "api/soundengine.h"
+#include "core/mainwindowbase.h"
 #include "core/win.h"
 #include "cues/cuekeys.h"
 

@@ -4,10 +4,12 @@
 #include "core/colour.h"
 
 #include "core/declarations.h"
+#include "core/mainwindowbase.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/fittext.h"
+#include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"

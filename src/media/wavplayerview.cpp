@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/mainwindowbase.h"
+#include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "media/mediaplayer.h"

@@ -3,6 +3,7 @@
 #include "api/midiout.h"
 #include "core/attempt.h"
 #include "core/commands.h"
+#include "core/mainwindowbase.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"

@@ -83,7 +83,7 @@ QStringList MIDIControlEngine::channelRows() {
 
 void MIDIControlEngine::zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) {
     // The fields that take the key are the window's: it is loaded (hidden) first.
-    attempt([] { registry().window(WindowId::MIDIControl); });
+    attempt([] { registry().windowObject(WindowId::MIDIControl); });
     emit zoneInput(chan, d1, description, port);
 }
 
@@ -238,7 +238,7 @@ void MIDIControlEngine::offsetPC(int16_t offsetVal, int16_t startArr, int16_t en
 void MIDIControlEngine::refreshCueList() {
     attempt([] { win<Iclist>().UpdateCuelist(); });
     attempt([] {
-        if (registry().windowShown(WindowId::clist)) registry().window(WindowId::clist)->setFocus();
+        if (registry().windowShown(WindowId::clist)) registry().focusWindow(WindowId::clist);
     });
 }
 

@@ -1,9 +1,8 @@
 #include "platform/log.h"
 
-#include "platform/platform.h"
-
 #include <QLoggingCategory>
 #include <QMessageLogger>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <map>
@@ -52,7 +51,12 @@ Log& fallbackLog() {
     return log;
 }
 
-Log& activeLog() { return Platform::installed() ? platform().log() : fallbackLog(); }
+std::atomic<Log*> g_activeLog{nullptr};
+
+Log& activeLog() {
+    Log* log = g_activeLog.load(std::memory_order_acquire);
+    return log ? *log : fallbackLog();
+}
 
 }  // namespace
 
@@ -140,6 +144,8 @@ std::string currentExceptionText() noexcept {
         return {};  // no memory even for the text
     }
 }
+
+void setActiveLog(Log* log) noexcept { g_activeLog.store(log, std::memory_order_release); }
 
 void writeLog(std::string_view category, LogLevel level, const QString& text) noexcept {
     try {

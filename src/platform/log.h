@@ -92,6 +92,10 @@ std::string categoryOfSource(std::string_view file);
 // is not a std::exception). Only inside a catch block.
 std::string currentExceptionText() noexcept;
 
+// The log writeLog() and logSkipped() write to; nullptr: the Qt categories
+// on stderr. Platform::install() sets its platform's log here.
+void setActiveLog(Log* log) noexcept;
+
 // Through the installed platform's log, or the Qt categories while no
 // platform is installed. Neither ever throws: a log that fails loses the line.
 void writeLog(std::string_view category, LogLevel level, const QString& text) noexcept;

@@ -1,14 +1,10 @@
 #include "platform/platform.h"
 
-#include "platform/cd/cdiodrive.h"
 #include "platform/cd/fakecd.h"
-#include "platform/guiprompter.h"
 #include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/sound/offlinesound.h"
 
-#include <QApplication>
-#include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,21 +23,7 @@ Platform::Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> cl
       log_(log ? std::move(log) : std::make_unique<QtLog>()) {}
 
 Platform::~Platform() {
-    if (g_platform == this) g_platform = nullptr;
-}
-
-std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) {
-    auto clock = std::make_shared<SteadyClock>();
-    auto timers = std::make_shared<QtTimerFactory>(*clock);
-    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
-    p->setSound(sound::createSoundSystem());
-    p->setMidi(midi::createMidiSystem(clock));
-    p->setMedia(media::createQtMediaSystem());
-    Platform* self = p.get();
-    p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),
-                                  [self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
-    return p;
+    if (g_platform == this) install(nullptr);
 }
 
 sound::SoundSystem& Platform::sound() {
@@ -72,7 +54,10 @@ cd::CdSystem& Platform::cd() {
 
 void Platform::setCd(std::unique_ptr<cd::CdSystem> cd) { cd_ = std::move(cd); }
 
-void Platform::install(Platform* platform) { g_platform = platform; }
+void Platform::install(Platform* platform) {
+    g_platform = platform;
+    setActiveLog(platform ? &platform->log() : nullptr);
+}
 bool Platform::installed() { return g_platform != nullptr; }
 
 Platform& platform() {

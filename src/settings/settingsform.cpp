@@ -13,7 +13,7 @@
 #include "core/attempt.h"
 #include "core/colour.h"
 #include "core/declarations.h"
-#include "core/mainwindowbase.h"
+#include "core/commandtable.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -95,11 +95,10 @@ void closeToneWindow() {
 }
 
 void setMenus(bool available) {
-    if (MainWindowBase* m = registry().loadedMainWindow())
-        for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
-            if (!available) m->setCommandTicked(c, false);
-            m->setCommandEnabled(c, available);
-        }
+    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
+        if (!available) commands().setTicked(c, false);
+        commands().setEnabled(c, available);
+    }
 }
 
 void closeWindow(WindowId id) {
@@ -463,8 +462,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 s.optionsHoldShift = f.shiftodrag;
                 win<Iclist>().applySettings();
                 s.dsUseProgress = f.fadeshowprog;
-                if (MainWindowBase* m = registry().loadedMainWindow())
-                    m->setCommandTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
+                commands().setTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
                 QString debounce = f.debounceTime;
                 const double d = leadingNumber(debounce);
                 if (d < 1 || d > 999) debounce = QStringLiteral("200");

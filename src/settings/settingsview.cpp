@@ -5,6 +5,7 @@
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "core/win.h"
 

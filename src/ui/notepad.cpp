@@ -5,6 +5,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"

@@ -1,10 +1,12 @@
 #include "ui/splash.h"
 
 #include "core/declarations.h"
+#include "core/mainwindowbase.h"
 #include "core/settings.h"
 #include "api/buttonbox.h"
 #include "api/edit.h"
 #include "api/network.h"
+#include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"

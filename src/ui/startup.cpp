@@ -2,6 +2,7 @@
 
 #include "core/declarations.h"
 #include "core/lifecycle.h"
+#include "core/mainwindowbase.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"

@@ -4,6 +4,7 @@
 #include "api/zel.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/mainwindowbase.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/win.h"

@@ -10,6 +10,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/toolwindow.h"
 #include "core/twips.h"
 #include "api/dsplayer.h"
 #include "api/snapshot.h"

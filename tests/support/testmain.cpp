@@ -1,5 +1,7 @@
 // gtest main for every suite: an offscreen QApplication exists for the whole
 // run, as the program's windows and timers need one.
+#include "core/windows.h"
+
 #include <QApplication>
 #include <gmock/gmock.h>
 
@@ -7,5 +9,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
+    zel::installWindows();
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 // test fails when a step was skipped that it did not expect, and where a box
 // is asked for inside a time-critical handler that it did not expect.
 
+#include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
 #include "fakes/fakes.h"
 #include "platform/platform.h"

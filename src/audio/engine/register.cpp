@@ -8,6 +8,7 @@
 #include "audio/engine/snapshotview.h"
 #include "audio/engine/zeldsound.h"
 #include "core/processstate.h"
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
 
 namespace zel {

@@ -110,7 +110,7 @@ void initDirectSound() {
         discardBuffers(st);
         // The device co-operates with the main window, which loads (hidden)
         // here; its WavPlayer items follow what the engine announces.
-        registry().mainWindow();
+        registry().mainWindowObject();
         if (devices.empty()) {
             st.dsDevices.clear();
             announce(false, false);

@@ -4,6 +4,7 @@
 #include "core/declarations.h"
 #include "core/settings.h"
 #include "core/fittext.h"
+#include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 

@@ -9,7 +9,6 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
 
 #include <stdexcept>
 

@@ -1,0 +1,146 @@
+#include "core/windows.h"
+
+#include "core/attempt.h"
+#include "core/mainwindowbase.h"
+#include "core/placeholders.h"
+#include "core/toolwindow.h"
+#include "core/windowregistry.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+
+namespace zel {
+
+namespace {
+int idx(WindowId id) { return static_cast<int>(id); }
+}  // namespace
+
+Windows& windows() {
+    static Windows host;
+    return host;
+}
+
+void installWindows() { registry().setHost(&windows()); }
+
+ToolWindow* Windows::toolWindow(WindowId id) {
+    auto& slot = windows_[idx(id)];
+    if (slot) return slot.data();
+    if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    const WindowRegistry::Factory& factory = registry().factory(id);
+    std::unique_ptr<ToolWindow> created = factory ? factory() : makePlaceholderWindow(id);
+    // Held before the load runs, so a load handler that reaches its own
+    // window through the registry gets this instance, not a second one.
+    slot = created.release();
+    try {
+        slot->onLoad();
+    } catch (...) {
+        delete slot.data();
+        slot = nullptr;
+        throw;
+    }
+    return slot.data();
+}
+
+QObject* Windows::window(WindowId id) { return toolWindow(id); }
+
+QObject* Windows::loadedWindow(WindowId id) const { return windows_[idx(id)].data(); }
+
+MainWindowBase* Windows::main() {
+    if (main_) return main_.data();
+    const WindowRegistry::MainFactory& factory = registry().mainWindowFactory();
+    std::unique_ptr<MainWindowBase> created = factory ? factory() : std::make_unique<MainWindowBase>();
+    main_ = created.release();
+    try {
+        main_->onLoad();
+    } catch (...) {
+        delete main_.data();
+        main_ = nullptr;
+        throw;
+    }
+    return main_.data();
+}
+
+QObject* Windows::mainWindow() { return main(); }
+
+QObject* Windows::loadedMainWindow() const { return main_.data(); }
+
+void Windows::showWindow(WindowId id) {
+    ToolWindow* w = toolWindow(id);
+    QWidget* frame = w;
+    if (w->isMdiChild()) {
+        frame = main()->addChild(w);
+        w->show();
+    }
+    frame->show();
+}
+
+void Windows::hideFrame(WindowId id) {
+    ToolWindow* w = windows_[idx(id)].data();
+    if (!w) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->hide();
+    else w->hide();
+}
+
+void Windows::unloadWindow(WindowId id) {
+    QPointer<ToolWindow> w = windows_[idx(id)];
+    windows_[idx(id)] = nullptr;
+    if (!w) return;
+    try {
+        w->onUnload();
+    } catch (...) {
+        logSkipped();
+        // An unload handler that fails must not keep the window alive.
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete sub;
+    else delete w.data();
+}
+
+void Windows::unloadMainWindow() {
+    delete main_.data();
+    main_ = nullptr;
+}
+
+void Windows::focusWindow(WindowId id) { toolWindow(id)->setFocus(); }
+
+void Windows::setWindowEnabled(WindowId id, bool on) { toolWindow(id)->setWindowEnabled(on); }
+
+void Windows::freezeMainMenus() {
+    MainWindowBase* m = main();
+    for (QMenu* menu : m->topMenus()) MainWindowBase::setMenuEnabled(menu, false);
+    m->Toolbar1->setEnabled(false);
+}
+
+void Windows::releaseMainMenus() {
+    MainWindowBase* m = nullptr;
+    try {
+        m = main();
+    } catch (...) {
+        logSkipped();
+        return;
+    }
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuFile, true); });
+    attempt([&] {
+        if (registry().windowShown(WindowId::clist)) MainWindowBase::setMenuEnabled(m->mnuCue, true);
+    });
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuView, true); });
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuAudio, true); });
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuMidi, true); });
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuTools, true); });
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuWindow, true); });
+    attempt([&] { MainWindowBase::setMenuEnabled(m->mnuHlp, true); });
+    attempt([&] { m->Toolbar1->setEnabled(true); });
+}
+
+void Windows::detachTitleBar() { main()->vbmod.detach(); }
+
+void Windows::attachTitleBar() {
+    MainWindowBase* m = main();
+    m->vbmod.attach(m->hWnd());
+}
+
+std::shared_ptr<Component> Windows::placeholderComponent(WindowId id) { return makePlaceholderComponent(id); }
+
+void Windows::forgetPlaceholderNotices() { zel::forgetPlaceholderNotices(); }
+
+}  // namespace zel

@@ -1,0 +1,30 @@
+// The real platform: Qt dialogs and the devices the machine has. Apart from
+// the Platform object itself, which needs no widget, so that engines and
+// their tests use the platform without Qt Widgets.
+#include "platform/platform.h"
+
+#include "platform/cd/cdiodrive.h"
+#include "platform/guiprompter.h"
+#include "platform/media/mediacontrol.h"
+#include "platform/midi/midisystem.h"
+#include "platform/sound/soundsystem.h"
+
+#include <QStandardPaths>
+
+namespace zel {
+
+std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) {
+    auto clock = std::make_shared<SteadyClock>();
+    auto timers = std::make_shared<QtTimerFactory>(*clock);
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
+    p->setSound(sound::createSoundSystem());
+    p->setMidi(midi::createMidiSystem(clock));
+    p->setMedia(media::createQtMediaSystem());
+    Platform* self = p.get();
+    p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),
+                                  [self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
+    return p;
+}
+
+}  // namespace zel
