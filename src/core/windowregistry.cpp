@@ -26,6 +26,11 @@ void WindowRegistry::clearFactories() {
     mainFactory_ = nullptr;
 }
 
+bool WindowRegistry::registered(WindowId id) const {
+    if (factories_[idx(id)] || componentFactories_[idx(id)]) return true;
+    return id == WindowId::Zel && mainFactory_ != nullptr;
+}
+
 Component* WindowRegistry::component(WindowId id) {
     auto& slot = components_[idx(id)];
     if (!slot && componentFactories_[idx(id)]) slot = componentFactories_[idx(id)]();
@@ -34,7 +39,10 @@ Component* WindowRegistry::component(WindowId id) {
 
 Component* WindowRegistry::placeholder(WindowId id) {
     auto& slot = components_[idx(id)];
-    if (!slot) slot = makePlaceholderComponent(id);
+    if (!slot) {
+        if (!hasPlaceholder(id)) throwUnregistered(id);
+        slot = makePlaceholderComponent(id);
+    }
     return slot.get();
 }
 
@@ -43,10 +51,20 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
                          interfaceName + ')');
 }
 
+void WindowRegistry::throwUnregistered(WindowId id) {
+    throw WindowMismatch(windowName(id).toStdString() +
+                         " is not registered: the register function of its subsystem was not called");
+}
+
 ToolWindow* WindowRegistry::window(WindowId id) {
     auto& slot = windows_[idx(id)];
     if (slot) return slot.data();
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    if (!factories_[idx(id)] && !hasPlaceholder(id)) {
+        if (componentFactories_[idx(id)])
+            throw WindowMismatch(windowName(id).toStdString() + " has no window registered, only its component");
+        throwUnregistered(id);
+    }
     std::unique_ptr<ToolWindow> created =
         factories_[idx(id)] ? factories_[idx(id)]() : makePlaceholderWindow(id);
     // Held before the load runs, so a load handler that reaches its own

@@ -4,7 +4,8 @@
 // and keeps the shown and loaded flags that windows test before calling each
 // other. Per id it may also hold a component: the object that carries the
 // id's operations when they live outside a widget (core/win.h prefers it).
-// A window whose subsystem is not built yet is a placeholder.
+// A window whose subsystem is not built yet is a placeholder; a built one
+// that no subsystem registered is a wiring fault (WindowMismatch).
 
 #include "api/component.h"
 #include "api/windowid.h"
@@ -30,13 +31,16 @@ public:
 
     static WindowRegistry& instance();
 
-    // Wiring: which class each window is. Unregistered windows are
-    // placeholders.
+    // Wiring: which class each window is. An unregistered window is its
+    // placeholder when its part of the program is not built, else a fault.
     void setFactory(WindowId id, Factory factory);
     void setMainWindowFactory(MainFactory factory);
     // The component that carries the id's operations, created on first use.
     void setComponent(WindowId id, ComponentFactory factory);
     void clearFactories();
+    // Whether a window factory or a component is registered for the id (for
+    // WindowId::Zel also the main window's factory).
+    bool registered(WindowId id) const;
 
     // The id's registered component, created on first use; nullptr when
     // none is registered.
@@ -48,7 +52,8 @@ public:
     // component if one is registered, else its window (loaded on first use),
     // the main window for WindowId::Zel, or for a module not built yet its
     // placeholder. Throws WindowMismatch when that object does not implement
-    // I, instead of handing out nothing. Callers use win<I>() of core/win.h.
+    // I, or when nothing is registered for a built id, instead of handing out
+    // nothing. Callers use win<I>() of core/win.h.
     template <class I>
     I& operations(WindowId id) {
         if (Component* c = component(id)) return cast<I>(c, id);
@@ -58,7 +63,9 @@ public:
         return cast<I>(placeholder(id), id);
     }
 
-    // The window, loaded (hidden) on first use.
+    // The window, loaded (hidden) on first use. Throws WindowMismatch for an
+    // id without a tool window, and for one whose window is neither
+    // registered nor a placeholder.
     ToolWindow* window(WindowId id);
     template <class T>
     T* get(WindowId id) {
@@ -106,8 +113,9 @@ private:
         throwMismatch(id, typeid(I).name());
     }
     [[noreturn]] static void throwMismatch(WindowId id, const char* interfaceName);
+    [[noreturn]] static void throwUnregistered(WindowId id);
     // The placeholder component of an id without a tool window, held in its
-    // component slot until reset.
+    // component slot until reset; throws WindowMismatch for a built id.
     Component* placeholder(WindowId id);
 
     std::array<QPointer<ToolWindow>, kWindowCount> windows_{};
