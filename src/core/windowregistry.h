@@ -45,6 +45,9 @@ public:
     // The id's registered component, created on first use; nullptr when
     // none is registered.
     Component* component(WindowId id);
+    // Destroys the id's component if it was created; the next use creates it
+    // afresh from the factory registered then.
+    void dropComponent(WindowId id) { components_[idx(id)].reset(); }
     // Whether the id's component (or placeholder component) exists; never creates it.
     bool componentCreated(WindowId id) const { return components_[idx(id)] != nullptr; }
 

@@ -56,6 +56,8 @@ TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
 
 // What the test asks for records; the stand-in of the same id stays quiet.
 TEST_F(StandInTest, ATestsOwnFakesTakeOverFromTheStandIns) {
+    // A stand-in already made before the test asks for its fake gives way too.
+    win<IZel>().mnuQsendcue_click();
     auto& players = fakes.use<IDSplayer>();
     fakes.use<IZel>();
     fakes.window(WindowId::MSC);
@@ -66,7 +68,7 @@ TEST_F(StandInTest, ATestsOwnFakesTakeOverFromTheStandIns) {
     // The window of the id is still the quiet one; the fake carries the calls.
     dynamic_cast<IDSplayer&>(*reg().window(WindowId::DSplayer)).stopallplayers();
     EXPECT_EQ(calls(), (QStringList{"DSplayer.cuePlay", "Zel.mnuQsendcue_click", "MSC.load"}));
-    EXPECT_EQ(fakes.quietCalls(), QStringList{"DSplayer.stopallplayers"});
+    EXPECT_EQ(fakes.quietCalls(), (QStringList{"Zel.mnuQsendcue_click", "DSplayer.stopallplayers"}));
 }
 
 // Every tool window can be shown: children in the main window's work area,

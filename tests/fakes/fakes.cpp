@@ -2,6 +2,8 @@
 
 #include "core/windowregistry.h"
 
+#include <algorithm>
+
 namespace zel::test {
 
 RecordingFake::RecordingFake(WindowId id, QStringList& log) : RecordingFake(windowName(id), log) {}
@@ -58,6 +60,9 @@ void Fakes::reset() {
 
 void Fakes::registerComponent(WindowId id, std::shared_ptr<Component> fake) {
     registry().setComponent(id, [fake] { return fake; });
+    // A stand-in already made (a main window that asked for the id as it
+    // loaded, say) gives way to the test's fake at once.
+    if (std::find(standIns_.begin(), standIns_.end(), id) != standIns_.end()) registry().dropComponent(id);
     components_.emplace_back(id, fake);
 }
 

@@ -123,10 +123,9 @@ public:
 
 private:
     void registerComponent(WindowId id, std::shared_ptr<Component> fake);
-    // Stands in for interface I's id if nothing registered it; false when it
-    // was registered.
+    // Stands in for interface I's id if nothing registered it.
     template <class I>
-    bool standIn();
+    void standIn();
 
     QStringList calls_;
     QStringList quietCalls_;

@@ -30,11 +30,11 @@ using AllInterfaces =
 }  // namespace
 
 template <class I>
-bool Fakes::standIn() {
+void Fakes::standIn() {
     using Fake = typename FakeFor<I>::type;
     constexpr WindowId id = kWindowOf<I>;
     WindowRegistry& reg = registry();
-    if (reg.registered(id)) return false;
+    if (reg.registered(id)) return;
     // Made afresh after every reset of the registry, as a registered
     // subsystem's objects are.
     if (hasToolWindow(id))
@@ -42,7 +42,6 @@ bool Fakes::standIn() {
     else
         reg.setComponent(id, [this] { return std::make_shared<Fake>(quietCalls_); });
     standIns_.push_back(id);
-    return true;
 }
 
 void Fakes::standInForUnregistered() {
