@@ -28,6 +28,11 @@ WindowHost& WindowRegistry::windowHost() const {
     return *host_;
 }
 
+bool WindowRegistry::registered(WindowId id) const {
+    if (factories_[idx(id)] || componentFactories_[idx(id)]) return true;
+    return id == WindowId::Zel && mainFactory_ != nullptr;
+}
+
 Component* WindowRegistry::component(WindowId id) {
     auto& slot = components_[idx(id)];
     if (!slot && componentFactories_[idx(id)]) slot = componentFactories_[idx(id)]();
@@ -36,7 +41,10 @@ Component* WindowRegistry::component(WindowId id) {
 
 Component* WindowRegistry::placeholder(WindowId id) {
     auto& slot = components_[idx(id)];
-    if (!slot) slot = windowHost().placeholderComponent(id);
+    if (!slot) {
+        if (!hasPlaceholder(id)) throwUnregistered(id);
+        slot = windowHost().placeholderComponent(id);
+    }
     return slot.get();
 }
 
@@ -45,8 +53,37 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
                          interfaceName + ')');
 }
 
+bool hasPlaceholder(WindowId id) {
+    switch (id) {
+    // MIDI sequences: the players, their manager and the event dialog
+    case WindowId::midiSeq:
+    case WindowId::seqManager:
+    case WindowId::seqDiag:
+    // external triggers: the lists, the cue trigger map, the clock and its triggers
+    case WindowId::extTrig:
+    case WindowId::cueTriggerMap:
+    case WindowId::clock:
+    case WindowId::clockTrigger:
+    // serial control, network messaging and the button box
+    case WindowId::serial:
+    case WindowId::network:
+    case WindowId::joystick: return true;
+    default: return false;
+    }
+}
+
+void WindowRegistry::throwUnregistered(WindowId id) {
+    throw WindowMismatch(windowName(id).toStdString() +
+                         " is not registered: the register function of its subsystem was not called");
+}
+
 QObject* WindowRegistry::windowObject(WindowId id) {
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    if (!factories_[idx(id)] && !hasPlaceholder(id)) {
+        if (componentFactories_[idx(id)])
+            throw WindowMismatch(windowName(id).toStdString() + " has no window registered, only its component");
+        throwUnregistered(id);
+    }
     return windowHost().window(id);
 }
 

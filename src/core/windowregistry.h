@@ -4,7 +4,8 @@
 // and keeps the shown and loaded flags that windows test before calling each
 // other. Per id it may also hold a component: the object that carries the
 // id's operations when they live outside a widget (core/win.h prefers it).
-// A window whose subsystem is not built yet is a placeholder.
+// A window whose subsystem is not built yet is a placeholder; a built one
+// that no subsystem registered is a wiring fault (WindowMismatch).
 //
 // No widget here: the windows themselves are reached through the host the
 // window library installs (core/windowhost.h, core/windows.h). The calls
@@ -43,8 +44,8 @@ public:
     void setHost(WindowHost* host) { host_ = host; }
     WindowHost* host() const { return host_; }
 
-    // Wiring: which class each window is. Unregistered windows are
-    // placeholders.
+    // Wiring: which class each window is. An unregistered window is its
+    // placeholder when its part of the program is not built, else a fault.
     void setFactory(WindowId id, Factory factory);
     void setMainWindowFactory(MainFactory factory);
     // The component that carries the id's operations, created on first use.
@@ -53,10 +54,16 @@ public:
     // For the host, which makes the windows.
     const Factory& factory(WindowId id) const { return factories_[idx(id)]; }
     const MainFactory& mainWindowFactory() const { return mainFactory_; }
+    // Whether a window factory or a component is registered for the id (for
+    // WindowId::Zel also the main window's factory).
+    bool registered(WindowId id) const;
 
     // The id's registered component, created on first use; nullptr when
     // none is registered.
     Component* component(WindowId id);
+    // Destroys the id's component if it was created; the next use creates it
+    // afresh from the factory registered then.
+    void dropComponent(WindowId id) { components_[idx(id)].reset(); }
     // Whether the id's component (or placeholder component) exists; never creates it.
     bool componentCreated(WindowId id) const { return components_[idx(id)] != nullptr; }
 
@@ -64,7 +71,8 @@ public:
     // component if one is registered, else its window (loaded on first use),
     // the main window for WindowId::Zel, or for a module not built yet its
     // placeholder. Throws WindowMismatch when that object does not implement
-    // I, instead of handing out nothing. Callers use win<I>() of core/win.h.
+    // I, or when nothing is registered for a built id, instead of handing out
+    // nothing. Callers use win<I>() of core/win.h.
     template <class I>
     I& operations(WindowId id) {
         if (Component* c = component(id)) return cast<I>(c, id);
@@ -74,7 +82,9 @@ public:
         return cast<I>(placeholder(id), id);
     }
 
-    // The window, loaded (hidden) on first use, as its QObject.
+    // The window, loaded (hidden) on first use, as its QObject. Throws
+    // WindowMismatch for an id without a tool window, and for one whose
+    // window is neither registered nor a placeholder.
     QObject* windowObject(WindowId id);
     QObject* mainWindowObject();
 
@@ -150,8 +160,9 @@ private:
         throwMismatch(id, typeid(I).name());
     }
     [[noreturn]] static void throwMismatch(WindowId id, const char* interfaceName);
+    [[noreturn]] static void throwUnregistered(WindowId id);
     // The placeholder component of an id without a tool window, held in its
-    // component slot until reset.
+    // component slot until reset; throws WindowMismatch for a built id.
     Component* placeholder(WindowId id);
 
     std::array<bool, kWindowCount> shown_{};
@@ -169,5 +180,9 @@ public:
 };
 
 inline WindowRegistry& registry() { return WindowRegistry::instance(); }
+
+// Whether the id stands for a part of the program that is not built, and
+// so has a placeholder.
+bool hasPlaceholder(WindowId id);
 
 }  // namespace zel

@@ -6,7 +6,6 @@
 #include "api/expandedview.h"
 #include "core/attempt.h"
 #include "core/colour.h"
-#include "core/placeholders.h"
 
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -279,11 +278,8 @@ void showCueList() {
 namespace {
 
 // The expanded view is switched by its menu item and by a header click;
-// until its window is built neither may switch it.
-bool expandedViewBuilt() {
-    const Component* c = registry().component(WindowId::expandedView);
-    return c && !dynamic_cast<const PlaceholderComponent*>(c);
-}
+// in a program without it neither may switch it.
+bool expandedViewBuilt() { return registry().component(WindowId::expandedView) != nullptr; }
 
 }  // namespace
 

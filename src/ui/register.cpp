@@ -6,7 +6,6 @@
 #include "api/soundengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
-#include "core/placeholders.h"
 #include "core/positions.h"
 #include "core/processstate.h"
 #include "core/settings.h"
@@ -147,8 +146,7 @@ void wireCueCommands(Zel& z) {
         });
     }
     // The view switch, once the expanded view is part of the program.
-    const Component* expanded = registry().component(WindowId::expandedView);
-    if (expanded && !dynamic_cast<const PlaceholderComponent*>(expanded))
+    if (registry().component(WindowId::expandedView))
         wire(z.action(Cmd::mnuQExpand), [] {
             bool toggle = true;
             cueList()->changeQView(toggle);

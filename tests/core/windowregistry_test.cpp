@@ -1,12 +1,20 @@
+#include "api/buttonbox.h"
 #include "api/dsplayer.h"
+#include "api/expandedview.h"
 #include "api/midicontrol.h"
+#include "api/midiseq.h"
+#include "api/network.h"
+#include "api/serial.h"
 #include "api/soundengine.h"
+#include "api/zel.h"
 #include "core/placeholders.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "fakes/dsplayer.h"
 #include "fakes/midicontrol.h"
+#include "fakes/midiout.h"
 #include "fakes/network.h"
+#include "fakes/soundengine.h"
 #include "support/zeltest.h"
 
 #include <QMdiArea>
@@ -92,24 +100,59 @@ TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
 // answering as one with nothing running; asking it for another interface
 // throws instead of reaching nothing.
 TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
-    int16_t cue = 3;
-    EXPECT_FALSE(win<IDSplayer>().stopcurrentfade());
-    EXPECT_EQ(win<IMIDIControl>().getMixerPC(cue), QString());
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::DSplayer)), nullptr);
-    EXPECT_EQ(dynamic_cast<IMIDIControl*>(reg().window(WindowId::DSplayer)), nullptr);
-    EXPECT_THROW(reg().operations<IMIDIControl>(WindowId::DSplayer), WindowMismatch);
-    // Modules without a window stand in as components; the sound engine's
-    // stand-in finds every device there, so a show opens without boxes.
-    EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), -1);
-    EXPECT_EQ(win<ISoundEngine>().reInitSoundDevices(), -1);
-    EXPECT_THROW(reg().window(WindowId::ZelDSound), WindowMismatch);
+    // What the real program has: no stand-ins, nothing registered for them.
+    fakes.reset();
+    int16_t group = 3;
+    win<Iserial>().killcue(group);
+    EXPECT_FALSE(win<ImidiSeq>().seqRecording());
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::serial)), nullptr);
+    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::serial)), nullptr);
+    EXPECT_THROW(reg().operations<Inetwork>(WindowId::serial), WindowMismatch);
+    // A window of its own without an interface of api/.
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::cueTriggerMap)), nullptr);
+    // A module without a window stands in as a component.
+    win<IButtonBox>().joyEnable();
+    EXPECT_TRUE(reg().componentCreated(WindowId::joystick));
+    EXPECT_THROW(reg().window(WindowId::joystick), WindowMismatch);
     // Each says once that it is not built, however often it is used.
+    win<Iserial>().cueSerial();
+    win<IButtonBox>().joyDisable();
     QStringList notices;
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
-    EXPECT_EQ(notices, (QStringList{"DSplayer is not built yet: its operations do nothing",
-                                    "MIDIControl is not built yet: its operations do nothing",
-                                    "ZelDSound is not built yet: its operations do nothing"}));
+    EXPECT_EQ(notices, (QStringList{"serial is not built yet: its operations do nothing",
+                                    "midiSeq is not built yet: its operations do nothing",
+                                    "cueTriggerMap is not built yet: its operations do nothing",
+                                    "joystick is not built yet: its operations do nothing"}));
+}
+
+// Only the parts of the program that are not built have placeholders; a
+// built window or module that nothing registered is a wiring fault, said
+// with the id's name, never a silent stand-in.
+TEST_F(RegistryTest, ABuiltIdThatNothingRegisteredIsAFault) {
+    fakes.reset();
+    auto message = [](auto&& reach) -> std::string {
+        try {
+            reach();
+        } catch (const WindowMismatch& e) {
+            return e.what();
+        }
+        return "no WindowMismatch";
+    };
+    const std::string unregistered = " is not registered: the register function of its subsystem was not called";
+    EXPECT_EQ(message([] { registry().window(WindowId::DSplayer); }), "DSplayer" + unregistered);
+    EXPECT_EQ(message([] { win<IMIDIControl>(); }), "MIDIControl" + unregistered);
+    EXPECT_EQ(message([] { win<ISoundEngine>(); }), "ZelDSound" + unregistered);
+    EXPECT_EQ(message([] { win<IExpandedView>(); }), "expandedView" + unregistered);
+    EXPECT_EQ(message([] { registry().showWindow(WindowId::transport); }), "transport" + unregistered);
+    EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
+    EXPECT_FALSE(reg().componentCreated(WindowId::ZelDSound));
+    // The main window without the main window's operations.
+    EXPECT_EQ(message([] { win<IZel>(); }), "Zel" + unregistered);
+    // A module registered as a component only has no window.
+    fakes.use<Imidiout>();
+    EXPECT_EQ(message([] { registry().window(WindowId::midiout); }),
+              "midiout has no window registered, only its component");
 }
 
 // A registered component is created once on first use and carries the

@@ -2,6 +2,8 @@
 
 #include "core/windowregistry.h"
 
+#include <algorithm>
+
 namespace zel::test {
 
 RecordingFake::RecordingFake(WindowId id, QStringList& log) : RecordingFake(windowName(id), log) {}
@@ -25,17 +27,42 @@ void FakeWindow::setWindowEnabled(bool on) {
     ToolWindow::setWindowEnabled(on);
 }
 
+QuietWindow::QuietWindow(WindowId id) : ToolWindow(id) {}
+
+bool QuietWindow::isMdiChild() const {
+    switch (windowId()) {
+    case WindowId::Edit:
+    case WindowId::Settings:
+    case WindowId::midiout:
+    case WindowId::midiin:
+    case WindowId::splash:
+    case WindowId::operationsLog:
+    case WindowId::frmAbout:
+    case WindowId::gotocue: return false;
+    default: return true;
+    }
+}
+
 void Fakes::reset() {
     WindowRegistry& reg = registry();
     for (const auto& [id, fake] : components_) reg.setComponent(id, nullptr);
     for (WindowId id : windows_) reg.setFactory(id, nullptr);
+    for (WindowId id : standIns_) {
+        reg.setComponent(id, nullptr);
+        reg.setFactory(id, nullptr);
+    }
     components_.clear();
     windows_.clear();
+    standIns_.clear();
     calls_.clear();
+    quietCalls_.clear();
 }
 
 void Fakes::registerComponent(WindowId id, std::shared_ptr<Component> fake) {
     registry().setComponent(id, [fake] { return fake; });
+    // A stand-in already made (a main window that asked for the id as it
+    // loaded, say) gives way to the test's fake at once.
+    if (std::find(standIns_.begin(), standIns_.end(), id) != standIns_.end()) registry().dropComponent(id);
     components_.emplace_back(id, fake);
 }
 

@@ -60,6 +60,17 @@ private:
     QStringList& log_;
 };
 
+// A window standing in for one that nothing registered in a test binary: it
+// loads, shows and freezes as a window does and records nothing. The stand-in
+// of a window with an interface also implements it, as that id's quiet fake.
+class QuietWindow : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit QuietWindow(WindowId id);
+    // The editors and dialogs among them are top-level, as the real ones are.
+    bool isMdiChild() const override;
+};
+
 // Which fake records an interface; specialised beside each fake.
 template <class I>
 struct FakeFor;
@@ -86,6 +97,17 @@ public:
     // reg().get<FakeWindow>(id).
     void window(WindowId id);
 
+    // Stands in for every id that nothing registered, so that a binary
+    // testing one subsystem can run code that calls the others: an id
+    // without a tool window gets its recording fake as its component, a
+    // tool window a QuietWindow (implementing the id's interface through its
+    // fake). They answer as the fakes do but are quiet: their calls go to
+    // quietCalls(), never to calls(). use<>() and window() take over from a
+    // stand-in. ZelTest calls it once the subsystems under test registered.
+    void standInForUnregistered();
+    // What the stand-ins were asked, in order.
+    const QStringList& quietCalls() const { return quietCalls_; }
+
     // The fake registered for the id by use<>(), to make it fail.
     RecordingFake& fake(WindowId id);
     // The fake of interface I that use<I>() registered, to set its answers.
@@ -101,8 +123,13 @@ public:
 
 private:
     void registerComponent(WindowId id, std::shared_ptr<Component> fake);
+    // Stands in for interface I's id if nothing registered it.
+    template <class I>
+    void standIn();
 
     QStringList calls_;
+    QStringList quietCalls_;
+    std::vector<WindowId> standIns_;
     std::vector<std::pair<WindowId, std::shared_ptr<Component>>> components_;
     std::vector<WindowId> windows_;
 };

@@ -2,8 +2,11 @@
 // The main window for test binaries that do not build the real one: the
 // frame below the main window with every command item and pop-up menu, so
 // the cue list can switch its items as it does under the real window. It
-// keeps what was enabled and ticked and records nothing else.
+// keeps what was enabled and ticked and records nothing else. It carries the
+// main window's operations as the quiet stand-in of FakeZel does: they do
+// nothing and record nothing (a test that watches them uses FakeZel).
 
+#include "api/zel.h"
 #include "core/commands.h"
 #include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
@@ -14,8 +17,12 @@
 
 namespace zel::test {
 
-class FakeMainWindow : public MainWindowBase {
+class FakeMainWindow : public MainWindowBase, public IZel {
 public:
+    bool mnuSaveas_Click() override { return false; }
+    void mnuQsendcue_click() override {}
+    void setOnlineLamp(bool, const QString&, quint32) override {}
+
     void setCommandEnabled(Cmd command, bool on) override { enabled_[index(command)] = on; }
     void setCommandTicked(Cmd command, bool on) override { ticked_[index(command)] = on; }
     QMenu* popupMenu(Popup menu) override {

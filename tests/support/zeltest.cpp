@@ -53,6 +53,8 @@ void ZelTest::SetUp() {
     resetProcessState();
     // Registering also registers each subsystem's process reset.
     SubsystemsUnderTest::registerAll(registry());
+    // The windows and modules of the subsystems this binary does not link.
+    fakes.standInForUnregistered();
 }
 
 void ZelTest::TearDown() {

@@ -3,6 +3,7 @@
 // prompter, virtual time, a recording log, a temporary settings folder), an
 // empty window registry with the subsystems this test binary tests
 // registered, the recording fakes a test chooses (fakes.use<IDSplayer>()),
+// quiet stand-ins for every other window and module (Fakes::standInForUnregistered),
 // and every registered subsystem's process state fresh, for every test. A
 // test fails when a step was skipped that it did not expect, and where a box
 // is asked for inside a time-critical handler that it did not expect.

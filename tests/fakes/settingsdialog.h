@@ -1,0 +1,18 @@
+#pragma once
+#include "api/settingsdialog.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeSettingsDialog : public RecordingFake, public ISettingsDialog {
+public:
+    explicit FakeSettingsDialog(QStringList& log) : RecordingFake(WindowId::Settings, log) {}
+    void openFromMenu() override { record("openFromMenu"); }
+};
+
+template <>
+struct FakeFor<ISettingsDialog> {
+    using type = FakeSettingsDialog;
+};
+
+}  // namespace zel::test

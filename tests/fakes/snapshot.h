@@ -1,0 +1,18 @@
+#pragma once
+#include "api/snapshot.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeSnapshot : public RecordingFake, public Isnapshot {
+public:
+    explicit FakeSnapshot(QStringList& log) : RecordingFake(WindowId::snapshot, log) {}
+    void takeSnapShot() override { record("takeSnapShot"); }
+};
+
+template <>
+struct FakeFor<Isnapshot> {
+    using type = FakeSnapshot;
+};
+
+}  // namespace zel::test
