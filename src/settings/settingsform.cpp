@@ -1,4 +1,5 @@
 #include "settings/settingsform.h"
+#include "core/commandtable.h"
 
 #include "api/clist.h"
 #include "api/comments.h"
@@ -95,11 +96,10 @@ void closeToneWindow() {
 }
 
 void setMenus(bool available) {
-    if (MainWindowBase* m = registry().loadedMainWindow())
-        for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
-            if (!available) m->setCommandTicked(c, false);
-            m->setCommandEnabled(c, available);
-        }
+    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
+        if (!available) commands().setTicked(c, false);
+        commands().setEnabled(c, available);
+    }
 }
 
 void closeWindow(WindowId id) {
@@ -463,8 +463,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 s.optionsHoldShift = f.shiftodrag;
                 win<Iclist>().applySettings();
                 s.dsUseProgress = f.fadeshowprog;
-                if (MainWindowBase* m = registry().loadedMainWindow())
-                    m->setCommandTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
+                commands().setTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
                 QString debounce = f.debounceTime;
                 const double d = leadingNumber(debounce);
                 if (d < 1 || d > 999) debounce = QStringLiteral("200");
