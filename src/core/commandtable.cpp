@@ -70,7 +70,8 @@ void CommandTable::changed(Cmd command) {
 void CommandTable::reset() {
     entries_.fill(Entry{});
     observers_.clear();
-    nextKey_ = 1;
+    // Keys are never handed out again: a window that outlived the reset
+    // must not remove the observer of one made after it.
 }
 
 }  // namespace zel

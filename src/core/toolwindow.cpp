@@ -1,11 +1,13 @@
 #include "core/toolwindow.h"
 
 #include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/mainwindowbase.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <algorithm>
@@ -39,11 +41,36 @@ void centreChild(ToolWindow& w) {
 
 void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem) {
     attempt([&] { registry().hideWindow(id); });
-    attempt([&] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(menuItem, false);
-    });
+    attempt([&] { commands().setTicked(menuItem, false); });
     if (registry().appClosing) event.accept();
     else event.ignore();
+}
+
+void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
+    WindowRegistry& reg = registry();
+    if (rule.tick && rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
+    attempt([&] { reg.showWindow(id); });
+    attempt([&] { reg.setWindowShown(id, rule.setShown); });
+    if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
+    if (rule.tick && !rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
+    if (rule.focus)
+        attempt([&] {
+            ToolWindow* w = reg.window(id);
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+            w->setFocus();
+        });
+}
+
+void showWithoutFlag(WindowId id) {
+    WindowRegistry& reg = registry();
+    reg.showWindow(id);
+    reg.setWindowShown(id, false);
+}
+
+void bindOpenCommand(std::initializer_list<Cmd> commandList, WindowId id, OpenRule rule) {
+    const Cmd item = *commandList.begin();
+    for (Cmd c : commandList) commands().bind(c, [id, item, rule] { openFromMenu(id, item, rule); });
 }
 
 void closeDialogWindow(ToolWindow& w) {

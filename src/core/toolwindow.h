@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QCloseEvent;
 class QPushButton;
@@ -49,6 +50,27 @@ void closeDialogWindow(ToolWindow& w);
 // The close of a window that persists: it hides, keeping what it shows, and
 // its menu item `menuItem` is unticked; only the program's exit closes it.
 void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem);
+
+// How a menu command opens its window. By default the window is shown, its
+// shown flag set, its item ticked and the window focused; some windows keep
+// no flag, carry no tick, tick before they show (their load reads the tick),
+// keep the focus where it was, or come back enabled after a freeze.
+struct OpenRule {
+    bool setShown = true;
+    bool tick = true;
+    bool tickFirst = false;
+    bool focus = true;
+    bool reenable = false;
+};
+// Opens the window as its menu item `menuItem` does; each step that fails is
+// logged and the others still run.
+void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule = {});
+// Shows the window without keeping its shown flag (windows opened like a
+// dialog from a menu).
+void showWithoutFlag(WindowId id);
+// Binds the commands (a menu item and the toolbar buttons that do the same)
+// to open the window; the first command is the item that is ticked.
+void bindOpenCommand(std::initializer_list<Cmd> commands, WindowId id, OpenRule rule = {});
 
 // A control with its designed name, for the reader of a widget tree, and
 // its tooltip when one is given.

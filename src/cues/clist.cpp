@@ -1,5 +1,6 @@
 #include "cues/clist.h"
 #include "core/mainwindowbase.h"
+#include "core/commandtable.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "api/zel.h"
@@ -46,9 +47,7 @@ constexpr int kKeyRole = Qt::UserRole;
 // The MIDI Command window's program change for the mixer, for the Mem column.
 QString getMixerPC(int16_t cue) { return win<IMIDIControl>().getMixerPC(cue); }
 
-void setMenuTick(Cmd item, bool on) {
-    if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(item, on);
-}
+void setMenuTick(Cmd item, bool on) { commands().setTicked(item, on); }
 
 void setCueMenuEnabled(bool on) {
     if (MainWindowBase* main = registry().loadedMainWindow()) MainWindowBase::setMenuEnabled(main->mnuCue, on);

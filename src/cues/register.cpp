@@ -1,21 +1,126 @@
 #include "cues/register.h"
 
+#include "api/zel.h"
+#include "core/commandtable.h"
+#include "core/declarations.h"
+#include "core/mainwindowbase.h"
 #include "core/processstate.h"
+#include "core/settings.h"
+#include "core/toolwindow.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
 #include "cues/clist.h"
 #include "cues/cuemove.h"
+#include "cues/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 #include "cues/renumberdialog.h"
 
+#include <QTreeWidget>
+#include <functional>
+#include <initializer_list>
+
 namespace zel {
+
+namespace {
+
+void bindEach(std::initializer_list<Cmd> cmds, const std::function<void()>& run) {
+    for (Cmd c : cmds) commands().bind(c, run);
+}
+
+// Runs a cue list operation on the list (loaded, hidden, if it is not yet).
+void bindList(std::initializer_list<Cmd> cmds, void (*run)(clist&)) {
+    bindEach(cmds, [run] {
+        if (clist* l = cueList()) run(*l);
+    });
+}
+
+// The cue list's window, and the Cue menu's management dialogs.
+void bindWindowCommands() {
+    bindEach({Cmd::mnuCuelist, Cmd::tbShowCuelist}, [] {
+        openFromMenu(WindowId::clist, Cmd::mnuCuelist);
+        // The Cue menu works while the list is on screen.
+        attempt([] {
+            if (MainWindowBase* main = registry().loadedMainWindow()) MainWindowBase::setMenuEnabled(main->mnuCue, true);
+        });
+    });
+    commands().bind(Cmd::mnuRearrange, [] { registry().showWindow(WindowId::actArrange); });
+    commands().bind(Cmd::mnuRenumber, [] { registry().showWindow(WindowId::renumber); });
+}
+
+// Adding, inserting, editing and deleting cues and events.
+void bindEditing() {
+    bindList({Cmd::mnuAdd, Cmd::mnuQadd}, [](clist& l) { l.AddCue_Click(); });
+    bindList({Cmd::mnuInsert, Cmd::mnuQinsert}, [](clist& l) { l.InsertCue_Click(); });
+    // Edit Cue acts on a cue row only, not on an event row of the expanded view.
+    bindList({Cmd::mnuEditCue}, [](clist& l) {
+        const QTreeWidgetItem* item = l.cuelistlv->currentItem();
+        if (item && !item->text(cues::colCueNo).isEmpty()) l.EditCue();
+    });
+    bindList({Cmd::mnuDelete, Cmd::mnuQdelete}, [](clist& l) { l.DeleteCue_Click(); });
+    bindList({Cmd::mnuQEdelete}, [](clist& l) {
+        if (declarations::msgBox(QStringLiteral("Are you sure you want to delete the selected event?"),
+                                 MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Delete Event")) == MsgAnswer::Yes)
+            l.deleteevent();
+    });
+    bindList({Cmd::mnuRefreshList}, [](clist& l) { l.refreshCuelist(); });
+}
+
+// Running the show: GO, the other sends, standby, top of show, stop.
+void bindRunning() {
+    // F12 and the toolbar's GO only while the list is shown and no editor
+    // holds the screen.
+    bindEach({Cmd::mnuSendcue, Cmd::tbGo}, [] {
+        if (!registry().windowShown(WindowId::clist) || registry().modalOpen) return;
+        clist* l = cueList();
+        l->cuelistlv->setFocus();
+        l->pressGo();
+    });
+    bindList({Cmd::mnuStopCurrent, Cmd::tbStopCurrent}, [](clist& l) { l.pressStop(); });
+    // GO of the selected cue is the main window's (the transport and the
+    // simple GO button use it too).
+    bindEach({Cmd::mnuGoThisCue, Cmd::tbSendCurrentCue, Cmd::mnuQsendCue}, [] { win<IZel>().mnuQsendcue_click(); });
+    bindList({Cmd::mnuQsendNext}, [](clist& l) { l.cueadvance(); });
+    bindList({Cmd::mnuSendPrev}, [](clist& l) { l.cueback(); });
+    bindList({Cmd::mnuSendCur, Cmd::mnuQsendthis}, [](clist& l) { l.SendCurrent(); });
+    bindList({Cmd::mnuNextAct, Cmd::mnuQNextAct}, [](clist& l) { l.nextAct(); });
+    bindList({Cmd::mnuStandby, Cmd::mnuQstandby}, [](clist& l) { l.Standbycue(); });
+    bindList({Cmd::mnuRestart, Cmd::tbTopOfShow}, [](clist& l) { l.RestartShow(); });
+}
+
+// Column switches: 1 becomes 0 and anything else 1, the item is ticked for
+// 1, then the list re-applies its column widths.
+void bindColumns() {
+    struct Column {
+        Cmd cmd;
+        int16_t RegistrySettings::*value;
+    };
+    static const Column kColumns[] = {{Cmd::mnuColNum, &RegistrySettings::colCue},
+                                      {Cmd::mnuColLink, &RegistrySettings::colLink},
+                                      {Cmd::mnuColTime, &RegistrySettings::colTime},
+                                      {Cmd::mnuColPage, &RegistrySettings::colPage},
+                                      {Cmd::mnuColMem, &RegistrySettings::colMem}};
+    for (const Column& c : kColumns)
+        commands().bind(c.cmd, [c] {
+            int16_t& v = settings().*c.value;
+            v = v == 1 ? 0 : 1;
+            commands().setTicked(c.cmd, v == 1);
+            cueList()->Form_Resize();
+        });
+}
+
+}  // namespace
 
 void registerCues(WindowRegistry& reg) {
     reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
     reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
     reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });
     reg.setFactory(WindowId::renumber, [] { return std::make_unique<renumber>(); });
+    bindWindowCommands();
+    bindEditing();
+    bindRunning();
+    bindColumns();
     // The drag and the editor's hand-over, as a fresh process has them.
     addProcessReset("cues", [] {
         cues::dragState() = cues::DragState{};

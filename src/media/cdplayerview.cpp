@@ -1,4 +1,5 @@
 #include "media/cdplayerview.h"
+#include "core/commandtable.h"
 
 #include "core/attempt.h"
 #include "core/mainwindowbase.h"
@@ -208,9 +209,7 @@ void CDplayer::onLoad() {
 }
 
 void CDplayer::onUnload() {
-    attempt([] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(Cmd::mnuCD, false);
-    });
+    attempt([] { commands().setTicked(Cmd::mnuCD, false); });
     if (engine_) engine_->unload();
 }
 

@@ -1,5 +1,6 @@
 #include "media/cdregister.h"
 
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "media/cdplayerview.h"
 
@@ -7,6 +8,7 @@ namespace zel {
 
 void registerCdPlayer(WindowRegistry& reg) {
     reg.setFactory(WindowId::CDplayer, [] { return std::make_unique<CDplayer>(); });
+    bindOpenCommand({Cmd::mnuCD, Cmd::tbShowCdPlayer}, WindowId::CDplayer);
 }
 
 }  // namespace zel

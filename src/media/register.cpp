@@ -1,5 +1,10 @@
 #include "media/register.h"
 
+#include "api/mediafiles.h"
+#include "api/validatemedia.h"
+#include "core/commandtable.h"
+#include "core/toolwindow.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "media/mediaplayer.h"
 #include "media/mediafilesview.h"
@@ -15,6 +20,23 @@ void registerMedia(WindowRegistry& reg) {
     });
     reg.setFactory(WindowId::validatemedia, [] { return std::make_unique<validatemedia>(); });
     reg.setFactory(WindowId::mediafiles, [] { return std::make_unique<mediafiles>(); });
+    registerMediaCommands(reg);
+}
+
+void registerMediaCommands(WindowRegistry&) {
+    // Ticked before it shows: the window's load reads the tick.
+    bindOpenCommand({Cmd::mnuWave, Cmd::tbShowMediaPlayer}, WindowId::WavPlayer, {.tickFirst = true});
+    commands().bind(Cmd::mnuMediaFiles, [] {
+        openFromMenu(WindowId::mediafiles, Cmd::mnuMediaFiles, {.tick = false, .focus = false});
+        win<Imediafiles>().refresh_Click();
+    });
+    commands().bind(Cmd::mnuCopyAudio, [] { win<Imediafiles>().justCopy(); });
+    commands().bind(Cmd::mnuValidate, [] {
+        win<Ivalidatemedia>().showModal();
+        // Closed: unloaded, so that no later freeze or release of the windows
+        // loads it again.
+        registry().unloadWindow(WindowId::validatemedia);
+    });
 }
 
 }  // namespace zel

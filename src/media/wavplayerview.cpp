@@ -1,4 +1,5 @@
 #include "media/wavplayerview.h"
+#include "core/commandtable.h"
 
 #include "core/attempt.h"
 #include "core/mainwindowbase.h"
@@ -137,9 +138,7 @@ bool WavPlayer::eventFilter(QObject* watched, QEvent* ev) {
 }
 
 void WavPlayer::closeEvent(QCloseEvent* ev) {
-    attempt([] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(Cmd::mnuWave, false);
-    });
+    attempt([] { commands().setTicked(Cmd::mnuWave, false); });
     if (registry().appClosing) {
         ev->accept();
         return;

@@ -1,4 +1,5 @@
 #include "midi/machinecontrol.h"
+#include "core/commandtable.h"
 
 #include "api/midiout.h"
 #include "core/attempt.h"
@@ -93,9 +94,7 @@ machineControl::machineControl() : ToolWindow(WindowId::machineControl) {
 void machineControl::closeEvent(QCloseEvent* event) {
     WindowRegistry& reg = registry();
     reg.setWindowShown(WindowId::machineControl, false);
-    attempt([&reg] {
-        if (MainWindowBase* main = reg.loadedMainWindow()) main->setCommandTicked(Cmd::mnuMachineControl, false);
-    });
+    attempt([] { commands().setTicked(Cmd::mnuMachineControl, false); });
     event->accept();
     // Destroyed once closed, made afresh when next opened. Queued on the
     // window itself: should its frame have taken it already, nothing runs.

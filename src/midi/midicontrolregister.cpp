@@ -1,5 +1,9 @@
 #include "midi/midicontrolregister.h"
 
+#include "api/midicontrol.h"
+#include "core/commandtable.h"
+#include "core/toolwindow.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "midi/keyzoneexplorer.h"
 #include "midi/midicontrol.h"
@@ -20,6 +24,16 @@ void registerMidiControl(WindowRegistry& reg) {
     reg.setComponent(WindowId::MIDIMapper, [] { return std::make_shared<MIDIMapperEngine>(); });
     reg.setFactory(WindowId::MIDIMapper, [] { return std::make_unique<MIDIMapper>(); });
     reg.setFactory(WindowId::zoneExplorer, [] { return std::make_unique<zoneExplorer>(); });
+    registerMidiControlCommands(reg);
+}
+
+void registerMidiControlCommands(WindowRegistry&) {
+    bindOpenCommand({Cmd::mnuControl, Cmd::tbShowMidiCommand}, WindowId::MIDIControl);
+    // The channel setup keeps no shown flag.
+    bindOpenCommand({Cmd::mnuMap}, WindowId::MIDIMapper, {.setShown = false, .tick = false, .focus = false});
+    bindOpenCommand({Cmd::mnuKeyzone}, WindowId::zoneExplorer, {.tick = false, .focus = false});
+    commands().bind(Cmd::mnuReplicatePC, [] { win<IMIDIControl>().replicateMixerPC(); });
+    commands().bind(Cmd::mnuOffsetPC, [] { registry().showWindow(WindowId::offsetPC); });
 }
 
 }  // namespace zel

@@ -8,5 +8,8 @@ class WindowRegistry;
 // the mixer program-change offset dialog, MIDI Channel Setup with its
 // engine, and the Keyzone Explorer.
 void registerMidiControl(WindowRegistry& reg);
+// Only its menu items and toolbar buttons, which registerMidiControl binds
+// too: the items then reach whatever the registry holds for its windows.
+void registerMidiControlCommands(WindowRegistry& reg);
 
 }  // namespace zel

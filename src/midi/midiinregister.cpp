@@ -1,5 +1,8 @@
 #include "midi/midiinregister.h"
 
+#include "core/commandtable.h"
+#include "core/processvalues.h"
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "midi/midiin.h"
 #include "midi/midimonitor.h"
@@ -31,6 +34,15 @@ void registerMidiIn(WindowRegistry& reg) {
         return std::make_unique<timecode>(dynamic_cast<TimecodeEngine*>(registry().component(WindowId::timecode)));
     });
     reg.setFactory(WindowId::midiMonitor, [] { return std::make_unique<midiMonitor>(); });
+    bindOpenCommand({Cmd::mnuTimecode}, WindowId::timecode);
+    // The monitor comes back usable if a freeze left it disabled.
+    bindOpenCommand({Cmd::mnuMidiMonitor}, WindowId::midiMonitor, {.tick = false, .reenable = true});
+    // The toolbar's switch for incoming triggers, ticked while they are off.
+    commands().bind(Cmd::tbDisableTriggers, [] {
+        bool& disabled = processValues().triggersDisabled;
+        disabled = !disabled;
+        commands().setTicked(Cmd::tbDisableTriggers, disabled);
+    });
 }
 
 }  // namespace zel

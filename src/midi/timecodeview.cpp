@@ -1,4 +1,5 @@
 #include "midi/timecodeview.h"
+#include "core/commandtable.h"
 
 #include "core/attempt.h"
 #include "core/commands.h"
@@ -74,9 +75,7 @@ void timecode::onUnload() {
 void timecode::closeEvent(QCloseEvent* event) {
     WindowRegistry& reg = registry();
     reg.setWindowShown(WindowId::timecode, false);
-    attempt([&reg] {
-        if (MainWindowBase* main = reg.loadedMainWindow()) main->setCommandTicked(Cmd::mnuTimecode, false);
-    });
+    attempt([] { commands().setTicked(Cmd::mnuTimecode, false); });
     event->accept();
     QMetaObject::invokeMethod(this, [] { registry().unloadWindow(WindowId::timecode); }, Qt::QueuedConnection);
 }

@@ -1,4 +1,5 @@
 #include "settings/settingsform.h"
+#include "core/commandtable.h"
 
 #include "api/clist.h"
 #include "api/comments.h"

@@ -1,4 +1,5 @@
 #include "ui/hotsceneview.h"
+#include "core/commandtable.h"
 
 #include "core/attempt.h"
 #include "core/colour.h"
@@ -75,9 +76,7 @@ void hotscene::onLoad() {
 }
 
 void hotscene::onUnload() {
-    attempt([] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(Cmd::mnuHotScene, false);
-    });
+    attempt([] { commands().setTicked(Cmd::mnuHotScene, false); });
     HotLayout& l = zel::show().hotLayout;
     l.windowWidth = static_cast<int16_t>(twips(width()));
     l.windowHeight = static_cast<int16_t>(twips(height()));

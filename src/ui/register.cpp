@@ -1,18 +1,11 @@
 #include "ui/register.h"
 
-#include "api/dslist.h"
-#include "api/dsplayer.h"
-#include "core/show.h"
-#include "api/soundengine.h"
 #include "core/attempt.h"
-#include "core/declarations.h"
-#include "core/positions.h"
+#include "core/commandtable.h"
 #include "core/processstate.h"
 #include "core/settings.h"
-#include "core/win.h"
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cuerows.h"
 #include "ui/about.h"
 #include "ui/gotocue.h"
 #include "ui/hotcues.h"
@@ -26,226 +19,100 @@
 #include "ui/startup.h"
 #include "ui/zel.h"
 
-#include <QAction>
-#include <functional>
-#include <QTreeWidget>
+#include <stdexcept>
 
 namespace zel {
 
 namespace {
 
-// The main window's commands that open the cue editor, through the cue list.
-void wireCueEditing(Zel& z) {
-    auto wire = [&z](Cmd cmd, void (*command)()) {
-        QAction* a = z.action(cmd);
-        z.setItemAvailable(a, true);
-        QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
-    };
-    wire(Cmd::mnuAdd, [] { cueList()->AddCue_Click(); });
-    wire(Cmd::mnuQadd, [] { cueList()->AddCue_Click(); });
-    wire(Cmd::mnuInsert, [] { cueList()->InsertCue_Click(); });
-    wire(Cmd::mnuQinsert, [] { cueList()->InsertCue_Click(); });
-    // Edit Cue acts on a cue row only, not on an event row of the expanded view.
-    wire(Cmd::mnuEditCue, [] {
-        clist* l = cueList();
-        const QTreeWidgetItem* item = l->cuelistlv->currentItem();
-        if (item && !item->text(cues::colCueNo).isEmpty()) l->EditCue();
-    });
+// The program's main window, for the commands that act on it.
+Zel& mainZel() {
+    Zel* z = registry().main<Zel>();
+    if (!z) throw std::logic_error("the main window is not the program's own");
+    return *z;
 }
 
-// The items of the cue list's pop-up menu that run cue list operations.
-void wireCueListMenu(Zel& main) {
-    using Command = void (*)(clist&);
-    struct Item {
+// The main window's own commands: the show's lifecycle on the File menu and
+// the toolbar, the cue sheet, the backup switch, Quit and the Window menu.
+void bindMainWindowCommands() {
+    const auto bind = [](std::initializer_list<Cmd> cmds, void (*run)(Zel&)) {
+        for (Cmd c : cmds) commands().bind(c, [run] { run(mainZel()); });
+    };
+    bind({Cmd::mnuNew, Cmd::tbNewShow}, [](Zel& z) { z.mnuNew_Click(); });
+    bind({Cmd::mnuNewCue}, [](Zel& z) { z.mnuNewCue_Click(); });
+    bind({Cmd::mnuOpen, Cmd::tbOpenShow}, [](Zel& z) { z.mnuOpen_Click(); });
+    bind({Cmd::mnuSave, Cmd::tbSaveShow}, [](Zel& z) { z.mnuSave_Click(); });
+    bind({Cmd::mnuSaveas}, [](Zel& z) { z.mnuSaveas_Click(); });
+    bind({Cmd::mnuClose}, [](Zel& z) { z.mnuClose_Click(); });
+    for (int i = 0; i < 4; ++i)
+        commands().bind(Zel::kRecentFiles[static_cast<std::size_t>(i)], [i] { mainZel().mnuRecentFile_Click(i + 1); });
+    bind({Cmd::mnuAutoSave}, [](Zel& z) { z.mnuAutoSave_Click(); });
+    bind({Cmd::mnuPrint, Cmd::tbPrintCueSheet}, [](Zel& z) { z.mnuPrint_Click(); });
+    bind({Cmd::mnuPrintText}, [](Zel& z) { z.mnuPrintText_Click(); });
+    bind({Cmd::mnuQuit}, [](Zel& z) { z.mnuQuit_Click(); });
+    bind({Cmd::mnuTilevert}, [](Zel& z) { z.mnuTilevert_Click(); });
+    bind({Cmd::mnuTilehor}, [](Zel& z) { z.mnuTilehor_Click(); });
+    bind({Cmd::mnuCascade}, [](Zel& z) { z.mnuCascade_Click(); });
+    bind({Cmd::mnuClosewin}, [](Zel& z) { z.mnuClosewin_Click(); });
+}
+
+// The windows of ui/: the notepad, the hot cues with their pop-up menu, the
+// transport, the simple GO button, About, Goto Cue and the operations log.
+void bindUiWindowCommands() {
+    bindOpenCommand({Cmd::mnuComments, Cmd::tbShowNotepad}, WindowId::Comments);
+    bindOpenCommand({Cmd::mnuHotScene}, WindowId::hotscene);
+    bindOpenCommand({Cmd::mnuTransport}, WindowId::transport);
+    bindOpenCommand({Cmd::mnuGoButton}, WindowId::goButton);
+    commands().bind(Cmd::mnuAbout, [] { showWithoutFlag(WindowId::frmAbout); });
+    commands().bind(Cmd::mnuGotoCue, [] { openGotoCue(); });
+    // Tools > Operations Log opens the log over the frozen main window.
+    commands().bind(Cmd::mnuOpLog, [] { openOperationsLog(); });
+    // The "Hot Scenes" pop-up menu's commands on the selected button and the page.
+    commands().bind(Cmd::mnuHotAssign, [] { openHotEdit(); });
+    const auto hot = [](Cmd cmd, void (HotCues::*op)()) {
+        commands().bind(cmd, [op] {
+            if (auto* cues = dynamic_cast<HotCues*>(registry().component(WindowId::hotscene))) (cues->*op)();
+        });
+    };
+    hot(Cmd::mnuHotClear, &HotCues::clearAssign);
+    hot(Cmd::mnuPageUp, &HotCues::pageup);
+    hot(Cmd::mnuPageDown, &HotCues::pagedown);
+}
+
+// The windows of parts not built yet open their placeholders from their
+// menu items. A part, once built, binds its own commands in its register
+// function (registered before this one), and its rows here are passed over.
+void bindUnbuiltWindowCommands() {
+    struct Row {
         Cmd cmd;
-        Command run;
+        WindowId id;
+        OpenRule rule;
     };
-    static const Item kItems[] = {
-        {Cmd::mnuQstandby, [](clist& l) { l.Standbycue(); }},
-        {Cmd::mnuQsendthis, [](clist& l) { l.SendCurrent(); }},
-        {Cmd::mnuQsendNext, [](clist& l) { l.cueadvance(); }},
-        {Cmd::mnuQNextAct, [](clist& l) { l.nextAct(); }},
-        {Cmd::mnuRefreshList, [](clist& l) { l.refreshCuelist(); }},
-        {Cmd::mnuQdelete, [](clist& l) { l.DeleteCue_Click(); }},
-        {Cmd::mnuQEdelete,
-         [](clist& l) {
-             if (declarations::msgBox(QStringLiteral("Are you sure you want to delete the selected event?"),
-                                      MsgIcon::Question, MsgButtons::YesNo,
-                                      QStringLiteral("Delete Event")) == MsgAnswer::Yes)
-                 l.deleteevent();
-         }},
+    static const Row kRows[] = {
+        {Cmd::mnuSerial, WindowId::serial, {}},
+        {Cmd::mnuExtTrig, WindowId::extTrig, {.focus = false}},
+        {Cmd::mnuClock, WindowId::clock, {.focus = false}},
+        {Cmd::mnuClockTriggers, WindowId::clockTrigger, {.focus = false}},
+        {Cmd::mnuMessaging, WindowId::network, {}},
+        {Cmd::mnuMidiSeq, WindowId::midiSeq, {}},
+        {Cmd::mnuCueTrigTable, WindowId::cueTriggerMap, {.tick = false, .focus = false}},
     };
-    Zel* z = &main;
-    main.setItemAvailable(main.action(Cmd::mnuQsendCue), true);
-    QObject::connect(main.action(Cmd::mnuQsendCue), &QAction::triggered, &main,
-                     [z] { attempt([z] { z->mnuQsendcue_click(); }); });
-    for (const Item& item : kItems) {
-        QAction* a = main.action(item.cmd);
-        main.setItemAvailable(a, true);
-        const Command run = item.run;
-        // A command reports nothing itself; a failure inside it stops there.
-        QObject::connect(a, &QAction::triggered, &main, [run] {
-            attempt([run] {
-                if (clist* list = cueList()) run(*list);
-            });
+    for (const Row& r : kRows)
+        if (!commands().bound(r.cmd)) bindOpenCommand({r.cmd}, r.id, r.rule);
+    // The toolbar's messaging button does nothing while networking is off.
+    if (!commands().bound(Cmd::tbShowMessaging))
+        commands().bind(Cmd::tbShowMessaging, [] {
+            if (!settings().nonet) openFromMenu(WindowId::network, Cmd::mnuMessaging);
         });
-    }
-}
-
-// The main window's Cue menu, Stop Current Action, the column switches and
-// their toolbar buttons: each runs one operation of the cue list.
-void wireCueCommands(Zel& z) {
-    auto wire = [&z](QAction* a, std::function<void()> command) {
-        z.setItemAvailable(a, true);
-        QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
-    };
-    // F12 and the toolbar's GO are a press and release of Space in the cue
-    // list, with its latch and debounce; only while the list is shown and no
-    // editor holds the screen.
-    auto go = [] {
-        if (!registry().windowShown(WindowId::clist) || registry().modalOpen) return;
-        clist* l = cueList();
-        l->cuelistlv->setFocus();
-        l->pressGo();
-    };
-    Zel* main = &z;
-    auto goSelected = [main] { main->mnuQsendcue_click(); };
-    auto stop = [] { cueList()->pressStop(); };
-    auto restart = [] { cueList()->RestartShow(); };
-    wire(z.action(Cmd::mnuSendcue), go);
-    wire(z.action(Cmd::tbGo), go);
-    wire(z.action(Cmd::mnuGoThisCue), goSelected);
-    wire(z.action(Cmd::tbSendCurrentCue), goSelected);
-    wire(z.action(Cmd::mnuSendPrev), [] { cueList()->cueback(); });
-    wire(z.action(Cmd::mnuSendCur), [] { cueList()->SendCurrent(); });
-    wire(z.action(Cmd::mnuNextAct), [] { cueList()->nextAct(); });
-    wire(z.action(Cmd::mnuStandby), [] { cueList()->Standbycue(); });
-    wire(z.action(Cmd::mnuRestart), restart);
-    wire(z.action(Cmd::tbTopOfShow), restart);
-    wire(z.action(Cmd::mnuStopCurrent), stop);
-    wire(z.action(Cmd::tbStopCurrent), stop);
-    wire(z.action(Cmd::tbCompleteFades), [] { win<IDSplayer>().completeFades(); });
-    // Column switches: 1 becomes 0 and anything else 1, then the list
-    // re-applies its column widths.
-    struct Column {
-        Cmd cmd;
-        int16_t RegistrySettings::*value;
-    };
-    static const Column kColumns[] = {{Cmd::mnuColNum, &RegistrySettings::colCue},
-                                      {Cmd::mnuColLink, &RegistrySettings::colLink},
-                                      {Cmd::mnuColTime, &RegistrySettings::colTime},
-                                      {Cmd::mnuColPage, &RegistrySettings::colPage},
-                                      {Cmd::mnuColMem, &RegistrySettings::colMem}};
-    for (const Column& c : kColumns) {
-        QAction* a = z.action(c.cmd);
-        wire(a, [main, a, c] {
-            int16_t& v = settings().*c.value;
-            v = v == 1 ? 0 : 1;
-            main->setTick(a, v == 1);
-            cueList()->Form_Resize();
-        });
-    }
-    // The view switch, once the expanded view is part of the program.
-    if (registry().component(WindowId::expandedView))
-        wire(z.action(Cmd::mnuQExpand), [] {
-            bool toggle = true;
-            cueList()->changeQView(toggle);
-        });
-}
-
-// The WavPlayer overview's pop-up menus: the rows and font of the overview,
-// which belong to the show, and the commands on one player.
-void wireOverviewMenus(Zel& z) {
-    auto wire = [&z](Cmd cmd, std::function<void()> command) {
-        QAction* a = z.action(cmd);
-        z.setItemAvailable(a, true);
-        QObject::connect(a, &QAction::triggered, &z, [command] { attempt(command); });
-    };
-    auto redraw = [] {
-        attempt([] { Startup::checkViewMenus(); });
-        attempt([] { win<Idslist>().redrawDSlist(); });
-    };
-    const std::pair<Cmd, int16_t> players[] = {
-        {Cmd::mnuWav4, 4}, {Cmd::mnuWav8, 8}, {Cmd::mnuWav12, 12}, {Cmd::mnuWav16, 16}};
-    for (const auto& [cmd, count] : players)
-        wire(cmd, [count, redraw] {
-            show().playersShown = count;
-            redraw();
-        });
-    const std::pair<Cmd, float> fonts[] = {
-        {Cmd::mnuList8, 8.0f}, {Cmd::mnuList10, 10.0f}, {Cmd::mnuList12, 12.0f}, {Cmd::mnuList14, 14.0f},
-        {Cmd::mnulist18, 18.0f}};
-    for (const auto& [cmd, points] : fonts)
-        wire(cmd, [points, redraw] {
-            show().listFontSize = points;
-            redraw();
-        });
-    // Nothing is redrawn: the overview reads it at its next position update.
-    QAction* progress = z.action(Cmd::mnuWavFadeProgress);
-    Zel* main = &z;
-    wire(Cmd::mnuWavFadeProgress, [main, progress] {
-        bool& on = settings().dsUseProgress;
-        on = !on;
-        main->setTick(progress, on);
-    });
-    wire(Cmd::mnuStopOver, [] { win<Idslist>().menuStop(); });
-    wire(Cmd::mnuPauseOver, [] { win<Idslist>().menuPause(); });
-    wire(Cmd::mnuFadeOver, [] { win<Idslist>().menuFade(); });
-    wire(Cmd::mnuCancelFadeOver, [] { win<Idslist>().cancelFade(); });
-}
-
-// The WavPlayer items follow whether the sound engine can play.
-void followSoundEngine(Zel& z) {
-    Zel* main = &z;
-    QObject::connect(&win<ISoundEngine>().events(), &SoundEngineEvents::playersAvailable, &z,
-                     [main](bool available, bool closed) {
-                         for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
-                             if (closed) main->setCommandTicked(c, false);
-                             main->setCommandEnabled(c, available);
-                         }
-                     });
-}
-
-// Tools > Operations Log opens the log over the frozen main window.
-void wireOperationsLog(Zel& z) {
-    QAction* a = z.action(Cmd::mnuOpLog);
-    z.setItemAvailable(a, true);
-    QObject::connect(a, &QAction::triggered, &z, [] { attempt(openOperationsLog); });
-}
-
-// The "Hot Scenes" pop-up menu's commands on the selected button and the page.
-void wireHotCuesMenu(Zel& z) {
-    auto wire = [&z](Cmd cmd, void (HotCues::*op)()) {
-        QAction* a = z.action(cmd);
-        z.setItemAvailable(a, true);
-        QObject::connect(a, &QAction::triggered, &z, [op] {
-            attempt([op] {
-                if (auto* hot = dynamic_cast<HotCues*>(registry().component(WindowId::hotscene))) (hot->*op)();
-            });
-        });
-    };
-    QAction* assign = z.action(Cmd::mnuHotAssign);
-    z.setItemAvailable(assign, true);
-    QObject::connect(assign, &QAction::triggered, &z, [] { attempt([] { openHotEdit(); }); });
-    wire(Cmd::mnuHotClear, &HotCues::clearAssign);
-    wire(Cmd::mnuPageUp, &HotCues::pageup);
-    wire(Cmd::mnuPageDown, &HotCues::pagedown);
 }
 
 }  // namespace
 
 void registerUi(WindowRegistry& reg) {
-    reg.setMainWindowFactory([] {
-        auto z = std::make_unique<Zel>();
-        wireCueEditing(*z);
-        wireCueListMenu(*z);
-        wireCueCommands(*z);
-        wireOverviewMenus(*z);
-        followSoundEngine(*z);
-        wireOperationsLog(*z);
-        wireHotCuesMenu(*z);
-        return z;
-    });
+    reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
+    bindMainWindowCommands();
+    bindUiWindowCommands();
+    bindUnbuiltWindowCommands();
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
     reg.setFactory(WindowId::Comments, [] { return std::make_unique<Comments>(); });
     reg.setFactory(WindowId::frmAbout, [] { return std::make_unique<frmAbout>(); });

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "api/dsplayer.h"
+#include "audio/mixing/overview.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/instancelock.h"
@@ -102,28 +103,7 @@ bool startApplication(const StartOptions& options) {
     }
 }
 
-void checkViewMenus() {
-    Zel* z = registry().main<Zel>();
-    if (!z) return;
-    const auto tickOne = [z](std::span<const Cmd> items, int chosen) {
-        if (chosen < 0) return;  // any other value leaves the ticks as they are
-        for (std::size_t i = 0; i < items.size(); ++i)
-            z->setCommandTicked(items[i], static_cast<int>(i) == chosen);
-    };
-    static constexpr Cmd players[] = {Cmd::mnuWav4, Cmd::mnuWav8, Cmd::mnuWav12, Cmd::mnuWav16};
-    const int16_t shown = show().playersShown;
-    tickOne(players, shown == 4 ? 0 : shown == 8 ? 1 : shown == 12 ? 2 : shown == 16 ? 3 : -1);
-    z->setCommandTicked(Cmd::mnuWavFadeProgress, settings().dsUseProgress);
-    static constexpr Cmd fonts[] = {Cmd::mnuList8, Cmd::mnuList10, Cmd::mnuList12, Cmd::mnuList14, Cmd::mnulist18};
-    const float size = show().listFontSize;
-    tickOne(fonts,
-            size == 8.0f    ? 0
-            : size == 10.0f ? 1
-            : size == 12.0f ? 2
-            : size == 14.0f ? 3
-            : size == 18.0f ? 4
-                            : -1);
-}
+void checkViewMenus() { tickOverviewMenus(); }
 
 bool openCommandLineShow() {
     const QString path = commandLineShowPath();

@@ -1,4 +1,5 @@
 #include "ui/transport.h"
+#include "core/commandtable.h"
 
 #include "api/clist.h"
 #include "api/zel.h"
@@ -25,9 +26,7 @@ namespace {
 
 // Closing one of these windows destroys it; its menu item loses the tick.
 void closeDestroyed(QCloseEvent& event, ToolWindow& w, Cmd menuItem) {
-    attempt([&] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(menuItem, false);
-    });
+    attempt([&] { commands().setTicked(menuItem, false); });
     event.accept();
     closeDialogWindow(w);
 }

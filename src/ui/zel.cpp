@@ -6,25 +6,17 @@
 
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
-#include "core/processvalues.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "api/dsplayer.h"
-#include "api/snapshot.h"
-#include "api/midicontrol.h"
 #include "api/midiout.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
 #include "api/clist.h"
-#include "api/settingsdialog.h"
-#include "api/mediafiles.h"
-#include "api/validatemedia.h"
 #include "core/positions.h"
-#include "ui/gotocue.h"
 #include "platform/platform.h"
 
 #include <QAction>
@@ -35,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -52,9 +45,11 @@ namespace zel {
 namespace {
 
 const char* const kUnavailable = "zelUnavailable";
+// Items usable without a command of their own: submenus, the items another
+// window handles by its own keys, the buttons that work while held.
+const char* const kFixed = "zelFixed";
 // The key of the picture a toolbar button shows now.
 const char* const kPictureKey = "zelPicture";
-constexpr double kFadeAllSeconds = 12.0;
 
 // A simple generated picture: a rounded square in a colour of its own with
 // the key's first letters, for keys that have no standard picture.
@@ -197,12 +192,10 @@ enum RowFlag : std::uint8_t {
     Hidden = 32,    // starts hidden
 };
 
-using Handler = void (Zel::*)();
-
 // One row per menu item, submenu and separator, in their order on screen:
-// its menu, what it is, its command, its control name, caption, shortcut,
-// the command it runs (none: unavailable until someone wires one) and the
-// key of its picture.
+// its menu, what it is, its command, its control name, caption, shortcut and
+// the key of its picture. What an item does is its command's handler in the
+// command table; without one the item is unavailable.
 struct MenuRow {
     Host host;
     std::uint8_t flags;
@@ -210,7 +203,6 @@ struct MenuRow {
     const char* name;
     const char* caption;
     int shortcut;
-    Handler handler;
     const char* picture;
 };
 
@@ -218,175 +210,175 @@ constexpr int ctrl(Qt::Key k) { return static_cast<int>(Qt::CTRL) | static_cast<
 constexpr int shift(Qt::Key k) { return static_cast<int>(Qt::SHIFT) | static_cast<int>(k); }
 constexpr int key(Qt::Key k) { return static_cast<int>(k); }
 constexpr MenuRow separator(Host h, std::uint8_t flags = 0) {
-    return {h, static_cast<std::uint8_t>(Sep | flags), Cmd::Count, nullptr, nullptr, 0, nullptr, nullptr};
+    return {h, static_cast<std::uint8_t>(Sep | flags), Cmd::Count, nullptr, nullptr, 0, nullptr};
 }
 
 #define ZEL_CMD(n) Cmd::n, #n
 using enum Host;
 constexpr MenuRow kMenuRows[] = {
-    {File, Sub, ZEL_CMD(mnuNewChoose), "New", 0, nullptr, "NEW2"},
-    {File, In, ZEL_CMD(mnuNew), "S&how", ctrl(Qt::Key_N), nullptr, "NEW2"},
-    {File, In, ZEL_CMD(mnuNewCue), "C&uelist", 0, nullptr, "NEWCUELIST"},
-    {File, 0, ZEL_CMD(mnuOpen), "&Open Show...", ctrl(Qt::Key_O), nullptr, "OPEN2"},
+    {File, Sub, ZEL_CMD(mnuNewChoose), "New", 0, "NEW2"},
+    {File, In, ZEL_CMD(mnuNew), "S&how", ctrl(Qt::Key_N), "NEW2"},
+    {File, In, ZEL_CMD(mnuNewCue), "C&uelist", 0, "NEWCUELIST"},
+    {File, 0, ZEL_CMD(mnuOpen), "&Open Show...", ctrl(Qt::Key_O), "OPEN2"},
     separator(File),
-    {File, 0, ZEL_CMD(mnuSave), "&Save Show", ctrl(Qt::Key_S), nullptr, "SAVE2"},
-    {File, 0, ZEL_CMD(mnuSaveas), "Save Show &As...", 0, nullptr, "SAVEAS"},
-    {File, Check, ZEL_CMD(mnuAutoSave), "Allow Auto-Save Backup", 0, &Zel::mnuAutoSave_Click, nullptr},
+    {File, 0, ZEL_CMD(mnuSave), "&Save Show", ctrl(Qt::Key_S), "SAVE2"},
+    {File, 0, ZEL_CMD(mnuSaveas), "Save Show &As...", 0, "SAVEAS"},
+    {File, Check, ZEL_CMD(mnuAutoSave), "Allow Auto-Save Backup", 0, nullptr},
     separator(File),
-    {File, 0, ZEL_CMD(mnuCopyAudio), "Copy Audio to New &Folder", 0, &Zel::mnuCopyAudio_Click, "COPYAUDIO"},
-    {File, 0, ZEL_CMD(mnuValidate), "&Validate Show Integrity", 0, &Zel::mnuValidate_Click, "VALIDATE"},
+    {File, 0, ZEL_CMD(mnuCopyAudio), "Copy Audio to New &Folder", 0, "COPYAUDIO"},
+    {File, 0, ZEL_CMD(mnuValidate), "&Validate Show Integrity", 0, "VALIDATE"},
     separator(File),
-    {File, Sub, ZEL_CMD(mnuPrintCue), "&Print Cue Sheet", 0, nullptr, nullptr},
-    {File, In, ZEL_CMD(mnuPrint), "Printer", ctrl(Qt::Key_P), &Zel::mnuPrint_Click, "PRINT"},
-    {File, In, ZEL_CMD(mnuPrintText), "Text File", 0, &Zel::mnuPrintText_Click, "SAVE2"},
+    {File, Sub, ZEL_CMD(mnuPrintCue), "&Print Cue Sheet", 0, nullptr},
+    {File, In, ZEL_CMD(mnuPrint), "Printer", ctrl(Qt::Key_P), "PRINT"},
+    {File, In, ZEL_CMD(mnuPrintText), "Text File", 0, "SAVE2"},
     separator(File),
-    {File, 0, ZEL_CMD(mnuClose), "&Close Show", ctrl(Qt::Key_F11), nullptr, "CLOSE2"},
+    {File, 0, ZEL_CMD(mnuClose), "&Close Show", ctrl(Qt::Key_F11), "CLOSE2"},
     // The recent shows, with the separator above them, appear once there are any.
     separator(File, Hidden),
-    {File, Hidden, Cmd::mnuRecentFile1, "mnuRecentFile(1)", "", 0, nullptr, nullptr},
-    {File, Hidden, Cmd::mnuRecentFile2, "mnuRecentFile(2)", "", 0, nullptr, nullptr},
-    {File, Hidden, Cmd::mnuRecentFile3, "mnuRecentFile(3)", "", 0, nullptr, nullptr},
-    {File, Hidden, Cmd::mnuRecentFile4, "mnuRecentFile(4)", "", 0, nullptr, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile1, "mnuRecentFile(1)", "", 0, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile2, "mnuRecentFile(2)", "", 0, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile3, "mnuRecentFile(3)", "", 0, nullptr},
+    {File, Hidden, Cmd::mnuRecentFile4, "mnuRecentFile(4)", "", 0, nullptr},
     separator(File),
-    {File, 0, ZEL_CMD(mnuQuit), "&Quit", ctrl(Qt::Key_F12), &Zel::mnuQuit_Click, "EXIT"},
+    {File, 0, ZEL_CMD(mnuQuit), "&Quit", ctrl(Qt::Key_F12), "EXIT"},
 
-    {Cue, 0, ZEL_CMD(mnuAdd), "&Add Cue", ctrl(Qt::Key_A), nullptr, "PLUS2"},
-    {Cue, 0, ZEL_CMD(mnuEditCue), "&Edit Cue", ctrl(Qt::Key_E), nullptr, "EDITCUE"},
-    {Cue, 0, ZEL_CMD(mnuInsert), "&Insert Cue", ctrl(Qt::Key_I), nullptr, "INSERT2"},
-    {Cue, 0, ZEL_CMD(mnuDelete), "&Delete Cue", 0, &Zel::mnuDelete_Click, "DELETE2"},
+    {Cue, 0, ZEL_CMD(mnuAdd), "&Add Cue", ctrl(Qt::Key_A), "PLUS2"},
+    {Cue, 0, ZEL_CMD(mnuEditCue), "&Edit Cue", ctrl(Qt::Key_E), "EDITCUE"},
+    {Cue, 0, ZEL_CMD(mnuInsert), "&Insert Cue", ctrl(Qt::Key_I), "INSERT2"},
+    {Cue, 0, ZEL_CMD(mnuDelete), "&Delete Cue", 0, "DELETE2"},
     separator(Cue),
-    {Cue, 0, ZEL_CMD(mnuRearrange), "Cue Management", 0, &Zel::mnuRearrange_Click, "REARRANGE"},
-    {Cue, Sub, ZEL_CMD(mnuCuelistOps), "Cuelist Operations", 0, nullptr, nullptr},
-    {Cue, In, ZEL_CMD(mnuRenumber), "Ren&umber Cues", 0, &Zel::mnuRenumber_Click, "NUMBER"},
-    {Cue, In, ZEL_CMD(mnuReplicatePC), "Replicate MIDI Mixer PC", 0, &Zel::mnuReplicatePC_Click, nullptr},
-    {Cue, In, ZEL_CMD(mnuOffsetPC), "Offset MIDI Mixer PC", 0, &Zel::mnuOffsetPC_Click, nullptr},
+    {Cue, 0, ZEL_CMD(mnuRearrange), "Cue Management", 0, "REARRANGE"},
+    {Cue, Sub, ZEL_CMD(mnuCuelistOps), "Cuelist Operations", 0, nullptr},
+    {Cue, In, ZEL_CMD(mnuRenumber), "Ren&umber Cues", 0, "NUMBER"},
+    {Cue, In, ZEL_CMD(mnuReplicatePC), "Replicate MIDI Mixer PC", 0, nullptr},
+    {Cue, In, ZEL_CMD(mnuOffsetPC), "Offset MIDI Mixer PC", 0, nullptr},
     separator(Cue),
-    {Cue, 0, ZEL_CMD(mnuSendcue), "&GO! Next Cue", key(Qt::Key_F12), nullptr, "GO2"},
-    {Cue, 0, ZEL_CMD(mnuSendPrev), "Se&nd Prev Cue", key(Qt::Key_F11), nullptr, nullptr},
-    {Cue, 0, ZEL_CMD(mnuGoThisCue), "G&O! Selected Cue", key(Qt::Key_F4), nullptr, "GOCURRENT"},
-    {Cue, 0, ZEL_CMD(mnuSendCur), "Send &Current Cue", key(Qt::Key_F3), nullptr, nullptr},
-    {Cue, 0, ZEL_CMD(mnuNextAct), "GO! Next Act", key(Qt::Key_F6), nullptr, nullptr},
-    {Cue, 0, ZEL_CMD(mnuStandby), "&Standby Cue", key(Qt::Key_F8), nullptr, "WARN2"},
-    {Cue, 0, ZEL_CMD(mnuGotoCue), "Go&to Cue...", key(Qt::Key_F9), &Zel::mnuGotoCue_Click, "GOTO2"},
-    {Cue, 0, ZEL_CMD(mnuRestart), "To&p of Show", key(Qt::Key_F5), nullptr, "RESTART2"},
+    {Cue, 0, ZEL_CMD(mnuSendcue), "&GO! Next Cue", key(Qt::Key_F12), "GO2"},
+    {Cue, 0, ZEL_CMD(mnuSendPrev), "Se&nd Prev Cue", key(Qt::Key_F11), nullptr},
+    {Cue, 0, ZEL_CMD(mnuGoThisCue), "G&O! Selected Cue", key(Qt::Key_F4), "GOCURRENT"},
+    {Cue, 0, ZEL_CMD(mnuSendCur), "Send &Current Cue", key(Qt::Key_F3), nullptr},
+    {Cue, 0, ZEL_CMD(mnuNextAct), "GO! Next Act", key(Qt::Key_F6), nullptr},
+    {Cue, 0, ZEL_CMD(mnuStandby), "&Standby Cue", key(Qt::Key_F8), "WARN2"},
+    {Cue, 0, ZEL_CMD(mnuGotoCue), "Go&to Cue...", key(Qt::Key_F9), "GOTO2"},
+    {Cue, 0, ZEL_CMD(mnuRestart), "To&p of Show", key(Qt::Key_F5), "RESTART2"},
 
-    {View, Check, ZEL_CMD(mnuCuelist), "&Cue List", shift(Qt::Key_F1), &Zel::mnuCuelist_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuComments), "&Notepad", shift(Qt::Key_F2), &Zel::mnuComments_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuHotScene), "&Hot Cues", 0, &Zel::mnuHotScene_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuSerial), "&Serial Control", 0, &Zel::mnuSerial_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuExtTrig), "E&xternal Triggers", 0, &Zel::mnuExtTrig_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuCD), "CD &Player", shift(Qt::Key_F3), &Zel::mnuCD_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuClock), "Clock &Display", 0, &Zel::mnuClock_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuClockTriggers), "Clock Tri&ggers", 0, &Zel::mnuClockTriggers_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuMessaging), "&Messaging", shift(Qt::Key_F4), &Zel::mnuMessaging_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuTransport), "&Transport", 0, &Zel::mnuTransport_Click, nullptr},
-    {View, Check, ZEL_CMD(mnuGoButton), "Simple GO! &Button", 0, &Zel::mnuGoButton_Click, nullptr},
+    {View, Check, ZEL_CMD(mnuCuelist), "&Cue List", shift(Qt::Key_F1), nullptr},
+    {View, Check, ZEL_CMD(mnuComments), "&Notepad", shift(Qt::Key_F2), nullptr},
+    {View, Check, ZEL_CMD(mnuHotScene), "&Hot Cues", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuSerial), "&Serial Control", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuExtTrig), "E&xternal Triggers", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuCD), "CD &Player", shift(Qt::Key_F3), nullptr},
+    {View, Check, ZEL_CMD(mnuClock), "Clock &Display", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuClockTriggers), "Clock Tri&ggers", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuMessaging), "&Messaging", shift(Qt::Key_F4), nullptr},
+    {View, Check, ZEL_CMD(mnuTransport), "&Transport", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuGoButton), "Simple GO! &Button", 0, nullptr},
     separator(View),
-    {View, Sub, ZEL_CMD(mnuCColumns), "Cuelist Columns", 0, nullptr, nullptr},
-    {View, In | Check, ZEL_CMD(mnuColNum), "Cue Number", 0, nullptr, nullptr},
-    {View, In | Check, ZEL_CMD(mnuColLink), "Link To", 0, nullptr, nullptr},
-    {View, In | Check, ZEL_CMD(mnuColTime), "Time", 0, nullptr, nullptr},
-    {View, In | Check, ZEL_CMD(mnuColPage), "Page Number", 0, nullptr, nullptr},
-    {View, In | Check, ZEL_CMD(mnuColMem), "Memory State", 0, nullptr, nullptr},
-    {View, Check, ZEL_CMD(mnuQExpand), "&Expanded Cue List View", 0, nullptr, nullptr},
+    {View, Sub, ZEL_CMD(mnuCColumns), "Cuelist Columns", 0, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColNum), "Cue Number", 0, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColLink), "Link To", 0, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColTime), "Time", 0, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColPage), "Page Number", 0, nullptr},
+    {View, In | Check, ZEL_CMD(mnuColMem), "Memory State", 0, nullptr},
+    {View, Check, ZEL_CMD(mnuQExpand), "&Expanded Cue List View", 0, nullptr},
 
-    {Audio, Check, ZEL_CMD(mnuWave), "&Media Player", shift(Qt::Key_F5), &Zel::mnuWave_Click, nullptr},
-    {Audio, Check, ZEL_CMD(mnuDsplayer), "&WavPlayer", shift(Qt::Key_F6), &Zel::mnuDsplayer_Click, nullptr},
-    {Audio, Check, ZEL_CMD(mnuDslist), "WavPlayer &Files", shift(Qt::Key_F7), &Zel::mnuDslist_Click, nullptr},
-    {Audio, 0, ZEL_CMD(mnuMediaFiles), "&Show Media Files", 0, &Zel::mnuMediaFiles_Click, "SHOWMEDIA2"},
-    {Audio, 0, ZEL_CMD(mnuSnapshots), "WavPlayer Snapshots", 0, &Zel::mnuSnapshots_Click, "CAMERA"},
-    {Audio, 0, ZEL_CMD(mnuDSMixer), "WavPlayer Live Mi&xer", shift(Qt::Key_F8), &Zel::mnuDSMixer_Click, "MIXER"},
-    {Audio, 0, ZEL_CMD(mnuToneGen), "&Tone Generator", 0, &Zel::mnuToneGen_Click, "SINEWAVE"},
-    {Audio, 0, ZEL_CMD(mnuWavMapper), "Player Name Setup", 0, &Zel::mnuWavMapper_Click, "WAVMAPPER"},
+    {Audio, Check, ZEL_CMD(mnuWave), "&Media Player", shift(Qt::Key_F5), nullptr},
+    {Audio, Check, ZEL_CMD(mnuDsplayer), "&WavPlayer", shift(Qt::Key_F6), nullptr},
+    {Audio, Check, ZEL_CMD(mnuDslist), "WavPlayer &Files", shift(Qt::Key_F7), nullptr},
+    {Audio, 0, ZEL_CMD(mnuMediaFiles), "&Show Media Files", 0, "SHOWMEDIA2"},
+    {Audio, 0, ZEL_CMD(mnuSnapshots), "WavPlayer Snapshots", 0, "CAMERA"},
+    {Audio, 0, ZEL_CMD(mnuDSMixer), "WavPlayer Live Mi&xer", shift(Qt::Key_F8), "MIXER"},
+    {Audio, 0, ZEL_CMD(mnuToneGen), "&Tone Generator", 0, "SINEWAVE"},
+    {Audio, 0, ZEL_CMD(mnuWavMapper), "Player Name Setup", 0, "WAVMAPPER"},
     separator(Audio),
-    {Audio, 0, ZEL_CMD(mnuPauseWav), "&Pause All WavPlayers", 0, &Zel::mnuPauseWav_Click, "PAUSEALLWAV"},
-    {Audio, 0, ZEL_CMD(mnuResumeWav), "&Resume All WavPlayers", 0, &Zel::mnuResumeWav_Click, "RESUMEALLWAV"},
-    {Audio, 0, ZEL_CMD(mnuStopDS), "Stop all Wave &Playback", 0, &Zel::mnuStopDS_Click, "STOPALLWAV"},
-    {Audio, 0, ZEL_CMD(mnuCompFades), "&Complete Active Fades", 0, &Zel::mnuCompFades_Click, "COMPFADES"},
-    {Audio, 0, ZEL_CMD(mnuFadeAll), "Fade and Stop All Audio", 0, &Zel::mnuFadeAll_Click, "FADEALL"},
+    {Audio, 0, ZEL_CMD(mnuPauseWav), "&Pause All WavPlayers", 0, "PAUSEALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuResumeWav), "&Resume All WavPlayers", 0, "RESUMEALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuStopDS), "Stop all Wave &Playback", 0, "STOPALLWAV"},
+    {Audio, 0, ZEL_CMD(mnuCompFades), "&Complete Active Fades", 0, "COMPFADES"},
+    {Audio, 0, ZEL_CMD(mnuFadeAll), "Fade and Stop All Audio", 0, "FADEALL"},
 
-    {Midi, Check, ZEL_CMD(mnuControl), "MIDI &Command", shift(Qt::Key_F9), &Zel::mnuControl_Click, nullptr},
-    {Midi, Check, ZEL_CMD(mnuShowControl), "MIDI &Show Control", shift(Qt::Key_F11), &Zel::mnuShowControl_Click,
+    {Midi, Check, ZEL_CMD(mnuControl), "MIDI &Command", shift(Qt::Key_F9), nullptr},
+    {Midi, Check, ZEL_CMD(mnuShowControl), "MIDI &Show Control", shift(Qt::Key_F11),
      nullptr},
-    {Midi, Check, ZEL_CMD(mnuMidiSeq), "MIDI Se&quence", 0, &Zel::mnuMidiSeq_Click, nullptr},
-    {Midi, Check, ZEL_CMD(mnuSeqMan), "Sequence &Manager", shift(Qt::Key_F12), nullptr, "SEQMANAGER"},
-    {Midi, 0, ZEL_CMD(mnuCueTrigTable), "Cue &Trigger Map", 0, &Zel::mnuCueTrigTable_Click, "MIDICUEMAP"},
-    {Midi, 0, ZEL_CMD(mnuMap), "MIDI Ch&annel Setup", 0, &Zel::mnuMap_Click, "MAPPER"},
-    {Midi, 0, ZEL_CMD(mnuKeyzone), "&Keyzone Explorer", 0, &Zel::mnuKeyzone_Click, nullptr},
-    {Midi, 0, ZEL_CMD(mnuMidiMonitor), "&Input Monitor", 0, &Zel::mnuMidiMonitor_Click, "MONITOR"},
-    {Midi, Check, ZEL_CMD(mnuTimecode), "Timeco&de Clock", 0, &Zel::mnuTimecode_Click, nullptr},
-    {Midi, Check, ZEL_CMD(mnuMachineControl), "Machine Control", 0, &Zel::mnuMachineControl_Click, nullptr},
+    {Midi, Check, ZEL_CMD(mnuMidiSeq), "MIDI Se&quence", 0, nullptr},
+    {Midi, Check, ZEL_CMD(mnuSeqMan), "Sequence &Manager", shift(Qt::Key_F12), "SEQMANAGER"},
+    {Midi, 0, ZEL_CMD(mnuCueTrigTable), "Cue &Trigger Map", 0, "MIDICUEMAP"},
+    {Midi, 0, ZEL_CMD(mnuMap), "MIDI Ch&annel Setup", 0, "MAPPER"},
+    {Midi, 0, ZEL_CMD(mnuKeyzone), "&Keyzone Explorer", 0, nullptr},
+    {Midi, 0, ZEL_CMD(mnuMidiMonitor), "&Input Monitor", 0, "MONITOR"},
+    {Midi, Check, ZEL_CMD(mnuTimecode), "Timeco&de Clock", 0, nullptr},
+    {Midi, Check, ZEL_CMD(mnuMachineControl), "Machine Control", 0, nullptr},
     separator(Midi),
-    {Midi, 0, ZEL_CMD(mnuFullNotesOff), "&Full Note Off Cycle", 0, &Zel::mnuFullNotesOff_Click, nullptr},
-    {Midi, 0, ZEL_CMD(mnuMIDIReset), "&Reset Controllers", 0, &Zel::mnuMIDIReset_Click, "RESET"},
-    {Midi, 0, ZEL_CMD(mnuMIDInotesoff), "&All Notes Off", 0, &Zel::mnuMIDInotesoff_Click, "NOTESOFF2"},
+    {Midi, 0, ZEL_CMD(mnuFullNotesOff), "&Full Note Off Cycle", 0, nullptr},
+    {Midi, 0, ZEL_CMD(mnuMIDIReset), "&Reset Controllers", 0, "RESET"},
+    {Midi, 0, ZEL_CMD(mnuMIDInotesoff), "&All Notes Off", 0, "NOTESOFF2"},
 
-    {Tools, 0, ZEL_CMD(mnuStopCurrent), "Stop &Current Action", 0, nullptr, "STOPALL"},
-    {Tools, 0, ZEL_CMD(mnuForceUpdate), "&Force Network File Update", 0, nullptr, "NETWORK2"},
-    {Tools, 0, ZEL_CMD(mnuSysLevel), "System Audio Level", 0, &Zel::mnuSysLevel_Click, "BUSSREMAP"},
-    {Tools, 0, ZEL_CMD(mnuOpLog), "Operations Log", 0, nullptr, "OPLOG"},
+    {Tools, 0, ZEL_CMD(mnuStopCurrent), "Stop &Current Action", 0, "STOPALL"},
+    {Tools, 0, ZEL_CMD(mnuForceUpdate), "&Force Network File Update", 0, "NETWORK2"},
+    {Tools, 0, ZEL_CMD(mnuSysLevel), "System Audio Level", 0, "BUSSREMAP"},
+    {Tools, 0, ZEL_CMD(mnuOpLog), "Operations Log", 0, "OPLOG"},
     separator(Tools),
-    {Tools, 0, ZEL_CMD(mnuSettings), "&Settings...", 0, &Zel::mnuSettings_Click, "SETTINGS2"},
+    {Tools, 0, ZEL_CMD(mnuSettings), "&Settings...", 0, "SETTINGS2"},
 
     // The Window menu ends with the list of open child windows, made when it opens.
-    {Window, 0, ZEL_CMD(mnuTilevert), "Tile &Vertically", 0, &Zel::mnuTilevert_Click, "TILEVERT"},
-    {Window, 0, ZEL_CMD(mnuTilehor), "Tile &Horizontally", 0, &Zel::mnuTilehor_Click, "TILEHOR"},
-    {Window, 0, ZEL_CMD(mnuCascade), "&Cascade", 0, &Zel::mnuCascade_Click, "CASCADE"},
-    {Window, 0, ZEL_CMD(mnuClosewin), "Close &All", 0, &Zel::mnuClosewin_Click, "CLOSEALL"},
+    {Window, 0, ZEL_CMD(mnuTilevert), "Tile &Vertically", 0, "TILEVERT"},
+    {Window, 0, ZEL_CMD(mnuTilehor), "Tile &Horizontally", 0, "TILEHOR"},
+    {Window, 0, ZEL_CMD(mnuCascade), "&Cascade", 0, "CASCADE"},
+    {Window, 0, ZEL_CMD(mnuClosewin), "Close &All", 0, "CLOSEALL"},
 
-    {Help, 0, ZEL_CMD(mnuAbout), "&About Zel Show Control...", 0, &Zel::mnuAbout_Click, "ABOUT"},
+    {Help, 0, ZEL_CMD(mnuAbout), "&About Zel Show Control...", 0, "ABOUT"},
 
-    {Q, 0, ZEL_CMD(mnuQadd), "Add Cue              Ctrl+A", 0, nullptr, "PLUS2"},
-    {Q, 0, ZEL_CMD(mnuQinsert), "Insert Cue           Ctrl+I", 0, nullptr, "INSERT2"},
+    {Q, 0, ZEL_CMD(mnuQadd), "Add Cue              Ctrl+A", 0, "PLUS2"},
+    {Q, 0, ZEL_CMD(mnuQinsert), "Insert Cue           Ctrl+I", 0, "INSERT2"},
     separator(Q),
-    {Q, 0, ZEL_CMD(mnuQstandby), "Standby Cue       F8", 0, nullptr, "WARN2"},
-    {Q, 0, ZEL_CMD(mnuQsendthis), "Send This Cue     F3", 0, nullptr, nullptr},
-    {Q, 0, ZEL_CMD(mnuQsendCue), "GO! This Cue       F4", 0, nullptr, "GOCURRENT"},
-    {Q, 0, ZEL_CMD(mnuQsendNext), "GO! Next Cue     F12", 0, nullptr, "GO2"},
-    {Q, 0, ZEL_CMD(mnuQNextAct), "GO! Next Act      F6", 0, nullptr, nullptr},
+    {Q, 0, ZEL_CMD(mnuQstandby), "Standby Cue       F8", 0, "WARN2"},
+    {Q, 0, ZEL_CMD(mnuQsendthis), "Send This Cue     F3", 0, nullptr},
+    {Q, 0, ZEL_CMD(mnuQsendCue), "GO! This Cue       F4", 0, "GOCURRENT"},
+    {Q, 0, ZEL_CMD(mnuQsendNext), "GO! Next Cue     F12", 0, "GO2"},
+    {Q, 0, ZEL_CMD(mnuQNextAct), "GO! Next Act      F6", 0, nullptr},
     separator(Q),
-    {Q, 0, ZEL_CMD(mnuQdelete), "Delete Cue", 0, nullptr, "DELETE2"},
+    {Q, 0, ZEL_CMD(mnuQdelete), "Delete Cue", 0, "DELETE2"},
     separator(Q),
-    {Q, 0, ZEL_CMD(mnuRefreshList), "Refresh List", 0, nullptr, "REFRESH"},
+    {Q, 0, ZEL_CMD(mnuRefreshList), "Refresh List", 0, "REFRESH"},
 
-    {QE, 0, ZEL_CMD(mnuQEdelete), "Delete Event", 0, nullptr, "DELETE2"},
+    {QE, 0, ZEL_CMD(mnuQEdelete), "Delete Event", 0, "DELETE2"},
 
-    {Hot, 0, ZEL_CMD(mnuHotAssign), "Assign Button...", 0, nullptr, "HOTASSIGN"},
-    {Hot, 0, ZEL_CMD(mnuHotClear), "Clear Assignment", 0, nullptr, "DELETE2"},
+    {Hot, 0, ZEL_CMD(mnuHotAssign), "Assign Button...", 0, "HOTASSIGN"},
+    {Hot, 0, ZEL_CMD(mnuHotClear), "Clear Assignment", 0, "DELETE2"},
     separator(Hot),
-    {Hot, 0, ZEL_CMD(mnuPageUp), "Page +", 0, nullptr, "PLUS2"},
-    {Hot, 0, ZEL_CMD(mnuPageDown), "Page -", 0, nullptr, "MINUS"},
+    {Hot, 0, ZEL_CMD(mnuPageUp), "Page +", 0, "PLUS2"},
+    {Hot, 0, ZEL_CMD(mnuPageDown), "Page -", 0, "MINUS"},
 
-    {Wavoverview, Sub, ZEL_CMD(mnuNumPlayers), "Number of Players", 0, nullptr, "NUMPLAYERS"},
-    {Wavoverview, In | Check, ZEL_CMD(mnuWav4), "4 Players", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnuWav8), "8 Players", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnuWav12), "12 Players", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnuWav16), "16 Players", 0, nullptr, nullptr},
-    {Wavoverview, Sub, ZEL_CMD(mnuListFont), "Window Font Size", 0, nullptr, "FONTSIZE"},
-    {Wavoverview, In | Check, ZEL_CMD(mnuList8), "8pt", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnuList10), "10pt", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnuList12), "12pt", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnuList14), "14pt", 0, nullptr, nullptr},
-    {Wavoverview, In | Check, ZEL_CMD(mnulist18), "18pt", 0, nullptr, nullptr},
+    {Wavoverview, Sub, ZEL_CMD(mnuNumPlayers), "Number of Players", 0, "NUMPLAYERS"},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav4), "4 Players", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav8), "8 Players", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav12), "12 Players", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuWav16), "16 Players", 0, nullptr},
+    {Wavoverview, Sub, ZEL_CMD(mnuListFont), "Window Font Size", 0, "FONTSIZE"},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList8), "8pt", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList10), "10pt", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList12), "12pt", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnuList14), "14pt", 0, nullptr},
+    {Wavoverview, In | Check, ZEL_CMD(mnulist18), "18pt", 0, nullptr},
     separator(Wavoverview),
-    {Wavoverview, Check, ZEL_CMD(mnuWavFadeProgress), "Progress Shows Fade", 0, nullptr, nullptr},
+    {Wavoverview, Check, ZEL_CMD(mnuWavFadeProgress), "Progress Shows Fade", 0, nullptr},
 
-    {Wavoverview2, 0, ZEL_CMD(mnuStopOver), "Stop Player", 0, nullptr, "STOP"},
-    {Wavoverview2, 0, ZEL_CMD(mnuPauseOver), "Pause/Resume Player", 0, nullptr, "PAUSE"},
+    {Wavoverview2, 0, ZEL_CMD(mnuStopOver), "Stop Player", 0, "STOP"},
+    {Wavoverview2, 0, ZEL_CMD(mnuPauseOver), "Pause/Resume Player", 0, "PAUSE"},
     separator(Wavoverview2),
-    {Wavoverview2, 0, ZEL_CMD(mnuFadeOver), "Fade Out Player", 0, nullptr, "FADEALL"},
-    {Wavoverview2, 0, ZEL_CMD(mnuCancelFadeOver), "Cancel Fade", 0, nullptr, nullptr},
+    {Wavoverview2, 0, ZEL_CMD(mnuFadeOver), "Fade Out Player", 0, "FADEALL"},
+    {Wavoverview2, 0, ZEL_CMD(mnuCancelFadeOver), "Cancel Fade", 0, nullptr},
 
     // The waveform viewer's items have no command here: the viewer works
     // from its own keys S, E and Z.
-    {WavDisplay, Passive, ZEL_CMD(mnuWDStart), "Set as Start Point               S", 0, nullptr, "WAVESTART"},
-    {WavDisplay, Passive, ZEL_CMD(mnuWDend), "Set as End Point                 E", 0, nullptr, "WAVEEND"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDStart), "Set as Start Point               S", 0, "WAVESTART"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDend), "Set as End Point                 E", 0, "WAVEEND"},
     separator(WavDisplay),
-    {WavDisplay, Passive, ZEL_CMD(mnuWDcursorStart), "Cursor to Start", 0, nullptr, "CURSORSTART"},
-    {WavDisplay, Passive, ZEL_CMD(mnuWDcursorEnd), "Cursor to End", 0, nullptr, "CURSOREND"},
-    {WavDisplay, Passive, ZEL_CMD(mnuWDjump), "Jump to Cursor", 0, nullptr, "CURSORJUMP"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDcursorStart), "Cursor to Start", 0, "CURSORSTART"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDcursorEnd), "Cursor to End", 0, "CURSOREND"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDjump), "Jump to Cursor", 0, "CURSORJUMP"},
     separator(WavDisplay),
-    {WavDisplay, Passive, ZEL_CMD(mnuWDzoomSample), "Zoom to Sample Level        Z", 0, nullptr, "MONITOR"},
+    {WavDisplay, Passive, ZEL_CMD(mnuWDzoomSample), "Zoom to Sample Level        Z", 0, "MONITOR"},
 };
 #undef ZEL_CMD
 
@@ -402,58 +394,76 @@ static_assert(std::size(kPopups) == kPopupCount);
 
 // The toolbar from left to right: its command (Cmd::Count for a
 // separator), the design's image number, the object name where the design
-// gave one, the key of its picture, tooltip and command (none: unavailable
-// until someone wires one).
+// gave one, the key of its picture and tooltip. Like a menu item, a button
+// is unavailable while its command has no handler.
 struct ButtonRow {
     Cmd cmd;
     int image;
     const char* name;
     const char* picture;
     const char* tooltip;
-    Handler handler;
 };
-constexpr ButtonRow kGap{Cmd::Count, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr ButtonRow kGap{Cmd::Count, 0, nullptr, nullptr, nullptr};
 constexpr ButtonRow kToolbar[] = {
     kGap,
-    {Cmd::tbNewShow, 1, nullptr, "NEW2", "New Show", nullptr},
-    {Cmd::tbOpenShow, 2, nullptr, "OPEN2", "Open a Saved Show", nullptr},
-    {Cmd::tbSaveShow, 3, nullptr, "SAVE2", "Save Current Show", nullptr},
+    {Cmd::tbNewShow, 1, nullptr, "NEW2", "New Show"},
+    {Cmd::tbOpenShow, 2, nullptr, "OPEN2", "Open a Saved Show"},
+    {Cmd::tbSaveShow, 3, nullptr, "SAVE2", "Save Current Show"},
     kGap,
-    {Cmd::tbPrintCueSheet, 4, nullptr, "PRINT", "Print Cue Sheet", &Zel::mnuPrint_Click},
+    {Cmd::tbPrintCueSheet, 4, nullptr, "PRINT", "Print Cue Sheet"},
     kGap,
-    {Cmd::tbShowCuelist, 5, nullptr, "CUELIST", "Show Cuelist", &Zel::mnuCuelist_Click},
-    {Cmd::tbShowMidiCommand, 33, nullptr, "MIDICONTROL2", "Show MIDI Command", &Zel::mnuControl_Click},
-    {Cmd::tbShowNotepad, 7, nullptr, "NOTEPAD", "Show Notepad", &Zel::mnuComments_Click},
-    {Cmd::tbShowMediaPlayer, 8, nullptr, "MEDIAPLAYER", "Show Media Player", &Zel::mnuWave_Click},
-    {Cmd::tbShowWavPlayer, 9, nullptr, "WAVPLAYER", "Show WavPlayer", &Zel::mnuDsplayer_Click},
-    {Cmd::tbShowMessaging, 10, "NETWORK", "NETWORK2", "Show Network Messaging", &Zel::networkButton_Click},
-    {Cmd::tbShowCdPlayer, 11, nullptr, "CDPLAYER", "Show CD Player", &Zel::mnuCD_Click},
-    {Cmd::tbShowWavMixer, 20, nullptr, "MIXER", "Show WavMixer", &Zel::mnuDSMixer_Click},
+    {Cmd::tbShowCuelist, 5, nullptr, "CUELIST", "Show Cuelist"},
+    {Cmd::tbShowMidiCommand, 33, nullptr, "MIDICONTROL2", "Show MIDI Command"},
+    {Cmd::tbShowNotepad, 7, nullptr, "NOTEPAD", "Show Notepad"},
+    {Cmd::tbShowMediaPlayer, 8, nullptr, "MEDIAPLAYER", "Show Media Player"},
+    {Cmd::tbShowWavPlayer, 9, nullptr, "WAVPLAYER", "Show WavPlayer"},
+    {Cmd::tbShowMessaging, 10, "NETWORK", "NETWORK2", "Show Network Messaging"},
+    {Cmd::tbShowCdPlayer, 11, nullptr, "CDPLAYER", "Show CD Player"},
+    {Cmd::tbShowWavMixer, 20, nullptr, "MIXER", "Show WavMixer"},
     kGap,
-    {Cmd::tbSettings, 13, nullptr, "SETTINGS2", "Configure Settings", &Zel::mnuSettings_Click},
+    {Cmd::tbSettings, 13, nullptr, "SETTINGS2", "Configure Settings"},
     kGap,
-    {Cmd::tbRecordSequence, 29, "RECORDSEQ", "RECORD", "Record New MIDI Sequence", nullptr},
+    {Cmd::tbRecordSequence, 29, "RECORDSEQ", "RECORD", "Record New MIDI Sequence"},
     kGap,
-    {Cmd::tbPauseAll, 27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers", &Zel::mnuPauseWav_Click},
-    {Cmd::tbResumeAll, 24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers", &Zel::mnuResumeWav_Click},
-    {Cmd::tbStopAll, 28, nullptr, "STOPALL2", "Stop all WavPlayers", &Zel::mnuStopDS_Click},
-    {Cmd::tbCompleteFades, 32, nullptr, "COMFADES2", "Complete All Active Fades", nullptr},
-    {Cmd::tbRewindAll, 38, nullptr, "RWNALL", "Rewind All Players", nullptr},
-    {Cmd::tbForwardAll, 39, nullptr, "FWDALL", "Forward All Players", nullptr},
-    {Cmd::tbSnapshot, 40, nullptr, "CAMERA", "Players State Snapshot", &Zel::takeSnapShot_Click},
-    {Cmd::tbFadeAll, 41, nullptr, "FADEALL", "Fade and Stop All Players", &Zel::mnuFadeAll_Click},
+    {Cmd::tbPauseAll, 27, nullptr, "PAUSEALL3", "Pause all Playing WavPlayers"},
+    {Cmd::tbResumeAll, 24, nullptr, "RESUMEALL", "Resume all Paused WavPlayers"},
+    {Cmd::tbStopAll, 28, nullptr, "STOPALL2", "Stop all WavPlayers"},
+    {Cmd::tbCompleteFades, 32, nullptr, "COMFADES2", "Complete All Active Fades"},
+    {Cmd::tbRewindAll, 38, nullptr, "RWNALL", "Rewind All Players"},
+    {Cmd::tbForwardAll, 39, nullptr, "FWDALL", "Forward All Players"},
+    {Cmd::tbSnapshot, 40, nullptr, "CAMERA", "Players State Snapshot"},
+    {Cmd::tbFadeAll, 41, nullptr, "FADEALL", "Fade and Stop All Players"},
     kGap,
-    {Cmd::tbTopOfShow, 21, nullptr, "RESTART2", "Top of Show", nullptr},
-    {Cmd::tbSendCurrentCue, 14, nullptr, "GOCURRENT", "Send Current Cue", nullptr},
-    {Cmd::tbGo, 15, nullptr, "GO2", "GO! Next Cue", nullptr},
+    {Cmd::tbTopOfShow, 21, nullptr, "RESTART2", "Top of Show"},
+    {Cmd::tbSendCurrentCue, 14, nullptr, "GOCURRENT", "Send Current Cue"},
+    {Cmd::tbGo, 15, nullptr, "GO2", "GO! Next Cue"},
     kGap,
-    {Cmd::tbStopCurrent, 17, nullptr, "STOPALL", "Stop Current Action", nullptr},
-    {Cmd::tbNotesOff, 23, nullptr, "NOTESOFF2", "All Notes Off", &Zel::mnuMIDInotesoff_Click},
-    {Cmd::tbDisableTriggers, 35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers", &Zel::toggleMidiTriggers},
-    {Cmd::tbMute, 37, "MUTEOUT", "MUTEOFF", "Mute System Audio", &Zel::toggleMute},
+    {Cmd::tbStopCurrent, 17, nullptr, "STOPALL", "Stop Current Action"},
+    {Cmd::tbNotesOff, 23, nullptr, "NOTESOFF2", "All Notes Off"},
+    {Cmd::tbDisableTriggers, 35, "DISTRIG", "ENTRIGGERS", "Disable Incoming MIDI Triggers"},
+    {Cmd::tbMute, 37, "MUTEOUT", "MUTEOFF", "Mute System Audio"},
     kGap,
 };
 static_assert(std::size(kToolbar) == 38);
+
+// The wind buttons work while held (see WindButton), not through a command:
+// they are usable without a handler.
+constexpr Cmd kHeldButtons[] = {Cmd::tbRewindAll, Cmd::tbForwardAll};
+
+// Buttons that show their command's tick by picture and tooltip: ticked,
+// then unticked. Until the first change they keep the row's tooltip.
+struct TickPicture {
+    Cmd cmd;
+    const char* onPicture;
+    const char* onTip;
+    const char* offPicture;
+    const char* offTip;
+};
+constexpr TickPicture kTickPictures[] = {
+    {Cmd::tbDisableTriggers, "DISTRIGGERS", "Enable incoming MIDI Triggers", "ENTRIGGERS",
+     "Disable incoming MIDI Triggers"},
+    {Cmd::tbMute, "MUTEON", "Un-Mute Audio Outputs", "MUTEOFF", "Mute Audio Outputs"},
+};
 
 // The workspace background and the toolbar texture.
 QPixmap patternPicture(const QColor& base, const QColor& line, int size) {
@@ -485,13 +495,10 @@ Zel::Zel() {
         if (autoSave_) autoSave_();
     });
     installShowCommands();
-    // Engines switch items in the command table; the items follow it.
-    commandsKey_ = commands().addObserver([this](Cmd c) {
-        const auto i = static_cast<std::size_t>(c);
-        if (i >= actions_.size() || !actions_[i]) return;
-        setItemEnabled(actions_[i], commands().enabled(c));
-        setTick(actions_[i], commands().ticked(c));
-    });
+    // Every item shows its command as the table has it, now and on every
+    // change: bound or not, enabled, ticked.
+    commandsKey_ = commands().addObserver([this](Cmd c) { mirror(c); });
+    for (std::size_t i = 0; i < kCommandCount; ++i) mirror(static_cast<Cmd>(i));
 }
 
 Zel::~Zel() { commands().removeObserver(commandsKey_); }
@@ -522,16 +529,37 @@ void Zel::setCommandTicked(Cmd command, bool on) {
     commands().setTicked(command, on);
 }
 
-void Zel::setItemEnabled(QAction* a, bool on) { a->setEnabled(on && itemAvailable(a)); }
-
-void Zel::setItemAvailable(QAction* a, bool available) {
-    a->setProperty(kUnavailable, !available);
-    a->setEnabled(available);
-}
-
 bool Zel::itemAvailable(const QAction* a) const { return !a->property(kUnavailable).toBool(); }
 
-void Zel::setTick(QAction* a, bool on) { a->setChecked(on); }
+void Zel::mirror(Cmd command) {
+    const auto i = static_cast<std::size_t>(command);
+    if (i >= actions_.size() || !actions_[i]) return;
+    QAction* a = actions_[i];
+    const CommandTable& table = commands();
+    const bool available = table.bound(command) || a->property(kFixed).toBool();
+    a->setProperty(kUnavailable, !available);
+    a->setEnabled(available && table.enabled(command));
+    // A checkable item has toggled itself when chosen; the table says
+    // whether it is ticked.
+    a->setChecked(table.ticked(command));
+    for (const TickPicture& t : kTickPictures) {
+        if (t.cmd != command) continue;
+        const bool on = table.ticked(command);
+        const QString picture = QString::fromLatin1(on ? t.onPicture : t.offPicture);
+        if (a->property(kPictureKey).toString() == picture) continue;
+        a->setIcon(menuIcon(picture));
+        a->setProperty(kPictureKey, picture);
+        a->setToolTip(QString::fromLatin1(on ? t.onTip : t.offTip));
+    }
+}
+
+void Zel::runCommand(Cmd command) {
+    const QPointer<Zel> self(this);
+    commands().run(command);
+    // Whatever the command did, the item shows the table (it may have
+    // toggled itself, or the command failed before setting its tick).
+    if (self) mirror(command);
+}
 
 void Zel::bind(Cmd command, QAction* a) {
     const auto i = static_cast<std::size_t>(command);
@@ -573,13 +601,8 @@ bool Zel::itemChoosable(const QAction* a) const {
     return false;
 }
 
-void Zel::connectCommand(QAction* a, void (Zel::*handler)()) {
-    if (handler) {
-        // A command reports nothing itself; a failure inside it stops there.
-        connect(a, &QAction::triggered, this, [this, handler] { attempt([&] { (this->*handler)(); }); });
-    } else {
-        setItemAvailable(a, false);
-    }
+void Zel::connectCommand(QAction* a, Cmd command) {
+    connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
 }
 
 void Zel::buildMenus() {
@@ -609,6 +632,7 @@ void Zel::buildMenus() {
             QMenu* sub = menu->addMenu(QString::fromLatin1(r.caption));
             sub->setObjectName(name);
             sub->menuAction()->setObjectName(name);
+            sub->menuAction()->setProperty(kFixed, true);
             bind(r.cmd, sub->menuAction());
             open[h] = sub;
             continue;
@@ -618,11 +642,14 @@ void Zel::buildMenus() {
         menu->addAction(a);
         if (r.flags & Hidden) a->setVisible(false);
         bind(r.cmd, a);
-        if (r.flags & Passive) continue;
+        if (r.flags & Passive) {
+            a->setProperty(kFixed, true);
+            continue;
+        }
         a->setShortcut(r.shortcut ? QKeySequence(r.shortcut) : QKeySequence());
         if (r.shortcut) a->installEventFilter(gate);
         a->setCheckable(r.flags & Check);
-        connectCommand(a, r.handler);
+        connectCommand(a, r.cmd);
     }
     connect(mnuWindow, &QMenu::aboutToShow, this, &Zel::rebuildWindowList);
 }
@@ -639,7 +666,10 @@ void Zel::buildToolbar() {
         a->setProperty(kPictureKey, QString::fromLatin1(b.picture));
         if (b.name) a->setObjectName(QString::fromLatin1(b.name));
         bind(b.cmd, a);
-        connectCommand(a, b.handler);
+        if (std::find(std::begin(kHeldButtons), std::end(kHeldButtons), b.cmd) != std::end(kHeldButtons))
+            a->setProperty(kFixed, true);
+        else
+            connectCommand(a, b.cmd);
     }
     bindWindButton(Cmd::tbRewindAll, false);
     bindWindButton(Cmd::tbForwardAll, true);
@@ -695,7 +725,6 @@ private:
 
 void Zel::bindWindButton(Cmd command, bool forward) {
     QAction* a = action(command);
-    setItemAvailable(a, true);
     if (QWidget* button = Toolbar1->widgetForAction(a)) new WindButton(button, forward);
 }
 
@@ -792,7 +821,7 @@ void Zel::setToolbarForShow(bool showOpen) {
         attempt([&] {
             const bool always = std::find(std::begin(kNoShowButtons), std::end(kNoShowButtons), b.cmd) !=
                                 std::end(kNoShowButtons);
-            setItemEnabled(action(b.cmd), showOpen || always);
+            setCommandEnabled(b.cmd, showOpen || always);
         });
     }
 }
@@ -871,116 +900,7 @@ void Zel::setStaticWindows() {
     reg.showWindow(WindowId::systemLevel);
 }
 
-void Zel::openToolWindow(WindowId id, Cmd menuItem, OpenRule rule) {
-    WindowRegistry& reg = registry();
-    if (rule.tick && rule.tickFirst) attempt([&] { setCommandTicked(menuItem, true); });
-    attempt([&] { reg.showWindow(id); });
-    attempt([&] { reg.setWindowShown(id, rule.setShown); });
-    if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
-    if (rule.tick && !rule.tickFirst) attempt([&] { setCommandTicked(menuItem, true); });
-    if (rule.focus)
-        attempt([&] {
-            ToolWindow* w = reg.window(id);
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) mdiArea()->setActiveSubWindow(sub);
-            w->setFocus();
-        });
-}
-
-// Windows shown without the pattern keep no shown flag.
-void Zel::showPlain(WindowId id) {
-    WindowRegistry& reg = registry();
-    reg.showWindow(id);
-    reg.setWindowShown(id, false);
-}
-
-void Zel::mnuCuelist_Click() {
-    openToolWindow(WindowId::clist, Cmd::mnuCuelist, {});
-    attempt([&] { setMenuEnabled(mnuCue, true); });
-}
-void Zel::mnuDelete_Click() { cueList()->DeleteCue_Click(); }
-void Zel::mnuRearrange_Click() { registry().showWindow(WindowId::actArrange); }
-void Zel::mnuRenumber_Click() { registry().showWindow(WindowId::renumber); }
-void Zel::mnuReplicatePC_Click() { win<IMIDIControl>().replicateMixerPC(); }
-void Zel::mnuOffsetPC_Click() { registry().showWindow(WindowId::offsetPC); }
-void Zel::mnuComments_Click() { openToolWindow(WindowId::Comments, Cmd::mnuComments, {}); }
-void Zel::mnuHotScene_Click() { openToolWindow(WindowId::hotscene, Cmd::mnuHotScene, {}); }
-void Zel::mnuSerial_Click() { openToolWindow(WindowId::serial, Cmd::mnuSerial, {}); }
-void Zel::mnuExtTrig_Click() { openToolWindow(WindowId::extTrig, Cmd::mnuExtTrig, {.focus = false}); }
-void Zel::mnuCD_Click() { openToolWindow(WindowId::CDplayer, Cmd::mnuCD, {}); }
-
-void Zel::mnuValidate_Click() {
-    win<Ivalidatemedia>().showModal();
-    // Closed: unloaded, so that no later freeze or release of the windows
-    // loads it again.
-    registry().unloadWindow(WindowId::validatemedia);
-}
-
-void Zel::mnuMediaFiles_Click() {
-    openToolWindow(WindowId::mediafiles, Cmd::mnuMediaFiles, {.tick = false, .focus = false});
-    win<Imediafiles>().refresh_Click();
-}
-
-void Zel::mnuCopyAudio_Click() { attempt([] { win<Imediafiles>().justCopy(); }); }
-void Zel::mnuClock_Click() { openToolWindow(WindowId::clock, Cmd::mnuClock, {.focus = false}); }
-void Zel::mnuClockTriggers_Click() {
-    openToolWindow(WindowId::clockTrigger, Cmd::mnuClockTriggers, {.focus = false});
-}
-void Zel::mnuMessaging_Click() { openToolWindow(WindowId::network, Cmd::mnuMessaging, {}); }
-void Zel::mnuTransport_Click() { openToolWindow(WindowId::transport, Cmd::mnuTransport, {}); }
-void Zel::mnuGoButton_Click() { openToolWindow(WindowId::goButton, Cmd::mnuGoButton, {}); }
-void Zel::mnuWave_Click() { openToolWindow(WindowId::WavPlayer, Cmd::mnuWave, {.tickFirst = true}); }
-void Zel::mnuDsplayer_Click() { openToolWindow(WindowId::DSplayer, Cmd::mnuDsplayer, {.tickFirst = true}); }
-void Zel::mnuDslist_Click() { openToolWindow(WindowId::dslist, Cmd::mnuDslist, {}); }
-void Zel::mnuSnapshots_Click() { showPlain(WindowId::snapshot); }
-
-void Zel::mnuPauseWav_Click() { win<IDSplayer>().pauseAll(); }
-
-void Zel::mnuResumeWav_Click() { win<IDSplayer>().resumeAll(); }
-
-void Zel::takeSnapShot_Click() {
-    win<Isnapshot>().takeSnapShot();
-    attempt([] { registry().setWindowShown(WindowId::snapshot, false); });
-}
-void Zel::mnuSettings_Click() { win<ISettingsDialog>().openFromMenu(); }
-
-void Zel::mnuDSMixer_Click() { openToolWindow(WindowId::DSMixer, Cmd::mnuDSMixer, {.tick = false}); }
-void Zel::mnuSysLevel_Click() {
-    if (ZelDSound::outputsMuted()) {
-        declarations::msgBox(QStringLiteral("Un-Mute Audio Outputs to use System Level Control!"), MsgIcon::Information,
-                             MsgButtons::OK, QStringLiteral("System Level Control"));
-        return;
-    }
-    openToolWindow(WindowId::systemLevel, Cmd::mnuSysLevel, {.tick = false, .focus = false});
-}
-void Zel::mnuToneGen_Click() {
-    openToolWindow(WindowId::toneGenerator, Cmd::mnuToneGen, {.tick = false, .focus = false});
-}
-void Zel::mnuWavMapper_Click() { showPlain(WindowId::waveMapper); }
-void Zel::mnuControl_Click() { openToolWindow(WindowId::MIDIControl, Cmd::mnuControl, {}); }
-void Zel::mnuShowControl_Click() { openToolWindow(WindowId::MSC, Cmd::mnuShowControl, {}); }
-void Zel::mnuMidiSeq_Click() { openToolWindow(WindowId::midiSeq, Cmd::mnuMidiSeq, {}); }
-void Zel::mnuCueTrigTable_Click() {
-    openToolWindow(WindowId::cueTriggerMap, Cmd::mnuCueTrigTable, {.tick = false, .focus = false});
-}
-void Zel::mnuMap_Click() {
-    openToolWindow(WindowId::MIDIMapper, Cmd::mnuMap, {.setShown = false, .tick = false, .focus = false});
-}
-void Zel::mnuKeyzone_Click() {
-    openToolWindow(WindowId::zoneExplorer, Cmd::mnuKeyzone, {.tick = false, .focus = false});
-}
-void Zel::mnuMidiMonitor_Click() {
-    openToolWindow(WindowId::midiMonitor, Cmd::mnuMidiMonitor, {.tick = false, .reenable = true});
-}
-void Zel::mnuTimecode_Click() { openToolWindow(WindowId::timecode, Cmd::mnuTimecode, {}); }
-void Zel::mnuMachineControl_Click() { openToolWindow(WindowId::machineControl, Cmd::mnuMachineControl, {}); }
-void Zel::mnuAbout_Click() { showPlain(WindowId::frmAbout); }
-
-// The toolbar's messaging button does nothing while networking is off.
-void Zel::networkButton_Click() {
-    if (!settings().nonet) mnuMessaging_Click();
-}
-
-// ---- Commands to every player and port -------------------------------------
+// ---- Backup and GO ---------------------------------------------------------
 
 void Zel::mnuAutoSave_Click() {
     RegistrySettings& st = settings();
@@ -990,43 +910,7 @@ void Zel::mnuAutoSave_Click() {
     autoSaveTimer_->setEnabled(st.allowBackup);
 }
 
-void Zel::mnuStopDS_Click() { win<IDSplayer>().stopallplayers(); }
-void Zel::mnuCompFades_Click() { win<IDSplayer>().completeFades(); }
-void Zel::mnuFadeAll_Click() { win<IDSplayer>().fadeAllAudio(kFadeAllSeconds); }
-void Zel::mnuMIDInotesoff_Click() { win<Imidiout>().ALLNOTESOFF(); }
-
-void Zel::toggleMidiTriggers() {
-    bool& disabled = processValues().triggersDisabled;
-    disabled = !disabled;
-    const QString picture = disabled ? QStringLiteral("DISTRIGGERS") : QStringLiteral("ENTRIGGERS");
-    QAction* button = action(Cmd::tbDisableTriggers);
-    button->setIcon(menuIcon(picture));
-    button->setProperty(kPictureKey, picture);
-    button->setToolTip(disabled ? QStringLiteral("Enable incoming MIDI Triggers")
-                                : QStringLiteral("Disable incoming MIDI Triggers"));
-}
-void Zel::toggleMute() {
-    QAction* button = action(Cmd::tbMute);
-    const auto show = [&](const QString& picture, const QString& tip) {
-        button->setIcon(menuIcon(picture));
-        button->setProperty(kPictureKey, picture);
-        button->setToolTip(tip);
-    };
-    if (ZelDSound::outputsMuted()) {
-        show(QStringLiteral("MUTEOFF"), QStringLiteral("Mute Audio Outputs"));
-        ZelDSound::unmuteOutputs();
-    } else {
-        show(QStringLiteral("MUTEON"), QStringLiteral("Un-Mute Audio Outputs"));
-        ZelDSound::muteOutputs();
-    }
-}
-
 void Zel::mnuQsendcue_click() { win<Iclist>().fireCue(cuePositions().selectedCue, FireHow::goTo); }
-
-void Zel::mnuGotoCue_Click() { openGotoCue(); }
-
-void Zel::mnuFullNotesOff_Click() { win<Imidiout>().EveryNoteOff(); }
-void Zel::mnuMIDIReset_Click() { win<Imidiout>().resetcontrollers(); }
 
 // ---- Window menu -----------------------------------------------------------
 
@@ -1106,10 +990,7 @@ void Zel::rebuildWindowList() {
 
 // ---- Save and exit ---------------------------------------------------------
 
-void Zel::setSaveShowHandler(SaveShowHandler handler) {
-    saveShow_ = std::move(handler);
-    setItemAvailable(action(Cmd::mnuSave), static_cast<bool>(saveShow_));
-}
+void Zel::setSaveShowHandler(SaveShowHandler handler) { saveShow_ = std::move(handler); }
 
 bool Zel::mnuSave_Click() {
     if (!saveShow_) return false;

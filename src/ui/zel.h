@@ -25,10 +25,12 @@ class PeriodicTimer;
 //
 // Every menu item, submenu and toolbar button is made from one table and is
 // found by its command (Cmd); the object names ("mnuSendcue") are kept for
-// the reader of a widget tree, not for finding items. An item whose command
-// belongs to a part of the program that is not built yet is present but
-// unavailable: it stays disabled whatever the menu states switch, until
-// setItemAvailable() makes it usable.
+// the reader of a widget tree, not for finding items. What an item does is
+// not this window's: choosing it runs its command in the command table
+// (core/commandtable.h), where each part of the program binds its own. The
+// items mirror the table: an item whose command has no handler (its part
+// is not built yet) is present but unavailable, and enabled and ticked
+// states are the table's.
 class Zel : public MainWindowBase, public IZel {
     Q_OBJECT
 public:
@@ -45,11 +47,9 @@ public:
     // The four recent-show entries of the File menu, first to last.
     static constexpr std::array<Cmd, 4> kRecentFiles{Cmd::mnuRecentFile1, Cmd::mnuRecentFile2,
                                                      Cmd::mnuRecentFile3, Cmd::mnuRecentFile4};
-    // Items are switched through here so an unavailable one stays disabled.
-    void setItemEnabled(QAction* a, bool on);
-    void setItemAvailable(QAction* a, bool available);
+    // Whether the item could do anything: its command is bound (or the item
+    // works without one, as a submenu does).
     bool itemAvailable(const QAction* a) const;
-    void setTick(QAction* a, bool on);
 
     // The show's frame states and window handling.
     void setShowMenus();
@@ -84,70 +84,11 @@ public:
     // aborts the job, then the box tells the operator.
     void printCueSheet(PrintSink& sink);
 
-    // Menu commands that open tool windows.
-    void mnuCuelist_Click();
-    void mnuComments_Click();
-    void mnuHotScene_Click();
-    void mnuSerial_Click();
-    void mnuExtTrig_Click();
-    void mnuCD_Click();
-    void mnuValidate_Click();
-    void mnuMediaFiles_Click();
-    void mnuCopyAudio_Click();
-    void mnuClock_Click();
-    void mnuClockTriggers_Click();
-    void mnuMessaging_Click();
-    void mnuTransport_Click();
-    void mnuGoButton_Click();
-    void mnuWave_Click();
-    void mnuDsplayer_Click();
-    void mnuDslist_Click();
-    void mnuSnapshots_Click();
-    void mnuPauseWav_Click();
-    void mnuResumeWav_Click();
-    // The camera button: a snapshot of the players, shown in the list.
-    void takeSnapShot_Click();
-    void mnuDSMixer_Click();
-    void mnuSettings_Click();
-    void mnuSysLevel_Click();
-    void mnuToneGen_Click();
-    void mnuWavMapper_Click();
-    void mnuControl_Click();
-    void mnuShowControl_Click();
-    void mnuMidiSeq_Click();
-    void mnuCueTrigTable_Click();
-    void mnuMap_Click();
-    void mnuKeyzone_Click();
-    void mnuMidiMonitor_Click();
-    void mnuTimecode_Click();
-    void mnuMachineControl_Click();
-    void mnuAbout_Click();
-    void networkButton_Click();
-    // Cue menu commands of the cue list.
-    void mnuDelete_Click();
-    void mnuRearrange_Click();
-    void mnuRenumber_Click();
-    void mnuReplicatePC_Click();
-    void mnuOffsetPC_Click();
-    // Commands to every player and port.
+    // File > Allow Auto-Save Backup.
     void mnuAutoSave_Click();
-    void mnuStopDS_Click();
-    void mnuFadeAll_Click();
-    void mnuCompFades_Click();
-    void mnuMIDInotesoff_Click();
-    void mnuFullNotesOff_Click();
-    void mnuMIDIReset_Click();
-    // Toolbar "DISTRIG": switches triggersDisabled; the picture shows the
-    // state and the tooltip names the next click's effect.
-    void toggleMidiTriggers();
-    // Toolbar "MUTEOUT": mutes every output or takes the mute back; the
-    // picture shows the state and the tooltip names the next click's effect.
-    void toggleMute();
     // GO the selected cue (the cue list's pop-up, the toolbar, the
     // transport window and the simple GO button).
     void mnuQsendcue_click() override;
-    // Cue > Goto Cue...
-    void mnuGotoCue_Click();
     void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override;
     // The toolbar's network lamp "ONLINE"; hidden until the network shows it.
     QPushButton* online = nullptr;
@@ -165,8 +106,8 @@ public:
     QIcon menuIcon(const QString& key) const;
 
     // ---- Show commands (zel_show.cpp) ----
-    // Connects the File menu's show commands, the recent entries, the
-    // toolbar's New, Open and Save, Save Show and the backup tick.
+    // Installs Save Show and the backup tick (the File menu's show commands
+    // are bound with the other commands of ui/, see registerUi).
     void installShowCommands();
     void mnuNew_Click();
     void mnuNewCue_Click();
@@ -204,26 +145,20 @@ protected:
 
 private:
     int commandsKey_ = 0;
-    struct OpenRule {
-        bool setShown = true;
-        bool tick = true;
-        bool tickFirst = false;
-        bool focus = true;
-        bool reenable = false;
-    };
     // Binds a built item to its command; a command bound twice is a fault
     // in the tables and throws.
     void bind(Cmd command, QAction* a);
-    // Runs the handler on a trigger; without one the item is unavailable.
-    void connectCommand(QAction* a, void (Zel::*handler)());
+    // Choosing the item runs its command in the table.
+    void connectCommand(QAction* a, Cmd command);
+    void runCommand(Cmd command);
+    // Shows the command's state in the table on its item.
+    void mirror(Cmd command);
     // The menus, pop-up menus and toolbar from their tables.
     void buildMenus();
     void buildToolbar();
     void installMenuIcons();
     void skinToolbar();
     void rebuildWindowList();
-    void openToolWindow(WindowId id, Cmd menuItem, OpenRule rule);
-    void showPlain(WindowId id);
     // A toolbar button that winds every player while it is held.
     void bindWindButton(Cmd command, bool forward);
     void tile(bool sideBySide);

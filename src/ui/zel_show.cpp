@@ -207,23 +207,6 @@ void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, 
 // ---- Wiring ----------------------------------------------------------------
 
 void Zel::installShowCommands() {
-    const auto hook = [this](Cmd command, auto&& run) {
-        QAction* a = action(command);
-        setItemAvailable(a, true);
-        // A command reports its own failures; anything else stops it there.
-        connect(a, &QAction::triggered, this, [run] { attempt(run); });
-    };
-    hook(Cmd::mnuNew, [this] { mnuNew_Click(); });
-    hook(Cmd::mnuNewCue, [this] { mnuNewCue_Click(); });
-    hook(Cmd::mnuOpen, [this] { mnuOpen_Click(); });
-    hook(Cmd::mnuSave, [this] { mnuSave_Click(); });
-    hook(Cmd::mnuSaveas, [this] { mnuSaveas_Click(); });
-    hook(Cmd::mnuClose, [this] { mnuClose_Click(); });
-    for (int i = 0; i < 4; ++i)
-        hook(kRecentFiles[static_cast<std::size_t>(i)], [this, i] { mnuRecentFile_Click(i + 1); });
-    hook(Cmd::tbNewShow, [this] { mnuNew_Click(); });
-    hook(Cmd::tbOpenShow, [this] { mnuOpen_Click(); });
-    hook(Cmd::tbSaveShow, [this] { mnuSave_Click(); });
     setSaveShowHandler([this] { return saveShow(); });
     setAutoSaveHandler([this] { autoSaveTimer_Timer(); });
 }

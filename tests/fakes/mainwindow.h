@@ -1,13 +1,15 @@
 #pragma once
 // The main window for test binaries that do not build the real one: the
 // frame below the main window with every command item and pop-up menu, so
-// the cue list can switch its items as it does under the real window. It
-// keeps what was enabled and ticked and records nothing else. It carries the
-// main window's operations as the quiet stand-in of FakeZel does: they do
-// nothing and record nothing (a test that watches them uses FakeZel).
+// the cue list can switch its items as it does under the real window. Like
+// the real one it keeps no states of its own: enabled and ticked are the
+// command table's, read back through here. It carries the main window's
+// operations as the quiet stand-in of FakeZel does: they do nothing and
+// record nothing (a test that watches them uses FakeZel).
 
 #include "api/zel.h"
 #include "core/commands.h"
+#include "core/commandtable.h"
 #include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
 
@@ -23,16 +25,16 @@ public:
     void mnuQsendcue_click() override {}
     void setOnlineLamp(bool, const QString&, quint32) override {}
 
-    void setCommandEnabled(Cmd command, bool on) override { enabled_[index(command)] = on; }
-    void setCommandTicked(Cmd command, bool on) override { ticked_[index(command)] = on; }
+    void setCommandEnabled(Cmd command, bool on) override { commands().setEnabled(command, on); }
+    void setCommandTicked(Cmd command, bool on) override { commands().setTicked(command, on); }
     QMenu* popupMenu(Popup menu) override {
         QMenu*& m = popups_[static_cast<std::size_t>(menu)];
         if (!m) m = new QMenu(this);
         return m;
     }
 
-    bool commandEnabled(Cmd command) const { return enabled_[index(command)]; }
-    bool commandTicked(Cmd command) const { return ticked_[index(command)]; }
+    bool commandEnabled(Cmd command) const { return commands().enabled(command); }
+    bool commandTicked(Cmd command) const { return commands().ticked(command); }
 
     // Registers it as the main window (for binaries without the real one).
     static void registerAsMainWindow(WindowRegistry& reg) {
@@ -40,14 +42,6 @@ public:
     }
 
 private:
-    static std::size_t index(Cmd command) { return static_cast<std::size_t>(command); }
-
-    std::array<bool, kCommandCount> enabled_ = [] {
-        std::array<bool, kCommandCount> all{};
-        all.fill(true);
-        return all;
-    }();
-    std::array<bool, kCommandCount> ticked_{};
     std::array<QMenu*, kPopupCount> popups_{};
 };
 

@@ -1,6 +1,7 @@
 // The Media Player window: attaching and clearing a file, its transport,
 // the position display and the held search, on fake media controls.
 
+#include "core/commandtable.h"
 #include "media/mediatest.h"
 #include "media/wavplayerview.h"
 
@@ -212,12 +213,12 @@ TEST_F(Window, ACueSurfacesTheShownWindowOnlyWithForcePlayer) {
 }
 
 TEST_F(Window, ClosingOnlyHides) {
-    // The bare main window of this binary has no menu item to untick.
-    expectSkipped(1);
     reg().showWindow(WindowId::WavPlayer);
+    zel::commands().setTicked(Cmd::mnuWave, true);
     view->close();
     EXPECT_TRUE(reg().windowLoaded(WindowId::WavPlayer));
     EXPECT_FALSE(reg().windowShown(WindowId::WavPlayer));
+    EXPECT_FALSE(zel::commands().ticked(Cmd::mnuWave));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // timecode triggers (once per pass, again after a relocate, first cue in
 // running order on a shared time, none while triggers are disabled).
 
+#include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "midi/timecode.h"
@@ -161,8 +162,8 @@ TEST_F(Timecode, TheTableKeepsTheFirstCueInRunningOrderOnASharedTime) {
 }
 
 TEST_F(Timecode, TheWindowShowsTheTimeAndItsClosingStartsTheCountAfresh) {
-    expectSkipped(1);  // no menu to untick in this binary's main window
     registry().showWindow(WindowId::timecode);
+    commands().setTicked(Cmd::mnuTimecode, true);
     auto* w = registry().get<timecode>(WindowId::timecode);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Option2->isChecked());
@@ -172,6 +173,7 @@ TEST_F(Timecode, TheWindowShowsTheTimeAndItsClosingStartsTheCountAfresh) {
     w->close();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(registry().windowLoaded(WindowId::timecode));
+    EXPECT_FALSE(commands().ticked(Cmd::mnuTimecode));
     EXPECT_EQ(engine().state, TimecodeEngine::State{});
 }
 

@@ -157,7 +157,7 @@ TEST_F(ToolsTest, ShortcutsFollowTheMenusTheirItemsSitIn) {
     list->close();
     ASSERT_FALSE(reg().windowShown(WindowId::clist));
     EXPECT_EQ(fired(), "--xxx") << "the cue list closed";
-    main()->mnuCuelist_Click();
+    commands().run(Cmd::mnuCuelist);
     main()->setNoShowMenus();
     EXPECT_EQ(fired(), "-----") << "no show";
     main()->setShowMenus();
@@ -239,7 +239,7 @@ TEST_F(ToolsTest, TheNotepadKeepsEachCuesNotesAndFollowsTheSelection) {
         if (i == 5) c.page = QStringLiteral("12");
     });
     main()->show();
-    main()->mnuComments_Click();
+    commands().run(Cmd::mnuComments);
     Comments* pad = notepad();
     clickCue(3);
     EXPECT_EQ(pad->windowTitle(), "Notepad - Cue 3.00 Page: ");
@@ -265,7 +265,7 @@ TEST_F(ToolsTest, TheNotepadKeepsEachCuesNotesAndFollowsTheSelection) {
     EXPECT_FALSE(pad->isVisible());
     EXPECT_FALSE(main()->action(Cmd::mnuComments)->isChecked());
     clickCue(5);
-    main()->mnuComments_Click();
+    commands().run(Cmd::mnuComments);
     EXPECT_TRUE(pad->isVisible());
     EXPECT_TRUE(main()->action(Cmd::mnuComments)->isChecked());
     EXPECT_EQ(pad->Text1->toPlainText(), "Blackout");
@@ -274,7 +274,7 @@ TEST_F(ToolsTest, TheNotepadKeepsEachCuesNotesAndFollowsTheSelection) {
 TEST_F(ToolsTest, TheNotepadKeepsItsMinimumSizeAndWritesItsSizeWhenUnloaded) {
     load(1);
     main()->show();
-    main()->mnuComments_Click();
+    commands().run(Cmd::mnuComments);
     Comments* pad = notepad();
     auto* frame = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
     ASSERT_NE(frame, nullptr);
@@ -375,7 +375,7 @@ TEST_F(ToolsTest, GotoOpensFromF9TheTransportAndClosesOnEnterAndCancel) {
     EXPECT_EQ(cuePositions().currentCue, 4);
     EXPECT_FALSE(reg().modalOpen);
 
-    main()->mnuTransport_Click();
+    commands().run(Cmd::mnuTransport);
     QTest::mousePress(loaded<transport>(WindowId::transport)->Command4, Qt::LeftButton);
     EXPECT_TRUE(reg().modalOpen);
     dialog = loaded<gotocue>(WindowId::gotocue);
@@ -388,7 +388,7 @@ TEST_F(ToolsTest, GotoOpensFromF9TheTransportAndClosesOnEnterAndCancel) {
     EXPECT_EQ(reg().loadedWindow(WindowId::gotocue), nullptr);
 
     // The window's close box goes the same way.
-    main()->mnuGotoCue_Click();
+    commands().run(Cmd::mnuGotoCue);
     loaded<gotocue>(WindowId::gotocue)->close();
     settle();
     EXPECT_FALSE(reg().modalOpen);
@@ -399,10 +399,10 @@ TEST_F(ToolsTest, GotoOpensFromF9TheTransportAndClosesOnEnterAndCancel) {
 // the operator types lands in that cue.
 TEST_F(ToolsTest, StandbyThroughGotoSelectsThatCueEverywhere) {
     tenCues();
-    main()->mnuComments_Click();
+    commands().run(Cmd::mnuComments);
     clickCue(3);
     calls().clear();
-    main()->mnuGotoCue_Click();
+    commands().run(Cmd::mnuGotoCue);
     auto* dialog = loaded<gotocue>(WindowId::gotocue);
     QTest::keyClicks(dialog->cuenum, "7");
     QTest::mouseClick(dialog->standby, Qt::LeftButton);
@@ -419,7 +419,7 @@ TEST_F(ToolsTest, StandbyThroughGotoSelectsThatCueEverywhere) {
     EXPECT_EQ(notes(3), "");
 
     // Standby on the standby cue takes it back.
-    main()->mnuGotoCue_Click();
+    commands().run(Cmd::mnuGotoCue);
     QTest::keyClicks(loaded<gotocue>(WindowId::gotocue)->cuenum, "7");
     QTest::mouseClick(loaded<gotocue>(WindowId::gotocue)->standby, Qt::LeftButton);
     settle();
@@ -430,7 +430,7 @@ TEST_F(ToolsTest, StandbyThroughGotoSelectsThatCueEverywhere) {
 
 TEST_F(ToolsTest, TransportButtonsPressTheCueListsKeysOnTheLeftButtonOnly) {
     tenCues();
-    main()->mnuTransport_Click();
+    commands().run(Cmd::mnuTransport);
     auto* t = loaded<transport>(WindowId::transport);
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(main()->action(Cmd::mnuTransport)->isChecked());
@@ -471,8 +471,8 @@ TEST_F(ToolsTest, TransportButtonsPressTheCueListsKeysOnTheLeftButtonOnly) {
 
     // Closing the show closes the transport, not the simple GO button.
     settings().showNextCue = true;
-    main()->mnuTransport_Click();
-    main()->mnuGoButton_Click();
+    commands().run(Cmd::mnuTransport);
+    commands().run(Cmd::mnuGoButton);
     main()->closeShowWindows();
     settle();
     EXPECT_EQ(reg().loadedWindow(WindowId::transport), nullptr);
@@ -492,7 +492,7 @@ TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue
         clickCue(3);
         prompter().clear();
         prompter().msgAnswers.push_back(c.answer);
-        main()->mnuGoButton_Click();
+        commands().run(Cmd::mnuGoButton);
         ASSERT_EQ(prompter().boxes().size(), 1u);
         EXPECT_EQ(prompter().lastBox()->title, "Simple GO Button");
         EXPECT_EQ(prompter().lastBox()->icon, MsgIcon::Exclamation);
@@ -512,7 +512,7 @@ TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue
         EXPECT_FALSE(main()->action(Cmd::mnuGoButton)->isChecked());
     }
     // Escape in the window is the cue list's stop.
-    main()->mnuGoButton_Click();
+    commands().run(Cmd::mnuGoButton);
     calls().clear();
     QTest::keyClick(loaded<goButton>(WindowId::goButton)->command, Qt::Key_Escape);
     EXPECT_FALSE(calls().filter("DSplayer").isEmpty()) << calls().join("\n").toStdString();

@@ -1,3 +1,4 @@
+#include "core/commandtable.h"
 #include "core/processvalues.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
@@ -172,6 +173,52 @@ TEST_F(ZelWindowTest, SwitchingAnItemByCommandKeepsAnUnavailableOneDisabled) {
     frame->setCommandEnabled(Cmd::mnuForceUpdate, true);  // no command behind it yet
     EXPECT_FALSE(item(Cmd::mnuForceUpdate)->isEnabled());
     EXPECT_EQ(frame->popupMenu(Popup::mnuWavoverview2)->title(), "wavOverview2");
+}
+
+// The items mirror the command table: a handler makes an item available,
+// the table's enabled and ticked states show on it, choosing it runs the
+// handler, and a checkable item never keeps a tick the table lacks.
+TEST_F(ZelWindowTest, ItemsMirrorTheCommandTable) {
+    const Cmd c = Cmd::mnuSeqMan;  // a checkable item whose part binds nothing yet
+    QAction* a = item(c);
+    ASSERT_TRUE(a->isCheckable());
+    EXPECT_FALSE(z()->itemAvailable(a));
+    commands().setEnabled(c, true);
+    EXPECT_FALSE(a->isEnabled()) << "enabled, but with nothing to run";
+
+    int runs = 0;
+    bool switchTick = false;
+    commands().bind(c, [&] {
+        ++runs;
+        if (switchTick) commands().setTicked(c, !commands().ticked(c));
+    });
+    EXPECT_TRUE(z()->itemAvailable(a));
+    EXPECT_TRUE(a->isEnabled());
+    commands().setEnabled(c, false);
+    EXPECT_FALSE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(runs, 0);
+    commands().setEnabled(c, true);
+
+    a->trigger();  // the handler ticks nothing: the item's own toggle is undone
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(a->isChecked());
+    switchTick = true;
+    a->trigger();
+    EXPECT_TRUE(commands().ticked(c));
+    EXPECT_TRUE(a->isChecked());
+    a->trigger();
+    EXPECT_FALSE(a->isChecked());
+    commands().setTicked(c, true);  // ticked by anyone: the item shows it
+    EXPECT_TRUE(a->isChecked());
+    EXPECT_EQ(runs, 3);
+
+    // A main window made later shows the table as it stands.
+    commands().setEnabled(c, false);
+    reg().reset();
+    EXPECT_FALSE(item(c)->isEnabled());
+    EXPECT_TRUE(item(c)->isChecked());
+    EXPECT_TRUE(z()->itemAvailable(item(c)));
 }
 
 TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {

@@ -1,4 +1,5 @@
 #include "audio/engine/dsplayerview.h"
+#include "core/commandtable.h"
 
 #include "api/clist.h"
 #include "api/dslist.h"
@@ -815,9 +816,7 @@ void DSplayer::closeEvent(QCloseEvent* ev) {
     }
     // Closing only hides the window: it keeps its player and controls.
     attempt([] { registry().hideWindow(WindowId::DSplayer); });
-    attempt([] {
-        if (MainWindowBase* main = registry().loadedMainWindow()) main->setCommandTicked(Cmd::mnuDsplayer, false);
-    });
+    attempt([] { commands().setTicked(Cmd::mnuDsplayer, false); });
     ev->ignore();
 }
 

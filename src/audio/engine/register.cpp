@@ -1,5 +1,7 @@
 #include "audio/engine/register.h"
 
+#include "api/dsplayer.h"
+#include "api/snapshot.h"
 #include "api/soundengine.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
@@ -7,9 +9,15 @@
 #include "audio/engine/dsplayerview.h"
 #include "audio/engine/snapshotview.h"
 #include "audio/engine/zeldsound.h"
+#include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/processstate.h"
 #include "core/toolwindow.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
+
+#include <functional>
+#include <initializer_list>
 
 namespace zel {
 
@@ -25,6 +33,38 @@ public:
     bool dsAvailable() override { return ZelDSound::dsAvailable(); }
     SoundEngineEvents& events() override { return ZelDSound::events(); }
 };
+
+void bindEach(std::initializer_list<Cmd> cmds, const std::function<void()>& run) {
+    for (Cmd c : cmds) commands().bind(c, run);
+}
+
+// The WavPlayer's menu items and toolbar buttons: its window, the snapshots,
+// the commands to every player, and the outputs' mute.
+void bindCommands() {
+    // Ticked before it shows: the window's load reads the tick.
+    bindOpenCommand({Cmd::mnuDsplayer, Cmd::tbShowWavPlayer}, WindowId::DSplayer, {.tickFirst = true});
+    commands().bind(Cmd::mnuSnapshots, [] { showWithoutFlag(WindowId::snapshot); });
+    // The camera button: a snapshot of the players, shown in the list.
+    commands().bind(Cmd::tbSnapshot, [] {
+        win<Isnapshot>().takeSnapShot();
+        attempt([] { registry().setWindowShown(WindowId::snapshot, false); });
+    });
+    bindEach({Cmd::mnuPauseWav, Cmd::tbPauseAll}, [] { win<IDSplayer>().pauseAll(); });
+    bindEach({Cmd::mnuResumeWav, Cmd::tbResumeAll}, [] { win<IDSplayer>().resumeAll(); });
+    bindEach({Cmd::mnuStopDS, Cmd::tbStopAll}, [] { win<IDSplayer>().stopallplayers(); });
+    bindEach({Cmd::mnuCompFades, Cmd::tbCompleteFades}, [] { win<IDSplayer>().completeFades(); });
+    bindEach({Cmd::mnuFadeAll, Cmd::tbFadeAll}, [] {
+        constexpr double kFadeAllSeconds = 12.0;
+        win<IDSplayer>().fadeAllAudio(kFadeAllSeconds);
+    });
+    // Mutes every output or takes the mute back; the button is ticked while
+    // the outputs are muted.
+    commands().bind(Cmd::tbMute, [] {
+        if (ZelDSound::outputsMuted()) ZelDSound::unmuteOutputs();
+        else ZelDSound::muteOutputs();
+        commands().setTicked(Cmd::tbMute, ZelDSound::outputsMuted());
+    });
+}
 
 }  // namespace
 
@@ -42,6 +82,7 @@ void registerAudioEngine(WindowRegistry& reg) {
     });
     reg.setFactory(WindowId::snapshot, [] { return std::make_unique<SnapshotList>(); });
     reg.setComponent(WindowId::ZelDSound, [] { return std::make_shared<WaveSoundEngine>(); });
+    bindCommands();
     // The engine's devices and buffers (closed while the platform's sound
     // system that made them is still there), the players' tables, their
     // stream state and what the last load left, as a fresh process has them.

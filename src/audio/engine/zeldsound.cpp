@@ -1,5 +1,6 @@
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"
+#include "core/commandtable.h"
 
 #include "api/dsplayer.h"
 #include "api/tonegenerator.h"
@@ -29,8 +30,15 @@ sound::SoundSystem& soundRoot() { return platform().sound(); }
 
 int playerCount() { return show().playerCount; }
 
-// Whether the players can play, for the main window's WavPlayer items.
-void announce(bool available, bool closed) { emit events().playersAvailable(available, closed); }
+// Whether the players can play: the WavPlayer items follow it (unticked
+// when the players were closed).
+void announce(bool available, bool closed) {
+    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
+        if (closed) commands().setTicked(c, false);
+        commands().setEnabled(c, available);
+    }
+    emit events().playersAvailable(available, closed);
+}
 
 // No buss is waiting for its device: the devices are opened anew or closed.
 // A probe still running finishes on its own, unread.

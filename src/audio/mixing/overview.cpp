@@ -4,6 +4,7 @@
 #include "api/expandedview.h"
 #include "audio/mixing/mixer.h"
 #include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/declarations.h"
 #include "core/win.h"
 #include "core/positions.h"
@@ -11,6 +12,7 @@
 #include "core/show.h"
 
 #include <algorithm>
+#include <span>
 #include <charconv>
 #include <cmath>
 
@@ -262,6 +264,26 @@ void OverviewDrag::complete(int selectedRow) {
     dragActive = false;
     copyMode = false;
     if (selectedRow > 0) attempt([&] { win<IDSplayer>().dslistselect(static_cast<int16_t>(selectedRow)); });
+}
+
+void tickOverviewMenus() {
+    const auto tickOne = [](std::span<const Cmd> items, int chosen) {
+        if (chosen < 0) return;
+        for (std::size_t i = 0; i < items.size(); ++i) commands().setTicked(items[i], static_cast<int>(i) == chosen);
+    };
+    static constexpr Cmd players[] = {Cmd::mnuWav4, Cmd::mnuWav8, Cmd::mnuWav12, Cmd::mnuWav16};
+    const int16_t shown = show().playersShown;
+    tickOne(players, shown == 4 ? 0 : shown == 8 ? 1 : shown == 12 ? 2 : shown == 16 ? 3 : -1);
+    commands().setTicked(Cmd::mnuWavFadeProgress, settings().dsUseProgress);
+    static constexpr Cmd fonts[] = {Cmd::mnuList8, Cmd::mnuList10, Cmd::mnuList12, Cmd::mnuList14, Cmd::mnulist18};
+    const float size = show().listFontSize;
+    tickOne(fonts,
+            size == 8.0f    ? 0
+            : size == 10.0f ? 1
+            : size == 12.0f ? 2
+            : size == 14.0f ? 3
+            : size == 18.0f ? 4
+                            : -1);
 }
 
 }  // namespace zel

@@ -161,4 +161,9 @@ private:
     Result movedsdata(int target);
 };
 
+// The overview's pop-up menu ticks from the show and the settings: the
+// number of players shown, the list font size (a value the menu does not
+// offer leaves those ticks as they are) and whether progress shows the fade.
+void tickOverviewMenus();
+
 }  // namespace zel

@@ -1,4 +1,5 @@
 #include "audio/mixing/overviewview.h"
+#include "core/commandtable.h"
 
 #include "api/dsplayer.h"
 #include "core/attempt.h"
@@ -157,7 +158,7 @@ QSize dslist::sizeHint() const { return {std::max(px(7000), minimumWidth()), hei
 void dslist::onUnload() {
     WindowRegistry& reg = registry();
     reg.setWindowShown(WindowId::dslist, false);
-    if (MainWindowBase* main = reg.loadedMainWindow()) attempt([&] { main->setCommandTicked(Cmd::mnuDslist, false); });
+    attempt([] { commands().setTicked(Cmd::mnuDslist, false); });
 }
 
 void dslist::closeEvent(QCloseEvent* event) {

@@ -8,9 +8,76 @@
 #include "audio/mixing/tonegeneratorview.h"
 #include "audio/mixing/wavemapperview.h"
 #include "audio/mixing/waveviewer.h"
+#include "api/dslist.h"
+#include "audio/engine/zeldsound.h"
+#include "audio/mixing/overview.h"
+#include "core/attempt.h"
+#include "core/commandtable.h"
+#include "core/declarations.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/toolwindow.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 
+#include <utility>
+
 namespace zel {
+
+namespace {
+
+// The Audio and Tools menus' windows of the mixing room.
+void bindWindowCommands() {
+    bindOpenCommand({Cmd::mnuDSMixer, Cmd::tbShowWavMixer}, WindowId::DSMixer, {.tick = false});
+    bindOpenCommand({Cmd::mnuDslist}, WindowId::dslist);
+    bindOpenCommand({Cmd::mnuToneGen}, WindowId::toneGenerator, {.tick = false, .focus = false});
+    commands().bind(Cmd::mnuWavMapper, [] { showWithoutFlag(WindowId::waveMapper); });
+    // The level control would fight the mute for the outputs' level.
+    commands().bind(Cmd::mnuSysLevel, [] {
+        if (ZelDSound::outputsMuted()) {
+            declarations::msgBox(QStringLiteral("Un-Mute Audio Outputs to use System Level Control!"),
+                                 MsgIcon::Information, MsgButtons::OK, QStringLiteral("System Level Control"));
+            return;
+        }
+        openFromMenu(WindowId::systemLevel, Cmd::mnuSysLevel, {.tick = false, .focus = false});
+    });
+}
+
+// The WavPlayer overview's pop-up menus: the rows and font of the overview,
+// which belong to the show, and the commands on one player.
+void bindOverviewMenus() {
+    const auto redraw = [] {
+        attempt([] { tickOverviewMenus(); });
+        attempt([] { win<Idslist>().redrawDSlist(); });
+    };
+    const std::pair<Cmd, int16_t> players[] = {
+        {Cmd::mnuWav4, 4}, {Cmd::mnuWav8, 8}, {Cmd::mnuWav12, 12}, {Cmd::mnuWav16, 16}};
+    for (const auto& [cmd, count] : players)
+        commands().bind(cmd, [count, redraw] {
+            show().playersShown = count;
+            redraw();
+        });
+    const std::pair<Cmd, float> fonts[] = {
+        {Cmd::mnuList8, 8.0f}, {Cmd::mnuList10, 10.0f}, {Cmd::mnuList12, 12.0f}, {Cmd::mnuList14, 14.0f},
+        {Cmd::mnulist18, 18.0f}};
+    for (const auto& [cmd, points] : fonts)
+        commands().bind(cmd, [points, redraw] {
+            show().listFontSize = points;
+            redraw();
+        });
+    // Nothing is redrawn: the overview reads it at its next position update.
+    commands().bind(Cmd::mnuWavFadeProgress, [] {
+        bool& on = settings().dsUseProgress;
+        on = !on;
+        commands().setTicked(Cmd::mnuWavFadeProgress, on);
+    });
+    commands().bind(Cmd::mnuStopOver, [] { win<Idslist>().menuStop(); });
+    commands().bind(Cmd::mnuPauseOver, [] { win<Idslist>().menuPause(); });
+    commands().bind(Cmd::mnuFadeOver, [] { win<Idslist>().menuFade(); });
+    commands().bind(Cmd::mnuCancelFadeOver, [] { win<Idslist>().cancelFade(); });
+}
+
+}  // namespace
 
 void registerAudioMixing(WindowRegistry& reg) {
     // The engine carries the mixer's operations and outlives its window.
@@ -24,6 +91,12 @@ void registerAudioMixing(WindowRegistry& reg) {
     reg.setFactory(WindowId::waveMapper, [] { return std::make_unique<waveMapper>(); });
     reg.setFactory(WindowId::toneGenerator, [] { return std::make_unique<toneGenerator>(); });
     reg.setFactory(WindowId::dslist, [] { return std::make_unique<dslist>(); });
+    registerAudioMixingCommands(reg);
+}
+
+void registerAudioMixingCommands(WindowRegistry&) {
+    bindWindowCommands();
+    bindOverviewMenus();
 }
 
 }  // namespace zel

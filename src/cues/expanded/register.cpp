@@ -1,5 +1,6 @@
 #include "cues/expanded/register.h"
 
+#include "core/commandtable.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
 #include "cues/expanded/expandedview.h"
@@ -15,6 +16,11 @@ void registerExpandedView(WindowRegistry& reg) {
                 return std::pair<int16_t&, int16_t&>(l->fillCue, l->fillRow);
             },
             [] { cueList()->redrawKeepingPositions(); });
+    });
+    // View > Expanded Cue List View switches the list between its two views.
+    commands().bind(Cmd::mnuQExpand, [] {
+        bool toggle = true;
+        cueList()->changeQView(toggle);
     });
 }
 

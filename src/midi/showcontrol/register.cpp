@@ -1,5 +1,6 @@
 #include "midi/showcontrol/register.h"
 
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "midi/showcontrol/mscview.h"
 #include "midi/showcontrol/showcontrol.h"
@@ -12,6 +13,7 @@ void registerShowControl(WindowRegistry& reg) {
     reg.setFactory(WindowId::MSC, [] {
         return std::make_unique<showcontrol::MscView>(dynamic_cast<ShowControl*>(registry().component(WindowId::MSC)));
     });
+    bindOpenCommand({Cmd::mnuShowControl}, WindowId::MSC);
 }
 
 }  // namespace zel
