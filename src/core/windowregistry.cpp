@@ -77,13 +77,15 @@ void WindowRegistry::throwUnregistered(WindowId id) {
                          " is not registered: the register function of its subsystem was not called");
 }
 
+void WindowRegistry::checkWindowRegistered(WindowId id) const {
+    if (factories_[idx(id)] || hasPlaceholder(id)) return;
+    if (componentFactories_[idx(id)])
+        throw WindowMismatch(windowName(id).toStdString() + " has no window registered, only its component");
+    throwUnregistered(id);
+}
+
 QObject* WindowRegistry::windowObject(WindowId id) {
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
-    if (!factories_[idx(id)] && !hasPlaceholder(id)) {
-        if (componentFactories_[idx(id)])
-            throw WindowMismatch(windowName(id).toStdString() + " has no window registered, only its component");
-        throwUnregistered(id);
-    }
     return windowHost().window(id);
 }
 

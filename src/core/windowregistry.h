@@ -57,6 +57,9 @@ public:
     // Whether a window factory or a component is registered for the id (for
     // WindowId::Zel also the main window's factory).
     bool registered(WindowId id) const;
+    // Throws WindowMismatch unless the id's window has a factory or a
+    // placeholder: the window library asks before it makes a window.
+    void checkWindowRegistered(WindowId id) const;
 
     // The id's registered component, created on first use; nullptr when
     // none is registered.

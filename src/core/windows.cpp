@@ -27,6 +27,7 @@ ToolWindow* Windows::toolWindow(WindowId id) {
     auto& slot = windows_[idx(id)];
     if (slot) return slot.data();
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
+    registry().checkWindowRegistered(id);
     const WindowRegistry::Factory& factory = registry().factory(id);
     std::unique_ptr<ToolWindow> created = factory ? factory() : makePlaceholderWindow(id);
     // Held before the load runs, so a load handler that reaches its own

@@ -79,7 +79,8 @@ TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
     auto& clock = dynamic_cast<TimecodeEngine&>(win<Itimecode>());
     ASSERT_TRUE(waitFor([&] { return clock.state.displayTime.secs == 1 && clock.state.displayTime.frames >= 15; },
                         5000));
-    EXPECT_EQ(cuePositions().currentCue, c3);
+    // The trigger's GO runs once the timecode handler has returned.
+    EXPECT_TRUE(waitFor([&] { return cuePositions().currentCue == c3; }, 5000));
 
     processValues().triggersDisabled = true;
     ASSERT_TRUE(keys.send({0x90, 60, 100}));
