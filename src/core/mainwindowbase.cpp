@@ -46,10 +46,6 @@ void MainWindowBase::setMenuEnabled(QMenu* menu, bool on) {
 
 bool MainWindowBase::menuEnabled(const QMenu* menu) { return menu->menuAction()->isEnabled(); }
 
-void MainWindowBase::setCommandEnabled(Cmd, bool) { throw std::logic_error("this main window has no menu items"); }
-
-void MainWindowBase::setCommandTicked(Cmd, bool) { throw std::logic_error("this main window has no menu items"); }
-
 QMenu* MainWindowBase::popupMenu(Popup) { throw std::logic_error("this main window has no pop-up menus"); }
 
 QWidget* MainWindowBase::addChild(ToolWindow* window) {

@@ -41,12 +41,10 @@ public:
     static void setMenuEnabled(QMenu* menu, bool on);
     static bool menuEnabled(const QMenu* menu);
 
-    // The items and pop-up menus of the full main window, by command.
-    // Enabling leaves an unavailable item disabled. This bare frame has no
-    // items: each throws, so a caller never takes a window without the item
-    // for one that switched it.
-    virtual void setCommandEnabled(Cmd command, bool on);
-    virtual void setCommandTicked(Cmd command, bool on);
+    // The pop-up menus of the full main window. This bare frame has none:
+    // it throws, so a caller never takes a window without the menu for one
+    // that has it. (Items are switched in the command table, which the full
+    // main window mirrors.)
     virtual QMenu* popupMenu(Popup menu);
 
     QMdiArea* mdiArea() const { return mdi_; }

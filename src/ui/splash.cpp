@@ -1,5 +1,6 @@
 #include "ui/splash.h"
 
+#include "core/commandtable.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/settings.h"
@@ -156,7 +157,7 @@ void frmSplash::Timer2_Timer() {
         if (settings().expandedView) {
             list->setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
             if (QWidget* frame = list->parentWidget()) frame->setWindowTitle(list->windowTitle());
-            z->setCommandTicked(Cmd::mnuQExpand, true);
+            commands().setTicked(Cmd::mnuQExpand, true);
         }
         z->setStaticWindows();
         list->setFocus();

@@ -519,16 +519,6 @@ QMenu* Zel::popupMenu(Popup menu) {
     return popups_[i];
 }
 
-void Zel::setCommandEnabled(Cmd command, bool on) {
-    action(command);  // an item this window lacks is a fault, not a no-op
-    commands().setEnabled(command, on);
-}
-
-void Zel::setCommandTicked(Cmd command, bool on) {
-    action(command);
-    commands().setTicked(command, on);
-}
-
 bool Zel::itemAvailable(const QAction* a) const { return !a->property(kUnavailable).toBool(); }
 
 void Zel::mirror(Cmd command) {
@@ -779,16 +769,16 @@ void Zel::skinToolbar() {
 
 void Zel::onLoad() {
     try {
-        setCommandTicked(Cmd::mnuCuelist, true);
+        commands().setTicked(Cmd::mnuCuelist, true);
         const RegistrySettings& st = settings();
-        setCommandTicked(Cmd::mnuAutoSave, st.allowBackup);
+        commands().setTicked(Cmd::mnuAutoSave, st.allowBackup);
         autoSaveTimer_->setEnabled(st.allowBackup);
         // These settings hold 1 or 0; anything else leaves the column unticked.
-        setCommandTicked(Cmd::mnuColNum, st.colCue == 1);
-        setCommandTicked(Cmd::mnuColLink, st.colLink == 1);
-        setCommandTicked(Cmd::mnuColTime, st.colTime == 1);
-        setCommandTicked(Cmd::mnuColPage, st.colPage == 1);
-        setCommandTicked(Cmd::mnuColMem, st.colMem == 1);
+        commands().setTicked(Cmd::mnuColNum, st.colCue == 1);
+        commands().setTicked(Cmd::mnuColLink, st.colLink == 1);
+        commands().setTicked(Cmd::mnuColTime, st.colTime == 1);
+        commands().setTicked(Cmd::mnuColPage, st.colPage == 1);
+        commands().setTicked(Cmd::mnuColMem, st.colMem == 1);
         setWindowTitle(zel::show().appTitle + QStringLiteral(" [") + zel::show().showPath + QStringLiteral("] "));
         // Attaches the title-bar control, through the same helper that
         // re-attaches it after every message box.
@@ -821,7 +811,7 @@ void Zel::setToolbarForShow(bool showOpen) {
         attempt([&] {
             const bool always = std::find(std::begin(kNoShowButtons), std::end(kNoShowButtons), b.cmd) !=
                                 std::end(kNoShowButtons);
-            setCommandEnabled(b.cmd, showOpen || always);
+            commands().setEnabled(b.cmd, showOpen || always);
         });
     }
 }
@@ -833,7 +823,7 @@ void Zel::setShowMenus() {
     attempt([&] { mnuWindow->menuAction()->setVisible(true); });
     attempt([&] { mnuAudio->menuAction()->setVisible(true); });
     attempt([&] { mnuMidi->menuAction()->setVisible(true); });
-    for (Cmd c : kShowItems) attempt([&] { setCommandEnabled(c, true); });
+    for (Cmd c : kShowItems) attempt([&] { commands().setEnabled(c, true); });
     attempt([&] { Toolbar1->setEnabled(true); });
     setToolbarForShow(true);
 }
@@ -845,7 +835,7 @@ void Zel::setNoShowMenus() {
     attempt([&] { mnuWindow->menuAction()->setVisible(false); });
     attempt([&] { mnuAudio->menuAction()->setVisible(false); });
     attempt([&] { mnuMidi->menuAction()->setVisible(false); });
-    for (Cmd c : kShowItems) attempt([&] { setCommandEnabled(c, false); });
+    for (Cmd c : kShowItems) attempt([&] { commands().setEnabled(c, false); });
     // The toolbar follows the menus: New and Open stay usable.
     attempt([&] { Toolbar1->setEnabled(true); });
     setToolbarForShow(false);
@@ -867,10 +857,10 @@ void Zel::closeShowWindows() {
     for (WindowId id : kKept) attempt([&] { reg.hideFrame(id); });
     for (Cmd c : {Cmd::mnuWave, Cmd::mnuComments, Cmd::mnuControl, Cmd::mnuDsplayer, Cmd::mnuMessaging,
                   Cmd::mnuMidiSeq, Cmd::mnuTimecode, Cmd::mnuShowControl, Cmd::mnuCuelist})
-        attempt([&] { setCommandTicked(c, false); });
+        attempt([&] { commands().setTicked(c, false); });
     attempt([&] { setMenuEnabled(mnuCue, false); });
-    attempt([&] { setCommandTicked(Cmd::mnuSerial, false); });
-    attempt([&] { setCommandTicked(Cmd::mnuExtTrig, false); });
+    attempt([&] { commands().setTicked(Cmd::mnuSerial, false); });
+    attempt([&] { commands().setTicked(Cmd::mnuExtTrig, false); });
     for (WindowId id : kKept) attempt([&] { reg.setWindowShown(id, false); });
 
     // The others are destroyed and made afresh when next opened.
@@ -885,7 +875,7 @@ void Zel::closeShowWindows() {
         });
     for (Cmd c : {Cmd::mnuClock, Cmd::mnuClockTriggers, Cmd::mnuTransport, Cmd::mnuHotScene, Cmd::mnuDslist,
                   Cmd::mnuCD, Cmd::mnuSeqMan, Cmd::mnuMidiMonitor})
-        attempt([&] { setCommandTicked(c, false); });
+        attempt([&] { commands().setTicked(c, false); });
 }
 
 void Zel::setStaticWindows() {
@@ -906,7 +896,7 @@ void Zel::mnuAutoSave_Click() {
     RegistrySettings& st = settings();
     st.allowBackup = !st.allowBackup;
     backupTicks = 0;
-    setCommandTicked(Cmd::mnuAutoSave, st.allowBackup);
+    commands().setTicked(Cmd::mnuAutoSave, st.allowBackup);
     autoSaveTimer_->setEnabled(st.allowBackup);
 }
 
@@ -960,7 +950,7 @@ void Zel::mnuClosewin_Click() {
                                                {WindowId::machineControl, Cmd::mnuMachineControl}};
     for (const auto& [id, item] : ticked)
         attempt([&] {
-            if (!reg.windowLoaded(id)) setCommandTicked(item, false);
+            if (!reg.windowLoaded(id)) commands().setTicked(item, false);
         });
 }
 

@@ -41,8 +41,6 @@ public:
     // The item, submenu action or toolbar button of a command; throws
     // std::out_of_range for Cmd::Count or anything this window did not build.
     QAction* action(Cmd command) const;
-    void setCommandEnabled(Cmd command, bool on) override;
-    void setCommandTicked(Cmd command, bool on) override;
     QMenu* popupMenu(Popup menu) override;
     // The four recent-show entries of the File menu, first to last.
     static constexpr std::array<Cmd, 4> kRecentFiles{Cmd::mnuRecentFile1, Cmd::mnuRecentFile2,

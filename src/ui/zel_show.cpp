@@ -5,6 +5,7 @@
 
 #include "core/declarations.h"
 #include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
 #include "core/mainwindowbase.h"
@@ -668,7 +669,7 @@ void Zel::workspace() {
     WindowRegistry& reg = registry();
     const WorkspaceLayout& l = zel::show().workspaceLayout;
     const auto tick = [this](std::optional<Cmd> menu, bool on) {
-        if (menu) setCommandTicked(*menu, on);
+        if (menu) commands().setTicked(*menu, on);
     };
     // 1. Places and sizes of the persistent windows.
     for (const LayoutEntry& e : kPersistent) {

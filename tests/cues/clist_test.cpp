@@ -361,7 +361,7 @@ TEST_F(ClistTest, TheWorkAreaFrameKeepsTheLoadedSizeAndClosingOnlyHides) {
     EXPECT_NEAR(w->outerSizeTwips().height(), 7950, 15);
     auto* main = dynamic_cast<zel::test::FakeMainWindow*>(reg().mainWindow());
     ASSERT_NE(main, nullptr);
-    main->setCommandTicked(Cmd::mnuCuelist, true);
+    zel::commands().setTicked(Cmd::mnuCuelist, true);
     w->parentWidget()->close();
     EXPECT_FALSE(main->commandTicked(Cmd::mnuCuelist));
     EXPECT_TRUE(reg().windowLoaded(WindowId::clist));

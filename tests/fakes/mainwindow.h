@@ -25,8 +25,6 @@ public:
     void mnuQsendcue_click() override {}
     void setOnlineLamp(bool, const QString&, quint32) override {}
 
-    void setCommandEnabled(Cmd command, bool on) override { commands().setEnabled(command, on); }
-    void setCommandTicked(Cmd command, bool on) override { commands().setTicked(command, on); }
     QMenu* popupMenu(Popup menu) override {
         QMenu*& m = popups_[static_cast<std::size_t>(menu)];
         if (!m) m = new QMenu(this);

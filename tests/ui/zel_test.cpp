@@ -157,21 +157,19 @@ TEST_F(ZelWindowTest, EveryCommandHasExactlyOneItemOnScreenAndEveryItemACommand)
     EXPECT_THROW(z()->action(Cmd::Count), std::out_of_range);
     EXPECT_THROW(z()->popupMenu(Popup::Count), std::out_of_range);
     MainWindowBase bare;
-    EXPECT_THROW(bare.setCommandEnabled(Cmd::mnuDsplayer, true), std::logic_error);
-    EXPECT_THROW(bare.setCommandTicked(Cmd::mnuCuelist, true), std::logic_error);
     EXPECT_THROW(bare.popupMenu(Popup::mnuQ), std::logic_error);
 }
 
 TEST_F(ZelWindowTest, SwitchingAnItemByCommandKeepsAnUnavailableOneDisabled) {
-    MainWindowBase* frame = z();  // as the parts below the main window see it
-    frame->setCommandTicked(Cmd::mnuQExpand, true);
+    commands().setTicked(Cmd::mnuQExpand, true);
     EXPECT_TRUE(item(Cmd::mnuQExpand)->isChecked());
-    frame->setCommandEnabled(Cmd::mnuDslist, false);
+    commands().setEnabled(Cmd::mnuDslist, false);
     EXPECT_FALSE(item(Cmd::mnuDslist)->isEnabled());
-    frame->setCommandEnabled(Cmd::mnuDslist, true);
+    commands().setEnabled(Cmd::mnuDslist, true);
     EXPECT_TRUE(item(Cmd::mnuDslist)->isEnabled());
-    frame->setCommandEnabled(Cmd::mnuForceUpdate, true);  // no command behind it yet
+    commands().setEnabled(Cmd::mnuForceUpdate, true);  // no command behind it yet
     EXPECT_FALSE(item(Cmd::mnuForceUpdate)->isEnabled());
+    MainWindowBase* frame = z();  // as the parts below the main window see it
     EXPECT_EQ(frame->popupMenu(Popup::mnuWavoverview2)->title(), "wavOverview2");
 }
 

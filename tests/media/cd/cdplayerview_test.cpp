@@ -80,7 +80,7 @@ TEST_F(CdWindow, ClosingStopsTheDiscAndTheNextOpeningStartsAfresh) {
     commands();
     auto* main = dynamic_cast<FakeMainWindow*>(reg().mainWindow());
     ASSERT_NE(main, nullptr);
-    main->setCommandTicked(Cmd::mnuCD, true);
+    CommandTable::instance().setTicked(Cmd::mnuCD, true);
     w.close();
     QCoreApplication::processEvents();  // the unload is queued on the window
     EXPECT_FALSE(main->commandTicked(Cmd::mnuCD));

@@ -274,7 +274,7 @@ TEST_F(MscViewTest, ClosingHidesTheWindowAndKeepsItsState) {
     view->sysexdata->setText(QStringLiteral("F0"));
     reg().showWindow(WindowId::MSC);
     auto& main = dynamic_cast<FakeMainWindow&>(*reg().mainWindow());
-    main.setCommandTicked(Cmd::mnuShowControl, true);
+    commands().setTicked(Cmd::mnuShowControl, true);
     EXPECT_FALSE(view->close());
     EXPECT_FALSE(main.commandTicked(Cmd::mnuShowControl));
     EXPECT_FALSE(reg().windowShown(WindowId::MSC));
