@@ -94,6 +94,9 @@ public:
     virtual void applySettings() = 0;
     // Redraws the list in the view shown.
     virtual void refreshCuelist() = 0;
+    // The cue's Mem cell shows its mixer program change again, after the
+    // MIDI Command window changed the cue's events.
+    virtual void showMem(int16_t cue) = 0;
 };
 
 template <>

@@ -429,6 +429,12 @@ void clist::refreshCuelist() {
     attempt([&] { changeQView(toggle); });
 }
 
+void clist::showMem(int16_t cue) {
+    QTreeWidgetItem* item = row(cueAt(cue).listRow);
+    if (!item) throw std::out_of_range("the cue's row is not in the cue list");
+    item->setText(cues::colMemory, getMixerPC(cue));
+}
+
 // ---- Rows --------------------------------------------------------------------
 
 int clist::rowCount() const { return cuelistlv->topLevelItemCount() + static_cast<int>(pending_.size()); }

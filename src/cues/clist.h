@@ -78,6 +78,7 @@ public:
     void changeQView(bool& toggle);
     // Redraws the list in the view shown.
     void refreshCuelist() override;
+    void showMem(int16_t cue) override;
     void applySettings() override;
 
     // ---- Rows ----

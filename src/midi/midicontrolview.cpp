@@ -12,9 +12,8 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "api/clist.h"
 #include "cues/clisthooks.h"
-#include "cues/cuerows.h"
 #include "midi/keyzoneexplorer.h"
 #include "midi/midicontrol.h"
 #include "midi/midievents.h"
@@ -562,11 +561,8 @@ void MIDIControl::showEditMode(bool editing) {
 }
 
 void MIDIControl::refreshMem(int16_t cue) {
-    auto* list = dynamic_cast<clist*>(registry().loadedWindow(WindowId::clist));
-    if (!list || !engine_) return;
-    QTreeWidgetItem* row = list->row(cueAt(cue).listRow);
-    if (!row) throw std::out_of_range("the cue's row is not in the cue list");
-    row->setText(cues::colMemory, engine_->getMixerPC(cue));
+    if (registry().windowLoaded(WindowId::clist) || registry().component(WindowId::clist))
+        win<Iclist>().showMem(cue);
 }
 
 // ---- Keyzone Explorer ----------------------------------------------------------------

@@ -233,6 +233,20 @@ TEST_F(ClistTest, MemColumnAsksTheMidiCommandWindowOnlyWhenShown) {
     EXPECT_TRUE(calls().contains(QString("MIDIControl.getMixerPC(%1)").arg(c3)));
 }
 
+// The MIDI Command window changed a cue's events: that cue's Mem cell alone
+// shows the window's answer again.
+TEST_F(ClistTest, ShowMemRedrawsOnlyThatCuesMemCell) {
+    smallShow();
+    settings().colMem = 1;
+    clist* w = load();
+    w->UpdateCuelist();
+    fakes.of<IMIDIControl>().mixerPCs = {{c2, "7"}, {c3, "42"}};
+    w->showMem(c3);
+    const auto mem = [&](int16_t c) { return w->row(cue(show(), c).listRow)->text(colMemory); };
+    EXPECT_EQ(mem(c3), "42");
+    EXPECT_EQ(mem(c2), "");
+}
+
 // A drag and an open editor's hand-over of one test are gone for the next.
 TEST_F(ClistTest, TheCueListsProcessStateIsFreshForTheNextTest) {
     smallShow();

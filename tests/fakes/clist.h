@@ -30,6 +30,7 @@ public:
     void snapshotCueData(int16_t cue) override { record(QStringLiteral("snapshotCueData(%1)").arg(cue)); }
     void applySettings() override { record("applySettings"); }
     void refreshCuelist() override { record("refreshCuelist"); }
+    void showMem(int16_t cue) override { record(QStringLiteral("showMem(%1)").arg(cue)); }
     QStringList rows;
     int32_t linkTime = 0;
     QList<int> numbers;
@@ -56,6 +57,7 @@ public:
     void snapshotCueData(int16_t) override {}
     void applySettings() override {}
     void refreshCuelist() override {}
+    void showMem(int16_t) override {}
 };
 
 template <>

@@ -2,6 +2,8 @@
 #include "api/midicontrol.h"
 #include "fakes/fakes.h"
 
+#include <QHash>
+
 namespace zel::test {
 
 class FakeMIDIControl : public RecordingFake, public IMIDIControl {
@@ -27,9 +29,11 @@ public:
     void zoneExplorerInput(int16_t chan, int16_t d1, const QString& description, const QString& port) override {
         record(QStringLiteral("zoneExplorerInput(%1,%2,%3,%4)").arg(chan).arg(d1).arg(description, port));
     }
+    // The Mem texts getMixerPC answers, by cue; empty for any other cue.
+    QHash<int16_t, QString> mixerPCs;
     QString getMixerPC(int16_t& cue) override {
         record(QStringLiteral("getMixerPC(%1)").arg(cue));
-        return QString();
+        return mixerPCs.value(cue);
     }
     int16_t getMixerVal(int16_t cue) override {
         record(QStringLiteral("getMixerVal(%1)").arg(cue));

@@ -1,7 +1,6 @@
-// The MIDI Command window, offscreen, over the real engine and cue list:
-// its lines, value boxes, Add, pick, edit mode, Delete and Test.
+// The MIDI Command window, offscreen, over the real engine and a fake cue
+// list: its lines, value boxes, Add, pick, edit mode, Delete and Test.
 #include "api/clist.h"
-#include "cues/cuerows.h"
 #include "fakes/clist.h"
 #include "midi/midicommand.h"
 #include "midiwindowtest.h"
@@ -171,26 +170,36 @@ TEST_F(MidiCommandWindowTest, AddRefusesFullCuesTheHeaderCueAndAMissingVal2) {
     EXPECT_EQ(chain(cue1).size(), 1u) << "no channel chosen";
 }
 
+// The cue list's Mem cell of the cue is drawn again after each change, and
+// then shows the mixer program change the engine reads from the chain.
 TEST_F(MidiCommandWindowTest, AddAppliesAndDeletesRedrawTheExpandedRowsAndTheMemColumn) {
     settings().expandedView = true;
     settings().colMem = 1;
-    clist* list = cueList();
-    list->UpdateCuelist();
+    fakes.use<Iclist>();
     select(cue1);
-    QTreeWidgetItem* row = list->row(show().cueList[cue1].listRow);
-    ASSERT_NE(row, nullptr);
+    const QString redrawn = QStringLiteral("clist.showMem(%1)").arg(cue1);
+    const auto mem = [&] { return engine().getMixerPC(cue1); };
     compose("A", 15, "Program Change", "10", "");
     view->Add_Click();
-    EXPECT_EQ(row->text(cues::colMemory), "10");
+    EXPECT_EQ(calls().filter("clist.showMem"), QStringList{redrawn});
+    EXPECT_EQ(mem(), "10");
     doubleClick(0);
     retype(view->Val1Combo, "12");
     view->Apply_Click();
-    EXPECT_EQ(row->text(cues::colMemory), "12");
+    EXPECT_EQ(calls().filter("clist.showMem"), QStringList(2, redrawn));
+    EXPECT_EQ(mem(), "12");
     click(0);
     view->Del_Click();
-    EXPECT_EQ(row->text(cues::colMemory), "");
+    EXPECT_EQ(calls().filter("clist.showMem"), QStringList(3, redrawn));
+    EXPECT_EQ(mem(), "");
+
+    // With the column off, nothing is drawn.
+    settings().colMem = 0;
+    compose("A", 15, "Program Change", "10", "");
+    view->Add_Click();
+    EXPECT_EQ(calls().filter("clist.showMem").size(), 3);
     EXPECT_EQ(expandedHooks(), (QStringList{"clist.addexpanded", QStringLiteral("clist.editMIDIExp(%1)").arg(cue1),
-                                           "clist.delexpanded"}));
+                                           "clist.delexpanded", "clist.addexpanded"}));
 }
 
 TEST_F(MidiCommandWindowTest, PickingLoadsTheEventByItsActionAndChannelFlags) {

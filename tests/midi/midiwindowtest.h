@@ -1,13 +1,12 @@
 #pragma once
-// Fixture for the MIDI windows over the real MIDI Command events engine and
-// the real cue list: the output ports as a recording fake, a show of a few
+// Fixture for the MIDI windows over the real MIDI Command events engine: the
+// output ports and the expanded view as recording fakes, a show of a few
 // cues, and the MIDI Command window loaded.
 
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
-#include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "fakes/midiout.h"
 #include "midicontroltest.h"

@@ -1,12 +1,12 @@
-// The mixer program-change tools as an operator meets them: GO on the cue
-// list, the Mem column, Replicate and the Offset dialog.
+// The mixer program-change tools as an operator meets them: a GO's MIDI
+// events, the Mem column's values, Replicate and the Offset dialog. The cue
+// list is a fake: its column shows what getMixerPC answers (tests/cues).
 #include "api/midicontrol.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"
-#include "cues/clist.h"
-#include "cues/cuerows.h"
 #include "cues/showbuilder.h"
+#include "fakes/clist.h"
 #include "fakes/midiout.h"
 #include "midi/midievents.h"
 #include "midi/offsetpcdialog.h"
@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QRadioButton>
-#include <QTreeWidget>
 
 using namespace zel;
 using zel::test::appendCue;
@@ -27,6 +26,7 @@ protected:
     void SetUp() override {
         ZelTest::SetUp();
         fakes.use<Imidiout>();
+        fakes.use<Iclist>();
         settings().colMem = 1;
         settings().mixerPC = 16;
         settings().mixerPort = 255;
@@ -34,6 +34,7 @@ protected:
     int16_t cueWith(const char* number, std::vector<MidiEvent> events = {}) {
         const int16_t c = appendCue(show(), number);
         for (const MidiEvent& e : events) midievents::appendEvent(show(), c, e);
+        cues_.push_back(c);
         return c;
     }
     static MidiEvent mixerPC(int value) {
@@ -44,18 +45,21 @@ protected:
         e.port = 255;
         return e;
     }
-    // The Mem column of every cue row after the header's.
+    // The Mem column of every cue row after the header's: what the cue list
+    // shows of each cue.
     QStringList memColumn() {
         QStringList out;
-        for (int r = 2; r <= list->rowCount(); ++r) out << list->row(r)->text(cues::colMemory);
+        for (int16_t c : cues_) out << win<IMIDIControl>().getMixerPC(c);
         return out;
     }
+    // How often the cue list was told to draw every row again.
+    qsizetype redraws() { return calls().count(QStringLiteral("clist.UpdateCuelist")); }
     offsetPC* openOffset() {
         reg().showWindow(WindowId::offsetPC);
         return reg().get<offsetPC>(WindowId::offsetPC);
     }
     static void settle() { QCoreApplication::sendPostedEvents(); }
-    clist* list = nullptr;
+    std::vector<int16_t> cues_;
 };
 
 TEST_F(MixerToolsTest, GoSendsTheCuesEventsAndTheToolsChangeTheMemColumn) {
@@ -64,19 +68,21 @@ TEST_F(MixerToolsTest, GoSendsTheCuesEventsAndTheToolsChangeTheMemColumn) {
     note.val1 = 60;
     note.val2 = 100;
     note.port = 0;
-    cueWith("1.00", {mixerPC(9), note});
+    const int16_t first = cueWith("1.00", {mixerPC(9), note});
     cueWith("2.00");
     cueWith("3.00");
-    list = cueList();
     EXPECT_EQ(memColumn(), (QStringList{"10", "", ""}));
 
-    list->cueadvance();
+    // The MIDI part of a GO on the first cue.
+    cuePositions().selectedCue = first;
+    win<IMIDIControl>().CueMIDI();
     EXPECT_EQ(fakes.callsTo("midiout"),
               (QStringList{"midiout.MIDISendNow(207,9,0,A)", "midiout.MIDISendNow(144,60,100,B)"}));
 
     prompter().msgAnswers = {MsgAnswer::Yes};
     win<IMIDIControl>().replicateMixerPC();
     EXPECT_EQ(memColumn(), (QStringList{"10", "10", "10"}));
+    EXPECT_EQ(redraws(), 1);
 
     offsetPC* dlg = openOffset();
     ASSERT_NE(dlg, nullptr);
@@ -93,6 +99,7 @@ TEST_F(MixerToolsTest, GoSendsTheCuesEventsAndTheToolsChangeTheMemColumn) {
     dlg->value->setCurrentText("5");
     dlg->OK_Click();
     EXPECT_EQ(memColumn(), (QStringList{"10", "15", "15"}));
+    EXPECT_EQ(redraws(), 2);
     settle();
     EXPECT_FALSE(reg().windowLoaded(WindowId::offsetPC));
 
@@ -106,6 +113,7 @@ TEST_F(MixerToolsTest, GoSendsTheCuesEventsAndTheToolsChangeTheMemColumn) {
     dlg = openOffset();
     dlg->Cancel_Click();
     EXPECT_EQ(memColumn(), (QStringList{"1", "3", "3"}));
+    EXPECT_EQ(redraws(), 3);
     settle();
     EXPECT_FALSE(reg().windowLoaded(WindowId::offsetPC));
 }
@@ -116,7 +124,6 @@ TEST_F(MixerToolsTest, InvalidCueRangeComparesPlacesInRunningOrder) {
     cueWith("5.00", {mixerPC(20)});
     cueWith("3.00", {mixerPC(20)});
     cueWith("4.00", {mixerPC(20)});
-    list = cueList();
 
     offsetPC* dlg = openOffset();
     dlg->fromCue->setCurrentIndex(3);  // 4.00
