@@ -1,20 +1,18 @@
-// Cue playback: GO plays a cue's wave events on the players.
+// Cue playback: GO plays a cue's wave events on the players. What the real
+// cue list adds (its GO, the auto-follow's GO, sends) is tested with it in
+// tests/ui.
 
 #include "api/clist.h"
+#include "audio/engine/cueplaytest.h"
 #include "audio/engine/dsplayerview.h"
-#include "audio/engine/showplayers.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
-#include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "fakes/clist.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -22,26 +20,6 @@ namespace zel::test {
 namespace {
 
 using namespace ZelDSound;
-
-// A constant on every frame (left, right): tells players apart when mixed.
-Bytes constant(int64_t frames, int16_t l, int16_t r) {
-    Bytes b;
-    for (int64_t f = 0; f < frames; ++f) put16(b, uint16_t(l)), put16(b, uint16_t(r));
-    return b;
-}
-
-class CuePlayTest : public ShowPlayersTest {
-protected:
-    void SetUp() override {
-        ShowPlayersTest::SetUp();
-        ASSERT_TRUE(dsAvailable());
-        list = reg().get<clist>(WindowId::clist);
-    }
-    // The list shows the cues added so far, as a show opened for a GO does.
-    void showCues() { list->UpdateCuelist(); }
-
-    clist* list = nullptr;
-};
 
 TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
     const int16_t c = addCue("1.00");
@@ -163,27 +141,6 @@ TEST_F(CuePlayTest, PlayersThatCannotSoundAreStoppedNotLeftMarkedPlaying) {
     EXPECT_TRUE(active(4));
 }
 
-TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
-    const int16_t c1 = addCue("1.00");
-    const int16_t c2 = addCue("2.00");
-    addCue("3.00");
-    play(c1, 4, file("short.wav", wav(Fmt{}, stereo16(14400)))).autoFollow = true;  // 0.3 s
-    play(c2, 6, file("long.wav", wav(Fmt{}, stereo16(240000))));
-
-    showCues();
-    list->cueadvance();
-    EXPECT_EQ(cuePositions().currentCue, c1);
-    EXPECT_TRUE(active(4));
-    run(270);
-    EXPECT_EQ(cuePositions().currentCue, c1);
-    run(60);
-    EXPECT_FALSE(active(4));
-    EXPECT_EQ(cuePositions().currentCue, c2);
-    EXPECT_TRUE(active(6));
-    run(600);
-    EXPECT_EQ(cuePositions().currentCue, c2);
-}
-
 // A cue list whose GO opens a box, as a GO with a failing module does.
 class GoWithABox : public test::SilentClist {
 public:
@@ -237,128 +194,6 @@ TEST_F(CuePlayTest, AnAutoFollowGoFromATickStallsNoOtherPlayer) {
     }
 }
 
-TEST_F(CuePlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
-    const int16_t c1 = addCue("1.00");
-    const int16_t c2 = addCue("2.00");
-    const int16_t c3 = addCue("3.00");
-    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
-    WavEvent& e = play(c1, 1, f);
-    e.autoFollow = true;
-    e.loop = true;
-    event(c2, 1).action = kWavStop;
-    play(c3, 2, f);
-    settings().cancelAuto = false;
-    showCues();
-    list->cueadvance();
-    list->cueadvance();
-    EXPECT_EQ(cuePositions().currentCue, c3);
-    EXPECT_TRUE(active(2));
-}
-
-// Send only and send current fire a cue as one pass: a GO that an
-// auto-follow asks for inside it (a Stop of an armed player) runs once the
-// pass has ended, so the pass's Multi Sync players still start together and
-// its later events are read from the sent cue.
-TEST_F(CuePlayTest, AnAutoFollowInsideASendRunsAfterThePass) {
-    for (const bool current : {false, true}) {
-        SCOPED_TRACE(current ? "send current" : "send only");
-        TearDown();
-        SetUp();
-        const int16_t c1 = addCue("1.00");
-        const int16_t c2 = addCue("2.00");
-        const int16_t sent = addCue("3.00");
-        const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
-        WavEvent& armed = play(c1, 5, f);
-        armed.autoFollow = true;
-        armed.loop = true;
-        play(c1, 6, f).loop = true;
-        play(c2, 7, f);  // what the auto-follow's GO plays
-        play(sent, 2, f).multiSync = true;
-        play(sent, 3, f).multiSync = true;
-        event(sent, 5).action = kWavStop;
-        WavEvent& fade = event(sent, 6);
-        fade.action = kWavFade;
-        fade.level = 30;
-        settings().cancelAuto = false;
-        showCues();
-        list->cueadvance();
-        ASSERT_EQ(cuePositions().currentCue, c1);
-
-        if (current) {
-            cuePositions().selectedCue = sent;
-            list->SendCurrent();
-        } else {
-            list->sendOnly(sent);
-        }
-        for (int p : {2, 3}) {
-            EXPECT_TRUE(active(p)) << p;
-            EXPECT_NE(playerBuffer(p).status(), 0) << "held player " << p << " never started";
-        }
-        EXPECT_EQ(wavePlayers().playerStatus[6].level, 30);
-        EXPECT_FALSE(active(5));
-        EXPECT_TRUE(active(7));
-        EXPECT_EQ(cuePositions().currentCue, c2);
-    }
-}
-
-// Re-opening the devices (a new or closed show starts the engine afresh, an
-// opened show re-opens its busses) replaces every buffer: the players that
-// ran are stopped and disarmed first, so none stays marked playing without
-// sound and no armed player fires a GO at the next tick.
-TEST_F(CuePlayTest, ReopeningTheDevicesStopsAndDisarmsEveryPlayer) {
-    const std::pair<const char*, std::function<void()>> reopenings[] = {
-        {"new or closed show", [] { initDirectSound(); }},
-        {"show opened", [] {
-             show().newBussTable = show().bussTable;
-             ASSERT_EQ(reInitSoundDevices(), -1);
-         }},
-    };
-    for (const auto& [name, reopen] : reopenings) {
-        SCOPED_TRACE(name);
-        TearDown();
-        SetUp();
-        const int16_t c1 = addCue("1.00");
-        const int16_t c2 = addCue("2.00");
-        play(c1, 1, file("long.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
-        play(c1, 2, file("short.wav", wav(Fmt{}, stereo16(24000)))).autoFollow = true;
-        play(c2, 3, file("next.wav", wav(Fmt{}, stereo16(24000))));
-        showCues();
-        list->cueadvance();
-        run(90);
-        reopen();
-        for (int p : {1, 2}) {
-            EXPECT_FALSE(active(p)) << p;
-            EXPECT_EQ(engine().autoArm[std::size_t(p)], 0) << p;
-            EXPECT_EQ(wavePlayers().playerStatus[std::size_t(p)].title, "<No File Playing>") << p;
-        }
-        run(1500);
-        EXPECT_EQ(cuePositions().currentCue, c1);
-        EXPECT_FALSE(active(3));
-    }
-}
-
-TEST_F(CuePlayTest, StopAllAndBackStepFireNothing) {
-    const int16_t c1 = addCue("1.00");
-    const int16_t c2 = addCue("2.00");
-    addCue("3.00");
-    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
-    play(c1, 1, f).autoFollow = true;
-    play(c2, 2, f).autoFollow = true;
-    showCues();
-    list->cueadvance();
-    engine().stopallplayers();
-    EXPECT_FALSE(active(1));
-    EXPECT_EQ(engine().autoArm[1], 0);
-    EXPECT_EQ(cuePositions().currentCue, c1);
-
-    list->cueadvance();
-    ASSERT_TRUE(active(2));
-    wavePlayers().playerFading[2] = true;
-    engine().backcue(c2);
-    EXPECT_FALSE(active(2));
-    EXPECT_FALSE(wavePlayers().playerFading[2]);
-    EXPECT_EQ(cuePositions().currentCue, c2);
-}
 
 TEST_F(CuePlayTest, KillcueEmptiesTheRowButKeepsItsPointsAndFreesIt) {
     const int16_t c = addCue("1.00");
@@ -424,106 +259,6 @@ TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
     EXPECT_EQ(engine().fadetimer->interval(), 50);
     EXPECT_FALSE(active(1));
     EXPECT_EQ(engine().autoArm[1], 0);
-}
-
-// A show on three busses whose second and third devices go away and come
-// back, as a sound server that dies and is restarted.
-class LostDeviceTest : public CuePlayTest {
-protected:
-    void SetUp() override {
-        CuePlayTest::SetUp();
-        show().newBussTable = bussTable({device("Desk Left", 1), device("Desk Right", 2), device("Booth", 3)});
-        ASSERT_EQ(reInitSoundDevices(), -1);
-        show().bussTable = show().newBussTable;
-    }
-    // Renders both busses' devices (buss 2 into rec2) while time passes,
-    // and runs what the ticks posted.
-    void play2(int64_t ms) {
-        for (int64_t t = 0; t < ms; t += 30) {
-            for (float v : out(2).render(48 * 30)) rec2.push_back(int32_t(std::lround(v * 32768.0)));
-            run(30);
-            QCoreApplication::processEvents();
-        }
-    }
-    static bool heard(const std::vector<int32_t>& r, std::size_t lastFrames) {
-        const std::size_t from = r.size() > lastFrames * 2 ? r.size() - lastFrames * 2 : 0;
-        return std::any_of(r.begin() + std::ptrdiff_t(from), r.end(), [](int32_t v) { return v != 0; });
-    }
-    void restoreDevices() {
-        offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Desk Right", "desk_right", 48000},
-                              {"Booth", "booth", 44100}});
-    }
-    std::vector<int32_t> rec2;
-};
-
-TEST_F(LostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAgainOnceTheDeviceIsBack) {
-    const int16_t c1 = addCue("1.00");
-    const int16_t c2 = addCue("2.00");
-    const int16_t c3 = addCue("3.00");
-    const QString tone = file("t.wav", wav(Fmt{}, constant(10 * 48000, 1000, 1000)));
-    play(c1, 1, tone).loop = true;
-    // A short file sits whole in its buffer, armed to follow on at its end.
-    WavEvent& armed = play(c1, 2, file("s.wav", wav(Fmt{}, constant(24000, 700, 700))));
-    armed.output = 1, armed.loop = true, armed.autoFollow = true;
-    play(c2, 3, tone).output = 1;
-    play(c2, 4, tone);
-    play(c3, 5, tone).output = 1;
-    showCues();
-    list->cueadvance();
-    play2(300);
-    ASSERT_TRUE(active(1) && active(2));
-    ASSERT_TRUE(heard(rec2, 4800));
-
-    offline().loseDevice("desk_right");
-    offline().loseDevice("booth");
-    play2(300);
-    // One box names the busses and their devices; the player stopped
-    // without following on; buss 1 plays on.
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    EXPECT_EQ(prompter().boxes()[0].title, "Zel DirectSound");
-    const QString text = prompter().boxes()[0].text;
-    EXPECT_TRUE(text.contains("Buss 2 (\"Desk Right\")") && text.contains("Buss 3 (\"Booth\")")) << text.toStdString();
-    EXPECT_FALSE(active(2));
-    EXPECT_EQ(engine().autoArm[2], 0);
-    EXPECT_EQ(cuePositions().currentCue, c1);
-    EXPECT_TRUE(active(1));
-    EXPECT_TRUE(heard(rec, 4800));
-
-    // A GO during the outage plays what it can and opens nothing.
-    list->cueadvance();
-    play2(600);
-    EXPECT_EQ(cuePositions().currentCue, c2);
-    EXPECT_FALSE(active(3));
-    EXPECT_TRUE(active(4));
-    EXPECT_TRUE(active(1));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
-    const auto lostLines = [&] {
-        const auto lines = log().lines();
-        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& l) {
-            return l.level == LogLevel::Warning && l.text.contains("Buss 2 (\"Desk Right\")");
-        });
-    };
-    EXPECT_EQ(lostLines(), 1);
-
-    // The device returns: the buss is opened again by itself, placeholders
-    // replace the buffers lost with it, and the next GO is heard there.
-    restoreDevices();
-    play2(2500);
-    ASSERT_FALSE(bussLost(2));
-    EXPECT_FALSE(bussLost(3));
-    EXPECT_TRUE(state().lostBusses.empty());
-    for (int p = 1; p <= 16; ++p) EXPECT_FALSE(playerOnLostDevice(p)) << p;
-    if (settings().softwareSync) {
-        ASSERT_TRUE(state().keepAliveBuffers[2]);
-        EXPECT_FALSE(state().keepAliveBuffers[2]->lost());
-    }
-    rec2.clear();
-    list->cueadvance();
-    play2(300);
-    EXPECT_TRUE(active(5));
-    EXPECT_TRUE(heard(rec2, 4800));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
-    EXPECT_EQ(lostLines(), 1);
 }
 
 TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilItOpens) {

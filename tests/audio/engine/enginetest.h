@@ -6,6 +6,7 @@
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
+#include "core/positions.h"
 #include "core/win.h"
 #include "platform/sound/offlinesound.h"
 #include "support/zeltest.h"
@@ -26,6 +27,16 @@ protected:
     sound::OfflineSystem& offline() { return *offline_; }
     // The wave engine, as the registry hands it out (created on first use).
     WaveEngine& waveEngine() { return dynamic_cast<WaveEngine&>(win<IDSplayer>()); }
+    // The engine's part of a GO on cue c, which the cue list leaves selected
+    // (fire), and current as well (go).
+    void fire(int16_t c) {
+        cuePositions().selectedCue = c;
+        waveEngine().cuePlay();
+    }
+    void go(int16_t c) {
+        cuePositions().currentCue = c;
+        fire(c);
+    }
 
     // A staging table: element 0, the busses, the spare.
     static std::vector<BussEntry> bussTable(std::vector<BussEntry> busses) {

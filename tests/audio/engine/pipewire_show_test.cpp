@@ -3,7 +3,6 @@
 // a cue playing a file on each, each heard on its own outputs only.
 
 #include "audio/engine/showsound.h"
-#include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "platform/sound/monitor.h"
 #include "platform/sound/pipewiresound.h"
@@ -38,12 +37,11 @@ TEST_F(PipeWireShowTest, BussesOnPairsOneTwoAndFiveSixOfAnEightOutputSinkAreHear
     low.title = "low.wav", low.path = toneFile(dir, "low.wav", 440, 1.5), low.output = 0;
     WavEvent& high = s.wavEvents(2, cue(s, c1).wavRow);
     high.title = "high.wav", high.path = toneFile(dir, "high.wav", 1000, 1.5), high.output = 1;
-    auto* list = reg().get<clist>(WindowId::clist);
     waveEngine();
 
     MonitorRecording monitor = recordPipeWireSink("zel_pw_multi", 8);
     ASSERT_TRUE(monitor.flowing());
-    list->cueadvance();
+    go(c1);
     live(1800);
     const std::vector<float> rec = monitor.stop();
 

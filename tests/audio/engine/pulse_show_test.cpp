@@ -1,12 +1,11 @@
-// As an operator would: a show of three cues with wave files, GO three
-// times, and the sound taken from the PulseAudio null sink's monitor; and a
-// show whose second buss's sound server (PulseAudio, PipeWire or JACK) dies
-// and is started again.
+// As an operator would: a show of three cues with wave files, each fired on
+// the engine as a GO fires it, and the sound taken from the PulseAudio null
+// sink's monitor; and a show whose second buss's sound server (PulseAudio,
+// PipeWire or JACK) dies and is started again.
 
 #include "audio/engine/showsound.h"
 #include "audio/engine/wavestream.h"
 #include "core/positions.h"
-#include "cues/clist.h"
 #include "cues/showbuilder.h"
 #include "platform/sound/jacksound.h"
 #include "platform/sound/pipewiresound.h"
@@ -56,7 +55,6 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     bell.title = "bell.wav", bell.path = toneFile(dir, "bell.wav", 1000, 3);
     s.wavEvents(1, cue(s, c3).wavRow).action = kWavStop;
     s.wavEvents(2, cue(s, c3).wavRow).action = kWavStop;
-    auto* list = reg().get<clist>(WindowId::clist);
     waveEngine();
 
     QProcess parec;
@@ -70,12 +68,11 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     while (parec.bytesAvailable() < 48000 * 8 / 10 && waited.elapsed() < 5000) live(50);
     ASSERT_GE(parec.bytesAvailable(), 48000 * 8 / 10) << "the recorder delivered nothing";
     live(200);
-    list->cueadvance();  // birds
+    go(c1);  // birds
     live(1200);
-    list->cueadvance();  // and the bell
+    go(c2);  // and the bell
     live(1200);
-    list->cueadvance();  // both stop
-    EXPECT_EQ(cuePositions().currentCue, c3);
+    go(c3);  // both stop
     EXPECT_FALSE(wavePlayers().playerActive[1]);
     EXPECT_FALSE(wavePlayers().playerActive[2]);
     live(600);
@@ -183,9 +180,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     put(cues[0], 1, 1), put(cues[0], 2, 2);
     put(cues[1], 3, 2), put(cues[1], 4, 1);
     put(cues[2], 5, 2);
-    auto* list = reg().get<clist>(WindowId::clist);
     waveEngine();
-    list->UpdateCuelist();
     // A player plays while its buffer's cursor moves on the server (a null
     // sink may take its audio in blocks of a second or more).
     auto moving = [&](int p) {
@@ -196,7 +191,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
         return wavePlayers().playerActive[std::size_t(p)] && ZelDSound::playerBuffer(p).position() != before;
     };
 
-    list->cueadvance();
+    go(cues[0]);
     live(300);
     ASSERT_TRUE(moving(1));
     ASSERT_TRUE(moving(2));
@@ -213,7 +208,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_TRUE(moving(1));
 
     // GO during the outage: buss 1 plays, buss 2 stays silent, no box.
-    list->cueadvance();
+    go(cues[1]);
     live(300);
     EXPECT_FALSE(wavePlayers().playerActive[3]);
     EXPECT_TRUE(moving(4));
@@ -226,7 +221,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     t.restart();
     while (ZelDSound::bussLost(2) && t.elapsed() < 15000) live(30);
     ASSERT_FALSE(ZelDSound::bussLost(2)) << "buss 2 was not opened again";
-    list->cueadvance();
+    go(cues[2]);
     live(300);
     EXPECT_TRUE(moving(5));
     EXPECT_TRUE(moving(4));

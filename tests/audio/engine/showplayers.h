@@ -27,15 +27,6 @@ protected:
         e.action = kWavPlay;
         return e;
     }
-    // The engine's part of a GO on cue c, which the cue list leaves current.
-    void fire(int16_t c) {
-        cuePositions().selectedCue = c;
-        engine().cuePlay();
-    }
-    void go(int16_t c) {
-        cuePositions().currentCue = c;
-        fire(c);
-    }
     static bool active(int p) { return wavePlayers().playerActive[std::size_t(p)]; }
     static bool paused(int p) { return wavePlayers().playerStatus[std::size_t(p)].paused; }
     static PlayerStatus& status(int p) { return wavePlayers().playerStatus[std::size_t(p)]; }
