@@ -3,10 +3,10 @@
 
 #include "settingstest.h"
 
+#include "core/commandtable.h"
 #include "core/registrycontrols.h"
 #include "platform/registry.h"
 #include "support/qstringprint.h"
-#include "ui/zel.h"
 
 #include <QFile>
 
@@ -319,8 +319,6 @@ TEST_F(SettingsFormTest, OkAppliesBussesWithVirtualPortsOnTheFirstPhysicalRow) {
 }
 
 TEST_F(SettingsFormTest, ThePlaceholderSwitchesTheSoundOff) {
-    Zel* main = reg().main<Zel>();
-    ASSERT_NE(main, nullptr);
     reg().showWindow(WindowId::toneGenerator);
     form.inUse = {placeholderRow()};
     ASSERT_EQ(applyOk(form), OkResult::Closed);
@@ -330,8 +328,8 @@ TEST_F(SettingsFormTest, ThePlaceholderSwitchesTheSoundOff) {
     EXPECT_FALSE(reg().windowLoaded(WindowId::toneGenerator));
     EXPECT_FALSE(reg().windowShown(WindowId::DSplayer));
     EXPECT_FALSE(reg().windowShown(WindowId::dslist));
-    EXPECT_FALSE(menuItem(Cmd::mnuDsplayer)->isEnabled());
-    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isEnabled());
+    EXPECT_FALSE(commands().enabled(Cmd::mnuDsplayer));
+    EXPECT_FALSE(commands().enabled(Cmd::mnuDslist));
     EXPECT_TRUE(prompter().boxes().empty());
 }
 

@@ -11,16 +11,13 @@
 #include "platform/clock.h"
 #include "platform/midi/fakemidi.h"
 #include "settings/settingsform.h"
-#include "ui/zel.h"
 
-#include <QAction>
 #include <QStringList>
 
 namespace zel::test {
 
 class SettingsTest : public EngineTest {
 protected:
-    QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
     void SetUp() override {
         EngineTest::SetUp();
         settings() = RegistrySettings{};

@@ -5,7 +5,7 @@
 
 #include "settings/settingsview.h"
 #include "support/qstringprint.h"
-#include "ui/zel.h"
+#include "core/commandtable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,8 +136,7 @@ TEST_F(SettingsViewTest, OkClosesTheDialogAndCommitsAName) {
 }
 
 TEST_F(SettingsViewTest, TheSettingsCommandOpensItModally) {
-    Zel* main = reg().main<Zel>();
-    main->action(Cmd::mnuSettings)->trigger();
+    EXPECT_TRUE(commands().run(Cmd::mnuSettings));
     auto* s = reg().get<Settings>(WindowId::Settings);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->isVisible());

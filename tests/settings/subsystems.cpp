@@ -1,12 +1,11 @@
-// The settings dialog with the wave engine, the line-up tone and the main
-// window around it.
+// The settings dialog with the wave engine and the line-up tone, under a
+// stand-in main window; the cue list and the MIDI ports are fakes.
 #include "audio/engine/register.h"
 #include "audio/mixing/register.h"
-#include "cues/register.h"
-#include "midi/register.h"
+#include "fakes/mainwindow.h"
 #include "settings/register.h"
 #include "support/zeltest.h"
-#include "ui/register.h"
 
-const zel::test::SubsystemsUnderTest kUnderTest{zel::registerCues,  zel::registerAudioEngine, zel::registerAudioMixing,
-                                                 zel::registerMidi,  zel::registerSettings,    zel::registerUi};
+const zel::test::SubsystemsUnderTest kUnderTest{zel::registerAudioEngine, zel::registerAudioMixing,
+                                                zel::registerSettings,
+                                                zel::test::FakeMainWindow::registerAsMainWindow};

@@ -6,10 +6,9 @@
 #include "audio/engine/wavetest.h"
 #include "audio/mixing/mixer.h"
 #include "core/positions.h"
+#include "core/commandtable.h"
 #include "cues/showbuilder.h"
-#include "ui/zel.h"
 
-#include <QAction>
 #include <QFileInfo>
 
 namespace zel::test {
@@ -23,7 +22,8 @@ protected:
         path = file("t.wav", wav(Fmt{}, stereo16(480000)));
     }
     MixerEngine& mixer() { return dynamic_cast<MixerEngine&>(win<IDSMixer>()); }
-    QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
+    // Chooses a menu item, as the main window runs it.
+    static void choose(Cmd item) { EXPECT_TRUE(commands().run(item)) << "not choosable: " << int(item); }
 
     int16_t addCue(const char* number) {
         const int16_t c = appendCue(show(), QString::fromLatin1(number));
@@ -38,10 +38,6 @@ protected:
         e.action = kWavPlay;
         e.level = static_cast<int16_t>(level);
         return e;
-    }
-    void fire(int16_t c) {
-        cuePositions().selectedCue = c;
-        engine().cuePlay();
     }
     void select(int16_t c) { cuePositions().selectedCue = c; }
     static PlayerStatus& status(int p) { return wavePlayers().playerStatus[std::size_t(p)]; }

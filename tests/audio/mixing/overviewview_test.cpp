@@ -2,6 +2,7 @@
 // selection drawn on the bars, right-clicks and the player menu's actions.
 
 #include "audio/mixing/overviewview.h"
+#include "core/commandtable.h"
 #include "core/mainwindowbase.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -11,9 +12,7 @@
 #include "fakes/expandedview.h"
 #include "support/qstringprint.h"
 #include "support/zeltest.h"
-#include "ui/zel.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -40,9 +39,8 @@ protected:
         cue(show(), slot).wavRow = takeWavRow(show());
         cuePositions().selectedCue = slot;
     }
-    QAction* menuItem(Cmd item) { return reg().main<Zel>()->action(item); }
     dslist* open() {
-        menuItem(Cmd::mnuDslist)->trigger();
+        EXPECT_TRUE(commands().run(Cmd::mnuDslist));
         return dynamic_cast<dslist*>(reg().loadedWindow(WindowId::dslist));
     }
     QMenu* popup(Popup p) { return reg().mainWindow()->popupMenu(p); }
@@ -62,7 +60,6 @@ TEST_F(OverviewViewTest, ShiftF7ShowsOneRowPerShownPlayerAndTheWindowFitsThem) {
     event(2).title = "t.wav";
     event(2).loop = true;
     event(2).lengthSecs = 5;
-    EXPECT_EQ(menuItem(Cmd::mnuDslist)->shortcut(), QKeySequence(QStringLiteral("Shift+F7")));
     show().playersShown = 4;
     dslist* w = open();
     ASSERT_NE(w, nullptr);
@@ -186,12 +183,12 @@ TEST_F(OverviewViewTest, RightClickOffersThePlayerMenuOnActiveRowsAndTheOptionsE
 TEST_F(OverviewViewTest, ClosingClearsTheShownFlagAndTheTick) {
     dslist* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(menuItem(Cmd::mnuDslist)->isChecked());
+    EXPECT_TRUE(commands().ticked(Cmd::mnuDslist));
     w->parentWidget() ? w->parentWidget()->close() : w->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(reg().windowShown(WindowId::dslist));
     EXPECT_FALSE(reg().windowLoaded(WindowId::dslist));
-    EXPECT_FALSE(menuItem(Cmd::mnuDslist)->isChecked());
+    EXPECT_FALSE(commands().ticked(Cmd::mnuDslist));
 }
 
 TEST_F(OverviewViewTest, DraggingARowMovesOrCopiesThePlayersEventOfTheSelectedCue) {

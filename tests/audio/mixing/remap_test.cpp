@@ -1,15 +1,9 @@
 // The Device & Buss Remapper: its lists, mapping rules and Done!, on the
 // offline sound system (Desk Left, Desk Right, Booth).
 
-#include "audio/engine/enginetest.h"
-#include "audio/mixing/bussremapview.h"
-#include "audio/mixing/remapper.h"
-#include "core/fileoperations.h"
-#include "core/showformat.h"
+#include "audio/mixing/remaptest.h"
 #include "fakes/all.h"
-#include "core/show.h"
 #include "support/qstringprint.h"
-#include "ui/zel.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -26,45 +20,6 @@ namespace {
 using remap::kUnresolved;
 using ZelDSound::dsAvailable;
 using ZelDSound::state;
-
-class RemapTest : public EngineTest {
-public:
-    BussRemapper r;
-
-    static BussEntry bus(BussEntry b, const char* name, const char* guid = "") {
-        b.bussName = QString::fromLatin1(name);
-        if (*guid) b.deviceGuid = QString::fromLatin1(guid);
-        return b;
-    }
-    // Three busses on devices this machine lacks, with default names.
-    void threeMissing() {
-        show().newBussTable = bussTable({bus(device("Old A", 1), "Buss 1", "a"), bus(device("Old B", 2), "Buss 2", "b"),
-                                         bus(device("Old C", 3), "Buss 3", "c")});
-    }
-    int target(const QString& text) const {
-        for (std::size_t i = 0; i < r.lists.targets.size(); ++i)
-            if (r.lists.targets[i].device == text) return static_cast<int>(i);
-        ADD_FAILURE() << "no target " << text.toStdString();
-        return -1;
-    }
-    // Maps row (from 1) onto the target whose Device text is given.
-    void map(int row, const QString& to) { r.addDevice(row - 1, target(to)); }
-    QStringList col(QString remap::Row::*field) const {
-        QStringList out;
-        for (const remap::Row& row : r.lists.rows) out << row.*field;
-        return out;
-    }
-    std::vector<bool> greyed() const {
-        std::vector<bool> out;
-        for (const remap::Target& t : r.lists.targets) out.push_back(t.greyed);
-        return out;
-    }
-    QStringList boxTexts() const {
-        QStringList out;
-        for (const PromptRecord& p : const_cast<RemapTest*>(this)->prompter().boxes()) out << p.text;
-        return out;
-    }
-};
 
 TEST_F(RemapTest, PreparationFillsBothListsFromTheShowsTable) {
     // The show stored Desk Right as device 7 with another identifier; this
@@ -298,15 +253,6 @@ TEST_F(RemapTest, ABussOnAReorderedDeviceKeepsItByThisMachinesNumber) {
     EXPECT_EQ(state().dsDevices[2]->info().description, "Booth");
 }
 
-class RemapWindowTest : public RemapTest {
-protected:
-    bussRemap& window() { return *dynamic_cast<bussRemap*>(reg().window(WindowId::bussRemap)); }
-    int columnMiddle(int c) {
-        QHeaderView* h = window().bussList->header();
-        return h->sectionViewportPosition(c) + h->sectionSize(c) / 2;
-    }
-    void select(int row) { window().bussList->setCurrentItem(window().bussList->topLevelItem(row)); }
-};
 
 TEST_F(RemapWindowTest, RenameInPlaceTakesTenCharactersAndIsStoredBeforeDone) {
     threeMissing();
@@ -365,67 +311,6 @@ TEST_F(RemapWindowTest, TheWindowRefusesToCloseUntilDoneHasAccepted) {
     w.done_Click();  // refused: unresolved
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(prompter().boxes().size(), 1u);
-}
-
-// The show's opening waits in the modal window until Done! closes it.
-TEST_F(RemapWindowTest, OpeningAShowWaitsForTheRemapper) {
-    threeMissing();
-    Zel* z = reg().main<Zel>();
-    QTimer::singleShot(0, z, [this] {
-        bussRemap& w = window();
-        w.engine().addDevice(0, 0);
-        w.engine().addDevice(1, 3);
-        w.engine().addDevice(2, 1);
-        w.done_Click();
-    });
-    z->reInitDS();
-    EXPECT_FALSE(reg().windowShown(WindowId::bussRemap));
-    ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts()[0].startsWith("The hardware configuration saved within this Show"));
-    ASSERT_EQ(show().bussTable.size(), 5u);
-    EXPECT_EQ(show().bussTable[1].deviceName, "Desk Left");
-    EXPECT_TRUE(show().bussTable[2].isVirtual);
-    EXPECT_EQ(show().bussTable[3].deviceName, "Desk Right");
-    EXPECT_TRUE(dsAvailable());
-}
-
-TEST_F(RemapWindowTest, WithoutASoundDeviceDoneKeepsTheShowsBusses) {
-    // The windows the opening of a show calls that this binary does not build.
-    fakes.use<IEdit>();
-    fakes.use<Itimecode>();
-    fakes.use<IMIDIMapper>();
-    fakes.use<Imidiin>();
-    fakes.window(WindowId::validatemedia);
-    offline().setDevices({});
-    threeMissing();
-    const std::vector<BussEntry> saved = show().newBussTable;
-    Zel* z = reg().main<Zel>();
-    QString note;
-    const auto pressDone = [this, &note] {
-        note = window().Label3->text();
-        window().done_Click();
-    };
-    QTimer::singleShot(0, z, pressDone);
-    z->reInitDS();
-    EXPECT_EQ(note, "No sound device is available on this machine. Done! keeps the show's busses as saved.");
-    EXPECT_EQ(boxTexts().size(), 1);  // the warning only
-    EXPECT_EQ(show().bussTable, saved);
-    EXPECT_FALSE(dsAvailable());
-
-    // Saved and opened again: the same busses, byte for byte.
-    const auto bussBytes = [] {
-        std::vector<std::size_t> starts;
-        const QByteArray file = encodeShowFile(show(), makeShowHeader(show()), &starts);
-        return file.mid(static_cast<qsizetype>(starts[20]), static_cast<qsizetype>(starts[21] - starts[20]));
-    };
-    const QByteArray before = bussBytes();
-    QTemporaryDir dir;
-    const QString path = dir.filePath("kept.zel");
-    ASSERT_TRUE(fileOperations::saveShowFile(path));
-    QTimer::singleShot(0, z, pressDone);
-    ASSERT_TRUE(z->openShowAt(path, false));
-    EXPECT_EQ(show().bussTable, saved);
-    EXPECT_EQ(bussBytes(), before);
 }
 
 }  // namespace

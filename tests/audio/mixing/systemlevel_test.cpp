@@ -21,7 +21,7 @@ protected:
         fire(c);
     }
     systemLevel* open() {
-        menuItem(Cmd::mnuSysLevel)->trigger();
+        choose(Cmd::mnuSysLevel);
         return dynamic_cast<systemLevel*>(reg().loadedWindow(WindowId::systemLevel));
     }
 };
