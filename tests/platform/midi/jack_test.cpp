@@ -21,26 +21,43 @@ protected:
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 
-TEST_F(JackMidi, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact) {
-    JackMidiSystem midi(clock);
-    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
-    MidiSink sink(uniqueName("sink"), 2);
-    ASSERT_TRUE(sink.ok());
+// Selects the device of that name for the port and opens it.
+MidiOutPort& openOn(JackMidiSystem& midi, PortId id, const std::string& device) {
+    MidiOutPort& port = midi.port(id);
+    port.selectDevice(deviceId(midi, device));
+    port.open();
+    return port;
+}
+
+// The program's MIDI on the JACK test server, and a sink of two inputs
+// there.
+class JackMidiToSink : public JackMidi {
+protected:
+    void SetUp() override {
+        midi = std::make_unique<JackMidiSystem>(clock);
+        ZEL_REQUIRE_SERVER(!midi->clientName().empty(), "the JACK test server");
+        sink = std::make_unique<MidiSink>(uniqueName("sink"), 2);
+        ASSERT_TRUE(sink->ok());
+    }
+    // Port id opened on the sink's input.
+    MidiOutPort& open(PortId id, int input) { return openOn(*midi, id, sink->port(input)); }
+
+    std::unique_ptr<JackMidiSystem> midi;
+    std::unique_ptr<MidiSink> sink;
+};
+
+TEST_F(JackMidiToSink, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact) {
     // The program's own inputs are no devices, whatever number JACK gives the name.
     MidiSink own(std::string(kClientName), 1);
     ASSERT_TRUE(own.ok());
-    const std::vector<std::string> names = midi.outputNames();
-    EXPECT_THAT(names, ::testing::Contains(sink.port(1)));
+    const std::vector<std::string> names = midi->outputNames();
+    EXPECT_THAT(names, ::testing::Contains(sink->port(1)));
     EXPECT_THAT(names, ::testing::Not(::testing::Contains(own.port(0))));
     EXPECT_TRUE(isOwnPort(own.port(0))) << own.port(0);
 
-    MidiOutPort& a = midi.port(PortId::A);
-    MidiOutPort& b = midi.port(PortId::B);
-    a.selectDevice(deviceId(midi, sink.port(0)));
-    b.selectDevice(deviceId(midi, sink.port(1)));
-    a.open();
-    b.open();
-    EXPECT_EQ(a.deviceName(), sink.port(0));
+    MidiOutPort& a = open(PortId::A, 0);
+    MidiOutPort& b = open(PortId::B, 1);
+    EXPECT_EQ(a.deviceName(), sink->port(0));
 
     const Bytes mmcPlay{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
     EXPECT_TRUE(a.sendShort(0x90, 60, 100));
@@ -50,25 +67,19 @@ TEST_F(JackMidi, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact) {
     EXPECT_FALSE(a.sendShort(0x90, 60, 128));
     EXPECT_TRUE(a.sendShort(0xD0, 5, 0));
     EXPECT_TRUE(b.sendShort(0xFC, 0, 0));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 4 && sink.count(1) >= 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) >= 4 && sink->count(1) >= 2; }, 10000));
     QThread::msleep(50);
-    EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xC3, 12}, mmcPlay, Bytes{0xD0, 5}));
-    EXPECT_THAT(sink.events(1), ::testing::ElementsAre(Bytes{0xB0, 123, 0}, Bytes{0xFC}));
+    EXPECT_THAT(sink->events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xC3, 12}, mmcPlay, Bytes{0xD0, 5}));
+    EXPECT_THAT(sink->events(1), ::testing::ElementsAre(Bytes{0xB0, 123, 0}, Bytes{0xFC}));
 
     // The mapper is the first device of the list.
     a.selectDevice(kMapperId);
     a.open();
-    EXPECT_EQ(a.deviceName(), midi.outputNames().front());
+    EXPECT_EQ(a.deviceName(), midi->outputNames().front());
 }
 
-TEST_F(JackMidi, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
-    JackMidiSystem midi(clock);
-    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
-    MidiSink sink(uniqueName("burst"), 1);
-    ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(deviceId(midi, sink.port(0)));
-    a.open();
+TEST_F(JackMidiToSink, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
+    MidiOutPort& a = open(PortId::A, 0);
     // Far more than the output queue holds: the port waits for the server to
     // take them, period by period. A sysex now and then, too.
     constexpr int kMessages = 40000;
@@ -89,24 +100,18 @@ TEST_F(JackMidi, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
     }
     // The sender hands them over as the server takes them (a close would
     // drop what still waits).
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= expected.size(); }, 60000)) << sink.count(0);
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) >= expected.size(); }, 60000)) << sink->count(0);
     a.close();
-    EXPECT_EQ(sink.count(0), expected.size());
-    EXPECT_EQ(sink.events(0), expected);
-    EXPECT_EQ(midi.oversized(), 0u);
+    EXPECT_EQ(sink->count(0), expected.size());
+    EXPECT_EQ(sink->events(0), expected);
+    EXPECT_EQ(midi->oversized(), 0u);
 }
 
 // Messages handed over ahead of their time arrive at the frames of their
 // times, within one period, in the order of their times; one already late
 // goes at the start of the next period, before them.
-TEST_F(JackMidi, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
-    JackMidiSystem midi(clock);
-    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
-    MidiSink sink(uniqueName("timed"), 1);
-    ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(deviceId(midi, sink.port(0)));
-    a.open();
+TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
+    MidiOutPort& a = open(PortId::A, 0);
 
     using namespace std::chrono_literals;
     const auto t0 = clock->now() + 150ms;
@@ -120,17 +125,17 @@ TEST_F(JackMidi, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     for (int pair = 5; pair >= 0; --pair)
         for (int k : {2 * pair, 2 * pair + 1}) ASSERT_TRUE(a.sendAt(times[k], messages[k]));
     ASSERT_TRUE(a.sendAt(clock->now() - 50ms, Bytes{0xB0, 123, 0}));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 13; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) >= 13; }, 10000));
 
     // Where each time lies on the server's frame clock, both clocks read side by side.
     const jack_time_t serverNow = jack_get_time();
     const auto clockNow = clock->now();
     const auto frameOf = [&](std::chrono::nanoseconds t) {
-        return jack_time_to_frames(sink.client(), serverNow + std::chrono::duration_cast<std::chrono::microseconds>(t - clockNow).count());
+        return jack_time_to_frames(sink->client(), serverNow + std::chrono::duration_cast<std::chrono::microseconds>(t - clockNow).count());
     };
-    const auto period = static_cast<std::int64_t>(jack_get_buffer_size(sink.client()));
-    const std::vector<Bytes> events = sink.events(0);
-    const std::vector<jack_nframes_t> frames = sink.frames(0);
+    const auto period = static_cast<std::int64_t>(jack_get_buffer_size(sink->client()));
+    const std::vector<Bytes> events = sink->events(0);
+    const std::vector<jack_nframes_t> frames = sink->frames(0);
     ASSERT_EQ(events.size(), 13u);
     EXPECT_EQ(events[0], (Bytes{0xB0, 123, 0}));
     for (int k = 0; k < 12; ++k) {
@@ -155,12 +160,8 @@ TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {
         [this] {
             JackMidiSystem midi(clock);
             MidiSink sink(uniqueName("nort"), 2);
-            MidiOutPort& a = midi.port(PortId::A);
-            MidiOutPort& b = midi.port(PortId::B);
-            a.selectDevice(deviceId(midi, sink.port(0)));
-            b.selectDevice(deviceId(midi, sink.port(1)));
-            a.open();
-            b.open();
+            MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+            MidiOutPort& b = openOn(midi, PortId::B, sink.port(1));
             if (!a.sendShort(0x90, 60, 100) || !b.sendShort(0x90, 61, 100) ||
                 !waitFor([&] { return sink.count(0) == 1 && sink.count(1) == 1; }, 10000))
                 std::_Exit(3);
@@ -188,9 +189,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
     auto sink = std::make_unique<MidiSink>(uniqueName("gone"), 1, name);
     ASSERT_TRUE(sink->ok());
-    MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(deviceId(midi, sink->port(0)));
-    a.open();
+    MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
     ASSERT_TRUE(a.sendShort(0x90, 60, 100));
     ASSERT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
 
@@ -210,8 +209,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
     MidiSink again(uniqueName("again"), 1, name);
     ASSERT_TRUE(again.ok());
-    a.selectDevice(deviceId(midi, again.port(0)));
-    a.open();
+    openOn(midi, PortId::A, again.port(0));
     EXPECT_TRUE(a.sendShort(0x90, 62, 100));
     ASSERT_TRUE(waitFor([&] { return again.count(0) == 1; }, 10000));
     EXPECT_EQ(again.events(0).front(), (Bytes{0x90, 62, 100}));
