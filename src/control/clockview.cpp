@@ -1,0 +1,113 @@
+#include "control/clockview.h"
+
+#include "control/clockrules.h"
+#include "core/attempt.h"
+#include "core/commandtable.h"
+#include "core/declarations.h"
+#include "core/twips.h"
+#include "platform/platform.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+
+namespace zel {
+
+namespace {
+constexpr int kLoadHeight = 1230;
+}
+
+clock::clock() : ToolWindow(WindowId::clock) {
+    setWindowTitle(QStringLiteral("Clock"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    timeDisplay = named(new QLabel(this), "timeDisplay");
+    timeDisplay->setAttribute(Qt::WA_TranslucentBackground);
+    timeDisplay->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 255, 192); background: transparent; }"));
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(36);
+    timeDisplay->setFont(f);
+    timeDisplay->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    timeDisplay->setContentsMargins(px(45), 0, 0, 0);
+    setMinimumSize(1, 1);
+    resize(px(2955), px(825));
+}
+
+clock::~clock() = default;
+
+void clock::onLoad() {
+    try {
+        showTime();
+        Timer1 = platform().timers().createPeriodic();
+        Timer1->setInterval(500);
+        Timer1->setHandler([this] { attempt([this] { showTime(); }); });
+        Timer1->setEnabled(true);
+        frame()->resize(frame()->width(), px(kLoadHeight));
+    } catch (...) {
+        logSkipped();
+        declarations::msgBox(QStringLiteral("Unable to load Clock Display!"), MsgIcon::Critical, MsgButtons::OK,
+                             QStringLiteral("Zel"));
+    }
+}
+
+void clock::onUnload() {
+    if (Timer1) Timer1->setEnabled(false);
+    attempt([] { commands().setTicked(Cmd::mnuClock, false); });
+}
+
+QWidget* clock::frame() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
+    return this;
+}
+
+void clock::showTime() {
+    const QString text = clockrules::clockTimeText(platform().clock().wallTime().time());
+    if (timeDisplay->text() != text) timeDisplay->setText(text);
+}
+
+void clock::fitToHeight() {
+    QWidget* f = frame();
+    const clockrules::ClockFit fit = clockrules::clockDisplayFit(twips(f->height()));
+    attempt([&] { timeDisplay->setGeometry(rect()); });
+    attempt([&] {
+        if (!fit.fontPoints) return;
+        QFont font = timeDisplay->font();
+        font.setPointSizeF(*fit.fontPoints);
+        timeDisplay->setFont(font);
+    });
+    attempt([&] {
+        const QSize size(fit.width ? px(*fit.width) : f->width(), px(fit.height));
+        // Resizing comes back here with the same height, and ends.
+        if (size != f->size()) f->resize(size);
+    });
+}
+
+void clock::resizeEvent(QResizeEvent* event) {
+    ToolWindow::resizeEvent(event);
+    fitToHeight();
+}
+
+void clock::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // In the work area now: a sizable frame without minimise and maximise
+    // buttons, at the height it loads with.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        sub->show();
+    }
+    frame()->resize(frame()->width(), px(kLoadHeight));
+}
+
+void clock::closeEvent(QCloseEvent* event) {
+    attempt([] { commands().setTicked(Cmd::mnuClock, false); });
+    event->accept();
+    closeDialogWindow(*this);
+}
+
+}  // namespace zel
