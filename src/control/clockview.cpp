@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 namespace zel {
 
@@ -45,7 +46,7 @@ void clock::onLoad() {
         Timer1->setInterval(500);
         Timer1->setHandler([this] { attempt([this] { showTime(); }); });
         Timer1->setEnabled(true);
-        frame()->resize(frame()->width(), px(kLoadHeight));
+        resize(sizeHint());
     } catch (...) {
         logSkipped();
         declarations::msgBox(QStringLiteral("Unable to load Clock Display!"), MsgIcon::Critical, MsgButtons::OK,
@@ -90,18 +91,27 @@ void clock::resizeEvent(QResizeEvent* event) {
     fitToHeight();
 }
 
+QSize clock::sizeHint() const {
+    // The frame the work area gives the window (its size hint and ours) is
+    // about the height it loads with; the first resize snaps it exactly. A
+    // restored layout sizes the frame itself, and its height holds.
+    const QStyle* st = style();
+    const int frameHeight = st->pixelMetric(QStyle::PM_TitleBarHeight) + st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    return {px(3075), px(kLoadHeight) - frameHeight};
+}
+
 void clock::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    // In the work area now: a sizable frame without minimise and maximise
-    // buttons, at the height it loads with.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        sub->show();
-    }
-    frame()->resize(frame()->width(), px(kLoadHeight));
+    if (framed_) return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub) return;
+    framed_ = true;
+    // A sizable frame without minimise and maximise buttons.
+    const QRect geometry = sub->geometry();
+    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+    sub->setGeometry(geometry);
+    sub->show();
 }
 
 void clock::closeEvent(QCloseEvent* event) {

@@ -24,6 +24,7 @@ public:
 
     void onLoad() override;
     void onUnload() override;
+    QSize sizeHint() const override;
 
     // The frame the operator sizes: the work area's frame, else the window.
     QWidget* frame();
@@ -39,7 +40,7 @@ private:
     void fitToHeight();
 
     std::unique_ptr<PeriodicTimer> Timer1;
-    bool placed_ = false;
+    bool framed_ = false;
 };
 
 }  // namespace zel

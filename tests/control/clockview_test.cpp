@@ -59,5 +59,18 @@ TEST_F(ClockViewTest, ItLoadsAt1230TwipsHighAndKeepsItsProportionsInEachBand) {
     }
 }
 
+// A restored layout places the loaded frame before it is shown: its height
+// holds, with the proportions of its band.
+TEST_F(ClockViewTest, ARestoredHeightHoldsWhenTheWindowIsShown) {
+    reg().mainWindow()->show();
+    auto* w = reg().get<clock>(WindowId::clock);
+    QWidget* frame = reg().mainWindow()->addChild(w);
+    frame->hide();
+    frame->resize(frame->width(), px(2000));
+    reg().showWindow(WindowId::clock);
+    EXPECT_EQ(frame->height(), px(2000));
+    EXPECT_EQ(frame->width(), px(2.7 * twips(px(2000))));
+}
+
 }  // namespace
 }  // namespace zel
