@@ -8,9 +8,11 @@
 #include "platform/platform.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <algorithm>
 
 namespace zel {
 
@@ -77,6 +79,15 @@ void clock::fitToHeight() {
         if (!fit.fontPoints) return;
         QFont font = timeDisplay->font();
         font.setPointSizeF(*fit.fontPoints);
+        // The proportions are the designed font's; a wider fallback font is
+        // made smaller until the time fits the width.
+        const double room = width() - timeDisplay->contentsMargins().left();
+        // Text does not scale quite linearly (hinting): a few steps settle it.
+        for (int step = 0; step < 8 && room > 0; ++step) {
+            const double wide = QFontMetricsF(font).horizontalAdvance(QStringLiteral("00:00:00"));
+            if (wide <= room || font.pointSizeF() <= 1.0) break;
+            font.setPointSizeF(std::max(1.0, font.pointSizeF() * room / wide * 0.99));
+        }
         timeDisplay->setFont(font);
     });
     attempt([&] {

@@ -2,7 +2,8 @@
 // The clock display: the time of day in large pale-yellow figures on black,
 // renewed every 500 ms. When the operator changes its height it snaps and
 // keeps its proportions, the figures scaled to the height
-// (clockrules::clockDisplayFit). Destroyed when closed.
+// (clockrules::clockDisplayFit), or smaller where the fallback for the
+// designed font is wider and would not fit. Destroyed when closed.
 
 #include "core/toolwindow.h"
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace zel {
 
@@ -30,7 +31,9 @@ cueTriggerMap::cueTriggerMap() : ToolWindow(WindowId::cueTriggerMap) {
     trigList->setColumnCount(3);
     trigList->setHeaderLabels({QStringLiteral("Value"), QStringLiteral("Cue"), QStringLiteral("Description")});
     trigList->setRootIsDecorated(false);
-    trigList->setColumnWidth(0, px(1050));
+    // Wide enough for a timecode in the font the list has.
+    trigList->setColumnWidth(
+        0, std::max(px(1050), trigList->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00:00")) + 12));
     trigList->setColumnWidth(1, px(900));
     trigList->setColumnWidth(2, px(3000));
     trigList->header()->setSectionsClickable(true);

@@ -10,6 +10,7 @@
 #include "support/zeltest.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -54,7 +55,12 @@ TEST_F(ClockViewTest, ItLoadsAt1230TwipsHighAndKeepsItsProportionsInEachBand) {
         const clockrules::ClockFit fit = clockrules::clockDisplayFit(twips(px(h)));
         EXPECT_EQ(frame->height(), px(fit.height)) << h;
         EXPECT_EQ(frame->width(), px(*fit.width)) << h;
-        EXPECT_NEAR(w->timeDisplay->font().pointSizeF(), *fit.fontPoints, 0.01) << h;
+        // The table's size, or smaller where the fallback font would not fit.
+        const double points = w->timeDisplay->font().pointSizeF();
+        EXPECT_LE(points, *fit.fontPoints + 0.01) << h;
+        EXPECT_GT(points, *fit.fontPoints / 2) << h;
+        EXPECT_LE(QFontMetricsF(w->timeDisplay->font()).horizontalAdvance("00:00:00"), w->width() - px(45) + 0.5)
+            << h;
         EXPECT_EQ(w->timeDisplay->geometry(), w->rect()) << h;
     }
 }
