@@ -1,7 +1,6 @@
 #include "core/placeholders.h"
 
 #include "api/buttonbox.h"
-#include "api/clocktrigger.h"
 #include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "api/network.h"
@@ -34,12 +33,6 @@ public:
     JoystickPlaceholder() : PlaceholderComponent(WindowId::joystick) {}
     void joyEnable() override {}
     void joyDisable() override {}
-};
-
-class ClockTriggerPlaceholder final : public PlaceholderWindow, public IclockTrigger {
-public:
-    ClockTriggerPlaceholder() : PlaceholderWindow(WindowId::clockTrigger) {}
-    void updateFromArray() override {}
 };
 
 class ExtTrigPlaceholder final : public PlaceholderWindow, public IextTrig {
@@ -105,7 +98,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     if (!hasPlaceholder(id) || !hasToolWindow(id))
         throw std::logic_error(windowName(id).toStdString() + " has no placeholder window");
     switch (id) {
-    case WindowId::clockTrigger: return std::make_unique<ClockTriggerPlaceholder>();
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();

@@ -59,11 +59,8 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::midiSeq:
     case WindowId::seqManager:
     case WindowId::seqDiag:
-    // external triggers: the lists, the cue trigger map, the clock and its triggers
+    // external triggers: the lists
     case WindowId::extTrig:
-    case WindowId::cueTriggerMap:
-    case WindowId::clock:
-    case WindowId::clockTrigger:
     // serial control, network messaging and the button box
     case WindowId::serial:
     case WindowId::network:

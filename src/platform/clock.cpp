@@ -9,4 +9,6 @@ std::chrono::nanoseconds SteadyClock::now() const {
         std::chrono::steady_clock::now().time_since_epoch());
 }
 
+QDateTime SteadyClock::wallTime() const { return QDateTime::currentDateTime(); }
+
 }  // namespace zel

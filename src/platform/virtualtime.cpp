@@ -97,6 +97,18 @@ void VirtualTime::fireDue() {
     }
 }
 
+QDateTime VirtualTime::wallTime() const {
+    return wallBase_.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(now() - wallSetAt_).count());
+}
+
+void VirtualTime::setWallTime(const QDateTime& t) {
+    // The same reading, in the fixed zone.
+    wallBase_ = QDateTime(t.date(), t.time(), Qt::UTC);
+    wallSetAt_ = now();
+}
+
+void VirtualTime::setWallTime(const QTime& t) { setWallTime(QDateTime(wallTime().date(), t, Qt::UTC)); }
+
 int VirtualTime::activeTimers() const {
     return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
                                           [](auto* t) { return t->enabled_; }));

@@ -109,7 +109,7 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::serial)), nullptr);
     EXPECT_THROW(reg().operations<Inetwork>(WindowId::serial), WindowMismatch);
     // A window of its own without an interface of api/.
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::cueTriggerMap)), nullptr);
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
     // A module without a window stands in as a component.
     win<IButtonBox>().joyEnable();
     EXPECT_TRUE(reg().componentCreated(WindowId::joystick));
@@ -122,7 +122,7 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
         if (line.category == "zel.placeholder") notices << line.text;
     EXPECT_EQ(notices, (QStringList{"serial is not built yet: its operations do nothing",
                                     "midiSeq is not built yet: its operations do nothing",
-                                    "cueTriggerMap is not built yet: its operations do nothing",
+                                    "seqManager is not built yet: its operations do nothing",
                                     "joystick is not built yet: its operations do nothing"}));
 }
 

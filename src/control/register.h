@@ -1,0 +1,11 @@
+#pragma once
+
+namespace zel {
+
+class WindowRegistry;
+
+// External triggers, serial and network: each part registers its windows,
+// components and menu items here.
+void registerControl(WindowRegistry& reg);
+
+}  // namespace zel
