@@ -64,9 +64,8 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::cueTriggerMap:
     case WindowId::clock:
     case WindowId::clockTrigger:
-    // serial control, network messaging and the button box
+    // serial control and the button box
     case WindowId::serial:
-    case WindowId::network:
     case WindowId::joystick: return true;
     default: return false;
     }
