@@ -42,6 +42,8 @@ network::network(NetworkEngine& engine) : ToolWindow(WindowId::network), engine_
     outgoing->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outgoing->setGeometry(px(120), px(1560), px(3735), px(855));
     outgoing->installEventFilter(this);
+    // The window takes the focus for its typing box.
+    setFocusProxy(outgoing);
     callalert = named(new QPushButton(QStringLiteral("CALL!"), this), "callalert");
     callalert->setGeometry(px(3960), px(1560), px(975), px(375));
     colourButton(callalert, QColor(192, 0, 0));
@@ -60,8 +62,11 @@ network::network(NetworkEngine& engine) : ToolWindow(WindowId::network), engine_
     });
     connect(&engine_, &NetworkEngine::logColourChanged, this, [this](const QColor& c) { setLogColour(c); });
     setLogColour(engine_.logColour());
-    resize(px(5130), px(2895));
+    setMinimumSize(px(1400), px(2000));
+    resize(sizeHint());
 }
+
+QSize network::sizeHint() const { return {px(5130), px(2895)}; }
 
 void network::onLoad() { applyFont(); }
 

@@ -22,6 +22,7 @@
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
 #include "platform/testprompter.h"
+#include "testshow.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -52,14 +53,8 @@ int main(int argc, char** argv) {
     registry().setComponent(WindowId::Zel, [zelWin] { return zelWin; });
     registry().setComponent(WindowId::extTrig, [trig] { return trig; });
 
+    test::buildNetworkTestShow();
     Show& s = show();
-    s.cueList.resize(3);
-    s.cueList[0].nextCue = 1;
-    s.cueList[1].cueNumber = QStringLiteral("1.00");
-    s.cueList[1].nextCue = 2;
-    s.cueList[2].cueNumber = QStringLiteral("2.50");
-    s.cueList[2].nextCue = 999;
-    s.trigList(2).resize(20);
     const QString path = QString::fromLocal8Bit(argv[2]);
     fileOperations::saveShowFile(path);
     s.showPath = path;

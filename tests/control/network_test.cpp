@@ -10,6 +10,7 @@
 #include "platform/net/fakenet.h"
 #include "platform/registry.h"
 #include "support/zeltest.h"
+#include "testshow.h"
 
 #include <QCoreApplication>
 
@@ -26,14 +27,7 @@ protected:
         fakes.use<Iclist>();
         fakes.use<IZel>();
         fakes.use<IextTrig>();
-        Show& s = show();
-        s.cueList.resize(3);
-        s.cueList[0].nextCue = 1;
-        s.cueList[1].cueNumber = QStringLiteral("1.00");
-        s.cueList[1].nextCue = 2;
-        s.cueList[2].cueNumber = QStringLiteral("2.50");
-        s.cueList[2].nextCue = 999;
-        s.trigList(2).resize(20);
+        buildNetworkTestShow();
     }
     net::FakeNetSystem& fakeNet() { return dynamic_cast<net::FakeNetSystem&>(platform().net()); }
     NetworkEngine& engine() { return dynamic_cast<NetworkEngine&>(win<Inetwork>()); }

@@ -24,6 +24,7 @@ public:
     bool mnuSaveas_Click() override { return false; }
     void mnuQsendcue_click() override {}
     void setOnlineLamp(bool, const QString&, quint32) override {}
+    bool OpenShow(bool) override { return false; }
 
     void setCommandEnabled(Cmd command, bool on) override { commands().setEnabled(command, on); }
     void setCommandTicked(Cmd command, bool on) override { commands().setTicked(command, on); }
