@@ -7,6 +7,8 @@
 #include "fakes/all.h"
 #include "support/zeltest.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -34,7 +36,8 @@ TEST_F(NetworkViewTest, TypingOnlyEverAddsPrintableCharactersAtTheEnd) {
     view->outgoing->setTextCursor(c);
     QTest::keyClicks(view->outgoing, "c");
     QTest::keyClick(view->outgoing, Qt::Key_E, Qt::NoModifier);
-    QTest::keyClicks(view->outgoing, QString::fromUtf8("é"));
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("é"));
+    QCoreApplication::sendEvent(view->outgoing, &accented);
     QTest::keyClick(view->outgoing, Qt::Key_Backspace);
     EXPECT_EQ(view->pendingText(), "abc");
     EXPECT_EQ(view->outgoing->toPlainText(), "abc");
