@@ -64,6 +64,9 @@ public:
     virtual void fireCue(int16_t cue, FireHow how) = 0;
     // Steps back to the cue that was current before.
     virtual void cueback() = 0;
+    // Back to the header cue: the countdown, the standby and the players
+    // reset, the module windows refreshed.
+    virtual void RestartShow() = 0;
     // GO to the first cue of the next act.
     virtual void nextAct() = 0;
     // The operator's GO, back and stop keys, each pressed and released on

@@ -18,6 +18,9 @@ public:
     virtual void fillCueNames() = 0;
     // Fires the next entry of trigger list 1..4 (a MIDI system trigger).
     virtual void fireTrigger(int16_t list) = 0;
+    // A network master's trigger list moved: list 1..4 stands at that
+    // position from now on (an entry of the list).
+    virtual void netSetTrigger(int16_t list, int16_t position) = 0;
 };
 
 template <>

@@ -16,6 +16,9 @@ public:
     // The toolbar's network lamp: shown or hidden, its caption ("ONLINE",
     // "OFFLINE") and its back colour as 0x00BBGGRR.
     virtual void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) = 0;
+    // Reads the show at its path again (a network slave's reload); false
+    // when it could not be read, and the show then stays as it was.
+    virtual bool OpenShow(bool validate) = 0;
 };
 
 template <>

@@ -2,6 +2,7 @@
 
 #include "audio/engine/register.h"
 #include "audio/mixing/register.h"
+#include "control/register.h"
 #include "cues/register.h"
 #include "control/register.h"
 #include "cues/expanded/register.h"
@@ -26,6 +27,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerShowControl(reg);
     registerMidiControl(reg);
     registerMidiIn(reg);
+    registerControl(reg);
     registerExpandedView(reg);
     registerControl(reg);
     registerSettings(reg);

@@ -1,11 +1,42 @@
 #include "control/register.h"
 
 #include "control/clockregister.h"
+#include "control/network.h"
+#include "control/networkview.h"
+#include "core/commandtable.h"
+#include "core/processstate.h"
+#include "core/settings.h"
+#include "core/toolwindow.h"
+#include "core/windowregistry.h"
 
 namespace zel {
 
+namespace {
+
+NetworkEngine& networkEngine() { return *dynamic_cast<NetworkEngine*>(registry().component(WindowId::network)); }
+
+}  // namespace
+
+void registerNetwork(WindowRegistry& reg) {
+    // The link lives as long as the program, whether its window is shown or not.
+    reg.setComponent(WindowId::network, [] { return std::make_shared<NetworkEngine>(); });
+    reg.setFactory(WindowId::network, [] { return std::make_unique<network>(networkEngine()); });
+    bindOpenCommand({Cmd::mnuMessaging}, WindowId::network);
+    // The toolbar's messaging button does nothing while networking is off.
+    commands().bind(Cmd::tbShowMessaging, [] {
+        if (!settings().nonet) openFromMenu(WindowId::network, Cmd::mnuMessaging);
+    });
+    commands().bind(Cmd::mnuForceUpdate, [] {
+        if (settings().netmaster) networkEngine().masterforceupdate();
+    });
+    addProcessReset("control.network", [] {
+        if (registry().componentCreated(WindowId::network)) networkEngine().reset();
+    });
+}
+
 void registerControl(WindowRegistry& reg) {
     registerClockTriggers(reg);
+    registerNetwork(reg);
 }
 
 }  // namespace zel

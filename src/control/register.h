@@ -8,4 +8,7 @@ class WindowRegistry;
 // components and menu items here.
 void registerControl(WindowRegistry& reg);
 
+// The network link and its messaging window.
+void registerNetwork(WindowRegistry& reg);
+
 }  // namespace zel

@@ -3,7 +3,6 @@
 #include "api/buttonbox.h"
 #include "api/exttrig.h"
 #include "api/midiseq.h"
-#include "api/network.h"
 #include "api/serial.h"
 #include "platform/log.h"
 
@@ -43,6 +42,7 @@ public:
     void deletecueassign(int16_t&) override {}
     void fillCueNames() override {}
     void fireTrigger(int16_t) override {}
+    void netSetTrigger(int16_t, int16_t) override {}
 };
 
 class MidiSeqPlaceholder final : public PlaceholderWindow, public ImidiSeq {
@@ -55,19 +55,6 @@ public:
     void cueDelete(const QString&) override {}
     bool seqRecording() const override { return false; }
     void recIncoming(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-class NetworkPlaceholder final : public PlaceholderWindow, public Inetwork {
-public:
-    NetworkPlaceholder() : PlaceholderWindow(WindowId::network) {}
-    void advance(const QString&) override {}
-    void advanceDataOnly(const QString&) override {}
-    void stopcue() override {}
-    void restartcue() override {}
-    void mastersendupdate() override {}
-    void enableMaster() override {}
-    void enableSlave() override {}
-    void disableNetwork() override {}
 };
 
 class SerialPlaceholder final : public PlaceholderWindow, public Iserial {
@@ -100,7 +87,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     switch (id) {
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
-    case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }

@@ -63,7 +63,6 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::extTrig:
     // serial control, network messaging and the button box
     case WindowId::serial:
-    case WindowId::network:
     case WindowId::joystick: return true;
     default: return false;
     }

@@ -154,7 +154,7 @@ public:
     // GO to the first cue of the next act.
     void nextAct() override;
     // Puts the show back on its header cue and resets every position.
-    void RestartShow();
+    void RestartShow() override;
 
     // ---- Deleting cues and events (clistdelete.cpp) ----
     // Deletes the selected row's cue after asking.

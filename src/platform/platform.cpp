@@ -3,6 +3,7 @@
 #include "platform/cd/fakecd.h"
 #include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
+#include "platform/net/fakenet.h"
 #include "platform/sound/offlinesound.h"
 
 #include <cstdio>
@@ -53,6 +54,13 @@ cd::CdSystem& Platform::cd() {
 }
 
 void Platform::setCd(std::unique_ptr<cd::CdSystem> cd) { cd_ = std::move(cd); }
+
+net::NetSystem& Platform::net() {
+    if (!net_) net_ = std::make_unique<net::FakeNetSystem>();
+    return *net_;
+}
+
+void Platform::setNet(std::unique_ptr<net::NetSystem> net) { net_ = std::move(net); }
 
 void Platform::install(Platform* platform) {
     g_platform = platform;

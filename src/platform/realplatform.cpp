@@ -7,6 +7,7 @@
 #include "platform/guiprompter.h"
 #include "platform/media/mediacontrol.h"
 #include "platform/midi/midisystem.h"
+#include "platform/net/netsystem.h"
 #include "platform/sound/soundsystem.h"
 
 #include <QStandardPaths>
@@ -21,6 +22,7 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     p->setSound(sound::createSoundSystem());
     p->setMidi(midi::createMidiSystem(clock));
     p->setMedia(media::createQtMediaSystem());
+    p->setNet(net::createQtNetSystem());
     Platform* self = p.get();
     p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),
                                   [self]() -> sound::SoundSystem& { return self->sound(); }, *timers));

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -61,7 +62,7 @@ Settings::Settings() : ToolWindow(WindowId::Settings) {
     buildMidiTab();
     buildGeneralTab();
     buildAudioTab();
-    addUnavailableTab(QStringLiteral("Network"));
+    buildNetworkTab();
     addUnavailableTab(QStringLiteral("Serial"));
     addUnavailableTab(QStringLiteral("Remote"));
     auto* bottom = new QHBoxLayout;
@@ -305,6 +306,7 @@ void Settings::Form_Load() {
     declarations::endMsgBox();
     form_ = loadForm();
     fillControls();
+    fillNetworkTab();
     centreOnMainWindow(*this);
 }
 
@@ -449,6 +451,7 @@ void Settings::commitBussName() {
 }
 
 bool Settings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == networkPort && event->type() == QEvent::FocusOut) networkPort_LostFocus();
     if (watched == dsinuse->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) dsinuse_MouseUp(mouse->position().toPoint().x());
@@ -470,6 +473,7 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
 
 void Settings::OK_Click() {
     commitBussName();
+    storeNetworkTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
     if (result == OkResult::Closed) closeDialogWindow(*this);
 }
@@ -480,6 +484,7 @@ void Settings::cancel_Click() {
 }
 
 void Settings::onUnload() {
+    if (Timer1) Timer1->stop();
     if (loaded_ && settingsOpen()) unloadForm();
 }
 

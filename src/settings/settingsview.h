@@ -16,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QGroupBox;
+class QTimer;
 class QTreeWidget;
 
 namespace zel {
@@ -30,6 +32,7 @@ public:
     bool fixedBorder() const override { return true; }
     void onUnload() override;
     void openFromMenu() override;
+    void updateconnections() override;
 
     settingsdlg::Form& form() { return form_; }
     // Fills every control from the show and the settings (once, when first shown).
@@ -84,6 +87,28 @@ public:
     QComboBox* optimize = nullptr;
     QComboBox* defaultLevel = nullptr;
     int editRow = 0;
+    // Network
+    QRadioButton* nonetwork = nullptr;
+    QRadioButton* master = nullptr;
+    QRadioButton* slave = nullptr;
+    QLabel* lblallowin = nullptr;
+    QLineEdit* networkPort = nullptr;
+    QGroupBox* filter = nullptr;
+    QLabel* Lblallow = nullptr;
+    QCheckBox* filtercue = nullptr;
+    QCheckBox* filtermessage = nullptr;
+    QCheckBox* filtercall = nullptr;
+    QCheckBox* filterwave = nullptr;
+    QCheckBox* filterupdate = nullptr;
+    QLabel* connected = nullptr;
+    QComboBox* connectedto = nullptr;
+    QTimer* Timer1 = nullptr;
+    // The role options act at once, each as its option is selected.
+    void master_Click();
+    void slave_Click();
+    void nonetwork_Click();
+    void networkPort_LostFocus();
+    void Timer1_Timer();
 
     void OK_Click();
     void cancel_Click();
@@ -104,6 +129,9 @@ private:
     void buildMidiTab();
     void buildGeneralTab();
     void buildAudioTab();
+    void buildNetworkTab();
+    void fillNetworkTab();
+    void storeNetworkTab();
     void addUnavailableTab(const QString& caption);
     void fillControls();
     void redrawInUse(int select = -1);

@@ -123,7 +123,7 @@ public:
     // failed or a later step failed (that step is then named in a box).
     bool OpenShow(bool validate, const QString& previousPath, const QString& previousTitle);
     // The same for a show already named by showPath (a slave's reload).
-    bool OpenShow(bool validate);
+    bool OpenShow(bool validate) override;
     // Names the show at path and opens it.
     bool openShowAt(const QString& path, bool validate);
     void addRecentFile();

@@ -1,4 +1,5 @@
-// External triggers, serial and network; every other window is a stand-in.
+// External triggers, serial and network; the cue list, the main window,
+// the settings dialog and every other window are the tests' fakes.
 #include "control/register.h"
 #include "support/zeltest.h"
 

@@ -19,6 +19,7 @@ public:
         record(QStringLiteral("fireCue(%1,%2)").arg(cue).arg(QLatin1String(way)));
     }
     void cueback() override { record("cueback"); }
+    void RestartShow() override { record("RestartShow"); }
     void nextAct() override { record("nextAct"); }
     void pressGo() override { record("pressGo"); }
     void pressBack() override { record("pressBack"); }
@@ -47,6 +48,7 @@ public:
     int eventRowNumber(int) const override { return -1; }
     void fireCue(int16_t, FireHow) override {}
     void cueback() override {}
+    void RestartShow() override {}
     void nextAct() override {}
     void pressGo() override {}
     void pressBack() override {}

@@ -12,6 +12,9 @@ public:
     void deletecueassign(int16_t& cue) override { record(QStringLiteral("deletecueassign(%1)").arg(cue)); }
     void fillCueNames() override { record("fillCueNames"); }
     void fireTrigger(int16_t list) override { record(QStringLiteral("fireTrigger(%1)").arg(list)); }
+    void netSetTrigger(int16_t list, int16_t position) override {
+        record(QStringLiteral("netSetTrigger(%1,%2)").arg(list).arg(position));
+    }
 };
 
 template <>

@@ -24,6 +24,7 @@ public:
     bool mnuSaveas_Click() override { return false; }
     void mnuQsendcue_click() override {}
     void setOnlineLamp(bool, const QString&, quint32) override {}
+    bool OpenShow(bool) override { return false; }
 
     QMenu* popupMenu(Popup menu) override {
         QMenu*& m = popups_[static_cast<std::size_t>(menu)];

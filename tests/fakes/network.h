@@ -12,9 +12,25 @@ public:
     void stopcue() override { record("stopcue"); }
     void restartcue() override { record("restartcue"); }
     void mastersendupdate() override { record("mastersendupdate"); }
+    void masterforceupdate() override { record("masterforceupdate"); }
+    void triggerSend(int16_t list, int16_t position) override {
+        record(QStringLiteral("triggerSend(%1,%2)").arg(list).arg(position));
+    }
     void enableMaster() override { record("enableMaster"); }
     void enableSlave() override { record("enableSlave"); }
     void disableNetwork() override { record("disableNetwork"); }
+    // Queries: not recorded.
+    NetLinkState slaveState() const override { return state; }
+    QString slaveRemoteAddress() const override { return remote; }
+    QString masterLocalAddress() const override { return local; }
+    int16_t netConnected() const override { return connected; }
+    QStringList connectedMachines() const override { return machines; }
+
+    NetLinkState state = NetLinkState::closed;
+    QString remote;
+    QString local;
+    int16_t connected = 0;
+    QStringList machines{QStringLiteral("Connected machines")};
 };
 
 template <>

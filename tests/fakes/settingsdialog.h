@@ -8,6 +8,7 @@ class FakeSettingsDialog : public RecordingFake, public ISettingsDialog {
 public:
     explicit FakeSettingsDialog(QStringList& log) : RecordingFake(WindowId::Settings, log) {}
     void openFromMenu() override { record("openFromMenu"); }
+    void updateconnections() override { record("updateconnections"); }
 };
 
 template <>

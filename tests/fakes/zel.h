@@ -12,6 +12,10 @@ public:
         return false;
     }
     void mnuQsendcue_click() override { record("mnuQsendcue_click"); }
+    bool OpenShow(bool validate) override {
+        record(QStringLiteral("OpenShow(%1)").arg(validate));
+        return true;
+    }
     void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override {
         record(QStringLiteral("setOnlineLamp %1 %2 %3").arg(visible).arg(caption).arg(backColour, 6, 16, QLatin1Char('0')));
     }

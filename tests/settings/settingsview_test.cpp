@@ -4,6 +4,7 @@
 #include "settingstest.h"
 
 #include "settings/settingsview.h"
+#include "fakes/network.h"
 #include "support/qstringprint.h"
 #include "core/commandtable.h"
 
@@ -12,6 +13,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -35,7 +38,7 @@ TEST_F(SettingsViewTest, SixTabsWithTheUnbuiltOnesDisabled) {
     QStringList captions;
     for (int i = 0; i < s->SSTab1->count(); ++i) captions << s->SSTab1->tabText(i);
     EXPECT_EQ(captions, (QStringList{"MIDI ", "General", "Audio", "Network", "Serial", "Remote"}));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->SSTab1->isTabEnabled(i), i < 3) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->SSTab1->isTabEnabled(i), i < 4) << i;
     EXPECT_EQ(s->SSTab1->tabToolTip(4), QStringLiteral("Not available in this version."));
     EXPECT_EQ(s->SSTab1->currentIndex(), 0);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Zel Settings"));
@@ -144,6 +147,73 @@ TEST_F(SettingsViewTest, TheSettingsCommandOpensItModally) {
     EXPECT_TRUE(settingsdlg::settingsOpen());
     s->cancel->click();
     drain();
+}
+
+TEST_F(SettingsViewTest, NetworkRoleOptionsActAtOnceAndTheLoadReappliesTheRole) {
+    FakeNetwork& net = fakes.use<Inetwork>();
+    settings().nonet = false;
+    settings().netmaster = true;
+    Settings* s = open();
+    EXPECT_TRUE(s->master->isChecked());
+    EXPECT_FALSE(s->filtercue->isEnabled());
+    EXPECT_TRUE(s->networkPort->isEnabled());
+    EXPECT_EQ(calls().filter("network."), (QStringList{"network.enableMaster"}));
+    calls().clear();
+    // A linked slave keeps its link; an unlinked one searches again.
+    net.state = NetLinkState::connected;
+    net.connected = 1;
+    s->slave->setChecked(true);
+    EXPECT_TRUE(calls().filter("network.").isEmpty());
+    net.connected = 0;
+    s->nonetwork->setChecked(true);
+    s->slave->setChecked(true);
+    EXPECT_EQ(calls().filter("network."), (QStringList{"network.disableNetwork", "network.enableSlave"}));
+    EXPECT_TRUE(s->filtercue->isEnabled());
+    EXPECT_FALSE(s->connectedto->isVisibleTo(s));
+}
+
+TEST_F(SettingsViewTest, NetworkPortRuleAndStatusLine) {
+    FakeNetwork& net = fakes.use<Inetwork>();
+    Settings* s = open();
+    const struct {
+        const char* typed;
+        const char* shown;
+        int port;
+    } rows[] = {{"", "0", 0}, {"-5", "0", 0}, {"10000", "9999", 9999}, {"12.6", "12.6", 13}, {"6800x", "6800x", 6800}};
+    for (const auto& row : rows) {
+        s->networkPort->setText(QString::fromLatin1(row.typed));
+        s->networkPort_LostFocus();
+        EXPECT_EQ(s->networkPort->text(), QString::fromLatin1(row.shown)) << row.typed;
+        EXPECT_EQ(settings().netport, row.port) << row.typed;
+    }
+    s->nonetwork->setChecked(true);
+    EXPECT_EQ(s->connected->text(), "No Zel Network configured");
+    s->Timer1_Timer();
+    EXPECT_EQ(s->connected->text(), "No Zel Network Configured");
+    s->slave->setChecked(true);
+    const struct {
+        NetLinkState state;
+        int16_t linked;
+        const char* line;
+    } states[] = {{NetLinkState::closed, 0, "Current Status: -- Not Connected --"},
+                  {NetLinkState::connecting, 0, "Current Status: Connecting..."},
+                  {NetLinkState::connected, 1, "Current Status: -- Connected to 10.0.0.5 --"}};
+    net.remote = "10.0.0.5";
+    for (const auto& row : states) {
+        net.state = row.state;
+        net.connected = row.linked;
+        s->Timer1_Timer();
+        EXPECT_EQ(s->connected->text(), QString::fromLatin1(row.line));
+    }
+    net.local = "10.0.0.1";
+    net.machines = {"Connected machines", "10.0.0.2", "10.0.0.3"};
+    s->master->setChecked(true);
+    s->Timer1_Timer();
+    EXPECT_EQ(s->connected->text(), "Current Local IP: 10.0.0.1");
+    s->updateconnections();
+    ASSERT_EQ(s->connectedto->count(), 3);
+    EXPECT_EQ(s->connectedto->itemText(2), "10.0.0.3");
+    EXPECT_EQ(s->connectedto->currentIndex(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,709 @@
+#include "control/network.h"
+
+#include "api/clist.h"
+#include "api/exttrig.h"
+#include "api/settingsdialog.h"
+#include "api/zel.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/fileoperations.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/timecritical.h"
+#include "platform/timers.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace zel {
+
+using netwire::Kind;
+using netwire::Message;
+
+namespace {
+
+constexpr char kCategory[] = "zel.control";
+constexpr quint32 kYellow = 0x0080FFFFu;  // 255, 255, 128 as 0x00BBGGRR
+constexpr quint32 kGreen = 0x0080FF80u;   // 128, 255, 128
+constexpr quint32 kRed = 0x008080FFu;     // 255, 128, 128
+const QString kBroadcast = QStringLiteral("255.255.255.255");
+
+void logLine(LogLevel level, const QString& text) { writeLog(kCategory, level, text); }
+
+// Whether the show in memory differs from its file: what a save would write
+// now, against what the file holds.
+bool hasUnsavedChanges() {
+    const QString path = show().showPath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray onDisk = file.readAll();
+    QTemporaryDir dir;
+    if (!dir.isValid()) return true;
+    const QString copy = dir.filePath(QStringLiteral("now.zel"));
+    if (!fileOperations::saveShowFile(copy, show())) return true;
+    QFile now(copy);
+    if (!now.open(QIODevice::ReadOnly)) return true;
+    return now.readAll() != onDisk;
+}
+
+// The slot of the cue with that row key in the running order; -1 for none.
+int16_t cueOfRowKey(const QString& key) {
+    if (!netwire::isRowKey(key)) return -1;
+    const QString number = key.mid(1);
+    const Show& s = show();
+    for (std::size_t i = 1; i < s.cueList.size(); ++i) {
+        const CueRecord& c = s.cueList[i];
+        if (c.cueNumber == number && c.nextCue != 997) return static_cast<int16_t>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool peerInList(const QString& address, const QString& allowed) {
+    const QStringList entries = allowed.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
+    if (entries.isEmpty()) return true;
+    const QHostAddress peer(address);
+    if (peer.isNull()) return false;
+    for (const QString& e : entries) {
+        if (e.contains(QLatin1Char('/'))) {
+            const auto subnet = QHostAddress::parseSubnet(e);
+            if (!subnet.first.isNull() && peer.isInSubnet(subnet)) return true;
+        } else if (QHostAddress(e) == peer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+NetworkEngine::NetworkEngine() {
+    TimerFactory& timers = platform().timers();
+    searchTmr_ = timers.createPeriodic();
+    searchTmr_->setHandler([this] { searchTick(); });
+    flashTimer_ = timers.createPeriodic();
+    flashTimer_->setInterval(kFlashMs);
+    flashTimer_->setHandler([this] { flashTick(); });
+    idleTimer_ = timers.createPeriodic();
+    idleTimer_->setInterval(kIdleMs);
+    idleTimer_->setHandler([this] { idleTick(); });
+    net::NetSystem& net = platform().net();
+    udp_ = net.datagrams();
+    udp_->setOnDatagram([this](const QByteArray& bytes, const QString& sender) { onDatagram(bytes, sender); });
+    listener_ = net.listener();
+    listener_->setOnConnection([this](std::unique_ptr<net::Stream> s) { onAccepted(std::move(s)); });
+    slave_ = net.stream();
+    slave_->setHandlers({
+        .connected = {},
+        .readyRead = [this] { onMasterData(); },
+        .written = {},
+        .closed = [this](const QString&) { onMasterLost(); },
+    });
+}
+
+NetworkEngine::~NetworkEngine() = default;
+
+void NetworkEngine::reset() {
+    searchTmr_->setEnabled(false);
+    flashTimer_->setEnabled(false);
+    idleTimer_->setEnabled(false);
+    udp_->close();
+    listener_->close();
+    slave_->close();
+    links_.clear();
+    order_.clear();
+    lastSocketIndex_ = 0;
+    netConnected_ = 0;
+    localAddress_.clear();
+    connectingTo_.clear();
+    masterReader_ = {};
+    chatLog_ = QStringList{kLogHeading};
+    logColour_ = QColor(255, 255, 255);
+    flashRed_ = false;
+    flashTicks_ = 0;
+    dropped_ = 0;
+    peersLogged_.clear();
+    portsReported_.clear();
+}
+
+// ---- Port and sockets --------------------------------------------------------
+
+uint16_t NetworkEngine::applyPortRule() {
+    RegistrySettings& s = settings();
+    if (s.netport <= 0 || s.netport > 9999) {
+        s.netport = 680;
+        attempt([] { registrycontrols::saveNetworkSettings(); });
+    }
+    return static_cast<uint16_t>(s.netport);
+}
+
+bool NetworkEngine::bindOrReport(net::BindResult result, uint16_t port, const QString& error) {
+    if (result == net::BindResult::ok) return true;
+    if (result == net::BindResult::accessDenied || port < 1024) {
+        // An ordinary user cannot bind below 1024: say so once, in the log
+        // and in a box, and how to get out of it.
+        if (!portsReported_.contains(port)) {
+            portsReported_.insert(port);
+            const QString text = QStringLiteral("the network port %1 needs elevated rights; choose a port above 1023 in Settings").arg(port);
+            logLine(LogLevel::Critical, text);
+            showBoxLater(text, QStringLiteral("Zel Network"));
+        }
+    } else {
+        logLine(LogLevel::Warning, QStringLiteral("network port %1 could not be opened: %2").arg(port).arg(error));
+    }
+    return false;
+}
+
+void NetworkEngine::showBoxLater(const QString& text, const QString& title) {
+    // Posted: a socket or timer handler must not wait on the operator.
+    QMetaObject::invokeMethod(
+        this, [text, title] { declarations::msgBox(text, MsgIcon::Critical, MsgButtons::OK, title); }, Qt::QueuedConnection);
+}
+
+void NetworkEngine::closeDiscovery() { udp_->close(); }
+
+void NetworkEngine::bindDiscovery() {
+    const uint16_t port = applyPortRule();
+    udp_->close();
+    QString error;
+    if (!bindOrReport(udp_->bind(port, &error), port, error)) return;
+    localAddress_ = platform().net().localAddress();
+}
+
+void NetworkEngine::findMaster() {
+    const uint16_t port = applyPortRule();
+    udp_->close();
+    QString error;
+    if (!bindOrReport(udp_->bind(port, &error), port, error)) return;
+    if (!udp_->sendTo(netwire::kFindMaster, kBroadcast, port))
+        logLine(LogLevel::Warning, QStringLiteral("the search for the master could not be broadcast"));
+}
+
+// ---- Roles ---------------------------------------------------------------------
+
+void NetworkEngine::enableMaster() {
+    RegistrySettings& s = settings();
+    s.netmaster = true;
+    s.nonet = false;
+    // A search left running by the slave role ends with the answer of the
+    // next tick (the master branch); nothing else stops it here.
+    attempt([&] { slave_->close(); });
+    connectingTo_.clear();
+    attempt([&] {
+        const uint16_t port = applyPortRule();
+        listener_->close();
+        QString error;
+        bindOrReport(listener_->listen(port, &error), port, error);
+    });
+    attempt([&] { bindDiscovery(); });
+    showConnected();
+}
+
+void NetworkEngine::enableSlave() {
+    RegistrySettings& s = settings();
+    s.netmaster = false;
+    s.nonet = false;
+    netConnected_ = 0;
+    attempt([&] { listener_->close(); });
+    attempt([&] { closemasterconnections(); });
+    searchTmr_->setInterval(kSearchMs);
+    searchTmr_->setEnabled(true);
+    attempt([&] { findMaster(); });
+    setLamp(true, QStringLiteral("OFFLINE"), kRed);
+}
+
+void NetworkEngine::disableNetwork() {
+    RegistrySettings& s = settings();
+    s.netmaster = false;
+    s.nonet = true;
+    setLamp(false, QStringLiteral("ONLINE"), kYellow);
+    attempt([&] { listener_->close(); });
+    attempt([&] { closemasterconnections(); });
+    attempt([&] { slave_->close(); });
+    // A search still running would link this machine again: it ends here,
+    // and the discovery socket with it.
+    searchTmr_->setEnabled(false);
+    closeDiscovery();
+    connectingTo_.clear();
+    masterReader_ = {};
+    netConnected_ = 0;
+    emit linksChanged();
+}
+
+// ---- Discovery -----------------------------------------------------------------
+
+void NetworkEngine::searchTick() {
+    if (settings().netmaster) {
+        // The socket closed for the wait is bound again, and the answer sent.
+        searchTmr_->setEnabled(false);
+        attempt([&] { bindDiscovery(); });
+        attempt([&] {
+            if (!udp_->sendTo(netwire::locationDatagram(localAddress_), kBroadcast, applyPortRule()))
+                logLine(LogLevel::Warning, QStringLiteral("the answer to a search could not be broadcast"));
+        });
+        return;
+    }
+    if (settings().nonet) {
+        searchTmr_->setEnabled(false);
+        return;
+    }
+    attempt([&] { findMaster(); });
+}
+
+void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender) {
+    const TimeCriticalScope scope("network discovery");
+    const RegistrySettings& s = settings();
+    if (s.nonet) return;
+    const auto d = netwire::parseDatagram(bytes);
+    if (!d) return;
+    if (s.netmaster) {
+        if (d->kind != netwire::Datagram::Kind::find) return;
+        if (!peerAllowed(sender)) return;
+        // The answer goes out after a pause; the socket closes meanwhile
+        // (the port is bound again to send it).
+        udp_->close();
+        searchTmr_->setInterval(kAnswerMs);
+        searchTmr_->setEnabled(true);
+        return;
+    }
+    if (d->kind != netwire::Datagram::Kind::location) return;
+    // An answer must name the machine that sent it: anyone else on the
+    // network could otherwise point this slave at a machine of its choosing.
+    if (!netwire::isDottedIPv4(d->address) || d->address != sender) {
+        logOncePerPeer(sender, QStringLiteral("a discovery answer from %1 naming %2 was ignored").arg(sender, d->address.left(40)));
+        return;
+    }
+    if (!peerAllowed(sender)) return;
+    // The answer to another slave's search must not break a live link.
+    if (netConnected_ != 0 && slave_->state() == net::LinkState::connected) return;
+    if (slave_->state() == net::LinkState::connecting && connectingTo_ == d->address) return;
+    const QString address = d->address;
+    QMetaObject::invokeMethod(this, [this, address] { connectFoundMaster(address); }, Qt::QueuedConnection);
+}
+
+void NetworkEngine::connectFoundMaster(const QString& address) {
+    if (settings().nonet || settings().netmaster) return;
+    searchTmr_->setEnabled(false);
+    slaveconnect(address);
+}
+
+void NetworkEngine::slaveconnect(const QString& address) {
+    const uint16_t port = applyPortRule();
+    slave_->close();
+    masterReader_ = {};
+    connectingTo_ = address;
+    slave_->connectTo(address, port);
+}
+
+bool NetworkEngine::peerAllowed(const QString& address) {
+    QString allowed;
+    attempt([&] {
+        if (auto key = RegKey::open(registrycontrols::kNetworkKey)) {
+            const auto read = key->readText(QStringLiteral("allowedPeers"));
+            if (read.state == RegValueState::Found) allowed = read.value;
+        }
+    });
+    if (peerInList(address, allowed)) return true;
+    logOncePerPeer(address, QStringLiteral("%1 is not among the allowed network peers; ignored").arg(address));
+    return false;
+}
+
+void NetworkEngine::logOncePerPeer(const QString& address, const QString& text) {
+    if (peersLogged_.contains(address)) return;
+    peersLogged_.insert(address);
+    logLine(LogLevel::Warning, text);
+}
+
+// ---- Master's links ----------------------------------------------------------
+
+void NetworkEngine::onAccepted(std::unique_ptr<net::Stream> stream) {
+    const QString address = stream->peerAddress();
+    if (!settings().netmaster || settings().nonet) return;
+    if (!peerAllowed(address)) return;
+    if (static_cast<int>(links_.size()) >= kMaxLinks) {
+        logOncePerPeer(address, QStringLiteral("link from %1 refused: %2 slaves are linked already").arg(address).arg(kMaxLinks));
+        return;
+    }
+    const int index = ++lastSocketIndex_;
+    SlaveLink& link = links_[index];
+    link.index = index;
+    link.address = address;
+    link.stream = std::move(stream);
+    link.stream->setHandlers({
+        .connected = {},
+        .readyRead = [this, index] { onSlaveData(index); },
+        .written = {},
+        .closed = [this, index](const QString& why) { dropSlave(index, why); },
+    });
+    order_.append(index);
+    link.stream->write(netwire::encode(Message::of(Kind::masterLink)));
+    updateConnections();
+    showConnected();
+    emit linksChanged();
+}
+
+void NetworkEngine::onSlaveData(int index) {
+    const TimeCriticalScope scope("network input");
+    auto it = links_.find(index);
+    if (it == links_.end()) return;
+    SlaveLink& link = it->second;
+    const int64_t before = link.reader.dropped();
+    if (!link.reader.feed(link.stream->readAll())) {
+        dropSlave(index, QStringLiteral("it sent more than a message may hold"));
+        return;
+    }
+    link.quietTicks = 0;
+    const QString from = link.address;
+    while (auto m = link.reader.next()) {
+        if (m->kind == Kind::chat) {
+            const QString text = m->text;
+            QMetaObject::invokeMethod(this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
+        } else if (m->kind == Kind::call) {
+            QMetaObject::invokeMethod(this, [this] { relayCall(); }, Qt::QueuedConnection);
+        }
+    }
+    if (link.reader.broken()) {
+        dropSlave(index, QStringLiteral("a chat line beyond its limit"));
+        return;
+    }
+    dropped_ += link.reader.dropped() - before;
+    if (link.reader.hasPartial()) idleTimer_->setEnabled(true);
+}
+
+void NetworkEngine::dropSlave(int index, const QString& why) {
+    auto it = links_.find(index);
+    if (it == links_.end()) return;
+    logLine(LogLevel::Info, QStringLiteral("slave %1 unlinked: %2").arg(it->second.address, why));
+    // The stream may be the caller (a notice of its own): it goes once the
+    // notice has returned.
+    std::shared_ptr<net::Stream> gone(std::move(it->second.stream));
+    gone->close();
+    QMetaObject::invokeMethod(this, [gone] {}, Qt::QueuedConnection);
+    links_.erase(it);
+    order_.removeAll(index);
+    if (links_.empty()) lastSocketIndex_ = 0;
+    updateConnections();
+    showLinkState();
+    emit linksChanged();
+}
+
+void NetworkEngine::closemasterconnections() {
+    if (links_.empty()) return;
+    for (auto& [index, link] : links_) {
+        std::shared_ptr<net::Stream> gone(std::move(link.stream));
+        gone->close();
+        QMetaObject::invokeMethod(this, [gone] {}, Qt::QueuedConnection);
+    }
+    links_.clear();
+    order_.clear();
+    lastSocketIndex_ = 0;
+    updateConnections();
+    emit linksChanged();
+}
+
+void NetworkEngine::sendnetworkdata(const QByteArray& bytes) {
+    // One write per message on each link, in the order made; the socket
+    // queues it, so no send waits for another and each slave gets the
+    // master's messages in order. A link that closes meanwhile is skipped.
+    const QList<int> now = order_;
+    for (int index : now) {
+        auto it = links_.find(index);
+        if (it == links_.end() || !it->second.stream) continue;
+        net::Stream& s = *it->second.stream;
+        if (s.pendingBytes() + bytes.size() > kSendBound) {
+            dropSlave(index, QStringLiteral("it has stopped reading"));
+            continue;
+        }
+        if (!s.write(bytes)) logLine(LogLevel::Debug, QStringLiteral("a send to %1 failed").arg(it->second.address));
+    }
+}
+
+QList<int> NetworkEngine::slaveSockets() const { return order_; }
+
+QStringList NetworkEngine::connectedMachines() const {
+    QStringList list{kHeading};
+    for (int index : order_) list.append(links_.at(index).address);
+    return list;
+}
+
+void NetworkEngine::updateConnections() {
+    if (!registry().windowLoaded(WindowId::Settings)) return;
+    attempt([] { win<ISettingsDialog>().updateconnections(); });
+}
+
+// ---- Senders -------------------------------------------------------------------
+
+void NetworkEngine::advance(const QString& key) { sendnetworkdata(netwire::encode(Message::of(Kind::go, key))); }
+void NetworkEngine::advanceDataOnly(const QString& key) {
+    sendnetworkdata(netwire::encode(Message::of(Kind::dataOnly, key)));
+}
+void NetworkEngine::stopcue() { sendnetworkdata(netwire::encode(Message::of(Kind::stop))); }
+void NetworkEngine::restartcue() { sendnetworkdata(netwire::encode(Message::of(Kind::restart))); }
+void NetworkEngine::mastersendupdate() {
+    if (!links_.empty()) sendnetworkdata(netwire::encode(Message::of(Kind::update)));
+}
+void NetworkEngine::masterforceupdate() {
+    if (!links_.empty()) sendnetworkdata(netwire::encode(Message::of(Kind::forceUpdate)));
+}
+void NetworkEngine::triggerSend(int16_t list, int16_t position) {
+    if (list < 1 || list > 4 || position < 0) return;
+    sendnetworkdata(netwire::encode(Message::trigger(list, position)));
+}
+
+void NetworkEngine::slavenetworksend(const QByteArray& bytes) {
+    if (slave_->state() != net::LinkState::connected) return;
+    if (!slave_->write(bytes))
+        declarations::msgBox(QStringLiteral("It is not possible to send data at this time"), MsgIcon::Critical, MsgButtons::OK,
+               QStringLiteral("Zel Network"));
+}
+
+// ---- Slave's link --------------------------------------------------------------
+
+void NetworkEngine::onMasterData() {
+    const TimeCriticalScope scope("network input");
+    const int64_t before = masterReader_.dropped();
+    if (!masterReader_.feed(slave_->readAll())) {
+        logLine(LogLevel::Warning, QStringLiteral("the master sent more than a message may hold; link closed"));
+        slave_->close();
+        onMasterLost();
+        return;
+    }
+    masterQuietTicks_ = 0;
+    // Each message is acted on once this handler has returned, in order.
+    while (auto m = masterReader_.next()) {
+        const Message message = *m;
+        QMetaObject::invokeMethod(this, [this, message] { actOnSlave(message); }, Qt::QueuedConnection);
+    }
+    dropped_ += masterReader_.dropped() - before;
+    if (masterReader_.hasPartial()) idleTimer_->setEnabled(true);
+}
+
+void NetworkEngine::onMasterLost() {
+    slave_->close();
+    masterReader_ = {};
+    connectingTo_.clear();
+    if (netConnected_ != 0) showLinkState();
+    netConnected_ = 0;
+    emit linksChanged();
+    if (!settings().netmaster && !settings().nonet) QMetaObject::invokeMethod(this, [this] {
+        if (!settings().netmaster && !settings().nonet && slave_->state() == net::LinkState::closed) enableSlave();
+    }, Qt::QueuedConnection);
+}
+
+void NetworkEngine::idleTick() {
+    bool partial = false;
+    auto settle = [&](netwire::WireReader& reader, int& quiet, auto&& act) {
+        if (!reader.hasPartial()) return;
+        if (++quiet < 2) {
+            partial = true;
+            return;
+        }
+        reader.flush();
+        while (auto m = reader.next()) act(*m);
+    };
+    if (slave_->state() == net::LinkState::connected)
+        settle(masterReader_, masterQuietTicks_, [this](const Message& m) { actOnSlave(m); });
+    for (auto& [index, link] : links_) {
+        const QString from = link.address;
+        settle(link.reader, link.quietTicks, [this, from](const Message& m) {
+            if (m.kind == Kind::chat) {
+                const QString text = m.text;
+                QMetaObject::invokeMethod(this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    if (!partial) idleTimer_->setEnabled(false);
+}
+
+void NetworkEngine::actOnSlave(const Message& m) {
+    if (settings().netmaster || settings().nonet) return;
+    switch (m.kind) {
+    case Kind::masterLink: showConnected(); break;
+    case Kind::go:
+    case Kind::stop:
+    case Kind::restart:
+    case Kind::dataOnly: doCueCommand(m); break;
+    case Kind::chat: showMessage(m.text); break;
+    case Kind::call:
+        if (settings().netfiltercall) flashCall();
+        break;
+    case Kind::update: updateShow(true); break;
+    case Kind::forceUpdate: updateShow(false); break;
+    case Kind::trigger: doTrigSync(m); break;
+    }
+}
+
+void NetworkEngine::doCueCommand(const Message& m) {
+    if (!settings().netfiltercue) return;
+    attempt([&] {
+        switch (m.kind) {
+        case Kind::go:
+        case Kind::dataOnly: {
+            const int16_t cue = cueOfRowKey(m.text);
+            if (cue < 0) return;
+            win<Iclist>().fireCue(cue, m.kind == Kind::go ? FireHow::goTo : FireHow::dataOnly);
+            break;
+        }
+        case Kind::stop: win<Iclist>().pressStop(); break;
+        case Kind::restart: win<Iclist>().RestartShow(); break;
+        default: break;
+        }
+    });
+}
+
+void NetworkEngine::doTrigSync(const Message& m) {
+    // The list is one digit 1-4 (the reader takes no other); the position
+    // must be an entry of that list.
+    if (m.list < 1 || m.list > 4) return;
+    const auto size = show().trigList(m.list).size();
+    if (m.position < 0 || static_cast<std::size_t>(m.position) >= size) {
+        logLine(LogLevel::Info, QStringLiteral("trigger list %1 has no position %2; ignored").arg(m.list).arg(m.position));
+        return;
+    }
+    attempt([&] { win<IextTrig>().netSetTrigger(static_cast<int16_t>(m.list), static_cast<int16_t>(m.position)); });
+}
+
+void NetworkEngine::updateShow(bool filtered) {
+    if (filtered && !settings().netfilterupdate) return;
+    if (show().showPath.isEmpty()) return;
+    // The master's save must not throw away what the operator here has not
+    // saved: the show stays, and the messaging log says why.
+    if (hasUnsavedChanges()) {
+        logLine(LogLevel::Warning, QStringLiteral("the master saved its show; this show has unsaved changes and was not reopened"));
+        appendLog(QStringLiteral("-- Show not reopened: this machine has unsaved changes --"));
+        return;
+    }
+    attempt([] { win<IZel>().OpenShow(false); });
+}
+
+// ---- Lamp ----------------------------------------------------------------------
+
+void NetworkEngine::setLamp(bool visible, const QString& caption, quint32 colour) {
+    attempt([&] { win<IZel>().setOnlineLamp(visible, caption, colour); });
+}
+
+void NetworkEngine::showConnected() {
+    if (settings().nonet) return;
+    if (settings().netmaster) {
+        netConnected_ = static_cast<int16_t>(links_.size());
+        setLamp(true, QStringLiteral("ONLINE"), links_.empty() ? kYellow : kGreen);
+    } else {
+        netConnected_ = 1;
+        connectingTo_.clear();
+        setLamp(true, QStringLiteral("ONLINE"), kGreen);
+    }
+    emit linksChanged();
+}
+
+void NetworkEngine::showLinkState() {
+    if (settings().nonet) return;
+    if (settings().netmaster) {
+        showConnected();
+        return;
+    }
+    netConnected_ = 0;
+    setLamp(true, QStringLiteral("OFFLINE"), kRed);
+}
+
+NetLinkState NetworkEngine::slaveState() const {
+    switch (slave_->state()) {
+    case net::LinkState::connected: return NetLinkState::connected;
+    case net::LinkState::connecting: return NetLinkState::connecting;
+    default: return NetLinkState::closed;
+    }
+}
+
+QString NetworkEngine::slaveRemoteAddress() const { return slave_->peerAddress(); }
+
+QString NetworkEngine::masterLocalAddress() const { return listener_->localAddress(); }
+
+// ---- Messaging -----------------------------------------------------------------
+
+void NetworkEngine::appendLog(const QString& line) {
+    chatLog_.append(line);
+    emit chatAppended(line);
+}
+
+bool NetworkEngine::sendChat(const QString& typed) {
+    if (typed.isEmpty()) return true;
+    // What may be typed: the printable ASCII codes, at most one line's cap.
+    QString clean;
+    for (QChar c : typed)
+        if (c.unicode() >= 32 && c.unicode() <= 126) clean.append(c);
+    const QString line = (QStringLiteral("[") + platform().net().hostName() + QStringLiteral("] ") + clean)
+                             .left(netwire::kChatCap);
+    try {
+        if (settings().netmaster) {
+            sendnetworkdata(netwire::encode(Message::of(Kind::chat, line)));
+            appendLog(line);
+        } else if (slave_->state() == net::LinkState::connected) {
+            slavenetworksend(netwire::encode(Message::of(Kind::chat, line)));
+        } else {
+            appendLog(QStringLiteral("-- Not Connected --"));
+        }
+    } catch (...) {
+        logSkipped();
+        declarations::msgBox(QStringLiteral("Not possible to send to Network at this time. "), MsgIcon::Critical, MsgButtons::OK,
+               QStringLiteral("Zel Network"));
+        return false;
+    }
+    return true;
+}
+
+void NetworkEngine::callAlert() {
+    if (settings().netmaster) {
+        sendnetworkdata(netwire::encode(Message::of(Kind::call)));
+        flashCall();
+    } else if (slave_->state() == net::LinkState::connected) {
+        slavenetworksend(netwire::encode(Message::of(Kind::call)));
+    }
+}
+
+void NetworkEngine::relayMessage(const QString& text, const QString& from) {
+    if (!settings().netmaster) return;
+    // The master's own log names the link a line came by: the name in the
+    // brackets is whatever the sender typed there.
+    appendLog(text + QStringLiteral("   <") + from + QStringLiteral(">"));
+    sendnetworkdata(netwire::encode(Message::of(Kind::chat, text)));
+}
+
+void NetworkEngine::relayCall() {
+    if (!settings().netmaster) return;
+    callAlert();
+    sendnetworkdata(netwire::encode(Message::of(Kind::call)));
+}
+
+void NetworkEngine::showMessage(const QString& text) {
+    if (settings().netfiltermessage) appendLog(text);
+}
+
+bool NetworkEngine::flashing() const { return flashTimer_->enabled(); }
+
+void NetworkEngine::flashCall() {
+    logColour_ = QColor(255, 0, 0);
+    flashRed_ = true;
+    flashTicks_ = 0;
+    flashTimer_->setEnabled(true);
+    emit logColourChanged(logColour_);
+}
+
+void NetworkEngine::flashTick() {
+    if (flashTicks_ >= 7) {
+        logColour_ = QColor(224, 224, 224);
+        flashTimer_->setEnabled(false);
+    } else {
+        logColour_ = flashRed_ ? QColor(255, 255, 255) : QColor(255, 0, 0);
+        flashRed_ = !flashRed_;
+        ++flashTicks_;
+    }
+    emit logColourChanged(logColour_);
+}
+
+}  // namespace zel

@@ -1,0 +1,160 @@
+#pragma once
+// The network link: this machine as master, slave or neither. A master
+// listens on the network port, answers the slaves' discovery broadcasts and
+// sends every GO, stop, restart, data-only send, trigger-list move and show
+// save to its linked slaves; a slave finds its master by broadcast, keeps one
+// link to it and repeats what arrives on its own show, as its filters allow.
+// The same links carry the operators' chat lines and CALL alerts, which this
+// engine keeps as the messaging window's log and flash (the window is its
+// view). Everything runs on the UI thread; what arrives on a link is acted on
+// after the socket's handler has returned.
+
+#include "api/component.h"
+#include "api/network.h"
+#include "control/networkwire.h"
+#include "platform/net/netsystem.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <map>
+#include <memory>
+
+namespace zel {
+
+class PeriodicTimer;
+
+class NetworkEngine final : public QObject, public Component, public Inetwork {
+    Q_OBJECT
+public:
+    // Links beyond this many are refused.
+    static constexpr int kMaxLinks = 32;
+    // A slave whose link holds more unsent bytes than this is dropped: it
+    // has stopped reading, and the master must not hold its show for it.
+    static constexpr int64_t kSendBound = 256 * 1024;
+    static constexpr int kSearchMs = 4000;
+    static constexpr int kAnswerMs = 500;
+    static constexpr int kFlashMs = 500;
+    // A chat line or trigger move at the end of a read is complete once the
+    // link has been quiet this long.
+    static constexpr int kIdleMs = 50;
+    static inline const QString kHeading = QStringLiteral("Connected machines");
+    static inline const QString kLogHeading = QStringLiteral("-- Zel Network Incoming Chat --");
+
+    NetworkEngine();
+    ~NetworkEngine() override;
+
+    void advance(const QString& key) override;
+    void advanceDataOnly(const QString& key) override;
+    void stopcue() override;
+    void restartcue() override;
+    void mastersendupdate() override;
+    void masterforceupdate() override;
+    void triggerSend(int16_t list, int16_t position) override;
+    void enableMaster() override;
+    void enableSlave() override;
+    void disableNetwork() override;
+    NetLinkState slaveState() const override;
+    QString slaveRemoteAddress() const override;
+    QString masterLocalAddress() const override;
+    int16_t netConnected() const override { return netConnected_; }
+    QStringList connectedMachines() const override;
+
+    // Messaging. The Send command with the typed text; true when it was
+    // handled (a box said why not otherwise).
+    bool sendChat(const QString& typed);
+    // The CALL! button.
+    void callAlert();
+    // The chat log's lines, the heading first; its back colour.
+    const QStringList& chatLog() const { return chatLog_; }
+    QColor logColour() const { return logColour_; }
+    bool flashing() const;
+
+    // A master's links: their socket indexes, in the order they were made.
+    QList<int> slaveSockets() const;
+    // Bytes dropped by the links' readers (garbage, malformed messages).
+    int64_t droppedBytes() const { return dropped_; }
+
+    // Back to the state of a fresh program: no role, no sockets, an empty log.
+    void reset();
+
+signals:
+    void chatAppended(const QString& line);
+    void logColourChanged(const QColor& colour);
+    void linksChanged();
+
+private:
+    struct SlaveLink {
+        int index = 0;
+        QString address;
+        std::unique_ptr<net::Stream> stream;
+        netwire::WireReader reader;
+        int quietTicks = 0;
+    };
+
+    uint16_t applyPortRule();
+    bool bindOrReport(net::BindResult result, uint16_t port, const QString& error);
+    void bindDiscovery();
+    void findMaster();
+    void closeDiscovery();
+    void searchTick();
+    void onDatagram(const QByteArray& bytes, const QString& sender);
+    void connectFoundMaster(const QString& address);
+    void slaveconnect(const QString& address);
+    void onAccepted(std::unique_ptr<net::Stream> stream);
+    void onSlaveData(int index);
+    void dropSlave(int index, const QString& why);
+    void closemasterconnections();
+    void sendnetworkdata(const QByteArray& bytes);
+    void slavenetworksend(const QByteArray& bytes);
+    void onMasterData();
+    void onMasterLost();
+    void actOnSlave(const netwire::Message& m);
+    void doCueCommand(const netwire::Message& m);
+    void doTrigSync(const netwire::Message& m);
+    void updateShow(bool filtered);
+    void showConnected();
+    void showLinkState();
+    void setLamp(bool visible, const QString& caption, quint32 colour);
+    void updateConnections();
+    void relayMessage(const QString& text, const QString& from);
+    void relayCall();
+    void showMessage(const QString& text);
+    void flashCall();
+    void flashTick();
+    void appendLog(const QString& line);
+    void idleTick();
+    bool peerAllowed(const QString& address);
+    void logOncePerPeer(const QString& address, const QString& text);
+    void showBoxLater(const QString& text, const QString& title);
+
+    std::unique_ptr<net::Datagrams> udp_;
+    std::unique_ptr<net::Listener> listener_;
+    std::unique_ptr<net::Stream> slave_;
+    netwire::WireReader masterReader_;
+    int masterQuietTicks_ = 0;
+    std::unique_ptr<PeriodicTimer> searchTmr_;
+    std::unique_ptr<PeriodicTimer> flashTimer_;
+    std::unique_ptr<PeriodicTimer> idleTimer_;
+    std::map<int, SlaveLink> links_;
+    QList<int> order_;
+    int lastSocketIndex_ = 0;
+    int16_t netConnected_ = 0;
+    QString localAddress_;
+    QString connectingTo_;
+    QStringList chatLog_{kLogHeading};
+    QColor logColour_{255, 255, 255};
+    bool flashRed_ = false;
+    int flashTicks_ = 0;
+    int64_t dropped_ = 0;
+    QSet<QString> peersLogged_;
+    QSet<uint16_t> portsReported_;
+};
+
+// Whether the address is one of the allowed peers: a comma- or blank-
+// separated list of IPv4 addresses and subnets ("10.0.0.0/24"); an empty
+// list allows every address.
+bool peerInList(const QString& address, const QString& allowed);
+
+}  // namespace zel

@@ -1,0 +1,125 @@
+// One machine of the network for the device test: the real network engine
+// on QtNetwork, in the role given, with a cue list, main window and trigger
+// lists that print what they are asked to do. Commands come on stdin, one a
+// line: go KEY, data KEY, stop, restart, save, force, trig LIST POS, chat
+// TEXT, call, quit. It prints "ACT <call>" for what the show is asked to do,
+// "LOG <line>" for each line of the chat log, "FLASH" when the log flashes,
+// "LINKS <n>" when its links change.
+//   netharness master|slave SHOWFILE
+
+#include "api/network.h"
+#include "control/network.h"
+#include "control/register.h"
+#include "core/fileoperations.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "core/windows.h"
+#include "fakes/clist.h"
+#include "fakes/exttrig.h"
+#include "fakes/zel.h"
+#include "platform/net/netsystem.h"
+#include "platform/platform.h"
+#include "platform/testprompter.h"
+#include "testshow.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace zel;
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) return 2;
+    const bool isMaster = QByteArray(argv[1]) == "master";
+    installWindows();
+    auto clock = std::make_shared<SteadyClock>();
+    auto timers = std::make_shared<QtTimerFactory>(*clock);
+    Platform platform(std::make_unique<TestPrompter>(), clock, timers, qEnvironmentVariable("XDG_CONFIG_HOME"));
+    Platform::install(&platform);
+    platform.setNet(net::createQtNetSystem());
+    registry().clearFactories();
+    registerControl(registry());
+    QStringList acts;
+    auto clist = std::make_shared<test::FakeClist>(acts);
+    auto zelWin = std::make_shared<test::FakeZel>(acts);
+    auto trig = std::make_shared<test::FakeExtTrig>(acts);
+    registry().setComponent(WindowId::clist, [clist] { return clist; });
+    registry().setComponent(WindowId::Zel, [zelWin] { return zelWin; });
+    registry().setComponent(WindowId::extTrig, [trig] { return trig; });
+
+    test::buildNetworkTestShow();
+    Show& s = show();
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    fileOperations::saveShowFile(path);
+    s.showPath = path;
+    settings().netport = 6800;
+
+    auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
+    int shownLog = 0;
+    int shownActs = 0;
+    QColor lastColour;
+    auto report = [&] {
+        for (; shownActs < acts.size(); ++shownActs)
+            if (!acts[shownActs].contains(QStringLiteral("setOnlineLamp")))
+                std::printf("ACT %s\n", qPrintable(acts[shownActs]));
+        for (; shownLog < engine.chatLog().size(); ++shownLog)
+            std::printf("LOG %s\n", qPrintable(engine.chatLog()[shownLog]));
+        std::fflush(stdout);
+    };
+    QObject::connect(&engine, &NetworkEngine::linksChanged, &engine, [&] {
+        std::printf("LINKS %d\n", engine.netConnected());
+        std::fflush(stdout);
+    });
+    QObject::connect(&engine, &NetworkEngine::logColourChanged, &engine, [&](const QColor& c) {
+        if (c == QColor(255, 0, 0) && lastColour != c) std::printf("FLASH\n");
+        lastColour = c;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, report);
+    poll.start(20);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buf, n);
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLatin1(pending.left(nl)).trimmed();
+            pending.remove(0, nl + 1);
+            const QString word = line.section(QLatin1Char(' '), 0, 0);
+            const QString rest = line.section(QLatin1Char(' '), 1);
+            if (word == "go") engine.advance(rest);
+            else if (word == "data") engine.advanceDataOnly(rest);
+            else if (word == "stop") engine.stopcue();
+            else if (word == "restart") engine.restartcue();
+            else if (word == "save") engine.mastersendupdate();
+            else if (word == "force") engine.masterforceupdate();
+            else if (word == "trig") engine.triggerSend(int16_t(rest.section(' ', 0, 0).toInt()), int16_t(rest.section(' ', 1).toInt()));
+            else if (word == "chat") engine.sendChat(rest);
+            else if (word == "call") engine.callAlert();
+            else if (word == "quit") app.quit();
+        }
+    });
+    if (isMaster) engine.enableMaster();
+    else engine.enableSlave();
+    std::printf("READY\n");
+    std::fflush(stdout);
+    const int rc = app.exec();
+    report();
+    engine.disableNetwork();
+    registry().clearFactories();
+    Platform::install(nullptr);
+    return rc;
+}

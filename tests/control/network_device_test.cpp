@@ -1,0 +1,148 @@
+// Two machines of the network as two processes: a master and a slave in
+// network namespaces of their own joined by a veth pair, so the slave finds
+// its master by a real broadcast. Needs root for the namespaces; without
+// them the test says so and runs both on this machine's own network, where
+// the broadcast comes back to this machine.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool run(const QStringList& args) {
+    QProcess p;
+    p.start(args.first(), args.mid(1));
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class Machine {
+public:
+    Machine(const QString& netns, const QString& role, const QString& folder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", folder);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process_.setProcessEnvironment(env);
+        QStringList args{QStringLiteral(ZEL_NETHARNESS), role, folder + "/show.zel"};
+        if (netns.isEmpty()) process_.start(args.first(), args.mid(1));
+        else process_.start("ip", QStringList{"netns", "exec", netns} + args);
+        process_.waitForStarted(5000);
+    }
+    ~Machine() {
+        if (process_.state() == QProcess::NotRunning) return;
+        say("quit");
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    void say(const QString& line) {
+        process_.write((line + "\n").toLatin1());
+        process_.waitForBytesWritten(1000);
+    }
+    // Waits until the machine printed the line; false after the time.
+    bool waitFor(const QString& line, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (seen_.contains(line)) {
+                seen_.removeOne(line);
+                return true;
+            }
+            process_.waitForReadyRead(100);
+            while (process_.canReadLine()) seen_ << QString::fromLatin1(process_.readLine()).trimmed();
+            if (process_.state() == QProcess::NotRunning && !process_.canReadLine() && !seen_.contains(line))
+                return false;
+        }
+        return false;
+    }
+    QStringList seen() const { return seen_; }
+
+private:
+    QProcess process_;
+    QStringList seen_;
+};
+
+class NetworkDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString id = QString::number(QCoreApplication::applicationPid() % 100000);
+        nsA_ = "zelnetA" + id;
+        nsB_ = "zelnetB" + id;
+        const QString vA = "zva" + id, vB = "zvb" + id;
+        namespaces_ = run({"ip", "netns", "add", nsA_}) && run({"ip", "netns", "add", nsB_}) &&
+                      run({"ip", "link", "add", vA, "type", "veth", "peer", "name", vB}) &&
+                      run({"ip", "link", "set", vA, "netns", nsA_}) && run({"ip", "link", "set", vB, "netns", nsB_}) &&
+                      run({"ip", "-n", nsA_, "addr", "add", "10.213.0.1/24", "dev", vA}) &&
+                      run({"ip", "-n", nsB_, "addr", "add", "10.213.0.2/24", "dev", vB}) &&
+                      run({"ip", "-n", nsA_, "link", "set", vA, "up"}) && run({"ip", "-n", nsB_, "link", "set", vB, "up"}) &&
+                      run({"ip", "-n", nsA_, "link", "set", "lo", "up"}) && run({"ip", "-n", nsB_, "link", "set", "lo", "up"}) &&
+                      run({"ip", "-n", nsA_, "route", "add", "default", "dev", vA}) &&
+                      run({"ip", "-n", nsB_, "route", "add", "default", "dev", vB});
+        if (!namespaces_) {
+            TearDown();
+            std::fprintf(stderr, "network namespaces are not available here: both machines run on this machine's own network\n");
+            nsA_.clear();
+            nsB_.clear();
+        }
+    }
+    void TearDown() override {
+        if (!nsA_.isEmpty()) run({"ip", "netns", "del", nsA_});
+        if (!nsB_.isEmpty()) run({"ip", "netns", "del", nsB_});
+    }
+    QString nsA_, nsB_;
+    bool namespaces_ = false;
+    QTemporaryDir dirA_, dirB_;
+};
+
+TEST_F(NetworkDevice, SlaveFindsItsMasterAndFollowsIt) {
+    Machine master(nsA_, "master", dirA_.path());
+    ASSERT_TRUE(master.waitFor("READY"));
+    Machine slave(nsB_, "slave", dirB_.path());
+    ASSERT_TRUE(slave.waitFor("READY"));
+    // Discovery by broadcast, the master's answer half a second later, the link.
+    ASSERT_TRUE(slave.waitFor("LINKS 1", 20000)) << slave.seen().join('\n').toStdString();
+    ASSERT_TRUE(master.waitFor("LINKS 1"));
+    const struct {
+        const char* command;
+        const char* act;
+    } rows[] = {
+        {"go Q1.00", "ACT clist.fireCue(1,goTo)"},
+        {"stop", "ACT clist.pressStop"},
+        {"restart", "ACT clist.RestartShow"},
+        {"data Q2.50", "ACT clist.fireCue(2,dataOnly)"},
+        {"save", "ACT Zel.OpenShow(0)"},
+        {"force", "ACT Zel.OpenShow(0)"},
+        {"trig 2 15", "ACT extTrig.netSetTrigger(2,15)"},
+    };
+    for (const auto& row : rows) {
+        master.say(row.command);
+        EXPECT_TRUE(slave.waitFor(row.act)) << row.command;
+    }
+    // Chat both ways: the slave's line comes back to it through the master.
+    slave.say("chat hello from the slave");
+    master.say("chat hello from the master");
+    bool slaveSawBoth = false;
+    for (int i = 0; i < 50 && !slaveSawBoth; ++i) {
+        slave.waitFor("__", 100);
+        const QStringList lines = slave.seen();
+        slaveSawBoth = lines.filter(QRegularExpression("^LOG \\[.*\\] hello from the master$")).size() == 1 &&
+                       lines.filter(QRegularExpression("^LOG \\[.*\\] hello from the slave$")).size() == 1;
+    }
+    EXPECT_TRUE(slaveSawBoth) << slave.seen().join('\n').toStdString();
+    bool masterSawSlave = false;
+    for (int i = 0; i < 50 && !masterSawSlave; ++i) {
+        master.waitFor("__", 100);
+        for (const QString& l : master.seen())
+            if (l.startsWith("LOG [") && l.contains("] hello from the slave   <")) masterSawSlave = true;
+    }
+    EXPECT_TRUE(masterSawSlave);
+    // CALL! from the slave flashes both.
+    slave.say("call");
+    EXPECT_TRUE(master.waitFor("FLASH"));
+    EXPECT_TRUE(slave.waitFor("FLASH"));
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The network engine on the fake network: the test plays the other machines.
+#include "api/network.h"
+#include "control/network.h"
+#include "core/fileoperations.h"
+#include "core/registrycontrols.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "fakes/all.h"
+#include "platform/net/fakenet.h"
+#include "platform/registry.h"
+#include "support/zeltest.h"
+#include "testshow.h"
+
+#include <QCoreApplication>
+
+namespace zel::test {
+namespace {
+
+constexpr uint16_t kPort = 6800;
+
+class NetworkTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        settings().netport = kPort;
+        fakes.use<Iclist>();
+        fakes.use<IZel>();
+        fakes.use<IextTrig>();
+        buildNetworkTestShow();
+    }
+    net::FakeNetSystem& fakeNet() { return dynamic_cast<net::FakeNetSystem&>(platform().net()); }
+    NetworkEngine& engine() { return dynamic_cast<NetworkEngine&>(win<Inetwork>()); }
+    void drain() {
+        for (int i = 0; i < 6; ++i) QCoreApplication::sendPostedEvents();
+    }
+    QStringList callsLike(const QString& prefix) { return calls().filter(prefix); }
+    bool logged(const QString& part) {
+        for (const LogRecord& r : log().lines())
+            if (r.text.contains(part)) return true;
+        return false;
+    }
+    static void allowPeers(const QString& list) {
+        auto key = RegKey::create(registrycontrols::kNetworkKey);
+        key->writeText(QStringLiteral("allowedPeers"), list);
+    }
+
+    // A master with `n` slaves linked from 10.0.0.2, 10.0.0.3, ...
+    std::vector<net::FakePeer> masterWith(int n) {
+        engine().enableMaster();
+        std::vector<net::FakePeer> peers;
+        for (int i = 0; i < n; ++i) peers.push_back(fakeNet().connectTo(kPort, QStringLiteral("10.0.0.%1").arg(2 + i)));
+        drain();
+        return peers;
+    }
+    // A slave linked to its master at 10.0.0.5.
+    net::FakePeer linkedSlave() {
+        engine().enableSlave();
+        fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.5", QStringLiteral("10.0.0.5"));
+        drain();
+        net::FakePeer master = fakeNet().accept();
+        drain();
+        master.send("ZELMASTERLINK");
+        drain();
+        return master;
+    }
+};
+
+TEST_F(NetworkTest, MasterSendsEveryMessageToEachSlaveInOrder) {
+    auto peers = masterWith(3);
+    EXPECT_EQ(engine().connectedMachines(),
+              (QStringList{"Connected machines", "10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+    EXPECT_EQ(engine().slaveSockets(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(engine().netConnected(), 3);
+    Inetwork& n = engine();
+    n.advance("Q1.00");
+    n.advanceDataOnly("Q2.50");
+    n.stopcue();
+    n.restartcue();
+    n.mastersendupdate();
+    n.masterforceupdate();
+    n.triggerSend(2, 15);
+    drain();
+    for (auto& p : peers)
+        EXPECT_EQ(p.received(), QByteArray("ZELMASTERLINKZEL11Q1.00ZEL15Q2.50ZEL13ZEL14ZEL5ZEL6ZEL7215"));
+}
+
+TEST_F(NetworkTest, OnlineLampFollowsTheRoleAndTheLinks) {
+    engine().enableMaster();
+    auto p = fakeNet().connectTo(kPort, "10.0.0.2");
+    drain();
+    p.close();
+    drain();
+    engine().enableSlave();
+    engine().disableNetwork();
+    EXPECT_EQ(callsLike("setOnlineLamp"), (QStringList{
+                                              "Zel.setOnlineLamp 1 ONLINE 80ffff",  // master alone
+                                              "Zel.setOnlineLamp 1 ONLINE 80ff80",  // a slave linked
+                                              "Zel.setOnlineLamp 1 ONLINE 80ffff",  // and gone
+                                              "Zel.setOnlineLamp 1 OFFLINE 8080ff",  // searching slave
+                                              "Zel.setOnlineLamp 0 ONLINE 80ffff",   // no network
+                                          }));
+    calls().clear();
+    linkedSlave();
+    EXPECT_EQ(callsLike("setOnlineLamp"),
+              (QStringList{"Zel.setOnlineLamp 1 OFFLINE 8080ff", "Zel.setOnlineLamp 1 ONLINE 80ff80"}));
+}
+
+TEST_F(NetworkTest, MasterWithoutSlavesSendsNoUpdate) {
+    masterWith(0);
+    engine().mastersendupdate();
+    engine().masterforceupdate();
+    auto late = fakeNet().connectTo(kPort, "10.0.0.9");
+    drain();
+    // A slave that links late gets the link notice and nothing from before.
+    EXPECT_EQ(late.received(), QByteArray("ZELMASTERLINK"));
+}
+
+TEST_F(NetworkTest, SlaveThatNeverReadsIsDroppedAndTheOthersGoOn) {
+    auto peers = masterWith(2);
+    peers[1].setStalled(true);
+    const int gos = static_cast<int>(NetworkEngine::kSendBound / 10) + 10;
+    for (int i = 0; i < gos; ++i) engine().advance("Q1.00");
+    drain();
+    EXPECT_EQ(engine().connectedMachines(), (QStringList{"Connected machines", "10.0.0.2"}));
+    EXPECT_EQ(peers[0].received().count("ZEL11Q1.00"), gos);
+    EXPECT_FALSE(peers[1].isOpen());
+    EXPECT_TRUE(logged("stopped reading"));
+}
+
+TEST_F(NetworkTest, SlaveClosingDuringASendLeavesTheRestLinked) {
+    auto peers = masterWith(3);
+    peers[0].closeOnNextWrite();
+    engine().advance("Q1.00");
+    drain();
+    engine().advance("Q2.50");
+    drain();
+    EXPECT_EQ(engine().connectedMachines(), (QStringList{"Connected machines", "10.0.0.3", "10.0.0.4"}));
+    for (int i : {1, 2}) EXPECT_EQ(peers[i].received(), QByteArray("ZELMASTERLINKZEL11Q1.00ZEL11Q2.50"));
+}
+
+TEST_F(NetworkTest, MasterRelaysChatAndCallsToEverySlave) {
+    auto peers = masterWith(2);
+    peers[0].send("ZEL2[desk] hel", {});
+    peers[0].send("lo");
+    drain();
+    time().advance(200);
+    drain();
+    peers[1].send("ZEL3");
+    drain();
+    for (auto& p : peers) EXPECT_EQ(p.received(), QByteArray("ZELMASTERLINKZEL2[desk] helloZEL3ZEL3"));
+    EXPECT_EQ(engine().chatLog().last(), "[desk] hello   <10.0.0.2>");
+    EXPECT_EQ(engine().logColour(), QColor(255, 0, 0));
+    // The master's own line goes out with its name and stays in its log.
+    engine().sendChat("ready");
+    drain();
+    EXPECT_TRUE(peers[1].received().endsWith("ZEL2[testhost] ready"));
+    EXPECT_EQ(engine().chatLog().last(), "[testhost] ready");
+}
+
+TEST_F(NetworkTest, MasterRefusesPeersOutsideTheAllowedListAndBeyondTheCap) {
+    allowPeers("10.0.0.0/28, 192.168.5.7");
+    engine().enableMaster();
+    auto outsider = fakeNet().connectTo(kPort, "10.0.1.5");
+    auto listed = fakeNet().connectTo(kPort, "192.168.5.7");
+    drain();
+    EXPECT_FALSE(outsider.isOpen());
+    EXPECT_EQ(engine().connectedMachines(), (QStringList{"Connected machines", "192.168.5.7"}));
+    std::vector<net::FakePeer> more;
+    for (int i = 0; i < NetworkEngine::kMaxLinks; ++i) more.push_back(fakeNet().connectTo(kPort, "10.0.0.3"));
+    drain();
+    EXPECT_EQ(engine().slaveSockets().size(), NetworkEngine::kMaxLinks);
+    EXPECT_FALSE(more.back().isOpen());
+}
+
+TEST_F(NetworkTest, MasterAnswersASearchHalfASecondLaterWithItsSocketClosedMeanwhile) {
+    engine().enableMaster();
+    fakeNet().deliverDatagram(kPort, "ZELFINDM", "10.0.0.7");
+    drain();
+    EXPECT_FALSE(fakeNet().isBound(kPort));
+    time().advance(499);
+    drain();
+    EXPECT_TRUE(fakeNet().datagramsSent.empty());
+    time().advance(1);
+    drain();
+    ASSERT_EQ(fakeNet().datagramsSent.size(), 1u);
+    EXPECT_EQ(fakeNet().datagramsSent[0].bytes, QByteArray("ZELMLOC:10.0.0.1"));
+    EXPECT_EQ(fakeNet().datagramsSent[0].address, "255.255.255.255");
+    EXPECT_EQ(fakeNet().datagramsSent[0].port, kPort);
+    EXPECT_TRUE(fakeNet().isBound(kPort));
+    time().advance(5000);
+    EXPECT_EQ(fakeNet().datagramsSent.size(), 1u);
+}
+
+TEST_F(NetworkTest, PortOutOfRangeBecomesTheDefaultAndAPrivilegedPortIsReportedOnce) {
+    for (int16_t bad : {int16_t(0), int16_t(10000), int16_t(-5)}) {
+        settings().netport = bad;
+        fakeNet().refuse[680] = net::BindResult::accessDenied;
+        engine().enableMaster();
+        EXPECT_EQ(settings().netport, 680);
+    }
+    drain();
+    const auto boxes = prompter().boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "the network port 680 needs elevated rights; choose a port above 1023 in Settings");
+    EXPECT_TRUE(logged("needs elevated rights"));
+    auto key = RegKey::open(registrycontrols::kNetworkKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readDword("netport").value, 680);
+}
+
+TEST_F(NetworkTest, SlaveActsOnEachMessageAsItsFiltersAllow) {
+    const QString path = settingsFolder() + "/show.zel";
+    ASSERT_TRUE(fileOperations::saveShowFile(path));
+    show().showPath = path;
+    struct Row {
+        const char* wire;
+        bool RegistrySettings::*filter;  // switched off for the second run
+        QStringList on, off;
+    };
+    const Row rows[] = {
+        {"ZEL11Q1.00", &RegistrySettings::netfiltercue, {"clist.fireCue(1,goTo)"}, {}},
+        {"ZEL11Q9.00", &RegistrySettings::netfiltercue, {}, {}},
+        {"ZEL15Q2.50", &RegistrySettings::netfiltercue, {"clist.fireCue(2,dataOnly)"}, {}},
+        {"ZEL13", &RegistrySettings::netfiltercue, {"clist.pressStop"}, {}},
+        {"ZEL14", &RegistrySettings::netfiltercue, {"clist.RestartShow"}, {}},
+        {"ZEL5", &RegistrySettings::netfilterupdate, {"Zel.OpenShow(0)"}, {}},
+        {"ZEL6", &RegistrySettings::netfilterupdate, {"Zel.OpenShow(0)"}, {"Zel.OpenShow(0)"}},
+        {"ZEL7215", &RegistrySettings::netfiltercue, {"extTrig.netSetTrigger(2,15)"}, {"extTrig.netSetTrigger(2,15)"}},
+        {"ZEL7299", &RegistrySettings::netfiltercue, {}, {}},
+        {"ZEL7020", &RegistrySettings::netfiltercue, {}, {}},
+        {"ZEL7999999", &RegistrySettings::netfiltercue, {}, {}},
+    };
+    net::FakePeer master = linkedSlave();
+    for (const Row& row : rows) {
+        for (bool on : {true, false}) {
+            settings().*row.filter = on;
+            calls().clear();
+            master.send(row.wire);
+            drain();
+            time().advance(200);
+            drain();
+            QStringList acted = calls();
+            acted.removeIf([](const QString& c) { return c.contains("setOnlineLamp"); });
+            EXPECT_EQ(acted, on ? row.on : row.off) << row.wire << " filter " << on;
+            settings().*row.filter = true;
+        }
+    }
+}
+
+TEST_F(NetworkTest, SlaveFiresBothGosOfOneReadAfterTheReadHasReturned) {
+    net::FakePeer master = linkedSlave();
+    calls().clear();
+    master.send("ZEL11Q1.00ZEL11Q2.50ZEL1", {});
+    master.send("1Q1.00");
+    drain();
+    EXPECT_EQ(calls(), (QStringList{"clist.fireCue(1,goTo)", "clist.fireCue(2,goTo)", "clist.fireCue(1,goTo)"}));
+}
+
+TEST_F(NetworkTest, SlaveKeepsUnsavedChangesWhenTheMasterSaves) {
+    const QString path = settingsFolder() + "/show.zel";
+    ASSERT_TRUE(fileOperations::saveShowFile(path));
+    show().showPath = path;
+    net::FakePeer master = linkedSlave();
+    show().cueList[1].description = QStringLiteral("edited here");
+    calls().clear();
+    master.send("ZEL5");
+    drain();
+    EXPECT_TRUE(calls().filter("OpenShow").isEmpty());
+    EXPECT_EQ(engine().chatLog().last(), "-- Show not reopened: this machine has unsaved changes --");
+    EXPECT_TRUE(logged("unsaved changes"));
+}
+
+TEST_F(NetworkTest, SlaveFollowsOnlyAnAnswerThatNamesItsSender) {
+    engine().enableSlave();
+    ASSERT_EQ(fakeNet().datagramsSent.size(), 1u);
+    EXPECT_EQ(fakeNet().datagramsSent[0].bytes, QByteArray("ZELFINDM"));
+    // a forged answer naming another host, and one that is no address
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.66", "10.0.0.5");
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:evil.example", "10.0.0.6");
+    drain();
+    EXPECT_TRUE(fakeNet().connects.empty());
+    // an answer from outside the allowed list
+    allowPeers("10.0.0.5");
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.7", "10.0.0.7");
+    drain();
+    EXPECT_TRUE(fakeNet().connects.empty());
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.5", "10.0.0.5");
+    drain();
+    ASSERT_EQ(fakeNet().connects.size(), 1u);
+    EXPECT_EQ(fakeNet().connects[0].address, "10.0.0.5");
+    EXPECT_EQ(fakeNet().connects[0].port, kPort);
+    EXPECT_TRUE(logged("10.0.0.66"));
+    EXPECT_TRUE(logged("not among the allowed"));
+}
+
+TEST_F(NetworkTest, LinkedSlaveIgnoresAnswersMeantForOthers) {
+    net::FakePeer master = linkedSlave();
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.5", "10.0.0.5");
+    drain();
+    EXPECT_EQ(fakeNet().connects.size(), 1u);
+    EXPECT_TRUE(master.isOpen());
+    EXPECT_EQ(engine().netConnected(), 1);
+}
+
+TEST_F(NetworkTest, SlaveSearchesEveryFourSecondsUntilLinkedAndAgainWhenItsMasterQuits) {
+    engine().enableSlave();
+    time().advance(8000);
+    drain();
+    EXPECT_EQ(fakeNet().datagramsSent.size(), 3u);
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.5", "10.0.0.5");
+    drain();
+    net::FakePeer master = fakeNet().accept();
+    drain();
+    master.send("ZELMASTERLINK");
+    drain();
+    time().advance(8000);
+    EXPECT_EQ(fakeNet().datagramsSent.size(), 3u);
+    master.close();
+    drain();
+    EXPECT_EQ(engine().netConnected(), 0);
+    EXPECT_EQ(fakeNet().datagramsSent.size(), 4u);
+    time().advance(4000);
+    EXPECT_EQ(fakeNet().datagramsSent.size(), 5u);
+}
+
+TEST_F(NetworkTest, NoNetworkEndsARunningSearch) {
+    engine().enableSlave();
+    engine().disableNetwork();
+    fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.5", "10.0.0.5");
+    drain();
+    time().advance(10000);
+    drain();
+    EXPECT_TRUE(fakeNet().connects.empty());
+    EXPECT_EQ(fakeNet().datagramsSent.size(), 1u);
+    EXPECT_FALSE(fakeNet().isBound(kPort));
+}
+
+TEST_F(NetworkTest, SlaveChatGoesToTheMasterAndCallsFlashForFourSeconds) {
+    net::FakePeer master = linkedSlave();
+    engine().sendChat("hello\x01 there");
+    engine().callAlert();
+    drain();
+    EXPECT_EQ(master.received(), QByteArray("ZEL2[testhost] hello thereZEL3"));
+    // the caller's log shows the line when the master relays it
+    EXPECT_EQ(engine().chatLog().size(), 1);
+    master.send("ZEL2[testhost] hello thereZEL3");
+    drain();
+    EXPECT_EQ(engine().chatLog().last(), "[testhost] hello there");
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    QList<QColor> seen{engine().logColour()};
+    for (int i = 0; i < 8; ++i) {
+        time().advance(500);
+        seen << engine().logColour();
+    }
+    EXPECT_EQ(seen, (QList<QColor>{red, white, red, white, red, white, red, white, QColor(224, 224, 224)}));
+    EXPECT_FALSE(engine().flashing());
+    // with its filters off, a slave shows and flashes nothing
+    settings().netfiltermessage = false;
+    settings().netfiltercall = false;
+    master.send("ZEL3ZEL2[x] y");
+    drain();
+    time().advance(200);
+    drain();
+    EXPECT_EQ(engine().chatLog().last(), "[testhost] hello there");
+    EXPECT_EQ(engine().logColour(), QColor(224, 224, 224));
+}
+
+TEST_F(NetworkTest, WithoutALinkSendSaysNotConnected) {
+    engine().disableNetwork();
+    engine().sendChat("anyone?");
+    engine().callAlert();
+    EXPECT_EQ(engine().chatLog(), (QStringList{NetworkEngine::kLogHeading, "-- Not Connected --"}));
+    EXPECT_EQ(engine().logColour(), QColor(255, 255, 255));
+}
+
+TEST_F(NetworkTest, PeerBeyondTheBufferCapIsClosed) {
+    auto peers = masterWith(1);
+    peers[0].send("ZEL2" + QByteArray(netwire::kChatCap + 100, 'a'));
+    drain();
+    EXPECT_FALSE(peers[0].isOpen());
+    EXPECT_EQ(engine().connectedMachines().size(), 1);
+}
+
+}  // namespace
+}  // namespace zel::test

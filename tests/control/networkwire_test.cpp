@@ -1,0 +1,127 @@
+#include "control/networkwire.h"
+
+#include <gtest/gtest.h>
+
+namespace zel::netwire {
+namespace {
+
+QString describe(const Message& m) {
+    switch (m.kind) {
+    case Kind::masterLink: return QStringLiteral("link");
+    case Kind::go: return QStringLiteral("go ") + m.text;
+    case Kind::stop: return QStringLiteral("stop");
+    case Kind::restart: return QStringLiteral("restart");
+    case Kind::dataOnly: return QStringLiteral("data ") + m.text;
+    case Kind::chat: return QStringLiteral("chat ") + m.text;
+    case Kind::call: return QStringLiteral("call");
+    case Kind::update: return QStringLiteral("update");
+    case Kind::forceUpdate: return QStringLiteral("force");
+    case Kind::trigger: return QStringLiteral("trig %1 %2").arg(m.list).arg(m.position);
+    }
+    return {};
+}
+
+// Feeds the reads one after another, then flushes as a quiet link would.
+QStringList readAll(const QList<QByteArray>& reads, bool flushAtEnd = true) {
+    WireReader r;
+    QStringList out;
+    for (const QByteArray& read : reads) {
+        r.feed(read);
+        while (auto m = r.next()) out << describe(*m);
+    }
+    if (flushAtEnd) {
+        r.flush();
+        while (auto m = r.next()) out << describe(*m);
+    }
+    return out;
+}
+
+TEST(NetworkWire, EveryMessageEncodesAsTheOtherMachinesSendIt) {
+    const struct {
+        Message m;
+        const char* wire;
+    } rows[] = {
+        {Message::of(Kind::masterLink), "ZELMASTERLINK"},
+        {Message::of(Kind::go, "Q12.50"), "ZEL11Q12.50"},
+        {Message::of(Kind::stop), "ZEL13"},
+        {Message::of(Kind::restart), "ZEL14"},
+        {Message::of(Kind::dataOnly, "Q3.00"), "ZEL15Q3.00"},
+        {Message::of(Kind::chat, "[desk] hello"), "ZEL2[desk] hello"},
+        {Message::of(Kind::call), "ZEL3"},
+        {Message::of(Kind::update), "ZEL5"},
+        {Message::of(Kind::forceUpdate), "ZEL6"},
+        {Message::trigger(2, 15), "ZEL7215"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(encode(row.m), QByteArray(row.wire));
+        EXPECT_EQ(readAll({row.wire}), QStringList{describe(row.m)}) << row.wire;
+    }
+}
+
+TEST(NetworkWire, ReadsAreCutIntoWholeMessagesWhereverTheyFall) {
+    const struct {
+        QList<QByteArray> reads;
+        QStringList expected;
+    } rows[] = {
+        // two GOs in one read both fire
+        {{"ZEL11Q1.00ZEL11Q2.00"}, {"go Q1.00", "go Q2.00"}},
+        // a GO split in every possible place
+        {{"ZE", "L1", "1Q1", "2.", "5", "0"}, {"go Q12.50"}},
+        // the link notice followed at once by a message
+        {{"ZELMASTERLINKZEL13"}, {"link", "stop"}},
+        {{"ZELMASTER", "LINKZEL14ZEL5ZEL6ZEL3"}, {"link", "restart", "update", "force", "call"}},
+        // garbage before a keyword is dropped
+        {{"xx\r\nZEL13", "junkZEL15Q4.00"}, {"stop", "data Q4.00"}},
+        // a chat line ends at the next keyword, or when the link goes quiet
+        {{"ZEL2[a] hi thereZEL11Q1.00"}, {"chat [a] hi there", "go Q1.00"}},
+        {{"ZEL2[a] hi", " there"}, {"chat [a] hi there"}},
+        // a trigger's position ends at the next keyword or when quiet
+        {{"ZEL7215ZEL13"}, {"trig 2 15", "stop"}},
+        {{"ZEL7", "2", "15"}, {"trig 2 15"}},
+        // malformed messages are dropped, what follows still read
+        {{"ZEL11Qx.00ZEL13"}, {"stop"}},
+        {{"ZEL11Q1.0xZEL13"}, {"stop"}},
+        {{"ZEL12ZEL14"}, {"restart"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(readAll(row.reads), row.expected) << row.reads.join('|').constData();
+}
+
+TEST(NetworkWire, TriggerMovesOutsideTheListsOrTheirRangeAreDropped) {
+    // list 0 and 9, a sign, a position beyond 16 bits: nothing reaches a list
+    for (const char* wire : {"ZEL7015", "ZEL7915", "ZEL72-1", "ZEL7299999", "ZEL7"})
+        EXPECT_TRUE(readAll({wire}).isEmpty()) << wire;
+    EXPECT_EQ(readAll({"ZEL7432767"}), QStringList{"trig 4 32767"});
+}
+
+TEST(NetworkWire, AReaderBeyondItsCapsIsSpent) {
+    WireReader big;
+    EXPECT_FALSE(big.feed(QByteArray(kBufferCap + 1, 'Z')));
+    EXPECT_TRUE(big.broken());
+    WireReader chat;
+    EXPECT_TRUE(chat.feed("ZEL2" + QByteArray(kChatCap + 10, 'a')));
+    EXPECT_FALSE(chat.next());
+    EXPECT_TRUE(chat.broken());
+    // Garbage alone never piles up: it is dropped as it comes.
+    WireReader garbage;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(garbage.feed(QByteArray(4096, 'x')));
+        EXPECT_FALSE(garbage.next());
+    }
+    EXPECT_FALSE(garbage.hasPartial());
+}
+
+TEST(NetworkWire, DatagramsAndAddresses) {
+    EXPECT_EQ(parseDatagram("ZELFINDM")->kind, Datagram::Kind::find);
+    const auto answer = parseDatagram(locationDatagram("192.168.1.20"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, Datagram::Kind::location);
+    EXPECT_EQ(answer->address, "192.168.1.20");
+    EXPECT_FALSE(parseDatagram("ZELFIND"));
+    EXPECT_FALSE(parseDatagram("hello"));
+    for (const char* good : {"10.0.0.1", "255.255.255.255"}) EXPECT_TRUE(isDottedIPv4(good)) << good;
+    for (const char* bad : {"", "10.0.0", "10.0.0.256", "host.example", "1.2.3.4 ", "1..2.3"})
+        EXPECT_FALSE(isDottedIPv4(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace zel::netwire
