@@ -61,7 +61,7 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::seqDiag:
     // external triggers: the lists
     case WindowId::extTrig:
-    // serial control, network messaging and the button box
+    // serial control and the button box
     case WindowId::serial:
     case WindowId::joystick: return true;
     default: return false;
