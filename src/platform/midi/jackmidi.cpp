@@ -50,6 +50,8 @@ constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
 constexpr std::chrono::milliseconds kRequestDeadline{500};
 // The longest it waits for a server to take a new client.
 constexpr std::chrono::milliseconds kOpenDeadline{1000};
+// A server that ran no period for this long is not waited for (see settle).
+constexpr std::chrono::milliseconds kStalledAfter{300};
 constexpr const char* kInputName = "MIDI In";
 
 }  // namespace
@@ -76,6 +78,12 @@ struct JackMidiSystem::Client {
     // any order, and the close must come last.
     std::mutex requests;
     bool closed = false;
+    // The server ran no period while a port let go (settle): requests are
+    // left to their threads without waiting for them at all.
+    std::atomic<bool> stalled{false};
+    std::chrono::milliseconds requestDeadline() const {
+        return stalled.load(std::memory_order_acquire) ? std::chrono::milliseconds(0) : kRequestDeadline;
+    }
 
     ~Client() {
         for (Lane& lane : lanes)
@@ -178,14 +186,28 @@ struct JackMidiSystem::Client {
 
     // Waits, bounded by kGiveUpAfter, until ready() holds and a whole period
     // has run since. False when the time ran out or the server went.
+    // closing: a wait before letting go, which gives up on a server that
+    // runs no period for kStalledAfter.
     template <class Ready>
-    bool settle(MidiSystem& system, Ready ready) {
+    bool settle(MidiSystem& system, Ready ready, bool closing = false) {
         const Clock& clock = system.clock();
         const auto start = clock.now();
         std::uint64_t readyAt = 0;
         bool isReady = false;
+        // A server that runs no period for this long is stopped or hung:
+        // waiting on for it would hold up the UI thread (a close at Quit).
+        std::uint64_t seen = periods.load(std::memory_order_acquire);
+        auto seenAt = start;
         while (clock.now() - start < kGiveUpAfter && !lost.load(std::memory_order_acquire)) {
             const std::uint64_t period = periods.load(std::memory_order_acquire);
+            if (period != seen) {
+                seen = period;
+                seenAt = clock.now();
+                stalled.store(false, std::memory_order_release);
+            } else if (closing && clock.now() - seenAt > kStalledAfter) {
+                stalled.store(true, std::memory_order_release);
+                return false;
+            }
             if (!isReady && ready()) {
                 isReady = true;
                 readyAt = period;
@@ -200,7 +222,7 @@ struct JackMidiSystem::Client {
     // close then finishes whenever it does, keeping the client alive).
     static bool close(std::shared_ptr<Client> c) {
         if (c->lost.load(std::memory_order_acquire)) return true;
-        if (finishWithin(kRequestDeadline, [c] {
+        if (finishWithin(c->requestDeadline(), [c] {
                 // After any request still waiting for the server: none may
                 // use the client once it is closed.
                 std::lock_guard lock(c->requests);
@@ -210,7 +232,7 @@ struct JackMidiSystem::Client {
             }))
             return true;
         warnJack(QStringLiteral("MIDI (JACK): the server did not let the client go within %1 ms: it is left to close")
-                     .arg(kRequestDeadline.count()));
+                     .arg(c->requestDeadline().count()));
         return false;
     }
 
@@ -218,13 +240,13 @@ struct JackMidiSystem::Client {
     // longer than kRequestDeadline.
     static void disconnect(std::shared_ptr<Client> c, std::string from, std::string to) {
         if (c->lost.load(std::memory_order_acquire)) return;
-        if (!finishWithin(kRequestDeadline, [c, from, to] {
+        if (!finishWithin(c->requestDeadline(), [c, from, to] {
                 std::lock_guard lock(c->requests);
                 if (!c->closed) jack_disconnect(c->handle, from.c_str(), to.c_str());
             }))
             warnJack(QStringLiteral("MIDI (JACK): the server did not remove the connection %1 -> %2 within %3 ms")
                          .arg(QString::fromStdString(from), QString::fromStdString(to))
-                         .arg(kRequestDeadline.count()));
+                         .arg(c->requestDeadline().count()));
     }
 };
 
@@ -278,7 +300,7 @@ private:
     // period that wrote the last of them is over (graph changes apply between
     // periods), bounded as any wait of a port.
     void handOver() {
-        client_.settle(system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; });
+        client_.settle(system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; }, true);
     }
 
     JackMidiSystem& system_;
@@ -301,7 +323,7 @@ public:
         if (client_.lost.load(std::memory_order_acquire)) return;
         // The process thread may be delivering this period; after the next
         // one it no longer touches the port.
-        client_.settle(system_, [] { return true; });
+        client_.settle(system_, [] { return true; }, true);
         Client::disconnect(owner_, device_, jack_port_name(client_.input));
     }
 

@@ -180,9 +180,8 @@ std::optional<PeerChange> MidiInPort::checkPeer(const std::vector<std::string>& 
         return PeerChange{name, device, false};
     }
     if (!away_) return std::nullopt;
-    const std::string wanted = peerName(peer_);
-    const auto it = std::find_if(present.begin(), present.end(), [&](const std::string& d) { return peerName(d) == wanted; });
-    if (it == present.end()) return std::nullopt;
+    const std::string* it = findPeer(present, peer_);
+    if (!it) return std::nullopt;
     try {
         connection_ = system_.listen(*it, *this);
     } catch (const MidiError& e) {

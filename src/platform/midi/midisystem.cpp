@@ -66,6 +66,12 @@ std::string peerName(std::string_view device) {
     return std::string(device.substr(0, blank));
 }
 
+const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer) {
+    const std::string wanted = peerName(peer);
+    const auto it = std::find_if(present.begin(), present.end(), [&](const std::string& d) { return peerName(d) == wanted; });
+    return it == present.end() ? nullptr : &*it;
+}
+
 namespace {
 
 constexpr const char* kCategory = "zel.platform";
@@ -386,9 +392,8 @@ std::optional<PeerChange> MidiOutPort::checkPeer(const std::vector<std::string>&
         return PeerChange{name, device, false};
     }
     if (!away_) return std::nullopt;
-    const std::string wanted = peerName(peer_);
-    const auto it = std::find_if(present.begin(), present.end(), [&](const std::string& d) { return peerName(d) == wanted; });
-    if (it == present.end()) return std::nullopt;
+    const std::string* it = findPeer(present, peer_);
+    if (!it) return std::nullopt;
     try {
         link(*it);
     } catch (const MidiError& e) {

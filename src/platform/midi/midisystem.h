@@ -82,6 +82,9 @@ struct PeerChange {
 // the ALSA sequencer's client and port numbers at the end, which a device
 // plugged in again gets anew ("Synth:Synth MIDI 1 24:0" is "Synth:Synth MIDI 1").
 std::string peerName(std::string_view device);
+// The device of present that is peer come back (the same peerName), or
+// nullptr when there is none.
+const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer);
 
 enum class SendResult {
     Taken,  // the whole message
