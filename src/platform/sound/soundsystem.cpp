@@ -179,10 +179,17 @@ SoundSystem::~SoundSystem() = default;
 
 namespace {
 
+// Opening a stream takes a server longer than listing its devices (PipeWire
+// links it through its session manager): on a loaded machine several times
+// the listing's deadline. A server that hangs is found by the listing that
+// comes first, so the longer wait is only for one that hangs in between.
+constexpr int kOpenDeadlineFactor = 5;
+
 class BoundedSystem : public SoundSystem {
 public:
     BoundedSystem(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline)
-        : backend_(std::move(backend)), deadline_(deadline), name_(backend_->backendName()) {}
+        : backend_(std::move(backend)), deadline_(deadline), openDeadline_(kOpenDeadlineFactor * deadline),
+          name_(backend_->backendName()) {}
 
     std::string backendName() const override { return name_; }
 
@@ -210,7 +217,7 @@ public:
         auto opening = std::make_shared<Opening>();
         bool inTime = false;
         if (!busy_->exchange(true))
-            inTime = finishWithin(deadline_, [backend = backend_, busy = busy_, opening, identity] {
+            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, opening, identity] {
                 const BusyUntilDone done{busy};
                 std::unique_ptr<SoundDevice> device = backend->createDevice(identity);
                 std::unique_lock lock(opening->mutex);
@@ -257,6 +264,7 @@ private:
     // Shared with calls left running on their threads.
     std::shared_ptr<SoundSystem> backend_;
     std::chrono::milliseconds deadline_;
+    std::chrono::milliseconds openDeadline_;
     std::string name_;
     std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
     bool unansweredLogged_ = false;

@@ -181,7 +181,8 @@ public:
 };
 
 // A backend whose enumeration and opening of a device run on a thread of
-// their own, the caller waiting for them no longer than deadline: a server
+// their own, the caller waiting for them no longer than deadline (five times
+// that for an open, which takes a server longer): a server
 // that is stopped or hung answers nothing, and its library waits for it for
 // as long as it hangs. A server that does not answer in time counts as
 // absent for that call (no devices; an open fails), logged once until it
