@@ -4,6 +4,7 @@
 #include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
 #include "core/windows.h"
+#include "platform/boundedcall.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
@@ -30,9 +31,19 @@ int main(int argc, char** argv) {
     options.arguments = QCoreApplication::arguments().mid(1);
     int rc = 1;
     if (zel::Startup::startApplication(options)) rc = app.exec();
-    // The devices close while their sound system is still there.
-    zel::ZelDSound::releaseSoundRoot();
-    zel::registry().reset();
-    zel::Startup::releaseInstanceLock();
+    {
+        // Quit ends the program even while a sound or MIDI server hangs: a
+        // client close gives up after half a second, and whatever else waits
+        // for such a server is given up on at this deadline.
+        const zel::ExitDeadline deadline(std::chrono::milliseconds(1500), rc);
+        // The devices close while their sound system is still there.
+        zel::ZelDSound::releaseSoundRoot();
+        zel::registry().reset();
+        zel::Startup::releaseInstanceLock();
+        zel::Platform::install(nullptr);
+        platform.reset();
+    }
+    // A close left running holds libjack's state: the process does not wait for it.
+    if (zel::callsLeftRunning() > 0) zel::endProcessNow(rc);
     return rc;
 }

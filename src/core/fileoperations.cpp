@@ -4,7 +4,12 @@
 #include "core/showevents.h"
 #include "core/showformat.h"
 
+#include "platform/log.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace zel::fileOperations {
@@ -29,6 +34,27 @@ bool saveFailed() {
     declarations::msgBox(QStringLiteral("Save operation was unsuccesful"), MsgIcon::Critical, MsgButtons::OK,
                          QStringLiteral("File Error"));
     return false;
+}
+
+// A save killed before its rename leaves its complete temporary file beside
+// the show: QSaveFile names it after the show with a dot and six letters
+// or digits. One older than the show is no save in progress (a save that
+// ended since replaced the show after it was written): it goes.
+void removeStaleTemporaries(const QString& showPath) {
+    const QFileInfo show(showPath);
+    if (!show.exists()) return;
+    const QDateTime showTime = show.lastModified();
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(show.fileName()) +
+                                     QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QFileInfoList entries = show.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!pattern.match(entry.fileName()).hasMatch() || !(entry.lastModified() < showTime)) continue;
+        const bool removed = QFile::remove(entry.absoluteFilePath());
+        writeLog("zel.core", removed ? LogLevel::Info : LogLevel::Warning,
+                 (removed ? QStringLiteral("Removed the stale temporary file %1 of an interrupted save")
+                          : QStringLiteral("Could not remove the stale temporary file %1 of an interrupted save"))
+                     .arg(QDir::toNativeSeparators(entry.absoluteFilePath())));
+    }
 }
 
 }  // namespace
@@ -57,6 +83,7 @@ bool saveShowFile(const QString& path, const Show& s) {
     if (!file.open(QIODevice::WriteOnly)) return saveFailed();
     if (file.write(bytes) != bytes.size()) return saveFailed();  // the temporary file is dropped
     if (!file.commit()) return saveFailed();
+    removeStaleTemporaries(path);
     return true;
 }
 
@@ -89,6 +116,8 @@ bool loadShowFile(const QString& path, Show& target) {
         break;
     }
 
+    removeStaleTemporaries(path);
+    announceShowReplacing(target);
     target = std::move(staging);
     announceShowReplaced(target);
     lastVersion = result.version;

@@ -92,6 +92,7 @@ void initAudioOutputs(Show& s) {
 }
 
 void initNewShow(Show& s) {
+    announceShowReplacing(s);
     initShowArrays(s);
     announceShowReplaced(s);
     initShowSettings(s);

@@ -172,6 +172,7 @@ void initShowArrays(Show& s) {
 }
 
 void resetShowArrays(Show& s) {
+    announceShowReplacing(s);
     initShowArrays(s);
     announceShowReplaced(s);
 }

@@ -13,4 +13,8 @@ void announceShowReplaced(const Show& s) {
     if (&s == &show()) emit showEvents().replaced();
 }
 
+void announceShowReplacing(const Show& s) {
+    if (&s == &show()) emit showEvents().aboutToReplace();
+}
+
 }  // namespace zel

@@ -12,6 +12,10 @@ struct Show;
 class ShowEvents : public QObject {
     Q_OBJECT
 signals:
+    // Before the arrays of the process's show are rebuilt or replaced by a
+    // file's: what still runs on the old show's rows (a playing player)
+    // stops while they are there to read.
+    void aboutToReplace();
     // After the arrays of the process's show were rebuilt or read from a file.
     void replaced();
 };
@@ -20,5 +24,7 @@ ShowEvents& showEvents();
 
 // Emits replaced() when s is the process's show (a staging copy is not).
 void announceShowReplaced(const Show& s);
+// Emits aboutToReplace() when s is the process's show.
+void announceShowReplacing(const Show& s);
 
 }  // namespace zel

@@ -17,6 +17,7 @@
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
 #include "platform/timecritical.h"
+#include "platform/timers.h"
 
 #include <exception>
 
@@ -110,6 +111,35 @@ void MidiIn::listen() {
     notifier_ = n;
     arrivals_ = connect(&inputPort().notifier(), &midi::InputNotifier::messagesArrived, this,
                         &MidiIn::MIDIInput1_MessagesArrived);
+    // The ports' watch runs on the platform's timers, with its ports.
+    peerWatch_ = platform().timers().createPeriodic();
+    peerWatch_->setInterval(midiin::kPeerWatchMs);
+    peerWatch_->setHandler([this] { peerWatch_Timer(); });
+    peerWatch_->setEnabled(true);
+}
+
+QString midiin::lostPeersText(const QStringList& ports) {
+    return QStringLiteral("MIDI device lost: ") + ports.join(QStringLiteral(", ")) +
+           QStringLiteral(". Nothing goes to it or comes from it until it is back; it is linked again by itself "
+                          "once it is.");
+}
+
+void MidiIn::peerWatch_Timer() {
+    std::vector<midi::PeerChange> changes;
+    attempt([&] { changes = platform().midi().watchPeers(); });
+    QStringList gone;
+    for (const midi::PeerChange& c : changes)
+        if (!c.back)
+            gone << QString::fromStdString(c.port) + QStringLiteral(" (\"") + QString::fromStdString(c.device) +
+                        QStringLiteral("\")");
+    if (gone.isEmpty()) return;
+    // The box waits for the operator: the watch goes on meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [text = midiin::lostPeersText(gone)] {
+            attempt([&] { declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, midiin::kInputBoxTitle); });
+        },
+        Qt::QueuedConnection);
 }
 
 void MidiIn::MIDIINOpen() {

@@ -14,10 +14,13 @@
 
 #include "api/component.h"
 #include "api/midiin.h"
+#include "platform/timers.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -61,6 +64,10 @@ void fireTriggeredCue(int16_t cue);
 inline const QString kInputBoxText =
     QStringLiteral("Specified MIDI Input port cannot be opened. Please re-map to new device!");
 inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
+// How often the ports look for their devices gone and back.
+inline constexpr int kPeerWatchMs = 500;
+// The box naming the ports whose devices went, each "MIDI Out A (\"device\")".
+QString lostPeersText(const QStringList& ports);
 
 }  // namespace midiin
 
@@ -100,8 +107,13 @@ private:
     void postTriggers(int32_t value, bool isNote);
     void thru(const midi::InMessage& m);
 
+    // The MIDI ports' devices gone and back: the ports unlink and link again
+    // by themselves; a device that went gets one box, posted.
+    void peerWatch_Timer();
+
     QObject* notifier_ = nullptr;
     QMetaObject::Connection arrivals_;
+    std::unique_ptr<PeriodicTimer> peerWatch_;
 };
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 #include "core/hextest.h"
 #include "support/zeltest.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -515,6 +516,50 @@ TEST_F(ShowFileTest, FailedSaveShowsTheBoxAndLeavesTheOldFileWhole) {
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"show.zel"});
     EXPECT_TRUE(saveShowFile(target, Show{}));
     EXPECT_EQ(readFile(target), encode(Show{}));
+}
+
+// A save killed between writing its temporary file and the rename leaves
+// that file beside the show. A later save or open of the show removes the
+// ones older than the show, and says so; anything else stays: another
+// show's, other names, and one newer than the show (a save in progress).
+TEST_F(ShowFileTest, StaleTemporaryFilesOfTheShowGoAtTheNextSaveOrOpen) {
+    const QString target = path();
+    const auto setAge = [](const QString& p, int secondsAgo) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    };
+    const QStringList kept{"other.zel.AbCdEf", "show.zel.tmp", "show.zel.AbCdEfG", "show.zel.Newer1", "xshow.zel.AbCdEf"};
+    const std::pair<const char*, std::function<bool()>> uses[] = {
+        {"save", [&] { return saveShowFile(target, richShow()); }},
+        {"open", [&] { return loadShowFile(target); }},
+    };
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(saveShowFile(target, richShow()));
+        setAge(target, 60);
+        for (const QString& stale : {QString("show.zel.QwErTy"), QString("show.zel.aB3dE9")}) {
+            writeFile(path(stale), encode(richShow()));
+            setAge(path(stale), 600);
+        }
+        for (const QString& other : kept) {
+            writeFile(path(other), "x");
+            setAge(path(other), other == "show.zel.Newer1" ? -60 : 600);  // newer even than a save now
+        }
+        log().clear();
+        ASSERT_TRUE(use());
+        QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected = kept;
+        expected << "show.zel";
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        int removedLines = 0;
+        for (const auto& line : log().lines())
+            if (line.text.contains("stale temporary file") && line.text.contains("show.zel.")) ++removedLines;
+        EXPECT_EQ(removedLines, 2);
+        for (const QString& other : kept) QFile::remove(path(other));
+    }
 }
 
 TEST_F(ShowFileTest, TaggedCountsAreWrittenWhateverTheirSize) {

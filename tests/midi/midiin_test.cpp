@@ -261,6 +261,41 @@ TEST_F(Dispatcher, AConsumerThatLetsEventsRunSeesEachMessageOnceInOrder) {
     EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
 }
 
+// A device pulled out mid-show and plugged in again: one box (posted, never
+// from inside the watch's tick) names the ports that lost it, each port
+// links again by itself once it is back, and triggers fire again.
+TEST_F(Dispatcher, ADeviceThatGoesGetsOneBoxAndTriggersFireAgainOnceItIsBack) {
+    settings().noteTrig1 = 61;
+    openPortA();
+    midi().setDevices({});
+    midi().setInputs({"Desk"});
+    time().advance(midiin::kPeerWatchMs);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, midiin::kInputBoxTitle);
+    EXPECT_EQ(prompter().boxes()[0].text,
+              midiin::lostPeersText({"MIDI Out A (\"Synth\")", "MIDI In (\"Keys\")"}));
+    EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Exclamation);
+    time().advance(5 * midiin::kPeerWatchMs);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompter().boxes().size(), 1u) << "one box for one loss";
+    EXPECT_FALSE(midi().inject({0x90, 60, 100}, 1000));
+
+    midi().setDevices({"Synth"});
+    midi().setInputs({"Keys", "Desk"});
+    time().advance(midiin::kPeerWatchMs);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(midi().input().deviceName(), "Keys");
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Synth");
+    calls().clear();
+    send({{0x90, 60, 100}});
+    EXPECT_EQ(calls(), QStringList{"clist.cueadvance"});
+    int lines = 0;
+    for (const auto& r : log().lines()) lines += r.text.contains("has gone") || r.text.contains("is back") ? 1 : 0;
+    EXPECT_EQ(lines, 4) << "each port: once gone, once back";
+}
+
 TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMissing) {
     midi::MidiInPort& in = midi().input();
     struct Case {

@@ -6,10 +6,14 @@
 
 #include "audio/engine/cueplaytest.h"
 #include "audio/engine/fadetest.h"
+#include "core/fileoperations.h"
+#include "core/lifecycle.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "cues/clist.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <utility>
@@ -163,6 +167,40 @@ TEST_F(CueListPlayTest, ReopeningTheDevicesStopsAndDisarmsEveryPlayer) {
         run(1500);
         EXPECT_EQ(cuePositions().currentCue, c1);
         EXPECT_FALSE(active(3));
+    }
+}
+
+// A playing player's stop reads its cue's event row: a new show, a new cue
+// list or a show read from a file stops the players before the rows of the
+// show they play are replaced, never after (the stop then read a row that
+// is gone).
+TEST_F(CueListPlayTest, ReplacingTheShowStopsThePlayersFirst) {
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("empty.zel"));
+    const std::pair<const char*, std::function<void()>> replacements[] = {
+        {"new show", [] { startup::initNewShow(); }},
+        {"new cue list", [] { startup::resetShowArrays(); }},
+        {"show read", [&] { ASSERT_TRUE(fileOperations::loadShowFile(saved)); }},
+    };
+    {
+        Show empty;
+        startup::initShowArrays(empty);
+        ASSERT_TRUE(fileOperations::saveShowFile(saved, empty));
+    }
+    for (const auto& [name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        const int16_t c1 = addCue("1.00");
+        play(c1, 1, file("long.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
+        showCues();
+        list->cueadvance();
+        run(90);
+        ASSERT_TRUE(active(1));
+        replace();
+        EXPECT_FALSE(active(1));
+        EXPECT_EQ(engine().autoArm[1], 0);
+        run(300);
     }
 }
 

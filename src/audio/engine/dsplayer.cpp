@@ -11,6 +11,7 @@
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
@@ -34,6 +35,13 @@ QString playerTime(int32_t seconds) { return twoDigits(seconds / 60) + QLatin1Ch
 
 WaveEngine::WaveEngine() : display_{QString::fromLatin1(kNoFilePlaying), QStringLiteral("00:00 / 00:00")} {
     dsplayerload();
+    // A player's stop reads its cue's event row: the players stop while the
+    // rows of the show they play are still there.
+    connect(&showEvents(), &ShowEvents::aboutToReplace, this, [this] {
+        attempt([this] {
+            if (ZelDSound::anyPlayerPlaying()) stopallplayers();
+        });
+    });
 }
 
 WaveEngine::~WaveEngine() = default;
@@ -447,6 +455,11 @@ void WaveEngine::deviceWatch_Timer() {
     const Ticking ticking(ticking_, "device watch");
     attempt([&] { noticeLostDevices(); });
     attempt([&] { ZelDSound::reopenLostDevices(); });
+    attempt([&] {
+        const auto how = ZelDSound::serverBack();
+        // Opening the devices processes events and may show a box: not inside the tick.
+        if (how != ZelDSound::EngineState::Awaited::Nothing) post([how] { ZelDSound::reopenAfterServerBack(how); });
+    });
 }
 
 }  // namespace zel

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -46,6 +47,18 @@ void forgetLostBusses(EngineState& st) {
     st.lostBusses.clear();
     st.probe.reset();
     st.reopenDelayMs = kReopenFirstMs;
+    st.awaited = EngineState::Awaited::Nothing;
+}
+
+// No devices because the server did not answer in time: the watch looks
+// for it from now on.
+void awaitServer(EngineState& st, EngineState::Awaited how) {
+    if (soundRoot().answered()) return;
+    st.awaited = how;
+    st.reopenDelayMs = kReopenFirstMs;
+    st.nextReopenMs = platform().clock().nowMs() + kReopenFirstMs;
+    writeLog("zel.audio", LogLevel::Warning,
+             QStringLiteral("The sound server does not answer: no sound devices for now; they are opened once it does"));
 }
 
 // Every player's buffer and keep-alive buffer released, the list of devices
@@ -122,6 +135,7 @@ void initDirectSound() {
         if (devices.empty()) {
             st.dsDevices.clear();
             announce(false, false);
+            awaitServer(st, EngineState::Awaited::Primary);
             return;
         }
         st.dsDevices.clear();
@@ -143,6 +157,14 @@ void initDirectSound() {
         if (settings().softwareSync) startKeepAliveBuffers();
     } catch (...) {
         logSkipped();
+        if (!soundRoot().answered()) {
+            // The server stopped answering while the device opened: absent
+            // for now, as when it has no device, and looked for again.
+            st.dsDevices.clear();
+            announce(false, false);
+            awaitServer(st, EngineState::Awaited::Primary);
+            return;
+        }
         const QString description = devices.empty() ? QString() : QString::fromStdString(devices[0].description);
         attempt([&] {
             declarations::msgBox(QStringLiteral("Failure in Primary Sound Driver: ") + description +
@@ -165,6 +187,7 @@ int16_t reInitSoundDevices() {
         std::vector<BussEntry>& table = show().newBussTable;
         const int count = bussCount(table);
         if (devices.empty() || count == 0) {
+            if (devices.empty() && count > 0) awaitServer(st, EngineState::Awaited::Busses);
             setAvailable(false);
             announce(false, true);
             WindowRegistry& reg = registry();
@@ -198,6 +221,7 @@ int16_t reInitSoundDevices() {
         return -1;
     } catch (...) {
         logSkipped();
+        awaitServer(st, EngineState::Awaited::Busses);
         return static_cast<int16_t>(buss);
     }
 }
@@ -399,23 +423,64 @@ bool playerOnLostDevice(int player) {
     return buffer && buffer->lost();
 }
 
+namespace {
+
+// The devices present, when an attempt is due and its answer is there: from
+// a probe on a helper thread where the backend allows it (the answer is
+// taken at a later call), else asked here.
+std::optional<std::vector<sound::DeviceInfo>> lookForDevices(EngineState& st, std::int64_t now) {
+    if (st.probe) {
+        if (!st.probe->done.load(std::memory_order_acquire)) return std::nullopt;
+        std::vector<sound::DeviceInfo> devices = std::move(st.probe->devices);
+        st.probe.reset();
+        return devices;
+    }
+    if (now < st.nextReopenMs) return std::nullopt;
+    if (auto enumerate = soundRoot().detachedEnumeration()) {
+        st.probe = startProbe(std::move(enumerate));
+        return std::nullopt;
+    }
+    return soundRoot().enumerate();
+}
+
+void nextAttemptLater(EngineState& st, std::int64_t now) {
+    st.nextReopenMs = now + st.reopenDelayMs;
+    st.reopenDelayMs = std::min(st.reopenDelayMs * 2, kReopenLongestMs);
+}
+
+}  // namespace
+
+EngineState::Awaited serverBack() {
+    EngineState& st = state();
+    if (st.awaited == EngineState::Awaited::Nothing) return EngineState::Awaited::Nothing;
+    const std::int64_t now = platform().clock().nowMs();
+    const auto devices = lookForDevices(st, now);
+    if (!devices) return EngineState::Awaited::Nothing;
+    if (devices->empty()) {
+        nextAttemptLater(st, now);
+        return EngineState::Awaited::Nothing;
+    }
+    const EngineState::Awaited how = st.awaited;
+    st.awaited = EngineState::Awaited::Nothing;
+    return how;
+}
+
+void reopenAfterServerBack(EngineState::Awaited how) {
+    writeLog("zel.audio", LogLevel::Info, QStringLiteral("The sound server answers again: its devices are opened"));
+    if (how == EngineState::Awaited::Primary) {
+        initDirectSound();
+    } else if (how == EngineState::Awaited::Busses) {
+        if (reInitSoundDevices() == -1) show().bussTable = show().newBussTable;
+    }
+}
+
 std::vector<LostBuss> reopenLostDevices() {
     EngineState& st = state();
     if (st.lostBusses.empty()) return {};
     const std::int64_t now = platform().clock().nowMs();
-    std::vector<sound::DeviceInfo> devices;
-    if (st.probe) {
-        if (!st.probe->done.load(std::memory_order_acquire)) return {};
-        devices = std::move(st.probe->devices);
-        st.probe.reset();
-    } else {
-        if (now < st.nextReopenMs) return {};
-        if (auto enumerate = soundRoot().detachedEnumeration()) {
-            st.probe = startProbe(std::move(enumerate));
-            return {};
-        }
-        devices = soundRoot().enumerate();
-    }
+    const auto found = lookForDevices(st, now);
+    if (!found) return {};
+    const std::vector<sound::DeviceInfo>& devices = *found;
     std::vector<LostBuss> back;
     std::erase_if(st.lostBusses, [&](const LostBuss& lost) {
         const bool present = std::any_of(devices.begin(), devices.end(),
@@ -426,10 +491,7 @@ std::vector<LostBuss> reopenLostDevices() {
         back.push_back(lost);
         return true;
     });
-    if (!st.lostBusses.empty()) {
-        st.nextReopenMs = now + st.reopenDelayMs;
-        st.reopenDelayMs = std::min(st.reopenDelayMs * 2, kReopenLongestMs);
-    }
+    if (!st.lostBusses.empty()) nextAttemptLater(st, now);
     return back;
 }
 

@@ -77,6 +77,9 @@ struct EngineState {
     std::int64_t nextReopenMs = 0;
     int reopenDelayMs = kReopenFirstMs;
     std::shared_ptr<DeviceProbe> probe;
+    // The server did not answer when the devices were opened: the watch
+    // looks for it and, once it has devices, opens them again this way.
+    enum class Awaited { Nothing, Primary, Busses } awaited = Awaited::Nothing;
 };
 
 EngineState& state();
@@ -156,6 +159,16 @@ bool playerOnLostDevice(int player);
 // idle players whose buffers were lost and its keep-alive buffer. Returns
 // the busses that play again; the others are tried later, less often.
 std::vector<LostBuss> reopenLostDevices();
+// When the devices were opened while the sound server did not answer, and
+// only when an attempt is due: looks for its devices (on a helper thread
+// where the backend allows it) and, once there are some, returns how the
+// devices are to be opened again (initDirectSound or reInitSoundDevices);
+// Awaited::Nothing until then.
+EngineState::Awaited serverBack();
+// Opens the devices again as they were to be opened when the server did
+// not answer; logged. Not from a time-critical handler: post it.
+void reopenAfterServerBack(EngineState::Awaited how);
+
 // The box text naming the busses and devices lost.
 QString lostDevicesText(const std::vector<LostBuss>& lost);
 // The box: "Zel DirectSound", exclamation icon. Never from a time-critical

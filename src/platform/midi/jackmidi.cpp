@@ -4,12 +4,14 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include "platform/boundedcall.h"
 #include "platform/log.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace zel::midi {
 
@@ -42,6 +44,14 @@ std::chrono::nanoseconds leadFor(jack_client_t* client) {
 }
 
 constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
+// The longest the UI thread waits for a server to answer a request that
+// changes the graph or lets a client go: a stopped or hung server answers
+// nothing, and libjack waits for it for as long as it hangs.
+constexpr std::chrono::milliseconds kRequestDeadline{500};
+// The longest it waits for a server to take a new client.
+constexpr std::chrono::milliseconds kOpenDeadline{1000};
+// A server that ran no period for this long is not waited for (see settle).
+constexpr std::chrono::milliseconds kStalledAfter{300};
 constexpr const char* kInputName = "MIDI In";
 
 }  // namespace
@@ -63,6 +73,17 @@ struct JackMidiSystem::Client {
     std::atomic<bool> lost{false};
     std::atomic<std::uint64_t> periods{0};
     std::atomic<std::uint64_t> oversized{0};
+    // Held by each request left to a thread of its own (a disconnect, the
+    // close), in turn: a server that went on after a hang answers them in
+    // any order, and the close must come last.
+    std::mutex requests;
+    bool closed = false;
+    // The server ran no period while a port let go (settle): requests are
+    // left to their threads without waiting for them at all.
+    std::atomic<bool> stalled{false};
+    std::chrono::milliseconds requestDeadline() const {
+        return stalled.load(std::memory_order_acquire) ? std::chrono::milliseconds(0) : kRequestDeadline;
+    }
 
     ~Client() {
         for (Lane& lane : lanes)
@@ -126,7 +147,7 @@ struct JackMidiSystem::Client {
         static_cast<Client*>(self)->lost.store(true, std::memory_order_release);
     }
 
-    static std::unique_ptr<Client> open(const std::string& server) {
+    static std::shared_ptr<Client> open(const std::string& server) {
         jack_status_t status;
         const std::string name(kClientName);
         jack_client_t* handle =
@@ -135,7 +156,7 @@ struct JackMidiSystem::Client {
                 : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                    &status, server.c_str());
         if (!handle) return nullptr;
-        auto c = std::make_unique<Client>();
+        auto c = std::make_shared<Client>();
         c->handle = handle;
         for (int i = 0; i < 2; ++i) {
             Lane& lane = c->lanes[i];
@@ -165,14 +186,28 @@ struct JackMidiSystem::Client {
 
     // Waits, bounded by kGiveUpAfter, until ready() holds and a whole period
     // has run since. False when the time ran out or the server went.
+    // closing: a wait before letting go, which gives up on a server that
+    // runs no period for kStalledAfter.
     template <class Ready>
-    bool settle(MidiSystem& system, Ready ready) {
+    bool settle(MidiSystem& system, Ready ready, bool closing = false) {
         const Clock& clock = system.clock();
         const auto start = clock.now();
         std::uint64_t readyAt = 0;
         bool isReady = false;
+        // A server that runs no period for this long is stopped or hung:
+        // waiting on for it would hold up the UI thread (a close at Quit).
+        std::uint64_t seen = periods.load(std::memory_order_acquire);
+        auto seenAt = start;
         while (clock.now() - start < kGiveUpAfter && !lost.load(std::memory_order_acquire)) {
             const std::uint64_t period = periods.load(std::memory_order_acquire);
+            if (period != seen) {
+                seen = period;
+                seenAt = clock.now();
+                stalled.store(false, std::memory_order_release);
+            } else if (closing && clock.now() - seenAt > kStalledAfter) {
+                stalled.store(true, std::memory_order_release);
+                return false;
+            }
             if (!isReady && ready()) {
                 isReady = true;
                 readyAt = period;
@@ -183,23 +218,48 @@ struct JackMidiSystem::Client {
         return false;
     }
 
-    void close() {
-        if (lost.load(std::memory_order_acquire)) return;
-        jack_deactivate(handle);
-        jack_client_close(handle);
+    // Lets the client go; false when the server did not answer in time (the
+    // close then finishes whenever it does, keeping the client alive).
+    static bool close(std::shared_ptr<Client> c) {
+        if (c->lost.load(std::memory_order_acquire)) return true;
+        if (finishWithin(c->requestDeadline(), [c] {
+                // After any request still waiting for the server: none may
+                // use the client once it is closed.
+                std::lock_guard lock(c->requests);
+                c->closed = true;
+                jack_deactivate(c->handle);
+                jack_client_close(c->handle);
+            }))
+            return true;
+        warnJack(QStringLiteral("MIDI (JACK): the server did not let the client go within %1 ms: it is left to close")
+                     .arg(c->requestDeadline().count()));
+        return false;
+    }
+
+    // Removes a connection between two ports, the server not waited for
+    // longer than kRequestDeadline.
+    static void disconnect(std::shared_ptr<Client> c, std::string from, std::string to) {
+        if (c->lost.load(std::memory_order_acquire)) return;
+        if (!finishWithin(c->requestDeadline(), [c, from, to] {
+                std::lock_guard lock(c->requests);
+                if (!c->closed) jack_disconnect(c->handle, from.c_str(), to.c_str());
+            }))
+            warnJack(QStringLiteral("MIDI (JACK): the server did not remove the connection %1 -> %2 within %3 ms")
+                         .arg(QString::fromStdString(from), QString::fromStdString(to))
+                         .arg(c->requestDeadline().count()));
     }
 };
 
 class JackMidiSystem::Connection : public OutputConnection {
 public:
-    Connection(JackMidiSystem& system, Client& client, int lane, std::string device)
-        : system_(system), client_(client), lane_(client.lanes[lane]), device_(std::move(device)),
-          generation_(lane_.generation.load()), lead_(leadFor(client.handle)) {}
+    Connection(JackMidiSystem& system, std::shared_ptr<Client> client, int lane, std::string device)
+        : system_(system), owner_(std::move(client)), client_(*owner_), lane_(client_.lanes[lane]), device_(std::move(device)),
+          generation_(lane_.generation.load()), lead_(leadFor(client_.handle)) {}
 
     ~Connection() override {
         if (!client_.lost.load(std::memory_order_acquire)) {
             handOver();
-            jack_disconnect(client_.handle, jack_port_name(lane_.port), device_.c_str());
+            Client::disconnect(owner_, jack_port_name(lane_.port), device_);
         }
         lane_.generation.fetch_add(1, std::memory_order_acq_rel);
     }
@@ -230,16 +290,21 @@ public:
     std::string lastRefusal() const override { return refusal_; }
     std::chrono::nanoseconds lead() const override { return lead_; }
     bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
+    // The server's graph, read from its shared memory: no request, no wait.
+    bool linked() const override {
+        return !gone() && jack_port_connected_to(lane_.port, device_.c_str()) != 0;
+    }
 
 private:
     // Waits until the process thread has taken every queued message and the
     // period that wrote the last of them is over (graph changes apply between
     // periods), bounded as any wait of a port.
     void handOver() {
-        client_.settle(system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; });
+        client_.settle(system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; }, true);
     }
 
     JackMidiSystem& system_;
+    std::shared_ptr<Client> owner_;
     Client& client_;
     Client::Lane& lane_;
     std::string device_;
@@ -250,20 +315,25 @@ private:
 
 class JackMidiSystem::Listener : public InputConnection {
 public:
-    Listener(JackMidiSystem& system, Client& client, std::string device)
-        : system_(system), client_(client), device_(std::move(device)) {}
+    Listener(JackMidiSystem& system, std::shared_ptr<Client> client, std::string device)
+        : system_(system), owner_(std::move(client)), client_(*owner_), device_(std::move(device)) {}
 
     ~Listener() override {
         client_.sink.store(nullptr, std::memory_order_release);
         if (client_.lost.load(std::memory_order_acquire)) return;
         // The process thread may be delivering this period; after the next
         // one it no longer touches the port.
-        client_.settle(system_, [] { return true; });
-        jack_disconnect(client_.handle, device_.c_str(), jack_port_name(client_.input));
+        client_.settle(system_, [] { return true; }, true);
+        Client::disconnect(owner_, device_, jack_port_name(client_.input));
+    }
+
+    bool linked() const override {
+        return !client_.lost.load(std::memory_order_acquire) && jack_port_connected_to(client_.input, device_.c_str()) != 0;
     }
 
 private:
     JackMidiSystem& system_;
+    std::shared_ptr<Client> owner_;
     Client& client_;
     std::string device_;
 };
@@ -277,13 +347,51 @@ JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string s
 
 JackMidiSystem::~JackMidiSystem() {
     closePorts();
-    if (client_) client_->close();
+    if (client_) Client::close(std::move(client_));
 }
 
 JackMidiSystem::Client* JackMidiSystem::client() {
     if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
-    if (!client_) client_ = Client::open(server_);
+    if (!client_) client_ = openWithin(server_);
     return client_.get();
+}
+
+// Opens a client on a thread of its own: a server that is stopped or hung
+// answers nothing, and jack_client_open waits for it. Given up on after
+// kOpenDeadline, it counts as no server for now (logged once until one
+// answers again); a client the server grants later is let go at once.
+std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openWithin(const std::string& server) {
+    struct Opening {
+        std::mutex mutex;
+        std::shared_ptr<Client> client;
+        bool givenUp = false;
+    };
+    // An open still waiting for a server that did not answer: no other
+    // starts, it counts as no server at once.
+    if (openPending_->exchange(true)) return nullptr;
+    auto opening = std::make_shared<Opening>();
+    const bool inTime = finishWithin(kOpenDeadline, [opening, server, pending = openPending_] {
+        std::shared_ptr<Client> c = Client::open(server);
+        pending->store(false);
+        std::unique_lock lock(opening->mutex);
+        if (!opening->givenUp) {
+            opening->client = std::move(c);
+            return;
+        }
+        lock.unlock();
+        if (c) Client::close(std::move(c));
+    });
+    std::lock_guard lock(opening->mutex);
+    if (!inTime) {
+        opening->givenUp = true;
+        if (!unansweredLogged_)
+            warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
+                         .arg(kOpenDeadline.count()));
+        unansweredLogged_ = true;
+        return nullptr;
+    }
+    if (opening->client) unansweredLogged_ = false;
+    return std::move(opening->client);
 }
 
 std::string JackMidiSystem::clientName() {
@@ -330,7 +438,7 @@ std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std
     const int rc = jack_connect(c->handle, jack_port_name(c->lanes[lane].port), device.c_str());
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect to " + device);
     awaitLive(*c, lane, device);
-    return std::make_unique<Connection>(*this, *c, lane, device);
+    return std::make_unique<Connection>(*this, client_, lane, device);
 }
 
 std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& device, MidiInPort& port) {
@@ -343,7 +451,7 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
         throw MidiError("no JACK MIDI output " + device);
     const int rc = jack_connect(c->handle, device.c_str(), jack_port_name(c->input));
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect " + device);
-    auto listener = std::make_unique<Listener>(*this, *c, device);
+    auto listener = std::make_unique<Listener>(*this, client_, device);
     c->sink.store(&port, std::memory_order_release);
     if (!c->settle(*this, [&] { return jack_port_connected_to(c->input, device.c_str()) != 0; }) &&
         !c->lost.load(std::memory_order_acquire))

@@ -16,6 +16,9 @@
 
 #include "platform/midi/midisystem.h"
 
+#include <atomic>
+#include <memory>
+
 namespace zel::midi {
 
 class JackMidiSystem : public MidiSystem {
@@ -53,11 +56,16 @@ private:
     // Waits until the server's graph carries a new connection of a lane.
     void awaitLive(Client& c, int lane, const std::string& device);
 
+    std::shared_ptr<Client> openWithin(const std::string& server);
+
     std::string server_;
-    std::unique_ptr<Client> client_;
+    std::shared_ptr<Client> client_;
     // Clients whose server died: libjack crashes when they are closed, and
     // connections may still point at them, so they stay until the end.
-    std::vector<std::unique_ptr<Client>> lost_;
+    std::vector<std::shared_ptr<Client>> lost_;
+    // A server that did not answer was logged; again only after one answered.
+    bool unansweredLogged_ = false;
+    std::shared_ptr<std::atomic<bool>> openPending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace zel::midi

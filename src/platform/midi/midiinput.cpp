@@ -1,6 +1,7 @@
 #include "platform/midi/midiinput.h"
 
 #include "platform/midi/midisystem.h"
+#include "platform/log.h"
 
 #include <QMetaObject>
 #include <algorithm>
@@ -158,7 +159,46 @@ void MidiInPort::close() {
     connection_.reset();
     discard();
     deviceName_.clear();
+    away_ = false;
+    peer_.clear();
     state_ = Closed;
+}
+
+std::optional<PeerChange> MidiInPort::checkPeer(const std::vector<std::string>& present) {
+    const std::string name = "MIDI In";
+    if (connection_) {
+        const bool there = std::find(present.begin(), present.end(), deviceName_) != present.end();
+        if (there && connection_->linked()) return std::nullopt;
+        const std::string device = deviceName_;
+        connection_.reset();
+        away_ = true;
+        peer_ = device;
+        relinkFailureLogged_ = false;
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("MIDI input: %1 has gone; nothing arrives until it is back, and it is listened to again then")
+                     .arg(QString::fromStdString(device)));
+        return PeerChange{name, device, false};
+    }
+    if (!away_) return std::nullopt;
+    const std::string* it = findPeer(present, peer_);
+    if (!it) return std::nullopt;
+    try {
+        connection_ = system_.listen(*it, *this);
+    } catch (const MidiError& e) {
+        if (!relinkFailureLogged_)
+            writeLog("zel.platform", LogLevel::Warning,
+                     QStringLiteral("MIDI input: %1 is back but cannot be listened to yet (%2); tried again")
+                         .arg(QString::fromStdString(*it), QString::fromUtf8(e.what())));
+        relinkFailureLogged_ = true;
+        return std::nullopt;
+    }
+    if (!connection_) return std::nullopt;
+    deviceName_ = *it;
+    away_ = false;
+    peer_.clear();
+    writeLog("zel.platform", LogLevel::Info,
+             QStringLiteral("MIDI input: %1 is back and listened to again").arg(QString::fromStdString(*it)));
+    return PeerChange{name, *it, true};
 }
 
 void MidiInPort::start() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -72,7 +73,11 @@ signals:
 class InputConnection {
 public:
     virtual ~InputConnection();
+    // Whether the link from the device still stands. UI thread.
+    virtual bool linked() const { return true; }
 };
+
+struct PeerChange;
 
 class MidiInPort {
 public:
@@ -93,6 +98,15 @@ public:
     void open();
     void close();
     State state() const { return state_; }
+    // Open, but its device has gone: nothing arrives until a device of its
+    // name is there again and the port listens to it; the state stays.
+    bool peerAway() const { return away_; }
+    // UI thread (MidiSystem::watchPeers): with the input devices present,
+    // stops listening to a device that has gone, or listens again to the
+    // device of the name it had.
+    std::optional<PeerChange> checkPeer(const std::vector<std::string>& present);
+    // Open on a device, or waiting for it to come back.
+    bool watched() const { return connection_ != nullptr || away_; }
     const std::string& deviceName() const { return deviceName_; }
     void start();  // Open or Stopped -> Receiving
     void stop();   // Receiving -> Stopped; what arrives from now on is dropped
@@ -124,6 +138,9 @@ private:
     int selected_ = 0;
     State state_ = Closed;
     std::string deviceName_;
+    bool away_ = false;
+    std::string peer_;
+    bool relinkFailureLogged_ = false;
     std::unique_ptr<InputConnection> connection_;
     std::unique_ptr<InputNotifier> notifier_;
     InputQueue queue_;

@@ -52,6 +52,26 @@ int shortMessageLength(int status) {
 
 OutputConnection::~OutputConnection() = default;
 
+std::string peerName(std::string_view device) {
+    // " <client>:<port>" at the end: digits, a colon, digits.
+    const std::size_t blank = device.rfind(' ');
+    if (blank == std::string_view::npos) return std::string(device);
+    const std::string_view tail = device.substr(blank + 1);
+    const std::size_t colon = tail.find(':');
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (colon == std::string_view::npos || !digits(tail.substr(0, colon)) || !digits(tail.substr(colon + 1)))
+        return std::string(device);
+    return std::string(device.substr(0, blank));
+}
+
+const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer) {
+    const std::string wanted = peerName(peer);
+    const auto it = std::find_if(present.begin(), present.end(), [&](const std::string& d) { return peerName(d) == wanted; });
+    return it == present.end() ? nullptr : &*it;
+}
+
 namespace {
 
 constexpr const char* kCategory = "zel.platform";
@@ -342,6 +362,10 @@ void MidiOutPort::open() {
     } else {
         throw MidiError("no MIDI output device " + std::to_string(selected_));
     }
+    link(device);
+}
+
+void MidiOutPort::link(const std::string& device) {
     std::unique_ptr<OutputConnection> connection = system_.connect(id_, device);
     if (!connection) throw MidiError("cannot open MIDI output " + device);
     goneLogged_.store(false);
@@ -351,6 +375,40 @@ void MidiOutPort::open() {
 }
 
 void MidiOutPort::close() { closeFor("the port closed"); }
+
+std::optional<PeerChange> MidiOutPort::checkPeer(const std::vector<std::string>& present) {
+    const std::string name = kOutputPortNames[static_cast<int>(id_)];
+    if (connection_) {
+        const bool there = std::find(present.begin(), present.end(), deviceName_) != present.end();
+        if (there && connection_->linked()) return std::nullopt;
+        const std::string device = deviceName_;
+        // What waits is for the device that went: dropped, never sent late.
+        closeFor("its device has gone");
+        away_ = true;
+        peer_ = device;
+        relinkFailureLogged_ = false;
+        warn(QStringLiteral("MIDI port %1: %2 has gone; nothing is sent until it is back, and it is linked again then")
+                 .arg(QLatin1String(label()), QString::fromStdString(device)));
+        return PeerChange{name, device, false};
+    }
+    if (!away_) return std::nullopt;
+    const std::string* it = findPeer(present, peer_);
+    if (!it) return std::nullopt;
+    try {
+        link(*it);
+    } catch (const MidiError& e) {
+        if (!relinkFailureLogged_)
+            warn(QStringLiteral("MIDI port %1: %2 is back but cannot be linked yet (%3); tried again")
+                     .arg(QLatin1String(label()), QString::fromStdString(*it), QString::fromUtf8(e.what())));
+        relinkFailureLogged_ = true;
+        return std::nullopt;
+    }
+    away_ = false;
+    peer_.clear();
+    writeLog(kCategory, LogLevel::Info,
+             QStringLiteral("MIDI port %1: %2 is back and linked again").arg(QLatin1String(label()), QString::fromStdString(*it)));
+    return PeerChange{name, *it, true};
+}
 
 void MidiOutPort::closeFor(const char* why) {
     if (sender_) {
@@ -366,6 +424,8 @@ void MidiOutPort::closeFor(const char* why) {
     }
     connection_.reset();
     deviceName_.clear();
+    away_ = false;
+    peer_.clear();
 }
 
 bool MidiOutPort::settled() const { return !sender_ || sender_->settled(system_.clock().now()); }
@@ -443,6 +503,19 @@ std::uint32_t MidiSystem::inputTime() const {
 
 std::unique_ptr<InputConnection> MidiSystem::listen(const std::string& device, MidiInPort&) {
     throw MidiError("MIDI input is not available on the " + backendName() + " backend: " + device);
+}
+
+std::vector<PeerChange> MidiSystem::watchPeers() {
+    std::vector<PeerChange> changes;
+    if (portA_.isOpen() || portB_.isOpen()) {
+        const std::vector<std::string> present = outputNames();
+        for (MidiOutPort* p : {&portA_, &portB_})
+            if (p->isOpen())
+                if (auto c = p->checkPeer(present)) changes.push_back(std::move(*c));
+    }
+    if (input_.watched())
+        if (auto c = input_.checkPeer(inputNames())) changes.push_back(std::move(*c));
+    return changes;
 }
 
 std::string MidiSystem::outputName(int id) {

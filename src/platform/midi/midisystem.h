@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,21 @@ bool isOwnPort(std::string_view portName);
 // message: values outside 128..255, F0 and F7.
 int shortMessageLength(int status);
 
+// A port whose device went away, or came back and was linked again
+// (MidiSystem::watchPeers).
+struct PeerChange {
+    std::string port;    // the port's name: "MIDI Out A", "MIDI Out B" or "MIDI In"
+    std::string device;  // the device's name as the port was linked to it
+    bool back = false;   // false: it went
+};
+// The name a device is known by again when it comes back: its name without
+// the ALSA sequencer's client and port numbers at the end, which a device
+// plugged in again gets anew ("Synth:Synth MIDI 1 24:0" is "Synth:Synth MIDI 1").
+std::string peerName(std::string_view device);
+// The device of present that is peer come back (the same peerName), or
+// nullptr when there is none.
+const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer);
+
 enum class SendResult {
     Taken,  // the whole message
     Busy,   // nothing now; worth trying again soon
@@ -95,6 +111,9 @@ public:
     // Whether the device has gone for good (its server died): nothing will
     // ever be taken again. Any thread.
     virtual bool gone() const { return false; }
+    // Whether the link to the device still stands (a device that went away
+    // and came back between two looks is no longer linked). UI thread.
+    virtual bool linked() const { return true; }
 };
 
 class MidiOutPort {
@@ -119,7 +138,15 @@ public:
     void open();
     // Drops what still waits (and logs it), then closes. Harmless when closed.
     void close();
-    bool isOpen() const { return connection_ != nullptr; }
+    // Open: linked to its device, or waiting for it to come back.
+    bool isOpen() const { return connection_ != nullptr || away_; }
+    // Open, but its device has gone: nothing is sent (nor kept for later)
+    // until a device of its name is there again and the port is linked to it.
+    bool peerAway() const { return away_; }
+    // UI thread (MidiSystem::watchPeers): with the output devices present,
+    // unlinks from a device that has gone (what waits is dropped and logged)
+    // or links again to the device of the name it had.
+    std::optional<PeerChange> checkPeer(const std::vector<std::string>& present);
     // The name of the device the port is open on; empty when closed.
     const std::string& deviceName() const { return deviceName_; }
 
@@ -148,6 +175,7 @@ public:
 private:
     class Sender;
     void closeFor(const char* why);
+    void link(const std::string& device);
     const char* label() const { return id_ == PortId::A ? "A" : "B"; }
 
     MidiSystem& system_;
@@ -159,6 +187,10 @@ private:
     // The UI thread's object that queued reports (Dropped) run on.
     std::unique_ptr<QObject> context_;
     std::atomic<bool> goneLogged_{false};
+    // The device has gone and the port waits for one of peer_'s name.
+    bool away_ = false;
+    std::string peer_;
+    bool relinkFailureLogged_ = false;
 };
 
 class MidiSystem {
@@ -184,6 +216,12 @@ public:
     MidiInPort& input() { return input_; }
     // Ms on the steady clock since the layer started: the input's time base.
     std::uint32_t inputTime() const;
+
+    // UI thread, now and then: each open port whose device has gone is
+    // unlinked, and each one waiting for its device is linked again once a
+    // device of that name is there (peerName), each logged. Looks at the
+    // device lists only while a port is open.
+    std::vector<PeerChange> watchPeers();
 
     const Clock& clock() const { return *clock_; }
     // Lets time pass while the UI thread waits for the backend (opening and

@@ -2,7 +2,10 @@
 
 #include "platform/sound/outputpairs.h"
 
-#include <QtGlobal>
+#include "platform/boundedcall.h"
+#include "platform/log.h"
+
+#include <QString>
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -10,11 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace zel::sound {
@@ -93,23 +94,15 @@ private:
     // Closes the client on a thread of its own: a server that is stopped or
     // hung answers nothing, and jack_client_close would wait for it for as
     // long as it hangs. True when the client closed in time; otherwise the
-    // thread is left to finish whenever the server answers (or never), with
+    // close is left to finish whenever the server answers (or never), with
     // the client's state kept alive for its callbacks.
     static bool closeWithin(jack_client_t* client, std::shared_ptr<JackClientState> state, const std::string& device,
                             std::chrono::milliseconds deadline) {
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> closed = done->get_future();
-        std::thread closer([client, state, done] {
-            jack_client_close(client);
-            done->set_value();
-        });
-        if (closed.wait_for(deadline) == std::future_status::ready) {
-            closer.join();
-            return true;
-        }
-        closer.detach();
-        qWarning("JACK: the server did not let the client of \"%s\" go within %lld ms: it is left open",
-                 device.c_str(), static_cast<long long>(deadline.count()));
+        if (finishWithin(deadline, [client, state] { jack_client_close(client); })) return true;
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("JACK: the server did not let the client of \"%1\" go within %2 ms: it is left to close")
+                     .arg(QString::fromStdString(device))
+                     .arg(deadline.count()));
         return false;
     }
 

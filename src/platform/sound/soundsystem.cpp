@@ -5,6 +5,9 @@
 #include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 
+#include "platform/boundedcall.h"
+#include "platform/log.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
@@ -12,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace zel::sound {
 
@@ -23,6 +28,9 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // ---- DeviceCore ----
 
 DeviceCore::DeviceCore(int sampleRate) : mixer_(sampleRate), commitContext_(std::make_unique<QObject>()) {
+    // A device may be opened on a helper thread (withDeadline): its commits
+    // run on the UI thread's event loop all the same.
+    if (QCoreApplication* app = QCoreApplication::instance()) commitContext_->moveToThread(app->thread());
     freeSlots_.reserve(Mixer::kMaxVoices);
     for (int s = Mixer::kMaxVoices - 1; s >= 0; --s) freeSlots_.push_back(s);
 }
@@ -169,25 +177,136 @@ bool formatSupported(const PcmFormat& f) {
 
 SoundSystem::~SoundSystem() = default;
 
-std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name) {
+namespace {
+
+// Opening a stream takes a server longer than listing its devices (PipeWire
+// links it through its session manager): on a loaded machine several times
+// the listing's deadline. A server that hangs is found by the listing that
+// comes first, so the longer wait is only for one that hangs in between.
+constexpr int kOpenDeadlineFactor = 5;
+
+class BoundedSystem : public SoundSystem {
+public:
+    BoundedSystem(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline)
+        : backend_(std::move(backend)), deadline_(deadline), openDeadline_(kOpenDeadlineFactor * deadline),
+          name_(backend_->backendName()) {}
+
+    std::string backendName() const override { return name_; }
+
+    std::vector<DeviceInfo> enumerate() override {
+        std::optional<std::vector<DeviceInfo>> devices;
+        if (!busy_->exchange(true))
+            devices = resultWithin<std::vector<DeviceInfo>>(deadline_, [backend = backend_, busy = busy_] {
+                const BusyUntilDone done{busy};
+                return backend->enumerate();
+            });
+        if (!devices) {
+            unanswered();
+            return {};
+        }
+        answered();
+        return std::move(*devices);
+    }
+
+    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override {
+        struct Opening {
+            std::mutex mutex;
+            std::unique_ptr<SoundDevice> device;
+            bool givenUp = false;
+        };
+        auto opening = std::make_shared<Opening>();
+        bool inTime = false;
+        if (!busy_->exchange(true))
+            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, opening, identity] {
+                const BusyUntilDone done{busy};
+                std::unique_ptr<SoundDevice> device = backend->createDevice(identity);
+                std::unique_lock lock(opening->mutex);
+                // Too late: nobody waits for it any more.
+                if (opening->givenUp) return;
+                opening->device = std::move(device);
+            });
+        std::lock_guard lock(opening->mutex);
+        if (!inTime) {
+            opening->givenUp = true;
+            unanswered();
+            throw SoundError(name_ + ": the server did not answer in time (" + identity + ")");
+        }
+        answered();
+        return std::move(opening->device);
+    }
+
+    std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override {
+        return backend_->detachedEnumeration();
+    }
+    bool answered() const override { return !unansweredLogged_; }
+
+private:
+    // Clears the busy flag when the call on the helper thread ends, however late.
+    struct BusyUntilDone {
+        std::shared_ptr<std::atomic<bool>> busy;
+        ~BusyUntilDone() { busy->store(false); }
+    };
+    void unanswered() {
+        if (unansweredLogged_) return;
+        unansweredLogged_ = true;
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("Sound (%1): the server did not answer within %2 ms: no sound devices until it does")
+                     .arg(QString::fromStdString(name_))
+                     .arg(deadline_.count()));
+    }
+    void answered() {
+        if (!unansweredLogged_) return;
+        unansweredLogged_ = false;
+        writeLog("zel.platform", LogLevel::Info,
+                 QStringLiteral("Sound (%1): the server answers again").arg(QString::fromStdString(name_)));
+    }
+
+    // Shared with calls left running on their threads.
+    std::shared_ptr<SoundSystem> backend_;
+    std::chrono::milliseconds deadline_;
+    std::chrono::milliseconds openDeadline_;
+    std::string name_;
+    std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+    bool unansweredLogged_ = false;
+};
+
+std::unique_ptr<SoundSystem> createBackend(const std::string& name) {
     std::string n = name;
     if (n.empty()) {
         const char* env = std::getenv("ZEL_SOUND_BACKEND");
         n = env ? env : "";
     }
     if (n == "offline") return std::make_unique<OfflineSystem>();
-    if (n == "jack") return std::make_unique<JackSystem>();
-    if (n == "pipewire") return std::make_unique<PipeWireSystem>();
-    if (n == "pulse") return std::make_unique<PulseSystem>();
+    const auto bounded = [](std::unique_ptr<SoundSystem> backend) { return withDeadline(std::move(backend), soundDeadline()); };
+    if (n == "jack") return bounded(std::make_unique<JackSystem>());
+    if (n == "pipewire") return bounded(std::make_unique<PipeWireSystem>());
+    if (n == "pulse") return bounded(std::make_unique<PulseSystem>());
     // The server the desktop runs: PipeWire natively where it answers (its
     // PulseAudio emulation adds a queue and a conversion), else PulseAudio,
     // else JACK; with none of them, PulseAudio, which may come later.
-    if (pipewireAnswers()) return std::make_unique<PipeWireSystem>();
-    auto pulse = std::make_unique<PulseSystem>();
+    if (pipewireAnswers()) return bounded(std::make_unique<PipeWireSystem>());
+    auto pulse = bounded(std::make_unique<PulseSystem>());
     if (!pulse->enumerate().empty()) return pulse;
-    auto jack = std::make_unique<JackSystem>();
+    auto jack = bounded(std::make_unique<JackSystem>());
     if (!jack->enumerate().empty()) return jack;
     return pulse;
 }
+
+}  // namespace
+
+std::unique_ptr<SoundSystem> withDeadline(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline) {
+    return std::make_unique<BoundedSystem>(std::move(backend), deadline);
+}
+
+std::chrono::milliseconds soundDeadline() {
+    if (const char* env = std::getenv("ZEL_SOUND_DEADLINE_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && ms > 0 && ms <= 600000) return std::chrono::milliseconds(ms);
+    }
+    return std::chrono::milliseconds(1000);
+}
+
+std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name) { return createBackend(name); }
 
 }  // namespace zel::sound

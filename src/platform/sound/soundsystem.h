@@ -12,6 +12,7 @@
 #include "platform/sound/soundtypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -173,11 +174,29 @@ public:
     // that does not answer. Empty when the backend's enumeration must stay
     // on the caller's thread (then it returns at once when no server is there).
     virtual std::function<std::vector<DeviceInfo>()> detachedEnumeration() const { return {}; }
+    // False when the last enumeration or open found a server that did not
+    // answer in time (withDeadline): no devices for now, but a server to
+    // look for again.
+    virtual bool answered() const { return true; }
 };
+
+// A backend whose enumeration and opening of a device run on a thread of
+// their own, the caller waiting for them no longer than deadline (five times
+// that for an open, which takes a server longer): a server
+// that is stopped or hung answers nothing, and its library waits for it for
+// as long as it hangs. A server that does not answer in time counts as
+// absent for that call (no devices; an open fails), logged once until it
+// answers again; while that call still waits for it, later ones do not
+// start another and count it absent at once. A device the server opens
+// after the deadline is closed again.
+std::unique_ptr<SoundSystem> withDeadline(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline);
+// The deadline of the program's sound systems: 1000 ms, or ZEL_SOUND_DEADLINE_MS.
+std::chrono::milliseconds soundDeadline();
 
 // The backend named by name ("pipewire", "pulse", "jack" or "offline"); an
 // empty name takes ZEL_SOUND_BACKEND from the environment, and without it the
 // first server that answers: PipeWire, PulseAudio, JACK (PulseAudio when none does).
+// The real backends come withDeadline(soundDeadline()).
 std::unique_ptr<SoundSystem> createSoundSystem(const std::string& name = {});
 
 }  // namespace zel::sound

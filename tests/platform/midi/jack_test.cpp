@@ -215,5 +215,96 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     EXPECT_EQ(again.events(0).front(), (Bytes{0x90, 62, 100}));
 }
 
+// A peer that goes away (its client killed, a USB interface pulled) and
+// comes back under the same port names: each port unlinks once and links
+// again by itself, output and input alike, and what is sent then arrives.
+TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
+    JackMidiSystem midi(clock);
+    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    const std::string name = uniqueName("peer");
+    auto sink = std::make_unique<MidiSink>(name, 1);
+    auto source = std::make_unique<MidiSource>(name + "-src");
+    ASSERT_TRUE(sink->ok() && source->ok());
+    MidiOutPort& a = midi.port(PortId::A);
+    a.selectDevice(deviceId(midi, sink->port(0)));
+    a.open();
+    MidiInPort& in = midi.input();
+    in.selectDevice(inputId(midi, source->port()));
+    in.open();
+    in.start();
+    EXPECT_THAT(midi.watchPeers(), ::testing::IsEmpty());
+
+    sink.reset();
+    source.reset();
+    std::vector<PeerChange> gone;
+    ASSERT_TRUE(waitFor([&] {
+        for (PeerChange& c : midi.watchPeers()) gone.push_back(c);
+        return gone.size() >= 2;
+    }, 10000));
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[0].port, "MIDI Out A");
+    EXPECT_EQ(gone[1].port, "MIDI In");
+    EXPECT_FALSE(gone[0].back || gone[1].back);
+    EXPECT_FALSE(a.sendShort(0x90, 1, 1));
+    sink = std::make_unique<MidiSink>(name, 1);
+    source = std::make_unique<MidiSource>(name + "-src");
+    ASSERT_TRUE(sink->ok() && source->ok());
+    std::vector<PeerChange> back;
+    ASSERT_TRUE(waitFor([&] {
+        for (PeerChange& c : midi.watchPeers()) back.push_back(c);
+        return back.size() >= 2;
+    }, 10000));
+    EXPECT_TRUE(back[0].back && back[1].back);
+    EXPECT_EQ(a.deviceName(), sink->port(0));
+    EXPECT_TRUE(a.sendShort(0x90, 2, 1));
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
+    EXPECT_EQ(sink->events(0).front(), (Bytes{0x90, 2, 1}));
+    ASSERT_TRUE(source->send({0x90, 3, 1}));
+    InMessage m;
+    ASSERT_TRUE(waitFor([&] { return in.take(m); }, 10000));
+    EXPECT_EQ(m.bytes, (Bytes{0x90, 3, 1}));
+    EXPECT_THAT(midi.watchPeers(), ::testing::IsEmpty());
+    a.close();
+    in.close();
+}
+
+// A server stopped with SIGSTOP answers nothing. The ports and the client
+// let go of it without waiting for it (the program's Quit), and a new
+// system counts it as no server at once rather than waiting; once it goes
+// on, the clients left closing go without a crash.
+TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
+    const std::string name = "zeltest-midistop-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    auto midi = std::make_unique<JackMidiSystem>(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, 10000));
+    auto sink = std::make_unique<MidiSink>(uniqueName("stop"), 1, name);
+    auto source = std::make_unique<MidiSource>(uniqueName("stopsrc"), name);
+    ASSERT_TRUE(sink->ok() && source->ok());
+    MidiOutPort& a = midi->port(PortId::A);
+    a.selectDevice(deviceId(*midi, sink->port(0)));
+    a.open();
+    midi->input().selectDevice(inputId(*midi, source->port()));
+    midi->input().open();
+    midi->input().start();
+    ASSERT_TRUE(a.sendShort(0x90, 60, 1));
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
+
+    {
+        StoppedServer stopped(server, 60000);
+        midi.reset();
+        JackMidiSystem fresh(clock, name);
+        EXPECT_TRUE(fresh.outputNames().empty());
+        EXPECT_TRUE(fresh.outputNames().empty());
+        EXPECT_FALSE(stopped.resumedByDeadline()) << "the close or the open waited for the stopped server";
+    }
+    // Going on, the server lets the clients go; this process is still there.
+    JackMidiSystem again(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !again.clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return deviceId(again, sink->port(0)) >= 0; }, 10000));
+    sink.reset();
+    source.reset();
+}
+
 }  // namespace
 }  // namespace zel::midi

@@ -294,6 +294,84 @@ TEST_F(MidiPorts, ADeviceThatHasGoneRefusesAtOnceAndSaysSoOnce) {
     EXPECT_EQ(portLines().size(), 1u);
 }
 
+// A device that goes away (a USB interface pulled mid-show) and comes back:
+// each port unlinks once, dropping what waited for it (never sent late),
+// and links again by itself to the device of its name, each logged once.
+// On the ALSA sequencer the device comes back under another client number.
+TEST_F(MidiPorts, APortWhoseDeviceGoesAndComesBackLinksAgainByName) {
+    midi.setDevices({"Synth:Synth MIDI 1 24:0", "Desk"});
+    midi.setInputs({"Synth:Synth MIDI 1 24:0"});
+    openOn(a, 0);
+    openOn(b, 1);
+    midi.input().selectDevice(0);
+    midi.input().open();
+    midi.input().start();
+    EXPECT_THAT(midi.watchPeers(), IsEmpty());
+    int dropped = 0;
+    EXPECT_TRUE(a.sendAt(now() + 50ms, Bytes{0x90, 1, 1}, [&] { ++dropped; }));
+    midi.settle();
+
+    midi.setDevices({"Desk"});
+    midi.setInputs({});
+    log().clear();
+    std::vector<PeerChange> changes = midi.watchPeers();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].port, "MIDI Out A");
+    EXPECT_EQ(changes[0].device, "Synth:Synth MIDI 1 24:0");
+    EXPECT_FALSE(changes[0].back);
+    EXPECT_EQ(changes[1].port, "MIDI In");
+    EXPECT_FALSE(changes[1].back);
+    EXPECT_TRUE(a.isOpen() && a.peerAway());
+    EXPECT_TRUE(midi.input().peerAway());
+    EXPECT_EQ(midi.input().state(), MidiInPort::Receiving);
+    EXPECT_FALSE(b.peerAway());
+    EXPECT_FALSE(a.sendShort(0x90, 2, 1));
+    EXPECT_EQ(portLines().size(), 2u) << "the drop and the loss";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dropped, 1);
+    EXPECT_THAT(midi.watchPeers(), IsEmpty()) << "said once";
+
+    midi.setDevices({"Desk", "Synth:Synth MIDI 1 28:0"});
+    midi.setInputs({"Synth:Synth MIDI 1 28:0"});
+    changes = midi.watchPeers();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[0].back && changes[1].back);
+    EXPECT_EQ(changes[0].device, "Synth:Synth MIDI 1 28:0");
+    EXPECT_FALSE(a.peerAway());
+    EXPECT_EQ(a.deviceName(), "Synth:Synth MIDI 1 28:0");
+    advance(100, 10);
+    EXPECT_THAT(midi.sent(PortId::A), IsEmpty()) << "nothing queued for the lost device is sent late";
+    EXPECT_TRUE(a.sendShort(0x90, 3, 1));
+    advance(1);
+    EXPECT_THAT(midi.sent(PortId::A), ElementsAre(Bytes{0x90, 3, 1}));
+    EXPECT_TRUE(midi.inject({0x90, 4, 1}, 7));
+    InMessage m;
+    EXPECT_TRUE(midi.input().take(m));
+    EXPECT_EQ(m.bytes, (Bytes{0x90, 4, 1}));
+
+    // A port closed while its device is away waits for it no more.
+    midi.setDevices({"Desk"});
+    midi.watchPeers();
+    a.close();
+    EXPECT_FALSE(a.isOpen());
+    midi.setDevices({"Desk", "Synth:Synth MIDI 1 28:0"});
+    for (const PeerChange& c : midi.watchPeers()) EXPECT_NE(c.port, "MIDI Out A");
+    EXPECT_FALSE(a.isOpen());
+    midi.input().close();
+}
+
+TEST(MidiPeerNames, TheSequencerNumbersAtTheEndAreNotPartOfTheName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Synth:Synth MIDI 1 24:0", "Synth:Synth MIDI 1"},
+        {"synth:midi_in", "synth:midi_in"},
+        {"a b:c 1:x", "a b:c 1:x"},
+        {"Desk 3:4", "Desk"},
+        {"Desk :4", "Desk :4"},
+        {"12:0", "12:0"},
+    };
+    for (const auto& [device, name] : cases) EXPECT_EQ(peerName(device), name) << device;
+}
+
 TEST(MidiOwnPorts, TheProgramsOwnClientsAreKnownByName) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // the test is the device: it records what the buss plays into its ports.
 
 #include "platform/sound/jacksound.h"
+#include "platform/recordinglog.h"
 #include "platform/sound/monitor.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
@@ -228,6 +229,54 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
     EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, 10000));
     auto reopened = jack.createDevice("system");
     EXPECT_TRUE(rendering(*reopened));
+}
+
+// Enumeration and opening wait for a server no longer than their deadline:
+// a stopped server counts as no devices for that call (logged once, however
+// often asked), while a device of it closes without waiting; once it goes
+// on, the same system finds its devices again.
+TEST(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
+    const std::string name = "zeltest-deadline";
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    // A deadline longer than the program's: a server that merely answers
+    // late on a loaded machine is not what this test is about.
+    std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(3000));
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
+    std::unique_ptr<SoundDevice> device;
+    ASSERT_TRUE(waitFor([&] {
+        try {
+            device = jack->createDevice("system");
+        } catch (const SoundError&) {
+            device.reset();  // late on a loaded machine: again
+        }
+        return device != nullptr;
+    }, 20000));
+    ASSERT_TRUE(rendering(*device));
+
+    RecordingLog log;
+    setActiveLog(&log);
+    const auto unanswered = [&] {
+        int n = 0;
+        for (const LogRecord& r : log.lines()) n += r.text.contains("did not answer") ? 1 : 0;
+        return n;
+    };
+    {
+        StoppedServer stopped(server, 60000);
+        EXPECT_TRUE(jack->enumerate().empty());
+        EXPECT_FALSE(jack->answered());
+        EXPECT_THROW(jack->createDevice("system"), SoundError);
+        EXPECT_TRUE(jack->enumerate().empty());
+        device.reset();
+        EXPECT_FALSE(stopped.resumedByDeadline()) << "a call waited for the stopped server";
+    }
+    EXPECT_EQ(unanswered(), 1);
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
+    EXPECT_TRUE(jack->answered());
+    EXPECT_EQ(unanswered(), 1);
+    auto reopened = jack->createDevice("system");
+    EXPECT_TRUE(rendering(*reopened));
+    setActiveLog(nullptr);
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording&
     tone->play(false);
     device.commit();
     ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
-    QThread::msleep(200);
-    const std::vector<float> rec = monitor.stop();
+    const std::vector<float> rec = monitor.stopOnceQuiet();
     ASSERT_GT(rec.size() / 2, 48000u * 6 / 10);
     const double expected = 0.5 / std::sqrt(2.0) * std::pow(10.0, -600 / 2000.0);
     expectHeldAt(rec, 2, 0, expected, 0.5, 0.45);
@@ -109,7 +108,8 @@ inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording&
 
 // Two busses on two pairs of one multichannel output, playing at once 0.6 s
 // of 1 kHz at half scale, 6 dB down: the one on the first pair panned fully
-// left, the one on the other pair centred. Returns once both have ended.
+// left, the one on the other pair centred. Returns once both have ended
+// (rendered: the server still plays what it holds; see stopOnceQuiet).
 inline void playOnTwoPairs(SoundSystem& system, const std::string& firstPair, const std::string& otherPair) {
     auto a = system.createDevice(firstPair);
     auto b = system.createDevice(otherPair);
@@ -125,7 +125,6 @@ inline void playOnTwoPairs(SoundSystem& system, const std::string& firstPair, co
     ASSERT_TRUE(waitFor([&] { return left->status() == 0 && centre->status() == 0; }, 10000));
     EXPECT_FALSE(a->lost());
     EXPECT_FALSE(b->lost());
-    QThread::msleep(200);
 }
 
 // What playOnTwoPairs sounds like on the output's channels: the tone at its

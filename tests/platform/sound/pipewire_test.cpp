@@ -39,6 +39,8 @@ TEST(PipeWireSound, EnumerationListsSinksDefaultFirstAndEachPairOfAMultichannelS
         {"Zel PipeWire Multi 3-4", "zel_pw_multi#3-4"},
         {"Zel PipeWire Multi 5-6", "zel_pw_multi#5-6"},
         {"Zel PipeWire Multi 7-8", "zel_pw_multi#7-8"},
+        {"Zel PipeWire Quad", "zel_pw_quad"},
+        {"Zel PipeWire Quad 3-4", "zel_pw_quad#3-4"},
     };
     ASSERT_EQ(list.size(), expected.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -186,7 +188,18 @@ TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnT
     MonitorRecording monitor = recordPipeWireSink("zel_pw_multi", 8);
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pw, "zel_pw_multi", "zel_pw_multi#5-6");
-    expectHeardOnTwoPairs(monitor.stop(), 8, 4);
+    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 8, 4);
+}
+
+// A four-channel sink of named positions (FL FR RL RR): "3-4" on exactly
+// channels 3 and 4, "1-2" on 1 only (panned left), at the stereo level.
+TEST(PipeWireSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThoseChannels) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    MonitorRecording monitor = recordPipeWireSink("zel_pw_quad", 4, {"FL", "FR", "RL", "RR"});
+    ASSERT_TRUE(monitor.flowing());
+    playOnTwoPairs(pw, "zel_pw_quad", "zel_pw_quad#3-4");
+    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
 }
 
 TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {

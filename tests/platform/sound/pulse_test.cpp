@@ -38,7 +38,25 @@ TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThos
     MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 8, server.address());
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pulse, "zel_private", "zel_private#5-6");
-    expectHeardOnTwoPairs(monitor.stop(), 8, 4);
+    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 8, 4);
+}
+
+// A four-channel sink (front left and right, rear left and right): the
+// buss on "3-4" is heard on exactly channels 3 and 4 at the level it has on
+// a stereo sink, the one on "1-2" on 1 only (panned left), nothing leaks.
+TEST(PulseSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThoseChannels) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(4, "front-left,front-right,rear-left,rear-right"), "pulseaudio");
+    PulseSystem pulse(server.address());
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].description, "Private 3-4");
+    MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 4, server.address(),
+                                                  "front-left,front-right,rear-left,rear-right");
+    ASSERT_TRUE(monitor.flowing());
+    playOnTwoPairs(pulse, "zel_private", "zel_private#3-4");
+    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
 }
 
 TEST(PulseSound, NoServerMeansNoDevices) {

@@ -13,12 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <vector>
 #include <functional>
 #include <csignal>
 #include <sys/types.h>
 #include <filesystem>
 #include <thread>
+#include <mutex>
+#include <condition_variable>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
 #include <linux/capability.h>
@@ -80,31 +84,59 @@ public:
     std::vector<float> stop() {
         proc_.terminate();
         proc_.waitForFinished(10000);
-        const QByteArray raw = proc_.readAllStandardOutput();
-        std::vector<float> out(static_cast<std::size_t>(raw.size()) / sizeof(float) / channels_ * channels_);
-        std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+        raw_ += proc_.readAllStandardOutput();
+        std::vector<float> out(static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_ * channels_);
+        std::memcpy(out.data(), raw_.constData(), out.size() * sizeof(float));
+        raw_.clear();
         return out;
     }
 
+    // Stops the recorder once what it delivered holds sound followed by
+    // quietMs of silence on every channel (at most ten seconds on): a server
+    // plays what it has queued well after the player rendered its end, and
+    // a loaded machine delays the recorder too, so a fixed wait cuts the
+    // end of what was played off the recording now and then.
+    std::vector<float> stopOnceQuiet(int quietMs = 300) {
+        waitFor([&] {
+            proc_.waitForReadyRead(10);
+            raw_ += proc_.readAllStandardOutput();
+            const auto* x = reinterpret_cast<const float*>(raw_.constData());
+            const std::size_t frames = static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_;
+            std::size_t end = 0;  // one past the last frame with sound
+            for (std::size_t f = 0; f < frames; ++f)
+                for (int c = 0; c < channels_; ++c)
+                    if (std::fabs(x[f * channels_ + c]) > 1e-3f) end = f + 1;
+            return end > 0 && frames - end >= static_cast<std::size_t>(48 * quietMs);
+        }, 10000);
+        return stop();
+    }
+
 private:
+    QByteArray raw_;
     QProcess proc_;
     int channels_;
 };
 
 // A PulseAudio sink's monitor ("<sink>.monitor") at 48 kHz; server: a
 // server's address, empty for the usual one.
-inline MonitorRecording recordPulseMonitor(const QString& monitor, int channels, const std::string& server = {}) {
+// channelMap: the sink's positions, which the recording keeps channel for
+// channel (else the server's default map for that many channels, which a
+// sink of other positions would have mixed into it).
+inline MonitorRecording recordPulseMonitor(const QString& monitor, int channels, const std::string& server = {},
+                                           const QString& channelMap = {}) {
     QStringList args;
     if (!server.empty()) args << "--server" << QString::fromStdString(server);
     args << "-d" << monitor << "--raw" << "--format=float32le" << "--rate=48000"
          << "--channels=" + QString::number(channels) << "--latency-msec=20";
+    if (!channelMap.isEmpty()) args << "--channel-map=" + channelMap;
     return MonitorRecording("parec", args, channels);
 }
 
 // A PipeWire sink's own channels (FL FR, or AUX0.. beyond stereo) at 48 kHz.
-inline MonitorRecording recordPipeWireSink(const QString& sink, int channels) {
-    QStringList map;
-    for (int c = 0; c < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
+// positions: the sink's channel positions, when not those.
+inline MonitorRecording recordPipeWireSink(const QString& sink, int channels, QStringList positions = {}) {
+    QStringList map = positions;
+    for (int c = 0; map.size() < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
     return MonitorRecording("pw-record",
                             {"--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
                              "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
@@ -117,8 +149,9 @@ class PrivateServer {
 public:
     ~PrivateServer() { terminate(); }
 
-    // The null sink zel_private, stereo or of channels channels.
-    bool startPulse(int channels = 2) {
+    // The null sink zel_private, stereo or of channels channels (in the
+    // positions of channelMap, "front-left,front-right,...", else the server's own).
+    bool startPulse(int channels = 2, const QString& channelMap = {}) {
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return false;
         const QString d = dir_.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -134,7 +167,7 @@ public:
                      "--realtime=no", "--high-priority=no", "--log-level=0",
                      "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
                      "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private channels=" +
-                               QString::number(channels)});
+                               QString::number(channels) + (channelMap.isEmpty() ? QString() : " channel_map=" + channelMap)});
         address_ = "unix:" + d.toStdString() + "/native";
         return proc_.waitForStarted(10000);
     }
@@ -211,6 +244,7 @@ public:
     }
 
     const std::string& address() const { return address_; }
+    pid_t pid() const { return proc_.state() == QProcess::NotRunning ? 0 : pid_t(proc_.processId()); }
 
 private:
     void send(int sig) {
@@ -221,6 +255,48 @@ private:
     QString pipewireDir_;  // set by startPipeWire()
     QProcess proc_;
     std::string address_;
+};
+
+// A server stopped with SIGSTOP, resumed at the latest after ms (so a call
+// that waits for it for as long as it hangs returns then, and the test
+// fails instead of hanging), or at resume(). resumedByDeadline() tells
+// whether the deadline had to do it: what was to return while the server
+// hung did not.
+class StoppedServer {
+public:
+    StoppedServer(PrivateServer& server, int ms) : pid_(server.pid()) {
+        ::kill(pid_, SIGSTOP);
+        thread_ = std::thread([this, ms] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return resumed_; })) {
+                byDeadline_ = true;
+                resumed_ = true;
+                ::kill(pid_, SIGCONT);
+            }
+        });
+    }
+    ~StoppedServer() { resume(); }
+    void resume() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!resumed_) ::kill(pid_, SIGCONT);
+            resumed_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    bool resumedByDeadline() {
+        std::lock_guard lock(mutex_);
+        return byDeadline_;
+    }
+
+private:
+    pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool resumed_ = false;
+    bool byDeadline_ = false;
+    std::thread thread_;
 };
 
 // Threads of this process on a real-time policy.
