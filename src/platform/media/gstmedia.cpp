@@ -34,9 +34,6 @@ constexpr int64_t kBufferMs = 2000;
 constexpr int64_t kLowWaterMs = 300;
 // How long the loader waits for a file to preroll before giving it up.
 constexpr GstClockTime kPrerollLimit = 10 * GST_SECOND;
-// The soft synth's master gain: its own default is a quiet 0.2, well under
-// a wave file's level.
-constexpr double kSynthGain = 0.3;
 
 void log(const QString& text) { writeLog("zel.platform", LogLevel::Warning, text); }
 
@@ -155,10 +152,20 @@ struct Feed {
 
 // ---- The loader's side --------------------------------------------------------
 
-const char* fontPath() {
-    for (const char* f : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                          "/usr/share/sounds/sf2/TimGM6mb.sf2"})
-        if (QFileInfo::exists(QString::fromLatin1(f))) return f;
+// The General MIDI font and the soft synth's master gain that brings it to
+// a wave file's level (its own default gain of 0.2 plays far quieter). The
+// small font first: the synth loads a font whole into memory for each file,
+// which for the large one is 140 MB and seconds of loading.
+struct Font {
+    const char* path;
+    double gain;
+};
+const Font* generalMidiFont() {
+    static const Font fonts[] = {{"/usr/share/sounds/sf2/TimGM6mb.sf2", 0.6},
+                                 {"/usr/share/sounds/sf2/FluidR3_GM.sf2", 0.3},
+                                 {"/usr/share/sounds/sf2/default-GM.sf2", 0.3}};
+    for (const Font& f : fonts)
+        if (QFileInfo::exists(QString::fromLatin1(f.path))) return &f;
     return nullptr;
 }
 
@@ -169,15 +176,17 @@ void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
     const char* name = GST_OBJECT_NAME(f);
     if (std::strcmp(name, "mpegaudioparse") == 0) feed->mpeg.store(true);
     if (std::strcmp(name, "fluiddec") == 0) {
-        if (const char* font = fontPath()) g_object_set(element, "soundfont", font, nullptr);
-        g_object_set(element, "synth-gain", kSynthGain, nullptr);
+        if (const Font* font = generalMidiFont())
+            g_object_set(element, "soundfont", font->path, "synth-gain", font->gain, nullptr);
     }
 }
 
-// Video is not decoded: its stream stops at its coded form and stays unlinked.
-gboolean onAutoplugContinue(GstElement*, GstPad*, GstCaps* caps, gpointer) {
-    const GstStructure* s = gst_caps_get_structure(caps, 0);
-    return !(s && g_str_has_prefix(gst_structure_get_name(s), "video/"));
+// Video is not decoded: where a video decoder would be plugged, the stream
+// is handed out in its coded form instead (decodebin's "expose").
+int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+    constexpr int kTry = 0, kExpose = 1;
+    const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    return klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video") ? kExpose : kTry;
 }
 
 // The first audio stream goes to the sink; any other stream (a video stream
@@ -300,7 +309,7 @@ bool build(Feed& feed) {
     gst_bin_add_many(GST_BIN(feed.pipeline), src, convert, resample, sink, nullptr);
     g_object_set(src, "uri", uri, nullptr);
     g_free(uri);
-    g_signal_connect(src, "autoplug-continue", G_CALLBACK(onAutoplugContinue), nullptr);
+    g_signal_connect(src, "autoplug-select", G_CALLBACK(onAutoplugSelect), nullptr);
     feed.convert = convert;
     g_signal_connect(src, "pad-added", G_CALLBACK(onPadAdded), &feed);
     GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, feed.rate,
@@ -442,6 +451,7 @@ public:
         feed->key = lengthKey(info);
         feed_ = feed;
         startRun(0);
+        feed->acceptGen.store(gen_);  // the first run needs no flush
         loader_.post([feed, sys = &sys_] {
             if (!build(*feed)) return;
             gint64 ns = 0;
@@ -535,7 +545,6 @@ private:
         voice_.reset();
         run_ = run;
         feed_->run.store(run);
-        if (gen_ == 1) feed_->acceptGen.store(1);
         sound::SoundDevice* device = sys_.device();
         if (!device) return;
         try {

@@ -169,10 +169,15 @@ TEST_F(GstMediaOffline, PlayResumesAtTheRightFrameAfterPrevFromAndTheEnd) {
         int64_t fromMs;   // -1: Prev
         int64_t expected; // file frame heard first
     };
+    auto c = system_->createControl();
     for (const Case& k : {Case{"Stop, Prev", false, -1, 0}, Case{"Stop, From", false, 1234, 59232},
                           Case{"end, Prev", true, -1, 0}, Case{"end, From", true, 700, 33600}}) {
         SCOPED_TRACE(k.name);
-        auto c = opened(files_->wav);
+        // One control for every case, opened again each time, as the media
+        // player's pair are.
+        c->setFileName(files_->wav);
+        c->setWait(true);
+        c->open();
         c->play();
         if (k.toEnd) {
             renderToEnd(*c, 3000);
@@ -197,6 +202,8 @@ TEST_F(GstMediaOffline, PlayResumesAtTheRightFrameAfterPrevFromAndTheEnd) {
         EXPECT_EQ(h.first, k.expected);
         EXPECT_TRUE(h.consecutive);
         c->close();
+        EXPECT_EQ(c->length(), 0);
+        EXPECT_EQ(c->fileName(), files_->wav);
     }
 }
 
