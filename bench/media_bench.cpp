@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// GStreamer and glib keep blocks of their own to the end (see the media tests).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 constexpr int kLoud = 2000;
@@ -173,8 +176,9 @@ void BM_MediaPreloadedPlayToSound(benchmark::State& state) {
             control = rig.media->createControl();
             control->setFileName(rig.wav);
             control->open();
+            if (!waitFor([] { return control->length() == 1000; }, 5000)) return false;
             waitFor([] { return false; }, kSitsLoadedMs);
-            return control->length() == 1000;
+            return true;
         },
         [](Rig& rig) { return rig.toSound([] { control->play(); }); },
         [](Rig&) { control.reset(); });
