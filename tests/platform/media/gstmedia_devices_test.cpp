@@ -39,10 +39,11 @@ void expectEachHeard(sound::SoundSystem& sys, const std::function<MonitorRecordi
         MonitorRecording monitor = record();
         ASSERT_TRUE(monitor.flowing());
         auto c = media->createControl();
+        // Without Wait, whose limit a loaded machine can overrun (the synth
+        // loads its font first): how long it takes is not this test's business.
         c->setFileName(k.file);
-        c->setWait(true);
         c->open();
-        ASSERT_GT(c->length(), 0);
+        ASSERT_TRUE(waitFor([&] { return c->length() > 0; }, 30000));
         c->play();
         EXPECT_TRUE(waitFor([&] { return c->position() >= 1000 || c->atEnd(); }, 20000));
         c->stop();

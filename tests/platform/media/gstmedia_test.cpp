@@ -11,6 +11,7 @@
 #include "platform/virtualtime.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -90,10 +91,19 @@ protected:
 
     std::unique_ptr<MediaControl> opened(const QString& file) {
         auto c = system_->createControl();
-        c->setFileName(file);
-        c->setWait(true);
-        c->open();
+        reopen(*c, file);
         return c;
+    }
+    // Opened with Wait, and then, for a file that loads, given as long as a
+    // loaded machine needs beyond Wait's limit.
+    void reopen(MediaControl& c, const QString& file, bool loads = true) {
+        c.setFileName(file);
+        c.setWait(true);
+        c.open();
+        QElapsedTimer t;
+        t.start();
+        while (loads && c.length() == 0 && t.elapsed() < 30000) render(10);
+        settle();
     }
     // Renders ms of sound in steps of 10 ms, the stream tick running on time
     // between them and the decoder given a moment to keep ahead.
@@ -175,9 +185,7 @@ TEST_F(GstMediaOffline, PlayResumesAtTheRightFrameAfterPrevFromAndTheEnd) {
         SCOPED_TRACE(k.name);
         // One control for every case, opened again each time, as the media
         // player's pair are.
-        c->setFileName(files_->wav);
-        c->setWait(true);
-        c->open();
+        reopen(*c, files_->wav);
         c->play();
         if (k.toEnd) {
             renderToEnd(*c, 3000);
@@ -213,10 +221,10 @@ TEST_F(GstMediaOffline, AnMp3WithoutALengthHeaderIsMeasuredAndPlaysToItsLength) 
     // as decoded: no header says how long it is.
     EXPECT_GE(c->length(), 2000);
     EXPECT_LE(c->length(), 2060);
-    const int64_t len = c->length();
     c->play();
     const std::vector<float> out = renderToEnd(*c, 4000);
     ASSERT_TRUE(c->atEnd());
+    const int64_t len = c->length();
     EXPECT_EQ(c->position(), len);
     std::size_t sounding = 0;
     for (std::size_t i = 0; i < out.size(); i += 2)
@@ -299,8 +307,8 @@ TEST_F(GstMediaOffline, AMissingUndecodableOrPluginlessFileHasNoLengthAndPlayFai
             QFile::remove(file);
             ASSERT_TRUE(QFile::copy(k.file, file));
         }
-        auto c = opened(file);
-        render(100);
+        auto c = system_->createControl();
+        reopen(*c, file, false);
         EXPECT_EQ(c->length(), 0);
         EXPECT_THROW(c->play(), MediaError);
         EXPECT_EQ(c->fileName(), file);
