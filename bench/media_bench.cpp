@@ -1,28 +1,39 @@
-// The media player's controls (Qt Multimedia on GStreamer) on the
-// PulseAudio server of scripts/test-servers ("start_test_servers bench"):
-// the time from Play to the first sound at the default sink's monitor.
-// Preloaded: the file was opened and has loaded, as the media player's
-// preload leaves the next cue's file; the median must stay within 50 ms.
-// Cold: Open and Play at once on a new control, which the preload must
-// clearly beat.
-#include "platform/media/mediacontrol.h"
+// The media player's controls (GStreamer decoding into our mixer) on the
+// servers of scripts/test-servers ("start_test_servers bench"), on the
+// backend ZEL_SOUND_BACKEND names (pulse or pipewire): the time from Play to
+// the first sound at the default sink's monitor.
+//   Preloaded: the file was opened and has loaded, as the media player's
+//   preload leaves the next cue's file; compare with the wave player's GO
+//   (a buffer of the same sound started on the same sink) measured here too.
+//   Cold: Open and Play at once on a new control.
+//   Memory: two controls prerolled on 5-minute MP3s, resident memory above
+//   what the process held before.
+#include "platform/media/gstmedia.h"
+#include "platform/sound/soundsystem.h"
+#include "platform/timers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+// GStreamer and glib keep blocks of their own to the end (see the media tests).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 constexpr int kLoud = 2000;
+constexpr int kPlays = 100;
 // How long a preloaded file sits loaded before its Play.
-constexpr int kSitsLoadedMs = 2000;
+constexpr int kSitsLoadedMs = 300;
 
 bool waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -35,26 +46,34 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+bool pipewire() { return qEnvironmentVariable("ZEL_SOUND_BACKEND") == QLatin1String("pipewire"); }
+
 // The default sink's monitor, read as it arrives.
 class Monitor {
 public:
     Monitor() {
+        if (pipewire()) {
+            rec_.start("pw-record", {"-P", "{ stream.capture.sink=true }", "--rate", "48000", "--channels", "1",
+                                     "--format", "s16", "--latency", "5ms", "-"});
+            ok_ = rec_.waitForStarted(5000);
+            return;
+        }
         QProcess pactl;
         pactl.start("pactl", {"get-default-sink"});
         pactl.waitForFinished(5000);
         const QString sink = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-        parec_.start("parec", {"--raw", "--format=s16le", "--channels=1", "--rate=48000", "--latency-msec=1", "-d",
-                               sink + ".monitor"});
-        ok_ = !sink.isEmpty() && parec_.waitForStarted(5000);
+        rec_.start("parec", {"--raw", "--format=s16le", "--channels=1", "--rate=48000", "--latency-msec=1", "-d",
+                             sink + ".monitor"});
+        ok_ = !sink.isEmpty() && rec_.waitForStarted(5000);
     }
     ~Monitor() {
-        parec_.kill();
-        parec_.waitForFinished(5000);
+        rec_.kill();
+        rec_.waitForFinished(5000);
     }
     bool ok() const { return ok_; }
     // True when what arrived since the last call holds a loud sample.
     bool loud() {
-        const QByteArray raw = parec_.readAllStandardOutput();
+        const QByteArray raw = rec_.readAllStandardOutput();
         bool found = false;
         for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
             if (std::abs(int(int16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)))) > kLoud) found = true;
@@ -73,50 +92,60 @@ public:
     }
 
 private:
-    QProcess parec_;
+    QProcess rec_;
     bool ok_ = false;
 };
 
 struct Rig {
     QTemporaryDir dir;
     QString wav;
-    std::unique_ptr<zel::media::MediaSystem> system;
+    std::unique_ptr<zel::sound::SoundSystem> sound = zel::sound::createSoundSystem();
+    zel::SteadyClock clock;
+    zel::QtTimerFactory timers{clock};
+    std::unique_ptr<zel::media::MediaSystem> media =
+        zel::media::createGstMediaSystem([this]() -> zel::sound::SoundSystem& { return *sound; }, timers);
     Monitor monitor;
     bool ok = false;
 
     Rig() {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         wav = dir.filePath("tone.wav");
         QProcess sox;
-        sox.start("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"});
-        ok = sox.waitForFinished(20000) && sox.exitCode() == 0 && monitor.ok();
-        system = zel::media::createQtMediaSystem();
+        sox.start("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440", "vol", "0.5"});
+        ok = sox.waitForFinished(20000) && sox.exitCode() == 0 && monitor.ok() && !sound->enumerate().empty();
     }
-    // Play, then events until the monitor hears it; the time in seconds,
-    // negative when nothing was heard.
-    double playToSound(zel::media::MediaControl& c) {
+    // Starts the sound, then events until the monitor hears it; the time in
+    // seconds, negative when nothing was heard.
+    double toSound(const std::function<void()>& start) {
         QElapsedTimer t;
         t.start();
-        c.play();
+        start();
         if (!waitFor([&] { return monitor.loud(); }, 3000)) return -1;
         return double(t.nsecsElapsed()) / 1e9;
     }
 };
 
-// Each iteration: `prepare` makes a control (untimed, null when it failed),
-// the monitor falls silent, then `timed` plays it and returns the seconds to
-// the first sound (negative when nothing was heard).
-template <class Prepare, class Timed>
-void measure(benchmark::State& state, Prepare prepare, Timed timed) {
+void report(benchmark::State& state, std::vector<double> s) {
+    if (s.empty()) return;
+    std::sort(s.begin(), s.end());
+    state.counters["median_ms"] = s[s.size() / 2] * 1000;
+    state.counters["p90_ms"] = s[s.size() * 9 / 10] * 1000;
+    state.counters["p99_ms"] = s[std::min(s.size() - 1, s.size() * 99 / 100)] * 1000;
+    state.counters["max_ms"] = s.back() * 1000;
+}
+
+// Each iteration: `prepare` readies a play (untimed; false when it failed),
+// the monitor falls silent, then `timed` returns the seconds to the first
+// sound (negative when nothing was heard) and `done` cleans up.
+void measure(benchmark::State& state, const std::function<bool(Rig&)>& prepare,
+             const std::function<double(Rig&)>& timed, const std::function<void(Rig&)>& done) {
     Rig rig;
     if (!rig.ok) {
-        state.SkipWithError("no sox, parec or PulseAudio server (start_test_servers bench)");
+        state.SkipWithError("no sox, recorder or sound server (start_test_servers bench)");
         return;
     }
     std::vector<double> s;
     for (auto _ : state) {
-        std::unique_ptr<zel::media::MediaControl> c = prepare(rig);
-        if (!c) {
+        if (!prepare(rig)) {
             state.SkipWithError("the file did not load");
             break;
         }
@@ -124,52 +153,121 @@ void measure(benchmark::State& state, Prepare prepare, Timed timed) {
             state.SkipWithError("the monitor never fell silent");
             break;
         }
-        const double t = timed(rig, *c);
+        const double t = timed(rig);
+        done(rig);
         if (t < 0) {
             state.SkipWithError(("nothing was heard after " + std::to_string(s.size()) + " plays").c_str());
             break;
         }
         state.SetIterationTime(t);
         s.push_back(t);
-        c->close();
     }
-    if (s.empty()) return;
-    std::sort(s.begin(), s.end());
-    state.counters["median_ms"] = s[s.size() / 2] * 1000;
-    state.counters["p90_ms"] = s[s.size() * 9 / 10] * 1000;
-    state.counters["max_ms"] = s.back() * 1000;
+    report(state, s);
 }
 
-void BM_PlayPreloadedToSound(benchmark::State& state) {
+std::unique_ptr<zel::media::MediaControl> control;
+
+void BM_MediaPreloadedPlayToSound(benchmark::State& state) {
     measure(
         state,
         [](Rig& rig) {
-            // Opened as the preload opens the next cue's file: without
-            // waiting, then given its time while the current cue plays (the
-            // control's muted run on loading is over well within it).
-            auto c = rig.system->createControl();
-            c->setFileName(rig.wav);
-            c->open();
-            if (!waitFor([&] { return c->length() > 0; }, 3000) || c->length() != 3000) c.reset();
-            else waitFor([] { return false; }, kSitsLoadedMs);
-            return c;
+            // Opened as the preload opens the next cue's file, without
+            // waiting, then given its time while the current cue plays.
+            control = rig.media->createControl();
+            control->setFileName(rig.wav);
+            control->open();
+            if (!waitFor([] { return control->length() == 1000; }, 5000)) return false;
+            waitFor([] { return false; }, kSitsLoadedMs);
+            return true;
         },
-        [](Rig& rig, zel::media::MediaControl& c) { return rig.playToSound(c); });
+        [](Rig& rig) { return rig.toSound([] { control->play(); }); },
+        [](Rig&) { control.reset(); });
 }
-BENCHMARK(BM_PlayPreloadedToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_MediaPreloadedPlayToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPlays);
 
-void BM_OpenAndPlayColdToSound(benchmark::State& state) {
+std::unique_ptr<zel::sound::SoundDevice> device;
+std::unique_ptr<zel::sound::SoundBuffer> buffer;
+
+void BM_WaveGoToSound(benchmark::State& state) {
     measure(
-        state, [](Rig& rig) { return rig.system->createControl(); },
-        [](Rig& rig, zel::media::MediaControl& c) {
-            QElapsedTimer t;
-            t.start();
-            c.setFileName(rig.wav);
-            c.open();
-            if (rig.playToSound(c) < 0) return -1.0;
-            return double(t.nsecsElapsed()) / 1e9;
+        state,
+        [](Rig& rig) {
+            if (!device) device = rig.sound->createDevice(rig.sound->enumerate().front().identity);
+            QFile f(rig.wav);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray data = f.readAll().mid(44);
+            buffer = device->createBuffer(std::size_t(data.size()), zel::sound::PcmFormat{2, 48000, 16});
+            buffer->write(0, data.constData(), std::size_t(data.size()));
+            return true;
+        },
+        [](Rig& rig) { return rig.toSound([] { buffer->play(false); }); },
+        [](Rig&) {
+            buffer.reset();
         });
+    device.reset();
 }
-BENCHMARK(BM_OpenAndPlayColdToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_WaveGoToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPlays);
+
+void BM_MediaColdOpenAndPlayToSound(benchmark::State& state) {
+    measure(
+        state,
+        [](Rig& rig) {
+            control = rig.media->createControl();
+            return true;
+        },
+        [](Rig& rig) {
+            return rig.toSound([&] {
+                control->setFileName(rig.wav);
+                control->open();
+                control->play();
+            });
+        },
+        [](Rig&) { control.reset(); });
+}
+BENCHMARK(BM_MediaColdOpenAndPlayToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPlays);
+
+double residentMiB() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+void BM_MediaTwoPrerolledFiveMinuteMp3s(benchmark::State& state) {
+    Rig rig;
+    const QString mp3 = rig.dir.filePath("long.mp3");
+    QProcess gst;
+    gst.start("gst-launch-1.0", {"-q", "audiotestsrc", "num-buffers=15000", "samplesperbuffer=960", "!",
+                                 "audio/x-raw,rate=48000,channels=2", "!", "audioconvert", "!", "lamemp3enc", "!",
+                                 "filesink", "location=" + mp3});
+    if (!rig.ok || !gst.waitForFinished(120000) || gst.exitCode() != 0) {
+        state.SkipWithError("no sound server, or no 5-minute MP3");
+        return;
+    }
+    // Idle: the media system, its device and GStreamer already up.
+    {
+        auto warm = rig.media->createControl();
+        warm->setFileName(rig.wav);
+        warm->setWait(true);
+        warm->open();
+    }
+    waitFor([] { return false; }, 500);
+    const double idle = residentMiB();
+    double above = 0;
+    for (auto _ : state) {
+        auto a = rig.media->createControl();
+        auto b = rig.media->createControl();
+        for (auto* c : {a.get(), b.get()}) {
+            c->setFileName(mp3);
+            c->setWait(true);
+            c->open();
+        }
+        waitFor([] { return false; }, 1000);
+        above = residentMiB() - idle;
+    }
+    state.counters["rss_mib_above_idle"] = above;
+}
+BENCHMARK(BM_MediaTwoPrerolledFiveMinuteMp3s)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

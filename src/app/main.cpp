@@ -13,8 +13,6 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // Only the GStreamer media backend plays without a sound device present.
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zel Show Control"));
     QApplication::setOrganizationName(QStringLiteral("Zel"));

@@ -55,8 +55,8 @@ public:
     // devices serves.
     midi::MidiSystem& midi();
     void setMidi(std::unique_ptr<midi::MidiSystem> midi);
-    // The media controls. The real platform uses Qt Multimedia; until one
-    // is set, fake controls on the platform's clock serve.
+    // The media controls. The real platform decodes with GStreamer into the
+    // sound layer; until one is set, fake controls on the platform's clock serve.
     media::MediaSystem& media();
     void setMedia(std::unique_ptr<media::MediaSystem> media);
     // The CD drive. The real platform uses libcdio on the drive or image

@@ -5,7 +5,7 @@
 
 #include "platform/cd/cdiodrive.h"
 #include "platform/guiprompter.h"
-#include "platform/media/mediacontrol.h"
+#include "platform/media/gstmedia.h"
 #include "platform/midi/midisystem.h"
 #include "platform/net/netsystem.h"
 #include "platform/sound/soundsystem.h"
@@ -21,9 +21,9 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
     p->setSound(sound::createSoundSystem());
     p->setMidi(midi::createMidiSystem(clock));
-    p->setMedia(media::createQtMediaSystem());
     p->setNet(net::createQtNetSystem());
     Platform* self = p.get();
+    p->setMedia(media::createGstMediaSystem([self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
     p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),
                                   [self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
     return p;

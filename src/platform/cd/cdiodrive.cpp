@@ -1,8 +1,8 @@
 #include "platform/cd/cdiodrive.h"
 
 #include "platform/log.h"
-#include "platform/sound/sinckernel.h"
 #include "platform/sound/soundsystem.h"
+#include "platform/sound/streamvoice.h"
 #include "platform/timers.h"
 
 #include <cdio/cdio.h>
@@ -85,27 +85,22 @@ Toc readToc(CdIo_t* p) {
     return toc;
 }
 
-// What the reader thread hands the UI thread: the disc's samples from the
-// start sector on, in a ring of whole frames. One writer, one reader.
-struct Ring {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(static_cast<std::size_t>(kRingFrames) * kFrameBytes);
-    std::atomic<int64_t> written{0};  // frames
-    std::atomic<int64_t> taken{0};    // frames
-    std::atomic<bool> stop{false};
-    std::atomic<bool> ended{false};     // every frame up to the end of the disc is in
+// What the reader thread shares with the UI thread besides the ring.
+struct Reader {
+    std::shared_ptr<sound::StreamRing> ring =
+        std::make_shared<sound::StreamRing>(kRingFrames, kFrameBytes);
     std::atomic<bool> finished{false};  // the thread has returned
     std::atomic<int> failedReads{0};
 };
 
-void readerThread(std::shared_ptr<Ring> ring, QString device, driver_id_t driver, Toc toc, lsn_t from) {
+void readerThread(std::shared_ptr<Reader> reader, QString device, driver_id_t driver, Toc toc, lsn_t from) {
+    sound::StreamRing& ring = *reader->ring;
     CdIo_t* p = openSource(device, driver);
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kReadSectors) * kSectorBytes);
     lsn_t lsn = from;
-    while (!ring->stop.load(std::memory_order_acquire) && lsn < toc.leadout) {
-        const int64_t room = kRingFrames - (ring->written.load(std::memory_order_relaxed) -
-                                            ring->taken.load(std::memory_order_acquire));
+    while (!ring.stopped() && lsn < toc.leadout) {
         const int n = static_cast<int>(std::min<int64_t>(kReadSectors, toc.leadout - lsn));
-        if (room < int64_t{n} * kFramesPerSector) {
+        if (ring.room() < int64_t{n} * kFramesPerSector) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
@@ -118,25 +113,16 @@ void readerThread(std::shared_ptr<Ring> ring, QString device, driver_id_t driver
             const bool audio = it == toc.tracks.begin() || std::prev(it)->audio;
             std::uint8_t* dst = chunk.data() + static_cast<std::size_t>(i) * kSectorBytes;
             if (!audio || !p || cdio_read_audio_sectors(p, dst, s, 1) != DRIVER_OP_SUCCESS) {
-                if (audio) ring->failedReads.fetch_add(1, std::memory_order_relaxed);
+                if (audio) reader->failedReads.fetch_add(1, std::memory_order_relaxed);
                 std::memset(dst, 0, kSectorBytes);
             }
         }
-        const int64_t w = ring->written.load(std::memory_order_relaxed);
-        const int64_t frames = int64_t{n} * kFramesPerSector;
-        for (int64_t f = 0; f < frames;) {
-            const int64_t at = (w + f) % kRingFrames;
-            const int64_t run = std::min(frames - f, kRingFrames - at);
-            std::memcpy(ring->bytes.data() + at * kFrameBytes, chunk.data() + f * kFrameBytes,
-                        static_cast<std::size_t>(run) * kFrameBytes);
-            f += run;
-        }
-        ring->written.store(w + frames, std::memory_order_release);
+        ring.push(chunk.data(), int64_t{n} * kFramesPerSector);
         lsn += n;
     }
-    if (lsn >= toc.leadout) ring->ended.store(true, std::memory_order_release);
+    if (lsn >= toc.leadout) ring.markEnded();
     if (p) cdio_destroy(p);
-    ring->finished.store(true, std::memory_order_release);
+    reader->finished.store(true, std::memory_order_release);
 }
 
 class CdioDrive : public CdDrive {
@@ -208,27 +194,15 @@ public:
 
 private:
     struct Retired {
-        std::shared_ptr<Ring> ring;
+        std::shared_ptr<Reader> reader;
         std::thread thread;
-    };
-    struct Gap {
-        int64_t at;      // buffer frame where the silence starts
-        int64_t frames;
     };
     // One play from a start sector to a stop or the end of the disc.
     struct Session {
         lsn_t start = 0;
-        std::shared_ptr<Ring> ring;
+        std::shared_ptr<Reader> reader;
         std::thread thread;
-        std::unique_ptr<sound::SoundBuffer> buffer;
-        bool started = false;
-        int64_t written = 0;      // frames put in the buffer (disc and silence)
-        int64_t cursor = 0;       // frames the play cursor has passed, unwrapped
-        int64_t lastCursor = 0;   // the cursor as the buffer reported it
-        int64_t endAt = -1;       // buffer frame where the disc's last frame ends
-        int64_t silenceHeard = 0; // silence frames put in that the cursor passed
-        std::vector<Gap> gaps;
-        int framesBefore = 0;
+        std::unique_ptr<sound::StreamVoice> voice;
     };
 
     lsn_t firstSector() const { return toc_.tracks.empty() ? 0 : toc_.tracks.front().start; }
@@ -242,16 +216,8 @@ private:
     lsn_t positionSectors() {
         if (!session_) return pos_;
         Session& s = *session_;
-        updateCursor(s);
-        const int64_t heard = std::max<int64_t>(0, heardDiscFrames(s));
+        const int64_t heard = s.voice->heardFrames();
         return std::min<lsn_t>(toc_.leadout, s.start + static_cast<lsn_t>(heard / kFramesPerSector)) - firstSector();
-    }
-    int64_t heardDiscFrames(const Session& s) const {
-        int64_t silence = s.silenceHeard;
-        for (const Gap& g : s.gaps)
-            if (g.at < s.cursor) silence += std::min(g.frames, s.cursor - g.at);
-        const int64_t c = s.endAt >= 0 ? std::min(s.cursor, s.endAt) : s.cursor;
-        return c - silence;
     }
 
     void seeEjection() {
@@ -283,11 +249,12 @@ private:
         }
         auto s = std::make_unique<Session>();
         s->start = start;
-        s->buffer = device_sound_->createBuffer(static_cast<std::size_t>(kBufferFrames) * kFrameBytes,
-                                               sound::PcmFormat{2, kRate, 16});
-        s->framesBefore = sound::SincKernel::framesBefore(kRate, device_sound_->sampleRate());
-        s->ring = std::make_shared<Ring>();
-        s->thread = std::thread(readerThread, s->ring, device_, driver_, toc_, start);
+        s->reader = std::make_shared<Reader>();
+        s->voice = std::make_unique<sound::StreamVoice>(
+            *device_sound_, s->reader->ring,
+            sound::StreamVoice::Options{sound::PcmFormat{2, kRate, 16}, kBufferFrames, kPrimeFrames, kLowWaterFrames});
+        s->voice->setRunning(true);
+        s->thread = std::thread(readerThread, s->reader, device_, driver_, toc_, start);
         session_ = std::move(s);
         tick_->setEnabled(true);
     }
@@ -295,9 +262,8 @@ private:
     void endSession() {
         if (!session_) return;
         tick_->setEnabled(false);
-        session_->ring->stop.store(true, std::memory_order_release);
-        if (session_->buffer) session_->buffer->stop();
-        retired_.push_back(Retired{session_->ring, std::move(session_->thread)});
+        session_->voice.reset();  // stops the reader too
+        retired_.push_back(Retired{session_->reader, std::move(session_->thread)});
         session_.reset();
         reap();
     }
@@ -305,7 +271,7 @@ private:
     // slow drive is left to finish on its own.
     void reap() {
         for (auto it = retired_.begin(); it != retired_.end();) {
-            if (it->ring->finished.load(std::memory_order_acquire)) {
+            if (it->reader->finished.load(std::memory_order_acquire)) {
                 it->thread.join();
                 it = retired_.erase(it);
             } else {
@@ -314,75 +280,12 @@ private:
         }
     }
 
-    void updateCursor(Session& s) {
-        if (!s.started) return;
-        const int64_t now = static_cast<int64_t>(s.buffer->position()) / kFrameBytes;
-        s.cursor += (now - s.lastCursor + kBufferFrames) % kBufferFrames;
-        s.lastCursor = now;
-        // Once past the end of the disc, the looping buffer must not bring
-        // the start round again.
-        if (s.endAt >= 0 && s.cursor > s.endAt + kBufferFrames / 2) s.cursor = s.endAt + kBufferFrames / 2;
-    }
-
-    // Copies frames into the buffer at the write head.
-    void put(Session& s, const std::uint8_t* src, int64_t frames) {
-        for (int64_t f = 0; f < frames;) {
-            const int64_t at = (s.written + f) % kBufferFrames;
-            const int64_t run = std::min(frames - f, kBufferFrames - at);
-            s.buffer->write(static_cast<std::size_t>(at) * kFrameBytes, src ? src + f * kFrameBytes : silence(run),
-                            static_cast<std::size_t>(run) * kFrameBytes);
-            f += run;
-        }
-        s.written += frames;
-    }
-    const std::uint8_t* silence(int64_t frames) {
-        if (zeros_.size() < static_cast<std::size_t>(frames) * kFrameBytes)
-            zeros_.assign(static_cast<std::size_t>(frames) * kFrameBytes, 0);
-        return zeros_.data();
-    }
-
-    // The stream tick: moves what the reader has read into the part of the
-    // buffer the cursor has left, starts the sound once enough is in, fills
-    // silence where the drive fell behind, and ends at the end of the disc.
+    // The stream tick: feeds the voice and ends at the end of the disc.
     void service() {
         reap();
         if (!session_) return;
-        Session& s = *session_;
-        Ring& r = *s.ring;
-        updateCursor(s);
-        for (auto it = s.gaps.begin(); it != s.gaps.end();) {
-            if (it->at + it->frames <= s.cursor) {
-                s.silenceHeard += it->frames;
-                it = s.gaps.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        const int64_t limit = s.cursor + kBufferFrames - s.framesBefore - 1;
-        const int64_t taken = r.taken.load(std::memory_order_relaxed);
-        const int64_t ready = r.written.load(std::memory_order_acquire) - taken;
-        const int64_t n = std::min(ready, limit - s.written);
-        for (int64_t f = 0; f < n;) {
-            const int64_t at = (taken + f) % kRingFrames;
-            const int64_t run = std::min(n - f, kRingFrames - at);
-            put(s, r.bytes.data() + at * kFrameBytes, run);
-            f += run;
-        }
-        if (n > 0) r.taken.store(taken + n, std::memory_order_release);
-        const bool allIn = r.ended.load(std::memory_order_acquire) && n == ready;
-        if (allIn && s.endAt < 0) s.endAt = s.written;
-        if (s.endAt >= 0) {
-            put(s, nullptr, limit - s.written);  // silence after the last frame
-        } else if (s.started && s.written - s.cursor < kLowWaterFrames) {
-            const int64_t fill = kLowWaterFrames - (s.written - s.cursor);
-            s.gaps.push_back(Gap{s.written, fill});
-            put(s, nullptr, fill);
-        }
-        if (!s.started && (s.written >= kPrimeFrames || s.endAt >= 0)) {
-            s.buffer->play(true);
-            s.started = true;
-        }
-        if (s.endAt >= 0 && s.cursor >= s.endAt) {
+        session_->voice->service();
+        if (session_->voice->ended()) {
             pos_ = toc_.leadout - firstSector();
             endSession();
         }
@@ -398,7 +301,6 @@ private:
     lsn_t pos_ = 0;  // sectors from the first track's start, while no session plays
     std::unique_ptr<Session> session_;
     std::vector<Retired> retired_;
-    std::vector<std::uint8_t> zeros_;
 };
 
 class CdioSystem : public CdSystem {

@@ -72,7 +72,4 @@ public:
     virtual std::unique_ptr<MediaControl> createControl() = 0;
 };
 
-// Qt Multimedia on its GStreamer backend, playing on the default output.
-std::unique_ptr<MediaSystem> createQtMediaSystem();
-
 }  // namespace zel::media
