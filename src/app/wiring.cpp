@@ -3,6 +3,7 @@
 #include "audio/engine/register.h"
 #include "audio/mixing/register.h"
 #include "cues/register.h"
+#include "control/register.h"
 #include "cues/expanded/register.h"
 #include "media/cdregister.h"
 #include "media/register.h"
@@ -26,6 +27,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerMidiControl(reg);
     registerMidiIn(reg);
     registerExpandedView(reg);
+    registerControl(reg);
     registerSettings(reg);
     registerUi(reg);
 }

@@ -5,7 +5,6 @@
 #include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "api/network.h"
-#include "api/serial.h"
 #include "platform/log.h"
 
 #include <QLabel>
@@ -77,16 +76,6 @@ public:
     void disableNetwork() override {}
 };
 
-class SerialPlaceholder final : public PlaceholderWindow, public Iserial {
-public:
-    SerialPlaceholder() : PlaceholderWindow(WindowId::serial) {}
-    void cueSerial() override {}
-    void updateSerial() override {}
-    void killcue(int16_t&) override {}
-    void deleteQEvent(int, int16_t&) override {}
-    void openSerial() override {}
-    void closeSerial() override {}
-};
 
 }  // namespace
 
@@ -109,7 +98,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
-    case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }
 }

@@ -64,8 +64,7 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::cueTriggerMap:
     case WindowId::clock:
     case WindowId::clockTrigger:
-    // serial control, network messaging and the button box
-    case WindowId::serial:
+    // network messaging and the button box
     case WindowId::network:
     case WindowId::joystick: return true;
     default: return false;

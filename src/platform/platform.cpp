@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/cd/fakecd.h"
+#include "platform/comm/fakeserial.h"
 #include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/sound/offlinesound.h"
@@ -53,6 +54,13 @@ cd::CdSystem& Platform::cd() {
 }
 
 void Platform::setCd(std::unique_ptr<cd::CdSystem> cd) { cd_ = std::move(cd); }
+
+comm::SerialSystem& Platform::serial() {
+    if (!serial_) serial_ = std::make_unique<comm::FakeSerialSystem>();
+    return *serial_;
+}
+
+void Platform::setSerial(std::unique_ptr<comm::SerialSystem> serial) { serial_ = std::move(serial); }
 
 void Platform::install(Platform* platform) {
     g_platform = platform;

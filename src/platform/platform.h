@@ -28,6 +28,9 @@ class MediaSystem;
 namespace cd {
 class CdSystem;
 }
+namespace comm {
+class SerialSystem;
+}
 
 class Platform {
 public:
@@ -61,6 +64,10 @@ public:
     // drive on the platform's clock, without a disc, serves.
     cd::CdSystem& cd();
     void setCd(std::unique_ptr<cd::CdSystem> cd);
+    // The serial ports. The real platform uses Qt SerialPort; until one is
+    // set, a recording fake serves.
+    comm::SerialSystem& serial();
+    void setSerial(std::unique_ptr<comm::SerialSystem> serial);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -81,6 +88,7 @@ private:
     std::unique_ptr<midi::MidiSystem> midi_;
     std::unique_ptr<media::MediaSystem> media_;
     std::unique_ptr<cd::CdSystem> cd_;
+    std::unique_ptr<comm::SerialSystem> serial_;
 };
 
 // The installed platform; aborts with a message when none is installed,

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace zel {
+
+class WindowRegistry;
+
+// External triggers, serial and network: each part registers its windows,
+// components and menu commands.
+void registerControl(WindowRegistry& reg);
+// The serial engine as the serial window's component, the Serial Control
+// window as its view, and its menu item.
+void registerSerial(WindowRegistry& reg);
+
+}  // namespace zel
