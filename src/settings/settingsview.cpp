@@ -62,7 +62,7 @@ Settings::Settings() : ToolWindow(WindowId::Settings) {
     buildGeneralTab();
     buildAudioTab();
     addUnavailableTab(QStringLiteral("Network"));
-    addUnavailableTab(QStringLiteral("Serial"));
+    buildSerialTab();
     addUnavailableTab(QStringLiteral("Remote"));
     auto* bottom = new QHBoxLayout;
     status = make<QLabel>(this, "status");
@@ -368,6 +368,8 @@ void Settings::fillControls() {
     cuePC->setChecked(f.cuePC);
     systemPC->setChecked(f.systemPC);
     form_.debounceTime = f.debounceTime;
+    fillSerialLists();
+    showSerialSettings();
 }
 
 void Settings::systemPC_Click() {

@@ -84,6 +84,20 @@ public:
     QComboBox* optimize = nullptr;
     QComboBox* defaultLevel = nullptr;
     int editRow = 0;
+    // Serial: one frame per slot
+    QWidget* serialTab = nullptr;
+    std::array<QCheckBox*, 4> commEnabled{};
+    std::array<QLabel*, 4> commActive{};
+    std::array<QLineEdit*, 4> commName{};
+    std::array<QComboBox*, 4> commBaud{};
+    std::array<QComboBox*, 4> commPort{};
+    std::array<QComboBox*, 4> commParity{};
+    std::array<QComboBox*, 4> commDataBits{};
+    std::array<QComboBox*, 4> commHandshake{};
+    std::array<QComboBox*, 4> commStopBits{};
+    std::array<QCheckBox*, 4> RTSEn{};
+    std::array<QCheckBox*, 4> DTREn{};
+    std::array<QCheckBox*, 4> nullDiscard{};
 
     void OK_Click();
     void cancel_Click();
@@ -95,6 +109,11 @@ public:
     void commitBussName();
     // The System PC box relabels the eight PC trigger lists, keeping positions.
     void systemPC_Click();
+    // The Serial tab's two handlers, acting while that tab is shown.
+    void commEnabled_Click(int slot);
+    void commPort_Click(int slot);
+    // Whether a frame's lamp shows its port open.
+    bool lampOn(int slot) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,6 +124,10 @@ private:
     void buildGeneralTab();
     void buildAudioTab();
     void addUnavailableTab(const QString& caption);
+    void buildSerialTab();
+    void fillSerialLists();
+    void showSerialSettings();
+    void setLamp(int slot, bool open);
     void fillControls();
     void redrawInUse(int select = -1);
     int selectedInUse() const;
