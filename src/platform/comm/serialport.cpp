@@ -81,15 +81,12 @@ bool SerialPort::write(const QByteArray& bytes, uint64_t batch) {
     if (bytes.isEmpty()) return true;
     if (waiting() == 0) lastProgress_ = clock_.now();  // the device's time starts now
     queue_.push_back({bytes, 0, batch});
+    queued_ += bytes.size();
     pump();
     return true;
 }
 
-qint64 SerialPort::waiting() const {
-    qint64 n = device_ ? device_->waiting() : 0;
-    for (const Chunk& c : queue_) n += c.bytes.size() - c.offset;
-    return n;
-}
+qint64 SerialPort::waiting() const { return queued_ + (device_ ? device_->waiting() : 0); }
 
 void SerialPort::pump() {
     if (!device_) return;
@@ -104,6 +101,7 @@ void SerialPort::pump() {
             if (n <= 0) break;
             lastProgress_ = clock_.now();
             c.offset += n;
+            queued_ -= n;
             if (c.offset >= c.bytes.size()) queue_.pop_front();
         }
         lastWaiting_ = device_->waiting();
@@ -128,7 +126,9 @@ void SerialPort::dropFront(const char* why) {
     device_->discard();
     lastWaiting_ = 0;
     while (!queue_.empty() && queue_.front().batch == batch) {
-        lost += queue_.front().bytes.size() - queue_.front().offset;
+        const qint64 left = queue_.front().bytes.size() - queue_.front().offset;
+        lost += left;
+        queued_ -= left;
         queue_.pop_front();
     }
     lastProgress_ = clock_.now();
@@ -140,9 +140,9 @@ void SerialPort::dropFront(const char* why) {
 }
 
 void SerialPort::clearQueue(const char* why) {
-    qint64 lost = 0;
-    for (const Chunk& c : queue_) lost += c.bytes.size() - c.offset;
+    const qint64 lost = queued_;
     queue_.clear();
+    queued_ = 0;
     if (lost > 0) {
         const QString text = QStringLiteral("Port %1: %2 bytes dropped (%3)").arg(portNumber_).arg(lost).arg(
             QString::fromLatin1(why));

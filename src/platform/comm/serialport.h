@@ -144,6 +144,7 @@ private:
     std::unique_ptr<SerialDevice> device_;
     int portNumber_ = 0;
     std::deque<Chunk> queue_;
+    qint64 queued_ = 0;  // bytes in queue_ not yet handed on
     qint64 lastWaiting_ = 0;
     std::chrono::nanoseconds lastProgress_{0};
 };
