@@ -23,19 +23,6 @@ namespace {
 const QColor kLampOpen(0, 255, 0);
 const QColor kLampClosed(192, 0, 0);
 
-template <class W>
-W* serialControl(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QCheckBox* serialBox(QWidget* parent, const char* name, const char* caption) {
-    auto* box = serialControl<QCheckBox>(parent, name);
-    box->setText(QString::fromLatin1(caption));
-    return box;
-}
-
 // The entry whose text is the value; a value the list lacks is added to
 // it, so that OK keeps what the show holds.
 void selectText(QComboBox* box, int value) {
@@ -62,20 +49,20 @@ void Settings::buildSerialTab() {
         auto* frame = new QGroupBox(QStringLiteral("Comm %1").arg(i + 1), serialTab);
         frame->setObjectName(QStringLiteral("Comm%1").arg(i + 1));
         auto* g = new QGridLayout(frame);
-        commEnabled[n] = serialBox(frame, "commEnabled", "Enabled");
-        commActive[n] = serialControl<QLabel>(frame, "commActive");
+        commEnabled[n] = make<QCheckBox>(frame, "commEnabled", QStringLiteral("Enabled"));
+        commActive[n] = make<QLabel>(frame, "commActive");
         commActive[n]->setFixedSize(15, 11);
-        commName[n] = serialControl<QLineEdit>(frame, "commName");
+        commName[n] = make<QLineEdit>(frame, "commName");
         commName[n]->setFixedWidth(65);
-        commBaud[n] = serialControl<QComboBox>(frame, "commBaud");
-        commPort[n] = serialControl<QComboBox>(frame, "commPort");
-        commParity[n] = serialControl<QComboBox>(frame, "commParity");
-        commDataBits[n] = serialControl<QComboBox>(frame, "commDataBits");
-        commHandshake[n] = serialControl<QComboBox>(frame, "commHandshake");
-        commStopBits[n] = serialControl<QComboBox>(frame, "commStopBits");
-        RTSEn[n] = serialBox(frame, "RTSEn", "RTSEn");
-        DTREn[n] = serialBox(frame, "DTREn", "DTREn");
-        nullDiscard[n] = serialBox(frame, "nullDiscard", "Null Discard");
+        commBaud[n] = make<QComboBox>(frame, "commBaud");
+        commPort[n] = make<QComboBox>(frame, "commPort");
+        commParity[n] = make<QComboBox>(frame, "commParity");
+        commDataBits[n] = make<QComboBox>(frame, "commDataBits");
+        commHandshake[n] = make<QComboBox>(frame, "commHandshake");
+        commStopBits[n] = make<QComboBox>(frame, "commStopBits");
+        RTSEn[n] = make<QCheckBox>(frame, "RTSEn", QStringLiteral("RTSEn"));
+        DTREn[n] = make<QCheckBox>(frame, "DTREn", QStringLiteral("DTREn"));
+        nullDiscard[n] = make<QCheckBox>(frame, "nullDiscard", QStringLiteral("Null Discard"));
         auto* top = new QHBoxLayout;
         top->addWidget(commEnabled[n]);
         auto* joint = new QFrame(frame);

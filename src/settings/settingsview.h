@@ -8,6 +8,7 @@
 #include "settings/settingsform.h"
 
 #include <array>
+#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,18 @@ class QTabWidget;
 class QTreeWidget;
 
 namespace zel {
+
+namespace settingsdlg {
+// A control of the dialog with its designed name and, where it has one, its caption.
+template <class W>
+W* make(QWidget* parent, const char* name, const QString& text = QString()) {
+    W* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    if constexpr (!std::is_same_v<W, QComboBox> && !std::is_same_v<W, QLineEdit> && !std::is_same_v<W, QTreeWidget>)
+        w->setText(text);
+    return w;
+}
+}  // namespace settingsdlg
 
 class Settings : public ToolWindow, public ISettingsDialog {
     Q_OBJECT
