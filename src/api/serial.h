@@ -1,6 +1,7 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace zel {
@@ -15,6 +16,12 @@ public:
     virtual void deleteQEvent(int row, int16_t& cue) = 0;
     virtual void openSerial() = 0;
     virtual void closeSerial() = 0;
+    // Opens (actionOpen) or closes one slot's port with a port number and a
+    // settings text not yet in the slot table; 0, or 2 when it failed (a
+    // port that did not open included).
+    virtual int16_t testSerial(int16_t slot, int16_t commPort, const QString& settings, bool actionOpen) = 0;
+    // The serial window's port list takes the four slot names again.
+    virtual void updateSerialNames() = 0;
 };
 
 template <>

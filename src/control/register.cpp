@@ -6,6 +6,8 @@
 #include "core/commandtable.h"
 #include "core/processstate.h"
 #include "core/settings.h"
+#include "control/serialengine.h"
+#include "control/serialview.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 
@@ -37,6 +39,16 @@ void registerNetwork(WindowRegistry& reg) {
 void registerControl(WindowRegistry& reg) {
     registerClockTriggers(reg);
     registerNetwork(reg);
+    registerSerial(reg);
+}
+
+void registerSerial(WindowRegistry& reg) {
+    using serial::SerialEngine;
+    reg.setComponent(WindowId::serial, [] { return std::make_shared<SerialEngine>(); });
+    reg.setFactory(WindowId::serial, [] {
+        return std::make_unique<serial::SerialView>(dynamic_cast<SerialEngine*>(registry().component(WindowId::serial)));
+    });
+    bindOpenCommand({Cmd::mnuSerial}, WindowId::serial);
 }
 
 }  // namespace zel

@@ -11,4 +11,8 @@ void registerControl(WindowRegistry& reg);
 // The network link and its messaging window.
 void registerNetwork(WindowRegistry& reg);
 
+// The serial engine as the serial window's component, the Serial Control
+// window as its view, and its menu item.
+void registerSerial(WindowRegistry& reg);
+
 }  // namespace zel

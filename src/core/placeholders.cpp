@@ -3,7 +3,6 @@
 #include "api/buttonbox.h"
 #include "api/exttrig.h"
 #include "api/midiseq.h"
-#include "api/serial.h"
 #include "platform/log.h"
 
 #include <QLabel>
@@ -57,16 +56,6 @@ public:
     void recIncoming(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
-class SerialPlaceholder final : public PlaceholderWindow, public Iserial {
-public:
-    SerialPlaceholder() : PlaceholderWindow(WindowId::serial) {}
-    void cueSerial() override {}
-    void updateSerial() override {}
-    void killcue(int16_t&) override {}
-    void deleteQEvent(int, int16_t&) override {}
-    void openSerial() override {}
-    void closeSerial() override {}
-};
 
 }  // namespace
 
@@ -87,7 +76,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     switch (id) {
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
-    case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }
 }

@@ -525,6 +525,19 @@ void checkShowLinks(const Show& s) {
     checkStack(s.freeMscEvents, liveMsc, "free show control event outside its pool",
                "free show control event in use");
 
+    // Serial events: a group's six arrays run in step, and each event names
+    // one of the four port slots; a slot's port number is one of 1 to 8.
+    for (const SerialEventGroup& g : s.serialEvents) {
+        const std::size_t n = g.data.size();
+        if (g.port.size() != n || g.isAscii.size() != n || g.sendCR.size() != n || g.reserved1.size() != n ||
+            g.hexData.size() != n)
+            badLink("serial group arrays of different lengths");
+        for (std::size_t i = 1; i < n; ++i)
+            if (g.port[i] < 0 || g.port[i] >= kCommPortCount) badLink("serial event on a port slot outside 0 to 3");
+    }
+    for (const CommPortConfig& c : s.commPorts)
+        if (c.portIndex < 0 || c.portIndex >= 8) badLink("serial port number outside 1 to 8");
+
     for (const MidiTrigEntry& e : s.midiTrigMap)
         if (!inPool(e.pcCue, cues) || !inPool(e.noteCue, cues)) badLink("MIDI trigger outside the cue list");
     for (int n = 1; n <= kTrigListCount; ++n)

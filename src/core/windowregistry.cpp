@@ -61,8 +61,7 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::seqDiag:
     // external triggers: the lists
     case WindowId::extTrig:
-    // serial control and the button box
-    case WindowId::serial:
+    // the button box
     case WindowId::joystick: return true;
     default: return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/cd/fakecd.h"
+#include "platform/comm/fakeserial.h"
 #include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/net/fakenet.h"
@@ -61,6 +62,12 @@ net::NetSystem& Platform::net() {
 }
 
 void Platform::setNet(std::unique_ptr<net::NetSystem> net) { net_ = std::move(net); }
+comm::SerialSystem& Platform::serial() {
+    if (!serial_) serial_ = std::make_unique<comm::FakeSerialSystem>();
+    return *serial_;
+}
+
+void Platform::setSerial(std::unique_ptr<comm::SerialSystem> serial) { serial_ = std::move(serial); }
 
 void Platform::install(Platform* platform) {
     g_platform = platform;

@@ -30,6 +30,8 @@ class CdSystem;
 }
 namespace net {
 class NetSystem;
+namespace comm {
+class SerialSystem;
 }
 
 class Platform {
@@ -68,6 +70,10 @@ public:
     // platform uses QtNetwork; until one is set, a fake network serves.
     net::NetSystem& net();
     void setNet(std::unique_ptr<net::NetSystem> net);
+    // The serial ports. The real platform uses Qt SerialPort; until one is
+    // set, a recording fake serves.
+    comm::SerialSystem& serial();
+    void setSerial(std::unique_ptr<comm::SerialSystem> serial);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<media::MediaSystem> media_;
     std::unique_ptr<cd::CdSystem> cd_;
     std::unique_ptr<net::NetSystem> net_;
+    std::unique_ptr<comm::SerialSystem> serial_;
 };
 
 // The installed platform; aborts with a message when none is installed,

@@ -4,8 +4,10 @@
 #include "platform/platform.h"
 
 #include "platform/cd/cdiodrive.h"
+#include "platform/comm/qtserial.h"
 #include "platform/guiprompter.h"
 #include "platform/media/gstmedia.h"
+#include "platform/registry.h"
 #include "platform/midi/midisystem.h"
 #include "platform/net/netsystem.h"
 #include "platform/sound/soundsystem.h"
@@ -22,6 +24,11 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     p->setSound(sound::createSoundSystem());
     p->setMidi(midi::createMidiSystem(clock));
     p->setNet(net::createQtNetSystem());
+    p->setSerial(comm::createQtSerialSystem([](int n) {
+        const std::unique_ptr<RegKey> key = RegKey::open(comm::kSerialKey);
+        const RegRead<QString> path = key ? key->readText(QStringLiteral("port%1").arg(n)) : RegRead<QString>{};
+        return path.state == RegValueState::Found ? path.value.trimmed() : QString();
+    }));
     Platform* self = p.get();
     p->setMedia(media::createGstMediaSystem([self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
     p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),

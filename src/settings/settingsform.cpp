@@ -251,6 +251,7 @@ Form loadForm() {
     f.portB = position(sh.midiOutB, static_cast<int>(f.outB.size()));
     f.midiIn = position(sh.midiInDevice, static_cast<int>(f.in.size()));
     f.listen = position(sh.listenChannel, 17);
+    f.comm = sh.commPorts;
     f.audsearch = s.optionsAudioSearch;
     f.canplay = s.optionsCueStop;
     f.loadshow = s.optionsLoadStartup;
@@ -398,6 +399,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 sh.listenChannel = stored(f.listen);
                 win<Imidiout>().OpenMIDI();
                 win<Imidiin>().MIDIINOpen();
+                applySerialTab(f.comm);
                 RegistrySettings& s = settings();
                 s.softwareSync = f.softwareSync;
                 s.optimize = stored(f.optimize);

@@ -5,6 +5,7 @@
 // which checks the form, applies it and writes the settings.
 
 #include "core/records.h"
+#include "settings/serialtab.h"
 
 #include <QColor>
 #include <QFont>
@@ -101,6 +102,8 @@ struct Form {
     // Remote: the debounce box is checked at the load and stored by OK; the
     // Network, Serial and Remote tabs' other values stay as stored.
     QString debounceTime;
+    // Serial: the four frames, as the slot table holds them.
+    CommFrames comm{};
 };
 
 // The load: every list and every value (a stored optimize outside 0..2

@@ -36,15 +36,6 @@ namespace {
 const QColor kBlue(0, 0, 255);
 const QColor kBlack(0, 0, 0);
 
-template <class W>
-W* make(QWidget* parent, const char* name, const QString& text = QString()) {
-    W* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    if constexpr (!std::is_same_v<W, QComboBox> && !std::is_same_v<W, QLineEdit> && !std::is_same_v<W, QTreeWidget>)
-        w->setText(text);
-    return w;
-}
-
 void setPosition(QComboBox* box, int position) {
     box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
 }
@@ -63,7 +54,7 @@ Settings::Settings() : ToolWindow(WindowId::Settings) {
     buildGeneralTab();
     buildAudioTab();
     buildNetworkTab();
-    addUnavailableTab(QStringLiteral("Serial"));
+    buildSerialTab();
     addUnavailableTab(QStringLiteral("Remote"));
     auto* bottom = new QHBoxLayout;
     status = make<QLabel>(this, "status");
@@ -370,6 +361,8 @@ void Settings::fillControls() {
     cuePC->setChecked(f.cuePC);
     systemPC->setChecked(f.systemPC);
     form_.debounceTime = f.debounceTime;
+    fillSerialLists();
+    showSerialSettings();
 }
 
 void Settings::systemPC_Click() {

@@ -8,6 +8,7 @@
 #include "settings/settingsform.h"
 
 #include <array>
+#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,18 @@ class QTimer;
 class QTreeWidget;
 
 namespace zel {
+
+namespace settingsdlg {
+// A control of the dialog with its designed name and, where it has one, its caption.
+template <class W>
+W* make(QWidget* parent, const char* name, const QString& text = QString()) {
+    W* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    if constexpr (!std::is_same_v<W, QComboBox> && !std::is_same_v<W, QLineEdit> && !std::is_same_v<W, QTreeWidget>)
+        w->setText(text);
+    return w;
+}
+}  // namespace settingsdlg
 
 class Settings : public ToolWindow, public ISettingsDialog {
     Q_OBJECT
@@ -109,6 +122,20 @@ public:
     void nonetwork_Click();
     void networkPort_LostFocus();
     void Timer1_Timer();
+    // Serial: one frame per slot
+    QWidget* serialTab = nullptr;
+    std::array<QCheckBox*, 4> commEnabled{};
+    std::array<QLabel*, 4> commActive{};
+    std::array<QLineEdit*, 4> commName{};
+    std::array<QComboBox*, 4> commBaud{};
+    std::array<QComboBox*, 4> commPort{};
+    std::array<QComboBox*, 4> commParity{};
+    std::array<QComboBox*, 4> commDataBits{};
+    std::array<QComboBox*, 4> commHandshake{};
+    std::array<QComboBox*, 4> commStopBits{};
+    std::array<QCheckBox*, 4> RTSEn{};
+    std::array<QCheckBox*, 4> DTREn{};
+    std::array<QCheckBox*, 4> nullDiscard{};
 
     void OK_Click();
     void cancel_Click();
@@ -120,6 +147,11 @@ public:
     void commitBussName();
     // The System PC box relabels the eight PC trigger lists, keeping positions.
     void systemPC_Click();
+    // The Serial tab's two handlers, acting while that tab is shown.
+    void commEnabled_Click(int slot);
+    void commPort_Click(int slot);
+    // Whether a frame's lamp shows its port open.
+    bool lampOn(int slot) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,6 +165,10 @@ private:
     void fillNetworkTab();
     void storeNetworkTab();
     void addUnavailableTab(const QString& caption);
+    void buildSerialTab();
+    void fillSerialLists();
+    void showSerialSettings();
+    void setLamp(int slot, bool open);
     void fillControls();
     void redrawInUse(int select = -1);
     int selectedInUse() const;

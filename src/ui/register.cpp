@@ -89,7 +89,6 @@ void bindUnbuiltWindowCommands() {
         OpenRule rule;
     };
     static const Row kRows[] = {
-        {Cmd::mnuSerial, WindowId::serial, {}},
         {Cmd::mnuExtTrig, WindowId::extTrig, {.focus = false}},
         {Cmd::mnuClock, WindowId::clock, {.focus = false}},
         {Cmd::mnuClockTriggers, WindowId::clockTrigger, {.focus = false}},

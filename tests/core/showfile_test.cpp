@@ -158,8 +158,7 @@ Show richShow() {
     g.reserved1 = {"", "r"};
     g.hexData = {"PLAY", fromWindows1252(hex("0102ff"))};
     s.serialEvents.push_back(g);
-    SerialEventGroup freeGroup;
-    freeGroup.data = {"#ZEL_EMPTY#"};
+    SerialEventGroup freeGroup{{0}, {"#ZEL_EMPTY#"}, {false}, {false}, {""}, {""}};
     s.serialEvents.push_back(freeGroup);
     s.cueList[3].serialEvent = 1;
 

@@ -4,6 +4,7 @@
 #include "api/midicontrol.h"
 #include "api/midiseq.h"
 #include "api/network.h"
+#include "api/exttrig.h"
 #include "api/serial.h"
 #include "api/soundengine.h"
 #include "api/zel.h"
@@ -103,11 +104,11 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     // What the real program has: no stand-ins, nothing registered for them.
     fakes.reset();
     int16_t group = 3;
-    win<Iserial>().killcue(group);
+    win<IextTrig>().deletecueassign(group);
     EXPECT_FALSE(win<ImidiSeq>().seqRecording());
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::serial)), nullptr);
-    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::serial)), nullptr);
-    EXPECT_THROW(reg().operations<Inetwork>(WindowId::serial), WindowMismatch);
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::extTrig)), nullptr);
+    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::extTrig)), nullptr);
+    EXPECT_THROW(reg().operations<Inetwork>(WindowId::extTrig), WindowMismatch);
     // A window of its own without an interface of api/.
     EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
     // A module without a window stands in as a component.
@@ -115,12 +116,12 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     EXPECT_TRUE(reg().componentCreated(WindowId::joystick));
     EXPECT_THROW(reg().window(WindowId::joystick), WindowMismatch);
     // Each says once that it is not built, however often it is used.
-    win<Iserial>().cueSerial();
+    win<IextTrig>().refreshTrigList();
     win<IButtonBox>().joyDisable();
     QStringList notices;
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
-    EXPECT_EQ(notices, (QStringList{"serial is not built yet: its operations do nothing",
+    EXPECT_EQ(notices, (QStringList{"extTrig is not built yet: its operations do nothing",
                                     "midiSeq is not built yet: its operations do nothing",
                                     "seqManager is not built yet: its operations do nothing",
                                     "joystick is not built yet: its operations do nothing"}));

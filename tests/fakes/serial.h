@@ -15,6 +15,12 @@ public:
     }
     void openSerial() override { record("openSerial"); }
     void closeSerial() override { record("closeSerial"); }
+    int16_t testSerial(int16_t slot, int16_t port, const QString& settings, bool open) override {
+        record(QStringLiteral("testSerial(%1,%2,%3,%4)").arg(slot).arg(port).arg(settings).arg(open));
+        return testResult;
+    }
+    void updateSerialNames() override { record("updateSerialNames"); }
+    int16_t testResult = 0;
 };
 
 template <>

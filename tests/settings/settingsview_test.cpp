@@ -38,8 +38,8 @@ TEST_F(SettingsViewTest, SixTabsWithTheUnbuiltOnesDisabled) {
     QStringList captions;
     for (int i = 0; i < s->SSTab1->count(); ++i) captions << s->SSTab1->tabText(i);
     EXPECT_EQ(captions, (QStringList{"MIDI ", "General", "Audio", "Network", "Serial", "Remote"}));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->SSTab1->isTabEnabled(i), i < 4) << i;
-    EXPECT_EQ(s->SSTab1->tabToolTip(4), QStringLiteral("Not available in this version."));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->SSTab1->isTabEnabled(i), i < 5) << i;
+    EXPECT_EQ(s->SSTab1->tabToolTip(5), QStringLiteral("Not available in this version."));
     EXPECT_EQ(s->SSTab1->currentIndex(), 0);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Zel Settings"));
     EXPECT_FALSE(s->windowFlags() & Qt::WindowCloseButtonHint);

@@ -1,0 +1,97 @@
+// The serial layer's rules on the recording system under virtual time: the
+// settings text, the order of writes, a device that takes nothing, close.
+
+#include "platform/comm/fakeserial.h"
+#include "platform/comm/serialport.h"
+#include "support/zeltest.h"
+
+#include <gmock/gmock.h>
+#include <optional>
+
+#include "support/qstringprint.h"
+
+namespace zel::test {
+namespace {
+
+using namespace zel::comm;
+
+TEST(SerialSettings, ATextReadsAsItsLineOrSaysWhatItCannotTake) {
+    const std::pair<const char*, LineSettings> good[] = {
+        {"9600,N,8,1", {9600, Parity::None, 8, 1}},     {"19200,e,7,2", {19200, Parity::Even, 7, 2}},
+        {"300,O,5,1", {300, Parity::Odd, 5, 1}},        {"115200,M,8,2", {115200, Parity::Mark, 8, 2}},
+        {"57600,S,6,1", {57600, Parity::Space, 6, 1}},
+    };
+    for (const auto& [text, line] : good) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseSettings(QString::fromLatin1(text)), line);
+    }
+    const std::pair<const char*, const char*> bad[] = {
+        {"9601,N,8,1", "unknown speed \"9601\""},  {"9600,X,8,1", "unknown parity \"X\""},
+        {"9600,N,9,1", "unknown data bits \"9\""}, {"9600,N,8,3", "unknown stop bits \"3\""},
+        {"close", "not speed,parity,data,stop"},   {"9600,N,8", "not speed,parity,data,stop"},
+    };
+    for (const auto& [text, why] : bad) {
+        SCOPED_TRACE(text);
+        try {
+            parseSettings(QString::fromLatin1(text));
+            ADD_FAILURE() << "taken";
+        } catch (const SerialError& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr(why));
+        }
+    }
+    EXPECT_EQ(defaultDevicePath(1), QStringLiteral("/dev/ttyS0"));
+}
+
+class SerialQueueTest : public ZelTest {
+public:
+    FakeSerialSystem system;
+    std::optional<SerialPort> queue;
+    QStringList drops;
+    void SetUp() override {
+        ZelTest::SetUp();
+        queue.emplace(system, time());
+        queue->dropped = [this](const QString& text) { drops << text; };
+        queue->open(1, {});
+    }
+    void TearDown() override {
+        queue.reset();
+        ZelTest::TearDown();
+    }
+};
+
+TEST_F(SerialQueueTest, WritesLeaveInOrderAndAStalledBatchAloneIsDropped) {
+    system.port(1).takesNothing = true;
+    queue->write("a1", 1);
+    queue->write("a2", 1);
+    queue->write("b1", 2);
+    EXPECT_EQ(queue->waiting(), 6);
+    time().advance(1999);
+    EXPECT_TRUE(drops.isEmpty());
+    time().advance(100);
+    EXPECT_EQ(drops, QStringList{"Port 1: 4 bytes of a cue dropped (the device took nothing for 2 s)"});
+    EXPECT_EQ(queue->waiting(), 2);  // the next batch has its own two seconds
+    queue->write("b2", 2);
+    queue->write("c1", 3);
+    system.release(1);
+    EXPECT_EQ(system.port(1).bytes(), QByteArray("b1b2c1"));
+    EXPECT_EQ(queue->waiting(), 0);
+    time().advance(5000);
+    EXPECT_EQ(drops.size(), 1);
+}
+
+TEST_F(SerialQueueTest, CloseDropsWhatWaitsAndSaysSo) {
+    system.port(1).takesNothing = true;
+    queue->write("abc", 1);
+    queue->close();
+    EXPECT_FALSE(queue->isOpen());
+    EXPECT_FALSE(system.port(1).open);
+    EXPECT_EQ(drops, QStringList{"Port 1: 3 bytes dropped (the port closed)"});
+    EXPECT_FALSE(queue->write("x", 2));
+    // Opening again on a device that fails leaves the port closed.
+    system.port(2).failOpen = true;
+    EXPECT_THROW(queue->open(2, {}), SerialError);
+    EXPECT_FALSE(queue->isOpen());
+}
+
+}  // namespace
+}  // namespace zel::test
