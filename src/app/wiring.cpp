@@ -10,6 +10,7 @@
 #include "midi/showcontrol/register.h"
 #include "midi/midicontrolregister.h"
 #include "midi/midiinregister.h"
+#include "sequences/register.h"
 #include "settings/register.h"
 #include "ui/register.h"
 
@@ -25,6 +26,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerShowControl(reg);
     registerMidiControl(reg);
     registerMidiIn(reg);
+    registerSequences(reg);
     registerExpandedView(reg);
     registerSettings(reg);
     registerUi(reg);

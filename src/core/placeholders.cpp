@@ -3,7 +3,6 @@
 #include "api/buttonbox.h"
 #include "api/clocktrigger.h"
 #include "api/exttrig.h"
-#include "api/midiseq.h"
 #include "api/network.h"
 #include "api/serial.h"
 #include "platform/log.h"
@@ -52,18 +51,6 @@ public:
     void fireTrigger(int16_t) override {}
 };
 
-class MidiSeqPlaceholder final : public PlaceholderWindow, public ImidiSeq {
-public:
-    MidiSeqPlaceholder() : PlaceholderWindow(WindowId::midiSeq) {}
-    void cuePlay() override {}
-    void updateSeqView() override {}
-    void stopAllSeq() override {}
-    void killcue(int16_t&) override {}
-    void cueDelete(const QString&) override {}
-    bool seqRecording() const override { return false; }
-    void recIncoming(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
 class NetworkPlaceholder final : public PlaceholderWindow, public Inetwork {
 public:
     NetworkPlaceholder() : PlaceholderWindow(WindowId::network) {}
@@ -107,7 +94,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     switch (id) {
     case WindowId::clockTrigger: return std::make_unique<ClockTriggerPlaceholder>();
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
-    case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     case WindowId::network: return std::make_unique<NetworkPlaceholder>();
     case WindowId::serial: return std::make_unique<SerialPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
