@@ -311,6 +311,9 @@ void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events, in
 
 void MidiSeqEngine::endPass(int16_t p, int64_t atMs) {
     Player& pl = player(p);
+    // Everything of the pass was due by now: what the port still holds of it
+    // leaves, whatever comes next.
+    pl.handedAhead = false;
     if (!pl.loop) {
         stopSeqPlayer(p);
         return;
@@ -326,9 +329,7 @@ void MidiSeqEngine::endPass(int16_t p, int64_t atMs) {
         stopSeqPlayer(p);
         return;
     }
-    // The next pass starts when the last event went out, from what the row
-    // holds now. Everything of the ended pass was due by then: nothing to withdraw.
-    pl.handedAhead = false;
+    // The next pass starts when the last event went out, from what the row holds now.
     startPass(p, pl.row, atMs, owner);
 }
 

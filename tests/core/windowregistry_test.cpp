@@ -2,6 +2,7 @@
 #include "api/dsplayer.h"
 #include "api/expandedview.h"
 #include "api/midicontrol.h"
+#include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "api/network.h"
 #include "api/serial.h"
@@ -104,7 +105,7 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     fakes.reset();
     int16_t group = 3;
     win<Iserial>().killcue(group);
-    EXPECT_FALSE(win<ImidiSeq>().seqRecording());
+    win<IextTrig>().refreshTrigList();
     EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::serial)), nullptr);
     EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::serial)), nullptr);
     EXPECT_THROW(reg().operations<Inetwork>(WindowId::serial), WindowMismatch);
@@ -121,7 +122,7 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
     EXPECT_EQ(notices, (QStringList{"serial is not built yet: its operations do nothing",
-                                    "midiSeq is not built yet: its operations do nothing",
+                                    "extTrig is not built yet: its operations do nothing",
                                     "cueTriggerMap is not built yet: its operations do nothing",
                                     "joystick is not built yet: its operations do nothing"}));
 }
