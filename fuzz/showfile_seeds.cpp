@@ -14,8 +14,9 @@ bool writeSeed(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-// The empty show, a show with a few cues and events, and the same as an
-// older version without trigger lists and snapshots.
+// The empty show, a show with a few cues and events (cue 1 plays a library
+// sequence on port A, the default MIDI output), and the same as an older
+// version without trigger lists and snapshots.
 bool writeFuzzSeeds(const QString& folder) {
     using namespace zel;
     if (!QDir().mkpath(folder)) return false;
@@ -34,6 +35,25 @@ bool writeFuzzSeeds(const QString& folder) {
         s.cueList[cue].wavRow = takeWavRow(s);
         s.wavEvents(1, s.cueList[cue].wavRow).title = QStringLiteral("a.wav");
     }
+    SeqDirEntry entry{1, 120, 1500, QStringLiteral("/shows/notes.zms"), QStringLiteral("notes.zms"), 806,
+                      QStringLiteral("13/12/2026 19:50:00"), kEndOfChain};
+    s.seqDirectory.push_back(entry);
+    s.seqDirectory[0].next = 1;
+    SeqDataEntry notes{QStringLiteral("notes.zms"), std::vector<SeqEvent>(21)};
+    for (int i = 0; i < 4; ++i) {
+        SeqEvent e;
+        e.timeFromZero = 500 * i;
+        e.channel = 1;
+        e.eventType = int16_t(i % 2 ? 0 : 1);
+        e.status = uint8_t(i % 2 ? 0x80 : 0x90);
+        e.byte1 = uint8_t(60 + i / 2);
+        e.byte2 = uint8_t(i % 2 ? 0 : 100);
+        notes.events.push_back(e);
+    }
+    s.seqData.push_back(notes);
+    s.cueList[1].seqRow = takeSeqRow(s);
+    s.cueSeqPlayers(1, s.cueList[1].seqRow).sequence = 1;
+    s.midiOutA = 1;
     s.serialEvents.push_back(SerialEventGroup{{1}, {QStringLiteral("GO")}, {true}, {true}, {QString()}, {QStringLiteral("GO")}});
     s.trigList1.push_back(TrigListEntry{QStringLiteral("GO"), -3, false, 0, 0, false, false, 0});
     std::vector<std::size_t> blocks;

@@ -619,4 +619,20 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
+// Run-time state of one sequence player; never stored.
+struct SeqPlayerState {
+    bool playing = false;
+    int16_t row = 0;
+    QString title;
+    int32_t sequence = 0;
+    int16_t port = 0;
+    int32_t startMs = 0;
+    int32_t nextEvent = 0;
+    int32_t lastEvent = 0;
+    QString lengthText;
+    bool loop = false;
+
+    bool operator==(const SeqPlayerState&) const = default;
+};
+
 }  // namespace zel

@@ -145,6 +145,7 @@ void initShowArrays(Show& s) {
     initHotButtons(s);
 
     s.cueSeqPlayers = Grid<SeqAssignment>(s.seqPlayerCount + 1, 1);
+    s.seqPlayers = std::vector<SeqPlayerState>(static_cast<std::size_t>(s.seqPlayerCount) + 2);
 
     s.seqDirectory = std::vector<SeqDirEntry>(1);
     s.seqDirectory[0].next = kEndOfChain;

@@ -6,7 +6,7 @@
 // Show is a plain value: a reader can fill a staging copy and move it into
 // show() only once the whole file has been read and checked. The show also
 // holds values a file never carries (identity, counts, bussTable,
-// audioOutputs, trigListPos, tcDict, actNames, cueHistory,
+// audioOutputs, trigListPos, seqPlayers, tcDict, actNames, cueHistory,
 // channelNamesA/B), so a staging copy should start as a copy of the live
 // show, not as an empty one.
 //
@@ -98,6 +98,7 @@ struct Show {
     // Sequences.
     std::vector<SeqDirEntry> seqDirectory;  // chain from element 0
     std::vector<SeqDataEntry> seqData;
+    std::vector<SeqPlayerState> seqPlayers;  // 0..seqPlayerCount + 1; not saved
 
     // History of current cues: entries 0..last-1, then a spare 0. Not saved.
     std::vector<int16_t> cueHistory;

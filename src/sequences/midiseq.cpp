@@ -212,6 +212,7 @@ SeqPlayerView MidiSeqEngine::playerState(int16_t p) const {
     v.title = pl.title;
     v.port = pl.port;
     v.loop = pl.loop;
+    v.startMs = pl.startMs;
     v.lengthText = pl.lengthText;
     v.timeText = pl.timeText;
     return v;

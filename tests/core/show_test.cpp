@@ -39,6 +39,7 @@ TEST(EmptyShowTest, PoolsHoldTheirPlaceholdersAndEmptyStacks) {
     EXPECT_EQ(s.wavEvents.size2(), 1);
     EXPECT_EQ(s.cueSeqPlayers.size1(), 5);  // players 0..4
     EXPECT_EQ(s.cueSeqPlayers.size2(), 1);
+    EXPECT_EQ(s.seqPlayers.size(), 6u);
 
     ASSERT_EQ(s.seqDirectory.size(), 1u);
     EXPECT_EQ(s.seqDirectory[0].next, 999);
