@@ -93,6 +93,26 @@ int16_t fillShow() {
     return last;
 }
 
+// Counts the server's xruns while it lives: in a cycle a client misses, the
+// MIDI of that cycle comes late or not at all, whoever sent it.
+class XrunCounter {
+public:
+    XrunCounter() {
+        client_ = midi::test::openClient(uniqueName("xruns"), serverName());
+        if (!client_) return;
+        jack_set_xrun_callback(client_, [](void* n) { return ++*static_cast<std::atomic<int>*>(n), 0; }, &xruns_);
+        jack_activate(client_);
+    }
+    ~XrunCounter() {
+        if (client_) jack_client_close(client_);
+    }
+    int count() const { return xruns_.load(); }
+
+private:
+    jack_client_t* client_ = nullptr;
+    std::atomic<int> xruns_{0};
+};
+
 struct Rig {
     std::unique_ptr<MidiSink> sink;
     midi::JackMidiSystem* midi = nullptr;
@@ -100,10 +120,6 @@ struct Rig {
 
 Rig makeRig(benchmark::State& state, const std::shared_ptr<const Clock>& clock) {
     Rig rig;
-    registry().clearFactories();
-    registerMidi(registry());
-    registerSequences(registry());
-    registry().setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
     auto jack = std::make_unique<midi::JackMidiSystem>(clock, serverName());
     rig.midi = jack.get();
     platform().setMidi(std::move(jack));
@@ -153,6 +169,7 @@ void sequenceTiming(benchmark::State& state) {
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
     if (!rig.sink) return registry().reset();
     constexpr int kEvents = 2000, kSpacing = 3;
+    XrunCounter xruns;
     std::vector<double> errors;
     std::size_t lost = 0;
     for (auto _ : state) {
@@ -194,6 +211,7 @@ void sequenceTiming(benchmark::State& state) {
     state.counters["max_ms"] = percentile(errors, 1.0);
     state.counters["events"] = static_cast<double>(errors.size());
     state.counters["lost"] = static_cast<double>(lost);
+    state.counters["xruns"] = xruns.count();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
 }
@@ -205,6 +223,7 @@ void loopDrift(benchmark::State& state) {
     constexpr int kSeconds = 120;
     const int periods[] = {997, 1499, 2003, 3001};
     double worst = 0;
+    XrunCounter xruns;
     for (auto _ : state) {
         const int16_t cue = fillShow();
         std::vector<int64_t> firstStart(5);
@@ -232,6 +251,7 @@ void loopDrift(benchmark::State& state) {
         win<ImidiSeq>().stopAllSeq();
     }
     state.counters["drift_max_ms"] = worst;
+    state.counters["xruns"] = xruns.count();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
 }
@@ -249,11 +269,14 @@ int main(int argc, char** argv) {
     auto timers = std::make_shared<zel::QtTimerFactory>(*clock);
     zel::Platform platform(std::make_unique<zel::TestPrompter>(), clock, timers, settingsDir.path());
     zel::Platform::install(&platform);
+    zel::registerMidi(zel::registry());
+    zel::registerSequences(zel::registry());
+    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
     // A server of its own at 64 frames, stopped by its own process at the end.
     QProcess jackd;
     jackd.setStandardOutputFile(QProcess::nullDevice());
     jackd.setStandardErrorFile(QProcess::nullDevice());
-    jackd.start("jackd", {"--no-realtime", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
+    jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
                           "-p", "64", "-w", "1333"});
     if (jackd.waitForStarted(10000)) QThread::msleep(1500);
     benchmark::Initialize(&argc, argv);
