@@ -46,6 +46,7 @@
 namespace zel {
 namespace {
 
+using midi::test::Bytes;
 using midi::test::MidiSink;
 using midi::test::uniqueName;
 
@@ -222,7 +223,7 @@ void loopDrift(benchmark::State& state) {
     if (!rig.sink) return registry().reset();
     constexpr int kSeconds = 120;
     const int periods[] = {997, 1499, 2003, 3001};
-    double worst = 0;
+    double worst = 0, arrival = 0;
     XrunCounter xruns;
     for (auto _ : state) {
         const int16_t cue = fillShow();
@@ -240,8 +241,20 @@ void loopDrift(benchmark::State& state) {
         win<ImidiSeq>().cuePlay();
         for (int16_t p = 1; p <= 4; ++p) firstStart[std::size_t(p)] = win<ImidiSeq>().playerState(p).startMs;
         runEventLoop(kSeconds * 1000);
-        // The players' own record of the last pass's start against the due one.
+        // The players' own record of the last pass's start against the due
+        // one, and where the last pass's first note arrived.
+        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
         for (int16_t p = 1; p <= 4; ++p) {
+            const int input = p > 2 ? 1 : 0;
+            const std::vector<Bytes> got = rig.sink->events(input);
+            const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
+            for (std::size_t i = got.size(); i-- > 0;)
+                if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100}) {
+                    const double off = (static_cast<double>(frames[i]) -
+                                        fc.frameOf(win<ImidiSeq>().playerState(p).startMs)) * 1000.0 / kRate;
+                    arrival = std::max(arrival, std::abs(off));
+                    break;
+                }
             const int64_t last = win<ImidiSeq>().playerState(p).startMs;
             const int64_t passes = (last - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
             const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];
@@ -251,6 +264,7 @@ void loopDrift(benchmark::State& state) {
         win<ImidiSeq>().stopAllSeq();
     }
     state.counters["drift_max_ms"] = worst;
+    state.counters["last_pass_arrival_max_ms"] = arrival;
     state.counters["xruns"] = xruns.count();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
