@@ -94,26 +94,6 @@ int16_t fillShow() {
     return last;
 }
 
-// Counts the server's xruns while it lives: in a cycle a client misses, the
-// MIDI of that cycle comes late or not at all, whoever sent it.
-class XrunCounter {
-public:
-    XrunCounter() {
-        client_ = midi::test::openClient(uniqueName("xruns"), serverName());
-        if (!client_) return;
-        jack_set_xrun_callback(client_, [](void* n) { return ++*static_cast<std::atomic<int>*>(n), 0; }, &xruns_);
-        jack_activate(client_);
-    }
-    ~XrunCounter() {
-        if (client_) jack_client_close(client_);
-    }
-    int count() const { return xruns_.load(); }
-
-private:
-    jack_client_t* client_ = nullptr;
-    std::atomic<int> xruns_{0};
-};
-
 struct Rig {
     std::unique_ptr<MidiSink> sink;
     midi::JackMidiSystem* midi = nullptr;
@@ -170,7 +150,7 @@ void sequenceTiming(benchmark::State& state) {
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
     if (!rig.sink) return registry().reset();
     constexpr int kEvents = 2000, kSpacing = 3;
-    XrunCounter xruns;
+    midi::test::XrunCounter xruns(serverName());
     std::vector<double> errors;
     std::size_t lost = 0;
     for (auto _ : state) {
@@ -224,7 +204,7 @@ void loopDrift(benchmark::State& state) {
     constexpr int kSeconds = 120;
     const int periods[] = {997, 1499, 2003, 3001};
     double worst = 0, arrival = 0;
-    XrunCounter xruns;
+    midi::test::XrunCounter xruns(serverName());
     for (auto _ : state) {
         const int16_t cue = fillShow();
         std::vector<int64_t> firstStart(5);
