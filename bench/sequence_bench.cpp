@@ -12,7 +12,8 @@
 // loopDrift: four players looping sequences of different lengths for two
 // minutes; how far the last pass's start lies from start + passes x period.
 //
-// Needs jackd; without it the benchmarks are skipped.
+// Needs jackd; without it the benchmarks are skipped. ZEL_SEQBENCH_FRAMES
+// sets another period.
 
 #include "api/midiout.h"
 #include "api/midiseq.h"
@@ -151,7 +152,7 @@ void sequenceTiming(benchmark::State& state) {
     if (!rig.sink) return registry().reset();
     constexpr int kEvents = 2000, kSpacing = 3;
     midi::test::XrunCounter xruns(serverName());
-    std::vector<double> errors;
+    std::vector<double> errors, spacingErrors;
     std::size_t lost = 0;
     for (auto _ : state) {
         const int16_t cue = fillShow();
@@ -183,6 +184,12 @@ void sequenceTiming(benchmark::State& state) {
             for (std::size_t i = from; i < frames.size() && i - from < std::size_t(kEvents); ++i) {
                 const double due = fc.frameOf(startMs + static_cast<int64_t>(i - from) * kSpacing);
                 errors.push_back(std::abs(static_cast<double>(frames[i]) - due) * 1000.0 / kRate);
+                // The same from the first event's arrival: free of where the
+                // two clocks stand against each other at the end, which a
+                // server that falls behind its own cycle moves.
+                const double fromFirst = static_cast<double>(static_cast<std::int32_t>(frames[i] - frames[from])) -
+                                         static_cast<double>(i - from) * kSpacing * kRate / 1000.0;
+                spacingErrors.push_back(std::abs(fromFirst) * 1000.0 / kRate);
             }
         }
         if (list) list->hide();
@@ -190,6 +197,8 @@ void sequenceTiming(benchmark::State& state) {
     state.counters["median_ms"] = percentile(errors, 0.5);
     state.counters["p99_ms"] = percentile(errors, 0.99);
     state.counters["max_ms"] = percentile(errors, 1.0);
+    state.counters["from_first_median_ms"] = percentile(spacingErrors, 0.5);
+    state.counters["from_first_p99_ms"] = percentile(spacingErrors, 0.99);
     state.counters["events"] = static_cast<double>(errors.size());
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["xruns"] = xruns.count();
@@ -270,8 +279,10 @@ int main(int argc, char** argv) {
     QProcess jackd;
     jackd.setStandardOutputFile(QProcess::nullDevice());
     jackd.setStandardErrorFile(QProcess::nullDevice());
+    // ZEL_SEQBENCH_FRAMES sets another period (frames at 48 kHz).
+    const int frames = qEnvironmentVariableIsSet("ZEL_SEQBENCH_FRAMES") ? qEnvironmentVariableIntValue("ZEL_SEQBENCH_FRAMES") : 64;
     jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
-                          "-p", "64", "-w", "1333"});
+                          "-p", QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)});
     if (jackd.waitForStarted(10000)) QThread::msleep(1500);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
