@@ -40,28 +40,6 @@ namespace {
 using namespace zel::midi::test;
 using Steady = std::chrono::steady_clock;
 
-// Counts the server's xruns while it lives: in a cycle that a client misses
-// (JACK run as a show would, asynchronously, on a loaded machine) the MIDI
-// of that cycle is gone, whoever sent it, so a loss is reported with them.
-class XrunCounter {
-public:
-    XrunCounter() {
-        jack_status_t status;
-        client_ = jack_client_open(uniqueName("xruns").c_str(), JackNoStartServer, &status);
-        if (!client_) return;
-        jack_set_xrun_callback(client_, [](void* n) { return ++*static_cast<std::atomic<int>*>(n), 0; }, &xruns_);
-        jack_activate(client_);
-    }
-    ~XrunCounter() {
-        if (client_) jack_client_close(client_);
-    }
-    int count() const { return xruns_.load(); }
-
-private:
-    jack_client_t* client_ = nullptr;
-    std::atomic<int> xruns_{0};
-};
-
 double msSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }

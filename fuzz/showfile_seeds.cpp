@@ -12,10 +12,42 @@ bool writeSeed(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// One cue that plays a sequence of four events, 500 ms apart, on player 1.
+QByteArray sequenceShow() {
+    using namespace zel;
+    Show s;
+    const int16_t cue = takeCueSlot(s);
+    s.cueList[cue].cueNumber = QStringLiteral("1.00");
+    s.cueList[cue].description = QStringLiteral("Sequence");
+    s.cueList[cue].nextCue = kEndOfChain;
+    s.cueList[0].nextCue = cue;
+    SeqDirEntry entry{1, 120, 1500, QStringLiteral("/shows/notes.zms"), QStringLiteral("notes.zms"), 806,
+                      QStringLiteral("13/12/2026 19:50:00"), kEndOfChain};
+    s.seqDirectory.push_back(entry);
+    s.seqDirectory[0].next = 1;
+    SeqDataEntry notes{QStringLiteral("notes.zms"), std::vector<SeqEvent>(21)};
+    for (int i = 0; i < 4; ++i) {
+        SeqEvent e;
+        e.timeFromZero = 500 * i;
+        e.channel = 1;
+        e.eventType = int16_t(i % 2 ? 0 : 1);
+        e.status = uint8_t(i % 2 ? 0x80 : 0x90);
+        e.byte1 = uint8_t(60 + i / 2);
+        e.byte2 = uint8_t(i % 2 ? 0 : 100);
+        notes.events.push_back(e);
+    }
+    s.seqData.push_back(notes);
+    s.cueList[cue].seqRow = takeSeqRow(s);
+    s.cueSeqPlayers(1, s.cueList[cue].seqRow).sequence = 1;
+    s.midiOutA = 1;
+    return encodeShowFile(s, makeShowHeader(s));
+}
+
 }  // namespace
 
-// The empty show, a show with a few cues and events, and the same as an
-// older version without trigger lists and snapshots.
+// The empty show, a show with a few cues and events, the same as an older
+// version without trigger lists and snapshots, and a show whose one cue plays
+// a library sequence on port A (the default MIDI output).
 bool writeFuzzSeeds(const QString& folder) {
     using namespace zel;
     if (!QDir().mkpath(folder)) return false;
@@ -43,6 +75,6 @@ bool writeFuzzSeeds(const QString& folder) {
     older[1] = static_cast<char>(1265 >> 8);
     const QDir dir(folder);
     return writeSeed(dir.filePath("empty.zel"), empty) && writeSeed(dir.filePath("cues.zel"), cues) &&
-           writeSeed(dir.filePath("cues-1265.zel"), older);
+           writeSeed(dir.filePath("cues-1265.zel"), older) && writeSeed(dir.filePath("sequence.zel"), sequenceShow());
 }
 

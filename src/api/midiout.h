@@ -2,6 +2,7 @@
 #include "api/windowof.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 namespace zel {
@@ -16,6 +17,13 @@ public:
     virtual void MIDISendMMC(int16_t command) = 0;
     // One short message at once; port "B" is port B, every other text port A.
     virtual void MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port) = 0;
+    // The same message handed over ahead of its time: due at `at` on the
+    // platform clock, in a stream (1..15) of the sender's choosing, so that
+    // MIDIWithdraw can take it back until it has left.
+    virtual void MIDISendAt(std::chrono::nanoseconds at, int32_t Smessage, int32_t Sdata1, int32_t Sdata2,
+                            const QString& port, int stream) = 0;
+    // Takes back, on both ports, every message of the stream not yet sent.
+    virtual void MIDIWithdraw(int stream) = 0;
     virtual void OpenMIDI() = 0;
     virtual void closeMIDI() = 0;
 };

@@ -4,7 +4,6 @@
 #include "audio/mixing/register.h"
 #include "control/register.h"
 #include "cues/register.h"
-#include "control/register.h"
 #include "cues/expanded/register.h"
 #include "media/cdregister.h"
 #include "media/register.h"
@@ -12,6 +11,7 @@
 #include "midi/showcontrol/register.h"
 #include "midi/midicontrolregister.h"
 #include "midi/midiinregister.h"
+#include "sequences/register.h"
 #include "settings/register.h"
 #include "ui/register.h"
 
@@ -27,7 +27,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerShowControl(reg);
     registerMidiControl(reg);
     registerMidiIn(reg);
-    registerControl(reg);
+    registerSequences(reg);
     registerExpandedView(reg);
     registerControl(reg);
     registerSettings(reg);

@@ -2,7 +2,6 @@
 
 #include "api/buttonbox.h"
 #include "api/exttrig.h"
-#include "api/midiseq.h"
 #include "platform/log.h"
 
 #include <QLabel>
@@ -44,18 +43,6 @@ public:
     void netSetTrigger(int16_t, int16_t) override {}
 };
 
-class MidiSeqPlaceholder final : public PlaceholderWindow, public ImidiSeq {
-public:
-    MidiSeqPlaceholder() : PlaceholderWindow(WindowId::midiSeq) {}
-    void cuePlay() override {}
-    void updateSeqView() override {}
-    void stopAllSeq() override {}
-    void killcue(int16_t&) override {}
-    void cueDelete(const QString&) override {}
-    bool seqRecording() const override { return false; }
-    void recIncoming(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
 
 }  // namespace
 
@@ -75,7 +62,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
         throw std::logic_error(windowName(id).toStdString() + " has no placeholder window");
     switch (id) {
     case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
-    case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }
 }

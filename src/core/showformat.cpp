@@ -506,6 +506,20 @@ void checkShowLinks(const Show& s) {
     ChainCheck seqChain(s.seqDirectory, [](const SeqDirEntry& e) { return int(e.next); },
                         "sequence directory leaves its pool or does not end");
     seqChain.check(s.seqDirectory[0].next);
+    // The players find a sequence's events through its entry's slot, and an
+    // assignment's sequence through the library.
+    auto isSequence = [&](int k) {
+        if (k <= 0 || static_cast<std::size_t>(k) >= s.seqDirectory.size()) return false;
+        const int32_t slot = s.seqDirectory[static_cast<std::size_t>(k)].dataSlot;
+        return slot > 0 && static_cast<std::size_t>(slot) < s.seqData.size();
+    };
+    for (int k = s.seqDirectory[0].next; k != kEndOfChain; k = s.seqDirectory[static_cast<std::size_t>(k)].next)
+        if (!isSequence(k)) badLink("sequence directory entry without its events");
+    for (int row = 0; row < s.cueSeqPlayers.size2(); ++row)
+        for (int p = 1; p < s.cueSeqPlayers.size1(); ++p) {
+            const int16_t k = s.cueSeqPlayers(p, row).sequence;
+            if (k != 0 && !isSequence(k)) badLink("sequence assignment outside the library");
+        }
 
     // What the running order uses; the chains are known to end by now.
     std::vector<uint8_t> liveMidi(s.midiEvents.size(), 0), liveMsc(s.mscEvents.size(), 0);

@@ -63,7 +63,7 @@ ShowFileResult decodeShowFile(const QByteArray& bytes, Show& staging);
 // Throws ShowFileError when a link of `s` points outside its pool or a chain
 // does not end: the running order from the header cue, the MIDI Command and
 // MIDI Show Control chains of every cue in it or not deleted, the sequence
-// directory, each cue's links into the event pools, the free-slot stacks,
+// directory with each entry's events and every assignment's sequence, each cue's links into the event pools, the free-slot stacks,
 // the MIDI trigger map, the trigger lists and the snapshots' cues.
 void checkShowLinks(const Show& s);
 

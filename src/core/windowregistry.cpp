@@ -55,8 +55,7 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
 
 bool hasPlaceholder(WindowId id) {
     switch (id) {
-    // MIDI sequences: the players, their manager and the event dialog
-    case WindowId::midiSeq:
+    // MIDI sequences: the manager and the event dialog
     case WindowId::seqManager:
     case WindowId::seqDiag:
     // external triggers: the lists

@@ -85,6 +85,15 @@ void MidiOut::MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, cons
     port(midiout::portOf(portText)).sendShort(Smessage, Sdata1, Sdata2);
 }
 
+void MidiOut::MIDISendAt(std::chrono::nanoseconds at, int32_t Smessage, int32_t Sdata1, int32_t Sdata2,
+                         const QString& portText, int stream) {
+    port(midiout::portOf(portText)).sendShortAt(at, Smessage, Sdata1, Sdata2, stream);
+}
+
+void MidiOut::MIDIWithdraw(int stream) {
+    for (PortId id : kPorts) port(id).withdraw(stream);
+}
+
 void MidiOut::controllerOnEveryChannel(int controller) {
     for (PortId id : kPorts) {
         MidiOutPort& out = port(id);

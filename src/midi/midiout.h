@@ -61,6 +61,9 @@ public:
     void OpenMIDI() override;
     void closeMIDI() override;
     void MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port) override;
+    void MIDISendAt(std::chrono::nanoseconds at, int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port,
+                    int stream) override;
+    void MIDIWithdraw(int stream) override;
     // On each open port, A first: All Notes Off (controller 123) on the 16 channels.
     void ALLNOTESOFF() override;
     // On each open port, A first: Note Off for every note of every channel, 2048 a port.

@@ -17,6 +17,12 @@ inline constexpr int kRealTimePriority = 5;
 // error number of the refusal.
 int runRealTime(int priority = kRealTimePriority) noexcept;
 
+// Lowers the calling thread's timer slack, the time the kernel may add to
+// any timed wait of the thread to merge wake-ups (50 microseconds by
+// default), so that a 1 ms timer of the thread's event loop wakes it on
+// time. 0 when done, else the error number.
+int lowerTimerSlack(unsigned long nanoseconds = 1000) noexcept;
+
 // The text of a refusal, for the log.
 QString realTimeRefusal(int error);
 

@@ -2,6 +2,7 @@
 #include "api/dsplayer.h"
 #include "api/expandedview.h"
 #include "api/midicontrol.h"
+#include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "api/network.h"
 #include "api/exttrig.h"
@@ -105,7 +106,6 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     fakes.reset();
     int16_t group = 3;
     win<IextTrig>().deletecueassign(group);
-    EXPECT_FALSE(win<ImidiSeq>().seqRecording());
     EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::extTrig)), nullptr);
     EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::extTrig)), nullptr);
     EXPECT_THROW(reg().operations<Inetwork>(WindowId::extTrig), WindowMismatch);
@@ -122,7 +122,6 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
     EXPECT_EQ(notices, (QStringList{"extTrig is not built yet: its operations do nothing",
-                                    "midiSeq is not built yet: its operations do nothing",
                                     "seqManager is not built yet: its operations do nothing",
                                     "joystick is not built yet: its operations do nothing"}));
 }

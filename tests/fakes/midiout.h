@@ -14,6 +14,13 @@ public:
     void MIDISendNow(int32_t status, int32_t data1, int32_t data2, const QString& port) override {
         record(QStringLiteral("MIDISendNow(%1,%2,%3,%4)").arg(status).arg(data1).arg(data2).arg(port));
     }
+    void MIDISendAt(std::chrono::nanoseconds at, int32_t status, int32_t data1, int32_t data2, const QString& port,
+                    int stream) override {
+        record(QStringLiteral("MIDISendAt(%1,%2,%3,%4,%5,%6)")
+                   .arg(std::chrono::duration_cast<std::chrono::milliseconds>(at).count())
+                   .arg(status).arg(data1).arg(data2).arg(port).arg(stream));
+    }
+    void MIDIWithdraw(int stream) override { record(QStringLiteral("MIDIWithdraw(%1)").arg(stream)); }
     void OpenMIDI() override { record("OpenMIDI"); }
     void closeMIDI() override { record("closeMIDI"); }
 };

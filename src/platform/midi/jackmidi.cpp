@@ -30,6 +30,9 @@ struct Header {
     std::uint32_t generation;
     // When it is due, on the server's clock (jack_get_time).
     jack_time_t at;
+    // A message of a stream is dropped here when the stream was withdrawn
+    // while the message waited for its frame.
+    Revocable revocable;
 };
 
 // How long before its time the sender hands a message to the process
@@ -107,7 +110,7 @@ struct JackMidiSystem::Client {
             Header h;
             while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
                    jack_ringbuffer_read_space(lane.queue) >= sizeof h + h.size) {
-                if (h.generation != current) {
+                if (h.generation != current || h.revocable.withdrawn()) {
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
@@ -266,6 +269,9 @@ public:
 
     // The sender thread.
     SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) override {
+        return trySend(at, message, Revocable{});
+    }
+    SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Revocable revocable) override {
         if (client_.lost.load(std::memory_order_acquire)) {
             refusal_ = "the JACK server has gone";
             return SendResult::Gone;
@@ -276,7 +282,7 @@ public:
         const jack_time_t serverAt =
             fromNow >= 0 ? serverNow + static_cast<jack_time_t>(fromNow)
                          : serverNow - std::min<jack_time_t>(serverNow, static_cast<jack_time_t>(-fromNow));
-        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt};
+        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt, revocable};
         if (jack_ringbuffer_write_space(lane_.queue) < sizeof h + message.size()) {
             refusal_ = sizeof h + message.size() >= kQueueBytes ? "the message is longer than the output queue"
                                                                 : "the output queue is full";

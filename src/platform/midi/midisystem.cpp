@@ -86,6 +86,7 @@ struct OutMessage {
     std::chrono::nanoseconds at{};
     std::vector<std::uint8_t> bytes;
     MidiOutPort::Dropped dropped;
+    Revocable revocable;
 };
 
 // From the UI thread to a sender: a single-producer single-consumer list.
@@ -262,7 +263,13 @@ private:
             while (!waiting_.empty()) {
                 OutMessage& head = waiting_.front();
                 if (head.at - lead_ > now) break;
-                const SendResult r = connection_.trySend(head.at, head.bytes);
+                if (head.revocable.withdrawn()) {
+                    waiting_.pop_front();
+                    continue;
+                }
+                const SendResult r = head.revocable.withdrawals
+                                         ? connection_.trySend(head.at, head.bytes, head.revocable)
+                                         : connection_.trySend(head.at, head.bytes);
                 if (r == SendResult::Taken) {
                     refusedSince.reset();
                     if (givenUp) {
@@ -430,7 +437,8 @@ void MidiOutPort::closeFor(const char* why) {
 
 bool MidiOutPort::settled() const { return !sender_ || sender_->settled(system_.clock().now()); }
 
-bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped) {
+bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped,
+                         Stream stream) {
     if (!connection_) return false;
     if (const char* why = malformed(message)) {
         warn(QStringLiteral("MIDI port %1: %2; not sent").arg(QLatin1String(label()), QLatin1String(why)));
@@ -442,8 +450,18 @@ bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8
                      .arg(QLatin1String(label()), QString::fromStdString(deviceName_)));
         return false;
     }
-    sender_->push(OutMessage{at, std::vector<std::uint8_t>(message.begin(), message.end()), std::move(dropped)});
+    Revocable revocable;
+    if (stream > kNoStream && stream < kStreamCount) {
+        const std::atomic<std::uint32_t>& count = withdrawals_[static_cast<std::size_t>(stream)];
+        revocable = Revocable{&count, count.load(std::memory_order_relaxed)};
+    }
+    sender_->push(OutMessage{at, std::vector<std::uint8_t>(message.begin(), message.end()), std::move(dropped), revocable});
     return true;
+}
+
+void MidiOutPort::withdraw(Stream stream) {
+    if (stream <= kNoStream || stream >= kStreamCount) return;
+    withdrawals_[static_cast<std::size_t>(stream)].fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool MidiOutPort::send(std::span<const std::uint8_t> message, Dropped dropped) {
@@ -451,6 +469,11 @@ bool MidiOutPort::send(std::span<const std::uint8_t> message, Dropped dropped) {
 }
 
 bool MidiOutPort::sendShort(int status, int data1, int data2, Dropped dropped) {
+    return sendShortAt(system_.clock().now(), status, data1, data2, kNoStream, std::move(dropped));
+}
+
+bool MidiOutPort::sendShortAt(std::chrono::nanoseconds at, int status, int data1, int data2, Stream stream,
+                              Dropped dropped) {
     if (!connection_) return false;
     const int length = shortMessageLength(status);
     if (length == 0) {
@@ -472,7 +495,7 @@ bool MidiOutPort::sendShort(int status, int data1, int data2, Dropped dropped) {
         }
         bytes[i] = static_cast<std::uint8_t>(d);
     }
-    return send(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)), std::move(dropped));
+    return sendAt(at, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)), std::move(dropped), stream);
 }
 
 bool MidiOutPort::sendSysEx(std::span<const std::uint8_t> message, Dropped dropped) {

@@ -18,10 +18,18 @@
 // second per message, and never holds up the program. What still waits when
 // the port closes or opens on another device is dropped and logged, never
 // sent late to another device.
+//
+// Messages handed over ahead of their time may belong to a stream (a
+// sequence player): withdraw(stream) takes back every message of it that has
+// not left yet, wherever it waits (the port's sender, or the backend that
+// holds it until its frame), so a player that stops or starts again sends
+// nothing of its abandoned pass. A withdrawn message is no drop: it is
+// neither reported nor logged.
 
 #include "platform/clock.h"
 #include "platform/midi/midiinput.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -86,6 +94,21 @@ std::string peerName(std::string_view device);
 // nullptr when there is none.
 const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer);
 
+// The streams a port's messages may belong to: 1 to kStreamCount - 1; 0 is
+// no stream (cannot be withdrawn).
+using Stream = int;
+inline constexpr Stream kNoStream = 0;
+inline constexpr int kStreamCount = 16;
+
+// What a backend that holds messages until their time needs to drop a
+// withdrawn one at the last moment: the stream's withdrawal count when the
+// message was sent, and where the current count is read (any thread).
+struct Revocable {
+    const std::atomic<std::uint32_t>* withdrawals = nullptr;
+    std::uint32_t sentAt = 0;
+    bool withdrawn() const { return withdrawals && withdrawals->load(std::memory_order_acquire) != sentAt; }
+};
+
 enum class SendResult {
     Taken,  // the whole message
     Busy,   // nothing now; worth trying again soon
@@ -102,6 +125,12 @@ public:
     // Takes one whole message, due at the time `at` on the platform clock,
     // or nothing. Must not block.
     virtual SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) = 0;
+    // The same for a message that may yet be withdrawn. A backend that hands
+    // a message on at once needs nothing more (the sender checks just
+    // before); one that holds it until its time drops it then when withdrawn.
+    virtual SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Revocable) {
+        return trySend(at, message);
+    }
     // How long before its time a message is handed over: zero where the
     // sender waits until the time and the device plays at once (ALSA); more
     // where the backend itself places a message at its time (JACK).
@@ -156,7 +185,14 @@ public:
     // F7). True when it is queued; false, and nothing sent, when the port is
     // closed, its device has gone, or the message is not whole (the log
     // says why).
-    bool sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped = {});
+    bool sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped = {},
+                Stream stream = kNoStream);
+    // A short message (as sendShort) due at `at`, in a stream.
+    bool sendShortAt(std::chrono::nanoseconds at, int status, int data1, int data2, Stream stream = kNoStream,
+                     Dropped dropped = {});
+    // Takes back every message of the stream sent so far that has not left
+    // yet; what is sent in the stream afterwards goes out as usual. UI thread.
+    void withdraw(Stream stream);
     // The same, due now.
     bool send(std::span<const std::uint8_t> message, Dropped dropped = {});
     // A short message due now: the status and as many data bytes as the
@@ -191,6 +227,10 @@ private:
     bool away_ = false;
     std::string peer_;
     bool relinkFailureLogged_ = false;
+    // Per stream: how often it was withdrawn. A message carries the count of
+    // its send; a different count now means withdrawn. Lives as long as the
+    // port, so a backend may keep pointers to it across connections.
+    std::array<std::atomic<std::uint32_t>, kStreamCount> withdrawals_{};
 };
 
 class MidiSystem {

@@ -36,6 +36,30 @@ inline jack_client_t* openClient(const std::string& name, const std::string& ser
                                              &status, server.c_str());
 }
 
+// Counts the server's xruns while it lives (the default server when server
+// is empty): in a cycle that a client misses (JACK run as a show would,
+// asynchronously, on a loaded machine) the MIDI of that cycle comes late or
+// not at all, whoever sent it, so a benchmark reports them with its figures.
+class XrunCounter {
+public:
+    explicit XrunCounter(const std::string& server = {}) {
+        client_ = openClient(uniqueName("xruns"), server);
+        if (!client_) return;
+        jack_set_xrun_callback(client_, [](void* n) { return ++*static_cast<std::atomic<int>*>(n), 0; }, &xruns_);
+        jack_activate(client_);
+    }
+    ~XrunCounter() {
+        if (client_) jack_client_close(client_);
+    }
+    XrunCounter(const XrunCounter&) = delete;
+    XrunCounter& operator=(const XrunCounter&) = delete;
+    int count() const { return xruns_.load(); }
+
+private:
+    jack_client_t* client_ = nullptr;
+    std::atomic<int> xruns_{0};
+};
+
 // A client with MIDI inputs; its process thread records each input's events,
 // and the server frame each came at, into memory set aside beforehand.
 class MidiSink {

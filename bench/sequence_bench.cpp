@@ -1,0 +1,295 @@
+// The sequence players in real time: the program's clock and Qt timers, the
+// output ports on a JACK dummy server of its own at 64 frames (48 kHz, 1.3 ms
+// a period, run asynchronously as a show would), and a recording client on
+// both ports that notes the frame each event arrives at.
+//
+// sequenceTiming: one 2,000-event sequence on two players, port A and port
+// B, events 3 ms apart. The error of each event is the distance of its
+// arrival from the frame of its due time (the start of the pass plus its
+// timeFromZero, both clocks read side by side). Arg 1 keeps the UI thread
+// busy meanwhile: the cue list of a 900-cue show rebuilt every 100 ms.
+//
+// loopDrift: four players looping sequences of different lengths for two
+// minutes; how far the last pass's start lies from start + passes x period.
+//
+// Needs jackd; without it the benchmarks are skipped. ZEL_SEQBENCH_FRAMES
+// sets another period.
+
+#include "api/midiout.h"
+#include "api/midiseq.h"
+#include "core/positions.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "core/windows.h"
+#include "cues/clist.h"
+#include "midi/register.h"
+#include "platform/midi/jackmidi.h"
+#include "platform/midi/midisink.h"
+#include "platform/platform.h"
+#include "platform/testprompter.h"
+#include "sequences/library.h"
+#include "sequences/midiseq.h"
+#include "sequences/register.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace zel {
+namespace {
+
+using midi::test::Bytes;
+using midi::test::MidiSink;
+using midi::test::uniqueName;
+
+std::string serverName() { return "zel-seqbench-" + std::to_string(getpid()); }
+
+constexpr double kRate = 48000.0;
+
+// The events of a sequence: note on and off by turns, `spacing` ms apart.
+std::vector<SeqEvent> events(int count, int spacing, uint8_t note) {
+    std::vector<SeqEvent> r(sequences::kHeaderRecords);
+    for (int i = 0; i < count; ++i) {
+        SeqEvent e;
+        e.timeFromZero = i * spacing;
+        e.status = i % 2 ? 0x80 : 0x90;
+        e.byte1 = note;
+        e.byte2 = i % 2 ? 0 : 100;
+        r.push_back(e);
+    }
+    return r;
+}
+
+int16_t addToLibrary(const QString& title, std::vector<SeqEvent> records) {
+    sequences::SequenceRead read;
+    read.records = std::move(records);
+    return sequences::addRead(show(), title, "/bench/" + title, std::move(read));
+}
+
+// The show's 900 cues, and one more that carries the players' assignments.
+int16_t fillShow() {
+    Show& s = show();
+    s = Show{};
+    int16_t last = 0;
+    for (int i = 1; i <= 900; ++i) {
+        const int16_t slot = takeCueSlot(s);
+        CueRecord& c = s.cueList[static_cast<std::size_t>(slot)];
+        c = CueRecord{};
+        c.cueNumber = QString::number(i) + QStringLiteral(".00");
+        c.description = QStringLiteral("Cue description number %1").arg(i);
+        c.page = QString::number(i / 4);
+        c.prevCue = last;
+        c.nextCue = kEndOfChain;
+        s.cueList[static_cast<std::size_t>(last)].nextCue = slot;
+        last = slot;
+    }
+    return last;
+}
+
+struct Rig {
+    std::unique_ptr<MidiSink> sink;
+    midi::JackMidiSystem* midi = nullptr;
+};
+
+Rig makeRig(benchmark::State& state, const std::shared_ptr<const Clock>& clock) {
+    Rig rig;
+    auto jack = std::make_unique<midi::JackMidiSystem>(clock, serverName());
+    rig.midi = jack.get();
+    platform().setMidi(std::move(jack));
+    if (rig.midi->clientName().empty()) {
+        state.SkipWithError("no JACK server (jackd missing?)");
+        return rig;
+    }
+    rig.sink = std::make_unique<MidiSink>(uniqueName("seqbench"), 2, serverName());
+    if (!rig.sink->ok()) {
+        state.SkipWithError("cannot open the recording client");
+        rig.sink.reset();
+        return rig;
+    }
+    for (auto [port, input] : {std::pair{midi::PortId::A, 0}, std::pair{midi::PortId::B, 1}}) {
+        rig.midi->port(port).selectDevice(midi::test::deviceId(*rig.midi, rig.sink->port(input)));
+        rig.midi->port(port).open();
+    }
+    return rig;
+}
+
+// The server frame of a time on the platform clock, both clocks read side by side.
+struct FrameClock {
+    jack_client_t* client;
+    jack_time_t serverNow;
+    std::chrono::nanoseconds clockNow;
+    double frameOf(int64_t clockMs) const {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::milliseconds(clockMs) - clockNow).count();
+        const jack_nframes_t base = jack_time_to_frames(client, serverNow);
+        return static_cast<double>(base) + static_cast<double>(us) * kRate / 1e6;
+    }
+};
+
+void runEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+void sequenceTiming(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
+    if (!rig.sink) return registry().reset();
+    constexpr int kEvents = 2000, kSpacing = 3;
+    midi::test::XrunCounter xruns(serverName());
+    std::vector<double> errors, spacingErrors;
+    std::size_t lost = 0;
+    for (auto _ : state) {
+        const int16_t cue = fillShow();
+        const int16_t k = addToLibrary("bench.zms", events(kEvents, kSpacing, 60));
+        SeqAssignment a;
+        a.sequence = k;
+        sequences::assign(show(), cue, 1, a);
+        a.port = 1;
+        sequences::assign(show(), cue, 2, a);
+        clist* list = nullptr;
+        QTimer rebuild;
+        if (busy) {
+            list = registry().get<clist>(WindowId::clist);
+            list->show();
+            QObject::connect(&rebuild, &QTimer::timeout, [list] { list->UpdateCuelist(); });
+            rebuild.start(100);
+        }
+        const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
+        cuePositions().selectedCue = cue;
+        win<ImidiSeq>().cuePlay();
+        const int64_t startMs = win<ImidiSeq>().playerState(1).startMs;
+        runEventLoop(kEvents * kSpacing + 300);
+        rebuild.stop();
+        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+        for (int input = 0; input < 2; ++input) {
+            const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
+            const std::size_t from = input == 0 ? before0 : before1;
+            lost += kEvents - std::min<std::size_t>(kEvents, frames.size() - from);
+            for (std::size_t i = from; i < frames.size() && i - from < std::size_t(kEvents); ++i) {
+                const double due = fc.frameOf(startMs + static_cast<int64_t>(i - from) * kSpacing);
+                errors.push_back(std::abs(static_cast<double>(frames[i]) - due) * 1000.0 / kRate);
+                // The same from the first event's arrival: free of where the
+                // two clocks stand against each other at the end, which a
+                // server that falls behind its own cycle moves.
+                const double fromFirst = static_cast<double>(static_cast<std::int32_t>(frames[i] - frames[from])) -
+                                         static_cast<double>(i - from) * kSpacing * kRate / 1000.0;
+                spacingErrors.push_back(std::abs(fromFirst) * 1000.0 / kRate);
+            }
+        }
+        if (list) list->hide();
+    }
+    state.counters["median_ms"] = percentile(errors, 0.5);
+    state.counters["p99_ms"] = percentile(errors, 0.99);
+    state.counters["max_ms"] = percentile(errors, 1.0);
+    state.counters["from_first_median_ms"] = percentile(spacingErrors, 0.5);
+    state.counters["from_first_p99_ms"] = percentile(spacingErrors, 0.99);
+    state.counters["events"] = static_cast<double>(errors.size());
+    state.counters["lost"] = static_cast<double>(lost);
+    state.counters["xruns"] = xruns.count();
+    for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
+    registry().reset();
+}
+BENCHMARK(sequenceTiming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void loopDrift(benchmark::State& state) {
+    Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
+    if (!rig.sink) return registry().reset();
+    constexpr int kSeconds = 120;
+    const int periods[] = {997, 1499, 2003, 3001};
+    double worst = 0, arrival = 0;
+    midi::test::XrunCounter xruns(serverName());
+    for (auto _ : state) {
+        const int16_t cue = fillShow();
+        std::vector<int64_t> firstStart(5);
+        for (int p = 1; p <= 4; ++p) {
+            std::vector<SeqEvent> r = events(2, periods[p - 1], static_cast<uint8_t>(60 + p));
+            const int16_t k = addToLibrary(QStringLiteral("loop%1.zms").arg(p), std::move(r));
+            SeqAssignment a;
+            a.sequence = k;
+            a.action = sequences::kActionLoop;
+            a.port = p > 2 ? 1 : 0;
+            sequences::assign(show(), cue, p, a);
+        }
+        cuePositions().selectedCue = cue;
+        win<ImidiSeq>().cuePlay();
+        for (int16_t p = 1; p <= 4; ++p) firstStart[std::size_t(p)] = win<ImidiSeq>().playerState(p).startMs;
+        runEventLoop(kSeconds * 1000);
+        // The players' own record of the last pass's start against the due
+        // one, and where the last pass's first note arrived.
+        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+        for (int16_t p = 1; p <= 4; ++p) {
+            const int input = p > 2 ? 1 : 0;
+            const std::vector<Bytes> got = rig.sink->events(input);
+            const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
+            for (std::size_t i = got.size(); i-- > 0;)
+                if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100}) {
+                    const double off = (static_cast<double>(frames[i]) -
+                                        fc.frameOf(win<ImidiSeq>().playerState(p).startMs)) * 1000.0 / kRate;
+                    arrival = std::max(arrival, std::abs(off));
+                    break;
+                }
+            const int64_t last = win<ImidiSeq>().playerState(p).startMs;
+            const int64_t passes = (last - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
+            const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];
+            worst = std::max(worst, static_cast<double>(std::abs(last - due)));
+            state.counters["passes_" + std::to_string(p)] = static_cast<double>(passes);
+        }
+        win<ImidiSeq>().stopAllSeq();
+    }
+    state.counters["drift_max_ms"] = worst;
+    state.counters["last_pass_arrival_max_ms"] = arrival;
+    state.counters["xruns"] = xruns.count();
+    for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
+    registry().reset();
+}
+BENCHMARK(loopDrift)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace zel
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    zel::installWindows();
+    QTemporaryDir settingsDir;
+    auto clock = std::make_shared<zel::SteadyClock>();
+    auto timers = std::make_shared<zel::QtTimerFactory>(*clock);
+    zel::Platform platform(std::make_unique<zel::TestPrompter>(), clock, timers, settingsDir.path());
+    zel::Platform::install(&platform);
+    zel::registerMidi(zel::registry());
+    zel::registerSequences(zel::registry());
+    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
+    // A server of its own at 64 frames, stopped by its own process at the end.
+    QProcess jackd;
+    jackd.setStandardOutputFile(QProcess::nullDevice());
+    jackd.setStandardErrorFile(QProcess::nullDevice());
+    // ZEL_SEQBENCH_FRAMES sets another period (frames at 48 kHz).
+    const int frames = qEnvironmentVariableIsSet("ZEL_SEQBENCH_FRAMES") ? qEnvironmentVariableIntValue("ZEL_SEQBENCH_FRAMES") : 64;
+    jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
+                          "-p", QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)});
+    if (jackd.waitForStarted(10000)) QThread::msleep(1500);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    zel::platform().setMidi(nullptr);
+    jackd.terminate();
+    if (!jackd.waitForFinished(5000)) jackd.kill();
+    zel::Platform::install(nullptr);
+    return 0;
+}

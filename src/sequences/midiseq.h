@@ -1,0 +1,151 @@
+#pragma once
+// The four sequence players: the midiSeq window's operations without its
+// widgets (its component). A cue's assignments start, restart and stop the
+// players (cuePlay); a 1 ms sender tick sends each playing player's events
+// when they are due, and a 20 ms display tick writes each playing player's
+// time box text. Both timers run only while a player plays.
+//
+// Timing. Every due test measures from the start of the pass (startMs, the
+// clock in whole ms when it started), so a late tick never shifts later
+// events; tick(nowMs) is a function of the clock reading and the players'
+// state alone. An event whose time has come when a tick looks is sent at
+// once, one time group (the events of one time, in record order) per player
+// per tick, so a backlog after a stall drains a group per tick. An event
+// still ahead is handed to its port up to handAhead() ms before its time
+// (MIDISendAt, the player's stream), and the port sends it at its time
+// whether or not the UI thread is busy then; a Stop, a restart of the
+// player by a cue, or a show replaced withdraws what was handed over and has
+// not left yet. A pass ends when its last event is due: a Play stops, a Loop
+// starts the next pass at that very time, reading its row again.
+//
+// Mended against the design: a looping player whose row now belongs to
+// another cue (its cue was deleted and the row reused) stops at the wrap
+// instead of playing that cue's sequence; a Loop whose last event is at 0 ms
+// (it would resend everything every tick) plays once, as a Play, and the log
+// says why.
+//
+// The view (the player window) follows the signals and reads playerState().
+
+#include "api/component.h"
+#include "api/midiseq.h"
+#include "core/records.h"
+#include "platform/timers.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zel::sequences {
+
+// The sequence editor while it records: the input dispatcher's messages go to it.
+class SeqRecorder {
+public:
+    virtual ~SeqRecorder() = default;
+    virtual bool recording() const = 0;
+    virtual void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) = 0;
+};
+
+// Seconds with one decimal and at least two digits before the point, from
+// ms rounded to the nearest tenth: 7450 gives "07.5", 32000 "32.0".
+QString secondsText(int64_t ms);
+
+class MidiSeqEngine : public QObject, public Component, public ImidiSeq {
+    Q_OBJECT
+public:
+    static constexpr int kSenderIntervalMs = 1;
+    static constexpr int kDisplayIntervalMs = 20;
+    // How far ahead of its time an event may be handed to its port.
+    static constexpr int64_t kHandAheadMs = 100;
+
+    MidiSeqEngine();
+    ~MidiSeqEngine() override;
+    MidiSeqEngine(const MidiSeqEngine&) = delete;
+    MidiSeqEngine& operator=(const MidiSeqEngine&) = delete;
+
+    // ---- ImidiSeq ----
+    void cuePlay() override;
+    void updateSeqView() override;
+    void stopAllSeq() override;
+    void killcue(int16_t& row) override;
+    void cueDelete(const QString& player) override;
+    void removeSeq(int16_t player) override;
+    void startSeqPlayer(int16_t player, int16_t row) override;
+    void stopSeqPlayer(int16_t player) override;
+    SeqPlayerView playerState(int16_t player) const override;
+    bool seqRecording() const override;
+    void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) override;
+
+    // ---- timing ----
+    // One sender tick at this clock reading (ms on the platform clock).
+    void tick(int64_t nowMs);
+    // One display tick at this clock reading.
+    void displayTick(int64_t nowMs);
+    // Both timers are enabled.
+    bool running() const { return running_; }
+    // 0 sends every event at the first tick at or after its time, as the
+    // design does; at most kHandAheadMs.
+    void setHandAhead(int64_t ms);
+    int64_t handAhead() const { return handAheadMs_; }
+
+    // The editor registers itself while it exists; null when none.
+    void setRecorder(SeqRecorder* recorder) { recorder_ = recorder; }
+
+signals:
+    // updateSeqView: the window shows the selected cue again.
+    void seqViewUpdate();
+    // A pass started on the player (its time box turns green).
+    void playerStarted(int16_t player);
+    // The display tick wrote the time texts.
+    void timesChanged();
+
+private:
+    struct Player {
+        bool playing = false;
+        int16_t row = 0;
+        QString title;
+        int32_t sequence = 0;
+        int16_t port = 0;
+        int64_t startMs = 0;
+        int32_t nextEvent = 0;  // the next record not yet sent or handed over
+        int32_t lastEvent = 0;
+        QString lengthText;
+        bool loop = false;
+        // The cue whose row started the pass (0: not known).
+        int16_t ownerCue = 0;
+        // The pass's end, when everything is sent or handed over: the
+        // last event's time from startMs.
+        int64_t endMs = 0;
+        // Something was handed over ahead that may not have left yet.
+        bool handedAhead = false;
+        QString timeText;
+    };
+
+    Player& player(int16_t p);
+    const Player& player(int16_t p) const;
+    int64_t clockMs() const;
+    // Algorithm of a pass start at `nowMs` from the row; owner: the cue that holds the row.
+    void startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner);
+    // The pass has ended at `atMs` (its last event went out then).
+    void endPass(int16_t p, int64_t atMs);
+    void tickPlayer(int16_t p, int64_t nowMs);
+    // Sends the group at nextEvent: at once (atMs in the past or now) or
+    // handed over ahead (atMs later).
+    void sendGroup(int16_t p, const std::vector<SeqEvent>& events, int64_t nowMs);
+    void withdraw(Player& pl, int16_t p);
+    void startTimers();
+    void stopTimersIfIdle();
+    int16_t ownerOf(int16_t row) const;
+
+    std::array<Player, 6> players_{};  // players 1..4; 0 and 5 unused
+    std::unique_ptr<PeriodicTimer> sender_;
+    std::unique_ptr<PeriodicTimer> display_;
+    bool running_ = false;
+    bool slackLowered_ = false;
+    int64_t handAheadMs_ = kHandAheadMs;
+    SeqRecorder* recorder_ = nullptr;
+};
+
+}  // namespace zel::sequences

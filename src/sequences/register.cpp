@@ -1,0 +1,20 @@
+#include "sequences/register.h"
+
+#include "core/toolwindow.h"
+#include "core/windowregistry.h"
+#include "sequences/midiseq.h"
+#include "sequences/playersview.h"
+
+namespace zel {
+
+void registerSequences(WindowRegistry& reg) {
+    using sequences::MidiSeqEngine;
+    reg.setComponent(WindowId::midiSeq, [] { return std::make_shared<MidiSeqEngine>(); });
+    reg.setFactory(WindowId::midiSeq, [] {
+        return std::make_unique<sequences::SeqPlayersView>(
+            dynamic_cast<MidiSeqEngine*>(registry().component(WindowId::midiSeq)));
+    });
+    bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
+}
+
+}  // namespace zel

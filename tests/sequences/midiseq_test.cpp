@@ -1,0 +1,275 @@
+// The four sequence players on virtual time, through the real output ports
+// on the recording backend: what leaves, on which port, at which clock time.
+#include "api/midiout.h"
+#include "core/positions.h"
+#include "core/showevents.h"
+#include "core/win.h"
+#include "cues/showbuilder.h"
+#include "platform/midi/fakemidi.h"
+#include "sequences/midiseq.h"
+#include "sequences/seqbuilder.h"
+#include "support/zeltest.h"
+
+#include <QSignalSpy>
+#include <gmock/gmock.h>
+
+namespace zel::sequences {
+namespace {
+
+using midi::FakeMidiSystem;
+using midi::PortId;
+using test::appendCue;
+using test::Ev;
+using ::testing::ElementsAre;
+using Bytes = std::vector<std::uint8_t>;
+
+// One message as it left: port, bytes, ms after the GO.
+struct Out {
+    char port;
+    Bytes bytes;
+    int64_t ms;
+    bool operator==(const Out&) const = default;
+};
+void PrintTo(const Out& o, std::ostream* os) {
+    *os << o.port << "[";
+    for (auto b : o.bytes) *os << int(b) << " ";
+    *os << "]@" << o.ms;
+}
+
+Bytes note(int n) { return {0x90, static_cast<std::uint8_t>(n), 100}; }
+Ev on(int32_t ms, int n) { return {ms, 0x90, static_cast<uint8_t>(n), 100}; }
+
+class SeqPlayers : public test::ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        auto m = std::make_unique<FakeMidiSystem>(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}),
+                                                  std::vector<std::string>{"Synth", "Desk"});
+        midi_ = m.get();
+        platform().setMidi(std::move(m));
+        show().midiOutA = 2;
+        show().midiOutB = 3;
+        win<Imidiout>().OpenMIDI();
+        c1 = appendCue(show(), "1.00");
+        c2 = appendCue(show(), "2.00");
+    }
+    void TearDown() override {
+        win<Imidiout>().closeMIDI();
+        ZelTest::TearDown();
+    }
+    MidiSeqEngine& engine() { return dynamic_cast<MidiSeqEngine&>(win<ImidiSeq>()); }
+    int64_t nowMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(time().now()).count(); }
+    void assign(int16_t cue, int player, int16_t sequence, int16_t action = kActionPlay, int16_t port = 0) {
+        SeqAssignment a;
+        a.sequence = sequence, a.action = action, a.port = port;
+        sequences::assign(show(), cue, player, a);
+    }
+    void go(int16_t cue) {
+        cuePositions().selectedCue = cue;
+        win<ImidiSeq>().cuePlay();
+    }
+    void goFromNow(int16_t cue) {
+        start_ = nowMs();
+        go(cue);
+    }
+    // Time passes in 1 ms steps, the ports' senders acting at each.
+    void run(int64_t ms) {
+        midi_->settle();
+        for (int64_t i = 0; i < ms; ++i) {
+            time().advance(1);
+            midi_->settle();
+        }
+    }
+    std::vector<Out> wire() const {
+        std::vector<Out> out;
+        for (PortId p : {PortId::A, PortId::B})
+            for (const FakeMidiSystem::Taken& t : midi_->taken(p))
+                out.push_back({p == PortId::A ? 'A' : 'B', t.bytes,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(t.takenAt).count() - start_});
+        std::stable_sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.ms < b.ms; });
+        return out;
+    }
+
+    FakeMidiSystem* midi_ = nullptr;
+    int16_t c1 = 0, c2 = 0;
+    int64_t start_ = 0;
+};
+
+// The design's cases, each with events sent at their first tick (no hand-
+// ahead) and handed to the port 100 ms ahead: the same times either way.
+TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> events;
+        int16_t action, port;
+        int64_t runMs;
+        std::vector<Out> wire;
+    };
+    const std::vector<Case> cases = {
+        {"three at 0 ms leave in the first tick, in order; the fourth at 500 ms",
+         {on(0, 1), on(0, 2), on(0, 3), on(500, 4)}, kActionPlay, 0, 700,
+         {{'A', note(1), 1}, {'A', note(2), 1}, {'A', note(3), 1}, {'A', note(4), 500}}},
+        {"port B", {on(0, 1), on(20, 2)}, kActionPlay, 1, 100, {{'B', note(1), 1}, {'B', note(2), 20}}},
+        {"a loop's period is its last event's time; the next pass's 0 ms event one tick after the wrap",
+         {on(0, 1), on(1000, 2)}, kActionLoop, 0, 2500,
+         {{'A', note(1), 1}, {'A', note(2), 1000}, {'A', note(1), 1001}, {'A', note(2), 2000}, {'A', note(1), 2001}}},
+        {"the bytes as stored, two for Cx, whatever the event's kind", {{5, 0xC3, 7, 99}, {6, 0xD0, 5, 1}, {7, 0xA1, 60, 9}},
+         kActionPlay, 0, 50, {{'A', {0xC3, 7}, 5}, {'A', {0xD0, 5}, 6}, {'A', {0xA1, 60, 9}, 7}}},
+        {"a file of header records only starts and stops without sending", {}, kActionLoop, 0, 10, {}},
+        {"a loop of 0 ms plays once", {on(0, 1), on(0, 2)}, kActionLoop, 0, 20, {{'A', note(1), 1}, {'A', note(2), 1}}},
+    };
+    for (int64_t ahead : {int64_t(0), MidiSeqEngine::kHandAheadMs}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (ahead ? " (handed ahead)" : ""));
+            midi_->clear();
+            log().clear();
+            show().cueList[std::size_t(c1)].seqRow = 0;
+            const int16_t k = test::addSequence(show(), QString("s%1-%2.zms").arg(ahead).arg(c.what), c.events);
+            assign(c1, 2, k, c.action, c.port);
+            engine().setHandAhead(ahead);
+            goFromNow(c1);
+            EXPECT_TRUE(engine().playerState(2).playing);
+            run(c.runMs);
+            EXPECT_EQ(wire(), c.wire);
+            if (c.action == kActionPlay || c.events.empty() || c.events.back().ms == 0) {
+                EXPECT_FALSE(engine().playerState(2).playing);
+                EXPECT_FALSE(engine().running());
+            }
+            engine().stopSeqPlayer(2);
+        }
+    }
+    int zeroLoopNotes = 0;
+    for (const LogRecord& r : log().lines()) zeroLoopNotes += r.text.contains("lasts 0 ms");
+    EXPECT_EQ(zeroLoopNotes, 1);
+}
+
+// After a stall of the UI thread, what became due drains one time group per
+// tick; the times of later events are still measured from the start.
+TEST_F(SeqPlayers, AfterAStallTheBacklogDrainsOneGroupPerTick) {
+    const int16_t k = test::addSequence(show(), "s.zms", {on(200, 1), on(210, 2), on(210, 3), on(220, 4), on(400, 5)});
+    assign(c1, 1, k);
+    goFromNow(c1);
+    run(50);
+    time().advanceLate(350);  // one late tick at 400 ms
+    run(3);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 400}, Out{'A', note(2), 401}, Out{'A', note(3), 401},
+                                    Out{'A', note(4), 402}, Out{'A', note(5), 403}));
+}
+
+// A Stop, or a cue restarting the player, withdraws what the player handed
+// over ahead and has not left; players the cue does not mention go on.
+TEST_F(SeqPlayers, AStopOrARestartWithdrawsWhatWasHandedAhead) {
+    const int16_t k = test::addSequence(show(), "s.zms", {on(0, 1), on(50, 2), on(60, 3)});
+    const int16_t other = test::addSequence(show(), "o.zms", {on(0, 9), on(90, 10)});
+    assign(c1, 1, k);
+    assign(c1, 3, other, kActionPlay, 1);
+    assign(c2, 1, k);
+    goFromNow(c1);
+    run(10);  // 50 and 60 are with the port now
+    go(c2);   // player 1 starts again at 10 ms; player 3 goes on
+    run(100);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 1}, Out{'B', note(9), 1}, Out{'A', note(1), 11},
+                                    Out{'A', note(2), 60}, Out{'A', note(3), 70}, Out{'B', note(10), 90}));
+    midi_->clear();
+    go(c2);
+    run(20);
+    win<ImidiSeq>().stopSeqPlayer(1);
+    run(100);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 111}));
+    EXPECT_FALSE(engine().running());
+}
+
+// The loop restart reads its row again: a new sequence there plays from the
+// next pass, an assignment removed there stops the player at the wrap, and a
+// row that another cue took over stops it too.
+TEST_F(SeqPlayers, ALoopReadsItsRowAgainAtEachWrap) {
+    const int16_t k = test::addSequence(show(), "s.zms", {on(0, 1), on(100, 2)});
+    const int16_t n = test::addSequence(show(), "n.zms", {on(0, 7), on(50, 8)});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Out> afterWrap;
+        bool playing;
+    };
+    const std::vector<Case> cases = {
+        {"another sequence", [&] { assign(c1, 1, n, kActionLoop); },
+         {{'A', note(7), 101}, {'A', note(8), 150}, {'A', note(7), 151}}, true},
+        {"the assignment removed",
+         [&] {
+             cuePositions().selectedCue = c1;
+             win<ImidiSeq>().removeSeq(1);
+         },
+         {},
+         false},
+        {"the cue deleted and its row taken by another cue",
+         [&] {
+             int16_t row = show().cueList[std::size_t(c1)].seqRow;
+             win<ImidiSeq>().killcue(row);
+             show().cueList[std::size_t(c1)].seqRow = 0;
+             assign(c2, 1, n, kActionLoop);
+         },
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show().cueList[std::size_t(c1)].seqRow = 0;
+        show().cueList[std::size_t(c2)].seqRow = 0;
+        assign(c1, 1, k, kActionLoop);
+        midi_->clear();
+        goFromNow(c1);
+        run(60);
+        c.change();
+        run(95);
+        std::vector<Out> expected{{'A', note(1), 1}, {'A', note(2), 100}};
+        expected.insert(expected.end(), c.afterWrap.begin(), c.afterWrap.end());
+        EXPECT_EQ(wire(), expected);
+        EXPECT_EQ(engine().playerState(1).playing, c.playing);
+        engine().stopAllSeq();
+    }
+}
+
+TEST_F(SeqPlayers, CuesStopPlayersTheTimersRunOnlyWhileOnePlaysAndTheTimeBoxCounts) {
+    const int16_t k = test::addSequence(show(), "song.zms", {on(0, 1), on(32000, 2)});
+    QSignalSpy redraws(&engine(), &MidiSeqEngine::seqViewUpdate);
+    // Stop for an idle player, and Escape with none playing: nothing at all.
+    assign(c2, 3, 0, kActionStop);
+    go(c2);
+    engine().stopAllSeq();
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(redraws.count(), 1);  // the Stop's redraw only
+    EXPECT_EQ(time().activeTimers(), 0);
+
+    assign(c1, 2, k);
+    goFromNow(c1);
+    EXPECT_TRUE(engine().running());
+    run(7460);
+    EXPECT_EQ(engine().playerState(2).timeText, "07.5 / 32.0");
+    EXPECT_EQ(engine().playerState(2).title, "song.zms");
+    // A cue with Stop for player 2 stops it; nothing more is sent.
+    assign(c2, 2, 0, kActionStop);
+    go(c2);
+    EXPECT_FALSE(engine().playerState(2).playing);
+    EXPECT_FALSE(engine().running());
+    time().advance(30000);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 1}));
+    EXPECT_EQ(secondsText(0), "00.0");
+    EXPECT_EQ(secondsText(123456), "123.5");
+}
+
+// A show replaced leaves every player idle with nothing of it on its way.
+TEST_F(SeqPlayers, AReplacedShowStopsEveryPlayerAndWithdrawsWhatWaits) {
+    const int16_t k = test::addSequence(show(), "s.zms", {on(0, 1), on(40, 2)});
+    assign(c1, 4, k, kActionLoop);
+    goFromNow(c1);
+    run(5);
+    startup::initShowArrays();
+    announceShowReplaced(show());
+    run(100);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 1}));
+    EXPECT_FALSE(engine().playerState(4).playing);
+    EXPECT_FALSE(engine().running());
+}
+
+}  // namespace
+}  // namespace zel::sequences
