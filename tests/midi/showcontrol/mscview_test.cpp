@@ -203,7 +203,7 @@ TEST_F(MscViewTest, LinesAfterAddHaveTwoBlanksBeforeTheDeviceAndOneAfterARefresh
 TEST_F(MscViewTest, ClickingALineLoadsItsEventIntoItsTab) {
     const int16_t msc = addEvent(mscGo(QStringLiteral("1.5"), showcontrol::kPortB));
     addEvent(mmcLocate(2, showcontrol::kPortB));
-    addEvent(sysex(QStringLiteral("F07D01"), showcontrol::kPortB));
+    addEvent(sysex(QStringLiteral("F07D01F7"), showcontrol::kPortB));
     engine().updatemsc();
     ASSERT_EQ(lines().size(), 3);
     EXPECT_EQ(MscView::slotOf(line(0)), msc);
@@ -226,8 +226,8 @@ TEST_F(MscViewTest, ClickingALineLoadsItsEventIntoItsTab) {
 
     click(2);
     EXPECT_EQ(view->SSTab1->currentIndex(), 2);
-    EXPECT_EQ(view->sysexdata->text(), QStringLiteral("F07D01"));
-    EXPECT_EQ(view->outputstring->text(), QStringLiteral("F0 7D 01"));
+    EXPECT_EQ(view->sysexdata->text(), QStringLiteral("F07D01F7"));
+    EXPECT_EQ(view->outputstring->text(), QStringLiteral("F0 7D 01 F7"));
     EXPECT_EQ(view->port2->currentText(), QStringLiteral("B"));
 }
 
