@@ -184,6 +184,36 @@ TEST_F(CuePlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
     EXPECT_EQ(cuePositions().currentCue, c2);
 }
 
+// Mended: clearing a playing, armed player's event (the window's Clear, or
+// the show check's) stopped it as its end would, and fired the next cue.
+TEST_F(CuePlayTest, ClearingAnArmedPlayerStopsItWithoutFiringTheNextCue) {
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+    for (bool fromTheWindow : {true, false}) {
+        SCOPED_TRACE(fromTheWindow ? "Clear" : "the show check's clear");
+        const int16_t armed = addCue(fromTheWindow ? "1.00" : "3.00");
+        const int16_t next = addCue(fromTheWindow ? "2.00" : "4.00");
+        WavEvent& e = play(armed, 1, f);
+        e.autoFollow = true;
+        e.loop = true;
+        play(next, 2, f);
+        showCues();
+        go(armed);
+        ASSERT_TRUE(active(1));
+        ASSERT_NE(engine().autoArm[1], 0);
+        if (fromTheWindow) {
+            engine().dslistselect(1);
+            engine().Clear_click();
+        } else {
+            engine().ClearDS(1, armed, false);
+        }
+        run(60);
+        EXPECT_FALSE(active(1));
+        EXPECT_EQ(engine().autoArm[1], 0);
+        EXPECT_EQ(cuePositions().currentCue, armed);
+        EXPECT_FALSE(active(2));
+    }
+}
+
 // A cue list whose GO opens a box, as a GO with a failing module does.
 class GoWithABox : public test::SilentClist {
 public:
