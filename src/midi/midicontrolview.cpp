@@ -52,11 +52,6 @@ QPushButton* pictureButton(QWidget* parent, QStyle::StandardPixmap picture, cons
 }
 
 // A key goes first to the focus widget, then up its parents.
-bool arrivesFirst(const QObject* watched) {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus == nullptr || watched == focus;
-}
-
 QComboBox* valueBox(QWidget* parent, const char* name) {
     auto* box = named(new QComboBox(parent), name);
     box->setEditable(true);
@@ -605,7 +600,7 @@ bool MIDIControl::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Enter anywhere applies an open edit and goes on. Taken where the
         // key arrives first, not again as it is passed up to the parents.
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && arrivesFirst(watched) &&
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && keyArrivesFirst(watched) &&
             Apply->isEnabled())
             Apply_Click();
         if (val1 || val2) {

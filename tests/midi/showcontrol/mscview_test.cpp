@@ -269,6 +269,29 @@ TEST_F(MscViewTest, EditModeLocksTheListUntilEnterApplies) {
     EXPECT_TRUE(view->add->isEnabled());
 }
 
+// Mended: the window previews the keys of every control, so Enter in a box
+// ran Apply once for the box and once for each parent up to the window:
+// four boxes for one key when Apply was refused.
+TEST_F(MscViewTest, EnterRunsARefusedApplyOnceWhereverTheFocusIs) {
+    const int16_t data = addEvent(sysex(QStringLiteral("F0 7D 01 F7")));
+    engine().updatemsc();
+    view->window()->show();
+    view->show();
+    QApplication::setActiveWindow(view->window());
+    doubleClick(0);
+    ASSERT_EQ(engine().editSlot(), data);
+    view->sysexdata->setText(QStringLiteral("F0 80 F7"));
+    for (QWidget* box : std::initializer_list<QWidget*>{view->sysexdata, view->outputstring}) {
+        SCOPED_TRACE(box == view->sysexdata ? "SysEx box" : "preview box");
+        prompter().clear();
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(prompter().boxes().size(), 1u);
+        EXPECT_TRUE(engine().editing());
+    }
+}
+
 TEST_F(MscViewTest, ClosingHidesTheWindowAndKeepsItsState) {
     view->SSTab1->setCurrentIndex(2);
     view->sysexdata->setText(QStringLiteral("F0"));
