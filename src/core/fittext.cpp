@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -107,6 +109,25 @@ void growToFitText(QWidget* form) {
     if (width == form->width()) return;
     if (fixed) form->setFixedWidth(width);
     else form->resize(width, form->height());
+}
+
+int textRoom(const QLineEdit* box) {
+    QStyleOptionFrame o;
+    o.initFrom(box);
+    o.rect = box->rect();
+    o.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, box) : 0;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &o, box);
+    const QMargins m = box->textMargins();
+    return contents.width() - m.left() - m.right() - 4;
+}
+
+void fitWidestText(QLineEdit* box, const QString& widest) {
+    QFont f = box->font();
+    const auto need = [&] { return QFontMetrics(f).horizontalAdvance(widest); };
+    while (need() > textRoom(box) && f.pointSizeF() > 6.0) f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.25));
+    box->setFont(f);
+    const int missing = need() - textRoom(box);
+    if (missing > 0) box->setGeometry(box->x() - (missing + 1) / 2, box->y(), box->width() + missing, box->height());
 }
 
 }  // namespace zel

@@ -3,6 +3,8 @@
 // is missing, the fallback font's text can be wider than the control the
 // design gave it, and would be cut off.
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace zel {
@@ -14,5 +16,14 @@ namespace zel {
 // keeps being fixed, at its new size). Nothing ever shrinks. Run it once
 // the form's controls are placed.
 void growToFitText(QWidget* form);
+
+// The room a line edit has for its text: its contents less its text margins
+// and the edit's own two pixels each side.
+int textRoom(const QLineEdit* box);
+// Makes a read-only box show `widest` (its longest text, "-100.0" for a
+// level) whole: its font shrinks in quarter points down to 6 points, and
+// the box then widens about its centre by what is still missing. A box that
+// holds it already keeps its font and size.
+void fitWidestText(QLineEdit* box, const QString& widest);
 
 }  // namespace zel

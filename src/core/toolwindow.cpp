@@ -6,6 +6,7 @@
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,6 +38,11 @@ void centreChild(ToolWindow& w) {
     frame->adjustSize();
     const QWidget* area = frame->parentWidget();
     frame->move(std::max(0, (area->width() - frame->width()) / 2), std::max(0, (area->height() - frame->height()) / 2));
+}
+
+bool keyArrivesFirst(const QObject* watched) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus == nullptr || watched == focus;
 }
 
 void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem) {

@@ -51,6 +51,12 @@ void closeDialogWindow(ToolWindow& w);
 // its menu item `menuItem` is unticked; only the program's exit closes it.
 void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem);
 
+// For a window that previews the keys of all its controls: whether a key
+// event seen on `watched` is where it arrived first (the focused control),
+// not a repeat as the key is passed up to the control's parents. A key
+// action run in the preview runs once this way.
+bool keyArrivesFirst(const QObject* watched);
+
 // How a menu command opens its window. By default the window is shown, its
 // shown flag set, its item ticked and the window focused; some windows keep
 // no flag, carry no tick, tick before they show (their load reads the tick),

@@ -166,6 +166,10 @@ void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
     } else if (registry().windowLoaded(WindowId::hotscene)) {
         attempt([&] {
             const int16_t key = keyCode >= 96 && keyCode <= 105 ? static_cast<int16_t>(keyCode - 48) : keyCode;
+            // Codes from 97 up (F1 is 112, the keypad's operators 106..111)
+            // are no characters: read as such they are lower-case letters,
+            // and F1 would fire the button whose shortcut is P.
+            if (key >= 97) return;
             win<Ihotscene>().HotKeyPress(key);
         });
     }

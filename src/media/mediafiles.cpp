@@ -24,13 +24,16 @@ qint64 fileLength(const QString& path) {
     return f.size();
 }
 
+// The size and rate columns of a file, "????" both when it cannot be read.
+MediaRow fileRow(const QString& first, const QString& path, qint64 bytes) {
+    if (bytes < 0) return {first, path, kUnknown, kUnknown};
+    return {first, path, sizeText(bytes), ZelDSound::getWaveSampleRate(path) + QStringLiteral("Hz")};
+}
+
 void addRow(MediaList& list, const QString& cue, const QString& path) {
     const qint64 bytes = fileLength(path);
-    if (bytes < 0) {
-        list.rows.push_back({cue, path, kUnknown, kUnknown});
-        return;
-    }
-    list.rows.push_back({cue, path, sizeText(bytes), ZelDSound::getWaveSampleRate(path) + QStringLiteral("Hz")});
+    list.rows.push_back(fileRow(cue, path, bytes));
+    if (bytes < 0) return;
     if (!list.usedFiles.contains(path, Qt::CaseSensitive)) {
         list.usedFiles << path;
         list.totalBytes += bytes;
@@ -85,7 +88,7 @@ std::vector<MediaRow> filesOnlyRows(const QStringList& usedFiles) {
     std::vector<MediaRow> rows;
     int n = 0;
     for (const QString& path : usedFiles)
-        rows.push_back({QString::number(++n) + QLatin1Char('.'), path, sizeText(fileLength(path)), QString()});
+        rows.push_back(fileRow(QString::number(++n) + QLatin1Char('.'), path, fileLength(path)));
     return rows;
 }
 

@@ -43,7 +43,7 @@ using RowPump = std::function<void(const MediaList& soFar)>;
 // with a title, players in ascending order.
 MediaList buildByCue(const Show& s, const RowPump& afterRow = {});
 // The view of files only: the distinct files numbered "1.", "2." ..., sizes
-// read again now, no rate.
+// and rates read again now ("????" for a file that cannot be read).
 std::vector<MediaRow> filesOnlyRows(const QStringList& usedFiles);
 
 // ---- Copy -----------------------------------------------------------------

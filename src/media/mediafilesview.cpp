@@ -81,7 +81,6 @@ mediafiles::mediafiles() : ToolWindow(WindowId::mediafiles) {
     connect(LoadFolder, &QPushButton::clicked, this, [this] { LoadFolder_Click(); });
     connect(CopyFolder, &QPushButton::clicked, this, [this] { CopyFolder_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { closeWindow(); });
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this] { headerClicked(); });
     growToFitText(this);
 }
 
@@ -148,13 +147,6 @@ void mediafiles::showFilesOnly() {
     if (copyInProgress_) return;
     ListView1->headerItem()->setText(0, QString());
     showRows(media::filesOnlyRows(list_.usedFiles));
-}
-
-void mediafiles::headerClicked() {
-    QStringList widths;
-    for (int c = 0; c < 4; ++c) widths << QString::number(twips(ListView1->columnWidth(c)));
-    // The one box of this window that leaves the title-bar control alone.
-    platform().prompter().messageBox(zel::show().appTitle, widths.join(QLatin1Char(' ')), MsgIcon::None, MsgButtons::OK);
 }
 
 // ---- Print ------------------------------------------------------------------

@@ -53,7 +53,6 @@ private:
     QString chooseFolder(const QString& title);
     void print_Click();
     void LoadFolder_Click();
-    void headerClicked();
     void closeWindow();
     void setBusy(bool copying);
 

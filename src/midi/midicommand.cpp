@@ -102,6 +102,10 @@ int16_t storedVal1(const Fields& f, const QString& action) {
     return n;
 }
 
+bool programSendable(const Fields& f) {
+    return !isProgramChange(f.action) || midievents::splitProgram(storedVal1(f, f.action)).has_value();
+}
+
 MidiEvent eventOf(const Fields& f) {
     MidiEvent e;
     e.channel = static_cast<int16_t>(f.channel);

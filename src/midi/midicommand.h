@@ -71,6 +71,13 @@ struct Fields {
 // action while noteMode, one less than the number for a program change
 // unless pcFromZero, else the number.
 int16_t storedVal1(const Fields& f, const QString& action);
+// Whether the fields' program can be sent: a program change whose stored
+// value names no bank and program (typed 255, 382, 509, 636 or 763, one less
+// each while counting from 0) would be stored and then never sent. Every
+// other action is sendable.
+bool programSendable(const Fields& f);
+inline constexpr char kProgramRefusedText[] =
+    "Program %1 cannot be sent: it names no bank and program. Please choose another program number.";
 // The event the fields describe (next left at 0).
 MidiEvent eventOf(const Fields& f);
 // Delete's check: action, channel, Val 1 by the event's own action and, but

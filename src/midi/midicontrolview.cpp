@@ -51,11 +51,6 @@ QPushButton* pictureButton(QWidget* parent, QStyle::StandardPixmap picture, cons
 }
 
 // A key goes first to the focus widget, then up its parents.
-bool arrivesFirst(const QObject* watched) {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus == nullptr || watched == focus;
-}
-
 QComboBox* valueBox(QWidget* parent, const char* name) {
     auto* box = named(new QComboBox(parent), name);
     box->setEditable(true);
@@ -354,11 +349,19 @@ void MIDIControl::clampVal2() {
 
 // ---- Add, Apply, Delete, Test -------------------------------------------------------
 
+bool MIDIControl::programAccepted(const midicommand::Fields& f) {
+    if (midicommand::programSendable(f)) return true;
+    declarations::msgBox(QString::fromLatin1(midicommand::kProgramRefusedText).arg(midicommand::boxNumber(f.val1Text)),
+                         MsgIcon::Critical, MsgButtons::OK, QStringLiteral("MIDI Command"));
+    return false;
+}
+
 bool MIDIControl::fieldsAccepted() {
     const midicommand::Fields f = fields();
     if (f.channel < 0 || ActionCombo->currentIndex() < 0 || f.val1Text.trimmed().isEmpty()) return false;
     // A value typed in note names that names no note is no value.
     if (noteMode && midicommand::isNoteAction(f.action) && f.noteIndex < 0) return false;
+    if (!programAccepted(f)) return false;
     if (cuenum->text() == QLatin1String(kHeaderCueNumber)) {
         declarations::msgBox(QStringLiteral("Cannot add data to default header cue!"), MsgIcon::Critical,
                              MsgButtons::OK, QStringLiteral("MIDI Command"));
@@ -447,6 +450,7 @@ void MIDIControl::Test_Click() {
         const midicommand::Fields f = fields();
         if (f.channel < 0 || ActionCombo->currentIndex() < 0 || f.val1Text.trimmed().isEmpty()) return;
         if (noteMode && midicommand::isNoteAction(f.action) && f.noteIndex < 0) return;
+        if (!programAccepted(f)) return;
         if (portCombo->currentIndex() < 0) portCombo->setCurrentIndex(0);
         if (f.val2Text.trimmed().isEmpty()) {
             if (f.action == QLatin1String("Note On")) Val2Combo->setEditText(QStringLiteral("100"));
@@ -592,7 +596,7 @@ bool MIDIControl::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Enter anywhere applies an open edit and goes on. Taken where the
         // key arrives first, not again as it is passed up to the parents.
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && arrivesFirst(watched) &&
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && keyArrivesFirst(watched) &&
             Apply->isEnabled())
             Apply_Click();
         if (val1 || val2) {

@@ -98,6 +98,8 @@ private:
     // Add's checks 2 to 5 (Apply runs them too): false when the fields are
     // refused; the header cue's box is shown here.
     bool fieldsAccepted();
+    // A program change whose program can never be sent is refused with a box.
+    bool programAccepted(const midicommand::Fields& f);
     void showEditMode(bool editing);
     void refreshMem(int16_t cue);
     void appendLine(const QString& text, int16_t slot);

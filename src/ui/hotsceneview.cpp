@@ -78,8 +78,8 @@ void hotscene::onLoad() {
 void hotscene::onUnload() {
     attempt([] { commands().setTicked(Cmd::mnuHotScene, false); });
     HotLayout& l = zel::show().hotLayout;
-    l.windowWidth = static_cast<int16_t>(twips(width()));
-    l.windowHeight = static_cast<int16_t>(twips(height()));
+    l.windowWidth = storedTwips(width());
+    l.windowHeight = storedTwips(height());
 }
 
 void hotscene::showPage() {

@@ -241,17 +241,22 @@ TEST_F(CueKeysTest, EscapeWithNothingRunningStopsEverythingAtOnce) {
                                     "midiout.ALLNOTESOFF", "midiout.MIDISendMMC(1)"}));
 }
 
+// Mended: F1, F2, F7 (codes 112, 113, 118) went on as "p", "q", "v" and
+// fired the hot buttons whose shortcuts are P, Q and V.
 TEST_F(CueKeysTest, OtherKeysGoToTheHotCuesAsCharacterCodesWithoutTheirShiftState) {
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
-        const char* call;
+        const char* call;  // empty: not handed on
     };
     const Case cases[] = {
         {Qt::Key_7, Qt::KeypadModifier, "hotscene.HotKeyPress(55)"},
         {Qt::Key_K, Qt::ControlModifier, "hotscene.HotKeyPress(75)"},
         {Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, "hotscene.HotKeyPress(38)"},
-        {Qt::Key_F2, Qt::NoModifier, "hotscene.HotKeyPress(113)"},
+        {Qt::Key_F1, Qt::NoModifier, ""},
+        {Qt::Key_F2, Qt::NoModifier, ""},
+        {Qt::Key_F7, Qt::ShiftModifier, ""},
+        {Qt::Key_F12, Qt::NoModifier, ""},
     };
     load(3);
     press(Qt::Key_K);
@@ -260,7 +265,7 @@ TEST_F(CueKeysTest, OtherKeysGoToTheHotCuesAsCharacterCodesWithoutTheirShiftStat
     for (const Case& c : cases) {
         calls().clear();
         press(c.key, c.mods);
-        EXPECT_EQ(calls(), QStringList{c.call});
+        EXPECT_EQ(calls(), *c.call ? QStringList{c.call} : QStringList{}) << c.key;
     }
     EXPECT_FALSE(cuePositions().standbySet);
 }

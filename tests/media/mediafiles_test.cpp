@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -70,12 +71,16 @@ TEST_F(MediaFilesTest, RowsByCueAndFilesOnlyWithTotals) {
               "Total Media Storage Size: " + QString::number((1023 + 1024 + 2000 + sharedBytes) / 1024) + "KB");
     w->filesOnly->click();
     EXPECT_EQ(w->ListView1->headerItem()->text(0), "");
-    EXPECT_EQ(rows().first(), "1.|" + small + "|0KB|");
+    // Mended: the rate column stayed empty in this view.
+    EXPECT_EQ(rows().mid(0, 2), (QStringList{"1.|" + small + "|0KB|0Hz", "2.|" + shared + "|0KB|22050Hz"}));
     EXPECT_EQ(rows().size(), 5);
     // A file gone after the build shows "????" in the view of files only.
     QFile::remove(kb);
     w->filesOnly->click();
-    EXPECT_EQ(rows()[2], "3.|" + kb + "|????|");
+    EXPECT_EQ(rows()[2], "3.|" + kb + "|????|????");
+    // Mended: a click on a column's header opened a box of column widths.
+    for (int c = 0; c < 4; ++c) emit w->ListView1->header()->sectionClicked(c);
+    EXPECT_TRUE(prompter().boxes().empty());
 }
 
 TEST_F(MediaFilesTest, ThePrintAndAFailingPrinter) {

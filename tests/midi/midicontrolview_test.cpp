@@ -459,6 +459,46 @@ TEST_F(MidiCommandWindowTest, OutOfRangeValuesNeverReachTheShowOrTheWire) {
     EXPECT_TRUE(sends().isEmpty());
 }
 
+// Mended: a program that names no bank and program was stored and then
+// never sent at GO.
+TEST_F(MidiCommandWindowTest, AProgramThatCanNeverBeSentIsRefusedByAddApplyAndTest) {
+    show().midiChannelFlags[0].pc0B = true;
+    const int16_t slot = store(cue1, event("Program Change", 0, 9));
+    select(cue1);
+    struct Case {
+        const char* port;  // A counts programs from 1, B from 0
+        const char* typed;
+    };
+    for (const Case& c : {Case{"A", "255"}, {"A", "382"}, {"A", "763"}, {"B", "254"}, {"B", "508"}, {"B", "762"}}) {
+        SCOPED_TRACE(std::string(c.port) + " " + c.typed);
+        prompter().clear();
+        calls().clear();
+        doubleClick(0);
+        compose(c.port, 0, "Program Change", c.typed, "");
+        view->Apply_Click();
+        EXPECT_TRUE(view->Apply->isEnabled()) << "the edit goes on";
+        view->Test_Click();
+        view->Add_Click();
+        ASSERT_EQ(prompter().boxes().size(), 3u);
+        for (const PromptRecord& box : prompter().boxes()) {
+            EXPECT_EQ(box.text, QStringLiteral("Program %1 cannot be sent: it names no bank and program. Please "
+                                               "choose another program number.")
+                                    .arg(c.typed));
+            EXPECT_EQ(box.icon, MsgIcon::Critical);
+        }
+        EXPECT_THAT(chain(cue1), ElementsAre(slot));
+        EXPECT_EQ(at(slot).val1, 9);
+        EXPECT_TRUE(sends().isEmpty());
+        engine().UpdateMIDI();
+    }
+    // Its neighbours go through.
+    prompter().clear();
+    compose("A", 0, "Program Change", "256", "");
+    view->Add_Click();
+    EXPECT_EQ(chain(cue1).size(), 2u);
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
 TEST_F(MidiCommandWindowTest, AKeyFromTheKeyzoneExplorerIsAddedAsANoteOnWithItsDescription) {
     show().midiChannelFlags[4].notesB = false;
     engine().zoneExplorerInput(4, 36, "Kick", "B");

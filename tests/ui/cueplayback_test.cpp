@@ -204,6 +204,36 @@ TEST_F(CueListPlayTest, ReplacingTheShowStopsThePlayersFirst) {
     }
 }
 
+// Mended: clearing a playing, armed player's event (the window's Clear, or
+// the show check's) stopped it as its end would, and fired the next cue.
+TEST_F(CueListPlayTest, ClearingAnArmedPlayerStopsItWithoutFiringTheNextCue) {
+    const QString f = file("t.wav", wav(Fmt{}, stereo16(240000)));
+    for (bool fromTheWindow : {true, false}) {
+        SCOPED_TRACE(fromTheWindow ? "Clear" : "the show check's clear");
+        const int16_t armed = addCue(fromTheWindow ? "1.00" : "3.00");
+        const int16_t next = addCue(fromTheWindow ? "2.00" : "4.00");
+        WavEvent& e = play(armed, 1, f);
+        e.autoFollow = true;
+        e.loop = true;
+        play(next, 2, f);
+        showCues();
+        go(armed);
+        ASSERT_TRUE(active(1));
+        ASSERT_NE(engine().autoArm[1], 0);
+        if (fromTheWindow) {
+            engine().dslistselect(1);
+            engine().Clear_click();
+        } else {
+            engine().ClearDS(1, armed, false);
+        }
+        run(60);
+        EXPECT_FALSE(active(1));
+        EXPECT_EQ(engine().autoArm[1], 0);
+        EXPECT_EQ(cuePositions().currentCue, armed);
+        EXPECT_FALSE(active(2));
+    }
+}
+
 TEST_F(CueListPlayTest, StopAllAndBackStepFireNothing) {
     const int16_t c1 = addCue("1.00");
     const int16_t c2 = addCue("2.00");

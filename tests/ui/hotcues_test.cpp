@@ -350,6 +350,23 @@ TEST_F(HotCuesTest, OpenedFromTheViewMenuTheWindowHasItsStoredSize) {
     EXPECT_EQ(show().hotLayout.buttonWidth, 1785);
 }
 
+// Mended: a window wider than 2,184 pixels stored a negative width (the
+// 16-bit field wrapped) and reopened 112 pixels wide.
+TEST_F(HotCuesTest, ASizeBeyondTheStoredFieldIsKeptAsTheLargestTheFieldHolds) {
+    struct Case {
+        QSize size;
+        int16_t width, height;
+    };
+    for (const Case& c : {Case{{2500, 2300}, 32760, 32760}, {{2184, 800}, 32760, 12000}, {{700, 400}, 10500, 6000}}) {
+        auto* w = dynamic_cast<hotscene*>(reg().window(WindowId::hotscene));
+        ASSERT_NE(w, nullptr);
+        w->resize(c.size);
+        reg().unloadWindow(WindowId::hotscene);
+        EXPECT_EQ(show().hotLayout.windowWidth, c.width) << c.size.width();
+        EXPECT_EQ(show().hotLayout.windowHeight, c.height) << c.size.height();
+    }
+}
+
 TEST_F(HotEditTest, TheAssignItemOpensTheEditorAndTheTablesFailuresShowTheirBoxes) {
     reg().main<Zel>()->action(Cmd::mnuHotAssign)->trigger();
     HotEdit* e = openHotEdit();

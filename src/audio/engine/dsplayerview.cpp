@@ -218,6 +218,9 @@ void DSplayer::build() {
         box->setFont(small);
         box->setTextMargins(0, 0, 0, 0);
     }
+    // In a fallback font 7.5 points can still be too wide: the minus went.
+    fitWidestText(volume, QStringLiteral("-100.0"));
+    fitWidestText(pan, QStringLiteral("R100"));
 
     label(this, "Multi Sync:", 4800, 1830, 840, 195);
     syncPlayer = place(named(new QCheckBox(this), "syncPlayer"), 5685, 1830, 270, 195);

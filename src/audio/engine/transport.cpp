@@ -117,6 +117,9 @@ void WaveEngine::Clear_click() {
 
 void WaveEngine::ClearDS(int16_t cplayer, int16_t ccue, bool uplayer) {
     try {
+        // Disarmed first, as Stop does: a clear is no end of the file, and
+        // must not fire the next cue.
+        autoArm.at(ix(cplayer)) = 0;
         if (active(cplayer)) stopfile(cplayer);
         if (window_) window_->forgetFile(uplayer);
         CueRecord& c = show().cueList.at(ix(ccue));

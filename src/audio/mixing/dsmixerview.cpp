@@ -4,6 +4,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
@@ -235,6 +236,10 @@ void DSMixer::buildStrip(int i) {
     place(s.filePlaying, 120, 3840, 1335, 285);
     for (QLineEdit* e : {s.PanText, s.dbText, s.cueText, s.SavedText, s.filePlaying}) e->setFont(plain);
     s.filePlaying->setFont(narrow);
+    // The longest readings whole in whatever font the desktop has.
+    fitWidestText(s.dbText, QStringLiteral("-100.0"));
+    fitWidestText(s.SavedText, QStringLiteral("-100.0"));
+    fitWidestText(s.PanText, QStringLiteral("R100"));
 
     s.PanText->installEventFilter(this);
     s.filePlaying->installEventFilter(this);

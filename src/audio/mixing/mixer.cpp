@@ -92,6 +92,8 @@ void MixerEngine::setFader(int index, int position) {
     MixerStrip& s = at(index);
     if (s.fader == position) return;
     s.fader = position;
+    // The box reads what the slider shows, moved by hand or by a refresh.
+    s.dbText = mixerLevelText(s.fader);
     // A move from code tells the window when the whole change is done.
     if (!updatingStrips_) faderMoved(index);
 }
@@ -102,6 +104,7 @@ void MixerEngine::setPan(int index, int value) {
     MixerStrip& s = at(index);
     if (s.pan == value) return;
     s.pan = value;
+    s.panText = mixerPanText(s.pan);
     if (!updatingStrips_) panMoved(index);
 }
 
@@ -110,7 +113,6 @@ void MixerEngine::faderMoved(int index) {
     const int p = index + 1;
     MixerStrip& s = at(index);
     const double attenuation = ZelDSound::faderToDB(s.fader);
-    s.dbText = mixerLevelText(s.fader);
     PlayerMix m = mixOf(p);
     m.level = s.fader;
     setMixOf(p, m);
@@ -137,7 +139,6 @@ void MixerEngine::panMoved(int index) {
     if (updatingStrips_ || index < 0 || index >= kStrips) return;
     const int p = index + 1;
     MixerStrip& s = at(index);
-    s.panText = mixerPanText(s.pan);
     if (link_) attempt([&] { linkPanToCue(p); });
     else if (hasOutput(p)) attempt([&] { ZelDSound::setPlayerPan(static_cast<int16_t>(s.pan), p); });
     stripDone(index);
@@ -199,8 +200,11 @@ void MixerEngine::saveClick() {
         for (int index = 0; index < kStrips; ++index) {
             const int p = index + 1;
             if (at(index).savedText == kNone) continue;
+            // A cue without wave events has no row of its own to write to.
+            const int16_t row = stripRow(p);
+            if (row == 0) continue;
             markSavedLevel(index);
-            WavEvent& e = eventOf(p, stripRow(p));
+            WavEvent& e = eventOf(p, row);
             e.level = static_cast<int16_t>(at(index).fader);
             e.pan = static_cast<int16_t>(at(index).pan);
             win<IDSplayer>().updatedsplayer();
@@ -216,7 +220,9 @@ void MixerEngine::restoreClick() {
         for (int index = 0; index < kStrips; ++index) {
             const int p = index + 1;
             if (at(index).savedText == kNone) continue;
-            setFader(index, eventOf(p, stripRow(p)).level);
+            const int16_t row = stripRow(p);
+            if (row == 0) continue;
+            setFader(index, eventOf(p, row).level);
             markSavedLevel(index);
         }
     } catch (const std::exception&) {
@@ -443,7 +449,6 @@ void MixerEngine::changeFader(int16_t chan, double level) {
     if (chan < 1 || chan > kStrips) return;
     updatingStrips_ = true;
     setFader(chan - 1, roundHalfEven(level));
-    at(chan - 1).dbText = mixerLevelText(at(chan - 1).fader);
     updatingStrips_ = false;
     stripDone(chan - 1);
 }
@@ -460,7 +465,6 @@ void MixerEngine::setFaderLinkNP(int16_t chan, double level) {
     if (chan < 1 || chan > kStrips) return;
     updatingStrips_ = true;
     setFader(chan - 1, roundHalfEven(level));
-    at(chan - 1).dbText = mixerLevelText(at(chan - 1).fader);
     markSavedLevel(chan - 1);
     updatingStrips_ = false;
 }

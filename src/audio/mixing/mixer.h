@@ -81,8 +81,8 @@ public:
     bool isOpen() const { return open_; }
 
     // ---- The operator's moves and clicks (strip index 0..15) ----
-    // Sets the fader or pan; a change runs the move handling unless
-    // updatingStrips is set.
+    // Sets the fader or pan and its box's text; a change runs the move
+    // handling unless updatingStrips is set.
     void setFader(int index, int position);
     void setPan(int index, int value);
     void faderMoved(int index);
@@ -90,6 +90,7 @@ public:
     void centrePan(int index);
     void markSavedLevel(int index);
     void isolateClick();
+    // Save and Restore leave a strip alone whose cue has no wave events.
     void saveClick();
     void restoreClick();
     void manuFadeClick(int index);

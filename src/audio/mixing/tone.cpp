@@ -74,6 +74,8 @@ void ToneEngine::reEnumGen() {
                 outputs.push_back(e.bussName + QStringLiteral(" - ") + ZelDSound::state().deviceName);
             }
         }
+        // The first buss is chosen: an empty choice made ACTIVATE do nothing.
+        selected = 0;
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("tonegenerator reEnumGen"),
@@ -143,6 +145,12 @@ void ToneEngine::activateClick() {
     if (activeON) {
         stopTone();
         activeON = false;
+        return;
+    }
+    if (!slateMode && selected < 0) {
+        // Nothing would sound: say so rather than light nothing.
+        declarations::msgBox(QStringLiteral("Please choose an output for the tone first."), MsgIcon::Information,
+                             MsgButtons::OK, QStringLiteral("Tone Generator"));
         return;
     }
     const MsgAnswer answer = declarations::msgBox(

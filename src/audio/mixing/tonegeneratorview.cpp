@@ -121,7 +121,7 @@ void toneGenerator::reEnumGen() {
     attempt([&] {
         outputCombo->clear();
         for (const QString& s : engine_.outputs) outputCombo->addItem(s);
-        outputCombo->setCurrentIndex(-1);
+        outputCombo->setCurrentIndex(engine_.selected);
     });
 }
 

@@ -1,8 +1,10 @@
 #include "cues/expanded/eventrows.h"
 
 #include "audio/engine/levellaw.h"
+#include "core/binarycodec.h"
 #include "core/text.h"
 #include "midi/mididefinitions.h"
+#include "midi/showcontrol/messages.h"
 #include "midi/showcontrol/nametables.h"
 
 #include <cmath>
@@ -130,7 +132,10 @@ QString showControlText(const MscEvent& e) {
         return QStringLiteral("-MMC: ") + name + QStringLiteral(" [") + d + QLatin1Char(']');
     }
     // System exclusive, and any type the editor does not know.
-    return QStringLiteral("-SYSEX: %1 bytes").arg(e.message.size());
+    // One the port would refuse (kept from a show file) says so here, where
+    // the operator reads the cue, rather than only in the log at GO.
+    const QString bytes = QStringLiteral("-SYSEX: %1 bytes").arg(e.message.size());
+    return sysexSendable(toWindows1252(e.message)) ? bytes : bytes + QStringLiteral(" (not sent: not F0..F7)");
 }
 
 void addShowControlRows(const Show& s, int16_t cue, const CueRecord& c, std::vector<EventRow>& rows) {

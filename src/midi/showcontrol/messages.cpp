@@ -1,6 +1,7 @@
 #include "midi/showcontrol/messages.h"
 
 #include "core/binarycodec.h"
+#include "midi/showcontrol/boxrules.h"
 #include "midi/showcontrol/nametables.h"
 #include "midi/showcontrol/textnumbers.h"
 
@@ -136,10 +137,27 @@ MscBuild buildMscMessage(const MscFields& f) {
     return {MscBuildStatus::Built, m};
 }
 
+namespace {
+// The Locate time with each field held to its box's range. A time read from
+// a show file is not bounded by the boxes, and a byte of 80 hex or above
+// would cut the machine-control message off at every receiver.
+TimeBytes locateTimeBytes(const TimeBoxes& time) {
+    TimeBytes out = buildTimeBytes(time);
+    const TimeBox boxes[] = {TimeBox::Hours, TimeBox::Mins, TimeBox::Secs, TimeBox::Frames, TimeBox::Subframes};
+    QStringList pairs;
+    for (std::size_t i = 0; i < 5; ++i) {
+        out.timeBytes[i] = static_cast<uint8_t>(std::min<int>(out.timeBytes[i], timeBoxMaximum(boxes[i])));
+        pairs.append(hexPair(out.timeBytes[i]));
+    }
+    out.timeHex = pairs.join(u' ');
+    return out;
+}
+}  // namespace
+
 QString previewMmc(const MmcFields& f) {
     QString out = QStringLiteral("F0 7F ") + rowText(hexValueRows, f.mmcdev) + QStringLiteral(" 06 ") +
                   rowText(actioncombo, f.actioncombo).left(2);
-    if (f.actioncombo == kLocateRow) out += QStringLiteral(" 06 01 ") + buildTimeBytes(f.time).timeHex;
+    if (f.actioncombo == kLocateRow) out += QStringLiteral(" 06 01 ") + locateTimeBytes(f.time).timeHex;
     return out + QStringLiteral(" F7");
 }
 
@@ -149,7 +167,7 @@ QByteArray buildMmcMessage(const MmcFields& f) {
     m.append(static_cast<char>(rowCode(actioncombo, f.actioncombo)));
     if (f.actioncombo == kLocateRow) {
         m.append('\x06').append('\x01');
-        appendBytes(m, buildTimeBytes(f.time).timeBytes);
+        appendBytes(m, locateTimeBytes(f.time).timeBytes);
     }
     return m.append('\xF7');
 }
@@ -157,5 +175,10 @@ QByteArray buildMmcMessage(const MmcFields& f) {
 QString previewSysex(QStringView sysexdata) { return regroupPairs(sysexdata); }
 
 QByteArray buildSysexMessage(QStringView sysexdata) { return pairBytes(previewSysex(sysexdata)); }
+
+bool sysexSendable(const QByteArray& m) {
+    if (m.size() < 2 || static_cast<uint8_t>(m.front()) != 0xF0 || static_cast<uint8_t>(m.back()) != 0xF7) return false;
+    return std::none_of(m.cbegin() + 1, m.cend() - 1, [](char b) { return static_cast<uint8_t>(b) >= 0x80; });
+}
 
 }  // namespace zel::showcontrol

@@ -99,7 +99,9 @@ struct MmcFields {
 
 // "F0 7F 00 06 01 F7"; Locate adds " 06 01 " and the time pairs.
 QString previewMmc(const MmcFields& fields);
-// F0 7F device 06 command F7; Locate is F0 7F device 06 44 06 01 hh mm ss ff sf F7.
+// F0 7F device 06 command F7; Locate is F0 7F device 06 44 06 01 hh mm ss ff sf F7,
+// each time field held to its box's maximum (timeBoxMaximum), so a stored
+// time above it never builds a status byte into the message.
 QByteArray buildMmcMessage(const MmcFields& fields);
 
 // The system-exclusive text regrouped as hexstringFormat does but with no
@@ -107,10 +109,18 @@ QByteArray buildMmcMessage(const MmcFields& fields);
 // not separate bytes; the digits alone pair up, so "F0 7F 7 F7" is
 // "F0 7F 7F 07". Empty, or blanks only, gives the empty text.
 QString previewSysex(QStringView sysexdata);
-// The typed bytes exactly, nothing added and nothing checked: one byte per
-// pair of the preview (a pair holding other characters counts with the value
-// of its leading hex digits). Built from the SysEx text itself, never from
-// whatever the preview box shows at the time.
+// The typed bytes exactly, nothing added: one byte per pair of the preview
+// (a pair holding other characters counts with the value of its leading hex
+// digits). Built from the SysEx text itself, never from whatever the preview
+// box shows at the time. Whether it can be sent is sysexSendable's question.
 QByteArray buildSysexMessage(QStringView sysexdata);
+
+// Whether a port can send the bytes as one system-exclusive message: F0,
+// data bytes below 80 hex, F7. Anything else is cut off or refused by every
+// port and receiver, so it is never stored or sent from the editor (Add,
+// Apply and Play show kSysexRefusedText with kMscRefusalTitle).
+bool sysexSendable(const QByteArray& message);
+inline constexpr std::string_view kSysexRefusedText =
+    "System exclusive data must begin with F0 and end with F7, with no byte of 80 (hex) or above between them.";
 
 }  // namespace zel::showcontrol

@@ -622,8 +622,11 @@ void MscView::disableHexField() {
 bool MscView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Key preview: Enter applies while an edit is open, then goes on.
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && apply->isEnabled()) apply_Click();
+        // Key preview: Enter applies while an edit is open, then goes on;
+        // once, where the key arrives, not again at each parent.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && keyArrivesFirst(watched) &&
+            apply->isEnabled())
+            apply_Click();
         const QString text = key->text();
         if (text.size() == 1 && (text[0].isPrint() || text[0] == QChar(8))) {
             if (watched == hexstring || watched == sysexdata) {

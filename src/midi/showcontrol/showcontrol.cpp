@@ -28,10 +28,9 @@ QString asStored(const QByteArray& bytes) { return fromWindows1252(bytes); }
 
 bool isHeaderCue(int16_t cue) { return cue == 0 || cueAt(cue).cueNumber == QLatin1String(kHeaderCueNumber); }
 
-void refuseHighDataByte() {
-    declarations::msgBox(QString::fromLatin1(kMscHighDataByteText.data(), kMscHighDataByteText.size()),
-                         MsgIcon::Critical, MsgButtons::OK,
-                         QString::fromLatin1(kMscRefusalTitle.data(), kMscRefusalTitle.size()));
+void refuse(std::string_view text) {
+    declarations::msgBox(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), MsgIcon::Critical,
+                         MsgButtons::OK, QString::fromLatin1(kMscRefusalTitle.data(), kMscRefusalTitle.size()));
 }
 
 // The message of the event type's tab, or nothing when there is none to
@@ -41,16 +40,25 @@ std::optional<QByteArray> buildFor(int16_t type, const EditorValues& editor) {
     case MscEventType: {
         const MscBuild built = buildMscMessage(editor.msc);
         if (built.status == MscBuildStatus::HighDataByte) {
-            refuseHighDataByte();
+            refuse(kMscHighDataByteText);
             return std::nullopt;
         }
         if (!built) return std::nullopt;
         return built.message;
     }
     case MmcEventType: return buildMmcMessage(editor.mmc);
-    default: return buildSysexMessage(editor.sysexdata);
+    default: {
+        // Stored as typed, a message the port refuses would fail only at GO.
+        QByteArray message = buildSysexMessage(editor.sysexdata);
+        if (!sysexSendable(message)) {
+            refuse(kSysexRefusedText);
+            return std::nullopt;
+        }
+        return message;
+    }
     }
 }
+
 
 // The five time texts as the boxes show them, the message and its port.
 void storeTimeAndMessage(MscEvent& e, const TimeBoxes& time, uint8_t port, const QByteArray& message) {
@@ -106,6 +114,22 @@ AddFailure addFailureOf(int tab) {
 }
 
 }  // namespace
+
+void logUnsendableSysex(const Show& s) {
+    for (std::size_t cue = 1; cue < s.cueList.size(); ++cue) {
+        if (cue == kEndOfChain) continue;
+        std::vector<int16_t> chain;
+        attempt([&] { chain = chainOf(s, static_cast<int16_t>(cue)); });
+        for (int16_t slot : chain) {
+            const MscEvent& e = s.mscEvents[static_cast<std::size_t>(slot)];
+            if (e.eventType != MscEventType && e.eventType != MmcEventType && !sysexSendable(toWindows1252(e.message)))
+                writeLog("zel.midi", LogLevel::Warning,
+                         QStringLiteral("Show control: the SysEx event of cue %1 is not F0, data bytes below 80, F7; "
+                                        "it will not be sent")
+                             .arg(s.cueList[cue].cueNumber.trimmed()));
+        }
+    }
+}
 
 QString eventLine(const MscEvent& e, bool justAdded) {
     const QString device = QString::fromLatin1(justAdded ? "  [Device " : " [Device ") + rowText(hexValueRows, e.device) +

@@ -22,6 +22,10 @@
 #include <optional>
 #include <vector>
 
+namespace zel {
+struct Show;
+}
+
 namespace zel::showcontrol {
 
 // The stored port value of the selectors "A" and "B"; any other stored
@@ -46,6 +50,11 @@ struct EditorValues {
 // The line of an event in the window's list. A line appended right after
 // Add has two blanks before "[Device"; the list rebuilt for a cue has one.
 QString eventLine(const MscEvent& event, bool justAdded);
+
+// A show file may hold SysEx events the editor no longer lets in (see
+// sysexSendable): they are kept as stored, and each is said in the log once
+// when the show comes in, rather than first at GO.
+void logUnsendableSysex(const Show& show);
 
 class ShowControl : public QObject, public Component, public IMSC {
     Q_OBJECT

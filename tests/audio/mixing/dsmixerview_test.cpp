@@ -2,9 +2,11 @@
 
 #include "audio/mixing/dsmixerview.h"
 #include "audio/mixing/mixertest.h"
+#include "core/fittext.h"
 #include "fakes/clist.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +76,18 @@ TEST_F(DSMixerViewTest, ShiftF8ShowsStripsThatDriveThePlayers) {
     EXPECT_FALSE(status(1).solo);
     EXPECT_EQ(volume(2), -10000);
     EXPECT_TRUE(status(2).mute);
+}
+
+// Mended: "-100.0" showed as "100.0", the minus cut off in a fallback font.
+TEST_F(DSMixerViewTest, EachReadingBoxHoldsItsLongestTextWhole) {
+    DSMixer* w = open();
+    ASSERT_NE(w, nullptr);
+    for (const DSMixer::Strip& s : w->strips) {
+        for (auto [box, widest] : {std::pair{s.dbText, "-100.0"}, {s.SavedText, "-100.0"}, {s.PanText, "R100"}}) {
+            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(QString::fromLatin1(widest)), textRoom(box))
+                << box->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(DSMixerViewTest, WidthComesFromTheLayoutAndScrollsOnlyWhenStripsAreHidden) {

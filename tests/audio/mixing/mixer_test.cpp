@@ -175,6 +175,19 @@ TEST_F(MixerTest, SaveAndRestoreSkipStripsWithoutASavedLevel) {
     mixer().restoreClick();
     EXPECT_EQ(mixer().strip(4).fader, 45);
     EXPECT_EQ(event(c1, 5).level, 70);
+
+    // Mended: linked on a cue without wave events, Save wrote the strips
+    // into the hidden row 0 that every such cue reads.
+    const int16_t c3 = appendCue(show(), QStringLiteral("3.00"));
+    ASSERT_EQ(cue(show(), c3).wavRow, 0);
+    select(c3);
+    mixer().updateMixer();
+    mixer().setFader(5, 30);
+    mixer().setPan(5, 40);
+    mixer().saveClick();
+    EXPECT_EQ(show().wavEvents(6, 0), WavEvent{});
+    mixer().restoreClick();
+    EXPECT_EQ(mixer().strip(5).fader, 30);
 }
 
 // Volume of players 1..4 after each click: 0 sounding, -10000 silent.
@@ -289,14 +302,16 @@ TEST_F(MixerTest, RefreshShowsEachStripsPlayerOrTheSelectedCue) {
         int fader;
         int pan;
         const char* saved;
+        const char* db;  // the boxes read as the sliders show
+        const char* panBox;
     };
     const QString title = QFileInfo(path).fileName();
     const Row rows[] = {
-        {1, FileLook::Playing, "t.wav", "1.00", 10, 35, "-15.0"},
-        {2, FileLook::Paused, "t.wav", "1.00", 30, 0, "-15.0"},
-        {3, FileLook::Playing, "t.wav", "1.00", 30, 0, "-15.0"},  // muted: its kept level
-        {4, FileLook::Idle, "t.wav", "2.00", 40, -20, "-20.0"},   // idle, linked: the selected cue
-        {5, FileLook::Idle, "<No File Playing>", "2.00", 0, 0, "0.0"},
+        {1, FileLook::Playing, "t.wav", "1.00", 10, 35, "-15.0", "-5.0", "R35"},
+        {2, FileLook::Paused, "t.wav", "1.00", 30, 0, "-15.0", "-15.0", "<C>"},
+        {3, FileLook::Playing, "t.wav", "1.00", 30, 0, "-15.0", "-15.0", "<C>"},  // muted: its kept level
+        {4, FileLook::Idle, "t.wav", "2.00", 40, -20, "-20.0", "-20.0", "L20"},   // idle, linked: the selected cue
+        {5, FileLook::Idle, "<No File Playing>", "2.00", 0, 0, "0.0", "0.0", "<C>"},
     };
     for (const Row& r : rows) {
         const MixerStrip& s = mixer().strip(r.player - 1);
@@ -306,10 +321,10 @@ TEST_F(MixerTest, RefreshShowsEachStripsPlayerOrTheSelectedCue) {
         EXPECT_EQ(s.fader, r.fader) << r.player;
         EXPECT_EQ(s.pan, r.pan) << r.player;
         EXPECT_EQ(s.savedText, QString::fromLatin1(r.saved)) << r.player;
+        EXPECT_EQ(s.dbText, QString::fromLatin1(r.db)) << r.player;
+        EXPECT_EQ(s.panText, QString::fromLatin1(r.panBox)) << r.player;
         EXPECT_EQ(s.caption, QStringLiteral("Player %1").arg(r.player));
     }
-    EXPECT_EQ(mixer().strip(4).dbText, "-12.5");  // the refresh sets sliders only
-    EXPECT_EQ(mixer().strip(4).panText, "R5");
     EXPECT_EQ(mixer().strip(0).markStart, 30);  // the level saved in the cue
     EXPECT_EQ(volume(3), -10000);
 
@@ -334,7 +349,7 @@ TEST_F(MixerTest, DrivenMovesWriteNothing) {
     EXPECT_EQ(s.fader, 30);  // halves to even
     EXPECT_EQ(s.dbText, "-15.0");
     EXPECT_EQ(s.pan, -20);
-    EXPECT_EQ(s.panText, "<C>");
+    EXPECT_EQ(s.panText, "L20");
     EXPECT_EQ(volume(2), before);
     EXPECT_EQ(pan(2), 0);
     EXPECT_EQ(event(c, 2).level, 40);

@@ -78,7 +78,8 @@ TEST_F(ToneTest, TheToneSoundsOnTheChosenBussWithoutAStepAtTheLoop) {
     EXPECT_EQ(w.engine().toneAtten, -1500);
     EXPECT_EQ(w.engine().outputs, (std::vector<QString>{"Buss 1 - Booth", "Prog - {Virtual Programming Port}",
                                                         "Buss 3 - Desk Left"}));
-    EXPECT_EQ(w.outputCombo->currentIndex(), -1);
+    EXPECT_EQ(w.outputCombo->currentIndex(), 0);  // the first buss, chosen
+    EXPECT_EQ(w.outputCombo->currentText(), "Buss 1 - Booth");
     w.freq_Click(2);
     w.atten_Click(0);
     w.outputCombo_Click(0);
@@ -136,8 +137,8 @@ TEST_F(ToneTest, SlateSoundsOnPhysicalBussesAndAVirtualBussOnItsDevice) {
     EXPECT_EQ(peak(left(3, 4096)), 0.0f);
 
     // SLATE off with no output chosen ends the tone.
-    w.reEnumGen();
     w.slate_Click();
+    w.outputCombo_Click(-1);
     w.slate_Click();
     EXPECT_FALSE(w.activeON());
     EXPECT_EQ(w.activate->styleSheet(), "");
@@ -147,7 +148,7 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
     FakeDSplayer& players = fakes.use<IDSplayer>();
     (void)players;
     toneGenerator& w = open();
-    // Idle; No changes nothing; Yes without an output gives no tone and no message.
+    // Idle; No changes nothing.
     prompter().msgAnswers.push_back(MsgAnswer::No);
     w.activate_Click();
     ASSERT_EQ(prompter().boxes().size(), 1u);
@@ -158,10 +159,14 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
                       "files.\r\n\nAre you sure you want to continue?");
     EXPECT_EQ(q.icon, MsgIcon::None);
     EXPECT_EQ(q.buttons, MsgButtons::YesNo);
-    activateYes(w);
     EXPECT_FALSE(w.activeON());
-    EXPECT_EQ(prompter().boxes().size(), 2u);
-    EXPECT_TRUE(calls().contains("DSplayer.stopallplayers"));
+    // Mended: without an output chosen ACTIVATE did nothing and said nothing.
+    w.outputCombo_Click(-1);
+    w.activate_Click();
+    EXPECT_FALSE(w.activeON());
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_EQ(prompter().boxes()[1].text, "Please choose an output for the tone first.");
+    EXPECT_FALSE(calls().contains("DSplayer.stopallplayers"));
 
     // Attenuation while idle is kept for the next start.
     w.atten_Click(4);
@@ -185,12 +190,18 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
     EXPECT_EQ(prompter().boxes().size(), asked + 1);
     ASSERT_TRUE(w.activeON());
 
-    // A new list leaves no output chosen: a frequency change silences it.
+    EXPECT_TRUE(calls().contains("DSplayer.stopallplayers"));
+
+    // A new list chooses the first buss again: a frequency change moves the
+    // tone there.
     w.reEnumGen();
+    EXPECT_EQ(w.outputCombo->currentIndex(), 0);
     w.freq_Click(4);
     EXPECT_TRUE(w.activeON());
-    EXPECT_FALSE(w.engine().toneBuffers[0]);
+    ASSERT_TRUE(w.engine().toneBuffers[0]);
+    left(3, 4096);
     EXPECT_EQ(peak(left(3, 4096)), 0.0f);
+    EXPECT_GT(peak(left(1, 4096)), 0.0f);
 }
 
 TEST_F(ToneTest, ClosingStopsTheToneAndReopeningStartsAfresh) {
@@ -211,7 +222,7 @@ TEST_F(ToneTest, ClosingStopsTheToneAndReopeningStartsAfresh) {
     EXPECT_EQ(again.engine().toneAtten, -1500);
     EXPECT_FALSE(again.engine().slateMode);
     EXPECT_FALSE(again.activeON());
-    EXPECT_EQ(again.outputCombo->currentIndex(), -1);
+    EXPECT_EQ(again.outputCombo->currentIndex(), 0);
 }
 
 TEST_F(ToneTest, WithoutASoundEngineTheWindowClosesWithABox) {

@@ -2,6 +2,7 @@
 // colours, link cells and keys.
 #include "cues/expanded/eventrows.h"
 #include "cues/expanded/eventbuilder.h"
+#include "core/binarycodec.h"
 #include "midi/mididefinitions.h"
 
 #include <gtest/gtest.h>
@@ -208,8 +209,9 @@ TEST_F(EventRowsTest, ShowControlSequenceAndSerialTexts) {
     msc(c, 1, 1, 1);                                  // machine control Play
     MscEvent& locate = msc(c, 1, 11, 1);
     locate.hours = "01", locate.mins = "02", locate.secs = "03", locate.frames = "04", locate.subFrames = "05";
-    msc(c, 2, 0, 0).message = QString(6, QChar(0xF0));
-    msc(c, 7, 0, 0).message = "ab";                   // a type the editor does not know
+    msc(c, 2, 0, 0).message = fromWindows1252(QByteArray::fromHex("F07D01027FF7"));
+    msc(c, 2, 0, 0).message = QString(6, QChar(0xF0));  // no whole message: never sent
+    msc(c, 7, 0, 0).message = "ab";                     // a type the editor does not know
     msc(c, 0, 99, 200);                               // command and device outside their lists
     const int16_t row = cue(s, c).seqRow = takeSeqRow(s);
     SeqDirEntry intro;
@@ -230,7 +232,9 @@ TEST_F(EventRowsTest, ShowControlSequenceAndSerialTexts) {
     QStringList texts;
     for (const EventRow& e : eventRows(s, c, {})) texts << e.text;
     EXPECT_EQ(texts, (QStringList{"-MSC: GO 12 [01]", "-MSC: ALL_OFF [7F]", "-MMC: Play [01]",
-                                  "-MMC: Locate {01:02:03:04} [01]", "-SYSEX: 6 bytes", "-SYSEX: 2 bytes", "-MSC:  []",
+                                  "-MMC: Locate {01:02:03:04} [01]", "-SYSEX: 6 bytes",
+                                  "-SYSEX: 6 bytes (not sent: not F0..F7)", "-SYSEX: 2 bytes (not sent: not F0..F7)",
+                                  "-MSC:  []",
                                   "-SEQ1: ", "-SEQ2: STOP", "-SEQ3: Intro"}));
 }
 

@@ -207,6 +207,10 @@ TEST(MmcMessageTest, BuildsAndPreviewsTheSameMessage) {
         {"Locate to 23:59", {kLocateRow, 0, timeOf("23", "59", "00", "00", "00")},
          "F0 7F 00 06 44 06 01 17 3B 00 00 00 F7"},
         {"any other command ignores the time", {9, 0, filled}, "F0 7F 00 06 0A F7"},
+        // A stored time is not bounded by the boxes: each field is held to
+        // its box's maximum, never a status byte in the message.
+        {"Locate from times above the boxes' ranges", {kLocateRow, 0, timeOf("200", "99", "300", "255", "128")},
+         "F0 7F 00 06 44 06 01 17 3B 3B 1D 1E F7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,28 +219,34 @@ TEST(MmcMessageTest, BuildsAndPreviewsTheSameMessage) {
     }
 }
 
-TEST(SysexMessageTest, DigitsPairUpIgnoringBlanksAndGoOutAsTyped) {
+TEST(SysexMessageTest, DigitsPairUpIgnoringBlanksAndOnlyAFramedMessageIsSendable) {
     struct Case {
         const char* text;
         const char* preview;
         const char* bytes;
+        bool sendable;
     };
     const Case cases[] = {
-        {"F07F7F0601F7", "F0 7F 7F 06 01 F7", "F07F7F0601F7"},
-        {"F0 7F 7 F7", "F0 7F 7F 07", "F07F7F07"},
-        {"5", "05", "05"},
-        {"F0 7D 01 02 03 F7", "F0 7D 01 02 03 F7", "F07D010203F7"},
-        {"7D 01", "7D 01", "7D01"},         // no F0 or F7 of its own
-        {"F0 80 FF F7", "F0 80 FF F7", "F080FFF7"},  // nothing checked
-        {"", "", ""},
-        {"   ", "", ""},
+        {"F07F7F0601F7", "F0 7F 7F 06 01 F7", "F07F7F0601F7", true},
+        {"F0 7F 7 F7", "F0 7F 7F 07", "F07F7F07", false},  // no F7 at the end
+        {"5", "05", "05", false},
+        {"F0 7D 01 02 03 F7", "F0 7D 01 02 03 F7", "F07D010203F7", true},
+        {"F0 F7", "F0 F7", "F0F7", true},
+        {"7D 01", "7D 01", "7D01", false},                  // no F0 or F7 of its own
+        {"F0 80 FF F7", "F0 80 FF F7", "F080FFF7", false},  // data bytes above 7F
+        {"F0 7D F7 F7", "F0 7D F7 F7", "F07DF7F7", false},  // an F7 inside
+        {"F0", "F0", "F0", false},
+        {"", "", "", false},
+        {"   ", "", "", false},
         // Pasted text the key filter did not see: a pair counts with the
         // value of its leading hex digits.
-        {"G1 1G", "G1 1G", "0001"},
+        {"G1 1G", "G1 1G", "0001", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(previewSysex(QString(c.text)), QString(c.preview)) << c.text;
-        EXPECT_EQ(buildSysexMessage(QString(c.text)), QByteArray::fromHex(c.bytes)) << c.text;
+        const QByteArray built = buildSysexMessage(QString(c.text));
+        EXPECT_EQ(built, QByteArray::fromHex(c.bytes)) << c.text;
+        EXPECT_EQ(sysexSendable(built), c.sendable) << c.text;
     }
 }
 

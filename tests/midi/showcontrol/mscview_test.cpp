@@ -203,7 +203,7 @@ TEST_F(MscViewTest, LinesAfterAddHaveTwoBlanksBeforeTheDeviceAndOneAfterARefresh
 TEST_F(MscViewTest, ClickingALineLoadsItsEventIntoItsTab) {
     const int16_t msc = addEvent(mscGo(QStringLiteral("1.5"), showcontrol::kPortB));
     addEvent(mmcLocate(2, showcontrol::kPortB));
-    addEvent(sysex(QStringLiteral("F07D01"), showcontrol::kPortB));
+    addEvent(sysex(QStringLiteral("F07D01F7"), showcontrol::kPortB));
     engine().updatemsc();
     ASSERT_EQ(lines().size(), 3);
     EXPECT_EQ(MscView::slotOf(line(0)), msc);
@@ -226,8 +226,8 @@ TEST_F(MscViewTest, ClickingALineLoadsItsEventIntoItsTab) {
 
     click(2);
     EXPECT_EQ(view->SSTab1->currentIndex(), 2);
-    EXPECT_EQ(view->sysexdata->text(), QStringLiteral("F07D01"));
-    EXPECT_EQ(view->outputstring->text(), QStringLiteral("F0 7D 01"));
+    EXPECT_EQ(view->sysexdata->text(), QStringLiteral("F07D01F7"));
+    EXPECT_EQ(view->outputstring->text(), QStringLiteral("F0 7D 01 F7"));
     EXPECT_EQ(view->port2->currentText(), QStringLiteral("B"));
 }
 
@@ -267,6 +267,29 @@ TEST_F(MscViewTest, EditModeLocksTheListUntilEnterApplies) {
     startup::resetShowArrays();
     EXPECT_FALSE(view->apply->isEnabled());
     EXPECT_TRUE(view->add->isEnabled());
+}
+
+// Mended: the window previews the keys of every control, so Enter in a box
+// ran Apply once for the box and once for each parent up to the window:
+// four boxes for one key when Apply was refused.
+TEST_F(MscViewTest, EnterRunsARefusedApplyOnceWhereverTheFocusIs) {
+    const int16_t data = addEvent(sysex(QStringLiteral("F0 7D 01 F7")));
+    engine().updatemsc();
+    view->window()->show();
+    view->show();
+    QApplication::setActiveWindow(view->window());
+    doubleClick(0);
+    ASSERT_EQ(engine().editSlot(), data);
+    view->sysexdata->setText(QStringLiteral("F0 80 F7"));
+    for (QWidget* box : std::initializer_list<QWidget*>{view->sysexdata, view->outputstring}) {
+        SCOPED_TRACE(box == view->sysexdata ? "SysEx box" : "preview box");
+        prompter().clear();
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(prompter().boxes().size(), 1u);
+        EXPECT_TRUE(engine().editing());
+    }
 }
 
 TEST_F(MscViewTest, ClosingHidesTheWindowAndKeepsItsState) {

@@ -49,11 +49,11 @@ TEST_F(ShowControlTest, AddStoresTheFieldsAndTheFinishedMessageAtTheChainsEnd) {
     EXPECT_EQ(e.port, kPortA);
     EXPECT_EQ(toWindows1252(e.message), QByteArray(reinterpret_cast<const char*>(kGo15.data()), kGo15.size()));
 
-    // A SysEx event keeps the typed text and its bytes exactly, above 7F too.
-    const int16_t second = addEvent(sysex(QStringLiteral("F0 81 FF F7"), kPortB));
+    // A SysEx event keeps the typed text and its bytes exactly.
+    const int16_t second = addEvent(sysex(QStringLiteral("F07D 01 7F F7"), kPortB));
     EXPECT_THAT(chain(cue1), ElementsAre(first, second));
-    EXPECT_EQ(event(second).hexString, QStringLiteral("F0 81 FF F7"));
-    EXPECT_EQ(toWindows1252(event(second).message), QByteArray::fromHex("F081FFF7"));
+    EXPECT_EQ(event(second).hexString, QStringLiteral("F07D 01 7F F7"));
+    EXPECT_EQ(toWindows1252(event(second).message), QByteArray::fromHex("F07D017FF7"));
     EXPECT_EQ(event(second).port, kPortB);
 }
 
@@ -259,8 +259,49 @@ TEST_F(ShowControlTest, AnMscMessageWithADataByteOf80OrAboveIsRefusedByAddApplyA
     EXPECT_TRUE(sentOn(PortId::A).empty());
 }
 
+// A SysEx message the port cannot send would be stored and then fail only
+// at GO: the editor refuses it as it refuses an MSC message with a high byte.
+TEST_F(ShowControlTest, ASysExTextThatIsNoWholeMessageIsRefusedByAddApplyAndPlay) {
+    const int16_t slot = addEvent(sysex(QStringLiteral("F0 7D F7")));
+    const Show before = show();
+    for (const char* text : {"7D 01", "F0 7D 01", "F0 80 F7", "F0 7D F7 F7", ""}) {
+        SCOPED_TRACE(text);
+        prompter().clear();
+        engine().add(sysex(QString::fromLatin1(text)));
+        engine().test(sysex(QString::fromLatin1(text)));
+        engine().beginEdit(slot);
+        engine().apply(sysex(QString::fromLatin1(text)));
+        EXPECT_TRUE(engine().editing());  // the edit goes on
+        ASSERT_EQ(prompter().boxes().size(), 3u);
+        for (const PromptRecord& box : prompter().boxes()) {
+            EXPECT_EQ(box.title, QStringLiteral("MSC Control"));
+            EXPECT_EQ(box.text, QString::fromLatin1(showcontrol::kSysexRefusedText.data()));
+            EXPECT_EQ(box.icon, MsgIcon::Critical);
+        }
+    }
+    EXPECT_TRUE(show() == before);
+    EXPECT_TRUE(sentOn(PortId::A).empty());
+}
+
+// One read from a file is kept as it was and said in the log when the show
+// comes in, not first at GO.
+TEST_F(ShowControlTest, AStoredSysExThatCannotBeSentIsKeptAndLoggedWhenTheShowComesIn) {
+    storeChain(cue2, {1, 2});
+    event(2).message = fromWindows1252(QByteArray::fromHex("F080F7"));
+    const Show before = show();
+    announceShowReplaced(show());
+    EXPECT_TRUE(show() == before);
+    const std::vector<LogRecord> lines = log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const LogRecord& r) {
+                                return r.text == QStringLiteral("Show control: the SysEx event of cue 2 is not F0, "
+                                                                "data bytes below 80, F7; it will not be sent");
+                            }),
+              1);
+}
+
 TEST_F(ShowControlTest, ApplyRewritesByTheStoredTypeFromThatTypesTab) {
-    const int16_t slot = addEvent(sysex(QStringLiteral("F0 7D 1 F7")));
+    const int16_t slot = addEvent(sysex(QStringLiteral("F0 7D 01 F7")));
     engine().beginEdit(slot);
     showcontrol::EditorValues editor = mscGo(QStringLiteral("9"));  // the MSC tab in front
     editor.sysexdata = QStringLiteral("F07D0203F7");
@@ -360,7 +401,9 @@ TEST_F(ShowControlTest, ChangesReachTheExpandedViewHooksWhileItIsOn) {
 TEST_F(ShowControlTest, TheShowFileKeepsTheEventsTheirChainsAndEveryMessageByte) {
     addEvent(mscGo(QStringLiteral("1.5")));
     const int16_t locate = addEvent(mmcLocate(2, kPortB));
-    addEvent(sysex(QStringLiteral("F0 80 81 8D 8F 90 9D FF F7")));
+    // Bytes the editor refuses still come back from a file as they were.
+    event(addEvent(sysex(QStringLiteral("F0 F7")))).message =
+        fromWindows1252(QByteArray::fromHex("F080818D8F909DFFF7"));
     engine().deleteEvent(locate, mmcLocate(2));
     select(cue2);
     addEvent(mmcLocate(3, kPortB));
