@@ -138,9 +138,17 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     const std::vector<jack_nframes_t> frames = sink->frames(0);
     ASSERT_EQ(events.size(), 13u);
     EXPECT_EQ(events[0], (Bytes{0xB0, 123, 0}));
+    // The two clocks are read side by side only after the messages came: on a
+    // busy machine the dummy driver's frames fall behind the system clock
+    // meanwhile, moving every message alike. So each message is held to its
+    // time against the first one's (a message sent when handed over, not at
+    // its time, breaks the spacing), and the first to its own time within a
+    // second of frames (a time not turned into frames at all lands far off).
+    const auto firstOff = static_cast<std::int32_t>(frames[1] - frameOf(times[0]));
+    EXPECT_LE(std::abs(firstOff), 48000) << "the first timed message came " << firstOff << " frames from its time";
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(events[k + 1], messages[k]) << k;
-        const auto off = static_cast<std::int32_t>(frames[k + 1] - frameOf(times[k]));
+        const auto off = static_cast<std::int32_t>(frames[k + 1] - frameOf(times[k])) - firstOff;
         EXPECT_LE(std::abs(off), period) << "message " << k << " came " << off << " frames from its time";
         if (k > 0) {
             EXPECT_GE(static_cast<std::int32_t>(frames[k + 1] - frames[k]), 0) << k;
