@@ -13,7 +13,7 @@ JoyState FakeJoystick::read() {
         last_ = script_.front();
         script_.pop_front();
     }
-    return last_.ok ? last_ : kNeutral;
+    return last_;  // as scripted, a failed read's leftovers too: the engine must not trust them
 }
 
 QString joystickDeviceFromEnvironment() { return QString::fromLocal8Bit(qgetenv("ZEL_JOYSTICK_DEVICE")).trimmed(); }

@@ -38,7 +38,8 @@ public:
 };
 
 // Scripted controller for tests: each read takes the next scripted state;
-// with the script used up it keeps answering the last one.
+// with the script used up it keeps answering the last one. A scripted
+// failed read keeps what it holds, as a careless backend's would.
 class FakeJoystick final : public Joystick {
 public:
     JoyState read() override;

@@ -45,7 +45,7 @@ TEST(FakeJoystick, ScriptedPerReadThenKeepsTheLast) {
     EXPECT_EQ(j.read(), kNeutral);
     j.script({{true, 0, 0, 1}, {false, 0, 0, 1}, {true, 5, 6, 2}});
     EXPECT_EQ(j.read(), (JoyState{true, 0, 0, 1}));
-    EXPECT_EQ(j.read(), kNeutral) << "a failed read is neutral whatever it holds";
+    EXPECT_EQ(j.read(), (JoyState{false, 0, 0, 1}));
     EXPECT_EQ(j.read(), (JoyState{true, 5, 6, 2}));
     EXPECT_EQ(j.read(), (JoyState{true, 5, 6, 2}));
     EXPECT_EQ(j.reads(), 5);
