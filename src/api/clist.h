@@ -69,6 +69,13 @@ public:
     virtual void RestartShow() = 0;
     // GO to the first cue of the next act.
     virtual void nextAct() = 0;
+    // Fires the selected cue's events again in place.
+    virtual void SendCurrent() = 0;
+    // Selects the cue before or after the selected one in running order
+    // (nothing on the header cue or the last cue); with standby it also
+    // toggles that cue's standby, as the Standby Cue command does.
+    virtual void highlightPrev(bool standby) = 0;
+    virtual void highlightNext(bool standby) = 0;
     // The operator's GO, back and stop keys, each pressed and released on
     // the list with no shift state, as the transport, the toolbar, MIDI and
     // other windows press them. Each keeps its key's latch: while the

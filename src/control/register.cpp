@@ -1,5 +1,6 @@
 #include "control/register.h"
 
+#include "control/buttonbox.h"
 #include "control/clockregister.h"
 #include "control/network.h"
 #include "control/networkview.h"
@@ -40,6 +41,15 @@ void registerControl(WindowRegistry& reg) {
     registerClockTriggers(reg);
     registerNetwork(reg);
     registerSerial(reg);
+    registerButtonBox(reg);
+}
+
+void registerButtonBox(WindowRegistry& reg) {
+    reg.setComponent(WindowId::joystick, [] { return std::make_shared<ButtonBox>(); });
+    addProcessReset("control.buttonbox", [] {
+        if (registry().componentCreated(WindowId::joystick))
+            dynamic_cast<ButtonBox*>(registry().component(WindowId::joystick))->reset();
+    });
 }
 
 void registerSerial(WindowRegistry& reg) {

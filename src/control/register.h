@@ -15,4 +15,7 @@ void registerNetwork(WindowRegistry& reg);
 // window as its view, and its menu item.
 void registerSerial(WindowRegistry& reg);
 
+// The button box engine as the joystick's component (it has no window).
+void registerButtonBox(WindowRegistry& reg);
+
 }  // namespace zel

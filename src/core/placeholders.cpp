@@ -1,6 +1,5 @@
 #include "core/placeholders.h"
 
-#include "api/buttonbox.h"
 #include "api/exttrig.h"
 #include "platform/log.h"
 
@@ -24,13 +23,6 @@ void sayNotBuilt(WindowId id) {
         writeLog("zel.placeholder", LogLevel::Info,
                  windowName(id) + QStringLiteral(" is not built yet: its operations do nothing"));
 }
-
-class JoystickPlaceholder final : public PlaceholderComponent, public IButtonBox {
-public:
-    JoystickPlaceholder() : PlaceholderComponent(WindowId::joystick) {}
-    void joyEnable() override {}
-    void joyDisable() override {}
-};
 
 class ExtTrigPlaceholder final : public PlaceholderWindow, public IextTrig {
 public:
@@ -68,7 +60,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
 
 std::shared_ptr<Component> makePlaceholderComponent(WindowId id) {
     switch (id) {
-    case WindowId::joystick: return std::make_shared<JoystickPlaceholder>();
     default: throw std::logic_error(windowName(id).toStdString() + " has no placeholder component");
     }
 }

@@ -59,9 +59,7 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::seqManager:
     case WindowId::seqDiag:
     // external triggers: the lists
-    case WindowId::extTrig:
-    // the button box
-    case WindowId::joystick: return true;
+    case WindowId::extTrig: return true;
     default: return false;
     }
 }

@@ -136,8 +136,8 @@ public:
     void updateModules() override;
     QString rowDescription(int row) const override;
     int eventRowNumber(int row) const override;
-    void highlightPrev(bool standby);
-    void highlightNext(bool standby);
+    void highlightPrev(bool standby) override;
+    void highlightNext(bool standby) override;
     CueKeys& keys() { return *cueKeys_; }
 
     // ---- Send, back, standby, next act, restart (cues/navigation.cpp) ----
@@ -146,7 +146,7 @@ public:
     // Fires a cue's events and leaves the show where it is.
     void sendOnly(int16_t cue);
     // Fires the selected cue's events again in place.
-    void SendCurrent();
+    void SendCurrent() override;
     // Steps back to the cue that was current before.
     void cueback() override;
     // Toggles a standby on the selected cue: the next GO goes there.

@@ -2,6 +2,7 @@
 
 #include "platform/cd/fakecd.h"
 #include "platform/comm/fakeserial.h"
+#include "platform/joystick/joystick.h"
 #include "platform/media/fakemedia.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/net/fakenet.h"
@@ -68,6 +69,13 @@ comm::SerialSystem& Platform::serial() {
 }
 
 void Platform::setSerial(std::unique_ptr<comm::SerialSystem> serial) { serial_ = std::move(serial); }
+
+joy::Joystick& Platform::joystick() {
+    if (!joystick_) joystick_ = std::make_unique<joy::FakeJoystick>();
+    return *joystick_;
+}
+
+void Platform::setJoystick(std::unique_ptr<joy::Joystick> joystick) { joystick_ = std::move(joystick); }
 
 void Platform::install(Platform* platform) {
     g_platform = platform;

@@ -34,6 +34,9 @@ class NetSystem;
 namespace comm {
 class SerialSystem;
 }
+namespace joy {
+class Joystick;
+}
 
 class Platform {
 public:
@@ -75,6 +78,10 @@ public:
     // set, a recording fake serves.
     comm::SerialSystem& serial();
     void setSerial(std::unique_ptr<comm::SerialSystem> serial);
+    // The button box's controller. The real platform reads Linux input
+    // devices; until one is set, a scripted fake without a controller serves.
+    joy::Joystick& joystick();
+    void setJoystick(std::unique_ptr<joy::Joystick> joystick);
 
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
@@ -97,6 +104,7 @@ private:
     std::unique_ptr<cd::CdSystem> cd_;
     std::unique_ptr<net::NetSystem> net_;
     std::unique_ptr<comm::SerialSystem> serial_;
+    std::unique_ptr<joy::Joystick> joystick_;
 };
 
 // The installed platform; aborts with a message when none is installed,

@@ -6,6 +6,7 @@
 #include "platform/cd/cdiodrive.h"
 #include "platform/comm/qtserial.h"
 #include "platform/guiprompter.h"
+#include "platform/joystick/joystick.h"
 #include "platform/media/gstmedia.h"
 #include "platform/registry.h"
 #include "platform/midi/midisystem.h"
@@ -29,6 +30,7 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
         const RegRead<QString> path = key ? key->readText(QStringLiteral("port%1").arg(n)) : RegRead<QString>{};
         return path.state == RegValueState::Found ? path.value.trimmed() : QString();
     }));
+    p->setJoystick(joy::createEvdevJoystick(*clock, {.path = joy::joystickDeviceFromEnvironment()}));
     Platform* self = p.get();
     p->setMedia(media::createGstMediaSystem([self]() -> sound::SoundSystem& { return self->sound(); }, *timers));
     p->setCd(cd::createCdioSystem(cd::cdDeviceFromEnvironment(),

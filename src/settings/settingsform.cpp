@@ -1,6 +1,7 @@
 #include "settings/settingsform.h"
 #include "core/commandtable.h"
 
+#include "api/buttonbox.h"
 #include "api/clist.h"
 #include "api/comments.h"
 #include "api/edit.h"
@@ -262,6 +263,11 @@ Form loadForm() {
     f.fadeshowprog = s.dsUseProgress;
     const int goDebounce = s.goDebounce;
     f.debounceTime = goDebounce < 1 || goDebounce > 999 ? QStringLiteral("200") : QString::number(goDebounce);
+    f.joyEnable = s.joyControl;
+    f.joyEnableEx = s.joyControlEx;
+    const std::array<int16_t, 8> buttons{s.button1, s.button2, s.button3, s.button4,
+                                         s.button5, s.button6, s.button7, s.button8};
+    for (std::size_t i = 0; i < 8; ++i) f.bAction[i] = position(buttons[i], 19);
     const std::array<int16_t, 8> notes{s.noteTrig1, s.noteTrig2, s.noteTrig3, s.noteTrig4,
                                        s.noteTrig5, s.noteTrig6, s.noteTrig7, s.noteTrig8};
     const std::array<int16_t, 8> pcs{s.pcTrig1, s.pcTrig2, s.pcTrig3, s.pcTrig4,
@@ -290,6 +296,14 @@ Form loadForm() {
 void unloadForm() {
     g_open = false;
     registry().modalOpen = false;
+    // The lamp test ends: the button box performs its actions again.
+    attempt([] { win<IButtonBox>().setLampTest(nullptr); });
+}
+
+QString checkedDebounce(const QString& text) {
+    QString t = text;
+    const double d = leadingNumber(t);
+    return d < 1 || d > 999 ? QStringLiteral("200") : text;
 }
 
 bool settingsOpen() { return g_open; }
@@ -400,6 +414,8 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 win<Imidiout>().OpenMIDI();
                 win<Imidiin>().MIDIINOpen();
                 applySerialTab(f.comm);
+                if (f.joyEnable) win<IButtonBox>().joyEnable();
+                else win<IButtonBox>().joyDisable();
                 RegistrySettings& s = settings();
                 s.softwareSync = f.softwareSync;
                 s.optimize = stored(f.optimize);
@@ -466,10 +482,14 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 win<Iclist>().applySettings();
                 s.dsUseProgress = f.fadeshowprog;
                 commands().setTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
-                QString debounce = f.debounceTime;
-                const double d = leadingNumber(debounce);
-                if (d < 1 || d > 999) debounce = QStringLiteral("200");
+                s.joyControl = f.joyEnable;
+                s.joyControlEx = f.joyEnableEx;
+                int16_t* buttons[] = {&s.button1, &s.button2, &s.button3, &s.button4,
+                                      &s.button5, &s.button6, &s.button7, &s.button8};
+                for (std::size_t i = 0; i < 8; ++i) *buttons[i] = stored(f.bAction[i]);
+                QString debounce = checkedDebounce(f.debounceTime);
                 s.goDebounce = static_cast<int16_t>(roundHalfEven(leadingNumber(debounce)));
+                win<IButtonBox>().updateDebounceTime();
                 int16_t* notes[] = {&s.noteTrig1, &s.noteTrig2, &s.noteTrig3, &s.noteTrig4,
                                     &s.noteTrig5, &s.noteTrig6, &s.noteTrig7, &s.noteTrig8};
                 int16_t* pcs[] = {&s.pcTrig1, &s.pcTrig2, &s.pcTrig3, &s.pcTrig4,

@@ -102,6 +102,8 @@ struct Form {
     // Remote: the debounce box is checked at the load and stored by OK; the
     // Network, Serial and Remote tabs' other values stay as stored.
     QString debounceTime;
+    bool joyEnable = false, joyEnableEx = false;
+    std::array<int, 8> bAction{};  // positions in buttonActions()
     // Serial: the four frames, as the slot table holds them.
     CommFrames comm{};
 };
@@ -113,6 +115,10 @@ Form loadForm();
 // The dialog closes (OK or Cancel): settingsOpen and modalOpen end.
 void unloadForm();
 bool settingsOpen();
+
+// The debounce box's rule, at every change and when it loses the focus: a
+// value below 1 or above 999 (text that is no number counts as 0) gives "200".
+QString checkedDebounce(const QString& text);
 
 // ---- Handlers that act at once ---------------------------------------------------
 

@@ -55,7 +55,7 @@ Settings::Settings() : ToolWindow(WindowId::Settings) {
     buildAudioTab();
     buildNetworkTab();
     buildSerialTab();
-    addUnavailableTab(QStringLiteral("Remote"));
+    buildRemoteTab();
     auto* bottom = new QHBoxLayout;
     status = make<QLabel>(this, "status");
     OK = make<QPushButton>(this, "OK", QStringLiteral("OK"));
@@ -278,14 +278,6 @@ void Settings::buildAudioTab() {
     connect(defaultLevel, &QComboBox::currentIndexChanged, this, [this](int p) { form_.defaultLevel = p; });
 }
 
-void Settings::addUnavailableTab(const QString& caption) {
-    auto* tab = new QWidget;
-    tab->setEnabled(false);
-    const int index = SSTab1->addTab(tab, caption);
-    SSTab1->setTabEnabled(index, false);
-    SSTab1->setTabToolTip(index, QStringLiteral("Not available in this version."));
-}
-
 void Settings::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     if (!loaded_) Form_Load();
@@ -298,6 +290,7 @@ void Settings::Form_Load() {
     form_ = loadForm();
     fillControls();
     fillNetworkTab();
+    fillRemoteTab();
     centreOnMainWindow(*this);
 }
 
@@ -467,6 +460,7 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
 void Settings::OK_Click() {
     commitBussName();
     storeNetworkTab();
+    storeRemoteTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
     if (result == OkResult::Closed) closeDialogWindow(*this);
 }

@@ -122,6 +122,22 @@ public:
     void nonetwork_Click();
     void networkPort_LostFocus();
     void Timer1_Timer();
+    // Remote: the button box
+    QCheckBox* joyEnable = nullptr;
+    QCheckBox* joyEnableEx = nullptr;
+    QGroupBox* gameport = nullptr;
+    QGroupBox* gameportEx = nullptr;
+    std::array<QComboBox*, 8> bAction{};  // buttons 1..8
+    std::array<QLabel*, 8> joyLED{};
+    QLineEdit* debounceTime = nullptr;
+    QPushButton* calibrate = nullptr;
+    void joyEnable_Click();
+    void joyEnableEx_Click();
+    void debounceTime_Check();
+    // The button box's lamp test while the dialog is open.
+    void gameLEDON(int button);
+    void gameLEDOFF(int button);
+    QColor lampColour(int button) const;
     // Serial: one frame per slot
     QWidget* serialTab = nullptr;
     std::array<QCheckBox*, 4> commEnabled{};
@@ -164,8 +180,15 @@ private:
     void buildNetworkTab();
     void fillNetworkTab();
     void storeNetworkTab();
-    void addUnavailableTab(const QString& caption);
     void buildSerialTab();
+    void buildRemoteTab();
+    void fillRemoteTab();
+    void storeRemoteTab();
+    void setJoyLED(int button, const QColor& colour);
+    void resetJoyLEDs();
+    void disableJoyLEDs();
+    void enableExtLEDs();
+    void disableExtLEDs();
     void fillSerialLists();
     void showSerialSettings();
     void setLamp(int slot, bool open);

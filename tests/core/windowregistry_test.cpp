@@ -111,19 +111,13 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     EXPECT_THROW(reg().operations<Inetwork>(WindowId::extTrig), WindowMismatch);
     // A window of its own without an interface of api/.
     EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
-    // A module without a window stands in as a component.
-    win<IButtonBox>().joyEnable();
-    EXPECT_TRUE(reg().componentCreated(WindowId::joystick));
-    EXPECT_THROW(reg().window(WindowId::joystick), WindowMismatch);
     // Each says once that it is not built, however often it is used.
     win<IextTrig>().refreshTrigList();
-    win<IButtonBox>().joyDisable();
     QStringList notices;
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
     EXPECT_EQ(notices, (QStringList{"extTrig is not built yet: its operations do nothing",
-                                    "seqManager is not built yet: its operations do nothing",
-                                    "joystick is not built yet: its operations do nothing"}));
+                                    "seqManager is not built yet: its operations do nothing"}));
 }
 
 // Only the parts of the program that are not built have placeholders; a

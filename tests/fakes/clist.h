@@ -21,6 +21,9 @@ public:
     void cueback() override { record("cueback"); }
     void RestartShow() override { record("RestartShow"); }
     void nextAct() override { record("nextAct"); }
+    void SendCurrent() override { record("SendCurrent"); }
+    void highlightPrev(bool standby) override { record(QStringLiteral("highlightPrev(%1)").arg(standby ? "true" : "false")); }
+    void highlightNext(bool standby) override { record(QStringLiteral("highlightNext(%1)").arg(standby ? "true" : "false")); }
     void pressGo() override { record("pressGo"); }
     void pressBack() override { record("pressBack"); }
     void pressStop() override { record("pressStop"); }
@@ -50,6 +53,9 @@ public:
     void cueback() override {}
     void RestartShow() override {}
     void nextAct() override {}
+    void SendCurrent() override {}
+    void highlightPrev(bool) override {}
+    void highlightNext(bool) override {}
     void pressGo() override {}
     void pressBack() override {}
     void pressStop() override {}

@@ -33,13 +33,12 @@ protected:
     void drain() { QCoreApplication::sendPostedEvents(); }
 };
 
-TEST_F(SettingsViewTest, SixTabsWithTheUnbuiltOnesDisabled) {
+TEST_F(SettingsViewTest, SixTabsAllEnabled) {
     Settings* s = open();
     QStringList captions;
     for (int i = 0; i < s->SSTab1->count(); ++i) captions << s->SSTab1->tabText(i);
     EXPECT_EQ(captions, (QStringList{"MIDI ", "General", "Audio", "Network", "Serial", "Remote"}));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->SSTab1->isTabEnabled(i), i < 5) << i;
-    EXPECT_EQ(s->SSTab1->tabToolTip(5), QStringLiteral("Not available in this version."));
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(s->SSTab1->isTabEnabled(i)) << i;
     EXPECT_EQ(s->SSTab1->currentIndex(), 0);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Zel Settings"));
     EXPECT_FALSE(s->windowFlags() & Qt::WindowCloseButtonHint);
