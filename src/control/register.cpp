@@ -40,6 +40,7 @@ void registerControl(WindowRegistry& reg) {
     registerClockTriggers(reg);
     registerNetwork(reg);
     registerSerial(reg);
+    registerExtTrig(reg);
 }
 
 void registerSerial(WindowRegistry& reg) {

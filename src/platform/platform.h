@@ -30,6 +30,7 @@ class CdSystem;
 }
 namespace net {
 class NetSystem;
+}
 namespace comm {
 class SerialSystem;
 }
