@@ -1,7 +1,6 @@
 #include "core/placeholders.h"
 
 #include "api/buttonbox.h"
-#include "api/exttrig.h"
 #include "api/midiseq.h"
 #include "platform/log.h"
 
@@ -31,17 +30,6 @@ public:
     JoystickPlaceholder() : PlaceholderComponent(WindowId::joystick) {}
     void joyEnable() override {}
     void joyDisable() override {}
-};
-
-class ExtTrigPlaceholder final : public PlaceholderWindow, public IextTrig {
-public:
-    ExtTrigPlaceholder() : PlaceholderWindow(WindowId::extTrig) {}
-    void updateTriglist() override {}
-    void refreshTrigList() override {}
-    void deletecueassign(int16_t&) override {}
-    void fillCueNames() override {}
-    void fireTrigger(int16_t) override {}
-    void netSetTrigger(int16_t, int16_t) override {}
 };
 
 class MidiSeqPlaceholder final : public PlaceholderWindow, public ImidiSeq {
@@ -74,7 +62,6 @@ std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     if (!hasPlaceholder(id) || !hasToolWindow(id))
         throw std::logic_error(windowName(id).toStdString() + " has no placeholder window");
     switch (id) {
-    case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
     case WindowId::midiSeq: return std::make_unique<MidiSeqPlaceholder>();
     default: return std::make_unique<PlaceholderWindow>(id);
     }

@@ -59,8 +59,6 @@ bool hasPlaceholder(WindowId id) {
     case WindowId::midiSeq:
     case WindowId::seqManager:
     case WindowId::seqDiag:
-    // external triggers: the lists
-    case WindowId::extTrig:
     // the button box
     case WindowId::joystick: return true;
     default: return false;
