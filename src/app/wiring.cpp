@@ -4,7 +4,6 @@
 #include "audio/mixing/register.h"
 #include "control/register.h"
 #include "cues/register.h"
-#include "control/register.h"
 #include "cues/expanded/register.h"
 #include "media/cdregister.h"
 #include "media/register.h"
@@ -29,7 +28,6 @@ void registerSubsystems(WindowRegistry& reg) {
     registerMidiIn(reg);
     registerControl(reg);
     registerExpandedView(reg);
-    registerControl(reg);
     registerSettings(reg);
     registerUi(reg);
 }

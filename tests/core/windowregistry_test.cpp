@@ -104,11 +104,11 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     // What the real program has: no stand-ins, nothing registered for them.
     fakes.reset();
     int16_t group = 3;
-    win<IextTrig>().deletecueassign(group);
+    win<ImidiSeq>().killcue(group);
     EXPECT_FALSE(win<ImidiSeq>().seqRecording());
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::extTrig)), nullptr);
-    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::extTrig)), nullptr);
-    EXPECT_THROW(reg().operations<Inetwork>(WindowId::extTrig), WindowMismatch);
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::midiSeq)), nullptr);
+    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::midiSeq)), nullptr);
+    EXPECT_THROW(reg().operations<Inetwork>(WindowId::midiSeq), WindowMismatch);
     // A window of its own without an interface of api/.
     EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
     // A module without a window stands in as a component.
@@ -116,13 +116,12 @@ TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
     EXPECT_TRUE(reg().componentCreated(WindowId::joystick));
     EXPECT_THROW(reg().window(WindowId::joystick), WindowMismatch);
     // Each says once that it is not built, however often it is used.
-    win<IextTrig>().refreshTrigList();
+    win<ImidiSeq>().updateSeqView();
     win<IButtonBox>().joyDisable();
     QStringList notices;
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
-    EXPECT_EQ(notices, (QStringList{"extTrig is not built yet: its operations do nothing",
-                                    "midiSeq is not built yet: its operations do nothing",
+    EXPECT_EQ(notices, (QStringList{"midiSeq is not built yet: its operations do nothing",
                                     "seqManager is not built yet: its operations do nothing",
                                     "joystick is not built yet: its operations do nothing"}));
 }
