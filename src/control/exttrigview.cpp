@@ -119,12 +119,14 @@ extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_
     // The window sees keys before its controls (Enter applies an edit), and
     // the cue box refills when it gets the focus.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-    resize(px(4125), px(7155));
+    // The width never changes; the height keeps the editor and a row of the list.
+    setFixedWidth(px(4125));
+    setMinimumHeight(px(2800));
+    resize(sizeHint());
     drawLamps();
 }
 
 void extTrig::onLoad() {
-    resize(px(4125), px(7260));
     attempt([&] { fillCueNames(); });
     attempt([&] { engine_->chooseList(1); });
     useRegions->setChecked(false);
@@ -308,11 +310,10 @@ bool extTrig::eventFilter(QObject* watched, QEvent* event) {
 void extTrig::resizeEvent(QResizeEvent* event) {
     ToolWindow::resizeEvent(event);
     if (isMinimized()) return;
-    // A fixed width; a height too small for the editor and a row snaps back.
-    const int h = height() < px(2730) ? px(2800) : height();
-    if (width() != px(4125) || h != height()) resize(px(4125), h);
-    trigList->resize(trigList->width(), std::max(0, h - px(2550)));
+    trigList->resize(trigList->width(), std::max(0, height() - px(2550)));
 }
+
+QSize extTrig::sizeHint() const { return {px(4125), px(7260)}; }
 
 void extTrig::closeEvent(QCloseEvent* event) { hideOnClose(*event, WindowId::extTrig, Cmd::mnuExtTrig); }
 

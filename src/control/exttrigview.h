@@ -49,6 +49,7 @@ public:
     QTreeWidget* trigList = nullptr;
 
     void onLoad() override;
+    QSize sizeHint() const override;
 
     // The cue box and the two region boxes from the running order.
     void fillCueNames();
