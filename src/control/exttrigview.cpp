@@ -45,6 +45,12 @@ const QColor kLampBright(0, 255, 0);
 
 extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_(engine) {
     setWindowTitle(QStringLiteral("External Trigger Lists"));
+    // The window's width is fixed at its designed size, so its texts take
+    // the designed 8 points rather than a larger fallback font that would
+    // clip them.
+    QFont small = font();
+    if (small.pointSizeF() > 8) small.setPointSizeF(8);
+    setFont(small);
     place(new QLabel(QStringLiteral("Cue:"), this), 120, 165, 375, 255);
     cueNames = place(named(new QComboBox(this), "cueNames", "Cue to be fired on Trigger"), 600, 120, 2295, 315);
     dataOnly = place(named(new QCheckBox(QStringLiteral("Data Only"), this), "dataOnly", "Send Data in Cue only"), 3000,
