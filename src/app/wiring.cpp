@@ -29,7 +29,6 @@ void registerSubsystems(WindowRegistry& reg) {
     registerMidiIn(reg);
     registerSequences(reg);
     registerExpandedView(reg);
-    registerControl(reg);
     registerSettings(reg);
     registerUi(reg);
 }

@@ -42,6 +42,7 @@ void registerControl(WindowRegistry& reg) {
     registerNetwork(reg);
     registerSerial(reg);
     registerButtonBox(reg);
+    registerExtTrig(reg);
 }
 
 void registerButtonBox(WindowRegistry& reg) {

@@ -19,3 +19,11 @@ void registerSerial(WindowRegistry& reg);
 void registerButtonBox(WindowRegistry& reg);
 
 }  // namespace zel
+
+namespace zel {
+
+// The trigger-list engine as the External Trigger Lists window's
+// component, the window as its view, and its menu item.
+void registerExtTrig(WindowRegistry& reg);
+
+}  // namespace zel

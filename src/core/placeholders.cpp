@@ -1,6 +1,5 @@
 #include "core/placeholders.h"
 
-#include "api/exttrig.h"
 #include "platform/log.h"
 
 #include <QLabel>
@@ -24,18 +23,6 @@ void sayNotBuilt(WindowId id) {
                  windowName(id) + QStringLiteral(" is not built yet: its operations do nothing"));
 }
 
-class ExtTrigPlaceholder final : public PlaceholderWindow, public IextTrig {
-public:
-    ExtTrigPlaceholder() : PlaceholderWindow(WindowId::extTrig) {}
-    void updateTriglist() override {}
-    void refreshTrigList() override {}
-    void deletecueassign(int16_t&) override {}
-    void fillCueNames() override {}
-    void fireTrigger(int16_t) override {}
-    void netSetTrigger(int16_t, int16_t) override {}
-};
-
-
 }  // namespace
 
 PlaceholderWindow::PlaceholderWindow(WindowId id, QWidget* parent) : ToolWindow(id, parent) {
@@ -52,16 +39,12 @@ PlaceholderComponent::PlaceholderComponent(WindowId id) { sayNotBuilt(id); }
 std::unique_ptr<ToolWindow> makePlaceholderWindow(WindowId id) {
     if (!hasPlaceholder(id) || !hasToolWindow(id))
         throw std::logic_error(windowName(id).toStdString() + " has no placeholder window");
-    switch (id) {
-    case WindowId::extTrig: return std::make_unique<ExtTrigPlaceholder>();
-    default: return std::make_unique<PlaceholderWindow>(id);
-    }
+    return std::make_unique<PlaceholderWindow>(id);
 }
 
 std::shared_ptr<Component> makePlaceholderComponent(WindowId id) {
-    switch (id) {
-    default: throw std::logic_error(windowName(id).toStdString() + " has no placeholder component");
-    }
+    // Every module without a window is built; what is left unbuilt is windows.
+    throw std::logic_error(windowName(id).toStdString() + " has no placeholder component");
 }
 
 void forgetPlaceholderNotices() {

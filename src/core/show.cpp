@@ -71,7 +71,11 @@ void removeTrigEntry(Show& s, int list, int entry) {
     if (entry < 1 || entry > upper) return;
     l.erase(l.begin() + entry);
     int16_t& pos = s.trigListPos.at(static_cast<std::size_t>(list));
-    if (pos > upper) --pos;  // past the old end: past the new one
+    // An entry at or after the position leaves it naming the same entry
+    // (the removed one's follower when it was the current one); one before
+    // it moves the position back with its entries, so the next trigger
+    // fires the entry that was next, and a list past its end stays there.
+    if (entry < pos) --pos;
 }
 
 bool dropTrigListReferences(Show& s, int16_t cue, int16_t prev, int16_t next) {

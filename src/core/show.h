@@ -244,8 +244,9 @@ void unassignHotButton(HotButton& b);
 bool unassignHotButtonsOf(Show& s, int16_t cue);
 
 // Removes entry `entry` (from 1) of trigger list `list` (1..4); the entries
-// after it move up. A list position that stood past the end stays past the
-// (new) end; any other position keeps its number. Nothing happens when the
+// after it move up. The list's position keeps naming the same entry (the
+// follower of the removed one when that was the current one), and a list
+// past its end stays past the (new) end. Nothing happens when the
 // entry is not in the list.
 void removeTrigEntry(Show& s, int list, int entry);
 // Removes every entry of the four trigger lists that fires `cue`, and moves

@@ -57,9 +57,7 @@ bool hasPlaceholder(WindowId id) {
     switch (id) {
     // MIDI sequences: the manager and the event dialog
     case WindowId::seqManager:
-    case WindowId::seqDiag:
-    // external triggers: the lists
-    case WindowId::extTrig: return true;
+    case WindowId::seqDiag: return true;
     default: return false;
     }
 }

@@ -98,26 +98,21 @@ TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
     EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
 }
 
-// A window not built yet implements its own interface only, doing nothing and
-// answering as one with nothing running; asking it for another interface
-// throws instead of reaching nothing.
-TEST_F(RegistryTest, PlaceholdersAnswerOnlyTheirOwnInterfaceAsIfNothingRuns) {
+// A window not built yet is a placeholder window that carries no operations:
+// asking it for an interface throws instead of reaching nothing, and it says
+// once that it is not built, however often it is shown.
+TEST_F(RegistryTest, PlaceholdersCarryNoOperationsAndSaySoOnce) {
     // What the real program has: no stand-ins, nothing registered for them.
     fakes.reset();
-    int16_t group = 3;
-    win<IextTrig>().deletecueassign(group);
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::extTrig)), nullptr);
-    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::extTrig)), nullptr);
-    EXPECT_THROW(reg().operations<Inetwork>(WindowId::extTrig), WindowMismatch);
-    // A window of its own without an interface of api/.
     EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
-    // Each says once that it is not built, however often it is used.
-    win<IextTrig>().refreshTrigList();
+    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::seqManager)), nullptr);
+    EXPECT_THROW(reg().operations<Inetwork>(WindowId::seqManager), WindowMismatch);
+    reg().unloadWindow(WindowId::seqManager);
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
     QStringList notices;
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
-    EXPECT_EQ(notices, (QStringList{"extTrig is not built yet: its operations do nothing",
-                                    "seqManager is not built yet: its operations do nothing"}));
+    EXPECT_EQ(notices, (QStringList{"seqManager is not built yet: its operations do nothing"}));
 }
 
 // Only the parts of the program that are not built have placeholders; a
