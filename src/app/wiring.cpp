@@ -29,6 +29,7 @@ void registerSubsystems(WindowRegistry& reg) {
     registerMidiIn(reg);
     registerSequences(reg);
     registerExpandedView(reg);
+    registerControl(reg);
     registerSettings(reg);
     registerUi(reg);
 }
