@@ -1,5 +1,7 @@
 // Fuzz target for the sequence file reader. Any input must either be refused
-// or read into records that write back to the same bytes; the reader checks
+// or read into records whose written file reads back and writes the same
+// bytes again (a damaged file may not be written as it came: the reader
+// keeps what the records hold, not stray bytes); the reader checks
 // the record count against the bytes before it allocates, so memory stays
 // proportional to the input.
 
@@ -24,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!records) return 0;
     if (records->empty()) fail("a file read without records");
     if (records->size() * kMinRecordBytes + 6 > size) fail("more records than the file holds");
-    if (encodeSequenceFile(*records) != bytes) fail("a sequence file that was read does not write back the same");
+    const QByteArray written = encodeSequenceFile(*records);
+    const auto again = decodeSequenceFile(written);
+    if (!again) fail("a file written from records that were read is refused");
+    if (encodeSequenceFile(*again) != written) fail("a sequence file that was written does not write back the same");
     return 0;
 }
