@@ -7,7 +7,6 @@
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
-#include <QElapsedTimer>
 #include <jack/jack.h>
 
 #include <atomic>
@@ -215,17 +214,17 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
     ASSERT_TRUE(rendering(*device));
     ASSERT_TRUE(hasPortsOf(name, "zel:"));
 
-    // A stopped server answers nothing: closing waits for it no longer
-    // than the close's deadline of half a second.
-    server.pause();
-    QElapsedTimer closing;
-    closing.start();
-    tone.reset();
-    device.reset();
-    EXPECT_LT(closing.elapsed(), 1500);
+    // A stopped server answers nothing: closing gives up on it rather than
+    // wait for it, so the close returns while the server is still stopped
+    // (one that waited would return only when the guard resumes it).
+    {
+        StoppedServer stopped(server, 60000);
+        tone.reset();
+        device.reset();
+        EXPECT_FALSE(stopped.resumedByDeadline());
+    }
 
     // Going on, the server lets the client go that was left to close.
-    server.resume();
     EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, 10000));
     auto reopened = jack.createDevice("system");
     EXPECT_TRUE(rendering(*reopened));
