@@ -25,13 +25,6 @@ namespace zel {
 
 namespace {
 
-template <class W>
-W* control(QWidget* parent, const char* name, const QString& text) {
-    W* w = new W(text, parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 // The leading number of a typed text; 0 when it has none.
 double leadingNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
@@ -44,15 +37,15 @@ double leadingNumber(const QString& text) {
 void Settings::buildNetworkTab() {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-    nonetwork = control<QRadioButton>(tab, "nonetwork",
+    nonetwork = settingsdlg::make<QRadioButton>(tab, "nonetwork",
                                       QStringLiteral("No networking - Disables all Zel LAN networking on this machine"));
-    master = control<QRadioButton>(tab, "master", QStringLiteral("Master - Set this machine as a Zel Master device"));
-    slave = control<QRadioButton>(tab, "slave", QStringLiteral("Slave - Allow this machine to track a network master"));
+    master = settingsdlg::make<QRadioButton>(tab, "master", QStringLiteral("Master - Set this machine as a Zel Master device"));
+    slave = settingsdlg::make<QRadioButton>(tab, "slave", QStringLiteral("Slave - Allow this machine to track a network master"));
     layout->addWidget(nonetwork);
     layout->addWidget(master);
     layout->addWidget(slave);
     auto* portRow = new QHBoxLayout;
-    lblallowin = control<QLabel>(tab, "lblallowin", QStringLiteral("Transmit/Receive Zel Network Data on Port:"));
+    lblallowin = settingsdlg::make<QLabel>(tab, "lblallowin", QStringLiteral("Transmit/Receive Zel Network Data on Port:"));
     networkPort = new QLineEdit(QStringLiteral("680"), tab);
     networkPort->setObjectName(QStringLiteral("networkPort"));
     networkPort->setAlignment(Qt::AlignCenter);
@@ -65,12 +58,12 @@ void Settings::buildNetworkTab() {
     filter = new QGroupBox(QStringLiteral("Filter"), tab);
     filter->setObjectName(QStringLiteral("filter"));
     auto* fl = new QGridLayout(filter);
-    Lblallow = control<QLabel>(filter, "Lblallow", QStringLiteral("Allow Incoming messages of type:"));
-    filtercue = control<QCheckBox>(filter, "filtercue", QStringLiteral("Cuelist Position"));
-    filtermessage = control<QCheckBox>(filter, "filtermessage", QStringLiteral("Messaging Text"));
-    filtercall = control<QCheckBox>(filter, "filtercall", QStringLiteral("Call Alerts"));
-    filterwave = control<QCheckBox>(filter, "filterwave", QStringLiteral("Wave Progress"));
-    filterupdate = control<QCheckBox>(filter, "filterupdate", QStringLiteral("Network File Update"));
+    Lblallow = settingsdlg::make<QLabel>(filter, "Lblallow", QStringLiteral("Allow Incoming messages of type:"));
+    filtercue = settingsdlg::make<QCheckBox>(filter, "filtercue", QStringLiteral("Cuelist Position"));
+    filtermessage = settingsdlg::make<QCheckBox>(filter, "filtermessage", QStringLiteral("Messaging Text"));
+    filtercall = settingsdlg::make<QCheckBox>(filter, "filtercall", QStringLiteral("Call Alerts"));
+    filterwave = settingsdlg::make<QCheckBox>(filter, "filterwave", QStringLiteral("Wave Progress"));
+    filterupdate = settingsdlg::make<QCheckBox>(filter, "filterupdate", QStringLiteral("Network File Update"));
     fl->addWidget(Lblallow, 0, 0, 1, 2);
     fl->addWidget(filtercue, 1, 0);
     fl->addWidget(filtermessage, 1, 1);
@@ -79,7 +72,7 @@ void Settings::buildNetworkTab() {
     fl->addWidget(filterupdate, 3, 0);
     for (QCheckBox* b : {filtercue, filtermessage, filtercall, filterwave, filterupdate}) b->setChecked(true);
     layout->addWidget(filter);
-    connected = control<QLabel>(tab, "connected", QStringLiteral("Connected to: --Not Connected--"));
+    connected = settingsdlg::make<QLabel>(tab, "connected", QStringLiteral("Connected to: --Not Connected--"));
     connectedto = new QComboBox(tab);
     connectedto->setObjectName(QStringLiteral("connectedto"));
     connectedto->setEditable(false);
