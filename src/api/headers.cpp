@@ -20,6 +20,8 @@
 #include "api/mediafiles.h"
 #include "api/midiseq.h"
 #include "api/msc.h"
+#include "api/seqedit.h"
+#include "api/seqmanager.h"
 #include "api/network.h"
 #include "api/operationslog.h"
 #include "api/serial.h"

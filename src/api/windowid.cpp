@@ -43,6 +43,7 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"Edit", "Add/Edit Cue"},
     {"Settings", "Settings"},
     {"waveDisplay", "Waveform Viewer"},
+    {"SeqEdit", "MIDI Sequence List Editor"},
     {"midiout", "MIDI Output"},
     {"midiin", "MIDI Input"},
     {"MIDIMapper", "MIDI Channel Setup"},

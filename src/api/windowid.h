@@ -5,7 +5,7 @@
 namespace zel {
 
 // Every window the registry holds. The first 29 are the tool windows in the
-// order in which freezing and releasing visit them; the three editors after
+// order in which freezing and releasing visit them; the four editors after
 // them freeze the others and are never frozen themselves.
 enum class WindowId : int {
     bussRemap,
@@ -41,6 +41,7 @@ enum class WindowId : int {
     Edit,
     Settings,
     waveDisplay,
+    SeqEdit,
     // other windows reached through the registry
     midiout,
     midiin,

@@ -55,8 +55,9 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
 
 bool hasPlaceholder(WindowId id) {
     switch (id) {
-    // MIDI sequences: the manager and the event dialog
+    // MIDI sequences: the manager, the list editor and its event dialog
     case WindowId::seqManager:
+    case WindowId::SeqEdit:
     case WindowId::seqDiag: return true;
     default: return false;
     }

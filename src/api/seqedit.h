@@ -1,0 +1,28 @@
+#pragma once
+#include "api/windowof.h"
+
+#include <cstdint>
+
+namespace zel {
+
+// The sequence list editor (SeqEdit): one sequence as a list of timed
+// events. Opening it freezes the other windows; its close hands the result
+// to the sequence library. Every operation runs on the UI thread.
+class ISeqEdit {
+public:
+    virtual ~ISeqEdit() = default;
+    // Opens the editor in edit mode on library entry `position`
+    // (0-based, as the sequence manager's list counts).
+    virtual void editMIDI(int16_t position) = 0;
+    // Opens the editor empty, in record mode.
+    virtual void recMIDI() = 0;
+    // Record mode with recording armed at once (the manager's quick record).
+    virtual void quickRecord() = 0;
+    // 0 none (not open), 1 recording a new sequence, 2 editing a library one.
+    virtual int16_t editorMode() const = 0;
+};
+
+template <>
+inline constexpr WindowId kWindowOf<ISeqEdit> = WindowId::SeqEdit;
+
+}  // namespace zel
