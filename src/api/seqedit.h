@@ -11,8 +11,8 @@ namespace zel {
 class ISeqEdit {
 public:
     virtual ~ISeqEdit() = default;
-    // Opens the editor in edit mode on library entry `position`
-    // (0-based, as the sequence manager's list counts).
+    // Opens the editor in edit mode on the sequence at library position
+    // `position` (1 or more, as the library numbers its entries).
     virtual void editMIDI(int16_t position) = 0;
     // Opens the editor empty, in record mode.
     virtual void recMIDI() = 0;
