@@ -30,10 +30,7 @@ using namespace buttonbox;
 namespace {
 
 int actionOf(int button) {
-    const RegistrySettings& s = settings();
-    const std::int16_t actions[] = {s.button1, s.button2, s.button3, s.button4,
-                                    s.button5, s.button6, s.button7, s.button8};
-    return actions[button - 1];
+    return *RegistrySettings::buttonFields(settings())[static_cast<std::size_t>(button - 1)];
 }
 
 bool isGuarded(int action) { return action == goNextCue || action == sendCue || action == goNextAct; }

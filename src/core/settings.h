@@ -6,6 +6,7 @@
 // defaults a first start writes; registrycontrols loads and saves them.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace zel {
@@ -41,6 +42,23 @@ struct RegistrySettings {
     std::int16_t noteTrig5 = 0, noteTrig6 = 0, noteTrig7 = 0, noteTrig8 = 0;
     std::int16_t pcTrig1 = 0, pcTrig2 = 0, pcTrig3 = 0, pcTrig4 = 0;
     std::int16_t pcTrig5 = 0, pcTrig6 = 0, pcTrig7 = 0, pcTrig8 = 0;
+    // The eight-value families in order 1 to 8, for code that walks them
+    // (S is RegistrySettings, const or not).
+    template <class S>
+    static auto buttonFields(S& s) {
+        return std::array{&s.button1, &s.button2, &s.button3, &s.button4,
+                          &s.button5, &s.button6, &s.button7, &s.button8};
+    }
+    template <class S>
+    static auto noteTrigFields(S& s) {
+        return std::array{&s.noteTrig1, &s.noteTrig2, &s.noteTrig3, &s.noteTrig4,
+                          &s.noteTrig5, &s.noteTrig6, &s.noteTrig7, &s.noteTrig8};
+    }
+    template <class S>
+    static auto pcTrigFields(S& s) {
+        return std::array{&s.pcTrig1, &s.pcTrig2, &s.pcTrig3, &s.pcTrig4,
+                          &s.pcTrig5, &s.pcTrig6, &s.pcTrig7, &s.pcTrig8};
+    }
     std::int16_t systemPC0 = 1;
     std::int16_t cuePC0 = 1;
     std::int16_t optimize = 1;      // 0 = 22050, 1 = 44100, 2 = 48000

@@ -26,13 +26,9 @@ namespace zel {
 namespace midiin {
 
 int systemTriggerRow(const RegistrySettings& s, int value, bool isNote) {
-    const std::array<int16_t, 8> notes{s.noteTrig1, s.noteTrig2, s.noteTrig3, s.noteTrig4,
-                                       s.noteTrig5, s.noteTrig6, s.noteTrig7, s.noteTrig8};
-    const std::array<int16_t, 8> programs{s.pcTrig1, s.pcTrig2, s.pcTrig3, s.pcTrig4,
-                                          s.pcTrig5, s.pcTrig6, s.pcTrig7, s.pcTrig8};
-    const std::array<int16_t, 8>& rows = isNote ? notes : programs;
+    const auto rows = isNote ? RegistrySettings::noteTrigFields(s) : RegistrySettings::pcTrigFields(s);
     for (int row : kRowOrder) {
-        const int setting = rows[static_cast<std::size_t>(row - 1)];
+        const int setting = *rows[static_cast<std::size_t>(row - 1)];
         if (setting >= 1 && setting - 1 == value) return row;
     }
     return 0;

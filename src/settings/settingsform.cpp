@@ -265,16 +265,13 @@ Form loadForm() {
     f.debounceTime = goDebounce < 1 || goDebounce > 999 ? QStringLiteral("200") : QString::number(goDebounce);
     f.joyEnable = s.joyControl;
     f.joyEnableEx = s.joyControlEx;
-    const std::array<int16_t, 8> buttons{s.button1, s.button2, s.button3, s.button4,
-                                         s.button5, s.button6, s.button7, s.button8};
-    for (std::size_t i = 0; i < 8; ++i) f.bAction[i] = position(buttons[i], 19);
-    const std::array<int16_t, 8> notes{s.noteTrig1, s.noteTrig2, s.noteTrig3, s.noteTrig4,
-                                       s.noteTrig5, s.noteTrig6, s.noteTrig7, s.noteTrig8};
-    const std::array<int16_t, 8> pcs{s.pcTrig1, s.pcTrig2, s.pcTrig3, s.pcTrig4,
-                                     s.pcTrig5, s.pcTrig6, s.pcTrig7, s.pcTrig8};
-    for (int i = 0; i < 8; ++i) {
-        f.noteTrig[static_cast<std::size_t>(i)] = position(notes[static_cast<std::size_t>(i)], 129);
-        f.pcTrig[static_cast<std::size_t>(i)] = position(pcs[static_cast<std::size_t>(i)], 129);
+    const auto buttons = RegistrySettings::buttonFields(s);
+    const auto notes = RegistrySettings::noteTrigFields(s);
+    const auto pcs = RegistrySettings::pcTrigFields(s);
+    for (std::size_t i = 0; i < 8; ++i) {
+        f.bAction[i] = position(*buttons[i], 19);
+        f.noteTrig[i] = position(*notes[i], 129);
+        f.pcTrig[i] = position(*pcs[i], 129);
     }
     f.cancelLink = s.cancelGo;
     f.fireNextCue = s.fireNext;
@@ -484,16 +481,13 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 commands().setTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
                 s.joyControl = f.joyEnable;
                 s.joyControlEx = f.joyEnableEx;
-                int16_t* buttons[] = {&s.button1, &s.button2, &s.button3, &s.button4,
-                                      &s.button5, &s.button6, &s.button7, &s.button8};
+                const auto buttons = RegistrySettings::buttonFields(s);
                 for (std::size_t i = 0; i < 8; ++i) *buttons[i] = stored(f.bAction[i]);
                 QString debounce = checkedDebounce(f.debounceTime);
                 s.goDebounce = static_cast<int16_t>(roundHalfEven(leadingNumber(debounce)));
                 win<IButtonBox>().updateDebounceTime();
-                int16_t* notes[] = {&s.noteTrig1, &s.noteTrig2, &s.noteTrig3, &s.noteTrig4,
-                                    &s.noteTrig5, &s.noteTrig6, &s.noteTrig7, &s.noteTrig8};
-                int16_t* pcs[] = {&s.pcTrig1, &s.pcTrig2, &s.pcTrig3, &s.pcTrig4,
-                                  &s.pcTrig5, &s.pcTrig6, &s.pcTrig7, &s.pcTrig8};
+                const auto notes = RegistrySettings::noteTrigFields(s);
+                const auto pcs = RegistrySettings::pcTrigFields(s);
                 for (std::size_t i = 0; i < 8; ++i) {
                     *notes[i] = stored(f.noteTrig[i]);
                     *pcs[i] = stored(f.pcTrig[i]);
