@@ -55,8 +55,7 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
 
 bool hasPlaceholder(WindowId id) {
     switch (id) {
-    // MIDI sequences: the manager, the list editor and its event dialog
-    case WindowId::seqManager:
+    // MIDI sequences: the list editor and its event dialog
     case WindowId::SeqEdit:
     case WindowId::seqDiag: return true;
     default: return false;

@@ -104,15 +104,15 @@ TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
 TEST_F(RegistryTest, PlaceholdersCarryNoOperationsAndSaySoOnce) {
     // What the real program has: no stand-ins, nothing registered for them.
     fakes.reset();
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
-    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::seqManager)), nullptr);
-    EXPECT_THROW(reg().operations<Inetwork>(WindowId::seqManager), WindowMismatch);
-    reg().unloadWindow(WindowId::seqManager);
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqDiag)), nullptr);
+    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::seqDiag)), nullptr);
+    EXPECT_THROW(reg().operations<Inetwork>(WindowId::seqDiag), WindowMismatch);
+    reg().unloadWindow(WindowId::seqDiag);
+    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqDiag)), nullptr);
     QStringList notices;
     for (const LogRecord& line : log().lines())
         if (line.category == "zel.placeholder") notices << line.text;
-    EXPECT_EQ(notices, (QStringList{"seqManager is not built yet: its operations do nothing"}));
+    EXPECT_EQ(notices, (QStringList{"seqDiag is not built yet: its operations do nothing"}));
 }
 
 // Only the parts of the program that are not built have placeholders; a
