@@ -10,6 +10,7 @@
 #include "sequences/seqmanagerview.h"
 #include "sequences/seqplayerwindow.h"
 #include "sequences/seqplayerwindowview.h"
+#include "sequences/seqedit.h"
 
 namespace zel {
 
@@ -44,6 +45,8 @@ void registerSequences(WindowRegistry& reg) {
     bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
     addProcessReset("sequences.players", [] { sequences::resetPlayerPanel(); });
     registerSeqManager(reg);
+
+    reg.setComponent(WindowId::SeqEdit, [] { return std::make_shared<sequences::SeqEdit>(); });
 }
 
 }  // namespace zel
