@@ -11,6 +11,8 @@
 #include "sequences/seqplayerwindow.h"
 #include "sequences/seqplayerwindowview.h"
 #include "sequences/seqedit.h"
+#include "sequences/seqeditview.h"
+#include "sequences/seqeventdialog.h"
 
 namespace zel {
 
@@ -47,6 +49,14 @@ void registerSequences(WindowRegistry& reg) {
     registerSeqManager(reg);
 
     reg.setComponent(WindowId::SeqEdit, [] { return std::make_shared<sequences::SeqEdit>(); });
+    reg.setFactory(WindowId::SeqEdit, [] {
+        return std::make_unique<sequences::SeqEditView>(
+            dynamic_cast<sequences::SeqEdit*>(registry().component(WindowId::SeqEdit)));
+    });
+    reg.setFactory(WindowId::seqDiag, [] {
+        return std::make_unique<sequences::SeqEventDialog>(
+            dynamic_cast<sequences::SeqEdit*>(registry().component(WindowId::SeqEdit)));
+    });
 }
 
 }  // namespace zel

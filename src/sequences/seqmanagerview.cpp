@@ -16,7 +16,7 @@ namespace zel::sequences {
 
 namespace {
 
-enum Column { colTitle, colTempo, colSize, colModified, colIndex };
+enum ManagerColumn { colTitle, colTempo, colSize, colModified, colIndex };
 
 QLabel* boldLabel(QWidget* parent, const char* name) {
     auto* l = named(new QLabel(parent), name);

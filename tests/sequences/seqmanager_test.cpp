@@ -7,9 +7,9 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "cues/showbuilder.h"
+#include "fakes/seqedit.h"
 #include "sequences/library.h"
 #include "sequences/seqbuilder.h"
-#include "sequences/seqeditspy.h"
 #include "sequences/seqmanager.h"
 #include "sequences/seqmanagerview.h"
 #include "sequences/seqplayerwindow.h"
@@ -184,7 +184,7 @@ TEST_F(SeqManagerTest, AssignModeAddsAndRemovesThePlayersSequence) {
 // The menu item opens library mode over frozen windows; every close thaws
 // them. A double-click edits in library mode and assigns in assign mode.
 TEST_F(SeqManagerTest, TheManagerFreezesTheOthersAndItsButtonsReachTheEditor) {
-    test::SeqEditSpy::install(calls());
+    fakes.use<ISeqEdit>();
     const int16_t k = test::addSequence(s, "a.zms", {{0, 0x90, 1, 1}});
     registry().showWindow(WindowId::midiSeq);
     commands().run(Cmd::mnuSeqMan);

@@ -7,10 +7,10 @@
 #include "core/win.h"
 #include "cues/showbuilder.h"
 #include "fakes/expandedview.h"
+#include "fakes/seqedit.h"
 #include "sequences/library.h"
 #include "sequences/midiseq.h"
 #include "sequences/seqbuilder.h"
-#include "sequences/seqeditspy.h"
 #include "sequences/seqplayerwindow.h"
 #include "sequences/seqplayerwindowview.h"
 #include "support/zeltest.h"
@@ -145,7 +145,7 @@ TEST_F(SeqPlayerWindowTest, ChoosingAnActionStoresByTheRules) {
 }
 
 TEST_F(SeqPlayerWindowTest, SeqAndEditReachTheManagerAndTheEditor) {
-    test::SeqEditSpy::install(calls());
+    fakes.use<ISeqEdit>();
     // The header cue takes no sequence.
     cuePositions().selectedCue = 0;
     panel().seqAdd(1);
