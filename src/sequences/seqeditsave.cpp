@@ -37,8 +37,17 @@ FileDialogRequest saveRequest(const QString& fileName) {
     return r;
 }
 
-std::optional<QString> askSavePath(const QString& fileName) {
-    return declarations::underMsgBox([&] { return platform().prompter().saveFile(saveRequest(fileName)); });
+// The save dialog, proposing `fileName`; nothing when the list is empty
+// (after its box) or the operator cancels.
+std::optional<QString> askSavePath(const SeqRows& rows, const QString& fileName) {
+    if (rows.empty()) {
+        declarations::msgBox(kNothingToSave, MsgIcon::Exclamation, MsgButtons::OK, kSaveFailedTitle);
+        return std::nullopt;
+    }
+    std::optional<QString> path =
+        declarations::underMsgBox([&] { return platform().prompter().saveFile(saveRequest(fileName)); });
+    if (path && path->isEmpty()) return std::nullopt;
+    return path;
 }
 
 MsgAnswer askYesNoCancel(const QString& text) {
@@ -60,22 +69,14 @@ bool SeqEdit::saveToFile(const QString& name, const QString& path) {
 }
 
 void SeqEdit::saveSeq() {
-    if (state_.rows.empty()) {
-        declarations::msgBox(kNothingToSave, MsgIcon::Exclamation, MsgButtons::OK, kSaveFailedTitle);
-        return;
-    }
-    const std::optional<QString> path = askSavePath(QString());
-    if (!path || path->isEmpty()) return;
+    const std::optional<QString> path = askSavePath(state_.rows, QString());
+    if (!path) return;
     saveToFile(QFileInfo(*path).fileName(), *path);
 }
 
 void SeqEdit::saveMissingSeq(const QString& name) {
-    if (state_.rows.empty()) {
-        declarations::msgBox(kNothingToSave, MsgIcon::Exclamation, MsgButtons::OK, kSaveFailedTitle);
-        return;
-    }
-    const std::optional<QString> path = askSavePath(name);
-    if (!path || path->isEmpty()) return;
+    const std::optional<QString> path = askSavePath(state_.rows, name);
+    if (!path) return;
     if (QFileInfo::exists(*path) &&
         declarations::msgBox(QStringLiteral("File already exisits. Overwrite?"), MsgIcon::Question, MsgButtons::YesNo,
                              QStringLiteral("Confirm Replace")) != MsgAnswer::Yes)

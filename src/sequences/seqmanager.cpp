@@ -125,13 +125,7 @@ void SeqManager::opensequenceBut() {
 }
 
 bool SeqManager::openSequence(const QString& path, const QString& title) {
-    // Exact comparison: titles that differ in case are two sequences.
-    for (const SeqListRow& r : rows_)
-        if (r.title == title) {
-            declarations::msgBox(kDuplicateText, MsgIcon::Critical, MsgButtons::OK, kManagerTitle);
-            return false;
-        }
-    // The rows may be stale while the window is not shown: the library decides too.
+    // The library compares titles exactly: titles that differ in case are two sequences.
     const AddResult added = addSequence(show(), title, path, readSequenceFile);
     if (added == AddResult::DuplicateTitle)
         declarations::msgBox(kDuplicateText, MsgIcon::Critical, MsgButtons::OK, kManagerTitle);

@@ -1,10 +1,13 @@
 #include "sequences/seqmanagerview.h"
 
 #include "core/attempt.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +18,11 @@
 namespace zel::sequences {
 
 namespace {
+
+constexpr int kManagerWidthTwips = 6870;
+// What the frame and caption take of the designed outer size.
+constexpr int kFrameTwips = 90;
+constexpr int kCaptionTwips = 405;
 
 enum ManagerColumn { colTitle, colTempo, colSize, colModified, colIndex };
 
@@ -85,7 +93,11 @@ SeqManagerView::SeqManagerView(SeqManager& engine, QWidget* parent)
     connect(&engine_, &SeqManager::listChanged, this, [this] { fillList(); });
     connect(&engine_, &SeqManager::assignChanged, this, [this] { showAssignment(); });
 
-    setFixedSize(px(6870), px(engine_.heightTwips()));
+    // The design's sizes are outer ones: the caption and frame come off.
+    setFixedSize(px(kManagerWidthTwips - kFrameTwips), px(kAssignHeightTwips - kCaptionTwips));
+    growToFitText(this);
+    grownBy_ = QSize(width() - px(kManagerWidthTwips - kFrameTwips), height() - px(kAssignHeightTwips - kCaptionTwips));
+    placeForMode(engine_.heightTwips());
     engine_.setWindow(this);
 }
 
@@ -101,6 +113,12 @@ void SeqManagerView::fillList() {
     for (const SeqListRow& r : engine_.rows())
         new QTreeWidgetItem(seqList, {r.title, r.tempo, r.size, r.modified, QString::number(r.index)});
     seqList->setColumnWidth(colTempo, px(engine_.tempoWidthTwips()));
+    // The date is shown whole, however wide the font writes it.
+    int widest = px(1900);
+    const QFontMetrics fm(seqList->font());
+    for (int i = 0; i < seqList->topLevelItemCount(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(seqList->topLevelItem(i)->text(colModified)) + 12);
+    seqList->setColumnWidth(colModified, widest);
 }
 
 void SeqManagerView::showAssignment() {
@@ -116,7 +134,7 @@ int16_t SeqManagerView::selectedIndex() const {
 }
 
 void SeqManagerView::placeForMode(int heightTwips) {
-    setFixedSize(px(6870), px(heightTwips));
+    setFixedSize(px(kManagerWidthTwips - kFrameTwips) + grownBy_.width(), px(heightTwips - kCaptionTwips) + grownBy_.height());
     attempt([this] { centreChild(*this); });
 }
 

@@ -6,6 +6,8 @@
 #include "core/toolwindow.h"
 #include "sequences/seqmanager.h"
 
+#include <QSize>
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -50,6 +52,8 @@ private:
     void showAssignment();
 
     SeqManager& engine_;
+    // What fitting the texts added to the designed size.
+    QSize grownBy_;
     bool closing_ = false;
 };
 

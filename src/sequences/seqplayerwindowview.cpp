@@ -9,6 +9,7 @@
 #include "sequences/seqplayerwindow.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,11 +75,30 @@ SeqPlayerWindow::SeqPlayerWindow(MidiSeqEngine* engine, SeqPlayerPanel& panel, Q
             if (!drawing_) panel_.portChosen(player, static_cast<int16_t>(i));
         });
     }
-    setFixedSize(px(7035), px(kFirstTop + kRowStep * kPanelPlayers + 120));
+    // The design's outer size, less its frame and caption.
+    setFixedSize(px(7035 - 90), px(600 + kRowStep * (kPanelPlayers - 1) + 400 - 405));
     growToFitText(this);
+    fitListsToText();
+    for (const Row& r : rows_) fitWidestText(r.seqTime, QStringLiteral("00:00 / 00:00"));
     connect(&panel_, &SeqPlayerPanel::changed, this, [this] { draw(); });
     if (engine_) connect(engine_, &MidiSeqEngine::timesChanged, this, [this] { drawTimes(); });
     draw();
+}
+
+void SeqPlayerWindow::fitListsToText() {
+    // The lists' designed widths are too narrow for "Play" and "Loop" in a
+    // wider fallback font: they grow, and what stands to their right moves along.
+    const Row& first = rows_[0];
+    const int action = std::max(0, first.seqAction->sizeHint().width() - first.seqAction->width());
+    const int port = std::max(0, first.seqPort->sizeHint().width() - first.seqPort->width());
+    if (action + port == 0) return;
+    for (const Row& r : rows_) {
+        r.seqAction->resize(r.seqAction->width() + action, r.seqAction->height());
+        r.seqPort->move(r.seqPort->x() + action, r.seqPort->y());
+        r.seqPort->resize(r.seqPort->width() + port, r.seqPort->height());
+        r.seqTime->move(r.seqTime->x() + action + port, r.seqTime->y());
+    }
+    setFixedSize(width() + action + port, height());
 }
 
 void SeqPlayerWindow::onLoad() { panel_.updateSeqView(); }

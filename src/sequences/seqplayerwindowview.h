@@ -44,6 +44,7 @@ protected:
 private:
     void draw();
     void drawTimes();
+    void fitListsToText();
 
     MidiSeqEngine* engine_;
     SeqPlayerPanel& panel_;
