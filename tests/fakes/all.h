@@ -22,6 +22,7 @@
 #include "fakes/network.h"
 #include "fakes/seqdiag.h"
 #include "fakes/seqedit.h"
+#include "fakes/seqmanager.h"
 #include "fakes/operationslog.h"
 #include "fakes/serial.h"
 #include "fakes/settingsdialog.h"

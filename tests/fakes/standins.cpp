@@ -26,7 +26,7 @@ using AllInterfaces =
                IExpandedView, IextTrig, Ihotscene, Imediafiles, IMIDIControl, Imidiin, IMIDIMapper, ImidiMonitor,
                Imidiout, ImidiSeq, IMSC, Inetwork, IoperationsLog, Iserial, ISettingsDialog, Isnapshot,
                ISoundEngine, Itimecode, ItoneGenerator, Ivalidatemedia, IwaveDisplay, IWavPlayer, IZel,
-               ISeqEdit, IseqDiag, IzoneExplorer>;
+               ISeqEdit, IseqDiag, IzoneExplorer, IseqManager>;
 
 }  // namespace
 
