@@ -20,6 +20,7 @@
 #include "api/mediafiles.h"
 #include "api/midiseq.h"
 #include "api/msc.h"
+#include "api/seqdiag.h"
 #include "api/seqedit.h"
 #include "api/seqmanager.h"
 #include "api/network.h"
@@ -34,3 +35,4 @@
 #include "api/windowid.h"
 #include "api/windowof.h"
 #include "api/zel.h"
+#include "api/zoneexplorer.h"

@@ -53,15 +53,8 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
                          interfaceName + ')');
 }
 
-bool hasPlaceholder(WindowId id) {
-    switch (id) {
-    // MIDI sequences: the manager, the list editor and its event dialog
-    case WindowId::seqManager:
-    case WindowId::SeqEdit:
-    case WindowId::seqDiag: return true;
-    default: return false;
-    }
-}
+// Every part of the program is built now: no id is left to a placeholder.
+bool hasPlaceholder(WindowId) { return false; }
 
 void WindowRegistry::throwUnregistered(WindowId id) {
     throw WindowMismatch(windowName(id).toStdString() +

@@ -20,6 +20,9 @@
 #include "fakes/midiseq.h"
 #include "fakes/msc.h"
 #include "fakes/network.h"
+#include "fakes/seqdiag.h"
+#include "fakes/seqedit.h"
+#include "fakes/seqmanager.h"
 #include "fakes/operationslog.h"
 #include "fakes/serial.h"
 #include "fakes/settingsdialog.h"
@@ -31,6 +34,7 @@
 #include "fakes/wavedisplay.h"
 #include "fakes/wavplayer.h"
 #include "fakes/zel.h"
+#include "fakes/zoneexplorer.h"
 
 namespace zel::test {
 

@@ -25,7 +25,8 @@ using AllInterfaces =
     Interfaces<IbussRemap, IButtonBox, Iclist, IclockTrigger, IComments, Idslist, IDSMixer, IDSplayer, IEdit,
                IExpandedView, IextTrig, Ihotscene, Imediafiles, IMIDIControl, Imidiin, IMIDIMapper, ImidiMonitor,
                Imidiout, ImidiSeq, IMSC, Inetwork, IoperationsLog, Iserial, ISettingsDialog, Isnapshot,
-               ISoundEngine, Itimecode, ItoneGenerator, Ivalidatemedia, IwaveDisplay, IWavPlayer, IZel>;
+               ISoundEngine, Itimecode, ItoneGenerator, Ivalidatemedia, IwaveDisplay, IWavPlayer, IZel,
+               ISeqEdit, IseqDiag, IzoneExplorer, IseqManager>;
 
 }  // namespace
 
