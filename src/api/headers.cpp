@@ -20,6 +20,7 @@
 #include "api/mediafiles.h"
 #include "api/midiseq.h"
 #include "api/msc.h"
+#include "api/seqdiag.h"
 #include "api/seqedit.h"
 #include "api/seqmanager.h"
 #include "api/network.h"

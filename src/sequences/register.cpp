@@ -4,6 +4,7 @@
 #include "core/windowregistry.h"
 #include "sequences/midiseq.h"
 #include "sequences/playersview.h"
+#include "sequences/seqedit.h"
 
 namespace zel {
 
@@ -15,6 +16,8 @@ void registerSequences(WindowRegistry& reg) {
             dynamic_cast<MidiSeqEngine*>(registry().component(WindowId::midiSeq)));
     });
     bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
+
+    reg.setComponent(WindowId::SeqEdit, [] { return std::make_shared<sequences::SeqEdit>(); });
 }
 
 }  // namespace zel
