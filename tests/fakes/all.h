@@ -18,6 +18,7 @@
 #include "fakes/midimapper.h"
 #include "fakes/midiout.h"
 #include "fakes/midiseq.h"
+#include "fakes/seqedit.h"
 #include "fakes/msc.h"
 #include "fakes/network.h"
 #include "fakes/operationslog.h"
