@@ -5,6 +5,8 @@
 #include "sequences/midiseq.h"
 #include "sequences/playersview.h"
 #include "sequences/seqedit.h"
+#include "sequences/seqfunctionswindow.h"
+#include "sequences/seqgeneratorwindow.h"
 
 namespace zel {
 
@@ -18,6 +20,10 @@ void registerSequences(WindowRegistry& reg) {
     bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
 
     reg.setComponent(WindowId::SeqEdit, [] { return std::make_shared<sequences::SeqEdit>(); });
+
+    // The list editor's functions window and sweep generator.
+    reg.setFactory(WindowId::midiFx, [] { return std::make_unique<sequences::midiFx>(); });
+    reg.setFactory(WindowId::seqGen, [] { return std::make_unique<sequences::seqGen>(); });
 }
 
 }  // namespace zel
