@@ -35,3 +35,4 @@
 #include "api/windowid.h"
 #include "api/windowof.h"
 #include "api/zel.h"
+#include "api/zoneexplorer.h"

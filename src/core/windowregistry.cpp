@@ -55,10 +55,8 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
 
 bool hasPlaceholder(WindowId id) {
     switch (id) {
-    // MIDI sequences: the manager, the list editor and its event dialog
-    case WindowId::seqManager:
-    case WindowId::SeqEdit:
-    case WindowId::seqDiag: return true;
+    // MIDI sequences: the manager
+    case WindowId::seqManager: return true;
     default: return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "api/midicontrol.h"
 #include "api/midiout.h"
+#include "api/seqdiag.h"
 #include "core/attempt.h"
 #include "midi/childdialog.h"
 #include "core/declarations.h"
@@ -135,9 +136,12 @@ void zoneExplorer::onLoad() {
 
 void zoneExplorer::onUnload() {
     if (mode_ == AddToMidiCommand) attempt([] { declarations::enableAllWindows(); });
-    if (mode_ == AddToSequence)
-        writeLog("zel.midi", LogLevel::Info,
-                 QStringLiteral("Keyzone Explorer: the sequence event dialog is not built yet, nothing to enable"));
+    if (mode_ == AddToSequence) {
+        // Closed without a key taken: the event dialog is usable again.
+        if (registry().windowLoaded(WindowId::seqDiag))
+            attempt([] { registry().setWindowEnabled(WindowId::seqDiag, true); });
+        if (ownsFreeze_) attempt([] { declarations::enableAllWindows(); });
+    }
     mode_ = Plain;
 }
 
@@ -269,12 +273,14 @@ void zoneExplorer::showFrom(Mode mode, const QString& caption) {
     mode_ = mode;
     closeAfterPick_ = false;
     WindowRegistry& reg = registry();
+    ownsFreeze_ = false;
     if (!reg.windowShown(WindowId::zoneExplorer)) {
         reg.showWindow(WindowId::zoneExplorer);
         startatcentre();
         // Frozen with the others unless marked shown only afterwards.
         reg.setWindowShown(WindowId::zoneExplorer, false);
-        attempt([] { declarations::disableAllWindows(); });
+        ownsFreeze_ = mode != AddToSequence || !reg.modalOpen;
+        if (ownsFreeze_) attempt([] { declarations::disableAllWindows(); });
         reg.setWindowShown(WindowId::zoneExplorer, true);
         closeAfterPick_ = true;
     }
@@ -304,15 +310,17 @@ void zoneExplorer::zoneList_DblClick() {
                                                   portCombo->currentText());
         });
     } else {
-        writeLog("zel.midi", LogLevel::Warning,
-                 QStringLiteral("Keyzone Explorer: the sequence event dialog is not built yet; note %1 not added")
-                     .arg(note));
+        attempt([&] {
+            win<IseqDiag>().ZoneExploreInput(static_cast<int16_t>(chanCombo->currentIndex()),
+                                             static_cast<int16_t>(note), description->text());
+        });
     }
     attempt([this] { setListBackground(false); });
     if (closeAfterPick_) {
+        const bool release = mode_ != AddToSequence || ownsFreeze_;
         mode_ = Plain;
         closeChild(*this);
-        attempt([] { declarations::enableAllWindows(); });
+        if (release) attempt([] { declarations::enableAllWindows(); });
     }
     mode_ = Plain;
 }

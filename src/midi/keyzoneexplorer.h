@@ -7,6 +7,7 @@
 // Opened for a pick while closed, it freezes the other windows until it
 // closes.
 
+#include "api/zoneexplorer.h"
 #include "core/toolwindow.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ class QTreeWidgetItem;
 
 namespace zel {
 
-class zoneExplorer : public ToolWindow {
+class zoneExplorer : public ToolWindow, public IzoneExplorer {
     Q_OBJECT
 public:
     enum Mode { Plain = 0, AddToMidiCommand = 1, AddToSequence = 2 };
@@ -43,7 +44,7 @@ public:
 
     // Opened for a pick by the MIDI Command window or the sequence event dialog.
     void showFromMC();
-    void showFromSE();
+    void showFromSE() override;
     void startatcentre();
 
     Mode mode() const { return mode_; }
@@ -78,6 +79,10 @@ private:
 
     Mode mode_ = Plain;
     bool closeAfterPick_ = false;
+    // This opening froze the other windows (and so releases them); an
+    // opening for the sequence editor's dialog finds them frozen by the
+    // editor, which keeps that freeze until it closes.
+    bool ownsFreeze_ = false;
     int lastChannel_ = 0;  // 1..16; 0 before any audition
     int lastNote_ = 0;
     QString lastPort_;

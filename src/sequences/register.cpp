@@ -5,6 +5,8 @@
 #include "sequences/midiseq.h"
 #include "sequences/playersview.h"
 #include "sequences/seqedit.h"
+#include "sequences/seqeditview.h"
+#include "sequences/seqeventdialog.h"
 #include "sequences/seqfunctionswindow.h"
 #include "sequences/seqgeneratorwindow.h"
 
@@ -20,6 +22,14 @@ void registerSequences(WindowRegistry& reg) {
     bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
 
     reg.setComponent(WindowId::SeqEdit, [] { return std::make_shared<sequences::SeqEdit>(); });
+    reg.setFactory(WindowId::SeqEdit, [] {
+        return std::make_unique<sequences::SeqEditView>(
+            dynamic_cast<sequences::SeqEdit*>(registry().component(WindowId::SeqEdit)));
+    });
+    reg.setFactory(WindowId::seqDiag, [] {
+        return std::make_unique<sequences::SeqEventDialog>(
+            dynamic_cast<sequences::SeqEdit*>(registry().component(WindowId::SeqEdit)));
+    });
 
     // The list editor's functions window and sweep generator.
     reg.setFactory(WindowId::midiFx, [] { return std::make_unique<sequences::midiFx>(); });

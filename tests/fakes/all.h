@@ -18,9 +18,10 @@
 #include "fakes/midimapper.h"
 #include "fakes/midiout.h"
 #include "fakes/midiseq.h"
-#include "fakes/seqedit.h"
 #include "fakes/msc.h"
 #include "fakes/network.h"
+#include "fakes/seqdiag.h"
+#include "fakes/seqedit.h"
 #include "fakes/operationslog.h"
 #include "fakes/serial.h"
 #include "fakes/settingsdialog.h"
@@ -32,6 +33,7 @@
 #include "fakes/wavedisplay.h"
 #include "fakes/wavplayer.h"
 #include "fakes/zel.h"
+#include "fakes/zoneexplorer.h"
 
 namespace zel::test {
 

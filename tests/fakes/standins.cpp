@@ -24,8 +24,9 @@ struct Interfaces {};
 using AllInterfaces =
     Interfaces<IbussRemap, IButtonBox, Iclist, IclockTrigger, IComments, Idslist, IDSMixer, IDSplayer, IEdit,
                IExpandedView, IextTrig, Ihotscene, Imediafiles, IMIDIControl, Imidiin, IMIDIMapper, ImidiMonitor,
-               Imidiout, ImidiSeq, IMSC, ISeqEdit, Inetwork, IoperationsLog, Iserial, ISettingsDialog, Isnapshot,
-               ISoundEngine, Itimecode, ItoneGenerator, Ivalidatemedia, IwaveDisplay, IWavPlayer, IZel>;
+               Imidiout, ImidiSeq, IMSC, Inetwork, IoperationsLog, Iserial, ISettingsDialog, Isnapshot,
+               ISoundEngine, Itimecode, ItoneGenerator, Ivalidatemedia, IwaveDisplay, IWavPlayer, IZel,
+               ISeqEdit, IseqDiag, IzoneExplorer>;
 
 }  // namespace
 

@@ -1,0 +1,18 @@
+#pragma once
+#include "api/zoneexplorer.h"
+#include "fakes/fakes.h"
+
+namespace zel::test {
+
+class FakeZoneExplorer : public RecordingFake, public IzoneExplorer {
+public:
+    explicit FakeZoneExplorer(QStringList& log) : RecordingFake(WindowId::zoneExplorer, log) {}
+    void showFromSE() override { record("showFromSE"); }
+};
+
+template <>
+struct FakeFor<IzoneExplorer> {
+    using type = FakeZoneExplorer;
+};
+
+}  // namespace zel::test
