@@ -53,13 +53,8 @@ void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
                          interfaceName + ')');
 }
 
-bool hasPlaceholder(WindowId id) {
-    switch (id) {
-    // MIDI sequences: the manager
-    case WindowId::seqManager: return true;
-    default: return false;
-    }
-}
+// Every part of the program is built now: no id is left to a placeholder.
+bool hasPlaceholder(WindowId) { return false; }
 
 void WindowRegistry::throwUnregistered(WindowId id) {
     throw WindowMismatch(windowName(id).toStdString() +

@@ -5,6 +5,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/log.h"
 #include "sequences/library.h"

@@ -1,35 +1,201 @@
 // Saving the editor's sequence and handing it to the library on close.
-// Not built yet: each operation says so once; a close goes through at once.
+//
+// Two faults of the original workflows are mended here:
+// - a save that failed or was cancelled inside a close let the close go on
+//   and the list was lost: the close is refused instead and the editor stays
+//   open with its list;
+// - a sequence saved with Save and then closed with no further change was
+//   not handed over, so the show went on playing the old events: every
+//   close after a save since opening reloads the entry (or adds the file as
+//   a further entry when it was saved under another name).
+#include "api/seqmanager.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "platform/platform.h"
 #include "sequences/seqedit.h"
+#include "sequences/sequencefile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 namespace zel::sequences {
 
-void SeqEdit::saveSeq() { notBuiltYet("saving a sequence"); }
+namespace {
 
-void SeqEdit::saveMissingSeq(const QString&) { notBuiltYet("saving a sequence whose file is missing"); }
+const QString kListEditorTitle = QStringLiteral("Zel MIDI List Editor");
+const QString kNothingToSave = QStringLiteral("Nothing to Save!");
 
-bool SeqEdit::saveToFile(const QString&, const QString&) {
-    notBuiltYet("writing a sequence file");
-    return false;
+FileDialogRequest saveRequest(const QString& fileName) {
+    FileDialogRequest r;
+    r.title = QStringLiteral("Save MIDI Sequence");
+    r.filter = QStringLiteral("Zel Sequence Files (*.zms)");
+    r.fileName = fileName;
+    // The save dialog itself never asks before replacing a file.
+    r.confirmOverwrite = false;
+    return r;
 }
 
+std::optional<QString> askSavePath(const QString& fileName) {
+    return declarations::underMsgBox([&] { return platform().prompter().saveFile(saveRequest(fileName)); });
+}
+
+MsgAnswer askYesNoCancel(const QString& text) {
+    return declarations::msgBox(text, MsgIcon::Question, MsgButtons::YesNoCancel, kListEditorTitle);
+}
+
+}  // namespace
+
+// ---- saving ----------------------------------------------------------------------------
+
+bool SeqEdit::saveToFile(const QString& name, const QString& path) {
+    convertList();
+    if (!sequences::saveToFile(name, path, seqSaveArray_)) return false;  // its box said so
+    setTitle(name);
+    state_.seqPath = path;
+    state_.seqChanged = false;
+    ++state_.savedCount;
+    return true;
+}
+
+void SeqEdit::saveSeq() {
+    if (state_.rows.empty()) {
+        declarations::msgBox(kNothingToSave, MsgIcon::Exclamation, MsgButtons::OK, kSaveFailedTitle);
+        return;
+    }
+    const std::optional<QString> path = askSavePath(QString());
+    if (!path || path->isEmpty()) return;
+    saveToFile(QFileInfo(*path).fileName(), *path);
+}
+
+void SeqEdit::saveMissingSeq(const QString& name) {
+    if (state_.rows.empty()) {
+        declarations::msgBox(kNothingToSave, MsgIcon::Exclamation, MsgButtons::OK, kSaveFailedTitle);
+        return;
+    }
+    const std::optional<QString> path = askSavePath(name);
+    if (!path || path->isEmpty()) return;
+    if (QFileInfo::exists(*path) &&
+        declarations::msgBox(QStringLiteral("File already exisits. Overwrite?"), MsgIcon::Question, MsgButtons::YesNo,
+                             QStringLiteral("Confirm Replace")) != MsgAnswer::Yes)
+        return;
+    saveToFile(QFileInfo(*path).fileName(), *path);
+}
+
+bool SeqEdit::ZMSfilemissing(const QString& path) {
+    // A look-up that fails (an empty path, a folder gone) counts as missing.
+    const QFileInfo info(path);
+    return path.isEmpty() || !info.exists() || !info.isFile();
+}
+
+// ---- handing over -------------------------------------------------------------------------
+
+void SeqEdit::loadToSeqMan() {
+    if (state_.seqTitle.isEmpty() || state_.seqPath.isEmpty()) return;
+    // A title already in the library is refused with the manager's own box: no failure here.
+    attempt([&] { win<IseqManager>().openSequence(state_.seqPath, state_.seqTitle); },
+            [] {
+                declarations::showError(QStringLiteral("SeqEdit loadToSeqMan"),
+                                        QStringLiteral("Unable to load into Sequence Memory Space. Check destination "
+                                                       "Media."),
+                                        kEditTitle);
+            });
+}
+
+void SeqEdit::reloadSeqMan() {
+    bool read = true;
+    attempt([&] { read = win<IseqManager>().reloadSeq(state_.editSlot, state_.seqPath); }, [&] { read = false; });
+    if (read) return;
+    declarations::showError(QStringLiteral("SeqEdit reloadSeqMan"),
+                            QStringLiteral("Unable to reload into Sequence Memory Space. Check destination Media."),
+                            kEditTitle);
+}
+
+// ---- the closes ------------------------------------------------------------------------------
+
 void SeqEdit::closeRecordNew() {
-    notBuiltYet("the close of a new recording (nothing is saved)");
+    if (state_.rows.empty()) {
+        closeNow();
+        return;
+    }
+    if (state_.seqTitle.isEmpty()) {
+        switch (askYesNoCancel(QStringLiteral("Do you wish to Save New Sequence?"))) {
+        case MsgAnswer::No: closeNow(); return;  // the recording is discarded
+        case MsgAnswer::Yes: {
+            const int saves = state_.savedCount;
+            saveSeq();
+            if (state_.savedCount == saves) {
+                refuseClose();  // not saved: the list stays
+                return;
+            }
+            break;
+        }
+        default: refuseClose(); return;
+        }
+    }
+    if (state_.seqChanged) {
+        const QString shown = state_.seqTitle.isEmpty() ? kUntitled : state_.seqTitle;
+        switch (askYesNoCancel(QStringLiteral("Save Changes to ") + shown + QLatin1Char('?'))) {
+        case MsgAnswer::No: closeNow(); return;  // nothing goes to the library
+        case MsgAnswer::Yes: {
+            const int saves = state_.savedCount;
+            if (ZMSfilemissing(state_.seqPath)) {
+                // A plain box of the program's own, as the original shows it.
+                platform().prompter().messageBox(QCoreApplication::applicationName(), QStringLiteral("File missing"),
+                                                 MsgIcon::None, MsgButtons::OK);
+                saveSeq();
+            } else {
+                saveToFile(state_.seqTitle, state_.seqPath);
+            }
+            if (state_.savedCount == saves) {
+                refuseClose();
+                return;
+            }
+            break;
+        }
+        default: refuseClose(); return;
+        }
+    }
+    attempt([this] { loadToSeqMan(); });
     closeNow();
 }
 
 void SeqEdit::closeEditSeq() {
-    notBuiltYet("the close of an edited sequence (nothing is saved)");
+    try {
+        if (state_.seqChanged) {
+            switch (askYesNoCancel(QStringLiteral("Save changes to sequence?"))) {
+            case MsgAnswer::Yes: {
+                const int saves = state_.savedCount;
+                if (ZMSfilemissing(state_.seqPath)) {
+                    declarations::msgBox(QStringLiteral("Original File missing...Resave before continuing!"),
+                                         MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Sequence Missing"));
+                    saveMissingSeq(state_.seqTitle);
+                } else {
+                    saveToFile(state_.seqTitle, state_.seqPath);
+                }
+                if (state_.savedCount == saves) {
+                    refuseClose();  // not saved: the changes stay in the list
+                    return;
+                }
+                break;
+            }
+            case MsgAnswer::No: break;  // the changes go; a save made before them is still handed over
+            default: refuseClose(); return;
+            }
+        }
+        if (state_.savedCount > 0) {
+            if (state_.seqTitle != state_.loadedTitle) loadToSeqMan();  // a further entry; the edited one stays
+            else reloadSeqMan();
+        }
+    } catch (...) {
+        logSkipped();
+        declarations::showError(QStringLiteral("SeqEdit closeEditSeq"),
+                                QStringLiteral("Unable to resave sequence. Location is possibly unavailable. "),
+                                QStringLiteral("Save Sequence"));
+        if (!state_.closeAllowed) return;
+    }
     closeNow();
-}
-
-void SeqEdit::loadToSeqMan() { notBuiltYet("handing a new sequence to the library"); }
-
-void SeqEdit::reloadSeqMan() { notBuiltYet("re-reading an edited sequence into the library"); }
-
-bool SeqEdit::ZMSfilemissing(const QString&) {
-    notBuiltYet("the check for a missing sequence file");
-    return true;
 }
 
 }  // namespace zel::sequences

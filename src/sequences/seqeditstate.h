@@ -21,6 +21,9 @@ struct SeqEditState {
     int16_t editSlot = 0; // the library position being edited
     bool seqChanged = false;
     bool closeAllowed = false;
+    // Successful saves since the editor opened: a close hands a saved file
+    // to the library even when nothing changed after the save.
+    int savedCount = 0;
     SeqRows rows;         // in list order
     int selected = -1;    // the selected row's index into rows, -1 for none
     QString testPort = QStringLiteral("A");  // audition and test playback port, "A" or "B"

@@ -98,21 +98,11 @@ TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
     EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
 }
 
-// A window not built yet is a placeholder window that carries no operations:
-// asking it for an interface throws instead of reaching nothing, and it says
-// once that it is not built, however often it is shown.
-TEST_F(RegistryTest, PlaceholdersCarryNoOperationsAndSaySoOnce) {
-    // What the real program has: no stand-ins, nothing registered for them.
-    fakes.reset();
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
-    EXPECT_EQ(dynamic_cast<Inetwork*>(reg().window(WindowId::seqManager)), nullptr);
-    EXPECT_THROW(reg().operations<Inetwork>(WindowId::seqManager), WindowMismatch);
-    reg().unloadWindow(WindowId::seqManager);
-    EXPECT_NE(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::seqManager)), nullptr);
-    QStringList notices;
-    for (const LogRecord& line : log().lines())
-        if (line.category == "zel.placeholder") notices << line.text;
-    EXPECT_EQ(notices, (QStringList{"seqManager is not built yet: its operations do nothing"}));
+// Every part of the program is built: no window or module is left to a
+// placeholder, so a missing registration is always reported as a fault.
+TEST_F(RegistryTest, NoWindowIsLeftToAPlaceholder) {
+    for (int i = 0; i < kWindowCount; ++i)
+        EXPECT_FALSE(hasPlaceholder(static_cast<WindowId>(i))) << windowName(static_cast<WindowId>(i)).toStdString();
 }
 
 // Only the parts of the program that are not built have placeholders; a
