@@ -14,13 +14,57 @@ const QString kControlChange = QStringLiteral("Control Change");
 
 bool onChannel(const SeqRow& row, int channel) { return cellNumber(row[colChan]) == channel; }
 
-int64_t rowTime(const SeqRow& row) { return static_cast<int64_t>(cellInt(row[colTimeFromZero])); }
+// The row's time. Keys are plain digits as the editor writes them, read
+// here without the general number reader: a stretch of a long list reads
+// and writes every row.
+int64_t rowTime(const SeqRow& row) {
+    const QString& key = row[colTimeFromZero];
+    if (key.isEmpty() || key.size() > 10) return cellInt(key);
+    int64_t v = 0;
+    for (const QChar c : key) {
+        if (c < u'0' || c > u'9') return cellInt(key);
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+// Digits of v, at least `width` of them, written backwards from `end`.
+char* digitsBefore(char* end, int64_t v, int width) {
+    do {
+        *--end = static_cast<char>('0' + v % 10);
+        v /= 10;
+        --width;
+    } while (v > 0 || width > 0);
+    return end;
+}
+
+QString digits(int64_t v, int width = 1) {
+    char buf[24];
+    char* from = digitsBefore(buf + sizeof buf, v, width);
+    return QString::fromLatin1(from, static_cast<qsizetype>(buf + sizeof buf - from));
+}
 
 // A time that does not fit the 32-bit key leaves the row as it was; one
-// below 0 is written as 0.
-void rewriteTime(SeqRow& row, double t) {
-    if (!std::isfinite(t) || t > static_cast<double>(std::numeric_limits<int32_t>::max())) return;
-    setRowTime(row, t < 0 ? 0 : static_cast<int64_t>(t));
+// below 0 is written as 0. The cells are those setRowTime writes.
+void rewriteTime(SeqRow& row, double time) {
+    if (!std::isfinite(time) || time > static_cast<double>(std::numeric_limits<int32_t>::max())) return;
+    const int64_t t = time < 0 ? 0 : static_cast<int64_t>(time);
+    const int64_t hr = t / 3600000, min = (t / 60000) % 60, sec = (t / 1000) % 60, ms = t % 1000;
+    row[colTimeFromZero] = digits(t, 10);
+    row[colHr] = digits(hr);
+    row[colMin] = digits(min);
+    row[colSec] = digits(sec);
+    row[colMs] = digits(ms);
+    char text[32];
+    char* end = text + sizeof text;
+    char* p = digitsBefore(end, ms, 3);
+    *--p = ':';
+    p = digitsBefore(p, sec, 2);
+    *--p = ':';
+    p = digitsBefore(p, min, 2);
+    *--p = ':';
+    p = digitsBefore(p, hr, 2);
+    row[colTime] = QString::fromLatin1(p, static_cast<qsizetype>(end - p));
 }
 
 int clamp127(double v) { return static_cast<int>(std::clamp(v, 0.0, 127.0)); }
@@ -74,17 +118,42 @@ void removeRows(SeqEditState& s, Removed removed) {
 void sortByKey(SeqEditState& s) {
     std::vector<size_t> order(s.rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return s.rows[a][colTimeFromZero] < s.rows[b][colTimeFromZero];
-    });
-    SeqRows sorted;
-    sorted.reserve(s.rows.size());
+    // Keys of ten digits, as the editor writes them, order as text just as
+    // their values do: sorted by value, a long list sorts without comparing
+    // strings.
+    std::vector<int64_t> value(s.rows.size());
+    bool standard = true;
+    for (size_t i = 0; i < s.rows.size() && standard; ++i) {
+        const QString& key = s.rows[i][colTimeFromZero];
+        standard = key.size() == 10 && std::all_of(key.begin(), key.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (standard) value[i] = rowTime(s.rows[i]);
+    }
+    if (standard) {
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return value[a] < value[b]; });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return s.rows[a][colTimeFromZero] < s.rows[b][colTimeFromZero];
+        });
+    }
+    // The rows move along the cycles of the order in place: a second list
+    // of a long sequence's rows would be fresh memory to fault in.
     int selected = -1;
+    std::vector<bool> placed(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         if (static_cast<int>(order[i]) == s.selected) selected = static_cast<int>(i);
-        sorted.push_back(std::move(s.rows[order[i]]));
+        if (placed[i] || order[i] == i) continue;
+        SeqRow first = std::move(s.rows[i]);
+        for (size_t j = i;;) {
+            placed[j] = true;
+            const size_t from = order[j];
+            if (from == i) {
+                s.rows[j] = std::move(first);
+                break;
+            }
+            s.rows[j] = std::move(s.rows[from]);
+            j = from;
+        }
     }
-    s.rows = std::move(sorted);
     s.selected = selected;
 }
 
