@@ -1,6 +1,7 @@
 #include "sequences/seqfunctionswindow.h"
 
 #include "core/declarations.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "platform/log.h"
@@ -165,6 +166,7 @@ midiFx::midiFx() : ToolWindow(WindowId::midiFx) {
     place(process, 3240, 7340, 1200, 375);
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     connect(process, &QPushButton::clicked, this, [this] { process_Click(); });
+    growToFitText(this);
 }
 
 void midiFx::onLoad() {

@@ -1,6 +1,7 @@
 #include "sequences/seqgeneratorwindow.h"
 
 #include "core/declarations.h"
+#include "core/fittext.h"
 #include "core/twips.h"
 #include "platform/log.h"
 #include "sequences/seqedit.h"
@@ -78,6 +79,7 @@ seqGen::seqGen() : ToolWindow(WindowId::seqGen) {
     generate = place(named(new QPushButton(QStringLiteral("Generate!"), this), "generate"), 2400, 3000, 1095, 375);
     connect(cancel, &QPushButton::clicked, this, [this] { cancel_Click(); });
     connect(generate, &QPushButton::clicked, this, [this] { generate_Click(); });
+    growToFitText(this);
 }
 
 void seqGen::onLoad() {
