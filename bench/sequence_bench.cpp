@@ -311,7 +311,9 @@ void recordFromJack(benchmark::State& state) {
             for (int i = 0; i < kMessages; ++i) {
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(i));
                 sentAt[static_cast<std::size_t>(i)] = platform().clock().now();
-                source.send({static_cast<std::uint8_t>(i % 2 ? 0x80 : 0x90), static_cast<std::uint8_t>(36 + i % 48), 100});
+                // Each message names its index (controller i mod 128, value i div 128),
+                // so a row is set against its own send even when some are lost.
+                source.send({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
             }
             done = true;
         });
@@ -321,9 +323,17 @@ void recordFromJack(benchmark::State& state) {
         work.stop();
         editor.stopPressed();
         rows = editor.rowCount();
-        for (int i = 0; i < std::min(rows, kMessages); ++i) {
-            const double due = std::chrono::duration<double, std::milli>(sentAt[static_cast<std::size_t>(i)] - sentAt[0]).count();
-            errors.push_back(std::abs(sequences::cellNumber(editor.rows()[static_cast<std::size_t>(i)][sequences::colTimeFromZero]) - due));
+        // Times count from the first row's message: its own send is the base.
+        const auto indexOf = [&](const sequences::SeqRow& r) {
+            return sequences::cellInt(r[sequences::colData1]) + 128 * sequences::cellInt(r[sequences::colData2]);
+        };
+        const int first = rows > 0 ? indexOf(editor.rows().front()) : 0;
+        for (const sequences::SeqRow& r : editor.rows()) {
+            const int i = indexOf(r);
+            if (i < 0 || i >= kMessages) continue;
+            const double due = std::chrono::duration<double, std::milli>(sentAt[static_cast<std::size_t>(i)] -
+                                                                         sentAt[static_cast<std::size_t>(first)]).count();
+            errors.push_back(std::abs(sequences::cellNumber(r[sequences::colTimeFromZero]) - due));
         }
         editor.unloadWindow();
     }
