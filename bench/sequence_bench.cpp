@@ -12,9 +12,18 @@
 // loopDrift: four players looping sequences of different lengths for two
 // minutes; how far the last pass's start lies from start + passes x period.
 //
-// Needs jackd; without it the benchmarks are skipped. ZEL_SEQBENCH_FRAMES
+// recordFromJack: the list editor records 5,000 messages that a JACK client
+// sends at 1 kHz into the program's input port. Each row's time is set
+// against its message's send time (both from the first message). Arg 1
+// keeps the UI thread busy meanwhile (30 ms of work every 100 ms): the rows
+// keep the input's stamps, so their times do not move.
+//
+// stretchRows: stretchGlobalTime over 20,000 rows of the editor.
+//
+// Needs jackd; without it the JACK benchmarks are skipped. ZEL_SEQBENCH_FRAMES
 // sets another period.
 
+#include "api/midiin.h"
 #include "api/midiout.h"
 #include "api/midiseq.h"
 #include "core/positions.h"
@@ -23,6 +32,7 @@
 #include "core/windowregistry.h"
 #include "core/windows.h"
 #include "cues/clist.h"
+#include "midi/midiinregister.h"
 #include "midi/register.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
@@ -31,6 +41,8 @@
 #include "sequences/library.h"
 #include "sequences/midiseq.h"
 #include "sequences/register.h"
+#include "sequences/seqedit.h"
+#include "sequences/seqfunctions.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -41,7 +53,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 namespace zel {
@@ -260,6 +274,105 @@ void loopDrift(benchmark::State& state) {
 }
 BENCHMARK(loopDrift)->Iterations(1)->Unit(benchmark::kSecond);
 
+void recordFromJack(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
+    if (!rig.sink) return registry().reset();
+    midi::test::MidiSource source(uniqueName("keys"), serverName());
+    if (!source.ok()) {
+        state.SkipWithError("cannot open the sending client");
+        return registry().reset();
+    }
+    QThread::msleep(300);  // the new port is listed
+    constexpr int kMessages = 5000;
+    std::vector<double> errors;
+    int rows = 0;
+    midi::test::XrunCounter xruns(serverName());
+    for (auto _ : state) {
+        show().midiInDevice = static_cast<int16_t>(midi::test::inputId(*rig.midi, source.port()) + 1);
+        win<Imidiin>().MIDIINOpen();
+        auto& editor = dynamic_cast<sequences::SeqEdit&>(win<ISeqEdit>());
+        editor.loadWindow();
+        editor.setStartOnInput(true);
+        editor.startRecInput();
+        QTimer work;
+        if (busy) {
+            QObject::connect(&work, &QTimer::timeout, [] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            });
+            work.start(100);
+        }
+        std::vector<std::chrono::nanoseconds> sentAt(kMessages);
+        std::atomic<bool> done{false};
+        std::thread keys([&] {
+            const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            for (int i = 0; i < kMessages; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(i));
+                sentAt[static_cast<std::size_t>(i)] = platform().clock().now();
+                // Each message names its index (controller i mod 128, value i div 128),
+                // so a row is set against its own send even when some are lost.
+                source.send({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
+            }
+            done = true;
+        });
+        while (!done) runEventLoop(50);
+        keys.join();
+        runEventLoop(300);
+        work.stop();
+        editor.stopPressed();
+        rows = editor.rowCount();
+        // Times count from the first row's message: its own send is the base.
+        const auto indexOf = [&](const sequences::SeqRow& r) {
+            return sequences::cellInt(r[sequences::colData1]) + 128 * sequences::cellInt(r[sequences::colData2]);
+        };
+        const int first = rows > 0 ? indexOf(editor.rows().front()) : 0;
+        for (const sequences::SeqRow& r : editor.rows()) {
+            const int i = indexOf(r);
+            if (i < 0 || i >= kMessages) continue;
+            const double due = std::chrono::duration<double, std::milli>(sentAt[static_cast<std::size_t>(i)] -
+                                                                         sentAt[static_cast<std::size_t>(first)]).count();
+            errors.push_back(std::abs(sequences::cellNumber(r[sequences::colTimeFromZero]) - due));
+        }
+        editor.unloadWindow();
+    }
+    state.counters["median_ms"] = percentile(errors, 0.5);
+    state.counters["p99_ms"] = percentile(errors, 0.99);
+    state.counters["max_ms"] = percentile(errors, 1.0);
+    state.counters["rows"] = rows;
+    state.counters["lost"] = kMessages - rows;
+    state.counters["xruns"] = xruns.count();
+    win<Imidiin>().midistop();
+    for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
+    registry().reset();
+}
+BENCHMARK(recordFromJack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void stretchRows(benchmark::State& state) {
+    sequences::SeqEditState rows;
+    for (int i = 0; i < 20000; ++i) {
+        sequences::SeqRow r;
+        sequences::setRowTime(r, i * 7);
+        r[sequences::colChan] = QString::number(1 + i % 16);
+        r[sequences::colEvent] = QStringLiteral("Note On");
+        r[sequences::colData1] = QString::number(i % 128);
+        r[sequences::colData2] = QStringLiteral("100");
+        r[sequences::colMsg] = QString::number(144 + i % 16);
+        rows.rows.push_back(r);
+    }
+    rows.selected = 10000;
+    const bool fromSelected = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sequences::SeqEditState s = rows;
+        state.ResumeTiming();
+        sequences::seqfn::stretchGlobalTime(s, 1.5, fromSelected);
+        benchmark::DoNotOptimize(s.rows.data());
+    }
+}
+BENCHMARK(stretchRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zel
 
@@ -273,6 +386,7 @@ int main(int argc, char** argv) {
     zel::Platform platform(std::make_unique<zel::TestPrompter>(), clock, timers, settingsDir.path());
     zel::Platform::install(&platform);
     zel::registerMidi(zel::registry());
+    zel::registerMidiIn(zel::registry());
     zel::registerSequences(zel::registry());
     zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
     // A server of its own at 64 frames, stopped by its own process at the end.

@@ -51,12 +51,6 @@ public:
     // Stops the player; nothing is sent, sounding notes are not switched off.
     virtual void stopSeqPlayer(int16_t player) = 0;
     virtual SeqPlayerView playerState(int16_t player) const = 0;
-
-    // ---- the sequence editor's recording, reached through this window ----
-    // Whether it records now, and one incoming message for it (status, data
-    // values, time stamp in ms on the input's clock).
-    virtual bool seqRecording() const = 0;
-    virtual void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) = 0;
 };
 
 template <>

@@ -20,6 +20,13 @@ public:
     virtual void quickRecord() = 0;
     // 0 none (not open), 1 recording a new sequence, 2 editing a library one.
     virtual int16_t editorMode() const = 0;
+
+    // ---- recording, reached by the MIDI input's dispatcher ----
+    // Armed or recording: the dispatcher hands every message here.
+    virtual bool seqRecording() const = 0;
+    // One incoming message (status, data values, time stamp in ms on the
+    // input's clock, taken when the message arrived).
+    virtual void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) = 0;
 };
 
 template <>

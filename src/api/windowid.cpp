@@ -57,6 +57,8 @@ constexpr WindowInfo kInfo[kWindowCount] = {
     {"renumber", "Renumber Cues"},
     {"offsetPC", "Offset MIDI Mixer Program Change"},
     {"gotocue", "Goto Cue..."},
+    {"midiFx", "MIDI Sequence Functions"},
+    {"seqGen", "MIDI Controller Sweep Generator"},
     {"Zel", "Zel Show Control"},
     {"ZelDSound", "Sound Engine"},
     {"joystick", "Button Box"},

@@ -56,6 +56,8 @@ enum class WindowId : int {
     renumber,
     offsetPC,
     gotocue,
+    midiFx,
+    seqGen,
     // Operations reached through the registry that no window of their own
     // carries: the main window's, and modules that are plain routines.
     Zel,

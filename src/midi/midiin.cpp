@@ -5,7 +5,7 @@
 #include "api/exttrig.h"
 #include "api/midimonitor.h"
 #include "api/midiout.h"
-#include "api/midiseq.h"
+#include "api/seqedit.h"
 #include "api/timecode.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -182,7 +182,7 @@ void MidiIn::MIDIInput1_MessagesArrived() {
     const TimeCriticalScope scope("MIDI input");
     listen();
     bool recording = false;
-    attempt([&] { recording = win<ImidiSeq>().seqRecording(); });
+    attempt([&] { recording = win<ISeqEdit>().seqRecording(); });
     InMessage m;
     // Taken before any consumer runs: a dispatcher run inside a consumer
     // (one that lets events run) takes the next message, never this one.
@@ -196,7 +196,7 @@ void MidiIn::MIDIInput1_MessagesArrived() {
 
 void MidiIn::record(const InMessage& m) {
     attempt([&] {
-        win<ImidiSeq>().recIncoming(m.status(), m.data1(), m.data2(), static_cast<int32_t>(m.stamp));
+        win<ISeqEdit>().recIncoming(m.status(), m.data1(), m.data2(), static_cast<int32_t>(m.stamp));
     });
     if (settings().midiThru == 1) attempt([&] { thru(m); });
 }

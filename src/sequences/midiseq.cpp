@@ -218,12 +218,6 @@ SeqPlayerView MidiSeqEngine::playerState(int16_t p) const {
     return v;
 }
 
-bool MidiSeqEngine::seqRecording() const { return recorder_ && recorder_->recording(); }
-
-void MidiSeqEngine::recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) {
-    if (recorder_) recorder_->recIncoming(status, data1, data2, timestamp);
-}
-
 // ---- timers ----------------------------------------------------------------------
 
 void MidiSeqEngine::startTimers() {

@@ -40,14 +40,6 @@
 
 namespace zel::sequences {
 
-// The sequence editor while it records: the input dispatcher's messages go to it.
-class SeqRecorder {
-public:
-    virtual ~SeqRecorder() = default;
-    virtual bool recording() const = 0;
-    virtual void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) = 0;
-};
-
 // Seconds with one decimal and at least two digits before the point, from
 // ms rounded to the nearest tenth: 7450 gives "07.5", 32000 "32.0".
 QString secondsText(int64_t ms);
@@ -75,8 +67,6 @@ public:
     void startSeqPlayer(int16_t player, int16_t row) override;
     void stopSeqPlayer(int16_t player) override;
     SeqPlayerView playerState(int16_t player) const override;
-    bool seqRecording() const override;
-    void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) override;
 
     // ---- timing ----
     // One sender tick at this clock reading (ms on the platform clock).
@@ -89,9 +79,6 @@ public:
     // design does; at most kHandAheadMs.
     void setHandAhead(int64_t ms);
     int64_t handAhead() const { return handAheadMs_; }
-
-    // The editor registers itself while it exists; null when none.
-    void setRecorder(SeqRecorder* recorder) { recorder_ = recorder; }
 
 signals:
     // updateSeqView: the window shows the selected cue again.
@@ -145,7 +132,6 @@ private:
     bool running_ = false;
     bool slackLowered_ = false;
     int64_t handAheadMs_ = kHandAheadMs;
-    SeqRecorder* recorder_ = nullptr;
 };
 
 }  // namespace zel::sequences

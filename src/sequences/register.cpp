@@ -13,6 +13,8 @@
 #include "sequences/seqedit.h"
 #include "sequences/seqeditview.h"
 #include "sequences/seqeventdialog.h"
+#include "sequences/seqfunctionswindow.h"
+#include "sequences/seqgeneratorwindow.h"
 
 namespace zel {
 
@@ -57,6 +59,10 @@ void registerSequences(WindowRegistry& reg) {
         return std::make_unique<sequences::SeqEventDialog>(
             dynamic_cast<sequences::SeqEdit*>(registry().component(WindowId::SeqEdit)));
     });
+
+    // The list editor's functions window and sweep generator.
+    reg.setFactory(WindowId::midiFx, [] { return std::make_unique<sequences::midiFx>(); });
+    reg.setFactory(WindowId::seqGen, [] { return std::make_unique<sequences::seqGen>(); });
 }
 
 }  // namespace zel

@@ -117,17 +117,9 @@ SeqEvent eventFromRow(const SeqRow& row) { return eventFromRow(row, 0); }
 
 // ---- The editor -----------------------------------------------------------------------
 
-SeqEdit::SeqEdit() : rec_(makeRecordState(*this)) {
-    if (auto* players = dynamic_cast<MidiSeqEngine*>(registry().component(WindowId::midiSeq)))
-        players->setRecorder(this);
-}
+SeqEdit::SeqEdit() : rec_(makeRecordState(*this)) {}
 
-SeqEdit::~SeqEdit() {
-    // The players' engine may already be gone when the registry resets.
-    if (registry().componentCreated(WindowId::midiSeq))
-        if (auto* players = dynamic_cast<MidiSeqEngine*>(registry().component(WindowId::midiSeq)))
-            players->setRecorder(nullptr);
-}
+SeqEdit::~SeqEdit() = default;
 
 void SeqEdit::notBuiltYet(const char* what) {
     static std::mutex m;

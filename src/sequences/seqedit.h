@@ -73,7 +73,7 @@ SeqEvent eventFromRow(const SeqRow& row);
 // A row's data 1 as its record holds it: a program change 1 less.
 int32_t storedData1(const SeqRow& row);
 
-class SeqEdit : public QObject, public Component, public ISeqEdit, public SeqRecorder {
+class SeqEdit : public QObject, public Component, public ISeqEdit {
     Q_OBJECT
 public:
     SeqEdit();
@@ -172,10 +172,23 @@ public:
     // ---- Recording, test playback, functions, generator (seqeditrecord.cpp) ----
     void startRecInput();
     void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) override;
-    bool seqRecording() const;
-    bool recording() const override { return seqRecording(); }
+    bool seqRecording() const override;
+    // The record clock runs (the first message came, or it started at once).
+    bool clockRunning() const;
+    // Test playback runs.
+    bool testPlaying() const;
+    // The position in ms as the last clock tick computed it.
+    int32_t playPosition() const;
+    // Play: test playback from the selected row (the first when none is).
     void testPlay();
+    // Stop: ends a recording, or a test playback with All Notes Off, or
+    // else selects the first row and shows "00.0".
     void stopPressed();
+    // One tick of the 1 ms clock at this clock reading (ms): the position,
+    // and in test playback the next group of rows that is due.
+    void clockTick(double nowMs);
+    // One tick of the 20 ms display: the position box shows the position.
+    void displayTick();
     // Disables both editor timers and clears recording (run by the unload).
     void stopEditTimers();
     void seqGenerate(int32_t numSteps, int32_t sweepMs, int16_t channel, int16_t controller, int16_t startVal,
@@ -229,6 +242,13 @@ protected:
     void refuseClose();
 
     std::unique_ptr<RecordState, RecordStateDeleter> rec_;
+
+private:
+    // Recording's and test playback's own steps (seqeditrecord.cpp).
+    double clockNow() const;
+    void startRecordClock();
+    void playnote();
+    void endPlayback();
 
 private:
     // The window's first use loads it (loadWindow) when it is not loaded.

@@ -244,13 +244,14 @@ void SeqEventDialog::val1Left() {
     if (QString::number(held) != val1Combo->currentText()) val1Combo->setEditText(QString::number(held));
 }
 
-void SeqEventDialog::correctFocused() {
-    QWidget* f = QApplication::focusWidget();
-    if (!f) return;
-    for (QLineEdit* t : {timeHr, timeMin, timeSec, timeMs})
-        if (f == t) timeLeft(t);
-    if (f == chnCombo || f == chnCombo->lineEdit()) channelLeft();
-    if (f == val1Combo || f == val1Combo->lineEdit()) val1Left();
+void SeqEventDialog::correctAll() {
+    // The box being left may not have had the focus as far as the window
+    // system knows (a key sent while the dialog was not active); every
+    // other box was corrected when it was left, so correcting again changes
+    // nothing there.
+    for (QLineEdit* t : {timeHr, timeMin, timeSec, timeMs}) attempt([&] { timeLeft(t); });
+    attempt([this] { channelLeft(); });
+    attempt([this] { val1Left(); });
 }
 
 bool SeqEventDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -319,7 +320,7 @@ void SeqEventDialog::applyEvent() {
 
 void SeqEventDialog::OK_Click() {
     if (closing_) return;
-    correctFocused();
+    correctAll();
     attempt([this] { OK->setFocus(); });
     attempt([this] { applyEvent(); });
     closeDialog();

@@ -18,11 +18,6 @@ public:
     }
     void stopSeqPlayer(int16_t player) override { record(QStringLiteral("stopSeqPlayer(%1)").arg(player)); }
     SeqPlayerView playerState(int16_t) const override { return {}; }
-    bool seqRecording() const override { return recording; }
-    void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) override {
-        record(QStringLiteral("recIncoming(%1,%2,%3,%4)").arg(status).arg(data1).arg(data2).arg(timestamp));
-    }
-    bool recording = false;
 };
 
 template <>

@@ -25,9 +25,9 @@ protected:
         fakes.use<IextTrig>();
         fakes.use<IDSMixer>();
         fakes.use<Itimecode>();
-        seq = &fakes.use<ImidiSeq>();
+        seq = &fakes.use<ISeqEdit>();
     }
-    test::FakeMidiSeq* seq = nullptr;
+    test::FakeSeqEdit* seq = nullptr;
 };
 
 TEST_F(Dispatcher, ListenChannelAndOmniDecideWhatFiresAndWhatMovesAFader) {
@@ -168,8 +168,8 @@ TEST_F(Dispatcher, RecordingTakesEveryMessageAndEchoesOnlyInItsThruMode) {
         calls().clear();
         send({{0x90, 60, 0}, {0x90, 60, 100}, sysex}, 42);
         if (c.recording) {
-            EXPECT_THAT(calls(), ElementsAre("midiSeq.recIncoming(144,60,0,42)", "midiSeq.recIncoming(144,60,100,42)",
-                                             "midiSeq.recIncoming(240,0,0,42)"));
+            EXPECT_THAT(calls(), ElementsAre("SeqEdit.recIncoming(144,60,0,42)", "SeqEdit.recIncoming(144,60,100,42)",
+                                             "SeqEdit.recIncoming(240,0,0,42)"));
         } else {
             // The GO was posted: it runs once the input has returned.
             EXPECT_THAT(calls(), ElementsAre("midiMonitor.receiveInput(144,60,0,,42)",
