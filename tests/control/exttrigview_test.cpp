@@ -121,6 +121,30 @@ TEST_F(ExtTrigViewTest, InsertAtTheEndRowAppendsWithTheTypedTitle) {
     EXPECT_EQ(show().trigList(1).size(), 4u);
 }
 
+// A title typed over the one the cue box put there is stored as typed, on
+// insert and on apply: spaces, case and accents kept.
+TEST_F(ExtTrigViewTest, TitlesAreStoredAsTyped) {
+    const QString typed = QString::fromUtf8("  Fly out \u2013 Caf\u00e9 scene  ");
+    click(3);
+    view->cueNames->setCurrentIndex(2);
+    emit view->cueNames->activated(2);
+    EXPECT_EQ(view->eventTitle->text(), "cue 2") << "the choice names its cue";
+    view->eventTitle->selectAll();
+    view->eventTitle->insert(typed);  // as typed over the selection
+    view->insTrig->click();
+    ASSERT_EQ(show().trigList(1).size(), 4u);
+    EXPECT_EQ(show().trigList(1)[3].title, typed);
+    EXPECT_EQ(show().trigList(1)[3].cue, 2);
+
+    click(1);
+    emit view->trigList->itemDoubleClicked(view->trigList->topLevelItem(0), 1);
+    ASSERT_TRUE(view->editTrig->isEnabled());
+    view->eventTitle->setText(typed.trimmed().toUpper());
+    view->editTrig->click();
+    EXPECT_EQ(show().trigList(1)[1].title, typed.trimmed().toUpper());
+    EXPECT_EQ(show().trigList(1)[1].cue, 1);
+}
+
 TEST_F(ExtTrigViewTest, EditModeLocksTheListAndEnterAppliesKeepingTheChosenRegion) {
     click(1);
     emit view->trigList->itemDoubleClicked(view->trigList->topLevelItem(0), 1);
