@@ -15,6 +15,7 @@
 #include "fakes/network.h"
 #include "support/qstringprint.h"
 #include "support/zeltest.h"
+#include "control/testshow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,16 +38,8 @@ protected:
         ZelTest::SetUp();
         fakes.use<Iclist>();
         fakes.use<Inetwork>();
+        test::buildNumberedCues(4);
         Show& s = show();
-        s.cueList.resize(4);
-        const char* numbers[] = {"0.00", "1.00", "2.00", "3.00"};
-        for (int i = 0; i < 4; ++i) {
-            CueRecord& c = s.cueList[static_cast<std::size_t>(i)];
-            c.cueNumber = QString::fromLatin1(numbers[i]);
-            c.description = QStringLiteral("cue %1").arg(i);
-            c.nextCue = static_cast<int16_t>(i == 3 ? kEndOfChain : i + 1);
-            c.prevCue = static_cast<int16_t>(i == 0 ? 0 : i - 1);
-        }
         TrigListEntry a;
         a.title = QStringLiteral("first");
         a.cue = 1;

@@ -15,11 +15,11 @@
 #include "fakes/clist.h"
 #include "fakes/network.h"
 #include "midi/midimonitor.h"
-#include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
 #include "support/zeltest.h"
+#include "control/testshow.h"
 
 #include <QTreeWidget>
 #include <gmock/gmock.h>
@@ -33,23 +33,15 @@ using sound::test::waitFor;
 class ExtTrigDevices : public ZelTest {};
 
 TEST_F(ExtTrigDevices, ANoteOnSystemTriggerFiveFiresTriggerListOne) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
-    midi::JackMidiSystem& ports = *jack;
-    platform().setMidi(std::move(jack));
+    midi::JackMidiSystem& ports = midi::test::useJackMidi();
     ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     midi::test::MidiSource keys(midi::test::uniqueName("trigkeys"));
     ASSERT_TRUE(keys.ok());
     fakes.use<Iclist>();
     fakes.use<Inetwork>();
 
+    buildNumberedCues(4);
     Show& s = show();
-    s.cueList.resize(4);
-    for (int i = 0; i < 4; ++i) {
-        CueRecord& c = s.cueList[static_cast<std::size_t>(i)];
-        c.cueNumber = QStringLiteral("%1.00").arg(i);
-        c.nextCue = static_cast<int16_t>(i == 3 ? kEndOfChain : i + 1);
-        c.prevCue = static_cast<int16_t>(i == 0 ? 0 : i - 1);
-    }
     TrigListEntry e;
     e.title = QStringLiteral("entry");
     s.trigList(1) = {TrigListEntry{}, e, e, e};
