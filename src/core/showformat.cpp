@@ -554,9 +554,17 @@ void checkShowLinks(const Show& s) {
 
     for (const MidiTrigEntry& e : s.midiTrigMap)
         if (!inPool(e.pcCue, cues) || !inPool(e.noteCue, cues)) badLink("MIDI trigger outside the cue list");
-    for (int n = 1; n <= kTrigListCount; ++n)
-        for (const TrigListEntry& e : s.trigList(n))
-            if (e.cue < -3 || e.cue >= static_cast<int>(cues)) badLink("trigger list entry outside the cue list");
+    // An entry fires its cue by slot: a slot out of the running order (a
+    // deleted cue, free for the next new one) would fire whatever takes it.
+    for (int n = 1; n <= kTrigListCount; ++n) {
+        const std::vector<TrigListEntry>& l = s.trigList(n);
+        for (std::size_t k = 0; k < l.size(); ++k) {
+            const int cue = l[k].cue;
+            if (cue < -3 || cue >= static_cast<int>(cues)) badLink("trigger list entry outside the cue list");
+            if (k > 0 && cue > 0 && !inOrder[static_cast<std::size_t>(cue)])
+                badLink("trigger list entry on a cue out of the running order");
+        }
+    }
     for (const Snapshot& snap : s.snapshots)
         if (!inPool(snap.cue, cues)) badLink("snapshot cue outside the cue list");
 }

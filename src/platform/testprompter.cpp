@@ -49,8 +49,10 @@ std::optional<QString> TestPrompter::showOpenFile(const FileDialogRequest& reque
 
 std::optional<QString> TestPrompter::showSaveFile(const FileDialogRequest& request) {
     fileDialogFolders.push_back(request.directory);
-    return nextText(PromptRecord{QStringLiteral("save"), request.title, request.filter, MsgIcon::None,
-                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+    PromptRecord r{QStringLiteral("save"), request.title, request.filter, MsgIcon::None,
+                   MsgButtons::OKCancel, MsgAnswer::OK, false};
+    r.confirmOverwrite = request.confirmOverwrite;
+    return nextText(r);
 }
 
 std::optional<QString> TestPrompter::showChooseFolder(const QString& title, const QString&) {

@@ -18,6 +18,7 @@ struct PromptRecord {
     MsgButtons buttons = MsgButtons::OK;
     MsgAnswer answer = MsgAnswer::OK;  // for message boxes: what was answered
     bool scripted = false;             // false when the default was used
+    bool confirmOverwrite = false;     // save dialogs: whether the dialog asks before replacing a file
 };
 
 class TestPrompter : public Prompter {

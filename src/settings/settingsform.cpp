@@ -387,13 +387,6 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                     text(f.in, f.midiIn) == kUnknownDevice)
                     refuse(QStringLiteral("The specified MIDI configuration is invalid. Please choose alternative ports."),
                            QStringLiteral("MIDI Ports"));
-                // A list of virtual ports only is refused before anything is applied.
-                bool physical = false;
-                for (const BussRow& r : f.inUse) physical = physical || r.guid != kVirtualGuid;
-                if (!physical)
-                    refuse(QStringLiteral("Cannot have only Virtual Programming Ports in Show. There must be at least "
-                                          "one Physical Output to map to!"),
-                           boxTitleDS());
                 if (!win<ISoundEngine>().dsAvailable())
                     closeToneWindow();
                 else if (registry().windowShown(WindowId::toneGenerator))
@@ -422,6 +415,13 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
 
         // Stage 3: output busses and sound devices.
         if (!stage(QStringLiteral("Failure in one or more DirectSound objects"), [&] {
+                // Only here: the MIDI ports and the audio options above stay applied.
+                bool physical = false;
+                for (const BussRow& r : f.inUse) physical = physical || r.guid != kVirtualGuid;
+                if (!physical)
+                    refuse(QStringLiteral("Cannot have only Virtual Programming Ports in Show. There must be at least "
+                                          "one Physical Output to map to!"),
+                           boxTitleDS());
                 Show& sh = show();
                 bool available = false;
                 if (!f.inUse.empty() && f.inUse.front().isPlaceholder()) {

@@ -189,9 +189,6 @@ void HotEdit::OK_Click() {
     const QString cueText = assigntocue->currentText();
     const QString key = keyCut->text();
     QString name;
-    // The buttons whose shortcut the operator agreed to give up: emptied only
-    // once everything else is known to be storable.
-    std::vector<std::pair<int16_t, int16_t>> yielding;
     try {
         if (cueText.isEmpty()) {
             declarations::msgBox(QStringLiteral("You must select a cue to assign button to!"), MsgIcon::Information,
@@ -211,7 +208,9 @@ void HotEdit::OK_Click() {
                     if (platform().prompter().messageBox(QStringLiteral("Overwrite shortcut?"), question,
                                                          MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
                         return;
-                    yielding.emplace_back(p, n);
+                    // Given up at once: the operator's answer stands even
+                    // when a later one stops this OK.
+                    s.hotButtons(p, n).shortcut.clear();
                 }
         }
         name = buttonname->text();
@@ -239,7 +238,6 @@ void HotEdit::OK_Click() {
     }
 
     // Everything is known: store all of it.
-    for (const auto& [p, n] : yielding) s.hotButtons(p, n).shortcut.clear();
     HotButton& b = s.hotButtons(pageNo, index);
     b.fontName = font_.family();
     b.italic = font_.italic();

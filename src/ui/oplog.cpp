@@ -5,7 +5,6 @@
 #include "platform/printing/printsink.h"
 
 #include <QLocale>
-#include <algorithm>
 
 namespace zel {
 
@@ -53,33 +52,25 @@ void OperationsLog::clear() {
     emit cleared();
 }
 
-QStringList OperationsLog::lines() const {
-    QStringList out = entries_;
-    out << QString();
-    return out;
-}
-
 QString OperationsLog::titleLine(const QString& showPath) const {
     return kTitle + showPath + QStringLiteral(" on ") + shortDateText(now().date());
 }
 
 QString OperationsLog::footerLine() const { return generatedLine(now()); }
 
-QString OperationsLog::fileText(const QString& showPath) const {
+QString OperationsLog::fileText(const QString& showPath, const QStringList& lines) const {
     QStringList out;
     out << titleLine(showPath) << QString(79, QLatin1Char('=')) << QString();
-    out << lines();
+    out << lines;
     out << QString() << QString(79, QLatin1Char('_')) << footerLine();
     return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-bool OperationsLog::writeLogFile(const QString& path, const QString& showPath) const {
-    return writeWindows1252File(path, fileText(showPath));
+bool OperationsLog::writeLogFile(const QString& path, const QString& showPath, const QStringList& lines) const {
+    return writeWindows1252File(path, fileText(showPath, lines));
 }
 
-void OperationsLog::print(PrintSink& sink, const QString& showPath, int first, int last) const {
-    const QStringList all = lines();
-    if (last < 0 || last >= all.size()) last = static_cast<int>(all.size()) - 1;
+void OperationsLog::print(PrintSink& sink, const QString& showPath, const QStringList& lines) const {
     sink.setFontSize(10);
     sink.line();
     sink.setUnderline(true);
@@ -89,7 +80,7 @@ void OperationsLog::print(PrintSink& sink, const QString& showPath, int first, i
     sink.setBold(false);
     sink.line();
     sink.setFontSize(10);
-    for (int i = std::max(first, 0); i <= last; ++i) sink.line(all[i]);
+    for (const QString& l : lines) sink.line(l);
     sink.setFontSize(8);
     sink.line(QString(60, QLatin1Char('_')));
     sink.line(footerLine());

@@ -1,9 +1,10 @@
 #pragma once
 // The operations log: a time-stamped line for every logged operation of the
 // cue engine, kept until the program ends or the operator clears it. The
-// lines live here, not in the window's text box, so the cue engine never
+// entries live here, not in the window's text box, so the cue engine never
 // touches a widget and the window only shows what is here. Printed and saved
-// output takes the log's own lines, whatever the window's width.
+// listings take the lines as the window's box lays them out (a wrapped entry
+// is two lines), so the window hands them in.
 
 #include "api/component.h"
 #include "api/operationslog.h"
@@ -27,19 +28,17 @@ public:
     // One entry per element, without line ends.
     const QStringList& entries() const { return entries_; }
 
-    // The log as read line by line: every entry, then the empty line after
-    // the last line end (an empty log is one empty line).
-    QStringList lines() const;
+    // `lines` below are the log as read line by line from the box (see
+    // boxLines() of the window).
 
     // The whole file, CR LF after each line, as text (encoding is the writer's).
-    QString fileText(const QString& showPath) const;
+    QString fileText(const QString& showPath, const QStringList& lines) const;
     // Writes the file through a temporary file renamed over `path`; false
     // when it could not be written (the old file, if any, stays whole).
-    bool writeLogFile(const QString& path, const QString& showPath) const;
-    // Prints the lines `first` to `last` of lines() (all of them by default),
-    // under the title, with the footer, and ends the document. Throws what
-    // the sink throws.
-    void print(PrintSink& sink, const QString& showPath, int first = 0, int last = -1) const;
+    bool writeLogFile(const QString& path, const QString& showPath, const QStringList& lines) const;
+    // Prints every line under the title, with the footer, and ends the
+    // document. Throws what the sink throws.
+    void print(PrintSink& sink, const QString& showPath, const QStringList& lines) const;
 
     // The wall clock; tests set a fixed one.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

@@ -14,10 +14,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace zel {
 
@@ -77,29 +79,38 @@ void operationsLogWindow::Check1_Click() { processValues().opLogOn = Check1->isC
 
 void operationsLogWindow::clearLog_Click() { engine_->clear(); }
 
-bool operationsLogWindow::selectedLines(int& first, int& last) const {
-    const QTextCursor c = opLog->textCursor();
-    if (!c.hasSelection()) return false;
+QStringList operationsLogWindow::boxLines() const {
+    QStringList out;
     const QTextDocument* doc = opLog->document();
-    first = doc->findBlock(c.selectionStart()).blockNumber();
-    last = doc->findBlock(c.selectionEnd()).blockNumber();
-    return true;
+    if (!doc->isEmpty()) {
+        auto* layout = qobject_cast<QPlainTextDocumentLayout*>(doc->documentLayout());
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (layout) layout->ensureBlockLayout(b);
+            const QTextLayout* lines = b.layout();
+            if (!lines || lines->lineCount() == 0) {
+                out << b.text();
+                continue;
+            }
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                out << b.text().mid(line.textStart(), line.textLength());
+            }
+        }
+    }
+    // Every entry ends with a line end: the last line is the empty one after it.
+    out << QString();
+    return out;
 }
 
 void operationsLogWindow::printLog_Click() {
     QPrinter& printer = programPrinter();
-    int first = 0;
-    int last = -1;
-    const bool selection = selectedLines(first, last);
-    printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
+    // The dialog offers the selection when there is one; the whole log is
+    // printed either way.
+    printer.setPrintRange(opLog->textCursor().hasSelection() ? QPrinter::Selection : QPrinter::AllPages);
     if (!declarations::underMsgBox([&] { return platform().prompter().printDialog(printer); })) return;
-    if (printer.printRange() != QPrinter::Selection || !selection) {
-        first = 0;
-        last = -1;
-    }
     PrinterSink sink(printer);
     try {
-        engine_->print(sink, zel::show().showPath, first, last);
+        engine_->print(sink, zel::show().showPath, boxLines());
     } catch (const PrintError& e) {
         // The job is dropped; the operator sees that nothing came out.
         sink.abort();
@@ -118,7 +129,7 @@ void operationsLogWindow::saveLog_Click() {
         declarations::msgBox(QStringLiteral("File exists! Do you wish to overwrite?"), MsgIcon::Question,
                              MsgButtons::YesNo, QStringLiteral("Overwite?")) != MsgAnswer::Yes)
         return;
-    if (!engine_->writeLogFile(*chosen, zel::show().showPath))
+    if (!engine_->writeLogFile(*chosen, zel::show().showPath, boxLines()))
         declarations::msgBox(QStringLiteral("Unable to save Operations Log: File may inaccessible!"), MsgIcon::Critical,
                              MsgButtons::OK, QStringLiteral("Save Error!"));
 }

@@ -34,9 +34,10 @@ public:
     void printLog_Click();
     void saveLog_Click();
 
-    // The first and last line of the log that the selection in the box
-    // touches; false when nothing is selected.
-    bool selectedLines(int& first, int& last) const;
+    // The log as read line by line from the box, as the box lays it out: an
+    // entry it wraps is two lines, and the empty line after the last line
+    // end comes last (an empty log is one empty line).
+    QStringList boxLines() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -800,19 +800,15 @@ namespace {
 // The File menu's items that need a show.
 constexpr Cmd kShowItems[] = {Cmd::mnuSave,     Cmd::mnuSaveas, Cmd::mnuCopyAudio,
                               Cmd::mnuValidate, Cmd::mnuClose,  Cmd::mnuPrint};
-// The toolbar's buttons that work with no show open, as their File menu
-// items do; every other button needs a show.
-constexpr Cmd kNoShowButtons[] = {Cmd::tbNewShow, Cmd::tbOpenShow};
 }  // namespace
 
+// Each button follows the show as well as the bar: unfreezing the tools
+// after a dialog enables the bar again, and with no show open every button
+// must stay dark (New and Open are in the File menu).
 void Zel::setToolbarForShow(bool showOpen) {
     for (const ButtonRow& b : kToolbar) {
         if (b.cmd == Cmd::Count) continue;
-        attempt([&] {
-            const bool always = std::find(std::begin(kNoShowButtons), std::end(kNoShowButtons), b.cmd) !=
-                                std::end(kNoShowButtons);
-            commands().setEnabled(b.cmd, showOpen || always);
-        });
+        attempt([&] { commands().setEnabled(b.cmd, showOpen); });
     }
 }
 
@@ -836,8 +832,7 @@ void Zel::setNoShowMenus() {
     attempt([&] { mnuAudio->menuAction()->setVisible(false); });
     attempt([&] { mnuMidi->menuAction()->setVisible(false); });
     for (Cmd c : kShowItems) attempt([&] { commands().setEnabled(c, false); });
-    // The toolbar follows the menus: New and Open stay usable.
-    attempt([&] { Toolbar1->setEnabled(true); });
+    attempt([&] { Toolbar1->setEnabled(false); });
     setToolbarForShow(false);
 }
 
@@ -927,32 +922,9 @@ void Zel::tile(bool sideBySide) {
 void Zel::mnuTilevert_Click() { tile(true); }
 void Zel::mnuTilehor_Click() { tile(false); }
 void Zel::mnuCascade_Click() { mdiArea()->cascadeSubWindows(); }
-void Zel::mnuClosewin_Click() {
-    closeShowWindows();
-    // Every other child on screen is asked, and goes when it agrees. Hidden
-    // ones (a window loaded for its ports, say) are not the user's to close.
-    WindowRegistry& reg = registry();
-    for (int i = 0; i < kWindowCount; ++i) {
-        const auto id = static_cast<WindowId>(i);
-        attempt([&] {
-            ToolWindow* w = reg.loadedWindow(id);
-            if (!w || !w->isMdiChild() || std::find(std::begin(kKept), std::end(kKept), id) != std::end(kKept))
-                return;
-            auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-            if (!frame || frame->isHidden() || w->isHidden()) return;
-            QCloseEvent ev;
-            QCoreApplication::sendEvent(w, &ev);
-            if (!ev.isAccepted()) return;
-            reg.unloadWindow(id);
-        });
-    }
-    const std::pair<WindowId, Cmd> ticked[] = {{WindowId::goButton, Cmd::mnuGoButton},
-                                               {WindowId::machineControl, Cmd::mnuMachineControl}};
-    for (const auto& [id, item] : ticked)
-        attempt([&] {
-            if (!reg.windowLoaded(id)) commands().setTicked(item, false);
-        });
-}
+// Close All is the show's own close: the windows that belong to no show
+// (the simple GO button, machine control, the snapshot list, ...) stay.
+void Zel::mnuClosewin_Click() { closeShowWindows(); }
 
 void Zel::rebuildWindowList() {
     for (QAction* a : windowList_) {

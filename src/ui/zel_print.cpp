@@ -85,7 +85,9 @@ void Zel::exportCueSheet() {
     request.title = QStringLiteral("Save Cuelist As...");
     request.filter = QStringLiteral("Text Files (*.txt)");
     request.fileName = QStringLiteral("cuelist");
-    request.confirmOverwrite = false;  // the question below is the program's own
+    // A chosen file is replaced without a question: the operator picked it
+    // for the sheet.
+    request.confirmOverwrite = false;
     const std::optional<QString> chosen =
         declarations::underMsgBox([&] { return platform().prompter().saveFile(request); });
     if (!chosen || chosen->isEmpty()) return;
@@ -95,11 +97,6 @@ void Zel::exportCueSheet() {
                              MsgButtons::OK, kBoxTitle);
         return;
     }
-    if (QFileInfo::exists(path) &&
-        declarations::msgBox(QStringLiteral("File ") + path + QStringLiteral(" already exists. Overwrite?"),
-                             MsgIcon::Question, MsgButtons::YesNo,
-                             QStringLiteral("Confirm File Overwrite")) != MsgAnswer::Yes)
-        return;
     bool written = false;
     try {
         // The whole sheet first, then one write that replaces the file only once complete.

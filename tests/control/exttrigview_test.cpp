@@ -15,6 +15,7 @@
 #include "fakes/network.h"
 #include "support/qstringprint.h"
 #include "support/zeltest.h"
+#include "control/testshow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,16 +38,8 @@ protected:
         ZelTest::SetUp();
         fakes.use<Iclist>();
         fakes.use<Inetwork>();
+        test::buildNumberedCues(4);
         Show& s = show();
-        s.cueList.resize(4);
-        const char* numbers[] = {"0.00", "1.00", "2.00", "3.00"};
-        for (int i = 0; i < 4; ++i) {
-            CueRecord& c = s.cueList[static_cast<std::size_t>(i)];
-            c.cueNumber = QString::fromLatin1(numbers[i]);
-            c.description = QStringLiteral("cue %1").arg(i);
-            c.nextCue = static_cast<int16_t>(i == 3 ? kEndOfChain : i + 1);
-            c.prevCue = static_cast<int16_t>(i == 0 ? 0 : i - 1);
-        }
         TrigListEntry a;
         a.title = QStringLiteral("first");
         a.cue = 1;
@@ -119,6 +112,30 @@ TEST_F(ExtTrigViewTest, InsertAtTheEndRowAppendsWithTheTypedTitle) {
     view->cueNames->setCurrentIndex(-1);
     view->insTrig->click();
     EXPECT_EQ(show().trigList(1).size(), 4u);
+}
+
+// A title typed over the one the cue box put there is stored as typed, on
+// insert and on apply: spaces, case and accents kept.
+TEST_F(ExtTrigViewTest, TitlesAreStoredAsTyped) {
+    const QString typed = QString::fromUtf8("  Fly out \u2013 Caf\u00e9 scene  ");
+    click(3);
+    view->cueNames->setCurrentIndex(2);
+    emit view->cueNames->activated(2);
+    EXPECT_EQ(view->eventTitle->text(), "cue 2") << "the choice names its cue";
+    view->eventTitle->selectAll();
+    view->eventTitle->insert(typed);  // as typed over the selection
+    view->insTrig->click();
+    ASSERT_EQ(show().trigList(1).size(), 4u);
+    EXPECT_EQ(show().trigList(1)[3].title, typed);
+    EXPECT_EQ(show().trigList(1)[3].cue, 2);
+
+    click(1);
+    emit view->trigList->itemDoubleClicked(view->trigList->topLevelItem(0), 1);
+    ASSERT_TRUE(view->editTrig->isEnabled());
+    view->eventTitle->setText(typed.trimmed().toUpper());
+    view->editTrig->click();
+    EXPECT_EQ(show().trigList(1)[1].title, typed.trimmed().toUpper());
+    EXPECT_EQ(show().trigList(1)[1].cue, 1);
 }
 
 TEST_F(ExtTrigViewTest, EditModeLocksTheListAndEnterAppliesKeepingTheChosenRegion) {

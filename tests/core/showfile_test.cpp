@@ -617,6 +617,8 @@ TEST_F(ShowFileTest, ShowWithALinkOutsideItsPoolOrAChainThatDoesNotEndIsRefused)
         {"free show control event in a chain", [](Show& s) { s.freeMscEvents.push_back(2); }},
         {"MIDI trigger outside", [](Show& s) { s.midiTrigMap[7].noteCue = 5; }},
         {"trigger list entry outside", [](Show& s) { s.trigList3.push_back({"x", -4, false, 0, 0, false, false, 0}); }},
+        {"trigger list entry past the cue list", [](Show& s) { s.trigList1[2].cue = 5; }},
+        {"trigger list entry on a free cue", [](Show& s) { s.trigList2.push_back({"x", 4, false, 0, 0, false, false, 0}); }},
         {"snapshot cue outside", [](Show& s) { s.snapshots[1].cue = 9; }},
     };
     const Show before = richShow();

@@ -11,7 +11,6 @@
 #include "cues/showbuilder.h"
 #include "midi/midievents.h"
 #include "midicontroltest.h"
-#include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
@@ -29,9 +28,7 @@ using ::testing::ElementsAre;
 class MidiControlDevices : public ZelTest {};
 
 TEST_F(MidiControlDevices, GoDeliversTheCuesBytesInChainOrderOnTheirPorts) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
-    midi::JackMidiSystem& ports = *jack;
-    platform().setMidi(std::move(jack));
+    midi::JackMidiSystem& ports = midi::test::useJackMidi();
     ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("go"), 2);
     ASSERT_TRUE(sink.ok());

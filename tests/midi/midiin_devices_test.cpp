@@ -13,7 +13,6 @@
 #include "cues/showbuilder.h"
 #include "midi/midimonitor.h"
 #include "midi/timecode.h"
-#include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
@@ -31,9 +30,7 @@ using sound::test::waitFor;
 class MidiInDevices : public ZelTest {};
 
 TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
-    midi::JackMidiSystem& ports = *jack;
-    platform().setMidi(std::move(jack));
+    midi::JackMidiSystem& ports = midi::test::useJackMidi();
     ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     midi::test::MidiSource keys(midi::test::uniqueName("keys"));
     ASSERT_TRUE(keys.ok());

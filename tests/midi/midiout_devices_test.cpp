@@ -4,7 +4,6 @@
 #include "api/midiout.h"
 #include "core/show.h"
 #include "core/win.h"
-#include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
@@ -19,9 +18,7 @@ using namespace zel::sound::test;
 class MidiOutDevices : public test::ZelTest {};
 
 TEST_F(MidiOutDevices, AFullNoteOffCycleDeliversAll4096MessagesInOrder) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
-    midi::JackMidiSystem& midi = *jack;
-    platform().setMidi(std::move(jack));
+    midi::JackMidiSystem& midi = useJackMidi();
     ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
     MidiSink sink(uniqueName("noteoff"), 2);
     ASSERT_TRUE(sink.ok());

@@ -268,7 +268,9 @@ TEST_F(SettingsFormTest, RefusedPortChoicesChangeNothing) {
     }
 }
 
-TEST_F(SettingsFormTest, OnlyVirtualPortsAreRefusedBeforeAnythingApplies) {
+// The refusal comes with the busses: the MIDI ports, the serial ports and
+// the audio options are applied by then, the busses and the registry not.
+TEST_F(SettingsFormTest, OnlyVirtualPortsAreRefusedWhenTheBussesAreApplied) {
     form.inUse = {{"1.", kVirtualPort, "Prog", "0", kVirtualGuid}};
     form.portA = 2;
     form.optimize = 2;
@@ -276,10 +278,14 @@ TEST_F(SettingsFormTest, OnlyVirtualPortsAreRefusedBeforeAnythingApplies) {
     EXPECT_EQ(applyOk(form), OkResult::Refused);
     EXPECT_EQ(boxTexts(), QStringList{"Cannot have only Virtual Programming Ports in Show. There must be at least one "
                                       "Physical Output to map to!"});
-    EXPECT_EQ(show().midiOutA, 0);
-    EXPECT_EQ(settings().optimize, 1);
+    EXPECT_EQ(prompter().lastBox()->title, "Zel DirectSound");
+    EXPECT_EQ(show().midiOutA, 2);
+    EXPECT_EQ(settings().optimize, 2);
+    EXPECT_TRUE(calls().contains("midiout.OpenMIDI"));
+    EXPECT_TRUE(calls().contains("midiin.MIDIINOpen"));
     EXPECT_EQ(show().bussTable, before);
-    EXPECT_FALSE(calls().contains("midiout.OpenMIDI"));
+    EXPECT_TRUE(settingsOpen());
+    EXPECT_FALSE(iniWritten());
 }
 
 TEST_F(SettingsFormTest, OkAppliesBussesWithVirtualPortsOnTheFirstPhysicalRow) {

@@ -366,7 +366,7 @@ TEST_F(CueSheetCommandTest, PrintingToAPdfAndAFailureMidway) {
     EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Critical);
 }
 
-TEST_F(CueSheetCommandTest, TheTextFileAsksBeforeReplacingAndNeverReplacesTheShow) {
+TEST_F(CueSheetCommandTest, TheTextFileReplacesAChosenFileWithoutAskingButNeverTheShow) {
     const QString path = dir.filePath("cuelist.txt");
     auto exportTo = [&](const QString& chosen, std::deque<MsgAnswer> answers = {}) {
         prompter().clear();
@@ -390,22 +390,20 @@ TEST_F(CueSheetCommandTest, TheTextFileAsksBeforeReplacingAndNeverReplacesTheSho
     EXPECT_TRUE(sheet.startsWith("Zel Show Control: Cuelist View for " + show().showPath.toLatin1() + "\r\n"));
     EXPECT_TRUE(sheet.contains("\r\n1.00\tCue 1\r\n"));
 
-    // An existing file: No keeps it, Yes replaces it.
-    write(path, "keep me");
-    exportTo(path, {MsgAnswer::No});
-    EXPECT_EQ(read(path), "keep me");
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    EXPECT_EQ(prompter().boxes()[0].text, "File " + path + " already exists. Overwrite?");
-    EXPECT_EQ(prompter().boxes()[0].title, "Confirm File Overwrite");
-    EXPECT_EQ(prompter().boxes()[0].buttons, MsgButtons::YesNo);
-    exportTo(path, {MsgAnswer::Yes});
-    EXPECT_TRUE(read(path).startsWith("Zel Show Control: Cuelist View for "));
+    // An existing file is replaced with no question, neither the program's
+    // nor the file dialog's.
+    write(path, "old sheet");
+    exportTo(path);
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_EQ(read(path), sheet);
+    ASSERT_EQ(prompter().records.size(), 1u);
+    EXPECT_FALSE(prompter().records[0].confirmOverwrite);
 
     // The open show and its backup are refused, whatever the spelling of the path.
     write(show().showPath, "SHOW");
     write(backupPathOf(show().showPath), "BACKUP");
     for (const QString& target : {show().showPath, dir.path() + "/./Tempest.zel", backupPathOf(show().showPath)}) {
-        exportTo(target, {MsgAnswer::Yes});
+        exportTo(target);
         ASSERT_EQ(prompter().boxes().size(), 1u) << target.toStdString();
         EXPECT_EQ(prompter().boxes()[0].text, "The cue sheet cannot replace the open show file.");
         EXPECT_EQ(prompter().boxes()[0].title, "Print Cuelist");
@@ -416,13 +414,13 @@ TEST_F(CueSheetCommandTest, TheTextFileAsksBeforeReplacingAndNeverReplacesTheSho
     // A listing that fails leaves the old file whole, then the box.
     write(path, "old sheet");
     show().cueList[1].linkTo = 77;
-    exportTo(path, {MsgAnswer::Yes});
+    exportTo(path);
     EXPECT_EQ(read(path), "old sheet");
-    ASSERT_EQ(prompter().boxes().size(), 2u);
-    EXPECT_EQ(prompter().boxes()[1].text,
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text,
               "There has been an error trying to print cuelist. Try to select a different file location");
-    EXPECT_EQ(prompter().boxes()[1].title, "Print Cuelist");
-    EXPECT_EQ(prompter().boxes()[1].icon, MsgIcon::Critical);
+    EXPECT_EQ(prompter().boxes()[0].title, "Print Cuelist");
+    EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Critical);
     show().cueList[1].linkTo = 0;
 
     // A folder that is not there: the box, nothing written.

@@ -250,7 +250,9 @@ TEST_F(HotEditTest, OkChecksTheCueAndStoresTheButton) {
     }
 }
 
-TEST_F(HotEditTest, ShortcutQuestionsAreAllAnsweredBeforeAnythingIsStored) {
+// Each Yes gives its button's shortcut up at once; a later No or a cue that
+// cannot be stored keeps the editor open with those shortcuts gone.
+TEST_F(HotEditTest, AShortcutGivenUpStaysGivenUpWhateverFollows) {
     assign(1, 5, 1, "K");
     button(1, 5).caption = "Alpha";
     assign(3, 7, 2, "K");
@@ -266,20 +268,24 @@ TEST_F(HotEditTest, ShortcutQuestionsAreAllAnsweredBeforeAnythingIsStored) {
     EXPECT_EQ(prompter().boxes()[0].title, "Overwrite shortcut?");
     EXPECT_EQ(prompter().boxes()[1].text,
               "The shortcut key [K] is already assigned to hotbutton: Beta on page 3. Do you wish to overwrite?");
-    EXPECT_EQ(button(1, 5).shortcut, "K") << "a later No keeps the earlier Yes from taking effect";
+    EXPECT_TRUE(button(1, 5).shortcut.isEmpty()) << "the earlier Yes stands after a later No";
+    EXPECT_EQ(button(3, 7).shortcut, "K");
     EXPECT_TRUE(button(1, 2).cue.isEmpty());
+    EXPECT_TRUE(button(1, 2).shortcut.isEmpty());
     EXPECT_TRUE(e->isVisible());
 
+    // Asked again, only the button still holding the key is asked about.
     prompter().clear();
-    prompter().msgAnswers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    prompter().msgAnswers = {MsgAnswer::Yes};
     e->OK->click();
-    EXPECT_EQ(prompter().boxes().size(), 2u);
-    EXPECT_TRUE(button(1, 5).shortcut.isEmpty() && button(3, 7).shortcut.isEmpty());
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text,
+              "The shortcut key [K] is already assigned to hotbutton: Beta on page 3. Do you wish to overwrite?");
+    EXPECT_TRUE(button(3, 7).shortcut.isEmpty());
     EXPECT_EQ(button(1, 2).shortcut, "K");
     EXPECT_EQ(button(1, 2).cue, "4");
 
-    // Keeping the button's own shortcut asks nothing; a typed cue that does
-    // not exist leaves the other buttons' shortcuts alone.
+    // A typed cue that does not exist: the shortcut given up stays given up.
     assign(2, 0, 1, "K");
     prompter().clear();
     e = open();
@@ -287,8 +293,12 @@ TEST_F(HotEditTest, ShortcutQuestionsAreAllAnsweredBeforeAnythingIsStored) {
     e->assigntocue->setEditText("42");
     e->OK->click();
     ASSERT_EQ(prompter().boxes().size(), 2u);
-    EXPECT_EQ(button(2, 0).shortcut, "K");
-    button(2, 0).shortcut.clear();
+    EXPECT_EQ(prompter().boxes()[1].title, "Hot Scene Error");
+    EXPECT_TRUE(button(2, 0).shortcut.isEmpty());
+    EXPECT_EQ(button(1, 2).shortcut, "K") << "the edited button keeps its old values";
+    EXPECT_TRUE(e->isVisible());
+
+    // Keeping the button's own shortcut asks nothing.
     prompter().clear();
     e->assigntocue->setEditText("4");
     e->OK->click();

@@ -1,6 +1,7 @@
 // The show commands of the main window: open, save, save as, new, close,
 // the recent list, the backup and the sound devices of a newly read show.
 
+#include "core/declarations.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
 #include "core/positions.h"
@@ -556,26 +557,34 @@ TEST_F(LifecycleTest, TheCueMenuIsEnabledWheneverTheCueListComesOnScreen) {
     EXPECT_TRUE(Zel::menuEnabled(z->mnuCue));
 }
 
-// The toolbar's show buttons follow the File menu: after Close Show, New
-// and Open work there as in the menu, Save and the rest wait for a show.
-TEST_F(LifecycleTest, TheToolbarFollowsTheMenusAfterCloseShow) {
-    const auto usable = [&](zel::Cmd c) {
-        QAction* a = z->action(c);
-        return a->isEnabled() && z->Toolbar1->widgetForAction(a)->isEnabled();
+// With no show open every toolbar button is dark, also once a dialog has
+// unfrozen the tools; New from the File menu brings them all back.
+TEST_F(LifecycleTest, EveryToolbarButtonIsDisabledWhileNoShowIsOpen) {
+    const auto usable = [&](QAction* a) {
+        QWidget* button = z->Toolbar1->widgetForAction(a);
+        return a->isEnabled() && button && button->isEnabled();
     };
+    QList<QAction*> buttons, usableWithTheShow;
+    for (QAction* a : z->Toolbar1->actions()) {
+        if (a->isSeparator()) continue;
+        buttons << a;
+        if (usable(a)) usableWithTheShow << a;
+    }
+    ASSERT_GE(usableWithTheShow.size(), 25);
     prompter().msgAnswers = {MsgAnswer::No};
     z->mnuClose_Click();
     ASSERT_TRUE(show().showTitle.isEmpty());
-    EXPECT_TRUE(usable(zel::Cmd::tbNewShow));
-    EXPECT_TRUE(usable(zel::Cmd::tbOpenShow));
-    EXPECT_EQ(usable(zel::Cmd::tbSaveShow), z->action(zel::Cmd::mnuSave)->isEnabled());
-    EXPECT_FALSE(usable(zel::Cmd::tbSaveShow));
-    EXPECT_FALSE(usable(zel::Cmd::tbShowCuelist));
+    for (QAction* a : buttons) EXPECT_FALSE(usable(a)) << a->toolTip().toStdString();
+    EXPECT_FALSE(z->Toolbar1->isEnabled());
+    declarations::disableAllWindows();
+    declarations::enableAllWindows();
+    for (QAction* a : buttons) EXPECT_FALSE(usable(a)) << "after a dialog: " << a->toolTip().toStdString();
+    EXPECT_TRUE(z->action(zel::Cmd::mnuNew)->isEnabled());
+    EXPECT_TRUE(z->action(zel::Cmd::mnuOpen)->isEnabled());
 
-    z->action(zel::Cmd::tbNewShow)->trigger();
+    z->action(zel::Cmd::mnuNew)->trigger();
     EXPECT_EQ(show().showTitle, "newshow.zel");
-    for (zel::Cmd c : {zel::Cmd::tbNewShow, zel::Cmd::tbOpenShow, zel::Cmd::tbSaveShow, zel::Cmd::tbShowCuelist})
-        EXPECT_TRUE(usable(c)) << z->action(c)->toolTip().toStdString();
+    for (QAction* a : usableWithTheShow) EXPECT_TRUE(usable(a)) << a->toolTip().toStdString();
 }
 
 }  // namespace

@@ -228,12 +228,12 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     for (QMenu* m : {w->mnuFile, w->mnuTools, w->mnuHlp}) EXPECT_TRUE(onBar(m));
     for (Cmd c : {Cmd::mnuSave, Cmd::mnuSaveas, Cmd::mnuCopyAudio, Cmd::mnuValidate, Cmd::mnuClose, Cmd::mnuPrint})
         EXPECT_FALSE(item(c)->isEnabled()) << item(c)->objectName().toStdString();
-    // The toolbar follows the menus: only its New and Open work without a show.
-    EXPECT_FALSE(item(Cmd::tbShowCuelist)->isEnabled());
-    EXPECT_FALSE(item(Cmd::tbSaveShow)->isEnabled());
-    EXPECT_FALSE(item(Cmd::tbPrintCueSheet)->isEnabled());
+    // The toolbar is dark, New and Open included; the File menu has them.
+    EXPECT_FALSE(w->Toolbar1->isEnabled());
+    for (Cmd c : {Cmd::tbNewShow, Cmd::tbOpenShow, Cmd::tbShowCuelist, Cmd::tbSaveShow, Cmd::tbPrintCueSheet})
+        EXPECT_FALSE(item(c)->isEnabled()) << item(c)->objectName().toStdString();
     EXPECT_TRUE(item(Cmd::mnuPrintText)->isEnabled());
-    EXPECT_TRUE(item(Cmd::tbNewShow)->isEnabled());
+    EXPECT_TRUE(item(Cmd::mnuNew)->isEnabled());
     EXPECT_TRUE(item(Cmd::mnuQuit)->isEnabled());
     EXPECT_TRUE(item(Cmd::mnuAutoSave)->isEnabled());
 
@@ -307,31 +307,34 @@ TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) 
     EXPECT_FALSE(reg().windowLoaded(WindowId::serial));  // closing never loads a window
 }
 
-// Window > Close All: every child on screen that agrees goes, so the next
-// save keeps none of them shown; one that refuses stays, and windows loaded
-// only for their work are left alone.
-TEST_F(ZelWindowTest, CloseAllClosesEveryChildThatMayClose) {
-    reg().setFactory(WindowId::machineControl,
-                     [] { return std::make_unique<RefusingWindow>(WindowId::machineControl); });
-    reg().window(WindowId::systemLevel);  // loaded, never shown
-    for (Cmd c : {Cmd::mnuComments, Cmd::mnuCuelist, Cmd::mnuClock, Cmd::mnuGoButton, Cmd::mnuKeyzone,
-                  Cmd::mnuSnapshots, Cmd::mnuWavMapper, Cmd::mnuMachineControl})
-        item(c)->trigger();
+// Window > Close All closes the show's windows only: those that belong to
+// no show stay on screen with their ticks.
+TEST_F(ZelWindowTest, CloseAllClosesTheShowsWindowsAndLeavesTheRest) {
+    const std::pair<Cmd, WindowId> stay[] = {{Cmd::mnuGoButton, WindowId::goButton},
+                                             {Cmd::mnuMachineControl, WindowId::machineControl},
+                                             {Cmd::mnuKeyzone, WindowId::zoneExplorer},
+                                             {Cmd::mnuSnapshots, WindowId::snapshot},
+                                             {Cmd::mnuWavMapper, WindowId::waveMapper}};
+    for (Cmd c : {Cmd::mnuComments, Cmd::mnuCuelist, Cmd::mnuClock}) item(c)->trigger();
+    for (const auto& [c, id] : stay) item(c)->trigger();
+    std::map<WindowId, bool> ticked;
+    for (const auto& [c, id] : stay) ticked[id] = item(c)->isChecked();
 
     item(Cmd::mnuClosewin)->trigger();
 
-    QList<QWidget*> onScreen;
-    for (QMdiSubWindow* s : z()->mdiArea()->subWindowList())
-        if (!s->isHidden()) onScreen << s->widget();
-    EXPECT_EQ(onScreen, QList<QWidget*>{reg().loadedWindow(WindowId::machineControl)});
-    EXPECT_TRUE(item(Cmd::mnuMachineControl)->isChecked());
-    for (WindowId id : {WindowId::goButton, WindowId::zoneExplorer, WindowId::snapshot, WindowId::waveMapper}) {
-        EXPECT_FALSE(reg().windowShown(id)) << windowName(id).toStdString();
-        EXPECT_FALSE(reg().windowLoaded(id)) << windowName(id).toStdString();
+    for (const auto& [c, id] : stay) {
+        const std::string name = windowName(id).toStdString();
+        ToolWindow* w = reg().loadedWindow(id);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->parentWidget()->isHidden()) << name;
+        EXPECT_EQ(item(c)->isChecked(), ticked[id]) << name;
     }
-    EXPECT_FALSE(item(Cmd::mnuGoButton)->isChecked());
-    EXPECT_TRUE(reg().windowLoaded(WindowId::systemLevel));
-    EXPECT_TRUE(reg().windowLoaded(WindowId::Comments));  // the show's windows are only hidden
+    EXPECT_TRUE(item(Cmd::mnuGoButton)->isChecked());
+    EXPECT_TRUE(reg().windowShown(WindowId::goButton));
+    EXPECT_TRUE(reg().window(WindowId::Comments)->parentWidget()->isHidden());  // the show's: hidden, kept
+    EXPECT_TRUE(reg().windowLoaded(WindowId::Comments));
+    EXPECT_FALSE(reg().windowLoaded(WindowId::clock));  // the show's: destroyed
+    EXPECT_FALSE(item(Cmd::mnuCuelist)->isChecked());
 }
 
 TEST_F(ZelWindowTest, ExitQuestionsAndTheirOutcomes) {

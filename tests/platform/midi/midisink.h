@@ -4,7 +4,10 @@
 // event each input receives, byte for byte, into memory set aside beforehand.
 // Tests share the server, so a test finds its device by the port's name.
 
+#include "platform/clock.h"
+#include "platform/midi/jackmidi.h"
 #include "platform/midi/midisystem.h"
+#include "platform/platform.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -21,6 +24,15 @@
 namespace zel::midi::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Makes the JACK MIDI system the platform's MIDI; its clientName() is empty
+// when no JACK server answered.
+inline JackMidiSystem& useJackMidi() {
+    auto jack = std::make_unique<JackMidiSystem>(std::make_shared<SteadyClock>());
+    JackMidiSystem& midi = *jack;
+    platform().setMidi(std::move(jack));
+    return midi;
+}
 
 inline std::string uniqueName(const char* what) {
     static int n = 0;
