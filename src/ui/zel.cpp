@@ -904,6 +904,19 @@ void Zel::mnuQsendcue_click() { win<Iclist>().fireCue(cuePositions().selectedCue
 
 // ---- Window menu -----------------------------------------------------------
 
+namespace {
+
+// A window the operator cannot resize is laid out for its controls: the
+// arrangements move it, and never make it smaller than they are.
+bool keepsItsSize(const QMdiSubWindow* s) {
+    const QWidget* content = s->widget();
+    if (!content) return false;
+    const auto* w = qobject_cast<const ToolWindow*>(content);
+    return (w && w->fixedBorder()) || content->minimumSize() == content->maximumSize();
+}
+
+}  // namespace
+
 void Zel::tile(bool sideBySide) {
     QList<QMdiSubWindow*> subs;
     for (QMdiSubWindow* s : mdiArea()->subWindowList())
@@ -914,19 +927,30 @@ void Zel::tile(bool sideBySide) {
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* s = subs[i];
         if (s->isMaximized()) s->showNormal();
+        QRect place;
         if (sideBySide) {
             const int w = area.width() / n;
-            s->setGeometry(i * w, 0, w, area.height());
+            place = QRect(i * w, 0, w, area.height());
         } else {
             const int h = area.height() / n;
-            s->setGeometry(0, i * h, area.width(), h);
+            place = QRect(0, i * h, area.width(), h);
         }
+        if (keepsItsSize(s)) s->move(place.topLeft());
+        else s->setGeometry(place);
     }
 }
 
 void Zel::mnuTilevert_Click() { tile(true); }
 void Zel::mnuTilehor_Click() { tile(false); }
-void Zel::mnuCascade_Click() { mdiArea()->cascadeSubWindows(); }
+void Zel::mnuCascade_Click() {
+    // Cascading gives each window the size it asks for; one of fixed size
+    // keeps the size it has.
+    QList<std::pair<QMdiSubWindow*, QSize>> fixed;
+    for (QMdiSubWindow* s : mdiArea()->subWindowList())
+        if (keepsItsSize(s)) fixed.append({s, s->size()});
+    mdiArea()->cascadeSubWindows();
+    for (const auto& [s, size] : fixed) s->resize(size);
+}
 void Zel::mnuClosewin_Click() {
     closeShowWindows();
     // Every other child on screen is asked, and goes when it agrees. Hidden

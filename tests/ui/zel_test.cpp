@@ -281,6 +281,44 @@ TEST_F(ZelWindowTest, OpeningAWindowSetsFlagTickAndFocusAndRepeats) {
     EXPECT_FALSE(reg().windowShown(WindowId::MIDIMapper));
 }
 
+// A window the operator cannot resize keeps its size through Tile and
+// Cascade, also when the work area is too small for it; the others share
+// the area.
+TEST_F(ZelWindowTest, ArrangingKeepsTheSizeOfFixedWindows) {
+    class SizedWindow : public ToolWindow {
+    public:
+        SizedWindow(WindowId id, bool fixed) : ToolWindow(id), fixed_(fixed) {
+            if (fixed) setFixedSize(320, 240);
+            else resize(320, 240);
+        }
+        bool fixedBorder() const override { return fixed_; }
+
+    private:
+        bool fixed_;
+    };
+    const WindowId fixedIds[] = {WindowId::machineControl, WindowId::zoneExplorer};
+    for (WindowId id : fixedIds) reg().setFactory(id, [id] { return std::make_unique<SizedWindow>(id, true); });
+    reg().setFactory(WindowId::goButton, [] { return std::make_unique<SizedWindow>(WindowId::goButton, false); });
+    z()->resize(500, 400);
+    z()->show();
+    std::map<WindowId, QSize> sizes;
+    for (WindowId id : {WindowId::machineControl, WindowId::zoneExplorer, WindowId::goButton}) {
+        reg().showWindow(id);
+        sizes[id] = reg().loadedWindow(id)->parentWidget()->size();
+    }
+    auto frame = [&](WindowId id) { return reg().loadedWindow(id)->parentWidget(); };
+    for (Cmd c : {Cmd::mnuTilevert, Cmd::mnuTilehor, Cmd::mnuCascade}) {
+        item(c)->trigger();
+        for (WindowId id : fixedIds)
+            EXPECT_EQ(frame(id)->size(), sizes[id]) << item(c)->text().toStdString() << " " << windowName(id).toStdString();
+    }
+    // Tiled, the resizable one fills its share of the work area.
+    item(Cmd::mnuTilevert)->trigger();
+    const QSize area = z()->mdiArea()->viewport()->size();
+    EXPECT_EQ(frame(WindowId::goButton)->size(), QSize(area.width() / 3, area.height()));
+    EXPECT_EQ(frame(WindowId::zoneExplorer)->pos(), QPoint(area.width() / 3, 0));
+}
+
 TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) {
     item(Cmd::mnuComments)->trigger();  // hidden, kept
     item(Cmd::mnuCuelist)->trigger();   // hidden, kept
