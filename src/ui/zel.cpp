@@ -915,6 +915,17 @@ bool keepsItsSize(const QMdiSubWindow* s) {
     return (w && w->fixedBorder()) || content->minimumSize() == content->maximumSize();
 }
 
+// The size an arrangement gives a child window for `place`: one of fixed
+// size keeps it, and none goes below or beyond what its content allows
+// (a window of fixed width keeps that width).
+QSize arrangedSize(const QMdiSubWindow* s, QSize place) {
+    if (keepsItsSize(s)) return s->size();
+    const QWidget* content = s->widget();
+    if (!content) return place;
+    const QSize frame = s->size() - content->size();
+    return place.boundedTo(content->maximumSize() + frame).expandedTo(content->minimumSize() + frame);
+}
+
 }  // namespace
 
 void Zel::tile(bool sideBySide) {
@@ -935,8 +946,7 @@ void Zel::tile(bool sideBySide) {
             const int h = area.height() / n;
             place = QRect(0, i * h, area.width(), h);
         }
-        if (keepsItsSize(s)) s->move(place.topLeft());
-        else s->setGeometry(place);
+        s->setGeometry(QRect(place.topLeft(), arrangedSize(s, place.size())));
     }
 }
 
