@@ -1,6 +1,7 @@
 #include "control/exttrigview.h"
 
 #include "control/exttrig.h"
+#include "core/fittext.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/show.h"
@@ -126,7 +127,11 @@ extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_
     // the cue box refills when it gets the focus.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     // The width never changes; the height keeps the editor and a row of the list.
-    setFixedWidth(px(4125));
+    resize(px(4125), height());
+    growToFitText(this);
+    // The list spans the window, as it does at the designed width.
+    trigList->resize(trigList->width() + width() - px(4125), trigList->height());
+    setFixedWidth(width());
     setMinimumHeight(px(2800));
     resize(sizeHint());
     drawLamps();
@@ -319,7 +324,7 @@ void extTrig::resizeEvent(QResizeEvent* event) {
     trigList->resize(trigList->width(), std::max(0, height() - px(2550)));
 }
 
-QSize extTrig::sizeHint() const { return {px(4125), px(7260)}; }
+QSize extTrig::sizeHint() const { return {width(), px(7260)}; }
 
 void extTrig::closeEvent(QCloseEvent* event) { hideOnClose(*event, WindowId::extTrig, Cmd::mnuExtTrig); }
 

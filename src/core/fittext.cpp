@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFrame>
+#include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyleOptionFrame>
@@ -24,20 +27,22 @@ bool isContainer(const QWidget* w) {
     return m == &QGroupBox::staticMetaObject || m == &QFrame::staticMetaObject || m == &QWidget::staticMetaObject;
 }
 
+// The width a push button needs for its caption in `font`. Not the style's
+// size hint: that has a minimum width of its own.
+int buttonTextWidth(const QPushButton* button, const QFont& font) {
+    const QStyle* style = button->style();
+    return QFontMetrics(font).horizontalAdvance(button->text()) +
+           style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+}
+
 // The width the control's text needs, 0 when it has none to fit.
 int textWidth(QWidget* w) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
         if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText) return 0;
         return label->sizeHint().width();
     }
-    if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->text().isEmpty()) return 0;
-        // Not the style's size hint: that has a minimum width of its own.
-        const QStyle* style = button->style();
-        return button->fontMetrics().horizontalAdvance(button->text()) +
-               style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) return button->text().isEmpty() ? 0 : buttonTextWidth(button, button->font());
     if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
         auto* button = static_cast<QAbstractButton*>(w);
         return button->text().isEmpty() ? 0 : button->sizeHint().width();
@@ -128,6 +133,38 @@ void fitWidestText(QLineEdit* box, const QString& widest) {
     box->setFont(f);
     const int missing = need() - textRoom(box);
     if (missing > 0) box->setGeometry(box->x() - (missing + 1) / 2, box->y(), box->width() + missing, box->height());
+}
+
+void fitColumnTexts(QTreeView* list) {
+    const QHeaderView* header = list->header();
+    for (int c = 0; c < header->count(); ++c) {
+        if (list->isColumnHidden(c)) continue;
+        // The list's own measure of its rows (public on the base).
+        const int rows = static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(c);
+        const int need = std::max(header->sectionSizeHint(c), rows);
+        if (list->columnWidth(c) < need) list->setColumnWidth(c, need);
+    }
+}
+
+void fitButtonText(QPushButton* button) {
+    QFont f = button->font();
+    while (buttonTextWidth(button, f) > button->width() && f.pointSizeF() > 6.0)
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.25));
+    if (f != button->font()) button->setFont(f);
+}
+
+void roomForCaption(QWidget* window) {
+    const QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    // The icon at the left, the close button at the right, a margin each side.
+    const int need = QFontMetrics(font).horizontalAdvance(window->windowTitle().trimmed()) + 3 * bar;
+    if (window->width() >= need) return;
+    if (window->minimumWidth() == window->maximumWidth()) {
+        window->setFixedWidth(need);
+        return;
+    }
+    window->setMinimumWidth(need);
+    window->resize(need, window->height());
 }
 
 }  // namespace zel

@@ -4,7 +4,9 @@
 // design gave it, and would be cut off.
 
 class QLineEdit;
+class QPushButton;
 class QString;
+class QTreeView;
 class QWidget;
 
 namespace zel {
@@ -25,5 +27,19 @@ int textRoom(const QLineEdit* box);
 // the box then widens about its centre by what is still missing. A box that
 // holds it already keeps its font and size.
 void fitWidestText(QLineEdit* box, const QString& widest);
+
+// Widens each shown column of a list to show its heading and its widest
+// entry whole (the list scrolls sideways when they are wider than it);
+// never narrows one. Run it again when the rows change.
+void fitColumnTexts(QTreeView* list);
+
+// A button among others of a fixed layout cannot grow: when its caption is
+// wider than the button, the caption's font shrinks in quarter points down
+// to 6 points. Run it with the font the caption was given.
+void fitButtonText(QPushButton* button);
+
+// Widens a window to show its whole title in the title bar of a child
+// window, beside the bar's icon and close button.
+void roomForCaption(QWidget* window);
 
 }  // namespace zel

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 
 namespace zel {
@@ -21,6 +22,22 @@ ToolWindow::ToolWindow(WindowId id, QWidget* parent) : QWidget(parent), id_(id) 
 }
 
 ToolWindow::~ToolWindow() = default;
+
+void ToolWindow::setVisible(bool visible) {
+    if (visible && isWindow()) keepInFrontOfMainWindow(*this);
+    QWidget::setVisible(visible);
+}
+
+void keepInFrontOfMainWindow(QWidget& w) {
+    QWidget* main = registry().loadedMainWindow();
+    if (!main || main == &w || !w.isWindow()) return;
+    // Only a dialog's frame names an owner to the window manager; a plain
+    // window would keep its own place in the stacking order.
+    if (w.windowType() == Qt::Window) w.setWindowFlags((w.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    main->winId();
+    w.winId();
+    w.windowHandle()->setTransientParent(main->windowHandle());
+}
 
 void centreOnMainWindow(QWidget& w) {
     const QWidget* main = registry().loadedMainWindow();

@@ -32,9 +32,19 @@ public:
     // A frame the operator cannot resize, without minimise and maximise buttons.
     virtual bool fixedBorder() const { return false; }
 
+    // A window of its own is kept in front of the main window as it shows.
+    void setVisible(bool visible) override;
+
 private:
     WindowId id_;
 };
+
+// A window of its own (a dialog, or a box) stays in front of the main window:
+// the window manager is told that the main window is its owner, so raising
+// the main window cannot bury a dialog that holds the program modal (the
+// menus greyed out, the program looking hung). Nothing when no main window
+// is loaded, or for the main window itself or a window inside another.
+void keepInFrontOfMainWindow(QWidget& w);
 
 // Dialog-like windows. Centres the window on the main window (its left is
 // the main window's left + half its inner width - half the window's width;

@@ -1,6 +1,7 @@
 #include "midi/midimonitor.h"
 
 #include "api/midiin.h"
+#include "core/fittext.h"
 #include "core/attempt.h"
 #include "core/commands.h"
 #include "core/declarations.h"
@@ -76,6 +77,7 @@ midiMonitor::midiMonitor() : ToolWindow(WindowId::midiMonitor) {
     ListView1->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(32, 32, 32); }"));
     const int widths[] = {1000, 700, 600, 600, 600};
     for (int i = 0; i < 5; ++i) ListView1->setColumnWidth(i, px(widths[i]));
+    fitColumnTexts(ListView1);
     place(ListView1, 0, 0, 7575, 7215);
     Check1 = named(new QCheckBox(QStringLiteral("Filter Active Sensing"), this), "Check1");
     Check2 = named(new QCheckBox(QStringLiteral("Filter MTC Q-Frame"), this), "Check2");

@@ -50,16 +50,25 @@ private:
 GuiPrompter::GuiPrompter(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
 
 QWidget* GuiPrompter::owner() const {
+    // A box goes in front of the window it was asked from: the dialog that
+    // holds the program modal, else a dialog the operator works in (a box
+    // owned by the main window would bury it), else the main window.
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && active->windowType() == Qt::Dialog) return active;
     if (owner_) {
         if (QWidget* w = owner_()) return w;
     }
-    return QApplication::activeWindow();
+    return active;
 }
 
 MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon,
                                       MsgButtons buttons) {
     const FocusReturn focusReturn;
-    QMessageBox box(owner());
+    // On the heap: a dialog that owns the box may be unloaded while it is
+    // open, and takes the box with it.
+    const QPointer<QMessageBox> held = new QMessageBox(owner());
+    QMessageBox& box = *held;
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
@@ -91,7 +100,9 @@ MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text,
         }()));
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
     roomForTitle(box, title);
-    switch (box.exec()) {
+    const int chosen = box.exec();
+    delete held.data();
+    switch (chosen) {
     case QMessageBox::Ok: return MsgAnswer::OK;
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
     case QMessageBox::Abort: return MsgAnswer::Abort;
@@ -158,9 +169,11 @@ std::optional<QFont> GuiPrompter::showChooseFont(const QFont& initial) {
 
 bool GuiPrompter::showPrintDialog(QPrinter& printer, const QString& title) {
     const FocusReturn focusReturn;
-    QPrintDialog dialog(&printer, owner());
-    if (!title.isEmpty()) dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted;
+    const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, owner());
+    if (!title.isEmpty()) dialog->setWindowTitle(title);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    delete dialog.data();
+    return accepted;
 }
 
 }  // namespace zel

@@ -9,8 +9,9 @@ class QWidget;
 
 namespace zel {
 
-// Shows real Qt dialogs, modal over the window the owner function returns
-// (the main window once it exists).
+// Shows real Qt dialogs, modal and in front of the window they were asked
+// from: an open dialog of the program, else the window the owner function
+// returns (the main window once it exists).
 class GuiPrompter : public Prompter {
 public:
     explicit GuiPrompter(std::function<QWidget*()> owner = {});

@@ -3,6 +3,7 @@
 #include "api/clist.h"
 #include "api/tonegenerator.h"
 #include "audio/engine/zeldsound.h"
+#include "core/fittext.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/toolwindow.h"
@@ -80,6 +81,9 @@ void Settings::buildMidiTab() {
     portbCombo = make<QComboBox>(ports, "portbCombo");
     midiinCombo = make<QComboBox>(ports, "midiinCombo");
     listencombo = make<QComboBox>(ports, "listencombo");
+    // Device names are only known once the dialog is filled, and change
+    // between openings: the boxes follow their longest name.
+    for (QComboBox* box : {portaCombo, portbCombo, midiinCombo}) box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pl->addWidget(new QLabel(QStringLiteral("Out Port A:")), 0, 0);
     pl->addWidget(portaCombo, 0, 1);
     pl->addWidget(new QLabel(QStringLiteral("Out Port B:")), 1, 0);
@@ -316,12 +320,14 @@ void Settings::fillControls() {
         item->setForeground(1, a.isVirtual() ? kBlue : kBlack);
         dsavail->addTopLevelItem(item);
     }
+    fitColumnTexts(dsavail);
     form_ = f;
     redrawInUse();
     const int w = dsinuse->viewport()->width();
     dsinuse->setColumnWidth(0, static_cast<int>(w * 0.07));
     dsinuse->setColumnWidth(1, static_cast<int>(w * 0.61));
     dsinuse->setColumnWidth(2, static_cast<int>(w * 0.25));
+    fitColumnTexts(dsinuse);
 
     // The values go in; the boxes that act at once run their handlers as the
     // operator's click would (a box that goes on stores its value again).
@@ -376,6 +382,7 @@ void Settings::redrawInUse(int select) {
         item->setForeground(1, r.isVirtual() ? kBlue : kBlack);
         dsinuse->addTopLevelItem(item);
     }
+    fitColumnTexts(dsinuse);
     if (select >= 0 && select < dsinuse->topLevelItemCount()) {
         dsinuse->setCurrentItem(dsinuse->topLevelItem(select));
     } else {

@@ -1,4 +1,5 @@
 #include "ui/hotsceneview.h"
+#include "core/fittext.h"
 #include "core/commandtable.h"
 
 #include "core/attempt.h"
@@ -109,6 +110,7 @@ void hotscene::showEdited(int index) {
     if (e.fontSize > 0) f.setPointSize(e.fontSize);
     b->setFont(f);
     b->setText(e.caption);
+    fitButtonText(b);
 }
 
 void hotscene::updatebuttons() {
@@ -129,6 +131,8 @@ void hotscene::resizebuttons() {
     const int rows[] = {0, l.rowOffset1, l.rowOffset2, l.rowOffset3, l.rowOffset4};
     for (int n = 0; n < static_cast<int>(Command1.size()); ++n)
         place(Command1[static_cast<std::size_t>(n)], cols[n % 4], rows[n / 4], l.buttonWidth, l.buttonHeight);
+    // The captions fit the buttons' new size.
+    for (int n = 0; n < static_cast<int>(Command1.size()); ++n) attempt([&] { showEdited(n); });
     const int statusTop = height() - px(kStatusTwips);
     panel1->setGeometry(0, statusTop, width() / 4, px(kStatusTwips));
     panel2->setGeometry(width() / 4, statusTop, width() - width() / 4, px(kStatusTwips));

@@ -899,6 +899,30 @@ void Zel::mnuQsendcue_click() { win<Iclist>().fireCue(cuePositions().selectedCue
 
 // ---- Window menu -----------------------------------------------------------
 
+namespace {
+
+// A window the operator cannot resize is laid out for its controls: the
+// arrangements move it, and never make it smaller than they are.
+bool keepsItsSize(const QMdiSubWindow* s) {
+    const QWidget* content = s->widget();
+    if (!content) return false;
+    const auto* w = qobject_cast<const ToolWindow*>(content);
+    return (w && w->fixedBorder()) || content->minimumSize() == content->maximumSize();
+}
+
+// The size an arrangement gives a child window for `place`: one of fixed
+// size keeps it, and none goes below or beyond what its content allows
+// (a window of fixed width keeps that width).
+QSize arrangedSize(const QMdiSubWindow* s, QSize place) {
+    if (keepsItsSize(s)) return s->size();
+    const QWidget* content = s->widget();
+    if (!content) return place;
+    const QSize frame = s->size() - content->size();
+    return place.boundedTo(content->maximumSize() + frame).expandedTo(content->minimumSize() + frame);
+}
+
+}  // namespace
+
 void Zel::tile(bool sideBySide) {
     QList<QMdiSubWindow*> subs;
     for (QMdiSubWindow* s : mdiArea()->subWindowList())
@@ -909,19 +933,29 @@ void Zel::tile(bool sideBySide) {
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* s = subs[i];
         if (s->isMaximized()) s->showNormal();
+        QRect place;
         if (sideBySide) {
             const int w = area.width() / n;
-            s->setGeometry(i * w, 0, w, area.height());
+            place = QRect(i * w, 0, w, area.height());
         } else {
             const int h = area.height() / n;
-            s->setGeometry(0, i * h, area.width(), h);
+            place = QRect(0, i * h, area.width(), h);
         }
+        s->setGeometry(QRect(place.topLeft(), arrangedSize(s, place.size())));
     }
 }
 
 void Zel::mnuTilevert_Click() { tile(true); }
 void Zel::mnuTilehor_Click() { tile(false); }
-void Zel::mnuCascade_Click() { mdiArea()->cascadeSubWindows(); }
+void Zel::mnuCascade_Click() {
+    // Cascading gives each window the size it asks for; one of fixed size
+    // keeps the size it has.
+    QList<std::pair<QMdiSubWindow*, QSize>> fixed;
+    for (QMdiSubWindow* s : mdiArea()->subWindowList())
+        if (keepsItsSize(s)) fixed.append({s, s->size()});
+    mdiArea()->cascadeSubWindows();
+    for (const auto& [s, size] : fixed) s->resize(size);
+}
 // Close All is the show's own close: the windows that belong to no show
 // (the simple GO button, machine control, the snapshot list, ...) stay.
 void Zel::mnuClosewin_Click() { closeShowWindows(); }

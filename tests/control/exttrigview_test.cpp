@@ -171,13 +171,26 @@ TEST_F(ExtTrigViewTest, EditModeLocksTheListAndEnterAppliesKeepingTheChosenRegio
 
 TEST_F(ExtTrigViewTest, TheWidthIsFixedAndAShortWindowSnapsTo2800Twips) {
     view->show();
+    // The designed width, or wider where the font's texts need it.
+    const int fixed = view->width();
+    EXPECT_GE(fixed, px(4125));
     view->resize(px(6000), px(2000));
-    EXPECT_EQ(view->width(), px(4125));
+    EXPECT_EQ(view->width(), fixed);
     EXPECT_EQ(view->height(), px(2800));
     EXPECT_EQ(view->trigList->height(), px(2800) - px(2550));
     view->resize(px(3000), px(5000));
-    EXPECT_EQ(view->width(), px(4125));
+    EXPECT_EQ(view->width(), fixed);
     EXPECT_EQ(view->height(), px(5000));
+}
+
+// The two check boxes of a row show their whole texts side by side in any
+// font, and the list still spans the window.
+TEST_F(ExtTrigViewTest, TheCheckBoxTextsAreWhole) {
+    for (const QCheckBox* box : {view->useRegions, view->autoAdvance})
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+    EXPECT_GT(view->autoAdvance->x(), view->useRegions->geometry().right());
+    EXPECT_LE(view->autoAdvance->geometry().right(), view->width());
+    EXPECT_EQ(view->trigList->width(), view->width() - px(30));
 }
 
 TEST_F(ExtTrigViewTest, ADeletedCueLeavesTheBoxesAndItsEntriesGo) {

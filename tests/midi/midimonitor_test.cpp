@@ -6,6 +6,7 @@
 #include "midiintest.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
@@ -105,6 +106,16 @@ TEST_F(MidiMonitorWindow, TheSensingBoxSwitchesThePortsFilterAndShowsItWhenReope
     EXPECT_FALSE(w->Check3->isChecked());
     win<Imidiin>().MIDIINOpen();
     EXPECT_TRUE(in.activeSensingFilter()) << "opening the input switches it on again";
+}
+
+// The headings are whole in whatever font the list has ("Timestamp" lost
+// its last letters in a fallback font at the designed width).
+TEST_F(MidiMonitorWindow, EveryHeadingIsWhole) {
+    midiMonitor* w = open();
+    const QHeaderView* header = w->ListView1->header();
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(w->ListView1->columnWidth(c), header->sectionSizeHint(c)) << w->ListView1->headerItem()->text(c).toStdString();
+    close(w);
 }
 
 }  // namespace

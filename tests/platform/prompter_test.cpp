@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +50,32 @@ TEST(GuiPrompterTest, ABoxLeavesRoomForItsWholeTitle) {
     roomForTitle(box, title);
     box.show();
     EXPECT_GT(box.width(), titleWidth);
+}
+
+// A box is owned by the window it was asked from, so the window manager keeps
+// it in front of that window: the main window, or a dialog open over it (a
+// box owned by the main window would bury the dialog behind the main window).
+TEST(GuiPrompterTest, ABoxIsOwnedByTheWindowItWasAskedFrom) {
+    QWidget main;
+    main.show();
+    QWidget dialog(nullptr, Qt::Dialog);
+    GuiPrompter prompter([&] { return &main; });
+    struct Case {
+        const char* name;
+        QWidget* active;
+        QWidget* owner;
+    };
+    for (const Case& c : {Case{"main window", &main, &main}, Case{"dialog", &dialog, &dialog}}) {
+        c.active->show();
+        QApplication::setActiveWindow(c.active);
+        QWindow* ownerSeen = nullptr;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            ownerSeen = box->windowHandle()->transientParent();
+            box->close();
+        });
+        prompter.messageBox("T", "Text", MsgIcon::None, MsgButtons::OK);
+        EXPECT_EQ(ownerSeen, c.owner->windowHandle()) << c.name;
+    }
 }

@@ -215,5 +215,36 @@ TEST_F(SettingsViewTest, NetworkPortRuleAndStatusLine) {
     EXPECT_EQ(s->connectedto->currentIndex(), 0);
 }
 
+// Device names are whole in whatever font the dialog has: the port boxes
+// follow their longest name and the device lists' columns their widest entry.
+TEST_F(SettingsViewTest, DeviceNamesAreWhole) {
+    const std::string longName = "ZelFake MIDI Output Through A Long Named Interface";
+    platform().setMidi(std::make_unique<midi::FakeMidiSystem>(std::make_shared<SteadyClock>(),
+                                                              std::vector<std::string>{"Synth", longName}));
+    offline().setDevices({{"ZelFake Sound Card With A Long Name, Outputs 3-4", "desk_left", 48000},
+                          {"Desk Right", "desk_right", 48000}});
+    ZelDSound::reInitSoundDevices();
+    Settings* s = open();
+    s->SSTab1->setCurrentIndex(0);  // the MIDI tab, laid out as it shows
+    for (QComboBox* box : {s->portaCombo, s->portbCombo}) {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i) widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        // A box takes its new size from a timer of its own, once its items changed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->width() > widest; })) << box->objectName().toStdString();
+        EXPECT_GT(widest, 300) << "the long name is listed";
+    }
+    for (QTreeWidget* list : {s->dsavail, s->dsinuse})
+        for (int c = 0; c < list->columnCount(); ++c) {
+            if (list->isColumnHidden(c)) continue;
+            int widest = list->header()->sectionSizeHint(c);
+            for (int r = 0; r < list->topLevelItemCount(); ++r)
+                widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)));
+            EXPECT_GE(list->columnWidth(c), widest) << list->objectName().toStdString() << " column " << c;
+        }
+    ASSERT_GT(s->dsinuse->topLevelItemCount(), 0);
+    EXPECT_TRUE(s->dsinuse->topLevelItem(0)->text(1).startsWith("ZelFake Sound Card"));
+    EXPECT_GT(s->dsinuse->columnWidth(1), 300);
+}
+
 }  // namespace
 }  // namespace zel::test

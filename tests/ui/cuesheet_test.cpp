@@ -2,6 +2,7 @@
 // text file and the printed layout of one show, the walk over a damaged
 // running order, and the main window's Printer and Text File commands.
 #include "core/lifecycle.h"
+#include "core/settings.h"
 #include "core/show.h"
 #include "core/textfile.h"
 #include "cues/operatortest.h"
@@ -364,6 +365,24 @@ TEST_F(CueSheetCommandTest, PrintingToAPdfAndAFailureMidway) {
               "There has been an error trying to print cuelist. Try to select a different print destination!");
     EXPECT_EQ(prompter().boxes()[0].title, "Print Cuelist");
     EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Critical);
+}
+
+// The sheet is made from the show, not from the list on screen: the
+// expanded view the operator had is still there once it is printed.
+TEST_F(CueSheetCommandTest, PrintingKeepsTheExpandedView) {
+    programPrinter().setOutputFormat(QPrinter::PdfFormat);
+    programPrinter().setOutputFileName(dir.filePath("sheet.pdf"));
+    main()->show();
+    reg().showWindow(WindowId::clist);
+    bool toggle = true;
+    list->changeQView(toggle);
+    ASSERT_TRUE(settings().expandedView);
+    prompter().printAnswers = {true};
+    main()->action(Cmd::mnuPrint)->trigger();
+    ASSERT_TRUE(QFile::exists(dir.filePath("sheet.pdf")));
+    EXPECT_TRUE(settings().expandedView);
+    EXPECT_EQ(list->windowTitle(), "Cuelist (Expanded)");
+    EXPECT_TRUE(main()->action(Cmd::mnuQExpand)->isChecked());
 }
 
 TEST_F(CueSheetCommandTest, TheTextFileReplacesAChosenFileWithoutAskingButNeverTheShow) {

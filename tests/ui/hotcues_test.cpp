@@ -174,6 +174,33 @@ TEST_F(HotCuesTest, TheWindowLaysOutItsButtonsAndShowsThePageAShortcutFired) {
     EXPECT_EQ(w->Command1[6]->text(), "Cue slot 2");
 }
 
+// A caption wider than its button in the font it has (the chosen face may be
+// missing) shrinks until it is whole, and takes its size back as the button
+// grows with the window.
+TEST_F(HotCuesTest, ACaptionWiderThanItsButtonShrinksUntilItIsWhole) {
+    assign(1, 0, 3);
+    HotButton& b = button(1, 0);
+    b.caption = "Beginners";
+    b.fontName = "MS Sans Serif";
+    b.fontSize = 14;
+    b.bold = true;
+    show().currentHotPage = 1;
+    auto* w = dynamic_cast<hotscene*>(reg().window(WindowId::hotscene));
+    ASSERT_NE(w, nullptr);
+    QPushButton* shown = w->Command1[0];
+    const auto whole = [&] { return QFontMetrics(shown->font()).horizontalAdvance(b.caption) < shown->width(); };
+    w->show();
+    w->resize(px(6360), px(5520));
+    ASSERT_EQ(shown->text(), b.caption);
+    EXPECT_TRUE(whole()) << shown->width() << " " << shown->font().pointSizeF();
+    const qreal shrunk = shown->font().pointSizeF();
+    EXPECT_LT(shrunk, 14);
+    w->resize(3 * px(6360), 3 * px(5520));
+    EXPECT_TRUE(whole()) << shown->width() << " " << shown->font().pointSizeF();
+    EXPECT_GT(shown->font().pointSizeF(), shrunk);
+    EXPECT_TRUE(shown->font().bold());
+}
+
 }  // namespace
 
 namespace {

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace zel;
 using zel::test::OperatorTest;
@@ -228,6 +229,28 @@ TEST_F(ToolsTest, TheAboutBoxNamesTheVersionAndClosesOnEnterOrEscape) {
         QTest::keyClick(about, key);
         settle();
         EXPECT_EQ(reg().loadedWindow(WindowId::frmAbout), nullptr) << key;
+    }
+}
+
+// A window of its own is owned by the main window, so the window manager
+// never lets the main window bury it: the About box, a modal dialog, and a
+// window made as a plain one.
+TEST_F(ToolsTest, WindowsOfTheirOwnStayInFrontOfTheMainWindow) {
+    class PlainWindow : public ToolWindow {
+    public:
+        PlainWindow() : ToolWindow(WindowId::waveMapper) {}
+        bool isMdiChild() const override { return false; }
+    };
+    reg().setFactory(WindowId::waveMapper, [] { return std::make_unique<PlainWindow>(); });
+    main()->show();
+    for (WindowId id : {WindowId::frmAbout, WindowId::gotocue, WindowId::waveMapper}) {
+        reg().showWindow(id);
+        QWidget* w = reg().loadedWindow(id);
+        ASSERT_NE(w, nullptr) << windowName(id).toStdString();
+        ASSERT_NE(w->windowHandle(), nullptr) << windowName(id).toStdString();
+        EXPECT_EQ(w->windowHandle()->transientParent(), main()->windowHandle()) << windowName(id).toStdString();
+        EXPECT_EQ(w->windowType(), Qt::Dialog) << windowName(id).toStdString();
+        reg().unloadWindow(id);
     }
 }
 

@@ -281,6 +281,49 @@ TEST_F(ZelWindowTest, OpeningAWindowSetsFlagTickAndFocusAndRepeats) {
     EXPECT_FALSE(reg().windowShown(WindowId::MIDIMapper));
 }
 
+// A window the operator cannot resize keeps its size through Tile and
+// Cascade, also when the work area is too small for it; one of fixed width
+// keeps its width; the others share the area.
+TEST_F(ZelWindowTest, ArrangingKeepsTheSizeOfFixedWindows) {
+    enum class Fixed { Size, Width, None };
+    class SizedWindow : public ToolWindow {
+    public:
+        SizedWindow(WindowId id, Fixed fixed) : ToolWindow(id), fixed_(fixed) {
+            if (fixed == Fixed::Size) setFixedSize(320, 240);
+            else resize(320, 240);
+            if (fixed == Fixed::Width) setFixedWidth(320);
+        }
+        bool fixedBorder() const override { return fixed_ == Fixed::Size; }
+
+    private:
+        Fixed fixed_;
+    };
+    const WindowId fixedIds[] = {WindowId::machineControl, WindowId::zoneExplorer};
+    for (WindowId id : fixedIds) reg().setFactory(id, [id] { return std::make_unique<SizedWindow>(id, Fixed::Size); });
+    reg().setFactory(WindowId::goButton, [] { return std::make_unique<SizedWindow>(WindowId::goButton, Fixed::None); });
+    reg().setFactory(WindowId::transport, [] { return std::make_unique<SizedWindow>(WindowId::transport, Fixed::Width); });
+    z()->resize(500, 400);
+    z()->show();
+    std::map<WindowId, QSize> sizes;
+    for (WindowId id : {WindowId::machineControl, WindowId::zoneExplorer, WindowId::goButton, WindowId::transport}) {
+        reg().showWindow(id);
+        sizes[id] = reg().loadedWindow(id)->parentWidget()->size();
+    }
+    auto frame = [&](WindowId id) { return reg().loadedWindow(id)->parentWidget(); };
+    for (Cmd c : {Cmd::mnuTilevert, Cmd::mnuTilehor, Cmd::mnuCascade}) {
+        item(c)->trigger();
+        for (WindowId id : fixedIds)
+            EXPECT_EQ(frame(id)->size(), sizes[id]) << item(c)->text().toStdString() << " " << windowName(id).toStdString();
+        EXPECT_EQ(frame(WindowId::transport)->width(), sizes[WindowId::transport].width()) << item(c)->text().toStdString();
+    }
+    // Tiled, the resizable one fills its share of the work area.
+    item(Cmd::mnuTilehor)->trigger();
+    const QSize area = z()->mdiArea()->viewport()->size();
+    EXPECT_EQ(frame(WindowId::goButton)->size(), QSize(area.width(), area.height() / 4));
+    EXPECT_EQ(frame(WindowId::zoneExplorer)->pos(), QPoint(0, area.height() / 4));
+    EXPECT_EQ(frame(WindowId::transport)->height(), area.height() / 4);
+}
+
 TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) {
     item(Cmd::mnuComments)->trigger();  // hidden, kept
     item(Cmd::mnuCuelist)->trigger();   // hidden, kept

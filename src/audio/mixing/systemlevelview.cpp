@@ -1,6 +1,7 @@
 #include "audio/mixing/systemlevelview.h"
 
 #include "audio/mixing/systemlevel.h"
+#include "core/fittext.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/settings.h"
@@ -53,11 +54,12 @@ systemLevel::systemLevel() : ToolWindow(WindowId::systemLevel) {
     auto* db = new QLabel(QStringLiteral("dB"), frame);
     place(db, 900, 3330, 375, 240);
     resize(px(1455), px(3795));
+    roomForCaption(this);
     // Moves by the operator only: the position set at load applies nothing.
     connect(sysLevel, &QSlider::valueChanged, this, [this] { sysLevelMoved(); });
 }
 
-QSize systemLevel::sizeHint() const { return {px(1455), px(3795)}; }
+QSize systemLevel::sizeHint() const { return {std::max(px(1455), minimumWidth()), px(3795)}; }
 
 void systemLevel::onLoad() {
     try {

@@ -4,7 +4,9 @@
 #include "audio/mixing/systemlevelview.h"
 #include "core/settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -97,6 +99,15 @@ TEST_F(SystemLevelTest, ReopensAtStartOnlyWhenLeftOpenAtExit) {
     EXPECT_TRUE(settings().showSysLevel);
     EXPECT_EQ(settings().sysLevelLeft, 750);
     EXPECT_EQ(settings().sysLevelTop, 900);
+}
+
+// The window is wide enough for its whole caption in the child windows' title
+// bar, beside the bar's icon and close button, whatever the font.
+TEST_F(SystemLevelTest, TheCaptionIsWhole) {
+    systemLevel* w = open();
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int bar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    EXPECT_GE(w->width(), title.horizontalAdvance("System Level") + 2 * bar);
 }
 
 }  // namespace
