@@ -74,6 +74,10 @@ struct PulseQueue {
     int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
+// How deep the queue is kept while nothing plays: kMaxPulseLatencyMs when
+// re-mixing is on (and the queue is not deeper), so that an idle stream is
+// written to a few times a second, not every period; else latencyMs.
+int idleQueueMs(const PulseQueue& queue);
 
 // A timing report of a playback stream, in the stream's frames.
 struct PulseReport {
