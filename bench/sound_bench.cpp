@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -311,7 +312,28 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // With beds: that many voices more play throughout, looping 44.1 kHz tones
 // (resampled, the costly case) too quiet to be taken for the tone, so that
 // placing a play mixes all of them again over the queue.
-void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0) {
+// One busy loop per core, at normal priority, while it lives: the machine
+// a show runs on when something else takes all of it.
+class BusyLoops {
+public:
+    BusyLoops() {
+        for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i)
+            threads_.emplace_back([this] {
+                volatile std::uint64_t x = 0;
+                while (!quit_.load(std::memory_order_relaxed)) x = x + 1;
+            });
+    }
+    ~BusyLoops() {
+        quit_ = true;
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> quit_{false};
+    std::vector<std::thread> threads_;
+};
+
+void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0, bool busy = false) {
     auto list = system.enumerate();
     if (list.empty()) {
         state.SkipWithError(("no " + system.backendName() + " server").c_str());
@@ -329,6 +351,8 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
         return;
     }
     const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
+    std::optional<BusyLoops> loops;
+    if (busy) loops.emplace();
     std::vector<double> ms;
     // The split of each timed play: play() to the hand-over (commit), to the
     // backend's thread waking for it, to its commands carried out into what
@@ -415,6 +439,12 @@ void goLatencyPulse(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+// A thousand plays, on a quiet machine and under one busy loop per core: every start whole ("cut_starts").
+void goLatencyPulseThousand(benchmark::State& state) {
+    PulseSystem pulse;
+    goLatencyAtMonitor(state, pulse, 200, 0, state.range(0) != 0);
+}
+BENCHMARK(goLatencyPulseThousand)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
 // The same while 15 resampled voices play: a play is placed among 16.
 void goLatencyPulseAmongSixteen(benchmark::State& state) {
     PulseSystem pulse;
@@ -422,8 +452,9 @@ void goLatencyPulseAmongSixteen(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 
-// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum
-// (else it follows the data thread's priority: the "quantum" counter says which).
+// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the first quantum
+// (else it follows the data thread's priority), which steps up on missed cycles: the "quantum" counter says
+// where it ended.
 void goLatencyPipeWire(benchmark::State& state) {
     PipeWireSystem pw;
     goLatencyAtMonitor(state, pw, static_cast<int>(state.range(0)));
