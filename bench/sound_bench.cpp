@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -311,7 +312,28 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // With beds: that many voices more play throughout, looping 44.1 kHz tones
 // (resampled, the costly case) too quiet to be taken for the tone, so that
 // placing a play mixes all of them again over the queue.
-void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0) {
+// One busy loop per core, at normal priority, while it lives: the machine
+// a show runs on when something else takes all of it.
+class BusyLoops {
+public:
+    BusyLoops() {
+        for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i)
+            threads_.emplace_back([this] {
+                volatile std::uint64_t x = 0;
+                while (!quit_.load(std::memory_order_relaxed)) x = x + 1;
+            });
+    }
+    ~BusyLoops() {
+        quit_ = true;
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> quit_{false};
+    std::vector<std::thread> threads_;
+};
+
+void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0, bool busy = false) {
     auto list = system.enumerate();
     if (list.empty()) {
         state.SkipWithError(("no " + system.backendName() + " server").c_str());
@@ -329,7 +351,13 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
         return;
     }
     const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
+    std::optional<BusyLoops> loops;
+    if (busy) loops.emplace();
     std::vector<double> ms;
+    // The split of each timed play: play() to the hand-over (commit), to the
+    // backend's thread waking for it, to its commands carried out into what
+    // the server takes, to heard.
+    std::vector<double> toCommit, toWake, toPlace, toHeard;
     double first = -1;
     int cut = 0, unseen = 0;
     std::unique_ptr<SoundDevice> kept;
@@ -369,16 +397,33 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
             const double latency = msBetween(t0, heard);
             // The tone starts at its peak, 0.5 of full scale.
             if (std::fabs(watch->firstSample() - 0.5f) > 0.01f) ++cut;
-            if (first < 0)
+            if (first < 0) {
                 first = latency;
-            else
+            } else {
                 ms.push_back(latency);
+                const DeviceCore::Trace t = kept->trace();
+                const auto at = [](std::int64_t ns) { return Clock::time_point(std::chrono::nanoseconds(ns)); };
+                if (t.committed && t.woke && t.placed) {
+                    toCommit.push_back(msBetween(t0, at(t.committed)));
+                    toWake.push_back(msBetween(at(t.committed), at(t.woke)));
+                    toPlace.push_back(msBetween(at(t.woke), at(t.placed)));
+                    toHeard.push_back(msBetween(at(t.placed), heard));
+                }
+            }
         }
         buffer->stop();
         kept->commit();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     reportLatencies(state, ms, first);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1.0 : v[v.size() / 2];
+    };
+    state.counters["split1_commit_ms"] = median(toCommit);
+    state.counters["split2_wake_ms"] = median(toWake);
+    state.counters["split3_place_ms"] = median(toPlace);
+    state.counters["split4_heard_ms"] = median(toHeard);
     if (kept) state.counters["underruns"] = double(kept->underruns());
     if (kept && system.backendName() == "pipewire") state.counters["quantum"] = pipewireQuantumOf(*kept);
     state.counters["cut_starts"] = cut;
@@ -394,6 +439,12 @@ void goLatencyPulse(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+// A thousand plays, on a quiet machine and under one busy loop per core: every start whole ("cut_starts").
+void goLatencyPulseThousand(benchmark::State& state) {
+    PulseSystem pulse;
+    goLatencyAtMonitor(state, pulse, 200, 0, state.range(0) != 0);
+}
+BENCHMARK(goLatencyPulseThousand)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
 // The same while 15 resampled voices play: a play is placed among 16.
 void goLatencyPulseAmongSixteen(benchmark::State& state) {
     PulseSystem pulse;
@@ -401,13 +452,71 @@ void goLatencyPulseAmongSixteen(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 
-// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the quantum
-// (else it follows the data thread's priority: the "quantum" counter says which).
+// The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the first quantum
+// (else it follows the data thread's priority), which steps up on missed cycles: the "quantum" counter says
+// where it ended.
 void goLatencyPipeWire(benchmark::State& state) {
     PipeWireSystem pw;
     goLatencyAtMonitor(state, pw, static_cast<int>(state.range(0)));
 }
 BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
+
+// ---- an open device with nothing playing: what it costs ----
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The default device open with sixteen stopped buffers on it (the wave
+// players of a show between cues) for five seconds, the caller asleep: the
+// CPU the backend's threads take, as a share of one core. Arg 1: a play and a
+// stop come first, so that the queue held sound once.
+void idleCpu(benchmark::State& state, SoundSystem& system) {
+    auto list = system.enumerate();
+    if (list.empty()) {
+        state.SkipWithError(("no " + system.backendName() + " server").c_str());
+        return;
+    }
+    auto device = system.createDevice(list[0].identity);
+    const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
+    std::vector<std::unique_ptr<SoundBuffer>> buffers;
+    for (int p = 0; p < 16; ++p) {
+        buffers.push_back(device->createBuffer(bytes.size(), PcmFormat{2, 48000, 16}));
+        buffers.back()->write(0, bytes.data(), bytes.size());
+    }
+    device->commit();
+    if (state.range(0) == 1) {
+        buffers[0]->play(false);
+        device->commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        buffers[0]->stop();
+        device->commit();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
+    double share = 0;
+    for (auto _ : state) {
+        const double cpu0 = processCpuSeconds();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        share = (processCpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "%.2f%% of one core", 100.0 * share);
+    state.SetLabel(label);
+    state.counters["underruns"] = double(device->underruns());
+}
+void idleCpuPulse(benchmark::State& state) {
+    PulseSystem pulse;
+    idleCpu(state, pulse);
+}
+BENCHMARK(idleCpuPulse)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+void idleCpuPipeWire(benchmark::State& state) {
+    PipeWireSystem pw;
+    idleCpu(state, pw);
+}
+BENCHMARK(idleCpuPipeWire)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- GO latency, JACK dummy at 256 frames: in periods, by a recording client ----
 

@@ -78,6 +78,7 @@ public:
     // Commands up to this sequence number have been carried out.
     std::uint64_t processed() const { return consumed_.load(std::memory_order_acquire); }
     std::uint64_t queued() const { return tail_; }
+    std::uint64_t published() const { return published_.load(std::memory_order_relaxed); }
     // Published by the render thread after each render.
     std::int64_t positionFrames(int slot) const { return pubPosition_[slot].load(std::memory_order_acquire); }
     std::uint32_t endedGeneration(int slot) const { return pubEnded_[slot].load(std::memory_order_acquire); }
@@ -103,6 +104,9 @@ public:
     std::int64_t head() const { return head_; }
     // Published commands that no render has carried out yet.
     bool pending() const { return applied_ != published_.load(std::memory_order_acquire); }
+    // Nothing plays and no published command waits: what render() produces
+    // from here on is silence until new commands are published.
+    bool silent() const;
     // Goes back to the latest kept frame at or before frame, but not before
     // the heard frame: the voices return to their state there, and the next
     // render starts at it with every command not in that state carried out

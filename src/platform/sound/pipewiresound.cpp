@@ -10,7 +10,9 @@
 #include <spa/param/audio/type-info.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -159,6 +161,7 @@ public:
         if (loop_) pw_thread_loop_unlock(loop_);
     }
     void signal() { pw_thread_loop_signal(loop_, false); }
+    pw_loop* loop() { return pw_thread_loop_get_loop(loop_); }
     pw_core* core() { return core_; }
 
     // The scheduling policy of the context's data thread, where a stream
@@ -384,6 +387,7 @@ public:
     ~PipeWireDevice() override {
         session_.lock();
         session_.onLost(nullptr, nullptr);
+        if (checkTimer_) pw_loop_destroy_source(session_.loop(), checkTimer_);
         if (stream_) {
             spa_hook_remove(&streamHook_);
             pw_stream_destroy(stream_);  // waits for the data thread to leave the stream
@@ -401,13 +405,14 @@ public:
         return failure;
     }
 
-    // The quantum the stream asks the graph for.
-    int quantum() const { return quantum_; }
+    // The quantum the stream asks the graph for now.
+    int quantum() const { return quantum_.load(std::memory_order_relaxed); }
 
 private:
     const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int explicitQuantum) {
         const int policy = session_.dataThreadPolicy();
-        quantum_ = pipewireQuantum(policy, explicitQuantum);
+        steps_ = QuantumSteps(pipewireQuantum(policy, explicitQuantum));
+        quantum_ = steps_.quantum();
         if (!realTimePolicy(policy))
             writeLog("zel.platform", LogLevel::Warning,
                      QStringLiteral("PipeWire: the data thread of \"%1\" runs without real-time priority (%2); "
@@ -415,9 +420,9 @@ private:
                          .arg(QString::fromStdString(info().description),
                               policy < 0 ? QStringLiteral("its scheduling could not be read")
                                          : QStringLiteral("scheduling policy %1").arg(policyName(policy)))
-                         .arg(quantum_)
+                         .arg(steps_.quantum())
                          .arg(explicitQuantum > 0 ? QStringLiteral(" (ZEL_PIPEWIRE_QUANTUM)")
-                                                  : QStringLiteral(", more than with real time, to miss fewer cycles")));
+                                                  : QStringLiteral(", twice that with real time, to miss fewer cycles")));
         if (!session_.connect(remote)) return "no server";
         session_.onLost(&PipeWireDevice::lostConnection, this);
         const int rate = sampleRate();
@@ -426,7 +431,7 @@ private:
             PW_KEY_NODE_NAME, "zel", PW_KEY_TARGET_OBJECT, pair_.output.c_str(),
             // The buss plays on its own sink or not at all.
             PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
-        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", quantum_, rate);
+        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", steps_.quantum(), rate);
         // A pair's stream has the sink's own layout: linked channel to channel.
         if (pair_.placed()) pw_properties_set(props, PW_KEY_STREAM_DONT_REMIX, "true");
         stream_ = pw_stream_new(session_.core(), "Zel buss", props);
@@ -465,7 +470,34 @@ private:
         if (!session_.wait([&] { return state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_ERROR || lost(); }) ||
             state_ != PW_STREAM_STATE_STREAMING)
             return "the stream did not start";
+        checkTimer_ = pw_loop_add_timer(session_.loop(), &PipeWireDevice::onCheck, this);
+        if (!checkTimer_) return "cannot watch the stream's underruns";
+        timespec period{0, kQuantumCheckMs * 1'000'000L};
+        pw_loop_update_timer(session_.loop(), checkTimer_, &period, &period, false);
         return nullptr;
+    }
+
+    // The loop thread, every kQuantumCheckMs: a stream that missed cycles
+    // asks the graph for a larger quantum.
+    static void onCheck(void* self, std::uint64_t) {
+        auto* d = static_cast<PipeWireDevice*>(self);
+        const std::uint64_t underruns = d->core_->underruns();
+        const int from = d->steps_.quantum();
+        const int to = d->steps_.check(underruns);
+        if (to == 0 || !d->stream_) return;
+        char latency[32];
+        std::snprintf(latency, sizeof latency, "%d/%d", to, d->sampleRate());
+        const spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency);
+        const spa_dict dict = SPA_DICT_INIT(&item, 1);
+        pw_stream_update_properties(d->stream_, &dict);
+        d->quantum_.store(to, std::memory_order_relaxed);
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("PipeWire: \"%1\" missed cycles at a quantum of %2 frames (%3 underruns so far); "
+                                "its stream now asks for %4")
+                     .arg(QString::fromStdString(d->info().description))
+                     .arg(from)
+                     .arg(underruns)
+                     .arg(to));
     }
 
     static void lostConnection(void* self) { static_cast<PipeWireDevice*>(self)->core_->markLost(); }
@@ -495,7 +527,10 @@ private:
             // but never more than one: a thread late every cycle still plays.
             const bool hold = d->cycleAtRisk(frames) && !d->held_;
             d->held_ = hold;
+            const bool placing = !hold && d->core_->mixer().pending();
+            if (placing) d->core_->noteWoke();
             d->render(static_cast<float*>(data.data), static_cast<int>(frames), !hold);
+            if (placing) d->core_->notePlaced();
             data.chunk->offset = 0;
             data.chunk->stride = static_cast<std::int32_t>(stride);
             data.chunk->size = frames * stride;
@@ -515,12 +550,16 @@ private:
         const std::uint64_t rate = static_cast<std::uint64_t>(sampleRate());
         const std::uint64_t at = t.ticks * t.rate.num * rate / t.rate.denom;
         bool risk = false;
-        if (lastTick_ != 0 && at > lastTick_ + frames + frames / 2) {
+        // A cycle follows the last one by that one's size: the graph's
+        // quantum may have changed in between (another stream, or ours
+        // stepping), and a smaller one is no missed cycle.
+        if (lastTick_ != 0 && at > lastTick_ + lastFrames_ + lastFrames_ / 2) {
             core_->noteUnderrun();
             risk = true;
         }
         if (at == lastTick_) risk = true;
         lastTick_ = at;
+        lastFrames_ = frames;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);  // the clock of the graph's timestamps
         const std::int64_t into = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - t.now;
@@ -537,13 +576,16 @@ private:
     Session session_;
     OutputPair pair_;
     int channels_;
-    int quantum_ = 0;
+    QuantumSteps steps_{0};            // loop thread, once open
+    std::atomic<int> quantum_{0};      // what steps_ has, for any thread
+    spa_source* checkTimer_ = nullptr;
     std::vector<float> scratch_;
     pw_stream* stream_ = nullptr;
     spa_hook streamHook_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     bool started_ = false;
     std::uint64_t lastTick_ = 0;  // the graph clock at the last cycle, in frames (data thread)
+    std::uint64_t lastFrames_ = 0;  // the last cycle's size (data thread)
     bool held_ = false;           // the last cycle left new commands waiting (data thread)
 };
 
@@ -569,7 +611,7 @@ int explicitPipewireQuantum() {
 
 int pipewireQuantum(int dataThreadPolicy, int explicitQuantum) {
     if (explicitQuantum > 0) return explicitQuantum;
-    return realTimePolicy(dataThreadPolicy) ? 64 : 128;
+    return realTimePolicy(dataThreadPolicy) ? 128 : 256;
 }
 
 int pipewireQuantumOf(const SoundDevice& device) {

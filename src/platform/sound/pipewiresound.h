@@ -15,14 +15,26 @@
 // driver takes at the start of a cycle what the one before rendered (plus
 // what the device itself queues). The data thread runs real time where the
 // system grants it (RTKit, or the process's own rights), and then the stream
-// asks for 64 frames. Where it is refused, the thread runs at normal priority
-// and misses far more cycles at 64 frames under load, so the stream asks for
-// 128 and the log says so, once per device opened. ZEL_PIPEWIRE_QUANTUM (16
-// to 8192 frames) sets the quantum whatever the priority. A stream
-// on a pair of a multichannel sink has all the sink's channels, in its
-// layout, with silence outside the pair, so nothing is remixed on the way.
+// starts at 128 frames; where it is refused, the thread runs at normal
+// priority and misses far more cycles under load, so it starts at 256 and the
+// log says so, once per device opened. ZEL_PIPEWIRE_QUANTUM (16 to 8192
+// frames) sets the first quantum whatever the priority.
+//
+// A cycle the data thread misses is a lost quantum: a gap in the sound, or a
+// cut start. What the machine sustains is not known in advance, so the quantum
+// follows it: the device's loop thread looks at the underruns every
+// kQuantumCheckMs and, when there were some, doubles the quantum it asks for
+// (QuantumSteps), each step said once in the log. It never goes below the
+// first quantum (so never below what ZEL_PIPEWIRE_QUANTUM asks) and never
+// down again: a machine that missed cycles once will under the same load
+// again, and a quantum going back and forth would cost a gap each time.
+//
+// A stream on a pair of a multichannel sink has all the sink's channels, in
+// its layout, with silence outside the pair, so nothing is remixed on the way.
 
 #include "platform/sound/soundsystem.h"
+
+#include <cstdint>
 
 namespace zel::sound {
 
@@ -50,14 +62,47 @@ bool pipewireAnswers(const std::string& remote = {});
 // ZEL_PIPEWIRE_QUANTUM's quantum; 0 when it is not set (or out of range).
 int explicitPipewireQuantum();
 
-// The quantum a stream asks for: explicitQuantum when not 0, else 64 when
-// its data thread runs on a real-time scheduling policy (dataThreadPolicy:
-// SCHED_FIFO, SCHED_RR) and 128 when not (SCHED_OTHER, SCHED_BATCH,
-// SCHED_IDLE, or -1: unknown).
+// The first quantum a stream asks for: explicitQuantum when not 0, else 128
+// when its data thread runs on a real-time scheduling policy
+// (dataThreadPolicy: SCHED_FIFO, SCHED_RR) and 256 when not (SCHED_OTHER,
+// SCHED_BATCH, SCHED_IDLE, or -1: unknown).
 int pipewireQuantum(int dataThreadPolicy, int explicitQuantum);
 
-// The quantum a PipeWire device's stream asks the graph for; 0 for a device
-// of another backend.
+// How often an open stream's underruns are looked at.
+inline constexpr int kQuantumCheckMs = 250;
+
+// The quantum of a stream as the machine sustains it. Each check is given the
+// device's underruns so far; new ones since the last check double the
+// quantum, up to kCeiling (or the first quantum, when that is larger). A
+// check right after a step only takes note: the graph changes its quantum in
+// between, and the cycle that changes it may itself count as missed.
+class QuantumSteps {
+public:
+    static constexpr int kCeiling = 2048;
+
+    explicit QuantumSteps(int first) : quantum_(first), ceiling_(first > kCeiling ? first : kCeiling) {}
+    int quantum() const { return quantum_; }
+    // Returns the new quantum when this check steps up, else 0.
+    int check(std::uint64_t underruns) {
+        const bool missed = underruns > seen_;
+        seen_ = underruns;
+        const bool settling = settling_;
+        settling_ = false;
+        if (!missed || settling || quantum_ >= ceiling_) return 0;
+        quantum_ = quantum_ * 2 > ceiling_ ? ceiling_ : quantum_ * 2;
+        settling_ = true;
+        return quantum_;
+    }
+
+private:
+    int quantum_;
+    int ceiling_;
+    std::uint64_t seen_ = 0;
+    bool settling_ = false;
+};
+
+// The quantum a PipeWire device's stream asks the graph for now; 0 for a
+// device of another backend.
 int pipewireQuantumOf(const SoundDevice& device);
 
 }  // namespace zel::sound

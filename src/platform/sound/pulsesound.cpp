@@ -134,8 +134,11 @@ public:
                                                                        &PulseDevice::onRest, this);
             if (!restEvent_) return false;
             marginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
-            // Room for the whole queue (the server may keep more than asked) and the margin.
-            core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
+            idleQueueFrames_ = static_cast<std::int64_t>(idleQueueMs(queue)) * rate / 1000;
+            // Room for the whole queue (the server may keep more than asked,
+            // never more than an idle queue that it was given) and the margin.
+            const int deepest = std::max(queue.latencyMs * 2, idleQueueMs(queue));
+            core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(deepest + 20) * rate / 1000));
             core_->setCommitHook(&PulseDevice::wake, this);
         }
         pa_buffer_attr attr;
@@ -230,10 +233,12 @@ private:
 
     void fill(pa_stream* s) {
         std::int64_t heard = 0;
+        bool heardKnown = false;
         bool carry = true;
         if (wakeEvent_) {
             if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) noteSinkLead(*ti);
-            if (heardFrame(heard)) core_->mixer().heard(heard);
+            heardKnown = heardFrame(heard);
+            if (heardKnown) core_->mixer().heard(heard);
             // Commands published since the last wake (which may not have
             // been handled yet) go over what is queued, not after it; those
             // published while this write renders wait for their wake.
@@ -245,8 +250,21 @@ private:
         // the re-mix moved the write index back).
         const std::size_t asked = pa_stream_writable_size(s);
         if (asked == static_cast<std::size_t>(-1)) return;
-        const std::size_t frames = asked / frameBytes_;
+        const bool placing = carry && core_->mixer().pending();
+        std::size_t frames = asked / frameBytes_;
+        // While nothing plays, the queue is topped up with silence to the
+        // idle depth in one write: the server asks again only once it has
+        // read what was added beyond its target, instead of every period
+        // (the loop would otherwise wake, mix silence and write hundreds of
+        // times a second for nothing). A play re-mixes over it as over any
+        // queued mix.
+        if (wakeEvent_ && heardKnown && core_->mixer().silent()) {
+            const std::int64_t ahead = core_->mixer().head() - heard;
+            if (ahead < idleQueueFrames_) frames = std::max(frames, static_cast<std::size_t>(idleQueueFrames_ - ahead));
+        }
+        if (frames == 0) return;
         renderInto(s, frames, 0, carry ? 0 : frames);
+        if (placing) core_->notePlaced();
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -264,6 +282,7 @@ private:
         auto* d = static_cast<PulseDevice*>(self);
         std::uint64_t count = 0;
         [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
+        d->core_->noteWoke();
         d->askWhere();
     }
 
@@ -325,6 +344,7 @@ private:
         const auto before = static_cast<std::size_t>(target - from);
         const std::size_t now = std::min(total, before + firstWriteFrames());
         renderInto(s, now, -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * frameBytes_), before);
+        core_->notePlaced();
         remixEnd_ = now < total ? end : -1;
         if (remixEnd_ >= 0) {
             // The loop sends what was just written when the socket takes it,
@@ -378,6 +398,7 @@ private:
     std::int64_t remixEnd_ = -1;  // a re-mix under way ends here (placeCommands)
     QueueCommands commands_;
     std::uint64_t marginUsec_ = 0;
+    std::int64_t idleQueueFrames_ = 0;  // the queue's depth while nothing plays (fill)
     bool priorityAsked_ = false;
     std::uint64_t leads_[kLeads] = {};
     int leadNext_ = 0;
@@ -420,6 +441,8 @@ std::int64_t firstChangeableFrame(const PulseReport& r, std::int64_t heard, std:
     const std::int64_t sounding = std::max(r.sounding + frames(r.ageUsec), heard);
     return sounding + frames(sinkLeadUsec) + frames(r.transportUsec + marginUsec);
 }
+
+int idleQueueMs(const PulseQueue& q) { return q.rewriteMs > 0 ? std::max(q.latencyMs, kMaxPulseLatencyMs) : q.latencyMs; }
 
 PulseQueue pulseQueue() {
     PulseQueue q;

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
+
+#include <ctime>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -70,8 +72,19 @@ void DeviceCore::queued(std::uint64_t seq) {
     QTimer::singleShot(0, commitContext_.get(), [this] { commit(); });
 }
 
+std::int64_t DeviceCore::monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void DeviceCore::commit() {
     commitPending_ = false;
+    if (mixer_.queued() != mixer_.published()) {
+        committed_.store(monotonicNs(), std::memory_order_relaxed);
+        woke_.store(0, std::memory_order_relaxed);
+        placed_.store(0, std::memory_order_relaxed);
+    }
     mixer_.publish();
     if (hook_) hook_(hookContext_);
     reclaim();

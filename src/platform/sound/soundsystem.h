@@ -47,6 +47,25 @@ public:
     void noteUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
+    // Where the latest batch of commands is on its way to the server, on the
+    // monotonic clock in nanoseconds (0: not yet), for the benchmarks that
+    // split a GO's delay: handed to the audio side (commit, UI thread), the
+    // backend's thread woken for it, and its commands carried out into what
+    // the server takes (written over a queue, or rendered in a cycle).
+    struct Trace {
+        std::int64_t committed = 0;
+        std::int64_t woke = 0;
+        std::int64_t placed = 0;
+    };
+    Trace trace() const {
+        return {committed_.load(std::memory_order_relaxed), woke_.load(std::memory_order_relaxed),
+                placed_.load(std::memory_order_relaxed)};
+    }
+    // Backend threads: the stages after commit (a plain clock read: real-time safe).
+    void noteWoke() { woke_.store(monotonicNs(), std::memory_order_relaxed); }
+    void notePlaced() { placed_.store(monotonicNs(), std::memory_order_relaxed); }
+    static std::int64_t monotonicNs();
+
     // UI thread: queue bookkeeping.
     int allocateSlot();
     void releaseSlot(int slot, std::shared_ptr<BufferMemory> memory);
@@ -65,6 +84,7 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0};
     void (*hook_)(void*) = nullptr;
     void* hookContext_ = nullptr;
     std::vector<int> freeSlots_;
@@ -144,6 +164,8 @@ public:
     std::uint64_t framesRendered() const { return core_->mixer().framesRendered(); }
     // Times the server found nothing to play: each one a dropout (diagnostics and tests).
     std::uint64_t underruns() const { return core_->underruns(); }
+    // Where the latest batch of commands is on its way (benchmarks).
+    DeviceCore::Trace trace() const { return core_->trace(); }
 
 protected:
     SoundDevice(DeviceInfo info, int sampleRate);

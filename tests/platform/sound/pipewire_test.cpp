@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -124,8 +125,8 @@ TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicit
         int explicitQuantum;
         int quantum;
     } cases[] = {
-        {SCHED_FIFO, 0, 64},  {SCHED_RR, 0, 64},     {SCHED_OTHER, 0, 128}, {SCHED_BATCH, 0, 128},
-        {SCHED_IDLE, 0, 128}, {-1, 0, 128},          {SCHED_FIFO, 256, 256}, {SCHED_OTHER, 64, 64},
+        {SCHED_FIFO, 0, 128}, {SCHED_RR, 0, 128},    {SCHED_OTHER, 0, 256}, {SCHED_BATCH, 0, 256},
+        {SCHED_IDLE, 0, 256}, {-1, 0, 256},          {SCHED_FIFO, 512, 512}, {SCHED_OTHER, 64, 64},
         {SCHED_OTHER, 32, 32},
     };
     for (const auto& c : cases)
@@ -141,8 +142,8 @@ TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicit
     }
 }
 
-// A data thread at normal priority misses far more cycles at 64 frames than
-// at 128: a stream whose data thread is refused real time asks for 128, and
+// A data thread at normal priority misses far more cycles than a real-time
+// one: a stream whose data thread is refused real time starts at 256, and
 // says why in the log. Refused in a process of its own, which gives up its
 // rights to real time before its PipeWire context starts the data thread.
 TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTime) {
@@ -155,7 +156,7 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         const char* heard;  // on the process's stderr: the log, then what the server has
     } cases[] = {
         {nullptr, "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
-                  "its stream asks for a quantum of 128 frames, more than with real time.*asked: 128/48000\\."},
+                  "its stream asks for a quantum of 256 frames, twice that with real time.*asked: 256/48000\\."},
         {"64", "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
                "asked: 64/48000\\."},
     };
@@ -175,11 +176,71 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     testing::internal::CaptureStderr();
     {
         auto device = pw.createDevice("zel_pw_a");
-        EXPECT_EQ(pipewireQuantumOf(*device), 64);
-        EXPECT_EQ(latenciesAskedByThisProcess(), std::vector<std::string>{"64/48000"});
+        EXPECT_EQ(pipewireQuantumOf(*device), 128);
+        EXPECT_EQ(latenciesAskedByThisProcess(), std::vector<std::string>{"128/48000"});
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("real-time"), std::string::npos) << said;
+}
+
+// Each check is given the underruns so far; what it returns (0: no step).
+TEST(PipeWireSound, TheQuantumDoublesAfterChecksThatSawUnderrunsButNotRightAfterAStep) {
+    const struct {
+        const char* what;
+        int first;
+        std::vector<std::uint64_t> underruns;
+        std::vector<int> steps;
+    } cases[] = {
+        {"no underruns, no step", 128, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"a step, then a check that only notes", 128, {1, 3, 3, 4}, {256, 0, 0, 512}},
+        {"underruns in every check: every other one steps", 128, {1, 2, 3, 4, 5}, {256, 0, 512, 0, 1024}},
+        {"up to the ceiling and no further", 512, {1, 2, 3, 4, 5, 6}, {1024, 0, 2048, 0, 0, 0}},
+        {"a first quantum above the ceiling stays", 4096, {1, 2, 3}, {0, 0, 0}},
+        {"an odd first quantum doubles, then stops at the ceiling", 768, {1, 2, 3, 4}, {1536, 0, 2048, 0}},
+    };
+    for (const auto& c : cases) {
+        QuantumSteps steps(c.first);
+        std::vector<int> got;
+        for (const std::uint64_t u : c.underruns) got.push_back(steps.check(u));
+        EXPECT_EQ(got, c.steps) << c.what;
+        int last = c.first;
+        for (const int step : got) last = step ? step : last;
+        EXPECT_EQ(steps.quantum(), last) << c.what;
+    }
+}
+
+// A data thread that cannot keep up (here: 256 resampled voices, more than a
+// core renders in real time, at normal priority) misses cycles at any
+// quantum: the stream steps from 256 up to the ceiling, each step once in the
+// log, and the server has the last one.
+TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
+    ScopedEnv unset("ZEL_PIPEWIRE_QUANTUM", nullptr);
+    expectWithRealTimeRefused(
+        [&] {
+            auto device = pw.createDevice("zel_pw_a");
+            const auto bytes = sine16(44100, 2, 44100, 440.0, 0.001);
+            std::vector<std::unique_ptr<SoundBuffer>> voices;
+            for (int v = 0; v < Mixer::kMaxVoices; ++v) {
+                voices.push_back(loaded(*device, bytes, PcmFormat{2, 44100, 16}));
+                voices.back()->play(true);
+            }
+            device->commit();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (pipewireQuantumOf(*device) < QuantumSteps::kCeiling && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            voices.clear();
+            std::string asked;
+            for (const std::string& latency : latenciesAskedByThisProcess()) asked += latency;
+            std::fprintf(stderr, "asked: %s.\n", asked.c_str());
+        },
+        "asks for a quantum of 256 frames.*"
+        "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
+        "at a quantum of 512 frames .*now asks for 1024.*"
+        "at a quantum of 1024 frames .*now asks for 2048.*"
+        "asked: 2048/48000\\.");
 }
 
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
