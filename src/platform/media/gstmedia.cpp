@@ -77,21 +77,25 @@ QString lengthKey(const QFileInfo& info) {
 
 // ---- A thread that runs jobs in order ----------------------------------------
 
+// The thread starts with the first job: GStreamer is set up (its libraries'
+// state, the plug-in registry read into memory) only once a show uses a
+// media file, and never on the UI thread.
 class Worker {
 public:
-    Worker() : thread_([this] { run(); }) {}
+    Worker() = default;
     ~Worker() {
         {
             std::lock_guard lock(m_);
             quit_ = true;
         }
         cv_.notify_one();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     void post(std::function<void()> job) {
         {
             std::lock_guard lock(m_);
             jobs_.push_back(std::move(job));
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
         cv_.notify_one();
     }
