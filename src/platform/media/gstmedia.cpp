@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -348,6 +349,20 @@ public:
     ~GstMediaSystem() override { abort_.store(true); }
     std::unique_ptr<MediaControl> createControl() override;
 
+    // GStreamer is set up on the measurer's thread (a first start reads
+    // every plug-in, seconds of work) while the output opens here.
+    void prepare() override {
+        if (!prepared_.valid()) {
+            auto done = std::make_shared<std::promise<void>>();
+            prepared_ = done->get_future().share();
+            measurer_.post([done] { done->set_value(); });
+        }
+        device();
+    }
+    bool awaitPrepared(std::chrono::milliseconds within) override {
+        return !prepared_.valid() || prepared_.wait_for(within) == std::future_status::ready;
+    }
+
     TimerFactory& timers() { return timers_; }
     // The default output, opened when first needed and again once lost.
     sound::SoundDevice* device() {
@@ -379,6 +394,7 @@ private:
     TimerFactory& timers_;
     std::unique_ptr<sound::SoundDevice> device_;
     std::atomic<bool> abort_{false};
+    std::shared_future<void> prepared_;
     Worker measurer_;  // last: joined first, while the rest is still there
 };
 
