@@ -11,6 +11,7 @@
 #include "platform/media/gstmedia.h"
 #include "platform/sound/soundsystem.h"
 #include "platform/timers.h"
+#include "soundmonitor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,71 +31,12 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-constexpr int kLoud = 2000;
+using zel::bench::Monitor;
+using zel::bench::waitFor;
+
 constexpr int kPlays = 100;
 // How long a preloaded file sits loaded before its Play.
 constexpr int kSitsLoadedMs = 300;
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents();
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-bool pipewire() { return qEnvironmentVariable("ZEL_SOUND_BACKEND") == QLatin1String("pipewire"); }
-
-// The default sink's monitor, read as it arrives.
-class Monitor {
-public:
-    Monitor() {
-        if (pipewire()) {
-            rec_.start("pw-record", {"-P", "{ stream.capture.sink=true }", "--rate", "48000", "--channels", "1",
-                                     "--format", "s16", "--latency", "5ms", "-"});
-            ok_ = rec_.waitForStarted(5000);
-            return;
-        }
-        QProcess pactl;
-        pactl.start("pactl", {"get-default-sink"});
-        pactl.waitForFinished(5000);
-        const QString sink = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-        rec_.start("parec", {"--raw", "--format=s16le", "--channels=1", "--rate=48000", "--latency-msec=1", "-d",
-                             sink + ".monitor"});
-        ok_ = !sink.isEmpty() && rec_.waitForStarted(5000);
-    }
-    ~Monitor() {
-        rec_.kill();
-        rec_.waitForFinished(5000);
-    }
-    bool ok() const { return ok_; }
-    // True when what arrived since the last call holds a loud sample.
-    bool loud() {
-        const QByteArray raw = rec_.readAllStandardOutput();
-        bool found = false;
-        for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-            if (std::abs(int(int16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)))) > kLoud) found = true;
-        return found;
-    }
-    // Until 100 ms in a row were silent.
-    bool settle() {
-        QElapsedTimer quiet;
-        quiet.start();
-        return waitFor(
-            [&] {
-                if (loud()) quiet.restart();
-                return quiet.elapsed() >= 100;
-            },
-            5000);
-    }
-
-private:
-    QProcess rec_;
-    bool ok_ = false;
-};
 
 struct Rig {
     QTemporaryDir dir;

@@ -41,6 +41,8 @@
 #include "cues/clist.h"
 #include "cues/cuerows.h"
 #include "cues/goengine.h"
+#include "platform/log.h"
+#include "platform/media/mediacontrol.h"
 #include "platform/platform.h"
 #include "platform/sound/soundsystem.h"
 #include "ui/startup.h"
@@ -390,6 +392,12 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
     // The old show's positions mean nothing in the one just read.
     attempt([] { abandonShowRun(); });
     WindowRegistry& reg = registry();
+    // A show with media files has the media player's decoder and output
+    // set up while it opens (mostly while its files are checked), not at
+    // its first GO; the opening waits for it at its end.
+    const bool usesMedia = std::any_of(zel::show().cueList.begin(), zel::show().cueList.end(),
+                                       [](const CueRecord& c) { return c.mediaEvent != 0; });
+    if (usesMedia) attempt([] { platform().media().prepare(); });
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"overview menus", [] { Startup::checkViewMenus(); }},
         {"recent list and caption",
@@ -446,6 +454,15 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
                  win<IclockTrigger>().updateFromArray();
          }},
         {"top of show", [] { restartShow(); }},
+        {"media player",
+         [usesMedia] {
+             constexpr std::chrono::seconds kLongest{10};
+             if (usesMedia && !platform().media().awaitPrepared(kLongest))
+                 writeLog("zel.ui", LogLevel::Warning,
+                          QStringLiteral("The media player was not ready %1 s after the show opened: its first "
+                                         "file may start late")
+                              .arg(kLongest.count()));
+         }},
     };
     for (const auto& [name, run] : steps) {
         try {

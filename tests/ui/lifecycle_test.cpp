@@ -8,6 +8,8 @@
 #include "core/settings.h"
 #include "fakes/all.h"
 #include "fakes/validatemedia.h"
+#include "platform/media/fakemedia.h"
+#include "platform/platform.h"
 #include "cues/clist.h"
 #include "cues/goengine.h"
 #include "cues/showbuilder.h"
@@ -175,6 +177,32 @@ TEST_F(LifecycleTest, NoCueFiresWhileAShowIsBeingOpened) {
     // Opened, the show fires again.
     reg().get<clist>(WindowId::clist)->cueadvance();
     EXPECT_EQ(cueAt(cuePositions().currentCue).cueNumber, "1.00");
+}
+
+// A show with media files has the media player's decoder and output set
+// up while it opens, from before its files are checked, and the opening
+// ends only once that has finished: its first GO does not pay for it. A
+// show without media files leaves the media player alone.
+TEST_F(LifecycleTest, AShowWithMediaFilesHasTheMediaPlayerReadyOnceItHasOpened) {
+    for (const bool withMedia : {false, true}) {
+        SCOPED_TRACE(withMedia ? "with media files" : "wave files alone");
+        auto& m = dynamic_cast<media::FakeMediaSystem&>(platform().media());
+        const int preparedBefore = m.prepared(), awaitedBefore = m.awaited();
+        Show s;
+        const int16_t c = appendCue(s, "1.00", "Media");
+        if (withMedia) {
+            const int16_t e = takeMediaEventSlot(s);
+            s.mediaEvents[std::size_t(e)] = MediaEvent{"a.wav", path("a.wav"), 1000, false, false};
+            zel::test::cue(s, c).mediaEvent = e;
+        }
+        const QString p = path(withMedia ? "media.zel" : "waves.zel");
+        ASSERT_TRUE(fileOperations::saveShowFile(p, s));
+        int preparedWhileChecked = -1;
+        fakes.of<Ivalidatemedia>().whileShown = [&] { preparedWhileChecked = m.prepared() - preparedBefore; };
+        ASSERT_TRUE(z->openShowAt(p, true));
+        EXPECT_EQ(preparedWhileChecked, withMedia ? 1 : 0);
+        EXPECT_EQ(m.awaited() - awaitedBefore, withMedia ? 1 : 0);
+    }
 }
 
 TEST_F(LifecycleTest, AStepThatFailsAfterTheReadIsNamedInABox) {

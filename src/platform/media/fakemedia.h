@@ -34,6 +34,15 @@ public:
     // the load (at most kWaitForLoadMs); tests move virtual time.
     void setWaitHandler(std::function<void(int64_t ms)> f) { wait_ = std::move(f); }
 
+    void prepare() override { ++prepared_; }
+    bool awaitPrepared(std::chrono::milliseconds) override {
+        ++awaited_;
+        return true;
+    }
+    // How often prepare() and awaitPrepared() were called.
+    int prepared() const { return prepared_; }
+    int awaited() const { return awaited_; }
+
 private:
     friend class FakeMediaControl;
     const Clock& clock_;
@@ -43,6 +52,8 @@ private:
     QSet<QString> failing_;
     QStringList commands_;
     int created_ = 0;
+    int prepared_ = 0;
+    int awaited_ = 0;
 };
 
 }  // namespace zel::media

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -77,21 +78,25 @@ QString lengthKey(const QFileInfo& info) {
 
 // ---- A thread that runs jobs in order ----------------------------------------
 
+// The thread starts with the first job: GStreamer is set up (its libraries'
+// state, the plug-in registry read into memory) only once a show uses a
+// media file, and never on the UI thread.
 class Worker {
 public:
-    Worker() : thread_([this] { run(); }) {}
+    Worker() = default;
     ~Worker() {
         {
             std::lock_guard lock(m_);
             quit_ = true;
         }
         cv_.notify_one();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     void post(std::function<void()> job) {
         {
             std::lock_guard lock(m_);
             jobs_.push_back(std::move(job));
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
         cv_.notify_one();
     }
@@ -344,6 +349,20 @@ public:
     ~GstMediaSystem() override { abort_.store(true); }
     std::unique_ptr<MediaControl> createControl() override;
 
+    // GStreamer is set up on the measurer's thread (a first start reads
+    // every plug-in, seconds of work) while the output opens here.
+    void prepare() override {
+        if (!prepared_.valid()) {
+            auto done = std::make_shared<std::promise<void>>();
+            prepared_ = done->get_future().share();
+            measurer_.post([done] { done->set_value(); });
+        }
+        device();
+    }
+    bool awaitPrepared(std::chrono::milliseconds within) override {
+        return !prepared_.valid() || prepared_.wait_for(within) == std::future_status::ready;
+    }
+
     TimerFactory& timers() { return timers_; }
     // The default output, opened when first needed and again once lost.
     sound::SoundDevice* device() {
@@ -375,6 +394,7 @@ private:
     TimerFactory& timers_;
     std::unique_ptr<sound::SoundDevice> device_;
     std::atomic<bool> abort_{false};
+    std::shared_future<void> prepared_;
     Worker measurer_;  // last: joined first, while the rest is still there
 };
 

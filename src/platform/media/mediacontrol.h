@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -70,6 +71,13 @@ class MediaSystem {
 public:
     virtual ~MediaSystem();
     virtual std::unique_ptr<MediaControl> createControl() = 0;
+    // Gets ready to play media files (the decoder's libraries loaded, the
+    // output device open) without waiting for it: a show that uses media
+    // files asks for this as it opens, so its first GO does not pay for it.
+    virtual void prepare() {}
+    // Waits at most `within` for what prepare() started; false when it had
+    // not finished by then.
+    virtual bool awaitPrepared(std::chrono::milliseconds) { return true; }
 };
 
 }  // namespace zel::media

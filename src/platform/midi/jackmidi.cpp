@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace zel::midi {
 
@@ -56,6 +58,16 @@ constexpr std::chrono::milliseconds kOpenDeadline{1000};
 // A server that ran no period for this long is not waited for (see settle).
 constexpr std::chrono::milliseconds kStalledAfter{300};
 constexpr const char* kInputName = "MIDI In";
+
+// A client of the program's name on that server (empty: the default one),
+// which never starts a server; null when none answers.
+jack_client_t* openHandle(const std::string& server) {
+    jack_status_t status;
+    const std::string name(kClientName);
+    return server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                          : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                             &status, server.c_str());
+}
 
 }  // namespace
 
@@ -151,13 +163,7 @@ struct JackMidiSystem::Client {
     }
 
     static std::shared_ptr<Client> open(const std::string& server) {
-        jack_status_t status;
-        const std::string name(kClientName);
-        jack_client_t* handle =
-            server.empty()
-                ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                   &status, server.c_str());
+        jack_client_t* handle = openHandle(server);
         if (!handle) return nullptr;
         auto c = std::make_shared<Client>();
         c->handle = handle;
@@ -265,6 +271,8 @@ public:
             Client::disconnect(owner_, jack_port_name(lane_.port), device_);
         }
         lane_.generation.fetch_add(1, std::memory_order_acq_rel);
+        owner_.reset();
+        system_.letIdleClientGo();
     }
 
     // The sender thread.
@@ -326,11 +334,14 @@ public:
 
     ~Listener() override {
         client_.sink.store(nullptr, std::memory_order_release);
-        if (client_.lost.load(std::memory_order_acquire)) return;
-        // The process thread may be delivering this period; after the next
-        // one it no longer touches the port.
-        client_.settle(system_, [] { return true; }, true);
-        Client::disconnect(owner_, device_, jack_port_name(client_.input));
+        if (!client_.lost.load(std::memory_order_acquire)) {
+            // The process thread may be delivering this period; after the
+            // next one it no longer touches the port.
+            client_.settle(system_, [] { return true; }, true);
+            Client::disconnect(owner_, device_, jack_port_name(client_.input));
+        }
+        owner_.reset();
+        system_.letIdleClientGo();
     }
 
     bool linked() const override {
@@ -362,30 +373,34 @@ JackMidiSystem::Client* JackMidiSystem::client() {
     return client_.get();
 }
 
-// Opens a client on a thread of its own: a server that is stopped or hung
-// answers nothing, and jack_client_open waits for it. Given up on after
-// kOpenDeadline, it counts as no server for now (logged once until one
-// answers again); a client the server grants later is let go at once.
-std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openWithin(const std::string& server) {
+// Runs work (which opens a client) on a thread of its own: a server that is
+// stopped or hung answers nothing, and jack_client_open waits for it. Given
+// up on after kOpenDeadline, it counts as no server for now (logged once
+// until one answers again); work then finishes whenever the server answers,
+// and must let go of whatever it got itself.
+template <class T>
+std::optional<T> JackMidiSystem::withinOpenDeadline(std::function<T(const std::function<bool()>& givenUp)> work) {
     struct Opening {
         std::mutex mutex;
-        std::shared_ptr<Client> client;
+        std::optional<T> result;
         bool givenUp = false;
     };
     // An open still waiting for a server that did not answer: no other
     // starts, it counts as no server at once.
-    if (openPending_->exchange(true)) return nullptr;
+    if (openPending_->exchange(true)) return std::nullopt;
     auto opening = std::make_shared<Opening>();
-    const bool inTime = finishWithin(kOpenDeadline, [opening, server, pending = openPending_] {
-        std::shared_ptr<Client> c = Client::open(server);
+    const bool inTime = finishWithin(kOpenDeadline, [opening, work = std::move(work), pending = openPending_] {
+        std::unique_lock lock(opening->mutex, std::defer_lock);
+        // Holds the lock from the moment work asks until it returns, so
+        // the answer and the result agree.
+        const auto givenUp = [&] {
+            lock.lock();
+            return opening->givenUp;
+        };
+        T result = work(givenUp);
         pending->store(false);
-        std::unique_lock lock(opening->mutex);
-        if (!opening->givenUp) {
-            opening->client = std::move(c);
-            return;
-        }
-        lock.unlock();
-        if (c) Client::close(std::move(c));
+        if (!lock.owns_lock()) lock.lock();
+        if (!opening->givenUp) opening->result = std::move(result);
     });
     std::lock_guard lock(opening->mutex);
     if (!inTime) {
@@ -394,10 +409,32 @@ std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openWithin(const std::st
             warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
                          .arg(kOpenDeadline.count()));
         unansweredLogged_ = true;
-        return nullptr;
+        return std::nullopt;
     }
-    if (opening->client) unansweredLogged_ = false;
-    return std::move(opening->client);
+    return std::move(opening->result);
+}
+
+std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openWithin(const std::string& server) {
+    std::optional<std::shared_ptr<Client>> c =
+        withinOpenDeadline<std::shared_ptr<Client>>([server](const std::function<bool()>& givenUp) {
+            std::shared_ptr<Client> opened = Client::open(server);
+            if (opened && givenUp()) {
+                Client::close(std::move(opened));
+                return std::shared_ptr<Client>();
+            }
+            return opened;
+        });
+    if (!c) return nullptr;
+    if (*c) unansweredLogged_ = false;
+    return std::move(*c);
+}
+
+void JackMidiSystem::letIdleClientGo() {
+    // Only when this system alone holds it: no port is open on it, and none
+    // of its requests is still on its way.
+    if (!client_ || client_.use_count() != 1) return;
+    if (client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    else Client::close(std::move(client_));
 }
 
 std::string JackMidiSystem::clientName() {
@@ -415,14 +452,15 @@ std::vector<std::string> JackMidiSystem::outputNames() { return devices(JackPort
 
 std::vector<std::string> JackMidiSystem::inputNames() { return devices(JackPortIsOutput); }
 
-std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
-    Client* c = client();
-    if (!c) return {};
+namespace {
+
+// The MIDI ports of other clients with this direction flag, physical first.
+std::vector<std::string> portsOf(jack_client_t* handle, unsigned long direction) {
     std::vector<std::string> physical, other;
-    if (const char** ports = jack_get_ports(c->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, direction)) {
+    if (const char** ports = jack_get_ports(handle, nullptr, JACK_DEFAULT_MIDI_TYPE, direction)) {
         for (const char** p = ports; *p; ++p) {
             if (isOwnPort(*p)) continue;
-            jack_port_t* port = jack_port_by_name(c->handle, *p);
+            jack_port_t* port = jack_port_by_name(handle, *p);
             const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
             (isPhysical ? physical : other).emplace_back(*p);
         }
@@ -430,6 +468,29 @@ std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
     }
     physical.insert(physical.end(), other.begin(), other.end());
     return physical;
+}
+
+}  // namespace
+
+std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
+    if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_) return portsOf(client_->handle, direction);
+    // No port is open: a client of its own looks and is let go at once.
+    // A client maps the server's shared memory (a hundred MiB and more with
+    // a default server), which a program that only lists the devices of a
+    // show that sends no MIDI should not carry.
+    std::optional<std::optional<std::vector<std::string>>> names =
+        withinOpenDeadline<std::optional<std::vector<std::string>>>(
+            [server = server_, direction](const std::function<bool()>&) -> std::optional<std::vector<std::string>> {
+                jack_client_t* handle = openHandle(server);
+                if (!handle) return std::nullopt;
+                std::vector<std::string> found = portsOf(handle, direction);
+                jack_client_close(handle);
+                return found;
+            });
+    if (!names || !*names) return {};
+    unansweredLogged_ = false;
+    return std::move(**names);
 }
 
 std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std::string& device) {

@@ -1,12 +1,13 @@
 #pragma once
-// MIDI through a JACK server: one client with two MIDI output ports,
-// "MIDI Out A" and "MIDI Out B", each fed by its port's sender through a
-// lock-free queue that the server's process thread empties into the port,
-// each message at the frame of its time, and one MIDI
-// input port "MIDI In", whose events the process thread hands to the input
-// port's queue. Output devices are the MIDI input ports of other clients,
-// input devices their MIDI output ports, named "client:port"; physical ones
-// first.
+// MIDI through a JACK server: while a port is open, one client with two
+// MIDI output ports, "MIDI Out A" and "MIDI Out B", each fed by its port's
+// sender through a lock-free queue that the server's process thread empties
+// into the port, each message at the frame of its time, and one MIDI input
+// port "MIDI In", whose events the process thread hands to the input port's
+// queue. Output devices are the MIDI input ports of other clients, input
+// devices their MIDI output ports, named "client:port"; physical ones first.
+// With no port open, each look at the devices opens a client and lets it go:
+// a client maps the server's shared memory for as long as it lives.
 //
 // The layer talks to libjack itself rather than through RtMidi: RtMidi's
 // JACK output spins until its queue has room, without limit, so a stalled
@@ -17,7 +18,9 @@
 #include "platform/midi/midisystem.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zel::midi {
 
@@ -57,6 +60,11 @@ private:
     void awaitLive(Client& c, int lane, const std::string& device);
 
     std::shared_ptr<Client> openWithin(const std::string& server);
+    template <class T>
+    std::optional<T> withinOpenDeadline(std::function<T(const std::function<bool()>& givenUp)> work);
+    // Closes the client once no port holds it: the server's shared memory
+    // stays mapped only while MIDI goes through it.
+    void letIdleClientGo();
 
     std::string server_;
     std::shared_ptr<Client> client_;

@@ -177,6 +177,45 @@ TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {
         "MIDI port [AB]: the sender runs without real-time priority");
 }
 
+// A client of the program on the server maps the server's shared memory
+// (a hundred MiB and more with a default server): only an open port keeps
+// one; a look at the devices lets its own go at once, and the last port to
+// close lets the ports' client go.
+TEST_F(JackMidi, OnlyAnOpenPortKeepsAClientOnTheServer) {
+    MidiSink sink(uniqueName("held"), 2);
+    ZEL_REQUIRE_SERVER(sink.ok(), "the JACK test server");
+    // The program's output ports on the server, seen by another client.
+    const auto ownPorts = [&] {
+        int n = 0;
+        if (const char** ports = jack_get_ports(sink.client(), nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
+            for (const char** p = ports; *p; ++p) n += isOwnPort(*p) ? 1 : 0;
+            jack_free(ports);
+        }
+        return n;
+    };
+    ASSERT_EQ(ownPorts(), 0) << "another program's client is on the test server";
+    JackMidiSystem midi(clock);
+    EXPECT_THAT(midi.outputNames(), ::testing::Contains(sink.port(1)));
+    EXPECT_EQ(ownPorts(), 0);
+
+    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+    MidiOutPort& b = openOn(midi, PortId::B, sink.port(1));
+    EXPECT_GT(ownPorts(), 0);
+    EXPECT_THAT(midi.outputNames(), ::testing::Contains(sink.port(0)));
+    a.close();
+    ASSERT_TRUE(b.sendShort(0x90, 60, 100));
+    ASSERT_TRUE(waitFor([&] { return sink.count(1) == 1; }, 10000));
+    EXPECT_GT(ownPorts(), 0) << "the client went while port B was open";
+    b.close();
+    EXPECT_TRUE(waitFor([&] { return ownPorts() == 0; }, 10000));
+
+    // Opened again, a port gets a client again and is heard.
+    openOn(midi, PortId::A, sink.port(0));
+    ASSERT_TRUE(a.sendShort(0x90, 61, 100));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    EXPECT_EQ(sink.events(0).front(), (Bytes{0x90, 61, 100}));
+}
+
 TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
     JackMidiSystem midi(clock, "zel-no-such-server");
     EXPECT_EQ(midi.outputCount(), 0);

@@ -1,0 +1,79 @@
+#pragma once
+// What the benchmarks that listen to a sound server share: waiting with
+// events running, and the default sink's monitor read as it arrives
+// (PulseAudio's parec, or pw-record when ZEL_SOUND_BACKEND is pipewire).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
+
+namespace zel::bench {
+
+inline constexpr int kLoud = 2000;
+
+inline bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+inline bool pipewire() { return qEnvironmentVariable("ZEL_SOUND_BACKEND") == QLatin1String("pipewire"); }
+
+// The default sink's monitor, read as it arrives.
+class Monitor {
+public:
+    Monitor() {
+        if (pipewire()) {
+            rec_.start("pw-record", {"-P", "{ stream.capture.sink=true }", "--rate", "48000", "--channels", "1",
+                                     "--format", "s16", "--latency", "5ms", "-"});
+            ok_ = rec_.waitForStarted(5000);
+            return;
+        }
+        QProcess pactl;
+        pactl.start("pactl", {"get-default-sink"});
+        pactl.waitForFinished(5000);
+        const QString sink = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+        rec_.start("parec", {"--raw", "--format=s16le", "--channels=1", "--rate=48000", "--latency-msec=1", "-d",
+                             sink + ".monitor"});
+        ok_ = !sink.isEmpty() && rec_.waitForStarted(5000);
+    }
+    ~Monitor() {
+        rec_.kill();
+        rec_.waitForFinished(5000);
+    }
+    bool ok() const { return ok_; }
+    // True when what arrived since the last call holds a loud sample.
+    bool loud() {
+        const QByteArray raw = rec_.readAllStandardOutput();
+        bool found = false;
+        for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+            if (std::abs(int(int16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)))) > kLoud) found = true;
+        return found;
+    }
+    // Forgets what arrived so far.
+    void drain() { rec_.readAllStandardOutput(); }
+    // Until 100 ms in a row were silent.
+    bool settle() {
+        QElapsedTimer quiet;
+        quiet.start();
+        return waitFor(
+            [&] {
+                if (loud()) quiet.restart();
+                return quiet.elapsed() >= 100;
+            },
+            5000);
+    }
+
+private:
+    QProcess rec_;
+    bool ok_ = false;
+};
+
+}  // namespace zel::bench

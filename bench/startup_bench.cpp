@@ -1,0 +1,424 @@
+// The program's start as an operator meets it: the real program (the zel
+// binary built beside this benchmark, or ZEL_BINARY) started on a show
+// named on its command line, under X (DISPLAY, e.g. xvfb-run -a) with the
+// PulseAudio server of scripts/test-servers ("start_test_servers bench").
+//
+// Each run starts the program on a fresh settings folder, waits for its
+// main window's caption to name the show (what tells an operator the show
+// is open), presses Space through X at 0, 250 or 1000 ms after that, and
+// times the key to the first sound at the default sink's monitor. Then it
+// presses Space five more times a second apart: the steady state on the
+// same run. A GO that is not heard within three seconds is counted lost.
+//
+// Memory: RSS and PSS of the program (smaps_rollup) two seconds after its
+// caption named the show, with the mappings summed by file so the largest
+// show what they cost, and the JACK server's shared segments (/dev/shm/jack*)
+// apart. BM_StartupMemory runs with and without a JACK server to find
+// (JACK_DEFAULT_SERVER as exported, or a server name that does not run).
+#include "core/fileoperations.h"
+#include "core/lifecycle.h"
+#include "core/show.h"
+#include "core/showformat.h"
+#include "platform/sound/soundsystem.h"
+#include "soundmonitor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace zel;
+using zel::bench::Monitor;
+using zel::bench::waitFor;
+
+constexpr int kHeardWithinMs = 3000;
+constexpr int kSteadyGos = 5;
+constexpr int kRate = 48000;
+
+QString runText(const QString& program, const QStringList& args, int ms = 5000) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(ms)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void writeTone(const QString& path, int ms) {
+    const int frames = kRate * ms / 1000;
+    QByteArray pcm(frames * 4, Qt::Uninitialized);
+    for (int i = 0; i < frames; ++i) {
+        const auto v = int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / kRate));
+        for (int c = 0; c < 2; ++c) {
+            pcm[i * 4 + c * 2] = char(v & 0xff);
+            pcm[i * 4 + c * 2 + 1] = char((v >> 8) & 0xff);
+        }
+    }
+    auto le32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    QByteArray h = "RIFF" + le32(uint32_t(36 + pcm.size())) + "WAVEfmt " + le32(16);
+    const int16_t fmt[] = {1, 2};
+    h += QByteArray(reinterpret_cast<const char*>(fmt), 4) + le32(kRate) + le32(kRate * 4);
+    const int16_t align[] = {4, 16};
+    h += QByteArray(reinterpret_cast<const char*>(align), 4) + "data" + le32(uint32_t(pcm.size()));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(h + pcm);
+}
+
+// A show of `cues` cues, each playing a short tone on a wave player on the
+// default device's buss; with media, every tenth cue from the second also
+// has a media file (the media player preloads it, the validation opens it).
+QString writeShow(const QDir& dir, int cues, bool withMedia, const std::string& deviceName,
+                  const std::string& identity) {
+    const QString tone = dir.filePath("tone.wav");
+    writeTone(tone, 150);
+    const QString media = dir.filePath("media.wav");
+    writeTone(media, 2000);
+    Show s;
+    startup::initShowArrays(s);
+    startup::initShowSettings(s);
+    s.bussTable.assign(1, BussEntry{});
+    s.bussTable.push_back(BussEntry{QString::fromStdString(identity), QString::fromStdString(deviceName), 1,
+                                    QStringLiteral("Buss 1"), false});
+    s.bussTable.push_back(BussEntry{});  // the table's closing entry
+    s.newBussTable = s.bussTable;
+    int16_t prev = 0;
+    for (int i = 1; i <= cues; ++i) {
+        const int16_t cue = takeCueSlot(s);
+        CueRecord& c = s.cueList[cue];
+        c.cueNumber = QStringLiteral("%1.00").arg(i);
+        c.description = QStringLiteral("Cue %1").arg(i);
+        c.prevCue = prev;
+        c.nextCue = kEndOfChain;
+        c.listRow = int16_t(i);
+        s.cueList[prev].nextCue = cue;
+        prev = cue;
+        const int16_t row = takeWavRow(s);
+        WavEvent& w = s.wavEvents(1 + (i - 1) % kPlayerCount, row);
+        w.title = QStringLiteral("tone.wav");
+        w.path = tone;
+        c.wavRow = row;
+        if (withMedia && i % 10 == 2) {
+            const int16_t m = takeMediaEventSlot(s);
+            s.mediaEvents[m] = MediaEvent{QStringLiteral("media.wav"), media, 2000, false, false};
+            c.mediaEvent = m;
+        }
+    }
+    const QString path = dir.filePath(QStringLiteral("show%1%2.zel").arg(cues).arg(withMedia ? "media" : ""));
+    return fileOperations::saveShowFile(path, s) ? path : QString();
+}
+
+struct Memory {
+    double rssMiB = 0, pssMiB = 0, jackRssMiB = 0, jackPssMiB = 0;
+    QMap<double, QString> largest;  // RSS (MiB, negated for descending order) -> file
+};
+
+Memory memoryOf(qint64 pid) {
+    Memory m;
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return m;
+    QMap<QString, double> byFile;
+    QString name;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw);
+        const QStringList parts = line.simplified().split(' ');
+        if (parts.isEmpty()) continue;
+        if (parts[0].contains('-') && !parts[0].endsWith(':')) {
+            name = parts.size() >= 6 ? parts.mid(5).join(' ') : QStringLiteral("[anonymous]");
+            continue;
+        }
+        if (parts.size() < 2) continue;
+        const double mib = parts[1].toDouble() / 1024.0;
+        const bool jack = name.startsWith(QLatin1String("/dev/shm/jack"));
+        if (parts[0] == QLatin1String("Rss:")) {
+            m.rssMiB += mib;
+            if (jack) m.jackRssMiB += mib;
+            byFile[jack ? QStringLiteral("/dev/shm/jack*") : name] += mib;
+        } else if (parts[0] == QLatin1String("Pss:")) {
+            m.pssMiB += mib;
+            if (jack) m.jackPssMiB += mib;
+        }
+    }
+    for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) m.largest.insert(-it.value(), it.key());
+    return m;
+}
+
+QString zelBinary() {
+    const QString set = qEnvironmentVariable("ZEL_BINARY");
+    if (!set.isEmpty()) return set;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/zel"));
+}
+
+// One start of the program on a show.
+class Run {
+public:
+    Run(const QString& show, const QProcessEnvironment& extra) : show_(show) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+        env.insert("XDG_DATA_HOME", home_.filePath("data"));
+        // Caches as on a machine the program has run on before (GStreamer's
+        // plug-in registry: without it every start reads every plug-in).
+        env.insert("XDG_CACHE_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+        // The running-instance lock lives there: a program that other
+        // people run on this machine is no reason to refuse this one.
+        QDir(home_.path()).mkpath("runtime");
+        QFile::setPermissions(home_.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("ZEL_SOUND_BACKEND", "pulse");
+        env.insert("QT_LOGGING_RULES", "zel.*.info=true");
+        for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
+        zel_.setProcessEnvironment(env);
+        zel_.setStandardOutputFile(QProcess::nullDevice());
+        started_.start();
+        zel_.start(zelBinary(), {show});
+    }
+    ~Run() {
+        zel_.terminate();
+        if (!zel_.waitForFinished(5000)) {
+            zel_.kill();
+            zel_.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return zel_.processId(); }
+    // Waits until the main window's caption names the show and no check of
+    // the show's files is in front of it; its X window id.
+    bool awaitCaption(int ms) {
+        const QString pattern = QRegularExpression::escape(QStringLiteral("[") + show_ + QStringLiteral("]"));
+        return waitFor(
+            [&] {
+                if (zel_.state() != QProcess::Running) return false;
+                window_ = runText("xdotool", {"search", "--onlyvisible", "--name", pattern}).section('\n', 0, 0);
+                if (window_.isEmpty() ||
+                    !runText("xdotool", {"search", "--onlyvisible", "--name", "^Validate Show Integrity"}).isEmpty()) {
+                    QThread::msleep(5);
+                    return false;
+                }
+                readyMs_ = double(started_.nsecsElapsed()) / 1e6;
+                return true;
+            },
+            ms);
+    }
+    // What the screen shows, and what the program said, when it did not get there.
+    std::string why() {
+        QString names;
+        for (const QString& w : runText("xdotool", {"search", "--onlyvisible", "--name", "."}).split('\n'))
+            if (!w.isEmpty()) names += QStringLiteral("  window: ") + runText("xdotool", {"getwindowname", w}) + '\n';
+        log_ += zel_.readAllStandardError();
+        return (names + QString::fromLocal8Bit(log_.right(4000))).toStdString();
+    }
+    // GOs the program said it dropped (its log on stderr) so far.
+    int dropped() {
+        log_ += zel_.readAllStandardError();
+        return int(log_.count("GO dropped"));
+    }
+    double readyMs() const { return readyMs_; }
+    // Space through X (XTEST) to the window that has the focus (focus()).
+    void pressGo() { QProcess::execute("xdotool", {"key", "space"}); }
+    bool running() const { return zel_.state() == QProcess::Running; }
+    void focus() { runText("xdotool", {"windowfocus", "--sync", window_}); }
+
+private:
+    QString show_;
+    QTemporaryDir home_;
+    QProcess zel_;
+    QElapsedTimer started_;
+    QString window_;
+    QByteArray log_;
+    double readyMs_ = 0;
+};
+
+struct Rig {
+    QTemporaryDir dir;
+    Monitor monitor;
+    QString keep;
+    QMap<std::pair<int, bool>, QString> shows;  // (cues, with media) -> path
+    QString skip;
+
+    Rig() {
+        // ZEL_BENCH_SHOW_DIR keeps the shows there, to start the program on by hand.
+        if (!qEnvironmentVariableIsEmpty("ZEL_BENCH_SHOW_DIR")) {
+            dir.setAutoRemove(false);
+            keep = qEnvironmentVariable("ZEL_BENCH_SHOW_DIR");
+        }
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) skip = "no DISPLAY (run under xvfb-run -a)";
+        else if (!QFile::exists(zelBinary())) skip = "no zel binary (build the zel target, or set ZEL_BINARY)";
+        else if (!monitor.ok()) skip = "no PulseAudio server or parec (start_test_servers bench)";
+        if (!skip.isEmpty()) return;
+        auto sound = sound::createSoundSystem("pulse");
+        const auto devices = sound->enumerate();
+        if (devices.empty()) {
+            skip = "no sound device";
+            return;
+        }
+        for (int cues : {40, 900})
+            for (bool media : {false, true}) {
+                const QString path = writeShow(keep.isEmpty() ? dir.path() : keep, cues, media,
+                                               devices.front().description, devices.front().identity);
+                if (path.isEmpty()) skip = "the shows could not be written";
+                shows.insert({cues, media}, path);
+            }
+    }
+    QString show(int cues, bool media = true) const { return shows.value({cues, media}); }
+    // Seconds from the key to the first sound, or nullopt when not heard.
+    std::optional<double> goToSound(Run& run) {
+        waitFor([] { return false; }, 50);
+        monitor.drain();
+        QElapsedTimer t;
+        t.start();
+        run.pressGo();
+        if (!waitFor([&] { return monitor.loud(); }, kHeardWithinMs)) return std::nullopt;
+        return double(t.nsecsElapsed()) / 1e9;
+    }
+};
+
+Rig& rig() {
+    static Rig r;
+    return r;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Args: cues in the show, ms from the caption to the first GO, media files
+// in the show (1) or wave files alone (0).
+void BM_StartupGo(benchmark::State& state) {
+    Rig& r = rig();
+    if (!r.skip.isEmpty()) {
+        state.SkipWithError(r.skip.toStdString().c_str());
+        return;
+    }
+    const int cues = int(state.range(0));
+    const int delayMs = int(state.range(1));
+    const bool media = state.range(2) != 0;
+    std::vector<double> first, steady, ready;
+    int lost = 0, steadyLost = 0, dropped = 0;
+    for (auto _ : state) {
+        Run run(r.show(cues, media), {});
+        if (!run.awaitCaption(60000)) {
+            std::fprintf(stderr, "%s\n", run.why().c_str());
+            state.SkipWithError("the caption never named the show");
+            return;
+        }
+        ready.push_back(run.readyMs());
+        run.focus();
+        waitFor([] { return false; }, delayMs);
+        const std::optional<double> t = r.goToSound(run);
+        if (t) first.push_back(*t);
+        else ++lost;
+        state.SetIterationTime(t.value_or(kHeardWithinMs / 1000.0));
+        for (int i = 0; i < kSteadyGos; ++i) {
+            waitFor([] { return false; }, 1000);
+            const std::optional<double> s = r.goToSound(run);
+            if (s) steady.push_back(*s);
+            else ++steadyLost;
+        }
+        dropped += run.dropped();
+    }
+    state.counters["dropped"] = dropped;
+    state.counters["ready_ms"] = median(ready);
+    state.counters["first_go_ms"] = median(first) * 1000;
+    state.counters["first_go_max_ms"] = first.empty() ? -1 : *std::max_element(first.begin(), first.end()) * 1000;
+    state.counters["lost"] = lost;
+    state.counters["steady_go_ms"] = median(steady) * 1000;
+    state.counters["steady_lost"] = steadyLost;
+    state.counters["first_vs_steady"] = steady.empty() || first.empty() ? -1 : median(first) / median(steady);
+}
+BENCHMARK(BM_StartupGo)
+    ->ArgsProduct({{40, 900}, {0, 250, 1000}, {1, 0}})
+    ->ArgNames({"cues", "delay_ms", "media"})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Args: cues in the show; a JACK server to find (1) or none (0); media files
+// in the show (1) or wave files alone (0).
+void BM_StartupMemory(benchmark::State& state) {
+    Rig& r = rig();
+    if (!r.skip.isEmpty()) {
+        state.SkipWithError(r.skip.toStdString().c_str());
+        return;
+    }
+    const int cues = int(state.range(0));
+    const bool jack = state.range(1) != 0;
+    const bool media = state.range(2) != 0;
+    if (jack && qEnvironmentVariableIsEmpty("JACK_DEFAULT_SERVER")) {
+        state.SkipWithError("no JACK server (start_test_servers bench)");
+        return;
+    }
+    QProcessEnvironment env;
+    if (!jack) env.insert("JACK_DEFAULT_SERVER", "zel-bench-no-such-server");
+    Memory m, after;
+    int gos = 0;
+    for (auto _ : state) {
+        Run run(r.show(cues, media), env);
+        if (!run.awaitCaption(60000)) {
+            std::fprintf(stderr, "%s\n", run.why().c_str());
+            state.SkipWithError("the caption never named the show");
+            return;
+        }
+        waitFor([] { return false; }, 2000);
+        m = memoryOf(run.pid());
+        run.focus();
+        // Through the show and back to its top, as often as a long evening asks.
+        for (gos = 0; gos < 200 && run.running(); ++gos) {
+            run.pressGo();
+            if (gos % 20 == 19) waitFor([] { return false; }, 100);
+        }
+        waitFor([] { return false; }, 2000);
+        after = memoryOf(run.pid());
+    }
+    state.counters["rss_MiB"] = m.rssMiB;
+    state.counters["pss_MiB"] = m.pssMiB;
+    state.counters["jack_rss_MiB"] = m.jackRssMiB;
+    state.counters["jack_pss_MiB"] = m.jackPssMiB;
+    state.counters["gos"] = gos;
+    state.counters["rss_after_gos_MiB"] = after.rssMiB;
+    state.counters["pss_after_gos_MiB"] = after.pssMiB;
+    std::string largest;
+    int n = 0;
+    for (auto it = m.largest.cbegin(); it != m.largest.cend() && n < 12; ++it, ++n)
+        largest += QStringLiteral("  %1 MiB  %2\n").arg(-it.key(), 6, 'f', 1).arg(it.value()).toStdString();
+    std::fprintf(stderr, "largest mappings by RSS (%d cues%s, %s JACK server):\n%s", cues, media ? " with media" : "",
+                 jack ? "with" : "without", largest.c_str());
+}
+BENCHMARK(BM_StartupMemory)
+    ->ArgsProduct({{40, 900}, {0, 1}, {0, 1}})
+    ->ArgNames({"cues", "jack", "media"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("ZEL_BENCH_SHOW_DIR")) {
+        const QString skip = rig().skip;
+        std::fprintf(stderr, "%s\n", skip.isEmpty() ? "shows written" : qPrintable(skip));
+        return skip.isEmpty() ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
