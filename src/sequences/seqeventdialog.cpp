@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zel::sequences {
@@ -58,6 +59,18 @@ QPushButton* pictureButton(QWidget* parent, const char* name, QStyle::StandardPi
     b->setIcon(parent->style()->standardIcon(icon));
     place(b, left, 1440, width, 375);
     return b;
+}
+
+// Widens `w` to `needed` pixels when it is narrower (a fallback font's
+// text), moving what stands to its right along and growing the dialog.
+void growAcross(QWidget* form, QWidget* w, int needed) {
+    const int extra = needed - w->width();
+    if (extra <= 0) return;
+    const int right = w->geometry().right();
+    for (QWidget* other : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != w && other->x() > right) other->move(other->x() + extra, other->y());
+    w->resize(needed, w->height());
+    form->setFixedSize(form->width() + extra, form->height());
 }
 
 void fillNumbers(QComboBox* box, int from, int to) {
@@ -129,6 +142,12 @@ SeqEventDialog::SeqEventDialog(SeqEdit* editor, QWidget* parent) : ToolWindow(Wi
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     installEventFilter(this);
     growToFitText(this);
+    // The boxes hold their widest texts whole in the font the machine has.
+    for (QLineEdit* t : {timeHr, timeMin, timeSec}) fitWidestText(t, QStringLiteral("00"));
+    fitWidestText(timeMs, QStringLiteral("000"));
+    for (int t = 0; t < kEventTypes; ++t) eventCombo->addItem(eventname(t));
+    growAcross(this, eventCombo, eventCombo->sizeHint().width());
+    eventCombo->clear();
 }
 
 void SeqEventDialog::onLoad() { fillEventCombos(); }
