@@ -235,8 +235,14 @@ void SeqEdit::recMIDI() {
 }
 
 void SeqEdit::quickRecord() {
-    recMIDI();
-    startRecInput();
+    // As recMIDI, but a failing step is skipped without a box and recording is armed at once.
+    ensureLoaded();
+    state_.seqTitle.clear();
+    state_.loadedTitle.clear();
+    attempt([this] { showEditor(); });
+    state_.editorMode = kEditorRecord;
+    attempt([] { declarations::disableAllWindows(); });
+    attempt([this] { startRecInput(); });
 }
 
 void SeqEdit::editMIDI(int16_t position) {

@@ -7,8 +7,10 @@
 #include "sequences/seqedit.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,7 +141,6 @@ SeqEditView::SeqEditView(SeqEdit* editor, QWidget* parent) : ToolWindow(WindowId
         if (kColumns[c].twips == 0) header->setSectionHidden(c, true);
     }
     seqList->viewport()->installEventFilter(this);
-    seqList->setStyleSheet(QString());
 
     // ---- Commands to the editor ----
     connect(testPort, &QComboBox::currentTextChanged, this, [this](const QString& p) { editor_->setTestPort(p); });
@@ -170,8 +171,12 @@ SeqEditView::SeqEditView(SeqEdit* editor, QWidget* parent) : ToolWindow(WindowId
     connect(editor_, &SeqEdit::gridLinesChanged, this, [this](bool on) {
         const QSignalBlocker quiet(seqGrid);
         seqGrid->setChecked(on);
+        // A style sheet for the items' borders takes over their whole
+        // drawing, so the selection is drawn by it too.
         seqList->setStyleSheet(on ? QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                                   "border-bottom: 1px solid #d0d0d0; }")
+                                                   "border-bottom: 1px solid #d0d0d0; }"
+                                                   "QTreeView::item:selected { background: palette(highlight); "
+                                                   "color: palette(highlighted-text); }")
                                   : QString());
     });
     connect(editor_, &SeqEdit::testPortChanged, this, [this](const QString& p) {
@@ -181,6 +186,49 @@ SeqEditView::SeqEditView(SeqEdit* editor, QWidget* parent) : ToolWindow(WindowId
     connect(editor_, &SeqEdit::placeWindow, this, [this] { attempt([&] { centreChild(*this); }); });
 
     growToFitText(this);
+    // The list and the toolbar span the window, however far its controls grew.
+    seqList->resize(width() - px(30), seqList->height());
+    Toolbar1->resize(width(), Toolbar1->height());
+    // The name box starts where the toolbar's buttons end.
+    const int buttonsEnd = Toolbar1->sizeHint().width();
+    if (buttonsEnd > seqName->x()) {
+        const int right = seqName->geometry().right();
+        seqName->setGeometry(buttonsEnd, seqName->y(), std::max(right - buttonsEnd, px(1200)), seqName->height());
+        const int overlap = seqName->geometry().right() + px(105) - testSeq->x();
+        if (overlap > 0)
+            for (QWidget* w : {static_cast<QWidget*>(testSeq), static_cast<QWidget*>(stopTest),
+                               static_cast<QWidget*>(previewTimer), static_cast<QWidget*>(testPort)})
+                w->move(w->x() + overlap, w->y());
+        if (testPort->geometry().right() >= width()) setFixedSize(testPort->geometry().right() + px(30), height());
+        Toolbar1->resize(width(), Toolbar1->height());
+    }
+    fitListFont();
+}
+
+void SeqEditView::fitListFont() {
+    // The columns keep their designed widths where the machine's font
+    // allows: the list's font shrinks a little (to 7.5 points at least) to
+    // show a whole time and event name; a column still too narrow grows.
+    struct Sample {
+        int column;
+        const char* text;
+    };
+    const Sample samples[] = {{colTime, "00:00:00:000"}, {colChan, "Chan"}, {colEvent, "Program Change"},
+                              {colData1, "Data 1"},      {colData2, "Data 2"}};
+    const int pad = 2 * seqList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, seqList) + 10;
+    const auto needed = [&](const QFont& f, const Sample& s) {
+        return QFontMetrics(f).horizontalAdvance(QString::fromLatin1(s.text)) + pad;
+    };
+    const auto fits = [&](const QFont& f) {
+        for (const Sample& s : samples)
+            if (needed(f, s) > px(kColumns[s.column].twips)) return false;
+        return true;
+    };
+    QFont f = seqList->font();
+    while (!fits(f) && f.pointSizeF() > 7.5) f.setPointSizeF(f.pointSizeF() - 0.25);
+    seqList->setFont(f);
+    for (const Sample& s : samples)
+        seqList->setColumnWidth(s.column, std::max(px(kColumns[s.column].twips), needed(f, s)));
 }
 
 void SeqEditView::onLoad() {

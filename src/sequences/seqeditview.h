@@ -60,6 +60,7 @@ private:
     void showSelection(int index);
     void setItemRow(QTreeWidgetItem* item, int index);
     void showRecording(bool on);
+    void fitListFont();
 
     SeqEdit* editor_;
     QAction* buttons_[11] = {};

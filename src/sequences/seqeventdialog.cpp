@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zel::sequences {
@@ -58,6 +59,18 @@ QPushButton* pictureButton(QWidget* parent, const char* name, QStyle::StandardPi
     b->setIcon(parent->style()->standardIcon(icon));
     place(b, left, 1440, width, 375);
     return b;
+}
+
+// Widens `w` to `needed` pixels when it is narrower (a fallback font's
+// text), moving what stands to its right along and growing the dialog.
+void growAcross(QWidget* form, QWidget* w, int needed) {
+    const int extra = needed - w->width();
+    if (extra <= 0) return;
+    const int right = w->geometry().right();
+    for (QWidget* other : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != w && other->x() > right) other->move(other->x() + extra, other->y());
+    w->resize(needed, w->height());
+    form->setFixedSize(form->width() + extra, form->height());
 }
 
 void fillNumbers(QComboBox* box, int from, int to) {
@@ -129,6 +142,12 @@ SeqEventDialog::SeqEventDialog(SeqEdit* editor, QWidget* parent) : ToolWindow(Wi
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     installEventFilter(this);
     growToFitText(this);
+    // The boxes hold their widest texts whole in the font the machine has.
+    for (QLineEdit* t : {timeHr, timeMin, timeSec}) fitWidestText(t, QStringLiteral("00"));
+    fitWidestText(timeMs, QStringLiteral("000"));
+    for (int t = 0; t < kEventTypes; ++t) eventCombo->addItem(eventname(t));
+    growAcross(this, eventCombo, eventCombo->sizeHint().width());
+    eventCombo->clear();
 }
 
 void SeqEventDialog::onLoad() { fillEventCombos(); }
@@ -244,13 +263,14 @@ void SeqEventDialog::val1Left() {
     if (QString::number(held) != val1Combo->currentText()) val1Combo->setEditText(QString::number(held));
 }
 
-void SeqEventDialog::correctFocused() {
-    QWidget* f = QApplication::focusWidget();
-    if (!f) return;
-    for (QLineEdit* t : {timeHr, timeMin, timeSec, timeMs})
-        if (f == t) timeLeft(t);
-    if (f == chnCombo || f == chnCombo->lineEdit()) channelLeft();
-    if (f == val1Combo || f == val1Combo->lineEdit()) val1Left();
+void SeqEventDialog::correctAll() {
+    // The box being left may not have had the focus as far as the window
+    // system knows (a key sent while the dialog was not active); every
+    // other box was corrected when it was left, so correcting again changes
+    // nothing there.
+    for (QLineEdit* t : {timeHr, timeMin, timeSec, timeMs}) attempt([&] { timeLeft(t); });
+    attempt([this] { channelLeft(); });
+    attempt([this] { val1Left(); });
 }
 
 bool SeqEventDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -319,7 +339,7 @@ void SeqEventDialog::applyEvent() {
 
 void SeqEventDialog::OK_Click() {
     if (closing_) return;
-    correctFocused();
+    correctAll();
     attempt([this] { OK->setFocus(); });
     attempt([this] { applyEvent(); });
     closeDialog();

@@ -88,8 +88,8 @@ private:
     void fillEventCombos();
     void showEvent(bool edit);
     void applyEvent();
-    // The leaving correction of the box that has the focus.
-    void correctFocused();
+    // The leaving correction of every box, before a hand-over.
+    void correctAll();
     void timeLeft(QLineEdit* box);
     void channelLeft();
     void val1Left();

@@ -5,6 +5,7 @@
 #include "fakes/midiout.h"
 #include "sequences/library.h"
 #include "sequences/seqedit.h"
+#include "support/qstringprint.h"
 #include "support/zeltest.h"
 
 #include <gmock/gmock.h>
