@@ -294,6 +294,22 @@ Rig& rig() {
     return r;
 }
 
+// The rig, or null when the benchmark cannot run (and says why).
+Rig* rigFor(benchmark::State& state) {
+    Rig& r = rig();
+    if (r.skip.isEmpty()) return &r;
+    state.SkipWithError(r.skip.toStdString().c_str());
+    return nullptr;
+}
+
+// The program's window named the show; else the benchmark says what it saw.
+bool shown(Run& run, benchmark::State& state) {
+    if (run.awaitCaption(60000)) return true;
+    std::fprintf(stderr, "%s\n", run.why().c_str());
+    state.SkipWithError("the caption never named the show");
+    return false;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
@@ -303,11 +319,9 @@ double median(std::vector<double> v) {
 // Args: cues in the show, ms from the caption to the first GO, media files
 // in the show (1) or wave files alone (0).
 void BM_StartupGo(benchmark::State& state) {
-    Rig& r = rig();
-    if (!r.skip.isEmpty()) {
-        state.SkipWithError(r.skip.toStdString().c_str());
-        return;
-    }
+    Rig* rp = rigFor(state);
+    if (!rp) return;
+    Rig& r = *rp;
     const int cues = int(state.range(0));
     const int delayMs = int(state.range(1));
     const bool media = state.range(2) != 0;
@@ -315,11 +329,7 @@ void BM_StartupGo(benchmark::State& state) {
     int lost = 0, steadyLost = 0, dropped = 0;
     for (auto _ : state) {
         Run run(r.show(cues, media), {});
-        if (!run.awaitCaption(60000)) {
-            std::fprintf(stderr, "%s\n", run.why().c_str());
-            state.SkipWithError("the caption never named the show");
-            return;
-        }
+        if (!shown(run, state)) return;
         ready.push_back(run.readyMs());
         run.focus();
         waitFor([] { return false; }, delayMs);
@@ -354,11 +364,9 @@ BENCHMARK(BM_StartupGo)
 // Args: cues in the show; a JACK server to find (1) or none (0); media files
 // in the show (1) or wave files alone (0).
 void BM_StartupMemory(benchmark::State& state) {
-    Rig& r = rig();
-    if (!r.skip.isEmpty()) {
-        state.SkipWithError(r.skip.toStdString().c_str());
-        return;
-    }
+    Rig* rp = rigFor(state);
+    if (!rp) return;
+    Rig& r = *rp;
     const int cues = int(state.range(0));
     const bool jack = state.range(1) != 0;
     const bool media = state.range(2) != 0;
@@ -372,11 +380,7 @@ void BM_StartupMemory(benchmark::State& state) {
     int gos = 0;
     for (auto _ : state) {
         Run run(r.show(cues, media), env);
-        if (!run.awaitCaption(60000)) {
-            std::fprintf(stderr, "%s\n", run.why().c_str());
-            state.SkipWithError("the caption never named the show");
-            return;
-        }
+        if (!shown(run, state)) return;
         waitFor([] { return false; }, 2000);
         m = memoryOf(run.pid());
         run.focus();
