@@ -405,13 +405,6 @@ void Mixer::renderInterleaved(float* out, int frames, bool carryOutCommands) {
     renderPieces(nullptr, nullptr, out, frames, carryOutCommands);
 }
 
-bool Mixer::silent() const {
-    if (pending()) return false;
-    for (int s = 0; s < activeVoices_; ++s)
-        if (voices_[s].memory && voices_[s].playing) return false;
-    return true;
-}
-
 // ---- history ----
 
 void Mixer::enableHistory(int frames) {

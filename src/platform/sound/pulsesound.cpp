@@ -134,11 +134,8 @@ public:
                                                                        &PulseDevice::onRest, this);
             if (!restEvent_) return false;
             marginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
-            idleQueueFrames_ = static_cast<std::int64_t>(idleQueueMs(queue)) * rate / 1000;
-            // Room for the whole queue (the server may keep more than asked,
-            // never more than an idle queue that it was given) and the margin.
-            const int deepest = std::max(queue.latencyMs * 2, idleQueueMs(queue));
-            core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(deepest + 20) * rate / 1000));
+            // Room for the whole queue (the server may keep more than asked) and the margin.
+            core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
             core_->setCommitHook(&PulseDevice::wake, this);
         }
         pa_buffer_attr attr;
@@ -233,12 +230,10 @@ private:
 
     void fill(pa_stream* s) {
         std::int64_t heard = 0;
-        bool heardKnown = false;
         bool carry = true;
         if (wakeEvent_) {
             if (const pa_timing_info* ti = pa_stream_get_timing_info(s)) noteSinkLead(*ti);
-            heardKnown = heardFrame(heard);
-            if (heardKnown) core_->mixer().heard(heard);
+            if (heardFrame(heard)) core_->mixer().heard(heard);
             // Commands published since the last wake (which may not have
             // been handled yet) go over what is queued, not after it; those
             // published while this write renders wait for their wake.
@@ -251,17 +246,10 @@ private:
         const std::size_t asked = pa_stream_writable_size(s);
         if (asked == static_cast<std::size_t>(-1)) return;
         const bool placing = carry && core_->mixer().pending();
-        std::size_t frames = asked / frameBytes_;
-        // While nothing plays, the queue is topped up with silence to the
-        // idle depth in one write: the server asks again only once it has
-        // read what was added beyond its target, instead of every period
-        // (the loop would otherwise wake, mix silence and write hundreds of
-        // times a second for nothing). A play re-mixes over it as over any
-        // queued mix.
-        if (wakeEvent_ && heardKnown && core_->mixer().silent()) {
-            const std::int64_t ahead = core_->mixer().head() - heard;
-            if (ahead < idleQueueFrames_) frames = std::max(frames, static_cast<std::size_t>(idleQueueFrames_ - ahead));
-        }
+        // The queue is not topped up deeper while nothing plays: a play the
+        // server's answer comes too late for is carried out after what is
+        // queued, and a deeper idle queue would make that play later still.
+        const std::size_t frames = asked / frameBytes_;
         if (frames == 0) return;
         renderInto(s, frames, 0, carry ? 0 : frames);
         if (placing) core_->notePlaced();
@@ -398,7 +386,6 @@ private:
     std::int64_t remixEnd_ = -1;  // a re-mix under way ends here (placeCommands)
     QueueCommands commands_;
     std::uint64_t marginUsec_ = 0;
-    std::int64_t idleQueueFrames_ = 0;  // the queue's depth while nothing plays (fill)
     bool priorityAsked_ = false;
     std::uint64_t leads_[kLeads] = {};
     int leadNext_ = 0;
@@ -442,7 +429,6 @@ std::int64_t firstChangeableFrame(const PulseReport& r, std::int64_t heard, std:
     return sounding + frames(sinkLeadUsec) + frames(r.transportUsec + marginUsec);
 }
 
-int idleQueueMs(const PulseQueue& q) { return q.rewriteMs > 0 ? std::max(q.latencyMs, kMaxPulseLatencyMs) : q.latencyMs; }
 
 PulseQueue pulseQueue() {
     PulseQueue q;

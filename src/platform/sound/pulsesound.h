@@ -25,12 +25,6 @@
 // buffer deep too (what the sink holds can no longer be overwritten): the
 // stream asks for early requests of ZEL_PULSE_PERIOD_MS (5 ms), which is the
 // latency the sink is then asked for, while the queue stays deep.
-// While nothing plays, the queue is topped up with silence to a deeper
-// queue (idleQueueMs) in one write, so the loop no longer mixes and writes
-// silence every period; a play is re-mixed over it like over any queue. The
-// server still sends its requests every period (it counts them from what
-// the sink reads, not from what is queued): each wakes the loop, which then
-// has nothing to do.
 // ZEL_PULSE_REWRITE_MS=0 turns re-mixing off: the queue is then the delay,
 // ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
 // share of it is left to the server.
@@ -80,10 +74,6 @@ struct PulseQueue {
     int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
-// How deep the queue is kept while nothing plays: kMaxPulseLatencyMs when
-// re-mixing is on (and the queue is not deeper), so that an idle stream is
-// written to a few times a second, not every period; else latencyMs.
-int idleQueueMs(const PulseQueue& queue);
 
 // A timing report of a playback stream, in the stream's frames.
 struct PulseReport {

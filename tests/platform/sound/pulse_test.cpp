@@ -5,12 +5,8 @@
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
-
-#include <unistd.h>
 
 namespace zel::sound {
 namespace {
@@ -76,42 +72,6 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     ASSERT_EQ(device->sampleRate(), 48000);
 
     MonitorRecording monitor = recordPulseMonitor("zel_null_b.monitor", 2);
-    expectToneHeardLeftAtItsLevel(*device, monitor);
-}
-
-// How much of this process's stream the server holds queued (its sink
-// input's buffer latency, as pactl reports it), in ms; -1 when not found.
-int queuedMsOfThisProcess() {
-    QProcess pactl;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    pactl.setProcessEnvironment(env);
-    pactl.start("pactl", {"list", "sink-inputs"});
-    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0) return -1;
-    const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
-    for (const QString& input : QString::fromUtf8(pactl.readAllStandardOutput()).split("Sink Input #")) {
-        if (!input.contains(pid)) continue;
-        const QRegularExpressionMatch m = QRegularExpression("Buffer Latency: (\\d+) usec").match(input);
-        if (m.hasMatch()) return static_cast<int>(m.captured(1).toLongLong() / 1000);
-    }
-    return -1;
-}
-
-// With nothing playing, the stream is topped up with silence to a deeper
-// queue now and then, instead of being woken to mix and write every few
-// milliseconds; a play then goes over that queue and is heard whole.
-TEST(PulseSound, AnIdleStreamKeepsADeeperQueueOfSilenceAndAPlayOverItIsHeardWhole) {
-    PulseSystem pulse;
-    ZEL_REQUIRE_SERVER(!pulse.enumerate().empty(), "the PulseAudio test server");
-    const PulseQueue queue = pulseQueue();
-    ASSERT_LT(queue.latencyMs, idleQueueMs(queue));
-    auto device = pulse.createDevice("zel_null_b");
-    MonitorRecording monitor = recordPulseMonitor("zel_null_b.monitor", 2);
-    // Between the usual depth and the idle one, whichever part of a top-up the server has read.
-    int queued = -1;
-    ASSERT_TRUE(waitFor([&] { return (queued = queuedMsOfThisProcess()) > queue.latencyMs + 20; }, 10000))
-        << "queued " << queued << " ms";
-    EXPECT_LE(queued, idleQueueMs(queue) + 20);
     expectToneHeardLeftAtItsLevel(*device, monitor);
 }
 
