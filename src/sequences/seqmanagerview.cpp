@@ -11,6 +11,8 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
@@ -147,6 +149,17 @@ void SeqManagerView::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     engine_.updateSeqList();
     showAssignment();
+}
+
+void SeqManagerView::changeEvent(QEvent* event) {
+    ToolWindow::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || !isEnabled()) return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea()) {
+        if (frame->isVisibleTo(frame->mdiArea())) frame->mdiArea()->setActiveSubWindow(frame);
+    } else if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void SeqManagerView::closeEvent(QCloseEvent* event) {

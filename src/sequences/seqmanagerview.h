@@ -46,6 +46,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Whenever it is shown its rows are the library's now.
     void showEvent(QShowEvent* event) override;
+    // Enabled again (the list editor over it has closed): it is the one
+    // window the operator can use, so it comes to the front.
+    void changeEvent(QEvent* event) override;
 
 private:
     void fillList();

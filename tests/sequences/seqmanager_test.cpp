@@ -17,6 +17,8 @@
 #include "support/zeltest.h"
 
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
@@ -208,6 +210,23 @@ TEST_F(SeqManagerTest, TheManagerFreezesTheOthersAndItsButtonsReachTheEditor) {
     EXPECT_TRUE(registry().windowShown(WindowId::seqManager));
     EXPECT_EQ(calls(), (QStringList{QStringLiteral("SeqEdit.editMIDI(%1)").arg(k), "SeqEdit.recMIDI",
                                     "SeqEdit.quickRecord"}));
+}
+
+// When the list editor over it closes, the manager is the one window the
+// operator can use: it comes to the front, over any window raised meanwhile.
+TEST_F(SeqManagerTest, EnabledAgainTheManagerComesToTheFront) {
+    manager().showGeneral();
+    registry().showWindow(WindowId::midiSeq);
+    auto* managerFrame = qobject_cast<QMdiSubWindow*>(registry().window(WindowId::seqManager)->parentWidget());
+    auto* playersFrame = qobject_cast<QMdiSubWindow*>(registry().window(WindowId::midiSeq)->parentWidget());
+    ASSERT_NE(managerFrame, nullptr);
+    ASSERT_NE(playersFrame, nullptr);
+    QMdiArea* area = managerFrame->mdiArea();
+    area->setActiveSubWindow(playersFrame);
+    ASSERT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), playersFrame);
+    registry().setWindowEnabled(WindowId::seqManager, false);
+    registry().setWindowEnabled(WindowId::seqManager, true);
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), managerFrame);
 }
 
 // Whenever the window is shown its rows are the library's, also after the
