@@ -9,13 +9,11 @@
 #include "core/windowregistry.h"
 #include "platform/log.h"
 #include "sequences/library.h"
+#include "sequences/seqfunctions.h"
 
 #include <QMetaObject>
 #include <algorithm>
 #include <limits>
-#include <mutex>
-#include <numeric>
-#include <set>
 #include <string>
 
 namespace zel::sequences {
@@ -120,15 +118,6 @@ SeqEvent eventFromRow(const SeqRow& row) { return eventFromRow(row, 0); }
 SeqEdit::SeqEdit() : rec_(makeRecordState(*this)) {}
 
 SeqEdit::~SeqEdit() = default;
-
-void SeqEdit::notBuiltYet(const char* what) {
-    static std::mutex m;
-    static std::set<std::string> told;
-    const std::lock_guard lock(m);
-    if (!told.insert(what).second) return;
-    writeLog("zel.sequences", LogLevel::Info,
-             QStringLiteral("Sequence editor: %1 is not built yet").arg(QLatin1String(what)));
-}
 
 // ---- The window's life ----------------------------------------------------------------
 
@@ -311,21 +300,7 @@ void SeqEdit::changeEvent(int32_t row) {
 
 void SeqEdit::sortEvents() {
     try {
-        std::vector<int> order(state_.rows.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return state_.rows[static_cast<std::size_t>(a)][colTimeFromZero] <
-                   state_.rows[static_cast<std::size_t>(b)][colTimeFromZero];
-        });
-        SeqRows sorted;
-        sorted.reserve(order.size());
-        int selected = -1;
-        for (int i : order) {
-            if (i == state_.selected) selected = static_cast<int>(sorted.size());
-            sorted.push_back(std::move(state_.rows[static_cast<std::size_t>(i)]));
-        }
-        state_.rows = std::move(sorted);
-        state_.selected = selected;
+        seqfn::sortByKey(state_);
         emit rowsReset();
         emit selectionChanged(state_.selected);
     } catch (...) {

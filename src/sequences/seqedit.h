@@ -227,9 +227,6 @@ signals:
     void placeWindow();
 
 protected:
-    // An operation whose part is not built yet says so once in the log.
-    static void notBuiltYet(const char* what);
-
     // Used by the parts in other files.
     void appendRow(SeqRow row);
     void setPositionText(const QString& text);
