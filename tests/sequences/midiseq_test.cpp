@@ -43,10 +43,7 @@ class SeqPlayers : public test::ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        auto m = std::make_unique<FakeMidiSystem>(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}),
-                                                  std::vector<std::string>{"Synth", "Desk"});
-        midi_ = m.get();
-        platform().setMidi(std::move(m));
+        midi_ = test::useFakeMidi(time());
         show().midiOutA = 2;
         show().midiOutB = 3;
         win<Imidiout>().OpenMIDI();

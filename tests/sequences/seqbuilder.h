@@ -3,11 +3,24 @@
 // and bytes.
 
 #include "core/show.h"
+#include "platform/midi/fakemidi.h"
+#include "platform/platform.h"
 #include "sequences/library.h"
 
+#include <memory>
 #include <vector>
 
 namespace zel::test {
+
+// The platform's MIDI becomes a fake on the test's clock, with outputs
+// "Synth" and "Desk"; the fake is returned for the test to drive.
+inline midi::FakeMidiSystem* useFakeMidi(const Clock& clock) {
+    auto m = std::make_unique<midi::FakeMidiSystem>(std::shared_ptr<const Clock>(&clock, [](const Clock*) {}),
+                                                    std::vector<std::string>{"Synth", "Desk"});
+    midi::FakeMidiSystem* fake = m.get();
+    platform().setMidi(std::move(m));
+    return fake;
+}
 
 struct Ev {
     int32_t ms;

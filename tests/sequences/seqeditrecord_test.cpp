@@ -8,6 +8,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "platform/midi/fakemidi.h"
+#include "sequences/seqbuilder.h"
 #include "sequences/seqedit.h"
 #include "support/zeltest.h"
 
@@ -25,11 +26,8 @@ class SeqEditRecording : public test::ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
-        auto m = std::make_unique<FakeMidiSystem>(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}),
-                                                  std::vector<std::string>{"Synth", "Desk"});
-        midi_ = m.get();
+        midi_ = test::useFakeMidi(time());
         midi_->setInputs({"Keys"});
-        platform().setMidi(std::move(m));
         show().midiOutA = 2;
         show().midiOutB = 3;
         win<Imidiout>().OpenMIDI();
