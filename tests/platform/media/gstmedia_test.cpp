@@ -126,6 +126,22 @@ protected:
             time_.advance(20);
         }
     }
+    // After a Play that follows a seek: renders until the new run sounds (its
+    // voice holds until the decoder has filled it ahead, which on a loaded
+    // machine can take longer than any fixed wait), then ms more.
+    std::vector<float> renderOnceHeard(int ms) {
+        std::vector<float> out;
+        QElapsedTimer t;
+        t.start();
+        while (heard(out).first == -1 && t.elapsed() < 30000) {
+            const std::vector<float> block = render(10);
+            out.insert(out.end(), block.begin(), block.end());
+            QThread::msleep(5);
+        }
+        const std::vector<float> rest = render(ms);
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    }
     // Renders until the control reports its end (at most ms).
     std::vector<float> renderToEnd(MediaControl& c, int ms) {
         std::vector<float> out;
@@ -206,7 +222,7 @@ TEST_F(GstMediaOffline, PlayResumesAtTheRightFrameAfterPrevFromAndTheEnd) {
         settle();
         c->play();
         EXPECT_EQ(c->position(), k.expected * 1000 / 48000);
-        const Heard h = heard(render(300));
+        const Heard h = heard(renderOnceHeard(300));
         EXPECT_EQ(h.first, k.expected);
         EXPECT_TRUE(h.consecutive);
         c->close();
@@ -234,7 +250,7 @@ TEST_F(GstMediaOffline, AnMp3WithoutALengthHeaderIsMeasuredAndPlaysToItsLength) 
     EXPECT_EQ(c->position(), 0);
     settle();
     c->play();
-    render(200);
+    renderOnceHeard(200);
     EXPECT_GE(c->position(), 190);
 }
 
