@@ -8,6 +8,8 @@ namespace zel {
 class IzoneExplorer {
 public:
     virtual ~IzoneExplorer() = default;
+    // Opens the explorer for picking a key for the MIDI Command window.
+    virtual void showFromMC() = 0;
     // Opens the explorer for picking a key for the sequence event dialog;
     // a double-clicked key goes to seqDiag.ZoneExploreInput.
     virtual void showFromSE() = 0;

@@ -43,7 +43,7 @@ public:
     QPushButton* cancelLast = nullptr;
 
     // Opened for a pick by the MIDI Command window or the sequence event dialog.
-    void showFromMC();
+    void showFromMC() override;
     void showFromSE() override;
     void startatcentre();
 

@@ -14,7 +14,7 @@
 #include "core/windowregistry.h"
 #include "api/clist.h"
 #include "cues/clisthooks.h"
-#include "midi/keyzoneexplorer.h"
+#include "api/zoneexplorer.h"
 #include "midi/midicontrol.h"
 #include "midi/midievents.h"
 #include "platform/log.h"
@@ -473,11 +473,7 @@ void MIDIControl::reset_Click() {
 }
 
 void MIDIControl::openZone_Click() {
-    attempt([] {
-        auto* explorer = registry().get<zoneExplorer>(WindowId::zoneExplorer);
-        if (!explorer) throw std::logic_error("the Keyzone Explorer is not available");
-        explorer->showFromMC();
-    });
+    attempt([] { win<IzoneExplorer>().showFromMC(); });
 }
 
 // ---- The event list ----------------------------------------------------------------

@@ -7,6 +7,7 @@ namespace zel::test {
 class FakeZoneExplorer : public RecordingFake, public IzoneExplorer {
 public:
     explicit FakeZoneExplorer(QStringList& log) : RecordingFake(WindowId::zoneExplorer, log) {}
+    void showFromMC() override { record("showFromMC"); }
     void showFromSE() override { record("showFromSE"); }
 };
 
