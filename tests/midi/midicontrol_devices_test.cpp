@@ -14,6 +14,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
+#include "showdevices.h"
 #include "support/zeltest.h"
 
 #include <gmock/gmock.h>
@@ -32,12 +33,7 @@ TEST_F(MidiControlDevices, GoDeliversTheCuesBytesInChainOrderOnTheirPorts) {
     ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("go"), 2);
     ASSERT_TRUE(sink.ok());
-    show().midiOutA = static_cast<int16_t>(midi::test::deviceId(ports, sink.port(0)) + 2);
-    show().midiOutB = static_cast<int16_t>(midi::test::deviceId(ports, sink.port(1)) + 2);
-    ASSERT_GE(show().midiOutA, 2);
-    ASSERT_GE(show().midiOutB, 2);
-    win<Imidiout>().OpenMIDI();
-    ASSERT_TRUE(prompter().boxes().empty());
+    ASSERT_NO_FATAL_FAILURE(midi::test::openShowOutputs(ports, sink, prompter()));
     ASSERT_TRUE(ports.port(midi::PortId::A).isOpen() && ports.port(midi::PortId::B).isOpen());
 
     // The mixer on channel 1: its program changes carry a bank select.

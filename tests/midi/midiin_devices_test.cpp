@@ -16,6 +16,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
+#include "showdevices.h"
 #include "support/zeltest.h"
 
 #include <QTreeWidget>
@@ -50,10 +51,7 @@ TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
     win<Iclist>().cueadvance();
     ASSERT_EQ(cuePositions().currentCue, c1);
 
-    show().midiInDevice = static_cast<int16_t>(midi::test::inputId(ports, keys.port()) + 1);
-    ASSERT_GE(show().midiInDevice, 1);
-    win<Imidiin>().MIDIINOpen();
-    ASSERT_TRUE(prompter().boxes().empty());
+    ASSERT_NO_FATAL_FAILURE(midi::test::openShowInput(ports, keys, prompter()));
     registry().showWindow(WindowId::midiMonitor);
     auto* monitor = registry().get<midiMonitor>(WindowId::midiMonitor);
 

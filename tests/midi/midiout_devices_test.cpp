@@ -7,6 +7,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
+#include "showdevices.h"
 #include "support/zeltest.h"
 
 namespace zel {
@@ -22,12 +23,7 @@ TEST_F(MidiOutDevices, AFullNoteOffCycleDeliversAll4096MessagesInOrder) {
     ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
     MidiSink sink(uniqueName("noteoff"), 2);
     ASSERT_TRUE(sink.ok());
-    show().midiOutA = static_cast<int16_t>(deviceId(midi, sink.port(0)) + 2);
-    show().midiOutB = static_cast<int16_t>(deviceId(midi, sink.port(1)) + 2);
-    ASSERT_GE(show().midiOutA, 2);
-    ASSERT_GE(show().midiOutB, 2);
-    win<Imidiout>().OpenMIDI();
-    ASSERT_TRUE(prompter().boxes().empty());
+    ASSERT_NO_FATAL_FAILURE(openShowOutputs(midi, sink, prompter()));
 
     win<Imidiout>().EveryNoteOff();
     ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 2048 && sink.count(1) >= 2048; }, 10000))

@@ -18,6 +18,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
+#include "midi/showdevices.h"
 #include "support/zeltest.h"
 #include "control/testshow.h"
 
@@ -50,10 +51,7 @@ TEST_F(ExtTrigDevices, ANoteOnSystemTriggerFiveFiresTriggerListOne) {
     // Trigger list 1 on note 61 (the setting is the note plus one).
     settings().noteTrig5 = 62;
 
-    s.midiInDevice = static_cast<int16_t>(midi::test::inputId(ports, keys.port()) + 1);
-    ASSERT_GE(s.midiInDevice, 1);
-    win<Imidiin>().MIDIINOpen();
-    ASSERT_TRUE(prompter().boxes().empty());
+    ASSERT_NO_FATAL_FAILURE(midi::test::openShowInput(ports, keys, prompter()));
     registry().showWindow(WindowId::midiMonitor);
     auto* monitor = registry().get<midiMonitor>(WindowId::midiMonitor);
 

@@ -25,10 +25,11 @@ namespace zel::midi::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Makes the JACK MIDI system the platform's MIDI; its clientName() is empty
-// when no JACK server answered.
-inline JackMidiSystem& useJackMidi() {
-    auto jack = std::make_unique<JackMidiSystem>(std::make_shared<SteadyClock>());
+// Makes the JACK MIDI system the platform's MIDI, timed by clock (a test's
+// virtual time, or the steady clock); its clientName() is empty when no JACK
+// server answered.
+inline JackMidiSystem& useJackMidi(std::shared_ptr<const Clock> clock = std::make_shared<SteadyClock>()) {
+    auto jack = std::make_unique<JackMidiSystem>(std::move(clock));
     JackMidiSystem& midi = *jack;
     platform().setMidi(std::move(jack));
     return midi;
@@ -211,6 +212,12 @@ inline int deviceId(MidiSystem& midi, const std::string& port) {
     const std::vector<std::string> names = midi.outputNames();
     const auto at = std::find(names.begin(), names.end(), port);
     return at == names.end() ? -2 : static_cast<int>(at - names.begin());
+}
+
+// Opens the output port id on the device named port (as the MIDI settings would).
+inline void openOn(MidiSystem& midi, PortId id, const std::string& port) {
+    midi.port(id).selectDevice(deviceId(midi, port));
+    midi.port(id).open();
 }
 
 }  // namespace zel::midi::test

@@ -36,14 +36,11 @@ using sequences::SeqEdit;
 class SeqEditJack : public ZelTest {};
 
 TEST_F(SeqEditJack, ANoteAddedThroughTheDialogIsHeardOnPortBAndSaved) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));
-    ZEL_REQUIRE_SERVER(!jack->clientName().empty(), "the JACK test server");
+    midi::JackMidiSystem& ports = midi::test::useJackMidi(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));
+    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("seqedit"), 1);
     ASSERT_TRUE(sink.ok());
-    midi::MidiSystem& ports = *jack;
-    platform().setMidi(std::move(jack));
-    ports.port(midi::PortId::B).selectDevice(midi::test::deviceId(ports, sink.port(0)));
-    ports.port(midi::PortId::B).open();
+    midi::test::openOn(ports, midi::PortId::B, sink.port(0));
 
     // The fixture: a program change and a note, as a sequence file on disk,
     // read into the library as the manager reads one.

@@ -48,16 +48,12 @@ protected:
 };
 
 TEST_F(SequencesJack, GoOfATwoPlayerCueDeliversBothSequencesOnTheirPortsInTimeOrder) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));
-    ZEL_REQUIRE_SERVER(!jack->clientName().empty(), "the JACK test server");
+    midi::JackMidiSystem& ports = midi::test::useJackMidi(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));
+    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("seq"), 2);
     ASSERT_TRUE(sink.ok());
-    midi::MidiSystem& ports = *jack;
-    platform().setMidi(std::move(jack));
-    for (auto [port, input] : {std::pair{midi::PortId::A, 0}, std::pair{midi::PortId::B, 1}}) {
-        ports.port(port).selectDevice(midi::test::deviceId(ports, sink.port(input)));
-        ports.port(port).open();
-    }
+    midi::test::openOn(ports, midi::PortId::A, sink.port(0));
+    midi::test::openOn(ports, midi::PortId::B, sink.port(1));
 
     const int16_t cue = appendCue(show(), QStringLiteral("1"), QStringLiteral("Two players"));
     appendCue(show(), QStringLiteral("2"));

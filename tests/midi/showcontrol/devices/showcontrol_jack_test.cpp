@@ -25,16 +25,12 @@ using showcontrol::EditorValues;
 class ShowControlJack : public ZelTest {};
 
 TEST_F(ShowControlJack, GoDeliversTheCuesEventsByteExactInChainOrderOnTheirPorts) {
-    auto jack = std::make_unique<midi::JackMidiSystem>(std::make_shared<SteadyClock>());
-    ZEL_REQUIRE_SERVER(!jack->clientName().empty(), "the JACK test server");
+    midi::JackMidiSystem& ports = midi::test::useJackMidi();
+    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("msc"), 2);
     ASSERT_TRUE(sink.ok());
-    midi::MidiSystem& ports = *jack;
-    platform().setMidi(std::move(jack));
-    ports.port(midi::PortId::A).selectDevice(midi::test::deviceId(ports, sink.port(0)));
-    ports.port(midi::PortId::B).selectDevice(midi::test::deviceId(ports, sink.port(1)));
-    ports.port(midi::PortId::A).open();
-    ports.port(midi::PortId::B).open();
+    midi::test::openOn(ports, midi::PortId::A, sink.port(0));
+    midi::test::openOn(ports, midi::PortId::B, sink.port(1));
 
     const int16_t cue = appendCue(show(), QStringLiteral("1"), QStringLiteral("Show control"));
     appendCue(show(), QStringLiteral("2"));
