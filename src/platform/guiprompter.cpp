@@ -171,6 +171,11 @@ bool GuiPrompter::showPrintDialog(QPrinter& printer, const QString& title) {
     const FocusReturn focusReturn;
     const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, owner());
     if (!title.isEmpty()) dialog->setWindowTitle(title);
+    // Every print of the program prints its whole document: a range or a
+    // selection offered here would be ignored.
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     delete dialog.data();
     return accepted;

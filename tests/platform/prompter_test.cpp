@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -78,4 +81,24 @@ TEST(GuiPrompterTest, ABoxIsOwnedByTheWindowItWasAskedFrom) {
         prompter.messageBox("T", "Text", MsgIcon::None, MsgButtons::OK);
         EXPECT_EQ(ownerSeen, c.owner->windowHandle()) << c.name;
     }
+}
+
+// Every print prints its whole document: the print dialog offers no page
+// range, selection or current page that the print would then ignore.
+TEST(GuiPrompterTest, ThePrintDialogOffersOnlyTheWholeDocument) {
+    QWidget main;
+    main.show();
+    GuiPrompter prompter([&] { return &main; });
+    QPrinter printer;
+    std::optional<QAbstractPrintDialog::PrintDialogOptions> seen;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) seen = dialog->options();
+        if (modal) modal->close();
+    });
+    EXPECT_FALSE(prompter.printDialog(printer));
+    ASSERT_TRUE(seen.has_value());
+    for (auto option : {QAbstractPrintDialog::PrintPageRange, QAbstractPrintDialog::PrintSelection,
+                        QAbstractPrintDialog::PrintCurrentPage})
+        EXPECT_FALSE(seen->testFlag(option)) << option;
 }
