@@ -184,6 +184,8 @@ public:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("ZEL_SOUND_BACKEND", "pulse");
         env.insert("QT_LOGGING_RULES", "zel.*.info=true");
+        // The monotonic clock in seconds on each line, to lay the keys beside.
+        env.insert("QT_MESSAGE_PATTERN", "%{time boot} %{category} %{message}");
         for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
         zel_.setProcessEnvironment(env);
         zel_.setStandardOutputFile(QProcess::nullDevice());
@@ -191,6 +193,15 @@ public:
         zel_.start(zelBinary(), {show});
     }
     ~Run() {
+        // ZEL_BENCH_LOG names a file that collects each run's log, with the
+        // benchmark's own marks (ready, keys) at the program's clock.
+        if (const QString path = qEnvironmentVariable("ZEL_BENCH_LOG"); !path.isEmpty()) {
+            log_ += zel_.readAllStandardError();
+            QFile f(path);
+            if (f.open(QIODevice::Append)) f.write("---- run on " + show_.toUtf8() + "\n" + marks_ + log_);
+        }
+        keys_.closeWriteChannel();
+        if (!keys_.waitForFinished(2000)) keys_.kill();
         zel_.terminate();
         if (!zel_.waitForFinished(5000)) {
             zel_.kill();
@@ -212,6 +223,7 @@ public:
                     return false;
                 }
                 readyMs_ = double(started_.nsecsElapsed()) / 1e6;
+                mark("ready: the caption names the show");
                 return true;
             },
             ms);
@@ -231,14 +243,39 @@ public:
     }
     double readyMs() const { return readyMs_; }
     // Space through X (XTEST) to the window that has the focus (focus()).
-    void pressGo() { QProcess::execute("xdotool", {"key", "space"}); }
+    // One xdotool, started before, reads its commands from a pipe: the time
+    // from here to the key event is the X round trip, not a process start.
+    void pressGo() {
+        mark("key space");
+        keys_.write("key space\n");
+        keys_.waitForBytesWritten(1000);
+    }
     bool running() const { return zel_.state() == QProcess::Running; }
-    void focus() { runText("xdotool", {"windowfocus", "--sync", window_}); }
+    // Gives the show's window the focus, and has the xdotool that presses
+    // the keys connected to X before the first key.
+    void focus() {
+        runText("xdotool", {"windowfocus", "--sync", window_});
+        if (keys_.state() != QProcess::Running) {
+            keys_.start("xdotool", {"-"});
+            keys_.waitForStarted(5000);
+        }
+        keys_.readAllStandardOutput();
+        keys_.write("getmouselocation\n");
+        waitFor([&] { return !keys_.readAllStandardOutput().isEmpty() || keys_.state() != QProcess::Running; }, 5000);
+    }
+
+    // A line for the log of ZEL_BENCH_LOG, on the clock of the program's lines.
+    void mark(const char* what) {
+        const double s = double(started_.msecsSinceReference() + started_.elapsed()) / 1e3;
+        marks_ += QByteArray::number(s, 'f', 3) + " BENCH " + what + '\n';
+    }
 
 private:
     QString show_;
+    QByteArray marks_;
     QTemporaryDir home_;
     QProcess zel_;
+    QProcess keys_;
     QElapsedTimer started_;
     QString window_;
     QByteArray log_;
@@ -284,7 +321,11 @@ struct Rig {
         QElapsedTimer t;
         t.start();
         run.pressGo();
-        if (!waitFor([&] { return monitor.loud(); }, kHeardWithinMs)) return std::nullopt;
+        if (!waitFor([&] { return monitor.loud(); }, kHeardWithinMs)) {
+            run.mark("not heard");
+            return std::nullopt;
+        }
+        run.mark("heard");
         return double(t.nsecsElapsed()) / 1e9;
     }
 };

@@ -400,12 +400,11 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
     if (usesMedia) attempt([] { platform().media().prepare(); });
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"overview menus", [] { Startup::checkViewMenus(); }},
-        {"recent list and caption",
+        {"recent list",
          [this] {
              addRecentFile();
              cueList()->showname->setText(zel::show().showTitle);
              cueList()->lastsave->setText(fileTimeText(zel::show().showPath));
-             setShowCaption();
          }},
         {"show validation",
          [&] {
@@ -464,11 +463,16 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
                               .arg(kLongest.count()));
          }},
     };
+    // The caption names the show once the opening has finished: that is
+    // what tells the operator the show is ready, and a GO pressed then must
+    // find the devices and ports open, not wait behind them. It is set when
+    // a step failed too, since the show in memory is the one read.
     for (const auto& [name, run] : steps) {
         try {
             run();
         } catch (...) {
             logSkipped();
+            attempt([this] { setShowCaption(); });
             // A show read but only partly set up would look fine and
             // misbehave later: say where the opening stopped.
             declarations::showError(QStringLiteral("Zel OpenShow"),
@@ -477,6 +481,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
             return false;
         }
     }
+    setShowCaption();
     return true;
 }
 

@@ -179,6 +179,28 @@ TEST_F(LifecycleTest, NoCueFiresWhileAShowIsBeingOpened) {
     EXPECT_EQ(cueAt(cuePositions().currentCue).cueNumber, "1.00");
 }
 
+// The caption is what tells the operator the show is ready: it names the
+// show only once every step of the opening has run (a GO pressed when it
+// appears must not wait behind devices and ports still opening), and also
+// when a step failed, since the show in memory is the one read.
+TEST_F(LifecycleTest, TheCaptionNamesTheShowOnlyOnceTheOpeningHasFinished) {
+    const QString before = writeShow("before.zel");
+    const QString p = writeShow("next.zel");
+    const QString named = "Quorrin - Zel Show Control [" + p + "] ";
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a step fails" : "every step runs");
+        if (failing) expectSkipped(1);
+        haveOpenShow(before);
+        const QString old = z->windowTitle();
+        QString whileChecked;
+        fakes.of<Ivalidatemedia>().whileShown = [&] { whileChecked = z->windowTitle(); };
+        fakes.fake(WindowId::timecode).failOn = failing ? QSet<QString>{"buildTCTable"} : QSet<QString>{};
+        EXPECT_EQ(z->openShowAt(p, true), !failing);
+        EXPECT_EQ(whileChecked, old);
+        EXPECT_EQ(z->windowTitle(), named);
+    }
+}
+
 // A show with media files has the media player's decoder and output set
 // up while it opens, from before its files are checked, and the opening
 // ends only once that has finished: its first GO does not pay for it. A

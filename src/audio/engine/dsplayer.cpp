@@ -110,6 +110,12 @@ void WaveEngine::dsplayerload() {
 // ---- The cue pass ----------------------------------------------------------
 
 void WaveEngine::cuePlay() {
+    // The cue's sound goes to the devices as the pass ends, however it ends:
+    // what the GO does after the wave players (the other modules, the list's
+    // bookkeeping, the next media file's preload) must not hold it back.
+    struct CommitAtEnd {
+        ~CommitAtEnd() { attempt([] { ZelDSound::commitDevices(); }); }
+    } commitAtEnd;
     std::vector<int16_t> held;
     // A device lost since the last tick is handled before the pass plays on it.
     attempt([&] { noticeLostDevices(); });

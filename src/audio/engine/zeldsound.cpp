@@ -261,6 +261,11 @@ bool anyPlayerPlaying() {
     return false;
 }
 
+void commitDevices() {
+    for (const auto& device : state().dsDevices)
+        if (device) device->commit();
+}
+
 namespace {
 
 // The silent keep-alive buffer of a buss's device, not yet playing.

@@ -131,6 +131,9 @@ struct SoundDeviceRow {
 std::vector<SoundDeviceRow> listSoundDevices();
 // Some player 1..playerCount holds a loaded buffer (playing or paused).
 bool anyPlayerPlaying();
+// Hands what the players were told so far to every open device now, rather
+// than at the next turn of the event loop.
+void commitDevices();
 // One silent looping buffer on every device in use.
 void startKeepAliveBuffers();
 void clearKeepAliveBuffers();

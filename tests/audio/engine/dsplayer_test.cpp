@@ -48,6 +48,23 @@ TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
     EXPECT_EQ(rec[1], 2000);
 }
 
+// The cue's sound is handed to the device as the players' pass ends, not at
+// the next turn of the event loop: whatever the GO does after the wave
+// players (the other modules, the list, the next media file) cannot hold it
+// back. A player started alone and a Multi Sync pair alike.
+TEST_F(CuePlayTest, TheCuesSoundIsHandedToTheDeviceAsThePassEnds) {
+    const QString f = file("t.wav", wav(Fmt{}, constant(96000, 1000, 0)));
+    for (const bool multiSync : {false, true}) {
+        SCOPED_TRACE(multiSync ? "Multi Sync" : "alone");
+        const int16_t c = addCue(multiSync ? "2.00" : "1.00");
+        play(c, 1, f).multiSync = multiSync;
+        play(c, 4, f).multiSync = multiSync;
+        const auto before = out().trace().committed;
+        fire(c);
+        EXPECT_GT(out().trace().committed, before);
+    }
+}
+
 TEST_F(CuePlayTest, MutedStripsStaySilentUnlessSoloedAndFadeInsStartFrom99dB) {
     const int16_t c = addCue("1.00");
     const QString f = file("t.wav", wav(Fmt{}, stereo16(96000)));
