@@ -399,6 +399,11 @@ void Mixer::renderPieces(float* left, float* right, float* interleaved, int fram
     framesRendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
 }
 
+bool Mixer::silent() const {
+    return std::none_of(voices_.begin(), voices_.begin() + activeVoices_,
+                        [](const Voice& v) { return v.memory && v.playing; });
+}
+
 void Mixer::render(float* left, float* right, int frames) { renderPieces(left, right, nullptr, frames, true); }
 
 void Mixer::renderInterleaved(float* out, int frames, bool carryOutCommands) {
