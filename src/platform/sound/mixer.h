@@ -114,7 +114,8 @@ public:
     // the commands out at frame itself, render up to it without them first:
     // that renders again what was queued there.
     std::int64_t rewind(std::int64_t frame);
-    // The device has sounded everything before frame: publish the state there.
+    // The device has sounded everything before frame: publish the state
+    // there (at or past the head: the state at the head).
     void heard(std::int64_t frame);
 
 private:

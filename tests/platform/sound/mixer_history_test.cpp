@@ -123,9 +123,9 @@ TEST(MixerHistory, OnlyWhatIsHeardIsPublishedAndNoRewindGoesBehindIt) {
     EXPECT_EQ(m.rewind(100), 960) << "never behind what was heard";
     render(m, 1040);
     EXPECT_EQ(m.processed(), started) << "the cue is not heard yet";
-    m.heard(1000000);
+    m.heard(1000000);  // past the head: the state at the head itself
     EXPECT_EQ(m.processed(), m.queued());
-    EXPECT_EQ(m.positionFrames(1), 1984 - 960);
+    EXPECT_EQ(m.positionFrames(1), 2000 - 960);
 }
 
 // A device leaves its queue to run dry only while the mix is silent from
@@ -146,8 +146,12 @@ TEST(MixerHistory, SilentFromTheHeadOnOnlyWhileNoVoicePlays) {
     EXPECT_TRUE(m.pending()) << "the play waits to be carried out";
     render(m, 64);
     EXPECT_FALSE(m.silent()) << "playing once";
-    render(m, 300);
+    // It ends 4 frames before the head, past the latest regular kept frame:
+    // with nothing more rendered, all that was rendered heard, it has ended.
+    render(m, 240);
     EXPECT_TRUE(m.silent()) << "played to its end";
+    m.heard(m.head());
+    EXPECT_EQ(m.endedGeneration(0), 1u) << "published as ended";
     m.play(1, true, 2);
     m.publish();
     render(m, 600);
