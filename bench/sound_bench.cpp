@@ -28,11 +28,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zel::sound {
 namespace {
@@ -548,37 +550,32 @@ void goVersusFloorPulse(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<double> ours, floors;
     int oursCut = 0, floorCut = 0;
-    for (auto _ : state) {
-        // Ours.
-        buffer->setPosition(12 * 4);
-        device->commit();
+    // One play: after the gap, go() to its first sample at the monitor; false when it never came.
+    const auto timed = [&](const std::function<void()>& go, std::vector<double>& times, int& cuts) {
         std::this_thread::sleep_for(gap);
         watch.arm();
-        auto t0 = Clock::now();
-        buffer->play(false);
-        device->commit();
+        const auto t0 = Clock::now();
+        go();
         Clock::time_point heard;
-        if (!watch.wait(heard)) {
+        if (!watch.wait(heard)) return false;
+        times.push_back(msBetween(t0, heard));
+        if (std::fabs(watch.firstSample() - 0.5f) > 0.01f) ++cuts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return true;
+    };
+    for (auto _ : state) {
+        buffer->setPosition(12 * 4);
+        device->commit();
+        if (!timed([&] { buffer->play(false), device->commit(); }, ours, oursCut)) {
             state.SkipWithError("our tone never reached the monitor");
             break;
         }
-        ours.push_back(msBetween(t0, heard));
-        if (std::fabs(watch.firstSample() - 0.5f) > 0.01f) ++oursCut;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         buffer->stop();
         device->commit();
-        // The floor's.
-        std::this_thread::sleep_for(gap);
-        watch.arm();
-        t0 = Clock::now();
-        floor.play();
-        if (!watch.wait(heard)) {
+        if (!timed([&] { floor.play(); }, floors, floorCut)) {
             state.SkipWithError("the C player's tone never reached the monitor");
             break;
         }
-        floors.push_back(msBetween(t0, heard));
-        if (std::fabs(watch.firstSample() - 0.5f) > 0.01f) ++floorCut;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     if (ours.empty() || floors.empty()) return;
     std::sort(ours.begin(), ours.end());
