@@ -25,11 +25,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zel::sound {
 namespace {
@@ -333,7 +338,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0, bool busy = false) {
+// gapMs: the silence between a stop and the next play (a queue left idle
+// longer than the device's queue runs dry).
+void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0, bool busy = false,
+                        int gapMs = 40) {
     auto list = system.enumerate();
     if (list.empty()) {
         state.SkipWithError(("no " + system.backendName() + " server").c_str());
@@ -381,7 +389,7 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
         // The sine's first sample is zero; start a quarter period in, at its peak.
         buffer->setPosition(12 * 4);
         kept->commit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(first < 0 ? settleMs : 40));
+        std::this_thread::sleep_for(std::chrono::milliseconds(first < 0 ? settleMs : gapMs));
         watch->arm();
         const auto t0 = Clock::now();
         buffer->play(false);
@@ -396,7 +404,14 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
         } else {
             const double latency = msBetween(t0, heard);
             // The tone starts at its peak, 0.5 of full scale.
-            if (std::fabs(watch->firstSample() - 0.5f) > 0.01f) ++cut;
+            const bool wasCut = std::fabs(watch->firstSample() - 0.5f) > 0.01f;
+            if (wasCut) ++cut;
+            // ZEL_BENCH_PLACEMENTS: each play's place and whether its start was whole, on stderr.
+            if (std::getenv("ZEL_BENCH_PLACEMENTS")) {
+                const DeviceCore::Trace t = kept->trace();
+                std::fprintf(stderr, "placement cut=%d first=%.3f ahead_us=%lld write_us=%lld latency_ms=%.2f\n", wasCut ? 1 : 0,
+                             double(watch->firstSample()), (long long)t.aheadUsec, (long long)t.writeUsec, msBetween(t0, heard));
+            }
             if (first < 0) {
                 first = latency;
             } else {
@@ -439,18 +454,142 @@ void goLatencyPulse(benchmark::State& state) {
 }
 BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
 BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+// The first play after ten seconds of an open, idle device ("first_play_ms") against the steady ones.
+BENCHMARK(goLatencyPulse)->Arg(10000)->Iterations(41)->Unit(benchmark::kMillisecond);
 // A thousand plays, on a quiet machine and under one busy loop per core: every start whole ("cut_starts").
+// gap 40: each play 40 ms after the last stop, placed over a queue of silence; gap 300: on a queue that ran dry.
 void goLatencyPulseThousand(benchmark::State& state) {
     PulseSystem pulse;
-    goLatencyAtMonitor(state, pulse, 200, 0, state.range(0) != 0);
+    goLatencyAtMonitor(state, pulse, 200, 0, state.range(0) != 0, static_cast<int>(state.range(1)));
 }
-BENCHMARK(goLatencyPulseThousand)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulseThousand)
+    ->ArgNames({"busy", "gap"})
+    ->Args({0, 40})
+    ->Args({1, 40})
+    ->Args({0, 300})
+    ->Args({1, 300})
+    ->Iterations(1000)
+    ->Unit(benchmark::kMillisecond);
+// Plays each after ten seconds of silence (the queue long dry), against the steady ones above.
+void goLatencyPulseAfterIdle(benchmark::State& state) {
+    PulseSystem pulse;
+    goLatencyAtMonitor(state, pulse, 10000, 0, false, 10000);
+}
+BENCHMARK(goLatencyPulseAfterIdle)->Iterations(9)->Unit(benchmark::kMillisecond);
 // The same while 15 resampled voices play: a play is placed among 16.
 void goLatencyPulseAmongSixteen(benchmark::State& state) {
     PulseSystem pulse;
     goLatencyAtMonitor(state, pulse, static_cast<int>(state.range(0)), 15);
 }
 BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
+
+// ---- ours against the floor: the C player of cfloor.c on the same sink ----
+
+// The C player as a child process, told to play by a byte on its input.
+class FloorPlayer {
+public:
+    explicit FloorPlayer(const std::string& sink) {
+        int in[2], out[2];
+        if (pipe(in) < 0 || pipe(out) < 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execl(ZEL_CFLOOR_PATH, ZEL_CFLOOR_PATH, sink.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        trigger_ = in[1];
+        char line[16] = {};
+        ok_ = pid_ > 0 && read(out[0], line, 6) == 6 && std::strncmp(line, "ready", 5) == 0;
+        close(out[0]);
+    }
+    ~FloorPlayer() {
+        if (trigger_ >= 0) close(trigger_);  // its input ends: it exits
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    bool ok() const { return ok_; }
+    void play() { [[maybe_unused]] const auto n = write(trigger_, "p", 1); }
+
+private:
+    pid_t pid_ = -1;
+    int trigger_ = -1;
+    bool ok_ = false;
+};
+
+// Plays alternate between ours (a buffer played on an open device, as in
+// goLatencyAtMonitor) and the floor's, each a trigger to the first sample at
+// the sink's monitor; the ratio of the medians is ours over the floor's.
+// Arg: the silence before each play, ms (40: ours placed over a queue of silence; 300: on a queue that ran dry).
+void goVersusFloorPulse(benchmark::State& state) {
+    const auto gap = std::chrono::milliseconds(state.range(0));
+    PulseSystem pulse;
+    auto list = pulse.enumerate();
+    if (list.empty()) {
+        state.SkipWithError("no pulse server");
+        return;
+    }
+    const std::string sink = list[0].identity;
+    MonitorWatch watch(sink);
+    if (!watch.ok() || !watch.waitFlowing()) {
+        state.SkipWithError("cannot record the monitor");
+        return;
+    }
+    FloorPlayer floor(sink);
+    if (!floor.ok()) {
+        state.SkipWithError("the C player did not start");
+        return;
+    }
+    auto device = pulse.createDevice(sink);
+    const auto bytes = sine16(48000 / 5, 2, 48000, 1000.0, 0.5);
+    auto buffer = device->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
+    buffer->write(0, bytes.data(), bytes.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<double> ours, floors;
+    int oursCut = 0, floorCut = 0;
+    // One play: after the gap, go() to its first sample at the monitor; false when it never came.
+    const auto timed = [&](const std::function<void()>& go, std::vector<double>& times, int& cuts) {
+        std::this_thread::sleep_for(gap);
+        watch.arm();
+        const auto t0 = Clock::now();
+        go();
+        Clock::time_point heard;
+        if (!watch.wait(heard)) return false;
+        times.push_back(msBetween(t0, heard));
+        if (std::fabs(watch.firstSample() - 0.5f) > 0.01f) ++cuts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return true;
+    };
+    for (auto _ : state) {
+        buffer->setPosition(12 * 4);
+        device->commit();
+        if (!timed([&] { buffer->play(false), device->commit(); }, ours, oursCut)) {
+            state.SkipWithError("our tone never reached the monitor");
+            break;
+        }
+        buffer->stop();
+        device->commit();
+        if (!timed([&] { floor.play(); }, floors, floorCut)) {
+            state.SkipWithError("the C player's tone never reached the monitor");
+            break;
+        }
+    }
+    if (ours.empty() || floors.empty()) return;
+    std::sort(ours.begin(), ours.end());
+    std::sort(floors.begin(), floors.end());
+    const double oursMedian = ours[ours.size() / 2], floorMedian = floors[floors.size() / 2];
+    state.counters["ours_median_ms"] = oursMedian;
+    state.counters["ours_p90_ms"] = ours[ours.size() * 9 / 10];
+    state.counters["floor_median_ms"] = floorMedian;
+    state.counters["floor_p90_ms"] = floors[floors.size() * 9 / 10];
+    state.counters["ratio"] = oursMedian / floorMedian;
+    state.counters["ours_cut_starts"] = oursCut;
+    state.counters["floor_cut_starts"] = floorCut;
+}
+BENCHMARK(goVersusFloorPulse)->Arg(40)->Arg(300)->Iterations(201)->Unit(benchmark::kMillisecond);
 
 // The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the first quantum
 // (else it follows the data thread's priority), which steps up on missed cycles: the "quantum" counter says
@@ -470,7 +609,7 @@ double processCpuSeconds() {
 }
 
 // The default device open with sixteen stopped buffers on it (the wave
-// players of a show between cues) for five seconds, the caller asleep: the
+// players of a show between cues) for thirty seconds, the caller asleep: the
 // CPU the backend's threads take, as a share of one core. Arg 1: a play and a
 // stop come first, so that the queue held sound once.
 void idleCpu(benchmark::State& state, SoundSystem& system) {
@@ -499,7 +638,7 @@ void idleCpu(benchmark::State& state, SoundSystem& system) {
     for (auto _ : state) {
         const double cpu0 = processCpuSeconds();
         const auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::seconds(30));
         share = (processCpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - t0).count();
     }
     char label[64];

@@ -399,6 +399,11 @@ void Mixer::renderPieces(float* left, float* right, float* interleaved, int fram
     framesRendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
 }
 
+bool Mixer::silent() const {
+    return std::none_of(voices_.begin(), voices_.begin() + activeVoices_,
+                        [](const Voice& v) { return v.memory && v.playing; });
+}
+
 void Mixer::render(float* left, float* right, int frames) { renderPieces(left, right, nullptr, frames, true); }
 
 void Mixer::renderInterleaved(float* out, int frames, bool carryOutCommands) {
@@ -447,6 +452,10 @@ void Mixer::checkpoint() {
 
 void Mixer::heard(std::int64_t frame) {
     const std::size_t cap = checkpoints_.size();
+    // All that was rendered is heard (a device that stopped rendering while
+    // nothing plays): the state at the head is published, also when a voice
+    // ended after the latest kept frame.
+    if (frame >= head_ && cap > 0) checkpoint();
     // The latest checkpoint at or before frame; older ones are dropped.
     std::size_t keep = 0;
     for (std::size_t k = count_; k-- > 0;) {

@@ -104,6 +104,9 @@ public:
     std::int64_t head() const { return head_; }
     // Published commands that no render has carried out yet.
     bool pending() const { return applied_ != published_.load(std::memory_order_acquire); }
+    // Nothing plays from head on: what is rendered from here is silence
+    // until a command starts a voice.
+    bool silent() const;
     // Goes back to the latest kept frame at or before frame, but not before
     // the heard frame: the voices return to their state there, and the next
     // render starts at it with every command not in that state carried out
@@ -111,7 +114,8 @@ public:
     // the commands out at frame itself, render up to it without them first:
     // that renders again what was queued there.
     std::int64_t rewind(std::int64_t frame);
-    // The device has sounded everything before frame: publish the state there.
+    // The device has sounded everything before frame: publish the state
+    // there (at or past the head: the state at the head).
     void heard(std::int64_t frame);
 
 private:

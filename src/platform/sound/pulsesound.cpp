@@ -141,9 +141,11 @@ public:
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &format));
-        attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = queue.periodMs > 0 ? static_cast<std::uint32_t>(pa_usec_to_bytes(queue.periodMs * 1000ull, &format))
                                          : static_cast<std::uint32_t>(-1);
+        // A stream left to run dry starts again with the first period of
+        // the next play (IdleFeed), not once a whole queue is there.
+        attr.prebuf = queue.rewriteMs > 0 && queue.periodMs > 0 ? attr.minreq : static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         auto flags = (queue.periodMs > 0 ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_ADJUST_LATENCY) | PA_STREAM_DONT_MOVE;
         if (pair_.placed()) flags |= PA_STREAM_NO_REMIX_CHANNELS;
@@ -209,13 +211,20 @@ private:
     // The sink takes audio from the queue ahead of what it sounds (the null
     // sink a block, a card its buffer): the most it was seen ahead by in the
     // latest reports bounds how far past the sounding frame it may read.
+    // The transport time, likewise: a server slow to answer lately may be
+    // slow to take a write too, and a write that reaches it after it has
+    // read past the commands' frame loses the start of a play.
     void noteSinkLead(const pa_timing_info& ti) {
         if (ti.timestamp.tv_sec == leadStamp_.tv_sec && ti.timestamp.tv_usec == leadStamp_.tv_usec) return;
         leadStamp_ = ti.timestamp;
         leads_[leadNext_] = ti.sink_usec;
+        transports_[leadNext_] = ti.transport_usec;
         leadNext_ = (leadNext_ + 1) % kLeads;
     }
     std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
+    std::uint64_t transportUsec(const pa_timing_info& ti) const {
+        return std::max(ti.transport_usec, *std::max_element(transports_, transports_ + kLeads));
+    }
 
     // The audio thread: fill what the server asks for from the mixer. While
     // a re-mix is under way, its rest comes first, and fills then (onRest).
@@ -246,13 +255,30 @@ private:
         const std::size_t asked = pa_stream_writable_size(s);
         if (asked == static_cast<std::size_t>(-1)) return;
         const bool placing = carry && core_->mixer().pending();
-        // The queue is not topped up deeper while nothing plays: a play the
-        // server's answer comes too late for is carried out after what is
-        // queued, and a deeper idle queue would make that play later still.
-        const std::size_t frames = asked / frameBytes_;
+        // While nothing plays the queue is left to run dry (IdleFeed).
+        if (wakeEvent_ && !feed_.feeds(!core_->mixer().pending() && core_->mixer().silent())) return;
+        // Commands carried out at the end of the queue go out now, asked for
+        // or not: a queue that ran dry is asked for nothing more.
+        std::size_t frames = asked / frameBytes_;
+        if (placing) frames = std::max(frames, firstWriteFrames());
         if (frames == 0) return;
         renderInto(s, frames, 0, carry ? 0 : frames);
         if (placing) core_->notePlaced();
+    }
+
+    // Commands for a stream that has run dry: written at once at the end of
+    // the empty queue, where the server starts it as soon as it comes; the
+    // server asks for the rest of the queue. The server starts a dry stream
+    // by taking back what the sink has rendered ahead, and the first frames
+    // it takes may be lost: the commands are carried out after as much
+    // silence as the sink was seen to read ahead, and the margin.
+    void appendNow() {
+        if (!core_->mixer().pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+        feed_.fed();
+        const auto lead = static_cast<std::size_t>(framesIn(sinkLeadUsec() + marginUsec_));
+        renderInto(stream_, lead + firstWriteFrames(), 0, lead);
+        core_->notePlaced();
+        core_->notePlacement(static_cast<std::int64_t>(sinkLeadUsec() + marginUsec_), 0);
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -271,7 +297,10 @@ private:
         std::uint64_t count = 0;
         [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
         d->core_->noteWoke();
-        d->askWhere();
+        if (d->feed_.dry())
+            d->appendNow();
+        else
+            d->askWhere();
     }
 
     // With commands waiting, ask the server where it is, unless already
@@ -294,7 +323,7 @@ private:
         PulseReport r;
         r.sounding = taken - framesIn(ti.sink_usec);
         r.ageUsec = pa_timeval_age(&ti.timestamp);
-        r.transportUsec = ti.transport_usec;
+        r.transportUsec = transportUsec(ti);
         return firstChangeableFrame(r, heard, sinkLeadUsec(), marginUsec_, rate_);
     }
 
@@ -302,6 +331,14 @@ private:
         auto* d = static_cast<PulseDevice*>(self);
         const bool placed = d->placeCommands(s, success);
         d->commands_.answered(placed);
+        // No place over the queue: the commands go out at its end now,
+        // rather than with the server's next request, which a queue that
+        // ran dry never sends.
+        if (placed || d->remixEnd_ >= 0) return;  // a re-mix's rest carries them (onRest)
+        if (d->feed_.dry())
+            d->appendNow();
+        else
+            d->fill(s);
     }
 
     // Mixes again, with the waiting commands, from the first frame the
@@ -323,6 +360,7 @@ private:
         // was the same), so no margin is lost to the spacing of kept frames.
         const std::int64_t target = firstChangeable(*ti, heard);
         if (target >= end) return false;
+        const auto found = Clock::now();
         const std::int64_t from = mixer.rewind(target);
         if (from < 0) return false;
         // Only the start goes out now: mixing a deep queue of many voices
@@ -333,6 +371,8 @@ private:
         const std::size_t now = std::min(total, before + firstWriteFrames());
         renderInto(s, now, -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * frameBytes_), before);
         core_->notePlaced();
+        core_->notePlacement(static_cast<std::int64_t>(sinkLeadUsec() + transportUsec(*ti) + marginUsec_),
+                             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - found).count());
         remixEnd_ = now < total ? end : -1;
         if (remixEnd_ >= 0) {
             // The loop sends what was just written when the socket takes it,
@@ -365,7 +405,17 @@ private:
         if (d->stream_ && pa_stream_get_state(d->stream_) == PA_STREAM_READY) d->fill(d->stream_);
     }
 
-    static void onUnderflow(pa_stream*, void* self) { static_cast<PulseDevice*>(self)->core_->noteUnderrun(); }
+    // A dropout, unless the queue was left to run dry: then all that was
+    // written has been read, and commands that came meanwhile go out at once.
+    static void onUnderflow(pa_stream*, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        if (!d->wakeEvent_ || d->feed_.underflow()) {
+            d->core_->noteUnderrun();
+            return;
+        }
+        d->core_->mixer().heard(d->core_->mixer().head());
+        d->appendNow();
+    }
 
     static void onStreamState(pa_stream* s, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
@@ -385,9 +435,11 @@ private:
     pa_time_event* restEvent_ = nullptr;
     std::int64_t remixEnd_ = -1;  // a re-mix under way ends here (placeCommands)
     QueueCommands commands_;
+    IdleFeed feed_;
     std::uint64_t marginUsec_ = 0;
     bool priorityAsked_ = false;
     std::uint64_t leads_[kLeads] = {};
+    std::uint64_t transports_[kLeads] = {};
     int leadNext_ = 0;
     struct timeval leadStamp_ = {};
 };

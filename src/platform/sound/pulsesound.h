@@ -25,6 +25,14 @@
 // buffer deep too (what the sink holds can no longer be overwritten): the
 // stream asks for early requests of ZEL_PULSE_PERIOD_MS (5 ms), which is the
 // latency the sink is then asked for, while the queue stays deep.
+// While nothing plays the queue is not kept up (IdleFeed, below): no silence
+// is mixed or written, and once the queue has run dry the server stops
+// asking for more, so an idle device costs next to nothing. A play on a dry
+// queue needs no re-mix: it goes out at once at the end of the empty queue,
+// after as much silence as the sink was seen to read ahead and the margin,
+// and the server starts it as soon as it comes; the server then asks for the
+// rest of the deep queue. The place over a queue allows for the longest
+// transport time of the latest reports, not only the last one's.
 // ZEL_PULSE_REWRITE_MS=0 turns re-mixing off: the queue is then the delay,
 // ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
 // share of it is left to the server.
@@ -134,6 +142,42 @@ private:
     bool asking_ = false;      // a timing request is on its way
     bool carryAtEnd_ = false;  // the next write carries waiting commands out
     Clock::time_point askedAt_;
+};
+
+// Whether a stream is fed while nothing plays. A queue of silence is not
+// kept up: nothing is mixed or written and the server, once the queue has run
+// dry, stops asking, so an idle device costs next to nothing. A stream that
+// has run dry (or never had anything) takes the next play's audio at the end
+// of its empty queue at once: the server starts a dry stream as soon as data
+// comes, from its first frame, so that play needs no timing request, cannot
+// lose its start and is heard as soon as a plain client's sound would be.
+class IdleFeed {
+public:
+    // A write is due; silent: nothing plays and no command waits. False:
+    // leave the queue to run dry.
+    bool feeds(bool silent) {
+        if (silent) {
+            idle_ = true;
+            return false;
+        }
+        fed();
+        return true;
+    }
+    // Audio was written.
+    void fed() { idle_ = dry_ = false; }
+    // The server found the queue empty: true when that is a dropout, not a
+    // queue left to run dry.
+    bool underflow() {
+        if (!idle_) return true;
+        dry_ = true;
+        return false;
+    }
+    // Waiting commands are written at once at the end of the queue, which is empty.
+    bool dry() const { return dry_; }
+
+private:
+    bool idle_ = true;  // a new stream holds nothing
+    bool dry_ = true;
 };
 
 }  // namespace zel::sound

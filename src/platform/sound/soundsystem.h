@@ -56,14 +56,24 @@ public:
         std::int64_t committed = 0;
         std::int64_t woke = 0;
         std::int64_t placed = 0;
+        // Written over a queue: how far ahead of the sounding frame the
+        // commands were placed, and how long their write took to go out
+        // after that place was found, in microseconds (0: not known).
+        std::int64_t aheadUsec = 0;
+        std::int64_t writeUsec = 0;
     };
     Trace trace() const {
         return {committed_.load(std::memory_order_relaxed), woke_.load(std::memory_order_relaxed),
-                placed_.load(std::memory_order_relaxed)};
+                placed_.load(std::memory_order_relaxed), aheadUsec_.load(std::memory_order_relaxed),
+                writeUsec_.load(std::memory_order_relaxed)};
     }
     // Backend threads: the stages after commit (a plain clock read: real-time safe).
     void noteWoke() { woke_.store(monotonicNs(), std::memory_order_relaxed); }
     void notePlaced() { placed_.store(monotonicNs(), std::memory_order_relaxed); }
+    void notePlacement(std::int64_t aheadUsec, std::int64_t writeUsec) {
+        aheadUsec_.store(aheadUsec, std::memory_order_relaxed);
+        writeUsec_.store(writeUsec, std::memory_order_relaxed);
+    }
     static std::int64_t monotonicNs();
 
     // UI thread: queue bookkeeping.
@@ -84,7 +94,7 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<std::uint64_t> underruns_{0};
-    std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0};
+    std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0}, aheadUsec_{0}, writeUsec_{0};
     void (*hook_)(void*) = nullptr;
     void* hookContext_ = nullptr;
     std::vector<int> freeSlots_;

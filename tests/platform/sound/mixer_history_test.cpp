@@ -123,9 +123,46 @@ TEST(MixerHistory, OnlyWhatIsHeardIsPublishedAndNoRewindGoesBehindIt) {
     EXPECT_EQ(m.rewind(100), 960) << "never behind what was heard";
     render(m, 1040);
     EXPECT_EQ(m.processed(), started) << "the cue is not heard yet";
-    m.heard(1000000);
+    m.heard(1000000);  // past the head: the state at the head itself
     EXPECT_EQ(m.processed(), m.queued());
-    EXPECT_EQ(m.positionFrames(1), 1984 - 960);
+    EXPECT_EQ(m.positionFrames(1), 2000 - 960);
+}
+
+// A device leaves its queue to run dry only while the mix is silent from
+// its head on: a voice that plays, loops or waits to be carried out keeps it fed.
+TEST(MixerHistory, SilentFromTheHeadOnOnlyWhileNoVoicePlays) {
+    Mixer m(48000);
+    m.enableHistory(4800);
+    const auto once = tone(1000, 300);
+    const auto bed = tone(500, 300);
+    EXPECT_TRUE(m.silent()) << "a new mixer";
+    m.attach(0, once.get(), 0, 0);
+    m.attach(1, bed.get(), 0, 0);
+    m.publish();
+    render(m, 64);
+    EXPECT_TRUE(m.silent()) << "attached, stopped";
+    m.play(0, false, 1);
+    m.publish();
+    EXPECT_TRUE(m.pending()) << "the play waits to be carried out";
+    render(m, 64);
+    EXPECT_FALSE(m.silent()) << "playing once";
+    // It ends 4 frames before the head, past the latest regular kept frame:
+    // with nothing more rendered, all that was rendered heard, it has ended.
+    render(m, 240);
+    EXPECT_TRUE(m.silent()) << "played to its end";
+    m.heard(m.head());
+    EXPECT_EQ(m.endedGeneration(0), 1u) << "published as ended";
+    m.play(1, true, 2);
+    m.publish();
+    render(m, 600);
+    EXPECT_FALSE(m.silent()) << "looping past its end";
+    m.stop(1);
+    m.publish();
+    render(m, 0);  // carried out, nothing rendered
+    EXPECT_TRUE(m.silent()) << "stopped";
+    // Going back before the stop plays the bed again from there.
+    ASSERT_GE(m.rewind(m.head() - 64), 0);
+    EXPECT_FALSE(m.silent()) << "rewound to where the bed played";
 }
 
 TEST(MixerHistory, WithNothingHeardTheOldestKeptFrameCountsAsHeard) {

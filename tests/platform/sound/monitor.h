@@ -78,11 +78,13 @@ inline bool rendering(SoundDevice& device) {
     return waitFor([&] { return device.framesRendered() > before + 4800; }, 10000);
 }
 
-// Opening identity on system and rendering adds a thread on a real-time
-// policy (for a process that may have one: see mayRunRealTime()).
+// Opening identity on system and playing on it adds a thread on a real-time
+// policy (for a process that may have one: see mayRunRealTime()). An idle
+// device may render nothing (PulseAudio lets an idle queue run dry).
 inline void expectARealTimeThreadOnceOpen(SoundSystem& system, const std::string& identity) {
     const int before = realTimeThreads();
     auto device = system.createDevice(identity);
+    const auto tone = loopingTone(*device);
     ASSERT_TRUE(rendering(*device));
     EXPECT_GT(realTimeThreads(), before);
 }

@@ -88,6 +88,7 @@ TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     expectWithRealTimeRefused(
         [&] {
             auto device = pulse.createDevice("zel_null_a");
+            const auto tone = loopingTone(*device);
             std::fprintf(stderr, "rendering: %d, real-time threads: %d.\n", rendering(*device) ? 1 : 0,
                          realTimeThreads());
         },
@@ -119,6 +120,7 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
     auto reopened = pulse.createDevice("zel_private");
     EXPECT_FALSE(reopened->lost());
+    const auto again = loopingTone(*reopened);
     EXPECT_TRUE(rendering(*reopened));
 }
 

@@ -136,5 +136,36 @@ TEST(PulseQueue, TheChangeableFrameIsNeverBehindTheStreamsClock) {
     }
 }
 
+// An idle stream is not fed; once the server found it empty the next play
+// goes out at once at its end; an empty queue while sound was fed is a
+// dropout. Each case is a sequence of writes ('s' silent, 'p' playing, 'a'
+// a play appended) and underflows ('u', whether counted as a dropout).
+TEST(PulseQueue, AStreamRunsDryOnlyWhileNothingPlays) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        const char* dropouts;  // for each 'u', in order: 'y' a dropout, 'n' not
+        bool dry;
+    };
+    for (const Case c : {Case{"a new stream holds nothing", "", "", true},
+                         Case{"fed, then empty: a dropout", "pu", "y", false},
+                         Case{"left idle, then empty", "psu", "n", true},
+                         Case{"idle, then fed again before empty", "pspu", "y", false},
+                         Case{"dry, then a play appended", "psua", "n", false},
+                         Case{"appended, then empty: a dropout", "psuau", "ny", false},
+                         Case{"appended, played, left idle again", "psuapsu", "nn", true}}) {
+        SCOPED_TRACE(c.what);
+        IdleFeed feed;
+        const char* dropout = c.dropouts;
+        for (const char* step = c.steps; *step; ++step) switch (*step) {
+            case 's': EXPECT_FALSE(feed.feeds(true)) << "nothing is written while silent"; break;
+            case 'p': EXPECT_TRUE(feed.feeds(false)); break;
+            case 'a': feed.fed(); break;
+            case 'u': EXPECT_EQ(feed.underflow(), *dropout++ == 'y') << "underflow " << (dropout - c.dropouts); break;
+            }
+        EXPECT_EQ(feed.dry(), c.dry);
+    }
+}
+
 }  // namespace
 }  // namespace zel::sound
