@@ -232,6 +232,12 @@ public:
     double readyMs() const { return readyMs_; }
     // Space through X (XTEST) to the window that has the focus (focus()).
     void pressGo() { QProcess::execute("xdotool", {"key", "space"}); }
+    // `times` presses, `gapMs` apart.
+    void pressGo(int times, int gapMs) {
+        QStringList args{"key", "--delay", QString::number(gapMs)};
+        for (int i = 0; i < times; ++i) args << "space";
+        QProcess::execute("xdotool", args);
+    }
     bool running() const { return zel_.state() == QProcess::Running; }
     void focus() { runText("xdotool", {"windowfocus", "--sync", window_}); }
 
@@ -384,11 +390,11 @@ void BM_StartupMemory(benchmark::State& state) {
         waitFor([] { return false; }, 2000);
         m = memoryOf(run.pid());
         run.focus();
-        // Through the show and back to its top, as often as a long evening asks.
-        for (gos = 0; gos < 200 && run.running(); ++gos) {
-            run.pressGo();
-            if (gos % 20 == 19) waitFor([] { return false; }, 100);
-        }
+        // Through the show and round again, as often as a long evening asks
+        // (ZEL_BENCH_GOS, 2000 by default), each key after the cue list's
+        // 100 ms GO debounce so that every one is a GO.
+        const int wanted = qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : 2000;
+        for (gos = 0; gos < wanted && run.running(); gos += 20) run.pressGo(std::min(20, wanted - gos), 110);
         waitFor([] { return false; }, 2000);
         after = memoryOf(run.pid());
     }
