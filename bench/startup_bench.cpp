@@ -250,6 +250,15 @@ public:
         keys_.write("key space\n");
         keys_.waitForBytesWritten(1000);
     }
+    // `times` presses, `gapMs` apart, through the same xdotool.
+    void pressGo(int times, int gapMs) {
+        QByteArray line = "key --delay " + QByteArray::number(gapMs);
+        for (int i = 0; i < times; ++i) line += " space";
+        keys_.write(line + '\n');
+        keys_.waitForBytesWritten(1000);
+        // xdotool takes the next line once these have been pressed.
+        QThread::msleep(static_cast<unsigned long>(times * gapMs));
+    }
     bool running() const { return zel_.state() == QProcess::Running; }
     // Gives the show's window the focus, and has the xdotool that presses
     // the keys connected to X before the first key.
@@ -425,11 +434,11 @@ void BM_StartupMemory(benchmark::State& state) {
         waitFor([] { return false; }, 2000);
         m = memoryOf(run.pid());
         run.focus();
-        // Through the show and back to its top, as often as a long evening asks.
-        for (gos = 0; gos < 200 && run.running(); ++gos) {
-            run.pressGo();
-            if (gos % 20 == 19) waitFor([] { return false; }, 100);
-        }
+        // Through the show and round again, as often as a long evening asks
+        // (ZEL_BENCH_GOS, 2000 by default), each key after the cue list's
+        // 100 ms GO debounce so that every one is a GO.
+        const int wanted = qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : 2000;
+        for (gos = 0; gos < wanted && run.running(); gos += 20) run.pressGo(std::min(20, wanted - gos), 110);
         waitFor([] { return false; }, 2000);
         after = memoryOf(run.pid());
     }

@@ -5,7 +5,7 @@
 //   16-bit Integer -> int16_t, Long -> int32_t, Byte -> uint8_t,
 //   Single -> float, Double -> double, flag -> bool (16-bit -1/0 on file),
 //   String -> QString, a fixed text -> QString padded with blanks to its
-//   length, reserved bytes -> std::array<uint8_t, N> (zero in every record
+//   length, reserved bytes -> Reserved<N> (zero in every record
 //   the program creates; carried unchanged from a file to the next save).
 // A nested array is a std::vector; an empty vector is an array that was
 // never dimensioned (a dimensioned array always has element 0).
@@ -15,15 +15,58 @@
 // their own. A fixed text reaches f as a FixedTextRef carrying its length.
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
 namespace zel {
 
+// N reserved bytes. A show holds thousands of records with hundreds of
+// them (a wave event per player and cue), almost always zero: those take no
+// room but a null pointer, and only bytes a file brings that are not all
+// zero are kept.
 template <std::size_t N>
-using Reserved = std::array<uint8_t, N>;
+class Reserved {
+public:
+    Reserved() = default;
+    Reserved(const Reserved& o) : bytes_(o.bytes_ ? std::make_unique<Bytes>(*o.bytes_) : nullptr) {}
+    Reserved& operator=(const Reserved& o) {
+        if (this != &o) bytes_ = o.bytes_ ? std::make_unique<Bytes>(*o.bytes_) : nullptr;
+        return *this;
+    }
+    Reserved(Reserved&&) noexcept = default;
+    Reserved& operator=(Reserved&&) noexcept = default;
+
+    static constexpr std::size_t size() { return N; }
+    // The N bytes.
+    const uint8_t* data() const { return bytes_ ? bytes_->data() : zeros().data(); }
+    uint8_t operator[](std::size_t i) const { return data()[i]; }
+    uint8_t& operator[](std::size_t i) {
+        if (!bytes_) bytes_ = std::make_unique<Bytes>();
+        return (*bytes_)[i];
+    }
+    // Takes N bytes from `from`.
+    void assign(const uint8_t* from) {
+        if (std::all_of(from, from + N, [](uint8_t b) { return b == 0; })) {
+            bytes_.reset();
+            return;
+        }
+        bytes_ = std::make_unique<Bytes>();
+        std::copy_n(from, N, bytes_->begin());
+    }
+    bool operator==(const Reserved& o) const { return std::equal(data(), data() + N, o.data()); }
+
+private:
+    using Bytes = std::array<uint8_t, N>;
+    static const Bytes& zeros() {
+        static const Bytes none{};
+        return none;
+    }
+    std::unique_ptr<Bytes> bytes_;
+};
 
 // A fixed-length text field: `text` is stored as exactly `length` bytes.
 template <class Q>

@@ -100,7 +100,11 @@ struct FieldReader {
     void operator()(QString& v) { v = r.readString(); }
     void operator()(FixedTextRef<QString> t) { t.text = r.readFixedText(t.length); }
     template <std::size_t N>
-    void operator()(Reserved<N>& a) { r.readBytes(a.data(), N); }
+    void operator()(Reserved<N>& a) {
+        std::array<uint8_t, N> bytes;
+        r.readBytes(bytes.data(), N);
+        a.assign(bytes.data());
+    }
     template <class T>
     void operator()(std::vector<T>& v) {
         int16_t dims = r.readInteger();

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDirIterator>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -138,6 +140,34 @@ void useDesktopIconTheme() {
     QIcon::setThemeSearchPaths(paths);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+
+// The theme's picture `name` at the sizes the menus and the toolbar draw,
+// when the theme has it only at sizes above them (Adwaita's media and video
+// pictures, 512 px alone): the theme's own icon would keep that whole image,
+// a megabyte once drawn, for a 16 px item. Null when the theme has smaller
+// sizes (its own icon is then as cheap) or the file is not found.
+QIcon smallCopyOfLargeThemePicture(const QIcon& themed, const QString& name) {
+    constexpr int kLargestDrawn = 32;
+    const QList<QSize> sizes = themed.availableSizes();
+    if (sizes.isEmpty()) return {};
+    QSize smallest = sizes.front();
+    for (const QSize& s : sizes) {
+        if (s.width() <= kLargestDrawn) return {};
+        if (s.width() < smallest.width()) smallest = s;
+    }
+    const QString folder = QStringLiteral("/%1/%2x%3").arg(QIcon::themeName()).arg(smallest.width()).arg(smallest.height());
+    for (const QString& base : QIcon::themeSearchPaths()) {
+        QDirIterator files(base + folder, {name + QStringLiteral(".png")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!files.hasNext()) continue;
+        const QImage image(files.next());
+        if (image.isNull()) continue;
+        QIcon icon;
+        for (int px : {16, kLargestDrawn})
+            icon.addPixmap(QPixmap::fromImage(image.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return icon;
+    }
+    return {};
 }
 
 QStyle::StandardPixmap standardPictureFor(const QString& key) {
@@ -737,6 +767,7 @@ QIcon Zel::menuIcon(const QString& key) const {
     if (!themed.isEmpty()) {
         useDesktopIconTheme();
         icon = QIcon::fromTheme(themed);
+        if (QIcon small = smallCopyOfLargeThemePicture(icon, themed); !small.isNull()) icon = small;
     }
     QStyle::StandardPixmap sp = standardPictureFor(key);
     if (icon.isNull() && sp != QStyle::SP_CustomBase) icon = style()->standardIcon(sp);

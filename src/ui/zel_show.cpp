@@ -56,6 +56,7 @@
 #include <QMenu>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -481,6 +482,11 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
             return false;
         }
     }
+    // Reading and setting up the show freed what the old show and the
+    // staging copy held, largely in the helper threads' malloc arenas, which
+    // keep freed pages: give them back, before the show is ready (only
+    // free pages go; nothing a GO needs is touched).
+    malloc_trim(0);
     setShowCaption();
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 using namespace zel;
 
 namespace {
@@ -97,6 +100,37 @@ TEST(RecordsTest, FieldsAreVisitedInFileOrderByReference) {
     EXPECT_EQ(cue.seqRow, 16);
     EXPECT_EQ(cue.serialEvent, 17);
     EXPECT_EQ(cue.reserved6, 18);
+}
+
+// Reserved bytes keep no room while they are zero, but behave as the N
+// bytes they stand for: a copy is a copy of its own, bytes set to zero equal
+// bytes never set, and what a file brings is kept.
+TEST(RecordsTest, ReservedBytesAreValuesWhetherKeptOrNot) {
+    WavEvent set;
+    set.reserved6[131] = 7;
+    WavEvent copy = set;
+    copy.reserved6[131] = 9;
+    EXPECT_EQ(set.reserved6[131], 7) << "a copy shares no bytes with its original";
+    EXPECT_EQ(copy.reserved6[131], 9);
+    EXPECT_NE(copy, set);
+    copy = set;
+    EXPECT_EQ(copy, set);
+
+    WavEvent zeroed;
+    zeroed.reserved6[0] = 0;  // kept, but all zero
+    EXPECT_EQ(zeroed, WavEvent{});
+    EXPECT_EQ(WavEvent{}.reserved6[131], 0);
+
+    std::array<uint8_t, 20> fromFile{};
+    fromFile[19] = 0xAB;
+    Reserved<20> r;
+    r.assign(fromFile.data());
+    EXPECT_TRUE(std::equal(fromFile.begin(), fromFile.end(), r.data()));
+    fromFile[19] = 0;
+    r.assign(fromFile.data());
+    EXPECT_EQ(r, Reserved<20>{});
+    Reserved<20> moved = std::move(set.reserved4);
+    EXPECT_EQ(moved, Reserved<20>{});
 }
 
 }  // namespace

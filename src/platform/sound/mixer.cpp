@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace zel::sound {
 
@@ -416,14 +418,20 @@ void Mixer::enableHistory(int frames) {
     // Room for the regular kept frames and for those of commands carried out in between.
     const std::size_t n = static_cast<std::size_t>(std::max(frames, 0) / kCheckpointFrames) + 2 + static_cast<std::size_t>(kCommandKeptFrames);
     checkpoints_.assign(n, Checkpoint{});
-    for (Checkpoint& c : checkpoints_) c.state.resize(kMaxVoices);
+    // calloc: the kernel hands out zero pages as they are first written
+    // (and an all-zero Voice is an empty one).
+    kept_.reset(static_cast<Voice*>(std::calloc(n * kMaxVoices, sizeof(Voice))));
+    if (!kept_) throw std::bad_alloc();
     newest_ = n - 1;
     count_ = 0;
 }
 
-void Mixer::publishFrom(const Checkpoint& c) {
+void Mixer::FreeKept::operator()(Voice* p) const { std::free(p); }
+
+void Mixer::publishFrom(std::size_t at) {
+    const Checkpoint& c = checkpoints_[at];
     for (int s = 0; s < c.voices; ++s) {
-        const Voice& v = c.state[static_cast<std::size_t>(s)];
+        const Voice& v = kept(at, s);
         pubPosition_[s].store(static_cast<std::int64_t>(v.pos >> 32), std::memory_order_release);
         pubEnded_[s].store(v.ended, std::memory_order_release);
     }
@@ -436,8 +444,8 @@ void Mixer::checkpoint() {
     if (count_ == 0 || checkpoints_[newest_].frame != head_) {
         if (count_ == cap) {
             // The oldest goes: what it holds can no longer be rewound to, so it counts as heard.
-            const Checkpoint& oldest = checkpoints_[(newest_ + 1) % cap];
-            if (oldest.frame > heardFrame_) publishFrom(oldest);
+            const std::size_t oldest = (newest_ + 1) % cap;
+            if (checkpoints_[oldest].frame > heardFrame_) publishFrom(oldest);
             --count_;
         }
         newest_ = (newest_ + 1) % cap;
@@ -447,7 +455,7 @@ void Mixer::checkpoint() {
     c.frame = head_;
     c.applied = applied_;
     c.voices = activeVoices_;
-    std::copy_n(voices_.begin(), activeVoices_, c.state.begin());
+    for (int s = 0; s < activeVoices_; ++s) kept(newest_, s) = voices_[static_cast<std::size_t>(s)];
 }
 
 void Mixer::heard(std::int64_t frame) {
@@ -464,8 +472,8 @@ void Mixer::heard(std::int64_t frame) {
         keep = k + 1;
     }
     if (keep == 0) return;
-    const Checkpoint& c = checkpoints_[(newest_ + cap - (keep - 1)) % cap];
-    if (c.frame > heardFrame_) publishFrom(c);
+    const std::size_t at = (newest_ + cap - (keep - 1)) % cap;
+    if (checkpoints_[at].frame > heardFrame_) publishFrom(at);
     count_ = keep;
 }
 
@@ -477,7 +485,7 @@ std::int64_t Mixer::rewind(std::int64_t frame) {
         const Checkpoint& c = checkpoints_[at];
         if (c.frame > frame) continue;
         if (c.frame < heardFrame_) return -1;
-        std::copy_n(c.state.begin(), c.voices, voices_.begin());
+        for (int s = 0; s < c.voices; ++s) voices_[static_cast<std::size_t>(s)] = kept(at, s);
         std::fill(voices_.begin() + c.voices, voices_.begin() + activeVoices_, Voice{});
         applied_ = c.applied;
         head_ = c.frame;

@@ -144,7 +144,9 @@ private:
         std::int64_t frame = -1;
         std::uint64_t applied = 0;  // ring index of the next command not in this state
         int voices = 0;             // voices kept (those from activeVoices_ on are empty)
-        std::vector<Voice> state;
+    };
+    struct FreeKept {
+        void operator()(Voice* p) const;
     };
     static constexpr std::size_t kRingSize = 16384;
 
@@ -153,7 +155,7 @@ private:
     void apply(const Command& c);
     void renderPieces(float* left, float* right, float* interleaved, int frames, bool carryOutCommands);
     void checkpoint();
-    void publishFrom(const Checkpoint& c);
+    void publishFrom(std::size_t checkpoint);
     void mixBlock(float* left, float* right, int frames);
     void mixVoice(Voice& v, int slot, float* left, float* right, int frames);
     // One frame of a voice into the output, its level gliding.
@@ -174,6 +176,14 @@ private:
     std::int64_t head_ = 0;
     int activeVoices_ = 0;                      // slots from here on were never attached
     std::vector<Checkpoint> checkpoints_;       // a ring; empty without history
+    // The voices each checkpoint keeps, slot by slot: slot s of checkpoint k
+    // at s * checkpoints_.size() + k. Room for every slot of every checkpoint
+    // is reserved but zero pages cost nothing until written, and a show uses
+    // a few slots: laid out by slot, the pages written are those few slots'.
+    std::unique_ptr<Voice[], FreeKept> kept_;
+    Voice& kept(std::size_t checkpoint, int slot) const {
+        return kept_[static_cast<std::size_t>(slot) * checkpoints_.size() + checkpoint];
+    }
     std::size_t newest_ = 0, count_ = 0;        // the newest checkpoint and how many are kept
     std::int64_t heardFrame_ = 0;               // published state is from this frame
     std::vector<Voice> voices_;

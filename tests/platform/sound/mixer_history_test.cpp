@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 namespace zel::sound {
 namespace {
 
@@ -179,6 +182,29 @@ TEST(MixerHistory, WithNothingHeardTheOldestKeptFrameCountsAsHeard) {
     EXPECT_GE(m.positionFrames(0), frames - (kept + 2) * Mixer::kCheckpointFrames);
     EXPECT_LE(m.positionFrames(0), frames - (kept - 2) * Mixer::kCheckpointFrames);
     EXPECT_EQ(m.rewind(0), -1);
+}
+
+// The resident anonymous memory of this process, in KiB.
+long residentAnonKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+    return -1;
+}
+
+// The history has room for every slot of every kept frame, but only the
+// slots in use take memory: a deep queue's history costs a few pages per
+// voice playing, not megabytes for the slots a show never uses.
+TEST(MixerHistory, KeepsMemoryOnlyForTheSlotsInUse) {
+    const auto bed = tone(440, 48000), go = tone(1000, 48000), shortOne = tone(300, 900);
+    const long before = residentAnonKiB();
+    ASSERT_GT(before, 0);
+    Mixer m(48000);
+    m.enableHistory(2 * 48000);  // two seconds: room for 256 slots would take 25 MiB
+    start(m, *bed, *go, *shortOne);
+    for (int i = 0; i < 400; ++i) render(m, 480);  // round the whole ring twice
+    EXPECT_LT(residentAnonKiB() - before, 4 * 1024);
 }
 
 }  // namespace
