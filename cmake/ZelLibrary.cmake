@@ -3,13 +3,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZelPrecompiledHeaders.cmake)
 # A target's files compile a few at a time as one unit: much of a file's
 # compile time goes to the headers it shares with its neighbours (Qt, the
 # interfaces and the show model; GoogleTest and the fakes in tests), and a
-# unit reads them once. Names at file scope (anonymous namespaces included)
-# must then differ between the files of a target. -DZEL_UNITY=OFF compiles
-# each file on its own.
+# unit reads them once. Each unit also pays a fixed cost of several seconds
+# for loading the precompiled header (over 100 MB, much of it paged in anew
+# by every compile), so units hold up to sixteen files: nearly every target
+# is one unit, and the largest ones still split in two. Names at file scope
+# (anonymous namespaces included) must then differ between the files of a
+# target. -DZEL_UNITY=OFF compiles each file on its own.
 option(ZEL_UNITY "Compile the files of a target in units of several" ON)
 function(zel_units target)
   if(ZEL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 

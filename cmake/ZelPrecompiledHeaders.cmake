@@ -25,8 +25,11 @@ set(ZEL_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
 # which no test uses; with them a PCH would fit the targets of one folder only.
 set(ZEL_PCH_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 set(ZEL_PCH_BENCH <benchmark/benchmark.h>)
-# Fewer C++ sources than this in a group: compiling the PCH costs more than it saves.
-set(ZEL_PCH_MIN_SOURCES 3)
+# Fewer compiled units than this in a group (a unity unit of several files
+# counts once): compiling the PCH costs more than it saves. Loading it costs
+# a few seconds a unit too, so it pays only where it replaces the parse of
+# the Qt (and GoogleTest) headers in several units.
+set(ZEL_PCH_MIN_UNITS 3)
 
 function(zel_precompile target)
   set_property(GLOBAL APPEND PROPERTY ZEL_PCH_TARGETS ${target})
@@ -92,7 +95,7 @@ function(_zel_assign_precompiled_headers)
     if(NOT signature IN_LIST groups)
       list(APPEND groups ${signature})
       set(members_${signature} "")
-      set(sources_${signature} 0)
+      set(units_${signature} 0)
       set(headers_${signature} ${headers})
       set(options_${signature} ${options})
     endif()
@@ -100,11 +103,18 @@ function(_zel_assign_precompiled_headers)
     get_target_property(sources ${t} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources n)
-    math(EXPR sources_${signature} "${sources_${signature}} + ${n}")
+    get_target_property(unity ${t} UNITY_BUILD)
+    get_target_property(batch ${t} UNITY_BUILD_BATCH_SIZE)
+    if(unity AND batch GREATER 0)
+      math(EXPR n "(${n} + ${batch} - 1) / ${batch}")
+    elseif(unity AND n GREATER 0)
+      set(n 1)
+    endif()
+    math(EXPR units_${signature} "${units_${signature}} + ${n}")
   endforeach()
 
   foreach(g IN LISTS groups)
-    if(sources_${g} LESS ZEL_PCH_MIN_SOURCES)
+    if(units_${g} LESS ZEL_PCH_MIN_UNITS)
       continue()
     endif()
     list(POP_FRONT members_${g} owner)

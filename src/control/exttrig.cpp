@@ -68,7 +68,7 @@ using namespace exttrig;
 
 namespace {
 
-constexpr char kCategory[] = "zel.control";
+constexpr char kTriggerLogCategory[] = "zel.control";
 
 bool validList(int n) { return n >= 1 && n <= kTrigListCount; }
 
@@ -134,7 +134,7 @@ void ExtTrigEngine::fireTrigEntry(int n, int p) {
 
 void ExtTrigEngine::fireTrigger(int16_t n) {
     if (!validList(n)) {
-        writeLog(kCategory, LogLevel::Warning, QStringLiteral("there is no trigger list %1; nothing fired").arg(n));
+        writeLog(kTriggerLogCategory, LogLevel::Warning, QStringLiteral("there is no trigger list %1; nothing fired").arg(n));
         return;
     }
     if (checkTrigState(n, pos(n))) {
@@ -237,11 +237,11 @@ void ExtTrigEngine::netSetTrigger(int16_t n, int16_t p) {
     // else (a list this program has not, a position outside the list) is
     // refused rather than indexed with.
     if (!validList(n)) {
-        writeLog(kCategory, LogLevel::Warning, QStringLiteral("trigger list %1 from the master refused").arg(n));
+        writeLog(kTriggerLogCategory, LogLevel::Warning, QStringLiteral("trigger list %1 from the master refused").arg(n));
         return;
     }
     if (p < 1 || static_cast<std::size_t>(p) >= list(n).size()) {
-        writeLog(kCategory, LogLevel::Info,
+        writeLog(kTriggerLogCategory, LogLevel::Info,
                  QStringLiteral("trigger list %1 has no entry %2; its position stays").arg(n).arg(p));
         return;
     }
@@ -315,7 +315,7 @@ void ExtTrigEngine::endEditIfMoved() {
     const auto& l = list(editList_);
     if (l.size() > static_cast<std::size_t>(editRow_) && std::equal(editPrefix_.begin(), editPrefix_.end(), l.begin()))
         return;
-    writeLog(kCategory, LogLevel::Info,
+    writeLog(kTriggerLogCategory, LogLevel::Info,
              QStringLiteral("the trigger entry being edited moved or went with a deleted cue; nothing was written"));
     editList_ = editRow_ = 0;
     editPrefix_.clear();

@@ -21,11 +21,11 @@
 namespace zel {
 
 namespace {
-constexpr int kKeyRole = Qt::UserRole;
+constexpr int kArrangeKeyRole = Qt::UserRole;
 const QString kActPrefix = QStringLiteral("$ACT$");
 const QString kCuePrefix = QStringLiteral("$CUE$");
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& tip = QString()) {
+QPushButton* arrangeButton(QWidget* parent, const char* name, const QString& text, const QString& tip = QString()) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     if (!tip.isEmpty()) b->setToolTip(tip);
@@ -41,10 +41,10 @@ actArrange::actArrange() : ToolWindow(WindowId::actArrange) {
     cuesByAct = new QTreeWidget(page);
     cuesByAct->setObjectName(QStringLiteral("cuesByAct"));
     cuesByAct->setHeaderHidden(true);
-    moveDown = button(page, "moveDown", QStringLiteral("Move Down (-)"), QStringLiteral("Move Selected Act down the list"));
-    moveUp = button(page, "moveUp", QStringLiteral("Move Up (+)"), QStringLiteral("Move Selected Act up the list"));
-    expandList = button(page, "expandList", QStringLiteral("+"), QStringLiteral("Expand All Acts to Show Cues"));
-    collapseList = button(page, "collapseList", QStringLiteral("-"), QStringLiteral("Collapse all Acts to Hide cues"));
+    moveDown = arrangeButton(page, "moveDown", QStringLiteral("Move Down (-)"), QStringLiteral("Move Selected Act down the list"));
+    moveUp = arrangeButton(page, "moveUp", QStringLiteral("Move Up (+)"), QStringLiteral("Move Selected Act up the list"));
+    expandList = arrangeButton(page, "expandList", QStringLiteral("+"), QStringLiteral("Expand All Acts to Show Cues"));
+    collapseList = arrangeButton(page, "collapseList", QStringLiteral("-"), QStringLiteral("Collapse all Acts to Hide cues"));
     expandList->setCheckable(true);
     collapseList->setCheckable(true);
     auto* side = new QVBoxLayout;
@@ -54,8 +54,8 @@ actArrange::actArrange() : ToolWindow(WindowId::actArrange) {
     pageLayout->addWidget(cuesByAct, 1);
     pageLayout->addLayout(side);
     cueAssign->addTab(page, QStringLiteral("Cue Management"));
-    bCancel = button(this, "bCancel", QStringLiteral("Cancel"));
-    OK = button(this, "OK", QStringLiteral("OK"));
+    bCancel = arrangeButton(this, "bCancel", QStringLiteral("Cancel"));
+    OK = arrangeButton(this, "OK", QStringLiteral("OK"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(bCancel);
@@ -103,10 +103,10 @@ void actArrange::collectActs() {
 void actArrange::showActTree() {
     cuesByAct->clear();
     auto* root = new QTreeWidgetItem(cuesByAct, QStringList{zel::show().showTitle});
-    root->setData(0, kKeyRole, QStringLiteral("root"));
+    root->setData(0, kArrangeKeyRole, QStringLiteral("root"));
     for (const QString& act : actList) {
         auto* item = new QTreeWidgetItem(root, QStringList{act});
-        item->setData(0, kKeyRole, kActPrefix + act);
+        item->setData(0, kArrangeKeyRole, kActPrefix + act);
         QFont f = item->font(0);
         f.setBold(true);
         item->setFont(0, f);
@@ -122,20 +122,20 @@ void actArrange::addCueNodes() {
         QTreeWidgetItem* act = node(kActPrefix + cue.act);
         if (!act) continue;
         auto* item = new QTreeWidgetItem(act, QStringList{cue.cueNumber + QStringLiteral("  ") + cue.description});
-        item->setData(0, kKeyRole, kCuePrefix + cue.cueNumber);
+        item->setData(0, kArrangeKeyRole, kCuePrefix + cue.cueNumber);
         if (cuesShown) act->setExpanded(true);
     }
 }
 
 QTreeWidgetItem* actArrange::node(const QString& key) const {
     for (QTreeWidgetItemIterator it(cuesByAct); *it; ++it)
-        if ((*it)->data(0, kKeyRole).toString() == key) return *it;
+        if ((*it)->data(0, kArrangeKeyRole).toString() == key) return *it;
     return nullptr;
 }
 
 void actArrange::moveSelectedAct(int delta) {
     QTreeWidgetItem* selected = cuesByAct->currentItem();
-    const QString key = selected ? selected->data(0, kKeyRole).toString() : QString();
+    const QString key = selected ? selected->data(0, kArrangeKeyRole).toString() : QString();
     if (key.startsWith(kActPrefix)) {
         const QString act = key.mid(kActPrefix.size());
         const auto it = std::find(actList.begin(), actList.end(), act);

@@ -52,7 +52,7 @@ inline constexpr char kDefaultAct[] = "<default>";
 
 // The designed faces are narrow ones; where a machine lacks them a condensed
 // face keeps the captions inside their designed places.
-QFont fontOf(const char* family, double points, bool bold = false) {
+QFont editFont(const char* family, double points, bool bold = false) {
     QFont f;
     f.setFamilies({QString::fromLatin1(family), QStringLiteral("DejaVu Sans Condensed"),
                    QStringLiteral("Liberation Sans Narrow")});
@@ -70,7 +70,7 @@ QLabel* label(QWidget* parent, const char* name, const char* text) {
 
 QLineEdit* textBox(QWidget* parent, const char* name, const char* text, int maxLength, const char* tip) {
     auto* box = named(new QLineEdit(QString::fromLatin1(text), parent), name, tip);
-    box->setFont(fontOf("MS Sans Serif", 9.75));
+    box->setFont(editFont("MS Sans Serif", 9.75));
     if (maxLength > 0) box->setMaxLength(maxLength);
     return box;
 }
@@ -124,7 +124,7 @@ QString shortLinkTime(float seconds) { return QString::number(static_cast<double
 
 Edit::Edit() : ToolWindow(WindowId::Edit) {
     setWindowTitle(QStringLiteral("Add/Edit Cue"));
-    setFont(fontOf("Tahoma", 8.25));
+    setFont(editFont("Tahoma", 8.25));
     buildControls();
 }
 
@@ -135,7 +135,7 @@ void Edit::buildControls() {
     place(Label2, 120, 120, 1095, 255);
     cuenum = textBox(this, "cuenum", "1.00", 0,
                      "Unique number of this cue. This number must lie within the range of bounding cues");
-    cuenum->setFont(fontOf("Arial", 12, true));
+    cuenum->setFont(editFont("Arial", 12, true));
     cuenum->setAlignment(Qt::AlignCenter);
     place(cuenum, 120, 360, 975, 375);
     Label11 = label(this, "Label11", "Page:");
@@ -207,10 +207,10 @@ void Edit::buildControls() {
     jump = named(new QCheckBox(QStringLiteral("Jump Over"), this), "jump", "Omit this cue from the cuelist running order");
     place(jump, 960, 2160, 1095, 270);
     Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel", "Cancel All Changes");
-    Cancel->setFont(fontOf("MS Sans Serif", 8.25));
+    Cancel->setFont(editFont("MS Sans Serif", 8.25));
     place(Cancel, 2160, 2040, 975, 375);
     OK = named(new QPushButton(QStringLiteral("OK"), this), "OK", "Accept new cue details");
-    OK->setFont(fontOf("MS Sans Serif", 8.25, true));
+    OK->setFont(editFont("MS Sans Serif", 8.25, true));
     place(OK, 3240, 2040, 975, 375);
     dataonly = named(new QCheckBox(QStringLiteral("Data Only"), this), "dataonly",
                      "Fire data in the cue only and dont alter cue stack position");

@@ -27,17 +27,17 @@
 namespace zel {
 
 namespace {
-constexpr int px(int twips) { return twips / 15; }
+constexpr int splashPx(int twips) { return twips / 15; }
 }  // namespace
 
 frmSplash::frmSplash() : ToolWindow(WindowId::splash) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Zel Show Control"));
-    setFixedSize(px(6780), px(4500));
+    setFixedSize(splashPx(6780), splashPx(4500));
     setFocusPolicy(Qt::StrongFocus);
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("status"));
-    status->setGeometry(px(360), px(3480), px(3615), px(375));
+    status->setGeometry(splashPx(360), splashPx(3480), splashPx(3615), splashPx(375));
     QFont font = status->font();
     font.setPointSizeF(8.25);
     font.setBold(true);
