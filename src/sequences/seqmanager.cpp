@@ -1,5 +1,6 @@
 #include "sequences/seqmanager.h"
 
+#include "api/midiseq.h"
 #include "api/seqedit.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"
