@@ -28,16 +28,16 @@ int main(int argc, char** argv) {
         tone[2 * f] = v;
         tone[2 * f + 1] = v;
     }
-    const pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, kRate, 2};
-    const unsigned ms = (unsigned)pa_usec_to_bytes(1000, &spec);
+    const pa_sample_spec format = {PA_SAMPLE_FLOAT32LE, kRate, 2};
+    const unsigned ms = (unsigned)pa_usec_to_bytes(1000, &format);
     pa_buffer_attr attr;
     attr.maxlength = (unsigned)-1;
     attr.tlength = 5 * ms;
-    attr.prebuf = (unsigned)pa_frame_size(&spec); /* start with the first frame */
+    attr.prebuf = (unsigned)pa_frame_size(&format); /* start with the first frame */
     attr.minreq = ms;
     attr.fragsize = (unsigned)-1;
     int err = 0;
-    pa_simple* s = pa_simple_new(NULL, "zel-cfloor", PA_STREAM_PLAYBACK, sink, "tone", &spec, NULL, &attr, &err);
+    pa_simple* s = pa_simple_new(NULL, "zel-cfloor", PA_STREAM_PLAYBACK, sink, "tone", &format, NULL, &attr, &err);
     if (!s) {
         fprintf(stderr, "cfloor: %s\n", pa_strerror(err));
         return 1;
