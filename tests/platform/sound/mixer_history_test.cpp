@@ -204,7 +204,10 @@ TEST(MixerHistory, KeepsMemoryOnlyForTheSlotsInUse) {
     m.enableHistory(2 * 48000);  // two seconds: room for 256 slots would take 25 MiB
     start(m, *bed, *go, *shortOne);
     for (int i = 0; i < 400; ++i) render(m, 480);  // round the whole ring twice
-    EXPECT_LT(residentAnonKiB() - before, 4 * 1024);
+    // Room for every slot would take 25 MiB more; the slots in use take well
+    // under one. The bound leaves the rest to what the process (the
+    // sanitizer's quarantine of freed blocks among it) takes meanwhile.
+    EXPECT_LT(residentAnonKiB() - before, 12 * 1024);
 }
 
 }  // namespace
