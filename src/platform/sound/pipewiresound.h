@@ -75,7 +75,11 @@ inline constexpr int kQuantumCheckMs = 250;
 // device's underruns so far; new ones since the last check double the
 // quantum, up to kCeiling (or the first quantum, when that is larger). A
 // check right after a step only takes note: the graph changes its quantum in
-// between, and the cycle that changes it may itself count as missed.
+// between, and the cycle that changes it may itself count as missed. So does
+// the first check after the stream opens: the graph changes its quantum to
+// the stream's as it links, and the streams opened with a show missed a
+// cycle or a few in their first quarter second in nearly every run, which
+// says nothing of the load they will meet.
 class QuantumSteps {
 public:
     static constexpr int kCeiling = 2048;
@@ -98,7 +102,7 @@ private:
     int quantum_;
     int ceiling_;
     std::uint64_t seen_ = 0;
-    bool settling_ = false;
+    bool settling_ = true;
 };
 
 // The quantum a PipeWire device's stream asks the graph for now; 0 for a

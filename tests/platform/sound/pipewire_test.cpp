@@ -184,7 +184,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
 }
 
 // Each check is given the underruns so far; what it returns (0: no step).
-TEST(PipeWireSound, TheQuantumDoublesAfterChecksThatSawUnderrunsButNotRightAfterAStep) {
+// The first check after opening only takes note, as one right after a step.
+TEST(PipeWireSound, TheQuantumDoublesAfterChecksThatSawUnderrunsButNotRightAfterOpeningOrAStep) {
     const struct {
         const char* what;
         int first;
@@ -192,11 +193,12 @@ TEST(PipeWireSound, TheQuantumDoublesAfterChecksThatSawUnderrunsButNotRightAfter
         std::vector<int> steps;
     } cases[] = {
         {"no underruns, no step", 128, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        {"a step, then a check that only notes", 128, {1, 3, 3, 4}, {256, 0, 0, 512}},
-        {"underruns in every check: every other one steps", 128, {1, 2, 3, 4, 5}, {256, 0, 512, 0, 1024}},
-        {"up to the ceiling and no further", 512, {1, 2, 3, 4, 5, 6}, {1024, 0, 2048, 0, 0, 0}},
-        {"a first quantum above the ceiling stays", 4096, {1, 2, 3}, {0, 0, 0}},
-        {"an odd first quantum doubles, then stops at the ceiling", 768, {1, 2, 3, 4}, {1536, 0, 2048, 0}},
+        {"underruns from the opening only: no step", 128, {2, 2, 2}, {0, 0, 0}},
+        {"a step, then a check that only notes", 128, {0, 1, 3, 3, 4}, {0, 256, 0, 0, 512}},
+        {"underruns in every check: every other one steps", 128, {1, 2, 3, 4, 5, 6}, {0, 256, 0, 512, 0, 1024}},
+        {"up to the ceiling and no further", 512, {0, 1, 2, 3, 4, 5, 6}, {0, 1024, 0, 2048, 0, 0, 0}},
+        {"a first quantum above the ceiling stays", 4096, {0, 1, 2, 3}, {0, 0, 0, 0}},
+        {"an odd first quantum doubles, then stops at the ceiling", 768, {0, 1, 2, 3, 4}, {0, 1536, 0, 2048, 0}},
     };
     for (const auto& c : cases) {
         QuantumSteps steps(c.first);
