@@ -25,6 +25,7 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
 }
 
 inline bool pipewire() { return qEnvironmentVariable("ZEL_SOUND_BACKEND") == QLatin1String("pipewire"); }
+inline const char* soundBackend() { return pipewire() ? "pipewire" : "pulse"; }
 
 // The default sink's monitor, read as it arrives.
 class Monitor {

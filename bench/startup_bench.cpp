@@ -1,7 +1,8 @@
 // The program's start as an operator meets it: the real program (the zel
 // binary built beside this benchmark, or ZEL_BINARY) started on a show
 // named on its command line, under X (DISPLAY, e.g. xvfb-run -a) with the
-// PulseAudio server of scripts/test-servers ("start_test_servers bench").
+// PulseAudio server of scripts/test-servers ("start_test_servers bench"), or
+// its PipeWire server when ZEL_SOUND_BACKEND is pipewire.
 //
 // Each run starts the program on a fresh settings folder, waits for its
 // main window's caption to name the show (what tells an operator the show
@@ -44,6 +45,7 @@ namespace {
 
 using namespace zel;
 using zel::bench::Monitor;
+using zel::bench::soundBackend;
 using zel::bench::waitFor;
 
 constexpr int kHeardWithinMs = 3000;
@@ -182,7 +184,7 @@ public:
         QFile::setPermissions(home_.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("ZEL_SOUND_BACKEND", "pulse");
+        env.insert("ZEL_SOUND_BACKEND", soundBackend());
         env.insert("QT_LOGGING_RULES", "zel.*.info=true");
         // The monotonic clock in seconds on each line, to lay the keys beside.
         env.insert("QT_MESSAGE_PATTERN", "%{time boot} %{category} %{message}");
@@ -306,9 +308,9 @@ struct Rig {
         }
         if (qEnvironmentVariableIsEmpty("DISPLAY")) skip = "no DISPLAY (run under xvfb-run -a)";
         else if (!QFile::exists(zelBinary())) skip = "no zel binary (build the zel target, or set ZEL_BINARY)";
-        else if (!monitor.ok()) skip = "no PulseAudio server or parec (start_test_servers bench)";
+        else if (!monitor.ok()) skip = "no sound server or no recorder for its monitor (start_test_servers bench)";
         if (!skip.isEmpty()) return;
-        auto sound = sound::createSoundSystem("pulse");
+        auto sound = sound::createSoundSystem(soundBackend());
         const auto devices = sound->enumerate();
         if (devices.empty()) {
             skip = "no sound device";
