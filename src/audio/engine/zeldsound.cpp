@@ -78,8 +78,28 @@ void stopPlayers() {
     if (anyPlayerPlaying()) win<IDSplayer>().stopallplayers();
 }
 
-void openDevice(EngineState& st, std::size_t slot, const std::string& identity) {
-    st.dsDevices[slot] = soundRoot().createDevice(identity);
+// The devices a set-up had open, for the next set-up to take again.
+using Spares = std::vector<std::unique_ptr<sound::SoundDevice>>;
+
+Spares takeDevices(EngineState& st) {
+    Spares spares = std::move(st.dsDevices);
+    st.dsDevices.clear();
+    std::erase_if(spares, [](const auto& d) { return !d || d->lost(); });
+    return spares;
+}
+
+// A device already open on this identity is taken again rather than opened
+// anew: its stream runs on without a gap, and a new stream's first cycles
+// (its server's links and start) do not meet the first GO after a show opens.
+void openDevice(EngineState& st, std::size_t slot, const std::string& identity, Spares& spares) {
+    const auto same = std::find_if(spares.begin(), spares.end(),
+                                   [&](const auto& d) { return d->info().identity == identity; });
+    if (same != spares.end()) {
+        st.dsDevices[slot] = std::move(*same);
+        spares.erase(same);
+    } else {
+        st.dsDevices[slot] = soundRoot().createDevice(identity);
+    }
     st.dsDevices[slot]->setCooperativeLevel();
 }
 
@@ -138,9 +158,9 @@ void initDirectSound() {
             awaitServer(st, EngineState::Awaited::Primary);
             return;
         }
-        st.dsDevices.clear();
+        Spares spares = takeDevices(st);
         st.dsDevices.resize(3);
-        openDevice(st, 1, devices[0].identity);
+        openDevice(st, 1, devices[0].identity, spares);
         createPlaceholders(st, *st.dsDevices[1]);
 
         std::vector<BussEntry>& table = show().bussTable;
@@ -180,7 +200,7 @@ int16_t reInitSoundDevices() {
     int buss = 0;  // the buss being opened, for the result of a failure
     try {
         stopPlayers();
-        st.dsDevices.clear();
+        Spares spares = takeDevices(st);
         const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
         discardBuffers(st);
 
@@ -210,7 +230,7 @@ int16_t reInitSoundDevices() {
             if (moved || entry.deviceGuid.isEmpty()) entry.deviceGuid = QString::fromStdString(device.identity);
             entry.deviceName = QString::fromStdString(device.description);
             entry.deviceIndex = static_cast<int16_t>(d + 1);
-            openDevice(st, static_cast<std::size_t>(buss), device.identity);
+            openDevice(st, static_cast<std::size_t>(buss), device.identity, spares);
             createPlaceholders(st, *st.dsDevices[static_cast<std::size_t>(buss)]);
             st.devicesInUse.push_back(static_cast<int16_t>(buss));
         }

@@ -6,6 +6,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "platform/sound/offlinesound.h"
 
 #include <QSignalSpy>
 #include <functional>
@@ -136,6 +137,35 @@ TEST_F(DSoundTest, SeveralBussesOpenOneDeviceEachAndVirtualPortsNone) {
     // The staging table is left for the caller to copy; bussTable is untouched.
     EXPECT_EQ(zel::show().newBussTable[3].deviceName, "Booth");
     EXPECT_EQ(zel::show().bussTable.size(), 1u);
+}
+
+// Setting the devices up again (a show opened, busses changed) takes a
+// device already open on the same identity again, with fresh buffers on it:
+// its stream plays on without a new start. A lost one, or one on another
+// identity, is opened anew.
+TEST_F(DSoundTest, ASetUpTakesAgainTheDevicesStillOpenOnTheSameIdentity) {
+    // A device's core, held here, cannot be another device's at the same address.
+    const auto coreOf = [](std::size_t buss) {
+        return dynamic_cast<sound::OfflineDevice&>(*state().dsDevices[buss]).core().lock();
+    };
+    initDirectSound();  // the first listed, as the program starts
+    ASSERT_EQ(state().dsDevices[1]->info().identity, "desk_left");
+    const auto started = coreOf(1);
+
+    zel::show().newBussTable = bussTable({device("Desk Left", 1), device("Booth", 3)});
+    ASSERT_EQ(reInitSoundDevices(), -1);
+    EXPECT_EQ(coreOf(1), started);
+    for (int p = 1; p <= kPlayerCount; ++p) EXPECT_NO_THROW(playerBuffer(p)) << p;
+    const auto booth = coreOf(2);
+
+    offline().loseDevice("desk_left");  // its server went away, and it is back
+    offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Booth", "booth", 44100}});
+    zel::show().newBussTable = bussTable({device("Booth", 3), device("Desk Left", 1)});
+    ASSERT_EQ(reInitSoundDevices(), -1);
+    EXPECT_EQ(coreOf(1), booth);
+    EXPECT_NE(coreOf(2), started);
+    EXPECT_FALSE(state().dsDevices[2]->lost());
+    EXPECT_EQ(state().dsDevices[2]->info().identity, "desk_left");
 }
 
 TEST_F(DSoundTest, MissingDevicesAreCountedPerBuss) {
