@@ -143,7 +143,8 @@ void MidiIn::MIDIINOpen() {
     MidiInPort& in = inputPort();
     if (in.state() != MidiInPort::Closed) in.close();
     const int device = show().midiInDevice;
-    if (device > static_cast<int>(platform().midi().inputNames().size())) {
+    // No device (0) needs no listing: with JACK it opens a client of its own.
+    if (device > 0 && device > static_cast<int>(platform().midi().inputNames().size())) {
         showInputBox();
         attempt([] { registry().showWindow(WindowId::Settings); });
         return;

@@ -51,8 +51,12 @@ MidiOut::~MidiOut() {
 void MidiOut::OpenMIDI() {
     closeMIDI();
     const Show& s = show();
-    const int devices = platform().midi().outputCount();
     const int16_t settings[] = {s.midiOutA, s.midiOutB};
+    // No port (0) and the mapper (1) are in range whatever the devices: with
+    // JACK a listing opens a client of its own, which a show that opens no
+    // port should not wait for.
+    const bool named = settings[0] > 1 || settings[1] > 1;
+    const int devices = named ? platform().midi().outputCount() : 0;
     bool usable[2] = {};
     for (int p = 0; p < 2; ++p) {
         usable[p] = settings[p] != 0 && midiout::settingInRange(settings[p], devices);

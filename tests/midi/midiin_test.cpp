@@ -319,7 +319,10 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         in.setActiveSensingFilter(false);
         show().midiInDevice = c.setting;
         if (c.refuse) expectSkipped(1);
+        const int listed = midi().listings();
         win<Imidiin>().MIDIINOpen();
+        // No input needs no listing (with JACK a listing opens a client).
+        EXPECT_EQ(midi().listings() > listed, c.setting != 0);
         EXPECT_EQ(in.deviceName(), c.device);
         EXPECT_EQ(in.state(), c.device.empty() ? midi::MidiInPort::Closed : midi::MidiInPort::Receiving);
         if (!c.device.empty()) {

@@ -61,6 +61,22 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
     expectSkipped(refusals);
 }
 
+// A show that opens no port lists no device (with JACK each listing opens a
+// client of its own).
+TEST_F(MidiOutTest, OpeningNoPortListsNoDevice) {
+    const struct {
+        int16_t a, b;
+        bool lists;
+    } cases[] = {{0, 0, false}, {2, 0, true}, {0, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << "/" << c.b);
+        const int before = midi().listings();
+        openPorts(c.a, c.b);
+        EXPECT_EQ(midi().listings() > before, c.lists);
+        EXPECT_EQ(openOn(PortId::A).empty(), c.a == 0);
+    }
+}
+
 TEST_F(MidiOutTest, ThePortTextBChoosesPortBAndEveryOtherTextPortA) {
     openPorts(2, 3);
     const struct {

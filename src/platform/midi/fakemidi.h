@@ -37,10 +37,18 @@ public:
     ~FakeMidiSystem() override;
 
     std::string backendName() const override { return "fake"; }
-    std::vector<std::string> outputNames() override { return devices_; }
+    std::vector<std::string> outputNames() override {
+        ++listings_;
+        return devices_;
+    }
+    // How often the devices of either direction were listed.
+    int listings() const { return listings_; }
 
     // ---- input ----
-    std::vector<std::string> inputNames() override { return inputs_; }
+    std::vector<std::string> inputNames() override {
+        ++listings_;
+        return inputs_;
+    }
     void setInputs(std::vector<std::string> devices) { inputs_ = std::move(devices); }
     // Opens of the input are refused while set.
     void refuseInput(bool refuse) { refuseInput_ = refuse; }
@@ -84,6 +92,7 @@ protected:
     std::unique_ptr<InputConnection> listen(const std::string& device, MidiInPort& port) override;
 
 private:
+    int listings_ = 0;
     struct PortState {
         std::vector<Taken> sent;
         int attempts = 0;
