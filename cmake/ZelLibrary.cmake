@@ -34,8 +34,16 @@ endfunction()
 # optimiser is most of a test file's compile time (over a third of it with
 # the sanitizers). Every target of the tests' precompiled header needs it,
 # or the header would no longer fit them.
+#
+# With the sanitizers, test code also goes without the check of each virtual
+# call's and cast's dynamic type (vptr), which alone took about two fifths
+# of a test file's compile time: the code under test keeps it, and every
+# other check stays on the test code too.
 function(zel_unoptimised_test_code target)
   target_compile_options(${target} PRIVATE -O0)
+  if(ZEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
 endfunction()
 
 
