@@ -36,7 +36,7 @@ TEST(ClockTexts, EveryMinuteReadsBackAndItsSortTextFollowsTheDay) {
         const QTime t(m / 60, m % 60);
         EXPECT_EQ(parseClockTime(clockTimeText(t)), t) << m;
         const QString key = timeDecimalText(t);
-        if (m > 0) EXPECT_LT(previous, key) << m;
+        if (m > 0) { EXPECT_LT(previous, key) << m; }
         previous = key;
     }
 }
@@ -90,7 +90,7 @@ TEST(ClockDisplayFit, EachBandAndBothBoundaries) {
         EXPECT_EQ(fit.height, c.snapped) << c.height;
         EXPECT_EQ(fit.width, c.width) << c.height;
         ASSERT_EQ(fit.fontPoints.has_value(), c.font.has_value()) << c.height;
-        if (c.font) EXPECT_NEAR(*fit.fontPoints, *c.font, 1e-9) << c.height;
+        if (c.font) { EXPECT_NEAR(*fit.fontPoints, *c.font, 1e-9) << c.height; }
     }
 }
 

@@ -103,8 +103,8 @@ TEST_F(SeqEditSave, TheCloseOfANewRecordingFollowsItsAnswers) {
         EXPECT_EQ(open(), !c.closes);
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_EQ(libraryOrder(show()).size(), before + (c.loaded.isEmpty() ? 0 : 1));
-        if (!c.loaded.isEmpty()) EXPECT_EQ(show().seqDirectory[libraryOrder(show()).back()].title, c.loaded);
-        if (!c.closes) EXPECT_EQ(ed().rowCount(), c.rows);
+        if (!c.loaded.isEmpty()) { EXPECT_EQ(show().seqDirectory[libraryOrder(show()).back()].title, c.loaded); }
+        if (!c.closes) { EXPECT_EQ(ed().rowCount(), c.rows); }
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(SeqEditSave, AChangedSavedRecordingAsksToSaveItsChanges) {
         EXPECT_EQ(boxTexts(), c.boxes);
         const QString title = c.file ? QFileInfo(*c.file).fileName() : name;
         EXPECT_EQ(titleInLibrary(show(), title), c.loadedEvents >= 0);
-        if (c.loadedEvents >= 0) EXPECT_EQ(eventsOf(libraryOrder(show()).back()), c.loadedEvents);
+        if (c.loadedEvents >= 0) { EXPECT_EQ(eventsOf(libraryOrder(show()).back()), c.loadedEvents); }
     }
 }
 
@@ -195,9 +195,10 @@ TEST_F(SeqEditSave, TheCloseOfAnEditedSequenceFollowsItsAnswers) {
         EXPECT_EQ(open(), !c.closes);
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_EQ(eventsOf(k), c.events);
-        if (c.file && c.closes) EXPECT_EQ(show().seqDirectory[std::size_t(k)].path, *c.file);
-        if (c.setup == ChangedFileGone && c.answers.size() == 2 && c.file)
+        if (c.file && c.closes) { EXPECT_EQ(show().seqDirectory[std::size_t(k)].path, *c.file); }
+        if (c.setup == ChangedFileGone && c.answers.size() == 2 && c.file) {
             EXPECT_EQ(prompter().records.back().kind, "save");
+        }
     }
 }
 
