@@ -29,6 +29,31 @@ constexpr std::array<Keyword, 10> kKeywords{{
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Inside chat text every "ZEL" goes on the wire with a soft hyphen (0xAD in
+// the ANSI code page) after its Z: no keyword can then appear inside a line,
+// so a line ends only where the next message begins, and a machine that
+// does not know the mark still shows the text as typed (the soft hyphen is
+// not drawn).
+constexpr char kSoftHyphen = '\xAD';
+const QByteArray kKeywordStem("ZEL");
+const QByteArray kMarkedStem("Z\xAD" "EL");
+
+QByteArray markChat(QByteArray text) {
+    text.replace(kKeywordStem, kMarkedStem);
+    if (text.size() > kChatCap) {
+        // Marks can make a line longer than a reader takes: cut it, never
+        // between a Z and its mark.
+        text.truncate(kChatCap);
+        if (text.endsWith(kSoftHyphen)) text.chop(1);
+    }
+    return text;
+}
+
+QString unmarkChat(QByteArray text) {
+    text.replace(kMarkedStem, kKeywordStem);
+    return QString::fromLatin1(text);
+}
+
 // Where the next keyword begins at or after `from`; -1 when none does. A
 // keyword cut off by the end of the buffer counts when `partialEnds`.
 int nextKeyword(const QByteArray& b, int from, bool partialEnds) {
@@ -54,7 +79,7 @@ QByteArray encode(const Message& m) {
     case Kind::stop: return kStop;
     case Kind::restart: return kRestart;
     case Kind::dataOnly: return QByteArray(kDataOnly) + m.text.toLatin1();
-    case Kind::chat: return QByteArray(kChat) + m.text.toLatin1();
+    case Kind::chat: return QByteArray(kChat) + markChat(m.text.toLatin1());
     case Kind::call: return kCall;
     case Kind::update: return kUpdate;
     case Kind::forceUpdate: return kForceUpdate;
@@ -126,7 +151,7 @@ WireReader::Parse WireReader::parseAt(Message& out, int& length) const {
             if (end < 0 && !idle_) return b.size() - i > kChatCap ? Parse::malformed : Parse::needMore;
             const int stop = end < 0 ? static_cast<int>(b.size()) : end;
             if (stop - i > kChatCap) return Parse::malformed;
-            out.text = QString::fromLatin1(b.constData() + i, stop - i);
+            out.text = unmarkChat(b.mid(i, stop - i));
             length = stop;
             return Parse::done;
         }

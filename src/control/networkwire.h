@@ -43,6 +43,9 @@ struct Message {
 };
 
 // The bytes of a message as it goes on the wire (ANSI, one byte a character).
+// A chat line's text never carries a keyword: each "ZEL" in it goes with a
+// soft hyphen after the Z, which the reader takes out again (other machines
+// show the text unchanged), and the line is cut to kChatCap bytes.
 QByteArray encode(const Message& m);
 
 class WireReader {

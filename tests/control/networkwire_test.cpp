@@ -86,6 +86,38 @@ TEST(NetworkWire, ReadsAreCutIntoWholeMessagesWhereverTheyFall) {
     for (const auto& row : rows) EXPECT_EQ(readAll(row.reads), row.expected) << row.reads.join('|').constData();
 }
 
+// Every message a machine acts on, as text someone might type into a chat line.
+const char* const kKeywordTexts[] = {"ZELMASTERLINK", "ZEL11Q1.00", "ZEL13",    "ZEL14",    "ZEL15Q2.50",
+                                     "ZEL2[x] y",     "ZEL3",       "ZEL5",     "ZEL6",     "ZEL7215",
+                                     "ZELFINDM",      "ZELMLOC:10.0.0.9", "ZEL1",  "ZZEL3Z",   "zel3 ZEL"};
+
+TEST(NetworkWire, ChatTextCarryingAKeywordStaysChatAndTheMessageBehindItStillActs) {
+    for (const char* keyword : kKeywordTexts) {
+        for (const QString& text : {QStringLiteral("[desk] see %1 now").arg(keyword), QStringLiteral("[desk] %1").arg(keyword)}) {
+            const QByteArray line = encode(Message::of(Kind::chat, text));
+            // No keyword on the wire but the line's own, and the text reads
+            // as typed once the invisible marks are left out.
+            EXPECT_EQ(line.indexOf("ZEL", 1), -1) << line.constData();
+            EXPECT_EQ(QString::fromLatin1(line.mid(4)).remove(QChar(0xAD)), text);
+            // A GO in the same read, right behind the line, and a line at
+            // the end of a read taken once the link is quiet.
+            EXPECT_EQ(readAll({line + "ZEL11Q2.50"}), (QStringList{"chat " + text, "go Q2.50"})) << line.constData();
+            EXPECT_EQ(readAll({line}), QStringList{"chat " + text}) << line.constData();
+        }
+    }
+    // Marks never make a line longer than a reader takes.
+    const QString full = QStringLiteral("[desk] ") + QString(kChatCap, QLatin1Char('Z')).replace(QStringLiteral("ZZZ"), QStringLiteral("ZEL"));
+    const QByteArray line = encode(Message::of(Kind::chat, full));
+    EXPECT_LE(line.size() - 4, kChatCap);
+    WireReader r;
+    ASSERT_TRUE(r.feed(line + "ZEL13"));
+    const auto chat = r.next();
+    ASSERT_TRUE(chat);
+    EXPECT_TRUE(full.startsWith(chat->text));
+    EXPECT_EQ(r.next(), Message::of(Kind::stop));
+    EXPECT_FALSE(r.broken());
+}
+
 TEST(NetworkWire, TriggerMovesOutsideTheListsOrTheirRangeAreDropped) {
     // list 0 and 9, a sign, a position beyond 16 bits: nothing reaches a list
     for (const char* wire : {"ZEL7015", "ZEL7915", "ZEL72-1", "ZEL7299999", "ZEL7"})
