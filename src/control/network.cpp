@@ -7,9 +7,11 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/fileoperations.h"
+#include "core/positions.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/log.h"
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace zel {
 
@@ -38,20 +39,34 @@ const QString kBroadcast = QStringLiteral("255.255.255.255");
 
 void logLine(LogLevel level, const QString& text) { writeLog(kCategory, level, text); }
 
-// Whether the show in memory differs from its file: what a save would write
-// now, against what the file holds.
-bool hasUnsavedChanges() {
-    const QString path = show().showPath;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray onDisk = file.readAll();
-    QTemporaryDir dir;
-    if (!dir.isValid()) return true;
-    const QString copy = dir.filePath(QStringLiteral("now.zel"));
-    if (!fileOperations::saveShowFile(copy, show())) return true;
-    QFile now(copy);
-    if (!now.open(QIODevice::ReadOnly)) return true;
-    return now.readAll() != onDisk;
+// The show as an operator edits it: what only a running show changes, and
+// what each opening derives again, are left out.
+std::unique_ptr<Show> editedContent(const Show& s) {
+    auto c = std::make_unique<Show>(s);
+    c->showSaved = false;
+    c->cueHistory.clear();
+    c->freeSeqRows.clear();
+    c->seqPlayers.clear();
+    c->trigListPos = {};
+    c->tcDict = {};
+    c->actNames = {};
+    c->channelNamesA = {};
+    c->channelNamesB = {};
+    c->audioOutputs.clear();
+    c->currentHotPage = 0;
+    c->currentHotButton = 0;
+    return c;
+}
+
+// The lines of a chat log beyond its bounds, oldest first; the heading at
+// index 0 stays.
+int excessLines(const QStringList& log, qsizetype chars, int maxLines, qsizetype maxChars) {
+    int n = 0;
+    while (log.size() - n > maxLines + 1 || (chars > maxChars && log.size() - n > 2)) {
+        chars -= log[1 + n].size();
+        ++n;
+    }
+    return n;
 }
 
 // The slot of the cue with that row key in the running order; -1 for none.
@@ -94,9 +109,23 @@ NetworkEngine::NetworkEngine() {
     idleTimer_ = timers.createPeriodic();
     idleTimer_->setInterval(kIdleMs);
     idleTimer_->setHandler([this] { idleTick(); });
+    baselineTimer_ = timers.createPeriodic();
+    baselineTimer_->setInterval(100);
+    baselineTimer_->setHandler([this] { baselineTick(); });
+    takeBaseline();
+    // A show read from a file is taken as it stands once its opening has
+    // finished (the opening derives more of it after the read); a save
+    // makes what it wrote the show's own state.
+    connect(&showEvents(), &ShowEvents::replaced, this, [this] {
+        takeBaseline();
+        baselineTimer_->setEnabled(true);
+    });
+    connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
     net::NetSystem& net = platform().net();
     udp_ = net.datagrams();
-    udp_->setOnDatagram([this](const QByteArray& bytes, const QString& sender) { onDatagram(bytes, sender); });
+    udp_->setOnDatagram([this](const QByteArray& bytes, const QString& sender, const QString& arrivedOn) {
+        onDatagram(bytes, sender, arrivedOn);
+    });
     listener_ = net.listener();
     listener_->setOnConnection([this](std::unique_ptr<net::Stream> s) { onAccepted(std::move(s)); });
     slave_ = net.stream();
@@ -114,6 +143,8 @@ void NetworkEngine::reset() {
     searchTmr_->setEnabled(false);
     flashTimer_->setEnabled(false);
     idleTimer_->setEnabled(false);
+    baselineTimer_->setEnabled(false);
+    takeBaseline();
     udp_->close();
     listener_->close();
     slave_->close();
@@ -125,6 +156,8 @@ void NetworkEngine::reset() {
     connectingTo_.clear();
     masterReader_ = {};
     chatLog_ = QStringList{kLogHeading};
+    logChars_ = 0;
+    answerFrom_.clear();
     logColour_ = QColor(255, 255, 255);
     flashRed_ = false;
     flashTicks_ = 0;
@@ -245,7 +278,11 @@ void NetworkEngine::searchTick() {
         searchTmr_->setEnabled(false);
         attempt([&] { bindDiscovery(); });
         attempt([&] {
-            if (!udp_->sendTo(netwire::locationDatagram(localAddress_), kBroadcast, applyPortRule()))
+            // The answer names this machine's address on the interface the
+            // search came in by, and leaves by that interface: a slave
+            // follows only an answer whose source is the address it names.
+            const QString address = answerFrom_.isEmpty() ? localAddress_ : answerFrom_;
+            if (!udp_->sendTo(netwire::locationDatagram(address), kBroadcast, applyPortRule(), answerFrom_))
                 logLine(LogLevel::Warning, QStringLiteral("the answer to a search could not be broadcast"));
         });
         return;
@@ -257,7 +294,7 @@ void NetworkEngine::searchTick() {
     attempt([&] { findMaster(); });
 }
 
-void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender) {
+void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender, const QString& arrivedOn) {
     const TimeCriticalScope scope("network discovery");
     const RegistrySettings& s = settings();
     if (s.nonet) return;
@@ -266,9 +303,14 @@ void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender) {
     if (s.netmaster) {
         if (d->kind != netwire::Datagram::Kind::find) return;
         if (!peerAllowed(sender)) return;
+        if (searchTmr_->enabled()) return;  // an answer is on its way
+        answerFrom_ = netwire::isDottedIPv4(arrivedOn) ? arrivedOn : QString();
         // The answer goes out after a pause; the socket closes meanwhile
-        // (the port is bound again to send it).
-        udp_->close();
+        // (the port is bound again to send it), once this handler has
+        // returned: the socket is still being read.
+        QMetaObject::invokeMethod(this, [this] {
+            if (settings().netmaster && searchTmr_->enabled()) udp_->close();
+        }, Qt::QueuedConnection);
         searchTmr_->setInterval(kAnswerMs);
         searchTmr_->setEnabled(true);
         return;
@@ -277,7 +319,8 @@ void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender) {
     // An answer must name the machine that sent it: anyone else on the
     // network could otherwise point this slave at a machine of its choosing.
     if (!netwire::isDottedIPv4(d->address) || d->address != sender) {
-        logOncePerPeer(sender, QStringLiteral("a discovery answer from %1 naming %2 was ignored").arg(sender, d->address.left(40)));
+        logOncePerPeer(sender, "forged answer",
+                       QStringLiteral("a discovery answer from %1 naming %2 was ignored").arg(sender, d->address.left(40)));
         return;
     }
     if (!peerAllowed(sender)) return;
@@ -311,13 +354,15 @@ bool NetworkEngine::peerAllowed(const QString& address) {
         }
     });
     if (peerInList(address, allowed)) return true;
-    logOncePerPeer(address, QStringLiteral("%1 is not among the allowed network peers; ignored").arg(address));
+    logOncePerPeer(address, "not allowed", QStringLiteral("%1 is not among the allowed network peers; ignored").arg(address));
     return false;
 }
 
-void NetworkEngine::logOncePerPeer(const QString& address, const QString& text) {
-    if (peersLogged_.contains(address)) return;
-    peersLogged_.insert(address);
+void NetworkEngine::logOncePerPeer(const QString& address, const char* reason, const QString& text) {
+    // Once per address and reason: another reason for the same peer is news.
+    const QString key = address + QLatin1Char('\n') + QLatin1String(reason);
+    if (peersLogged_.contains(key)) return;
+    peersLogged_.insert(key);
     logLine(LogLevel::Warning, text);
 }
 
@@ -327,8 +372,17 @@ void NetworkEngine::onAccepted(std::unique_ptr<net::Stream> stream) {
     const QString address = stream->peerAddress();
     if (!settings().netmaster || settings().nonet) return;
     if (!peerAllowed(address)) return;
+    QList<int> fromThere;
+    for (int index : order_)
+        if (links_.at(index).address == address) fromThere.append(index);
+    if (fromThere.size() >= kLinksPerAddress) {
+        logOncePerPeer(address, "links per address",
+                       QStringLiteral("%1 holds %2 links; each new one from it replaces its oldest").arg(address).arg(kLinksPerAddress));
+        dropSlave(fromThere.first(), QStringLiteral("a newer link from the same address replaced it"), true);
+    }
     if (static_cast<int>(links_.size()) >= kMaxLinks) {
-        logOncePerPeer(address, QStringLiteral("link from %1 refused: %2 slaves are linked already").arg(address).arg(kMaxLinks));
+        logOncePerPeer(address, "all slots taken",
+                       QStringLiteral("link from %1 refused: %2 slaves are linked already").arg(address).arg(kMaxLinks));
         return;
     }
     const int index = ++lastSocketIndex_;
@@ -377,10 +431,10 @@ void NetworkEngine::onSlaveData(int index) {
     if (link.reader.hasPartial()) idleTimer_->setEnabled(true);
 }
 
-void NetworkEngine::dropSlave(int index, const QString& why) {
+void NetworkEngine::dropSlave(int index, const QString& why, bool quiet) {
     auto it = links_.find(index);
     if (it == links_.end()) return;
-    logLine(LogLevel::Info, QStringLiteral("slave %1 unlinked: %2").arg(it->second.address, why));
+    if (!quiet) logLine(LogLevel::Info, QStringLiteral("slave %1 unlinked: %2").arg(it->second.address, why));
     // The stream may be the caller (a notice of its own): it goes once the
     // notice has returned.
     std::shared_ptr<net::Stream> gone(std::move(it->second.stream));
@@ -575,12 +629,27 @@ void NetworkEngine::updateShow(bool filtered) {
     if (show().showPath.isEmpty()) return;
     // The master's save must not throw away what the operator here has not
     // saved: the show stays, and the messaging log says why.
-    if (hasUnsavedChanges()) {
+    if (hasUnsavedEdits()) {
         logLine(LogLevel::Warning, QStringLiteral("the master saved its show; this show has unsaved changes and was not reopened"));
         appendLog(QStringLiteral("-- Show not reopened: this machine has unsaved changes --"));
         return;
     }
-    attempt([] { win<IZel>().OpenShow(false); });
+    attempt([this] {
+        if (win<IZel>().OpenShow(false)) {
+            baselineTimer_->setEnabled(false);
+            takeBaseline();
+        }
+    });
+}
+
+bool NetworkEngine::hasUnsavedEdits() const { return baseline_ && *editedContent(show()) != *baseline_; }
+
+void NetworkEngine::takeBaseline() { baseline_ = editedContent(show()); }
+
+void NetworkEngine::baselineTick() {
+    if (cuePositions().showOpening) return;
+    baselineTimer_->setEnabled(false);
+    takeBaseline();
 }
 
 // ---- Lamp ----------------------------------------------------------------------
@@ -628,7 +697,13 @@ QString NetworkEngine::masterLocalAddress() const { return listener_->localAddre
 
 void NetworkEngine::appendLog(const QString& line) {
     chatLog_.append(line);
+    logChars_ += line.size();
     emit chatAppended(line);
+    const int excess = excessLines(chatLog_, logChars_, kLogLines, kLogChars);
+    if (excess == 0) return;
+    for (int i = 1; i <= excess; ++i) logChars_ -= chatLog_[i].size();
+    chatLog_.remove(1, excess);
+    emit chatTrimmed(excess);
 }
 
 bool NetworkEngine::sendChat(const QString& typed) {

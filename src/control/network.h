@@ -24,12 +24,20 @@
 namespace zel {
 
 class PeriodicTimer;
+struct Show;
 
 class NetworkEngine final : public QObject, public Component, public Inetwork {
     Q_OBJECT
 public:
     // Links beyond this many are refused.
     static constexpr int kMaxLinks = 32;
+    // One address holds at most this many links: a newer one replaces its
+    // oldest, so that one host cannot take the slots of the others.
+    static constexpr int kLinksPerAddress = 4;
+    // The chat log keeps its newest lines up to both bounds (the heading
+    // stays); older lines go first.
+    static constexpr int kLogLines = 500;
+    static constexpr int kLogChars = 256 * 1024;
     // A slave whose link holds more unsent bytes than this is dropped: it
     // has stopped reading, and the master must not hold its show for it.
     static constexpr int64_t kSendBound = 256 * 1024;
@@ -67,6 +75,9 @@ public:
     // The CALL! button.
     void callAlert();
     // The chat log's lines, the heading first; its back colour.
+    // Whether the show holds edits that are not in its file: its saved
+    // content differs from what it was when it was last opened or saved.
+    bool hasUnsavedEdits() const;
     const QStringList& chatLog() const { return chatLog_; }
     QColor logColour() const { return logColour_; }
     bool flashing() const;
@@ -81,6 +92,8 @@ public:
 
 signals:
     void chatAppended(const QString& line);
+    // The oldest `lines` lines after the heading left the log.
+    void chatTrimmed(int lines);
     void logColourChanged(const QColor& colour);
     void linksChanged();
 
@@ -99,12 +112,12 @@ private:
     void findMaster();
     void closeDiscovery();
     void searchTick();
-    void onDatagram(const QByteArray& bytes, const QString& sender);
+    void onDatagram(const QByteArray& bytes, const QString& sender, const QString& arrivedOn);
     void connectFoundMaster(const QString& address);
     void slaveconnect(const QString& address);
     void onAccepted(std::unique_ptr<net::Stream> stream);
     void onSlaveData(int index);
-    void dropSlave(int index, const QString& why);
+    void dropSlave(int index, const QString& why, bool quiet = false);
     void closemasterconnections();
     void sendnetworkdata(const QByteArray& bytes);
     void slavenetworksend(const QByteArray& bytes);
@@ -126,7 +139,9 @@ private:
     void appendLog(const QString& line);
     void idleTick();
     bool peerAllowed(const QString& address);
-    void logOncePerPeer(const QString& address, const QString& text);
+    void logOncePerPeer(const QString& address, const char* reason, const QString& text);
+    void takeBaseline();
+    void baselineTick();
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;
@@ -137,13 +152,18 @@ private:
     std::unique_ptr<PeriodicTimer> searchTmr_;
     std::unique_ptr<PeriodicTimer> flashTimer_;
     std::unique_ptr<PeriodicTimer> idleTimer_;
+    std::unique_ptr<PeriodicTimer> baselineTimer_;
     std::map<int, SlaveLink> links_;
     QList<int> order_;
     int lastSocketIndex_ = 0;
     int16_t netConnected_ = 0;
     QString localAddress_;
+    QString answerFrom_;
     QString connectingTo_;
     QStringList chatLog_{kLogHeading};
+    qsizetype logChars_ = 0;
+    // The show's saved content as last opened or saved.
+    std::unique_ptr<Show> baseline_;
     QColor logColour_{255, 255, 255};
     bool flashRed_ = false;
     int flashTicks_ = 0;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 
 namespace zel {
 
@@ -59,6 +60,12 @@ network::network(NetworkEngine& engine) : ToolWindow(WindowId::network), engine_
     connect(&engine_, &NetworkEngine::chatAppended, this, [this](const QString& line) {
         incoming->appendPlainText(line);
         incoming->verticalScrollBar()->setValue(incoming->verticalScrollBar()->maximum());
+    });
+    connect(&engine_, &NetworkEngine::chatTrimmed, this, [this](int lines) {
+        // The log keeps what the engine keeps: the heading, then its newest lines.
+        QTextCursor c(incoming->document()->findBlockByNumber(1));
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, lines);
+        c.removeSelectedText();
     });
     connect(&engine_, &NetworkEngine::logColourChanged, this, [this](const QColor& c) { setLogColour(c); });
     setLogColour(engine_.logColour());

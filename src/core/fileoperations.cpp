@@ -84,6 +84,7 @@ bool saveShowFile(const QString& path, const Show& s) {
     if (file.write(bytes) != bytes.size()) return saveFailed();  // the temporary file is dropped
     if (!file.commit()) return saveFailed();
     removeStaleTemporaries(path);
+    announceShowSaved(s, path);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // of the old show (an editor in the middle of an edit) lets go of it.
 
 #include <QObject>
+#include <QString>
 
 namespace zel {
 
@@ -18,6 +19,8 @@ signals:
     void aboutToReplace();
     // After the arrays of the process's show were rebuilt or read from a file.
     void replaced();
+    // The process's show was written to its own file (not a backup).
+    void saved();
 };
 
 ShowEvents& showEvents();
@@ -26,5 +29,7 @@ ShowEvents& showEvents();
 void announceShowReplaced(const Show& s);
 // Emits aboutToReplace() when s is the process's show.
 void announceShowReplacing(const Show& s);
+// Emits saved() when s is the process's show and path its own file.
+void announceShowSaved(const Show& s, const QString& path);
 
 }  // namespace zel

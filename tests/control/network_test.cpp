@@ -1,6 +1,7 @@
 // The network engine on the fake network: the test plays the other machines.
 #include "api/network.h"
 #include "control/network.h"
+#include "control/networkview.h"
 #include "core/fileoperations.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
@@ -13,6 +14,8 @@
 #include "testshow.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
 
 namespace zel::test {
 namespace {
@@ -159,7 +162,7 @@ TEST_F(NetworkTest, MasterRelaysChatAndCallsToEverySlave) {
 }
 
 TEST_F(NetworkTest, MasterRefusesPeersOutsideTheAllowedListAndBeyondTheCap) {
-    allowPeers("10.0.0.0/28, 192.168.5.7");
+    allowPeers("10.0.0.0/24, 192.168.5.7");
     engine().enableMaster();
     auto outsider = fakeNet().connectTo(kPort, "10.0.1.5");
     auto listed = fakeNet().connectTo(kPort, "192.168.5.7");
@@ -167,7 +170,8 @@ TEST_F(NetworkTest, MasterRefusesPeersOutsideTheAllowedListAndBeyondTheCap) {
     EXPECT_FALSE(outsider.isOpen());
     EXPECT_EQ(engine().connectedMachines(), (QStringList{"Connected machines", "192.168.5.7"}));
     std::vector<net::FakePeer> more;
-    for (int i = 0; i < NetworkEngine::kMaxLinks; ++i) more.push_back(fakeNet().connectTo(kPort, "10.0.0.3"));
+    for (int i = 0; i < NetworkEngine::kMaxLinks; ++i)
+        more.push_back(fakeNet().connectTo(kPort, QStringLiteral("10.0.0.%1").arg(10 + i)));
     drain();
     EXPECT_EQ(engine().slaveSockets().size(), NetworkEngine::kMaxLinks);
     EXPECT_FALSE(more.back().isOpen());
@@ -178,6 +182,7 @@ TEST_F(NetworkTest, MasterAnswersASearchHalfASecondLaterWithItsSocketClosedMeanw
     fakeNet().deliverDatagram(kPort, "ZELFINDM", "10.0.0.7");
     drain();
     EXPECT_FALSE(fakeNet().isBound(kPort));
+    EXPECT_EQ(fakeNet().closedInOwnHandler, 0);
     time().advance(499);
     drain();
     EXPECT_TRUE(fakeNet().datagramsSent.empty());
@@ -190,6 +195,18 @@ TEST_F(NetworkTest, MasterAnswersASearchHalfASecondLaterWithItsSocketClosedMeanw
     EXPECT_TRUE(fakeNet().isBound(kPort));
     time().advance(5000);
     EXPECT_EQ(fakeNet().datagramsSent.size(), 1u);
+}
+
+TEST_F(NetworkTest, MasterOnTwoNetworksAnswersWithTheAddressTheSearchCameInOn) {
+    fakeNet().address = "10.99.0.1";  // the first interface, not the slaves'
+    engine().enableMaster();
+    fakeNet().deliverDatagram(kPort, "ZELFINDM", "10.213.0.2", "10.213.0.1");
+    drain();
+    time().advance(NetworkEngine::kAnswerMs);
+    drain();
+    ASSERT_EQ(fakeNet().datagramsSent.size(), 1u);
+    EXPECT_EQ(fakeNet().datagramsSent[0].bytes, QByteArray("ZELMLOC:10.213.0.1"));
+    EXPECT_EQ(fakeNet().datagramsSent[0].from, "10.213.0.1");
 }
 
 TEST_F(NetworkTest, PortOutOfRangeBecomesTheDefaultAndAPrivilegedPortIsReportedOnce) {
@@ -263,12 +280,50 @@ TEST_F(NetworkTest, SlaveKeepsUnsavedChangesWhenTheMasterSaves) {
     show().showPath = path;
     net::FakePeer master = linkedSlave();
     show().cueList[1].description = QStringLiteral("edited here");
+    for (const char* update : {"ZEL5", "ZEL6"}) {
+        calls().clear();
+        master.send(update);
+        drain();
+        EXPECT_TRUE(calls().filter("OpenShow").isEmpty()) << update;
+        EXPECT_EQ(engine().chatLog().last(), "-- Show not reopened: this machine has unsaved changes --");
+    }
+    EXPECT_TRUE(logged("unsaved changes"));
+    // Saved here, the edit is the show's own: the next update reopens it.
+    ASSERT_TRUE(fileOperations::saveShowFile(path));
     calls().clear();
     master.send("ZEL5");
     drain();
-    EXPECT_TRUE(calls().filter("OpenShow").isEmpty());
-    EXPECT_EQ(engine().chatLog().last(), "-- Show not reopened: this machine has unsaved changes --");
-    EXPECT_TRUE(logged("unsaved changes"));
+    EXPECT_EQ(calls().filter("OpenShow"), QStringList{"Zel.OpenShow(0)"});
+}
+
+TEST_F(NetworkTest, SlaveReopensAShowWrittenByAnotherWriterThatItHasNotEdited) {
+    // A file of an older version that this reader takes: a save now would
+    // write other bytes, yet nothing was edited here.
+    const QString path = settingsFolder() + "/older.zel";
+    ASSERT_TRUE(fileOperations::saveShowFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int16_t older = 1265;
+    bytes[0] = static_cast<char>(older & 0xFF);
+    bytes[1] = static_cast<char>(older >> 8);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    ASSERT_TRUE(fileOperations::loadShowFile(path));
+    ASSERT_EQ(fileOperations::showFileVersion(), older);
+    show().showPath = path;
+    net::FakePeer master = linkedSlave();
+    // Running the show is no edit.
+    show().cueHistory = {1, 2, 0};
+    show().trigListPos[2] = 5;
+    for (const char* update : {"ZEL5", "ZEL6"}) {
+        calls().clear();
+        master.send(update);
+        drain();
+        EXPECT_EQ(calls().filter("OpenShow"), QStringList{"Zel.OpenShow(0)"}) << update;
+    }
+    EXPECT_FALSE(logged("unsaved changes"));
 }
 
 TEST_F(NetworkTest, SlaveFollowsOnlyAnAnswerThatNamesItsSender) {
@@ -372,6 +427,105 @@ TEST_F(NetworkTest, WithoutALinkSendSaysNotConnected) {
     engine().callAlert();
     EXPECT_EQ(engine().chatLog(), (QStringList{NetworkEngine::kLogHeading, "-- Not Connected --"}));
     EXPECT_EQ(engine().logColour(), QColor(255, 255, 255));
+}
+
+// Chat text that carries every message a machine acts on.
+const QString kKeywordChat = QStringLiteral(
+    "see ZEL11Q1.00 now ZEL15Q2.50 ZEL13 ZEL14 ZEL5 ZEL6 ZEL7215 z ZEL3 ZELMASTERLINK ZEL2[x] y");
+
+TEST_F(NetworkTest, ChatTextRunsNothingOnASlaveAndTheGoBehindItInTheSameReadFiresOnce) {
+    net::FakePeer master = linkedSlave();
+    calls().clear();
+    const QString line = "[desk] " + kKeywordChat;
+    master.send(netwire::encode(netwire::Message::of(netwire::Kind::chat, line)) + "ZEL11Q2.50");
+    drain();
+    time().advance(200);
+    drain();
+    EXPECT_EQ(calls(), QStringList{"clist.fireCue(2,goTo)"});
+    EXPECT_EQ(engine().chatLog().last(), line);
+    EXPECT_FALSE(engine().flashing());
+}
+
+TEST_F(NetworkTest, ChatTextRunsNothingOnTheMasterAndIsRelayedAsChat) {
+    auto peers = masterWith(2);
+    const QString line = "[booth] " + kKeywordChat;
+    const QByteArray wire = netwire::encode(netwire::Message::of(netwire::Kind::chat, line));
+    peers[0].send(wire + "ZEL3");
+    drain();
+    // The call behind the line flashes once, the text none.
+    EXPECT_EQ(engine().chatLog().last(), line + "   <10.0.0.2>");
+    EXPECT_EQ(peers[1].received(), "ZELMASTERLINK" + wire + "ZEL3ZEL3");
+    // The master's own line with the same text, a GO right behind it.
+    for (auto& p : peers) p.clearReceived();
+    engine().sendChat(kKeywordChat);
+    engine().advance("Q2.50");
+    drain();
+    netwire::WireReader reader;
+    reader.feed(peers[1].received());
+    QList<netwire::Message> read;
+    while (auto m = reader.next()) read << *m;
+    EXPECT_EQ(read, (QList<netwire::Message>{netwire::Message::of(netwire::Kind::chat, "[testhost] " + kKeywordChat),
+                                             netwire::Message::of(netwire::Kind::go, "Q2.50")}));
+    EXPECT_TRUE(calls().filter("clist.").isEmpty());
+}
+
+TEST_F(NetworkTest, ChatLogKeepsABoundedTailOfItsNewestLines) {
+    auto peers = masterWith(1);
+    auto* view = dynamic_cast<network*>(reg().window(WindowId::network));
+    ASSERT_TRUE(view);
+    const QString filler(3000, QLatin1Char('x'));
+    for (int i = 0; i < 5000; ++i) {
+        engine().sendChat(QStringLiteral("%1 %2").arg(i).arg(i % 10 == 0 ? filler : QString()));
+        if (i % 500 == 0) drain();
+    }
+    drain();
+    const QStringList& log = engine().chatLog();
+    EXPECT_EQ(log.first(), NetworkEngine::kLogHeading);
+    EXPECT_LE(log.size(), NetworkEngine::kLogLines + 1);
+    qsizetype chars = 0;
+    for (const QString& l : log) chars += l.size();
+    EXPECT_LE(chars, NetworkEngine::kLogChars + netwire::kChatCap);
+    // The newest line is there; the oldest went first.
+    EXPECT_EQ(log.last(), "[testhost] 4999 ");
+    EXPECT_FALSE(log.contains("[testhost] 1 "));
+    // The window holds the same lines.
+    EXPECT_EQ(view->incoming->document()->blockCount(), log.size());
+    EXPECT_EQ(view->incoming->toPlainText(), log.join(QLatin1Char('\n')));
+}
+
+TEST_F(NetworkTest, OneAddressHoldsAFewLinksAndEveryOtherSlaveStillLinks) {
+    engine().enableMaster();
+    std::vector<net::FakePeer> flood;
+    for (int i = 0; i < 40; ++i) flood.push_back(fakeNet().connectTo(kPort, "10.0.0.66"));
+    drain();
+    auto slave = fakeNet().connectTo(kPort, "10.0.0.2");
+    drain();
+    EXPECT_TRUE(slave.isOpen());
+    EXPECT_EQ(slave.received(), QByteArray("ZELMASTERLINK"));
+    const QStringList machines = engine().connectedMachines();
+    EXPECT_EQ(machines.count("10.0.0.66"), NetworkEngine::kLinksPerAddress);
+    EXPECT_TRUE(machines.contains("10.0.0.2"));
+    // The newest links of the flood stay, its oldest went.
+    EXPECT_TRUE(flood.back().isOpen());
+    EXPECT_FALSE(flood.front().isOpen());
+    int lines = 0;
+    for (const LogRecord& r : log().lines()) lines += r.text.contains("10.0.0.66") ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(NetworkTest, EachRefusalOfAPeerIsLoggedOncePerReason) {
+    allowPeers("10.0.0.5");
+    engine().enableSlave();
+    // a forged answer first, then the same host outside the allowed list
+    for (int i = 0; i < 3; ++i) fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.66", "10.0.0.7");
+    for (int i = 0; i < 3; ++i) fakeNet().deliverDatagram(kPort, "ZELMLOC:10.0.0.7", "10.0.0.7");
+    drain();
+    QStringList lines;
+    for (const LogRecord& r : log().lines())
+        if (r.text.contains("10.0.0.7")) lines << r.text;
+    EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("naming").size(), 1);
+    EXPECT_EQ(lines.filter("not among the allowed").size(), 1);
 }
 
 TEST_F(NetworkTest, PeerBeyondTheBufferCapIsClosed) {

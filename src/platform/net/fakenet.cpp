@@ -161,9 +161,7 @@ class FakeNetSystem::FakeDatagrams final : public Datagrams {
 public:
     explicit FakeDatagrams(FakeNetSystem& net) : net_(net) { net_.sockets_.push_back(this); }
     ~FakeDatagrams() override { std::erase(net_.sockets_, this); }
-    void setOnDatagram(std::function<void(const QByteArray&, const QString&)> handler) override {
-        onDatagram_ = std::move(handler);
-    }
+    void setOnDatagram(OnDatagram handler) override { onDatagram_ = std::move(handler); }
     BindResult bind(uint16_t port, QString* error) override {
         bound_ = false;
         if (auto it = net_.refuse.find(port); it != net_.refuse.end()) {
@@ -174,17 +172,21 @@ public:
         bound_ = true;
         return BindResult::ok;
     }
-    void close() override { bound_ = false; }
+    void close() override {
+        if (inHandler_) ++net_.closedInOwnHandler;
+        bound_ = false;
+    }
     bool isBound() const override { return bound_; }
-    bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port) override {
+    bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port, const QString& from) override {
         if (!bound_) return false;
-        net_.datagramsSent.push_back({bytes, address, port});
+        net_.datagramsSent.push_back({bytes, address, port, from});
         return true;
     }
 
     uint16_t port_ = 0;
     bool bound_ = false;
-    std::function<void(const QByteArray&, const QString&)> onDatagram_;
+    bool inHandler_ = false;
+    OnDatagram onDatagram_;
 
 private:
     FakeNetSystem& net_;
@@ -197,16 +199,20 @@ std::unique_ptr<Datagrams> FakeNetSystem::datagrams() { return std::make_unique<
 std::unique_ptr<Listener> FakeNetSystem::listener() { return std::make_unique<FakeListener>(*this); }
 std::unique_ptr<Stream> FakeNetSystem::stream() { return std::make_unique<FakeStream>(&context_, *this); }
 
-void FakeNetSystem::deliverDatagram(uint16_t port, const QByteArray& bytes, const QString& sender) {
-    QPointer<QObject> context = &context_;
+void FakeNetSystem::deliverDatagram(uint16_t port, const QByteArray& bytes, const QString& sender,
+                                    const QString& arrivedOn) {
+    const QString on = arrivedOn.isEmpty() ? address : arrivedOn;
     QMetaObject::invokeMethod(
         &context_,
-        [this, port, bytes, sender] {
+        [this, port, bytes, sender, on] {
             // A socket may close (or another open) while one is handled.
             const std::vector<FakeDatagrams*> now = sockets_;
             for (FakeDatagrams* s : now) {
                 if (std::find(sockets_.begin(), sockets_.end(), s) == sockets_.end()) continue;
-                if (s->bound_ && s->port_ == port && s->onDatagram_) s->onDatagram_(bytes, sender);
+                if (!s->bound_ || s->port_ != port || !s->onDatagram_) continue;
+                s->inHandler_ = true;
+                s->onDatagram_(bytes, sender, on);
+                if (std::find(sockets_.begin(), sockets_.end(), s) != sockets_.end()) s->inHandler_ = false;
             }
         },
         Qt::QueuedConnection);

@@ -49,6 +49,7 @@ public:
         QByteArray bytes;
         QString address;
         uint16_t port = 0;
+        QString from;
     };
     struct Connect {
         QString address;
@@ -72,8 +73,12 @@ public:
     // Every connect started, in order.
     std::vector<Connect> connects;
 
-    // Delivers a datagram to every socket bound to the port.
-    void deliverDatagram(uint16_t port, const QByteArray& bytes, const QString& sender);
+    // Delivers a datagram to every socket bound to the port, as arrived on
+    // this machine's address `arrivedOn` (its `address` when empty).
+    void deliverDatagram(uint16_t port, const QByteArray& bytes, const QString& sender, const QString& arrivedOn = {});
+    // Discovery sockets closed by the code under test inside their own
+    // datagram handler (a real socket would be read after its close).
+    int closedInOwnHandler = 0;
     // Answers the last connect: the link comes up.
     FakePeer accept();
     // Fails the last connect (the connection is refused).

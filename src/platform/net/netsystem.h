@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zel::net {
 
@@ -65,15 +66,19 @@ public:
 class Datagrams {
 public:
     virtual ~Datagrams();
-    // Each datagram with the dotted IPv4 address it came from.
-    virtual void setOnDatagram(std::function<void(const QByteArray&, const QString& sender)> handler) = 0;
+    // Each datagram with the dotted IPv4 address it came from, and this
+    // machine's address on the interface it came in by (empty when unknown).
+    using OnDatagram = std::function<void(const QByteArray&, const QString& sender, const QString& arrivedOn)>;
+    virtual void setOnDatagram(OnDatagram handler) = 0;
     // Binds to the port on every address, shared with other sockets of this
     // machine, with broadcast allowed.
     virtual BindResult bind(uint16_t port, QString* error) = 0;
     virtual void close() = 0;
     virtual bool isBound() const = 0;
-    // Sends to the address (255.255.255.255 broadcasts); false when it could not.
-    virtual bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port) = 0;
+    // Sends to the address (255.255.255.255 broadcasts); false when it could
+    // not. With `from`, one of this machine's addresses, the datagram leaves
+    // by that address's interface and names it as its source.
+    virtual bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port, const QString& from = {}) = 0;
 };
 
 class NetSystem {
@@ -90,5 +95,18 @@ public:
 
 // QtNetwork.
 std::unique_ptr<NetSystem> createQtNetSystem();
+
+// One IPv4 address of one of this machine's interfaces.
+struct InterfaceAddress {
+    int interfaceIndex = 0;
+    QString address;  // dotted
+    int prefixLength = 32;
+};
+// This machine's address that a datagram came in on: its destination when
+// that is one of the addresses; else the address of the interface it came
+// by (`interfaceIndex`, 0 when unknown) on the sender's subnet, else that
+// interface's first; else any address on the sender's subnet; else empty.
+QString arrivalAddress(const QString& destination, int interfaceIndex, const QString& sender,
+                       const std::vector<InterfaceAddress>& addresses);
 
 }  // namespace zel::net

@@ -36,6 +36,18 @@ QString firstAddress() {
     return QStringLiteral("127.0.0.1");
 }
 
+// Every IPv4 address of the interfaces that are up.
+std::vector<InterfaceAddress> interfaceAddresses() {
+    std::vector<InterfaceAddress> out;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if (!(i.flags() & QNetworkInterface::IsUp)) continue;
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                out.push_back({i.index(), dotted(e.ip()), e.prefixLength()});
+    }
+    return out;
+}
+
 class QtStream final : public Stream {
 public:
     explicit QtStream(QTcpSocket* socket = nullptr) : socket_(socket ? socket : new QTcpSocket) {
@@ -136,15 +148,19 @@ class QtDatagrams final : public Datagrams {
 public:
     QtDatagrams() {
         QObject::connect(&socket_, &QUdpSocket::readyRead, &socket_, [this] {
-            while (socket_.hasPendingDatagrams()) {
+            // The handler may close the socket: what is left then waits
+            // for no one.
+            while (socket_.state() == QAbstractSocket::BoundState && socket_.hasPendingDatagrams()) {
                 const QNetworkDatagram d = socket_.receiveDatagram();
-                if (onDatagram_) onDatagram_(d.data(), dotted(d.senderAddress()));
+                if (!onDatagram_) continue;
+                const QString sender = dotted(d.senderAddress());
+                onDatagram_(d.data(), sender,
+                            arrivalAddress(dotted(d.destinationAddress()), static_cast<int>(d.interfaceIndex()), sender,
+                                           interfaceAddresses()));
             }
         });
     }
-    void setOnDatagram(std::function<void(const QByteArray&, const QString&)> handler) override {
-        onDatagram_ = std::move(handler);
-    }
+    void setOnDatagram(OnDatagram handler) override { onDatagram_ = std::move(handler); }
     BindResult bind(uint16_t port, QString* error) override {
         socket_.abort();
         if (socket_.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
@@ -156,13 +172,25 @@ public:
     }
     void close() override { socket_.abort(); }
     bool isBound() const override { return socket_.state() == QAbstractSocket::BoundState; }
-    bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port) override {
-        return socket_.writeDatagram(bytes, QHostAddress(address), port) == bytes.size();
+    bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port, const QString& from) override {
+        QNetworkDatagram d(bytes, QHostAddress(address), port);
+        if (!from.isEmpty()) {
+            // Out by the interface that owns the address, naming it: a
+            // broadcast would otherwise leave by the route's interface with
+            // that interface's address as its source.
+            for (const InterfaceAddress& a : interfaceAddresses()) {
+                if (a.address != from) continue;
+                d.setInterfaceIndex(static_cast<uint>(a.interfaceIndex));
+                d.setSender(QHostAddress(from));
+                break;
+            }
+        }
+        return socket_.writeDatagram(d) == bytes.size();
     }
 
 private:
     QUdpSocket socket_;
-    std::function<void(const QByteArray&, const QString&)> onDatagram_;
+    OnDatagram onDatagram_;
 };
 
 class QtNetSystem final : public NetSystem {
