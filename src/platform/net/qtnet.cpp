@@ -165,6 +165,7 @@ public:
         socket_.abort();
         if (socket_.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
             socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+            boundPort_ = port;
             return BindResult::ok;
         }
         if (error) *error = socket_.errorString();
@@ -173,23 +174,27 @@ public:
     void close() override { socket_.abort(); }
     bool isBound() const override { return socket_.state() == QAbstractSocket::BoundState; }
     bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port, const QString& from) override {
-        QNetworkDatagram d(bytes, QHostAddress(address), port);
-        if (!from.isEmpty()) {
-            // Out by the interface that owns the address, naming it: a
-            // broadcast would otherwise leave by the route's interface with
-            // that interface's address as its source.
-            for (const InterfaceAddress& a : interfaceAddresses()) {
-                if (a.address != from) continue;
-                d.setInterfaceIndex(static_cast<uint>(a.interfaceIndex));
-                d.setSender(QHostAddress(from));
-                break;
-            }
-        }
-        return socket_.writeDatagram(d) == bytes.size();
+        if (socket_.state() != QAbstractSocket::BoundState) return false;
+        const QHostAddress to(address);
+        bool own = false;
+        if (!from.isEmpty())
+            for (const InterfaceAddress& a : interfaceAddresses()) own = own || a.address == from;
+        if (!own) return socket_.writeDatagram(bytes, to, port) == bytes.size();
+        // From a socket bound to the address: the datagram names it as its
+        // source, and a broadcast leaves by the interface that owns it (not
+        // by the route's interface, naming that one's address). On the port
+        // when it can be shared, as the answer of a bound socket would be.
+        QUdpSocket out;
+        const QHostAddress source(from);
+        if (!out.bind(source, boundPort_, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint) &&
+            !out.bind(source, 0))
+            return socket_.writeDatagram(bytes, to, port) == bytes.size();
+        return out.writeDatagram(bytes, to, port) == bytes.size();
     }
 
 private:
     QUdpSocket socket_;
+    uint16_t boundPort_ = 0;
     OnDatagram onDatagram_;
 };
 

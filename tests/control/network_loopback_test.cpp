@@ -1,0 +1,210 @@
+// The network engine on real sockets of this machine's loopback: the test
+// plays the other machine with plain Qt sockets, so what crosses is what a
+// peer would send and read.
+#include "control/network.h"
+#include "core/settings.h"
+#include "core/win.h"
+#include "fakes/all.h"
+#include "platform/net/netsystem.h"
+#include "support/zeltest.h"
+#include "testshow.h"
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+#include <memory>
+
+namespace zel::test {
+namespace {
+
+using netwire::Kind;
+using netwire::Message;
+
+// Messages a TCP peer read, in order.
+QList<Message> messagesOf(const QByteArray& bytes) {
+    netwire::WireReader reader;
+    reader.feed(bytes);
+    reader.flush();
+    QList<Message> out;
+    while (auto m = reader.next()) out << *m;
+    return out;
+}
+
+// Qt's warnings while a test runs.
+QStringList& qtWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+
+class NetworkLoopbackTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        fakes.use<Iclist>();
+        fakes.use<IZel>();
+        fakes.use<IextTrig>();
+        buildNetworkTestShow();
+        platform().setNet(net::createQtNetSystem());
+        port = freePort();
+        ASSERT_NE(port, 0);
+        settings().netport = port;
+        qtWarnings().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg) qtWarnings() << text;
+        });
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previous_);
+        ZelTest::TearDown();
+    }
+    NetworkEngine& engine() { return dynamic_cast<NetworkEngine&>(win<Inetwork>()); }
+
+    // A port of the network's range that is free for TCP and UDP here.
+    static uint16_t freePort() {
+        for (int i = 0; i < 200; ++i) {
+            const auto candidate = static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 7 + i * 31) % 4900);
+            QTcpServer tcp;
+            QUdpSocket udp;
+            if (tcp.listen(QHostAddress::AnyIPv4, candidate) && udp.bind(QHostAddress::AnyIPv4, candidate)) return candidate;
+        }
+        return 0;
+    }
+    // Runs the event loop (and the engine's clock, which is the test's)
+    // until the condition holds; false when it never does.
+    bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor([&] {
+            time().advance(60);
+            return condition();
+        }, 20000);
+    }
+
+    uint16_t port = 0;
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(NetworkLoopbackTest, SlaveRunsNothingFromChatTextAndTheGoBehindItFiresOnce) {
+    QTcpServer master;
+    ASSERT_TRUE(master.listen(QHostAddress::LocalHost, port));
+    engine().enableSlave();
+    QUdpSocket answer;
+    answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitFor([&] { return master.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
+    link->write("ZELMASTERLINK");
+    ASSERT_TRUE(waitFor([&] { return engine().netConnected() == 1; }));
+    calls().clear();
+    const QString line = "[desk] see ZEL11Q1.00 now, z ZEL3 ZEL13 ZEL14 ZEL5 ZEL6 ZEL7215";
+    // One write: the line and the GO right behind it reach the slave together.
+    link->write(netwire::encode(Message::of(Kind::chat, line)) + "ZEL11Q2.50");
+    ASSERT_TRUE(waitFor([&] { return calls().contains("clist.fireCue(2,goTo)") && engine().chatLog().last() == line; }));
+    EXPECT_EQ(calls().filter("clist."), QStringList{"clist.fireCue(2,goTo)"});
+    EXPECT_TRUE(calls().filter("OpenShow").isEmpty());
+    EXPECT_FALSE(engine().flashing());
+}
+
+TEST_F(NetworkLoopbackTest, FortyLinksFromOneAddressLeaveRoomForARealSlaveAndChatRunsNothing) {
+    engine().enableMaster();
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 40; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        // Another address of the loopback: one host holding many idle links.
+        ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        s->connectToHost(QHostAddress::LocalHost, port);
+        flood.push_back(std::move(s));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        int closed = 0;
+        for (auto& s : flood) closed += s->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        return closed == 40 - NetworkEngine::kLinksPerAddress;
+    }));
+    QTcpSocket slave;
+    slave.connectToHost(QHostAddress::LocalHost, port);
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        got += slave.readAll();
+        return got == "ZELMASTERLINK";
+    }));
+    const QStringList machines = engine().connectedMachines();
+    EXPECT_EQ(machines.count("127.0.0.2"), NetworkEngine::kLinksPerAddress);
+    EXPECT_TRUE(machines.contains("127.0.0.1"));
+
+    // The slave's line with a CALL in its text, then its own CALL behind it.
+    const QString line = "[booth] z ZEL3 ZEL11Q1.00";
+    slave.write(netwire::encode(Message::of(Kind::chat, line)) + "ZEL3");
+    // The master's own line and a GO right behind it.
+    ASSERT_TRUE(waitFor([&] { return engine().chatLog().last().startsWith(line); }));
+    engine().sendChat("see ZEL11Q1.00 now");
+    engine().advance("Q2.50");
+    const QList<Message> expected{Message::of(Kind::chat, line), Message::of(Kind::call), Message::of(Kind::call),
+                                  Message::of(Kind::chat, "[" + platform().net().hostName() + "] see ZEL11Q1.00 now"),
+                                  Message::of(Kind::go, "Q2.50")};
+    got.clear();
+    ASSERT_TRUE(waitFor([&] {
+        got += slave.readAll();
+        return got.endsWith("ZEL11Q2.50");
+    })) << got.constData();
+    EXPECT_EQ(messagesOf(got), expected);
+    EXPECT_TRUE(calls().filter("clist.").isEmpty());
+}
+
+TEST_F(NetworkLoopbackTest, MasterAnswersWithTheAddressItWasAskedOnAndReadsNoClosedSocket) {
+    engine().enableMaster();
+    // Two searches in one read of the master's socket.
+    QUdpSocket searcher;
+    searcher.writeDatagram("ZELFINDM", QHostAddress::LocalHost, port);
+    searcher.writeDatagram("ZELFINDM", QHostAddress::LocalHost, port);
+    // The master's socket is closed while its answer waits: the port is free.
+    QUdpSocket slave;
+    ASSERT_TRUE(waitFor([&] {
+        slave.abort();
+        return slave.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress);
+    }));
+    slave.abort();
+    ASSERT_TRUE(slave.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    QList<QNetworkDatagram> answers;
+    ASSERT_TRUE(waitFor([&] {
+        while (slave.hasPendingDatagrams()) {
+            const QNetworkDatagram d = slave.receiveDatagram();
+            if (d.data().startsWith("ZELMLOC:")) answers << d;
+        }
+        return !answers.isEmpty();
+    })) << [&] {
+        std::string all;
+        for (const LogRecord& r : log().lines()) all += r.text.toStdString() + "\n";
+        return all;
+    }();
+    EXPECT_EQ(answers.first().data(), QByteArray("ZELMLOC:127.0.0.1"));
+    // From the address it names: what a slave checks.
+    EXPECT_EQ(QHostAddress(answers.first().senderAddress().toIPv4Address()).toString(), "127.0.0.1");
+    EXPECT_TRUE(qtWarnings().filter("QUdpSocket").isEmpty()) << qtWarnings().join('\n').toStdString();
+}
+
+TEST(NetworkInterfaces, TheAddressOfTheInterfaceAskedOn) {
+    const std::vector<net::InterfaceAddress> here{
+        {2, "10.99.0.1", 24}, {3, "10.213.0.1", 24}, {3, "192.168.7.1", 24}, {1, "127.0.0.1", 8}};
+    const struct {
+        const char* destination;
+        int index;
+        const char* sender;
+        const char* expected;
+    } rows[] = {
+        {"255.255.255.255", 3, "10.213.0.2", "10.213.0.1"},   // by the interface, on the sender's subnet
+        {"255.255.255.255", 3, "192.168.7.9", "192.168.7.1"},  // the same interface's other subnet
+        {"255.255.255.255", 3, "172.16.0.9", "10.213.0.1"},    // sender on no subnet here: the interface's first
+        {"255.255.255.255", 0, "10.213.0.2", "10.213.0.1"},    // interface unknown: the sender's subnet
+        {"10.99.0.1", 2, "10.99.0.7", "10.99.0.1"},            // sent to an address of this machine
+        {"127.0.0.1", 1, "127.0.0.1", "127.0.0.1"},
+        {"255.255.255.255", 0, "172.16.0.9", ""},             // nothing to tell: the caller's own choice
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(net::arrivalAddress(r.destination, r.index, r.sender, here), QString::fromLatin1(r.expected))
+            << r.destination << " " << r.index << " " << r.sender;
+}
+
+}  // namespace
+}  // namespace zel::test
