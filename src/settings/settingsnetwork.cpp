@@ -134,6 +134,7 @@ void Settings::master_Click() {
     lblallowin->setEnabled(true);
     connectedto->setVisible(true);
     attempt([] { win<Inetwork>().enableMaster(); });
+    appliedPort_ = settings().netport;
     attempt([] { commands().setEnabled(Cmd::mnuMessaging, true); });
 }
 
@@ -147,6 +148,7 @@ void Settings::slave_Click() {
         // A slave already linked to its master keeps its link.
         if (!(n.slaveState() == NetLinkState::connected && n.netConnected() == 1)) n.enableSlave();
     });
+    appliedPort_ = settings().netport;
     attempt([] { commands().setEnabled(Cmd::mnuMessaging, true); });
 }
 
@@ -161,6 +163,16 @@ void Settings::nonetwork_Click() {
         commands().setEnabled(Cmd::mnuMessaging, false);
         commands().setTicked(Cmd::mnuMessaging, false);
     });
+}
+
+void Settings::applyNetworkPort() {
+    if (settings().netport == appliedPort_) return;
+    if (master->isChecked()) attempt([] { win<Inetwork>().enableMaster(); });
+    // A slave searches on the new port; its link to the old one stays until
+    // a master answers there.
+    else if (slave->isChecked()) attempt([] { win<Inetwork>().enableSlave(); });
+    else return;
+    appliedPort_ = settings().netport;
 }
 
 void Settings::networkPort_LostFocus() {

@@ -467,6 +467,7 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
 void Settings::OK_Click() {
     commitBussName();
     storeNetworkTab();
+    applyNetworkPort();
     storeRemoteTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
     if (result == OkResult::Closed) closeDialogWindow(*this);

@@ -180,6 +180,9 @@ private:
     void buildNetworkTab();
     void fillNetworkTab();
     void storeNetworkTab();
+    // OK with a port other than the one the role was applied on: the role
+    // is applied again, so its sockets move to the port now.
+    void applyNetworkPort();
     void buildSerialTab();
     void buildRemoteTab();
     void fillRemoteTab();
@@ -198,6 +201,8 @@ private:
 
     settingsdlg::Form form_;
     bool loaded_ = false;
+    // The port the role's sockets were last opened on by this dialog.
+    int appliedPort_ = -1;
 };
 
 }  // namespace zel

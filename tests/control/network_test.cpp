@@ -226,6 +226,23 @@ TEST_F(NetworkTest, PortOutOfRangeBecomesTheDefaultAndAPrivilegedPortIsReportedO
     EXPECT_EQ(key->readDword("netport").value, 680);
 }
 
+TEST_F(NetworkTest, MasterAppliedAgainMovesBothSocketsToTheNewPortAndReportsARefusal) {
+    engine().enableMaster();
+    settings().netport = 6801;
+    engine().enableMaster();
+    EXPECT_TRUE(fakeNet().isListening(6801));
+    EXPECT_TRUE(fakeNet().isBound(6801));
+    EXPECT_FALSE(fakeNet().isListening(kPort));
+    EXPECT_FALSE(fakeNet().isBound(kPort));
+    // A port this user may not open is reported as at start.
+    fakeNet().refuse[800] = net::BindResult::accessDenied;
+    settings().netport = 800;
+    engine().enableMaster();
+    drain();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "the network port 800 needs elevated rights; choose a port above 1023 in Settings");
+}
+
 TEST_F(NetworkTest, SlaveActsOnEachMessageAsItsFiltersAllow) {
     const QString path = settingsFolder() + "/show.zel";
     ASSERT_TRUE(fileOperations::saveShowFile(path));

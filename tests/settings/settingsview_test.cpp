@@ -215,6 +215,36 @@ TEST_F(SettingsViewTest, NetworkPortRuleAndStatusLine) {
     EXPECT_EQ(s->connectedto->currentIndex(), 0);
 }
 
+TEST_F(SettingsViewTest, OkWithANewPortOpensTheRolesSocketsOnItAtOnce) {
+    fakes.use<Inetwork>();
+    const struct {
+        bool master;
+        const char* typed;  // nothing: the port stays
+        const char* call;   // the role applied again at OK; nothing when none
+        int port;
+    } rows[] = {{true, "6800", "network.enableMaster", 6800},
+                {true, nullptr, nullptr, 680},
+                {false, "6801", "network.enableSlave", 6801}};
+    for (const auto& row : rows) {
+        settings().nonet = false;
+        settings().netmaster = row.master;
+        settings().netport = 680;
+        Settings* s = open();
+        ASSERT_TRUE(s);
+        calls().clear();
+        if (row.typed) {
+            QTest::mouseClick(s->networkPort, Qt::LeftButton);
+            QTest::keyClick(s->networkPort, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(s->networkPort, QString::fromLatin1(row.typed));
+        }
+        QTest::mouseClick(s->OK, Qt::LeftButton);
+        drain();
+        EXPECT_FALSE(reg().windowLoaded(WindowId::Settings)) << row.port;
+        EXPECT_EQ(calls().filter("network."), row.call ? QStringList{row.call} : QStringList{}) << row.port;
+        EXPECT_EQ(settings().netport, row.port);
+    }
+}
+
 // Device names are whole in whatever font the dialog has: the port boxes
 // follow their longest name and the device lists' columns their widest entry.
 TEST_F(SettingsViewTest, DeviceNamesAreWhole) {
