@@ -5,7 +5,10 @@
 // TEXT, call, quit. It prints "ACT <call>" for what the show is asked to do,
 // "LOG <line>" for each line of the chat log, "FLASH" when the log flashes,
 // "LINKS <n>" when its links change.
-//   netharness master|slave SHOWFILE
+//   netharness master|slave SHOWFILE [foreign]
+// With "foreign" the show is opened from a file whose header names another
+// writer's version text (a re-write here would give other bytes), as a show
+// written by another program would be.
 
 #include "api/network.h"
 #include "control/network.h"
@@ -25,6 +28,7 @@
 #include "testshow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -35,7 +39,8 @@ using namespace zel;
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
+    const bool foreign = argc == 4 && QByteArray(argv[3]) == "foreign";
     const bool isMaster = QByteArray(argv[1]) == "master";
     installWindows();
     auto clock = std::make_shared<SteadyClock>();
@@ -57,10 +62,23 @@ int main(int argc, char** argv) {
     Show& s = show();
     const QString path = QString::fromLocal8Bit(argv[2]);
     fileOperations::saveShowFile(path);
+    if (foreign) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)) return 3;
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("2.4     ");
+        if (at < 0 || at > 64) return 3;
+        bytes.replace(at, 8, "2.3b    ");
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+    }
     s.showPath = path;
     settings().netport = 6800;
 
     auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
+    if (foreign && !fileOperations::loadShowFile(path)) return 4;
+    show().showPath = path;
     int shownLog = 0;
     int shownActs = 0;
     QColor lastColour;

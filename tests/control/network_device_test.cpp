@@ -22,12 +22,12 @@ bool run(const QStringList& args) {
 
 class Machine {
 public:
-    Machine(const QString& netns, const QString& role, const QString& folder) {
+    Machine(const QString& netns, const QString& role, const QString& folder, const QStringList& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", folder);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(env);
-        QStringList args{QStringLiteral(ZEL_NETHARNESS), role, folder + "/show.zel"};
+        QStringList args = QStringList{QStringLiteral(ZEL_NETHARNESS), role, folder + "/show.zel"} + extra;
         if (netns.isEmpty()) process_.start(args.first(), args.mid(1));
         else process_.start("ip", QStringList{"netns", "exec", netns} + args);
         process_.waitForStarted(5000);
@@ -72,7 +72,13 @@ protected:
         nsA_ = "zelnetA" + id;
         nsB_ = "zelnetB" + id;
         const QString vA = "zva" + id, vB = "zvb" + id;
+        // The master's machine has a second network whose interface comes
+        // before the link's: its first address is not the one the slave reaches.
         namespaces_ = run({"ip", "netns", "add", nsA_}) && run({"ip", "netns", "add", nsB_}) &&
+                      run({"ip", "-n", nsA_, "link", "add", "other0", "type", "veth", "peer", "name", "other1"}) &&
+                      run({"ip", "-n", nsA_, "addr", "add", "10.99.0.1/24", "dev", "other0"}) &&
+                      run({"ip", "-n", nsA_, "link", "set", "other1", "up"}) &&
+                      run({"ip", "-n", nsA_, "link", "set", "other0", "up"}) &&
                       run({"ip", "link", "add", vA, "type", "veth", "peer", "name", vB}) &&
                       run({"ip", "link", "set", vA, "netns", nsA_}) && run({"ip", "link", "set", vB, "netns", nsB_}) &&
                       run({"ip", "-n", nsA_, "addr", "add", "10.213.0.1/24", "dev", vA}) &&
@@ -100,7 +106,8 @@ protected:
 TEST_F(NetworkDevice, SlaveFindsItsMasterAndFollowsIt) {
     Machine master(nsA_, "master", dirA_.path());
     ASSERT_TRUE(master.waitFor("READY"));
-    Machine slave(nsB_, "slave", dirB_.path());
+    // The slave's show is a file of another writer, which it has not edited.
+    Machine slave(nsB_, "slave", dirB_.path(), {"foreign"});
     ASSERT_TRUE(slave.waitFor("READY"));
     // Discovery by broadcast, the master's answer half a second later, the link.
     ASSERT_TRUE(slave.waitFor("LINKS 1", 20000)) << slave.seen().join('\n').toStdString();
@@ -143,6 +150,23 @@ TEST_F(NetworkDevice, SlaveFindsItsMasterAndFollowsIt) {
     slave.say("call");
     EXPECT_TRUE(master.waitFor("FLASH"));
     EXPECT_TRUE(slave.waitFor("FLASH"));
+    // Lines that carry commands in their text run nothing, either way; the
+    // master's next GO fires the slave once.
+    slave.say("chat z ZEL3 ZEL11Q1.00 ZEL14");
+    master.say("chat see ZEL11Q1.00 now ZEL13 ZEL5");
+    master.say("go Q2.50");
+    ASSERT_TRUE(slave.waitFor("ACT clist.fireCue(2,goTo)"));
+    bool bothShown = false;
+    for (int i = 0; i < 50 && !bothShown; ++i) {
+        slave.waitFor("__", 100);
+        const QStringList lines = slave.seen();
+        bothShown = lines.filter(QRegularExpression("^LOG \\[.*\\] z ZEL3 ZEL11Q1\\.00 ZEL14$")).size() == 1 &&
+                    lines.filter(QRegularExpression("^LOG \\[.*\\] see ZEL11Q1\\.00 now ZEL13 ZEL5$")).size() == 1;
+    }
+    EXPECT_TRUE(bothShown) << slave.seen().join('\n').toStdString();
+    EXPECT_TRUE(slave.seen().filter(QRegularExpression("^ACT ")).isEmpty()) << slave.seen().join('\n').toStdString();
+    master.waitFor("__", 300);
+    EXPECT_TRUE(master.seen().filter(QRegularExpression("^ACT ")).isEmpty()) << master.seen().join('\n').toStdString();
 }
 
 }  // namespace
