@@ -1,7 +1,8 @@
 // Fuzz target for the network's message reader and discovery datagrams.
 // The input is cut into reads at points taken from its first bytes; the
 // reader must never hold more than its cap, must hand out only messages that
-// encode back to themselves, and must never stall on what it has.
+// encode back to themselves (a chat line as one chat line, whatever its text),
+// and must never stall on what it has.
 
 #include "control/networkwire.h"
 
@@ -27,6 +28,9 @@ void check(const zel::netwire::Message& m) {
     again.flush();
     const auto back = again.next();
     if (m.kind != Kind::chat && (!back || !(*back == m))) fail("a message that does not read back as itself");
+    // Whatever its text holds, a chat line reads back as one chat line.
+    if (m.kind == Kind::chat && (!back || back->kind != Kind::chat || again.next()))
+        fail("a chat line that reads back as something else");
 }
 
 }  // namespace

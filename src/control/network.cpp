@@ -303,7 +303,9 @@ void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender, c
     if (s.netmaster) {
         if (d->kind != netwire::Datagram::Kind::find) return;
         if (!peerAllowed(sender)) return;
-        if (searchTmr_->enabled()) return;  // an answer is on its way
+        // One answer at a time (a search left running by the slave role is
+        // turned into the answer's wait).
+        if (searchTmr_->enabled() && searchTmr_->interval() == kAnswerMs) return;
         answerFrom_ = netwire::isDottedIPv4(arrivedOn) ? arrivedOn : QString();
         // The answer goes out after a pause; the socket closes meanwhile
         // (the port is bound again to send it), once this handler has
