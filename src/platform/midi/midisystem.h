@@ -178,6 +178,9 @@ public:
     std::optional<PeerChange> checkPeer(const std::vector<std::string>& present);
     // The name of the device the port is open on; empty when closed.
     const std::string& deviceName() const { return deviceName_; }
+    // How long before its time a message must be given to the port to leave
+    // at its time (OutputConnection::lead); zero when closed.
+    std::chrono::nanoseconds lead() const { return connection_ ? connection_->lead() : std::chrono::nanoseconds{}; }
 
     // A whole message due at `at` on the platform clock: a short message
     // (a status and exactly the data bytes it carries, see
