@@ -259,6 +259,8 @@ public:
     MidiInPort& input() { return input_; }
     // Ms on the steady clock since the layer started: the input's time base.
     std::uint32_t inputTime() const;
+    // The same for a moment `ago` before now (later for a negative `ago`; 0 at the least).
+    std::uint32_t inputTimeAgo(std::chrono::nanoseconds ago) const;
 
     // UI thread, now and then: each open port whose device has gone is
     // unlinked, and each one waiting for its device is linked again once a
