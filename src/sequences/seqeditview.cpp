@@ -331,6 +331,12 @@ void SeqEditView::showSelection(int index) {
     drawing_ = false;
 }
 
-void SeqEditView::showRecording(bool on) { colourPreview(previewTimer, on); }
+void SeqEditView::showRecording(bool on) {
+    colourPreview(previewTimer, on);
+    // A take armed or running is ended by Stop alone: Record again would
+    // offer to clear it, Play would play over it.
+    recInp->setEnabled(!on);
+    testSeq->setEnabled(!on);
+}
 
 }  // namespace zel::sequences

@@ -115,6 +115,37 @@ TEST_F(SeqEditWindow, NewAsksEvenOnAnEmptyListAndYesStartsARecording) {
     EXPECT_FALSE(ed().state().seqChanged);
 }
 
+// While a take is armed or recording, Record and Play are disabled, so a
+// second Record cannot offer to clear the take; Stop enables them again.
+TEST_F(SeqEditWindow, RecordAndPlayAreDisabledWhileATakeIsArmedOrRecording) {
+    for (bool onInput : {true, false}) {
+        SCOPED_TRACE(onInput ? "armed" : "recording");
+        editLibrarySequence();
+        ed().setStartOnInput(onInput);
+        SeqEditView& v = view();
+        prompter().msgAnswers = {MsgAnswer::Yes};
+        const std::size_t boxes = prompter().boxes().size();
+        QTest::mouseClick(v.recInp, Qt::LeftButton);
+        ASSERT_EQ(prompter().boxes().size(), boxes + 1);  // the rows are cleared
+        ASSERT_TRUE(ed().seqRecording());
+        EXPECT_EQ(ed().clockRunning(), !onInput);
+        EXPECT_FALSE(v.recInp->isEnabled());
+        EXPECT_FALSE(v.testSeq->isEnabled());
+        prompter().msgAnswers = {MsgAnswer::Yes};
+        QTest::mouseClick(v.recInp, Qt::LeftButton);
+        QTest::mouseClick(v.testSeq, Qt::LeftButton);
+        EXPECT_EQ(prompter().boxes().size(), boxes + 1) << "no second question";
+        EXPECT_TRUE(ed().seqRecording());
+        QTest::mouseClick(v.stopTest, Qt::LeftButton);
+        EXPECT_FALSE(ed().seqRecording());
+        EXPECT_TRUE(v.recInp->isEnabled());
+        EXPECT_TRUE(v.testSeq->isEnabled());
+        prompter().msgAnswers.clear();
+        ed().exitEditor();
+        settle();
+    }
+}
+
 TEST_F(SeqEditWindow, InsertProposesTheSelectedRowsTimeAndKindOrTheDefaults) {
     ed().recMIDI();
     view().toolButton(4)->trigger();
