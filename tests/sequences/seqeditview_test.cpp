@@ -76,7 +76,10 @@ TEST_F(SeqEditWindow, TheListShowsSixColumnsAndCarriesSixHidden) {
     EXPECT_EQ(list->headerItem()->text(colTime), "Time (h:m:s:ms)");
     EXPECT_EQ(list->headerItem()->text(colTimeFromZero), "timefromzero");
     for (int c = 0; c < kSeqColumns; ++c) EXPECT_EQ(list->header()->isSectionHidden(c), c >= colTimeFromZero) << c;
-    EXPECT_EQ(list->columnWidth(colEvent), 112);  // 1680 twips
+    // At least its 1680 twips, and wide enough for its longest name whole.
+    EXPECT_GE(list->columnWidth(colEvent), 112);
+    EXPECT_GT(list->columnWidth(colEvent), QFontMetrics(list->font()).horizontalAdvance("Polyphonic Aftertouch"));
+    EXPECT_GT(list->columnWidth(colEvent), QFontMetrics(list->font()).horizontalAdvance("MIDI Time Code Qtr Frame"));
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(0)->text(colData1), "5");
     EXPECT_EQ(list->topLevelItem(0)->foreground(colEvent).color(), QColor(192, 192, 0));
