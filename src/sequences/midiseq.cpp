@@ -9,6 +9,7 @@
 #include "core/win.h"
 #include "cues/clisthooks.h"
 #include "platform/log.h"
+#include "platform/midi/midisystem.h"
 #include "platform/platform.h"
 #include "platform/realtime.h"
 #include "platform/timecritical.h"
@@ -26,6 +27,10 @@ constexpr const char* kCategory = "zel.sequences";
 QString portText(int16_t port) { return port == 1 ? QStringLiteral("B") : QStringLiteral("A"); }
 
 int16_t playerCount() { return std::min<int16_t>(show().seqPlayerCount, 4); }
+
+// Why an event cannot go out, by Player::unsent's index.
+constexpr const char* kUnsentCauses[2] = {"its status is not one of a short message",
+                                          "a data byte its status carries lies outside 0..127"};
 
 }  // namespace
 
@@ -51,6 +56,7 @@ MidiSeqEngine::MidiSeqEngine()
     connect(&showEvents(), &ShowEvents::replaced, this, [this] {
         for (int16_t p = 1; p <= 4; ++p) {
             withdraw(players_[static_cast<std::size_t>(p)], p);
+            reportUnsent(players_[static_cast<std::size_t>(p)], p);
             players_[static_cast<std::size_t>(p)] = Player{};
         }
         stopTimersIfIdle();
@@ -108,6 +114,7 @@ void MidiSeqEngine::stopAllSeq() {
         Player& pl = players_[static_cast<std::size_t>(p)];
         any = any || pl.playing;
         withdraw(pl, p);
+        reportUnsent(pl, p);
         pl.playing = false;
     }
     if (!any) return;
@@ -183,6 +190,8 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
         pl.shownFromMs = pl.startMs;
     }
     const SeqDirEntry& entry = s.seqDirectory[static_cast<std::size_t>(a.sequence)];
+    // A loop's passes of one sequence count together; anything else starts anew.
+    if (!seamMs || pl.sequence != a.sequence) reportUnsent(pl, p);
     pl.sequence = a.sequence;
     pl.nextEvent = kFirstEvent;
     pl.lastEvent = static_cast<int32_t>(events->size()) - 1;
@@ -212,6 +221,7 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
 void MidiSeqEngine::stopSeqPlayer(int16_t p) {
     Player& pl = player(p);
     withdraw(pl, p);
+    reportUnsent(pl, p);
     pl.playing = false;
     stopTimersIfIdle();
     emit seqViewUpdate();
@@ -323,11 +333,45 @@ void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events) {
         // The bytes as stored, whatever the event's kind, each with its own
         // time on the clock of the pass: a late one leaves at once, one
         // ahead at its time.
-        pl.handedAhead = true;
-        attempt([&] { out.MIDISendAt(std::chrono::milliseconds(dueMs), e.status, e.byte1, e.byte2, port, p); });
+        if (sendable(pl, p, e)) {
+            pl.handedAhead = true;
+            attempt([&] { out.MIDISendAt(std::chrono::milliseconds(dueMs), e.status, e.byte1, e.byte2, port, p); });
+        }
         ++pl.nextEvent;
     }
     if (pl.nextEvent > pl.lastEvent) pl.endMs = t;
+}
+
+bool MidiSeqEngine::sendable(Player& pl, int16_t p, const SeqEvent& e) {
+    const int length = midi::shortMessageLength(e.status);
+    const std::size_t cause = length == 0 ? 0 : (length > 1 && e.byte1 > 127) || (length > 2 && e.byte2 > 127) ? 1 : 2;
+    if (cause > 1) return true;
+    if (pl.unsent[cause]++ == 0) {
+        pl.unsentTitle = pl.title;
+        writeLog(kCategory, LogLevel::Warning,
+                 QStringLiteral("Sequence player %1: \"%2\" holds events that are not sent: %3 (the first at %4 ms: "
+                                "%5 %6 %7); the count follows when it ends")
+                     .arg(p)
+                     .arg(pl.title, QLatin1String(kUnsentCauses[cause]))
+                     .arg(e.timeFromZero)
+                     .arg(e.status)
+                     .arg(e.byte1)
+                     .arg(e.byte2));
+    }
+    return false;
+}
+
+void MidiSeqEngine::reportUnsent(Player& pl, int16_t p) {
+    for (std::size_t cause = 0; cause < pl.unsent.size(); ++cause) {
+        if (pl.unsent[cause] == 0) continue;
+        writeLog(kCategory, LogLevel::Warning,
+                 QStringLiteral("Sequence player %1: \"%2\": %3 events not sent in all (%4)")
+                     .arg(p)
+                     .arg(pl.unsentTitle)
+                     .arg(pl.unsent[cause])
+                     .arg(QLatin1String(kUnsentCauses[cause])));
+        pl.unsent[cause] = 0;
+    }
 }
 
 bool MidiSeqEngine::continueLoop(int16_t p, int64_t nowMs) {

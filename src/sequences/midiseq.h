@@ -121,6 +121,10 @@ private:
         int64_t endMs = 0;
         // Something was handed over ahead that may not have left yet.
         bool handedAhead = false;
+        // Events of the sequence playing that could not be sent, by cause
+        // (kUnsentCauses), since it started; the title they belong to.
+        std::array<int64_t, 2> unsent{};
+        QString unsentTitle;
         QString timeText;
     };
 
@@ -143,6 +147,11 @@ private:
     // Hands the group at nextEvent to the port, each event due at its time.
     void sendGroup(int16_t p, const std::vector<SeqEvent>& events);
     void withdraw(Player& pl, int16_t p);
+    // An event that is no whole short message is not sent: the first of each
+    // cause is logged while the sequence plays, the count when it ends
+    // (reportUnsent), so a damaged file does not flood the log.
+    bool sendable(Player& pl, int16_t p, const SeqEvent& e);
+    void reportUnsent(Player& pl, int16_t p);
     void startTimers();
     void stopTimersIfIdle();
     int16_t ownerOf(int16_t row) const;

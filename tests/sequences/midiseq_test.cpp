@@ -173,6 +173,36 @@ TEST_F(SeqPlayers, TheFirstGroupOfEveryPassIsHandedAheadWithItsOwnTime) {
     EXPECT_EQ(stamps, expected);
 }
 
+// A damaged file: events that are no whole short message are not sent, and
+// the log gets one line per cause while the sequence plays, loops included,
+// and the count of each when it ends; the good events still go out.
+TEST_F(SeqPlayers, EventsThatCannotBeSentAreLoggedOncePerCauseAndCountedAtTheEnd) {
+    std::vector<Ev> events;
+    for (int i = 0; i < 200; ++i) events.push_back({i, 0x00, 1, 2});  // status 0
+    events.push_back({200, 0x90, 200, 100});                          // a note above 127
+    events.push_back({201, 0x90, 60, 100});
+    const int16_t k = test::addSequence(show(), "damaged.zms", events);
+    assign(c1, 1, k, kActionLoop);
+    goFromNow(c1);
+    run(450);  // two passes and a part of the third
+    const auto linesWith = [&](const char* text) {
+        QStringList out;
+        for (const LogRecord& r : log().lines())
+            if (r.text.contains(text)) out << QString::fromStdString(r.category) + ": " + r.text;
+        return out;
+    };
+    EXPECT_EQ(linesWith("not sent").size(), 2) << linesWith("not sent").join("\n").toStdString();
+    engine().stopSeqPlayer(1);
+    const QStringList counts = linesWith("not sent in all");
+    ASSERT_EQ(counts.size(), 2) << counts.join("\n").toStdString();
+    // The third pass started at 402 ms and was stopped at 450 ms, its
+    // events up to 148 ms looked at already (handed over 100 ms ahead).
+    EXPECT_TRUE(counts[0].contains("\"damaged.zms\": 549 events not sent in all (its status")) << counts[0].toStdString();
+    EXPECT_TRUE(counts[1].contains("\"damaged.zms\": 2 events not sent in all (a data byte")) << counts[1].toStdString();
+    EXPECT_EQ(linesWith("not sent").size(), 4);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(60), 201}, Out{'A', note(60), 402}));
+}
+
 // After a stall of the UI thread, what became due drains one time group per
 // tick; the times of later events are still measured from the start.
 TEST_F(SeqPlayers, AfterAStallTheBacklogDrainsOneGroupPerTick) {
