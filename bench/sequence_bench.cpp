@@ -16,7 +16,8 @@
 // minutes; how far the last pass's start lies from start + passes x period.
 //
 // recordFromJack: the list editor records 5,000 messages that a JACK client
-// sends at 1 kHz into the program's input port. Each row's time is set
+// sends at 1 kHz into the program's input port, each at the frame it was
+// sent at (one period later, as a hardware input). Each row's time is set
 // against its message's send time (both from the first message). Arg 1
 // keeps the UI thread busy meanwhile (30 ms of work every 100 ms): the rows
 // keep the input's stamps, so their times do not move.
@@ -433,7 +434,9 @@ void recordFromJack(benchmark::State& state) {
                 sentAt[static_cast<std::size_t>(i)] = platform().clock().now();
                 // Each message names its index (controller i mod 128, value i div 128),
                 // so a row is set against its own send even when some are lost.
-                source.send({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
+                // At the frame it is sent at, as a hardware input places
+                // it: the rows show what the program makes of each frame.
+                source.sendAsPlayed({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
             }
             done = true;
         });

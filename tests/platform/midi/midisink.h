@@ -175,12 +175,22 @@ public:
     bool sendInOnePeriod(const std::vector<std::pair<jack_nframes_t, Bytes>>& messages) {
         std::vector<char> block;
         for (const auto& [frame, message] : messages) {
-            const Entry e{static_cast<std::uint32_t>(message.size()), frame};
+            const Entry e{static_cast<std::uint32_t>(message.size()), frame, 0};
             block.insert(block.end(), reinterpret_cast<const char*>(&e), reinterpret_cast<const char*>(&e) + sizeof e);
             block.insert(block.end(), message.begin(), message.end());
         }
         if (jack_ringbuffer_write_space(queue_) < block.size()) return false;
         // One write: the process thread sees all of them or none.
+        jack_ringbuffer_write(queue_, block.data(), block.size());
+        return true;
+    }
+    // A message placed as a hardware input places it: at the frame it was
+    // sent at, one period later. False when the queue is full.
+    bool sendAsPlayed(const Bytes& message) {
+        const Entry e{static_cast<std::uint32_t>(message.size()), jack_frame_time(client_), 1};
+        std::vector<char> block(reinterpret_cast<const char*>(&e), reinterpret_cast<const char*>(&e) + sizeof e);
+        block.insert(block.end(), message.begin(), message.end());
+        if (jack_ringbuffer_write_space(queue_) < block.size()) return false;
         jack_ringbuffer_write(queue_, block.data(), block.size());
         return true;
     }
@@ -196,9 +206,17 @@ private:
         jack_midi_clear_buffer(buffer);
         Entry e;
         jack_nframes_t last = 0;
+        const jack_nframes_t start = jack_last_frame_time(s->client_);
         while (jack_ringbuffer_peek(s->queue_, reinterpret_cast<char*>(&e), sizeof e) == sizeof e &&
                jack_ringbuffer_read_space(s->queue_) >= sizeof e + e.size) {
-            const jack_nframes_t frame = std::max(std::min(e.frame, frames - 1), last);
+            jack_nframes_t at = e.frame;
+            if (e.asPlayed) {
+                // Frame counts wrap; the difference does not.
+                const auto ahead = static_cast<std::int32_t>(e.frame + frames - start);
+                if (ahead >= static_cast<std::int32_t>(frames)) break;  // its period is yet to come
+                at = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;
+            }
+            const jack_nframes_t frame = std::max(std::min(at, frames - 1), last);
             jack_midi_data_t* to = jack_midi_event_reserve(buffer, frame, e.size);
             if (!to) break;  // the rest next period
             last = frame;
@@ -211,7 +229,8 @@ private:
     // Each message in the queue: this, then its bytes.
     struct Entry {
         std::uint32_t size;
-        jack_nframes_t frame;
+        jack_nframes_t frame;  // in the period, or the server's frame it was sent at
+        std::uint32_t asPlayed;
     };
 
     jack_client_t* client_ = nullptr;
