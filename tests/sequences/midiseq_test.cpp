@@ -156,7 +156,12 @@ TEST_F(SeqPlayers, TheFirstGroupOfEveryPassIsHandedAheadWithItsOwnTime) {
     assign(c1, 1, k, kActionLoop);
     goFromNow(c1);
     EXPECT_EQ(engine().playerState(1).startMs, start_ + 30);
-    run(800);
+    // The second pass is under way from 250 ms, 30 ms before its seam; the
+    // time box still counts the first until then.
+    run(265);
+    EXPECT_EQ(engine().playerState(1).startMs, start_ + 280);
+    EXPECT_EQ(engine().playerState(1).timeText, "00.2 / " + engine().playerState(1).lengthText);
+    run(535);
     // (ms of its time after the GO, note)
     std::vector<std::pair<int64_t, int>> stamps, expected;
     for (int64_t pass = 0; 30 + 250 * pass <= 830; ++pass) {
