@@ -9,11 +9,15 @@
 // timeFromZero, both clocks read side by side). Arg 1 keeps the UI thread
 // busy meanwhile: the cue list of a 900-cue show rebuilt every 100 ms.
 //
+// passStarts: the first event of every pass (a loop's seams, and GOs of a
+// Play while the UI thread is busy after each) against the other events.
+//
 // loopDrift: four players looping sequences of different lengths for two
 // minutes; how far the last pass's start lies from start + passes x period.
 //
 // recordFromJack: the list editor records 5,000 messages that a JACK client
-// sends at 1 kHz into the program's input port. Each row's time is set
+// sends at 1 kHz into the program's input port, each at the frame it was
+// sent at (one period later, as a hardware input). Each row's time is set
 // against its message's send time (both from the first message). Arg 1
 // keeps the UI thread busy meanwhile (30 ms of work every 100 ms): the rows
 // keep the input's stamps, so their times do not move.
@@ -21,7 +25,8 @@
 // stretchRows: stretchGlobalTime over 20,000 rows of the editor.
 //
 // Needs jackd; without it the JACK benchmarks are skipped. ZEL_SEQBENCH_FRAMES
-// sets another period.
+// sets another period (256 and 1024 are the usual ones). A run during which
+// the server reported an xrun is void and says so instead of giving figures.
 
 #include "api/midiin.h"
 #include "api/midiout.h"
@@ -68,6 +73,8 @@ using midi::test::uniqueName;
 std::string serverName() { return "zel-seqbench-" + std::to_string(getpid()); }
 
 constexpr double kRate = 48000.0;
+// The server's period in frames (ZEL_SEQBENCH_FRAMES, 64 by default).
+int gFrames = 64;
 
 // The events of a sequence: note on and off by turns, `spacing` ms apart.
 std::vector<SeqEvent> events(int count, int spacing, uint8_t note) {
@@ -160,6 +167,14 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
+// A run on a server that reported xruns says nothing of the program: it is
+// void, and says so.
+bool voidOnXruns(benchmark::State& state, const midi::test::XrunCounter& xruns) {
+    if (xruns.count() == 0) return false;
+    state.SkipWithError(("void: the server reported " + std::to_string(xruns.count()) + " xruns").c_str());
+    return true;
+}
+
 void sequenceTiming(benchmark::State& state) {
     const bool busy = state.range(0) != 0;
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
@@ -215,11 +230,117 @@ void sequenceTiming(benchmark::State& state) {
     state.counters["from_first_p99_ms"] = percentile(spacingErrors, 0.99);
     state.counters["events"] = static_cast<double>(errors.size());
     state.counters["lost"] = static_cast<double>(lost);
-    state.counters["xruns"] = xruns.count();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
+    voidOnXruns(state, xruns);
 }
 BENCHMARK(sequenceTiming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// passStarts: the first event of each pass against the others. A 101-event
+// loop (10 ms apart, a 1,000 ms period) plays five passes on port A, and a
+// six-note Play (50 ms apart) is fired by five GOs on port B, each GO while
+// the UI thread is busy for 30 ms after it, as a cue's other work keeps it.
+// Per event the error is the distance of its frame from its scheduled time
+// (the pass's start plus its timeFromZero): the first events of the passes
+// and every other event are reported apart.
+void passStarts(benchmark::State& state) {
+    Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
+    if (!rig.sink) return registry().reset();
+    constexpr int kLoopEvents = 101, kLoopSpacing = 10, kPasses = 5;
+    constexpr int kNotes = 6, kNoteSpacing = 50, kGos = 5;
+    midi::test::XrunCounter xruns(serverName());
+    std::vector<double> first, others;
+    std::size_t lost = 0;
+    for (auto _ : state) {
+        const int16_t cue = fillShow();
+        std::vector<SeqEvent> loop(sequences::kHeaderRecords);
+        for (int i = 0; i < kLoopEvents; ++i) {
+            SeqEvent e;
+            e.timeFromZero = i * kLoopSpacing;
+            e.status = 0xB0;  // a controller message whose number is the event's index
+            e.byte1 = static_cast<uint8_t>(i);
+            e.byte2 = 1;
+            loop.push_back(e);
+        }
+        const int16_t k = addToLibrary("loop.zms", std::move(loop));
+        const int16_t six = addToLibrary("six.zms", events(kNotes, kNoteSpacing, 64));
+        SeqAssignment a;
+        a.sequence = k;
+        a.action = sequences::kActionLoop;
+        sequences::assign(show(), cue, 1, a);
+        const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
+        cuePositions().selectedCue = cue;
+        win<ImidiSeq>().cuePlay();
+        const int64_t loopStart = win<ImidiSeq>().playerState(1).startMs;
+        const int64_t period = (kLoopEvents - 1) * kLoopSpacing;
+        // The GOs of the six-note Play, on another cue, between the loop's seams.
+        const int16_t other = takeCueSlot(show());
+        show().cueList[static_cast<std::size_t>(other)] = CueRecord{};
+        SeqAssignment b;
+        b.sequence = six;
+        b.port = 1;
+        sequences::assign(show(), other, 2, b);
+        std::vector<int64_t> goStarts;
+        for (int g = 0; g < kGos; ++g) {
+            runEventLoop(g == 0 ? 300 : 700);
+            cuePositions().selectedCue = other;
+            win<ImidiSeq>().cuePlay();
+            goStarts.push_back(win<ImidiSeq>().playerState(2).startMs);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        const int64_t end = loopStart + kPasses * period + 200;
+        runEventLoop(static_cast<int>(std::max<int64_t>(0, end - platform().clock().now().count() / 1000000)));
+        win<ImidiSeq>().stopAllSeq();
+        runEventLoop(100);
+        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+        // The loop on input 0: the i-th event of pass n is due at loopStart + n x period + i x spacing.
+        {
+            const std::vector<Bytes> got = rig.sink->events(0);
+            const std::vector<jack_nframes_t> frames = rig.sink->frames(0);
+            std::size_t seen = 0;
+            int pass = 0;
+            int lastIndex = -1;
+            for (std::size_t j = before0; j < got.size(); ++j) {
+                if (got[j].size() != 3 || got[j][0] != 0xB0) continue;
+                const int i = got[j][1];
+                if (i == 0 && lastIndex >= 0) ++pass;  // the seam: the next pass's first event
+                lastIndex = i;
+                if (pass >= kPasses) break;
+                const double due = fc.frameOf(loopStart + pass * period + i * kLoopSpacing);
+                const double error = std::abs(static_cast<double>(frames[j]) - due) * 1000.0 / kRate;
+                (i == 0 ? first : others).push_back(error);
+                ++seen;
+            }
+            lost += static_cast<std::size_t>(kPasses * kLoopEvents) - std::min<std::size_t>(seen, kPasses * kLoopEvents);
+        }
+        // The six notes on input 1, GO by GO.
+        {
+            const std::vector<jack_nframes_t> frames = rig.sink->frames(1);
+            const std::size_t got = frames.size() - before1;
+            lost += static_cast<std::size_t>(kGos * kNotes) - std::min<std::size_t>(got, kGos * kNotes);
+            for (std::size_t j = 0; j < got && j < std::size_t(kGos * kNotes); ++j) {
+                const std::size_t g = j / kNotes, i = j % kNotes;
+                const double due = fc.frameOf(goStarts[g] + static_cast<int64_t>(i) * kNoteSpacing);
+                const double error = std::abs(static_cast<double>(frames[before1 + j]) - due) * 1000.0 / kRate;
+                (i == 0 ? first : others).push_back(error);
+            }
+        }
+    }
+    for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
+    registry().reset();
+    if (voidOnXruns(state, xruns)) return;
+    state.counters["first_median_ms"] = percentile(first, 0.5);
+    state.counters["first_max_ms"] = percentile(first, 1.0);
+    state.counters["first_events"] = static_cast<double>(first.size());
+    state.counters["others_median_ms"] = percentile(others, 0.5);
+    state.counters["others_p99_ms"] = percentile(others, 0.99);
+    state.counters["others_max_ms"] = percentile(others, 1.0);
+    state.counters["other_events"] = static_cast<double>(others.size());
+    state.counters["lost"] = static_cast<double>(lost);
+}
+BENCHMARK(passStarts)->Iterations(1)->Unit(benchmark::kSecond);
 
 void loopDrift(benchmark::State& state) {
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
@@ -268,9 +389,9 @@ void loopDrift(benchmark::State& state) {
     }
     state.counters["drift_max_ms"] = worst;
     state.counters["last_pass_arrival_max_ms"] = arrival;
-    state.counters["xruns"] = xruns.count();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
+    voidOnXruns(state, xruns);
 }
 BENCHMARK(loopDrift)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -313,7 +434,9 @@ void recordFromJack(benchmark::State& state) {
                 sentAt[static_cast<std::size_t>(i)] = platform().clock().now();
                 // Each message names its index (controller i mod 128, value i div 128),
                 // so a row is set against its own send even when some are lost.
-                source.send({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
+                // At the frame it is sent at, as a hardware input places
+                // it: the rows show what the program makes of each frame.
+                source.sendAsPlayed({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
             }
             done = true;
         });
@@ -342,10 +465,14 @@ void recordFromJack(benchmark::State& state) {
     state.counters["max_ms"] = percentile(errors, 1.0);
     state.counters["rows"] = rows;
     state.counters["lost"] = kMessages - rows;
-    state.counters["xruns"] = xruns.count();
+    const double periodMs = gFrames * 1000.0 / kRate;
+    state.counters["period_ms"] = periodMs;
+    state.counters["beyond_period"] =
+        static_cast<double>(std::count_if(errors.begin(), errors.end(), [&](double e) { return e > periodMs; }));
     win<Imidiin>().midistop();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
+    voidOnXruns(state, xruns);
 }
 BENCHMARK(recordFromJack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -395,6 +522,7 @@ int main(int argc, char** argv) {
     jackd.setStandardErrorFile(QProcess::nullDevice());
     // ZEL_SEQBENCH_FRAMES sets another period (frames at 48 kHz).
     const int frames = qEnvironmentVariableIsSet("ZEL_SEQBENCH_FRAMES") ? qEnvironmentVariableIntValue("ZEL_SEQBENCH_FRAMES") : 64;
+    zel::gFrames = frames;
     jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
                           "-p", QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)});
     if (jackd.waitForStarted(10000)) QThread::msleep(1500);

@@ -24,6 +24,11 @@ public:
                             const QString& port, int stream) = 0;
     // Takes back, on both ports, every message of the stream not yet sent.
     virtual void MIDIWithdraw(int stream) = 0;
+    // How long before its time a message must be handed over (MIDISendAt)
+    // to leave exactly at its time, the longer of the two ports: a backend
+    // that places messages at their frames needs them before its period
+    // starts. Zero where a message handed over at its time leaves at once.
+    virtual std::chrono::nanoseconds MIDILead() const { return {}; }
     virtual void OpenMIDI() = 0;
     virtual void closeMIDI() = 0;
 };

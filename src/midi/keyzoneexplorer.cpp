@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -274,6 +275,17 @@ void zoneExplorer::showFrom(Mode mode, const QString& caption) {
     closeAfterPick_ = false;
     WindowRegistry& reg = registry();
     ownsFreeze_ = false;
+    if (!isMdiChild()) {
+        // Already shown inside the main window, it would stay under the
+        // dialog it serves: it leaves its frame there for a window of its own.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            const QPoint at = sub->mapToGlobal(QPoint(0, 0));
+            setParent(nullptr, Qt::Window);
+            sub->deleteLater();
+            move(at);
+            if (reg.windowShown(WindowId::zoneExplorer)) show();
+        }
+    }
     if (!reg.windowShown(WindowId::zoneExplorer)) {
         reg.showWindow(WindowId::zoneExplorer);
         startatcentre();
@@ -286,6 +298,7 @@ void zoneExplorer::showFrom(Mode mode, const QString& caption) {
     }
     setListBackground(true);
     attempt([this] {
+        if (isWindow()) raise();
         activateWindow();
         setFocus();
     });

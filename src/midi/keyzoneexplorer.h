@@ -31,6 +31,9 @@ public:
     void onLoad() override;
     void onUnload() override;
     bool fixedBorder() const override { return true; }
+    // Opened for the sequence event dialog, a window of its own above the
+    // dialog (which is one); a child of the main window otherwise.
+    bool isMdiChild() const override { return mode_ != AddToSequence; }
 
     QComboBox* chanCombo = nullptr;
     QComboBox* portCombo = nullptr;

@@ -98,6 +98,12 @@ void MidiOut::MIDIWithdraw(int stream) {
     for (PortId id : kPorts) port(id).withdraw(stream);
 }
 
+std::chrono::nanoseconds MidiOut::MIDILead() const {
+    std::chrono::nanoseconds lead{};
+    for (PortId id : kPorts) lead = std::max(lead, platform().midi().port(id).lead());
+    return lead;
+}
+
 void MidiOut::controllerOnEveryChannel(int controller) {
     for (PortId id : kPorts) {
         MidiOutPort& out = port(id);

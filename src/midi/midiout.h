@@ -64,6 +64,7 @@ public:
     void MIDISendAt(std::chrono::nanoseconds at, int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port,
                     int stream) override;
     void MIDIWithdraw(int stream) override;
+    std::chrono::nanoseconds MIDILead() const override;
     // On each open port, A first: All Notes Off (controller 123) on the 16 channels.
     void ALLNOTESOFF() override;
     // On each open port, A first: Note Off for every note of every channel, 2048 a port.

@@ -9,6 +9,7 @@
 #include "core/win.h"
 #include "cues/clisthooks.h"
 #include "platform/log.h"
+#include "platform/midi/midisystem.h"
 #include "platform/platform.h"
 #include "platform/realtime.h"
 #include "platform/timecritical.h"
@@ -26,6 +27,10 @@ constexpr const char* kCategory = "zel.sequences";
 QString portText(int16_t port) { return port == 1 ? QStringLiteral("B") : QStringLiteral("A"); }
 
 int16_t playerCount() { return std::min<int16_t>(show().seqPlayerCount, 4); }
+
+// Why an event cannot go out, by Player::unsent's index.
+constexpr const char* kUnsentCauses[2] = {"its status is not one of a short message",
+                                          "a data byte its status carries lies outside 0..127"};
 
 }  // namespace
 
@@ -51,6 +56,7 @@ MidiSeqEngine::MidiSeqEngine()
     connect(&showEvents(), &ShowEvents::replaced, this, [this] {
         for (int16_t p = 1; p <= 4; ++p) {
             withdraw(players_[static_cast<std::size_t>(p)], p);
+            reportUnsent(players_[static_cast<std::size_t>(p)], p);
             players_[static_cast<std::size_t>(p)] = Player{};
         }
         stopTimersIfIdle();
@@ -108,6 +114,7 @@ void MidiSeqEngine::stopAllSeq() {
         Player& pl = players_[static_cast<std::size_t>(p)];
         any = any || pl.playing;
         withdraw(pl, p);
+        reportUnsent(pl, p);
         pl.playing = false;
     }
     if (!any) return;
@@ -153,7 +160,13 @@ int16_t MidiSeqEngine::ownerOf(int16_t row) const {
 
 void MidiSeqEngine::startSeqPlayer(int16_t p, int16_t row) { startPass(p, row, clockMs(), ownerOf(row)); }
 
-void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner) {
+int64_t MidiSeqEngine::leadMs() const {
+    int64_t ns = 0;
+    attempt([&] { ns = win<Imidiout>().MIDILead().count(); });
+    return std::clamp<int64_t>((ns + 999999) / 1000000, 0, handAheadMs_);
+}
+
+void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner, std::optional<int64_t> seamMs) {
     Player& pl = player(p);
     const Show& s = show();
     const SeqAssignment a = s.cueSeqPlayers(p, row);
@@ -162,9 +175,23 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
         stopSeqPlayer(p);
         return;
     }
-    // What a pass abandoned had handed over must not follow the new one.
-    withdraw(pl, p);
+    if (seamMs) {
+        // A loop's next pass, started while the end of the last one may
+        // still wait at the port: that end stays; the time box counts the
+        // last pass until the seam.
+        pl.shownFromMs = pl.startMs;
+        pl.startMs = *seamMs;
+    } else {
+        // What a pass abandoned had handed over must not follow the new one.
+        withdraw(pl, p);
+        // The pass starts as far ahead as the ports need, so that its first
+        // group is handed over ahead of its time like every other.
+        pl.startMs = nowMs + leadMs();
+        pl.shownFromMs = pl.startMs;
+    }
     const SeqDirEntry& entry = s.seqDirectory[static_cast<std::size_t>(a.sequence)];
+    // A loop's passes of one sequence count together; anything else starts anew.
+    if (!seamMs || pl.sequence != a.sequence) reportUnsent(pl, p);
     pl.sequence = a.sequence;
     pl.nextEvent = kFirstEvent;
     pl.lastEvent = static_cast<int32_t>(events->size()) - 1;
@@ -172,7 +199,6 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
     pl.playing = true;
     pl.port = a.port;
     pl.row = row;
-    pl.startMs = nowMs;
     pl.lengthText = secondsText(entry.lengthMs);
     pl.loop = a.action == kActionLoop;
     pl.ownerCue = owner;
@@ -187,11 +213,15 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
     }
     emit playerStarted(p);
     if (!running_) startTimers();
+    // What is due within the hand-ahead goes to the port now, not at the
+    // next tick, which a busy UI thread may hold up.
+    if (!seamMs && pl.lastEvent >= kFirstEvent) tickPlayer(p, nowMs);
 }
 
 void MidiSeqEngine::stopSeqPlayer(int16_t p) {
     Player& pl = player(p);
     withdraw(pl, p);
+    reportUnsent(pl, p);
     pl.playing = false;
     stopTimersIfIdle();
     emit seqViewUpdate();
@@ -252,36 +282,46 @@ void MidiSeqEngine::tick(int64_t nowMs) {
 
 void MidiSeqEngine::tickPlayer(int16_t p, int64_t nowMs) {
     Player& pl = player(p);
-    const std::vector<SeqEvent>* events = sequenceEvents(show(), pl.sequence);
-    const int64_t elapsed = nowMs - pl.startMs;
     if (pl.lastEvent < kFirstEvent) {
         stopSeqPlayer(p);  // a sequence without events, looped or not
         return;
     }
-    if (pl.nextEvent > pl.lastEvent) {
-        // Everything is sent or handed over: the pass ends with its last event.
-        if (elapsed >= pl.endMs) endPass(p, pl.startMs + pl.endMs);
-        return;
+    bool sentLate = false;
+    // Each round sends or hands over one group, or starts a loop's next
+    // pass; each moves a pass on or starts one later, so the rounds end
+    // within the hand-ahead.
+    while (pl.playing) {
+        const int64_t elapsed = nowMs - pl.startMs;
+        if (pl.nextEvent > pl.lastEvent) {
+            // Everything is sent or handed over. A loop's next pass starts as
+            // far ahead of the seam as the ports need, so its first group is
+            // handed over ahead too; a Play ends with its last event.
+            if (pl.loop && elapsed >= pl.endMs - leadMs()) {
+                if (!continueLoop(p, nowMs)) return;
+                continue;
+            }
+            if (elapsed >= pl.endMs) endPass(p);
+            return;
+        }
+        const std::vector<SeqEvent>* events = sequenceEvents(show(), pl.sequence);
+        // Removed from the library, or reloaded shorter, while it played.
+        if (!events || static_cast<std::size_t>(pl.nextEvent) >= events->size()) {
+            stopSeqPlayer(p);
+            return;
+        }
+        const int64_t t = (*events)[static_cast<std::size_t>(pl.nextEvent)].timeFromZero;
+        if (t < elapsed) {
+            // Late: one such group per tick.
+            if (sentLate) return;
+            sentLate = true;
+        } else if (t > elapsed + handAheadMs_) {
+            return;
+        }
+        sendGroup(p, *events);
     }
-    // Removed from the library, or reloaded shorter, while it played.
-    if (!events || static_cast<std::size_t>(pl.nextEvent) >= events->size()) {
-        stopSeqPlayer(p);
-        return;
-    }
-    const int64_t t = (*events)[static_cast<std::size_t>(pl.nextEvent)].timeFromZero;
-    if (t <= elapsed) {
-        // Due or late: one group now, and no more this tick.
-        sendGroup(p, *events, nowMs);
-        if (pl.playing && pl.nextEvent > pl.lastEvent) endPass(p, nowMs);
-        return;
-    }
-    // Ahead: every group due within the hand-ahead, each at its own time.
-    while (pl.playing && pl.nextEvent <= pl.lastEvent && static_cast<std::size_t>(pl.nextEvent) < events->size() &&
-           (*events)[static_cast<std::size_t>(pl.nextEvent)].timeFromZero <= elapsed + handAheadMs_)
-        sendGroup(p, *events, nowMs);
 }
 
-void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events, int64_t nowMs) {
+void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events) {
     Player& pl = player(p);
     const int32_t t = events[static_cast<std::size_t>(pl.nextEvent)].timeFromZero;
     const int64_t dueMs = pl.startMs + t;
@@ -290,42 +330,83 @@ void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events, in
     while (pl.nextEvent <= pl.lastEvent && static_cast<std::size_t>(pl.nextEvent) < events.size() &&
            events[static_cast<std::size_t>(pl.nextEvent)].timeFromZero == t) {
         const SeqEvent& e = events[static_cast<std::size_t>(pl.nextEvent)];
-        // The bytes as stored, whatever the event's kind.
-        if (dueMs <= nowMs) {
-            attempt([&] { out.MIDISendNow(e.status, e.byte1, e.byte2, port); });
-        } else {
+        // The bytes as stored, whatever the event's kind, each with its own
+        // time on the clock of the pass: a late one leaves at once, one
+        // ahead at its time.
+        if (sendable(pl, p, e)) {
             pl.handedAhead = true;
-            attempt([&] {
-                out.MIDISendAt(std::chrono::milliseconds(dueMs), e.status, e.byte1, e.byte2, port, p);
-            });
+            attempt([&] { out.MIDISendAt(std::chrono::milliseconds(dueMs), e.status, e.byte1, e.byte2, port, p); });
         }
         ++pl.nextEvent;
     }
     if (pl.nextEvent > pl.lastEvent) pl.endMs = t;
 }
 
-void MidiSeqEngine::endPass(int16_t p, int64_t atMs) {
-    Player& pl = player(p);
-    // Everything of the pass was due by now: what the port still holds of it
-    // leaves, whatever comes next.
-    pl.handedAhead = false;
-    if (!pl.loop) {
-        stopSeqPlayer(p);
-        return;
+bool MidiSeqEngine::sendable(Player& pl, int16_t p, const SeqEvent& e) {
+    const int length = midi::shortMessageLength(e.status);
+    const std::size_t cause = length == 0 ? 0 : (length > 1 && e.byte1 > 127) || (length > 2 && e.byte2 > 127) ? 1 : 2;
+    if (cause > 1) return true;
+    if (pl.unsent[cause]++ == 0) {
+        pl.unsentTitle = pl.title;
+        writeLog(kCategory, LogLevel::Warning,
+                 QStringLiteral("Sequence player %1: \"%2\" holds events that are not sent: %3 (the first at %4 ms: "
+                                "%5 %6 %7); the count follows when it ends")
+                     .arg(p)
+                     .arg(pl.title, QLatin1String(kUnsentCauses[cause]))
+                     .arg(e.timeFromZero)
+                     .arg(e.status)
+                     .arg(e.byte1)
+                     .arg(e.byte2));
     }
+    return false;
+}
+
+void MidiSeqEngine::reportUnsent(Player& pl, int16_t p) {
+    for (std::size_t cause = 0; cause < pl.unsent.size(); ++cause) {
+        if (pl.unsent[cause] == 0) continue;
+        writeLog(kCategory, LogLevel::Warning,
+                 QStringLiteral("Sequence player %1: \"%2\": %3 events not sent in all (%4)")
+                     .arg(p)
+                     .arg(pl.unsentTitle)
+                     .arg(pl.unsent[cause])
+                     .arg(QLatin1String(kUnsentCauses[cause])));
+        pl.unsent[cause] = 0;
+    }
+}
+
+bool MidiSeqEngine::continueLoop(int16_t p, int64_t nowMs) {
+    Player& pl = player(p);
     const Show& s = show();
     const int16_t owner = pl.ownerCue;
-    if (owner > 0 && (static_cast<std::size_t>(owner) >= s.cueList.size() ||
-                      s.cueList[static_cast<std::size_t>(owner)].seqRow != pl.row)) {
-        writeLog(kCategory, LogLevel::Info,
-                 QStringLiteral("Sequence player %1 stops at the end of its loop: its cue no longer holds the "
-                                "assignment it loops")
-                     .arg(p));
-        stopSeqPlayer(p);
-        return;
+    const bool ownerGone = owner > 0 && (static_cast<std::size_t>(owner) >= s.cueList.size() ||
+                                         s.cueList[static_cast<std::size_t>(owner)].seqRow != pl.row);
+    const SeqAssignment& a = s.cueSeqPlayers(p, pl.row);
+    const std::vector<SeqEvent>* events = a.sequence != 0 ? sequenceEvents(s, a.sequence) : nullptr;
+    const bool nothingNext = !events || events->size() <= static_cast<std::size_t>(kFirstEvent);
+    if (ownerGone || nothingNext) {
+        // The player stops, but only at the seam: the end of this pass
+        // still leaves.
+        if (nowMs - pl.startMs < pl.endMs) return false;
+        if (ownerGone)
+            writeLog(kCategory, LogLevel::Info,
+                     QStringLiteral("Sequence player %1 stops at the end of its loop: its cue no longer holds the "
+                                    "assignment it loops")
+                         .arg(p));
+        endPass(p);
+        return false;
     }
-    // The next pass starts when the last event went out, from what the row holds now.
-    startPass(p, pl.row, atMs, owner);
+    // From what the row holds now; on time, at the seam, or at once after a
+    // stall that made the pass late.
+    startPass(p, pl.row, nowMs, owner, std::max(pl.startMs + pl.endMs, nowMs));
+    return pl.playing;
+}
+
+void MidiSeqEngine::endPass(int16_t p) {
+    Player& pl = player(p);
+    // Everything of the pass was due by now: what the port still holds of it
+    // leaves.
+    pl.handedAhead = false;
+    stopSeqPlayer(p);
 }
 
 // ---- the display -----------------------------------------------------------------
@@ -334,7 +415,8 @@ void MidiSeqEngine::displayTick(int64_t nowMs) {
     for (int16_t p = 1; p <= playerCount(); ++p) {
         Player& pl = players_[static_cast<std::size_t>(p)];
         if (!pl.playing) continue;
-        pl.timeText = secondsText(nowMs - pl.startMs) + QStringLiteral(" / ") + pl.lengthText;
+        const int64_t from = nowMs >= pl.startMs ? pl.startMs : pl.shownFromMs;
+        pl.timeText = secondsText(nowMs - from) + QStringLiteral(" / ") + pl.lengthText;
     }
     emit timesChanged();
 }

@@ -8,15 +8,25 @@
 // Timing. Every due test measures from the start of the pass (startMs, the
 // clock in whole ms when it started), so a late tick never shifts later
 // events; tick(nowMs) is a function of the clock reading and the players'
-// state alone. An event whose time has come when a tick looks is sent at
-// once, one time group (the events of one time, in record order) per player
-// per tick, so a backlog after a stall drains a group per tick. An event
-// still ahead is handed to its port up to handAhead() ms before its time
-// (MIDISendAt, the player's stream), and the port sends it at its time
-// whether or not the UI thread is busy then; a Stop, a restart of the
-// player by a cue, or a show replaced withdraws what was handed over and has
-// not left yet. A pass ends when its last event is due: a Play stops, a Loop
-// starts the next pass at that very time, reading its row again.
+// state alone. Every event goes to its port with its own time on that clock
+// (MIDISendAt, the player's stream): one still ahead up to handAhead() ms
+// before its time, and the port sends it at its time whether or not the UI
+// thread is busy then; one due now leaves now; one whose time has passed
+// when a tick looks is late and leaves at once, one late time group (the
+// events of one time, in record order) per player per tick, so a backlog
+// after a stall drains a group per tick.
+// A Stop, a restart of the player by a cue, or a show replaced withdraws
+// what was handed over and has not left yet.
+//
+// A pass starts as far ahead of its cue as the ports need a message before
+// its time (Imidiout::MIDILead: a JACK port places messages at their frames
+// and wants them before its period starts), and what is due within the
+// hand-ahead is handed over at once: the first group of a pass lands on its
+// time as every other does, never a period late. A pass ends when its last
+// event is due: a Play stops then; a Loop starts its next pass at that very
+// time (the seam), reading its row again as far ahead of the seam as the
+// ports need, so that pass's first group is handed over ahead too and the
+// seam keeps the loop's interval.
 //
 // Mended against the design: a looping player whose row now belongs to
 // another cue (its cue was deleted and the row reused) stops at the wrap
@@ -36,6 +46,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zel::sequences {
@@ -75,8 +86,8 @@ public:
     void displayTick(int64_t nowMs);
     // Both timers are enabled.
     bool running() const { return running_; }
-    // 0 sends every event at the first tick at or after its time, as the
-    // design does; at most kHandAheadMs.
+    // 0 hands every event over at the first tick at or after its time, as
+    // the design sends it; at most kHandAheadMs.
     void setHandAhead(int64_t ms);
     int64_t handAhead() const { return handAheadMs_; }
 
@@ -96,6 +107,9 @@ private:
         int32_t sequence = 0;
         int16_t port = 0;
         int64_t startMs = 0;
+        // What the time box counts from: startMs, or the last pass's start
+        // until a loop's next pass begins at its seam.
+        int64_t shownFromMs = 0;
         int32_t nextEvent = 0;  // the next record not yet sent or handed over
         int32_t lastEvent = 0;
         QString lengthText;
@@ -107,21 +121,37 @@ private:
         int64_t endMs = 0;
         // Something was handed over ahead that may not have left yet.
         bool handedAhead = false;
+        // Events of the sequence playing that could not be sent, by cause
+        // (kUnsentCauses), since it started; the title they belong to.
+        std::array<int64_t, 2> unsent{};
+        QString unsentTitle;
         QString timeText;
     };
 
     Player& player(int16_t p);
     const Player& player(int16_t p) const;
     int64_t clockMs() const;
-    // Algorithm of a pass start at `nowMs` from the row; owner: the cue that holds the row.
-    void startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner);
-    // The pass has ended at `atMs` (its last event went out then).
-    void endPass(int16_t p, int64_t atMs);
+    // The ports' lead in whole ms, at most the hand-ahead.
+    int64_t leadMs() const;
+    // Starts a pass from the row at the clock reading `nowMs`; owner: the cue
+    // that holds the row. A cue's pass starts the ports' lead after nowMs; a
+    // loop's next pass at its seam, keeping what the last one handed over.
+    void startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner, std::optional<int64_t> seamMs = {});
+    // Everything of a loop's pass is handed over and its seam is near: starts
+    // the next pass, or stops the player at the seam when its row no longer
+    // gives one. True when the next pass started.
+    bool continueLoop(int16_t p, int64_t nowMs);
+    // A Play's pass has ended (its last event was due).
+    void endPass(int16_t p);
     void tickPlayer(int16_t p, int64_t nowMs);
-    // Sends the group at nextEvent: at once (atMs in the past or now) or
-    // handed over ahead (atMs later).
-    void sendGroup(int16_t p, const std::vector<SeqEvent>& events, int64_t nowMs);
+    // Hands the group at nextEvent to the port, each event due at its time.
+    void sendGroup(int16_t p, const std::vector<SeqEvent>& events);
     void withdraw(Player& pl, int16_t p);
+    // An event that is no whole short message is not sent: the first of each
+    // cause is logged while the sequence plays, the count when it ends
+    // (reportUnsent), so a damaged file does not flood the log.
+    bool sendable(Player& pl, int16_t p, const SeqEvent& e);
+    void reportUnsent(Player& pl, int16_t p);
     void startTimers();
     void stopTimersIfIdle();
     int16_t ownerOf(int16_t row) const;

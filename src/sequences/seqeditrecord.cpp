@@ -89,6 +89,7 @@ void SeqEdit::stopEditTimers() {
     rec_->tmrMIDI->setEnabled(false);
     rec_->tmrTimeDisp->setEnabled(false);
     rec_->seqRecording = false;
+    setRecordingShown(false);
 }
 
 // ---- Recording ---------------------------------------------------------------------------

@@ -47,6 +47,9 @@ std::optional<QString> askSavePath(const SeqRows& rows, const QString& fileName)
     std::optional<QString> path =
         declarations::underMsgBox([&] { return platform().prompter().saveFile(saveRequest(fileName)); });
     if (path && path->isEmpty()) return std::nullopt;
+    // A name typed without an extension gets the sequence files' own, or
+    // the manager's Open dialog would never list it.
+    if (path && QFileInfo(*path).suffix().isEmpty()) *path += QStringLiteral(".zms");
     return path;
 }
 

@@ -1,5 +1,7 @@
 #include "sequences/seqeditview.h"
 
+#include "midi/mididefinitions.h"
+
 #include "core/attempt.h"
 #include "core/fittext.h"
 #include "core/twips.h"
@@ -229,6 +231,13 @@ void SeqEditView::fitListFont() {
     seqList->setFont(f);
     for (const Sample& s : samples)
         seqList->setColumnWidth(s.column, std::max(px(kColumns[s.column].twips), needed(f, s)));
+    // The event column holds the longest name a row can carry whole (a
+    // recorded "Polyphonic Aftertouch" among them), whatever the font.
+    int longest = 0;
+    const QFontMetrics metrics(f);
+    for (int status = 0x80; status <= 0xFF; ++status)
+        longest = std::max(longest, metrics.horizontalAdvance(MIDIDefinitions::statusName(status)));
+    seqList->setColumnWidth(colEvent, std::max(seqList->columnWidth(colEvent), longest + pad));
 }
 
 void SeqEditView::onLoad() {
@@ -331,6 +340,12 @@ void SeqEditView::showSelection(int index) {
     drawing_ = false;
 }
 
-void SeqEditView::showRecording(bool on) { colourPreview(previewTimer, on); }
+void SeqEditView::showRecording(bool on) {
+    colourPreview(previewTimer, on);
+    // A take armed or running is ended by Stop alone: Record again would
+    // offer to clear it, Play would play over it.
+    recInp->setEnabled(!on);
+    testSeq->setEnabled(!on);
+}
 
 }  // namespace zel::sequences

@@ -295,8 +295,10 @@ bool SeqEventDialog::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::FocusOut) {
         for (QLineEdit* t : {timeHr, timeMin, timeSec, timeMs})
             if (watched == t) attempt([&] { timeLeft(t); });
-        if (watched == chnCombo->lineEdit()) attempt([&] { channelLeft(); });
-        if (val1 && watched == val1Combo->lineEdit()) attempt([&] { val1Left(); });
+        // An editable combo box takes the focus for its line edit, so the
+        // focus leaves the box itself.
+        if (watched == chnCombo || watched == chnCombo->lineEdit()) attempt([&] { channelLeft(); });
+        if (val1) attempt([&] { val1Left(); });
     }
     return ToolWindow::eventFilter(watched, event);
 }

@@ -62,8 +62,10 @@ void timeOption(SeqEditState& s, const Options& o) {
         break;
     case TimeOption::MoveLeft:
         // From the selected row, that row lands on the locator and the rows
-        // after it keep their distance: every time stays at 0 or above.
-        if (o.fromSelected)
+        // after it keep their distance: every time stays at 0 or above. With
+        // no row selected it acts from the first row, which lands on the
+        // locator as in the move of the whole list.
+        if (o.fromSelected && s.selected >= 0)
             seqfn::shiftGlobalTime(s, static_cast<int32_t>(o.locatorMs), true);
         else
             seqfn::shiftGlobalTime(s, static_cast<int32_t>(o.locatorMs - o.firstEventTime), false);

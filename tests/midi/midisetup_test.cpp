@@ -243,5 +243,29 @@ TEST_F(KeyzoneTest, APickForTheMidiCommandWindowFreezesTheOthersOnlyWhenItOpened
     EXPECT_EQ(chain(cue1).size(), 2u);
 }
 
+// Opened for the sequence event dialog (a window of its own), the explorer
+// is a window of its own too, shown above the dialog and active; as a child
+// of the main window it sat under the dialog. Open inside the main window
+// already, it comes out of it; from the menu afterwards it is a child again.
+TEST_F(KeyzoneTest, OpenedForTheSequenceDialogItIsAWindowOfItsOwnAboveIt) {
+    for (bool openBefore : {false, true}) {
+        SCOPED_TRACE(openBefore ? "open inside the main window before" : "closed before");
+        if (openBefore) {
+            ASSERT_FALSE(openPlain()->isWindow());
+        }
+        win<IzoneExplorer>().showFromSE();
+        zoneExplorer* z = explorer();
+        EXPECT_EQ(z->windowTitle(), "MIDI Keyzone Explorer - Add to Sequence");
+        EXPECT_TRUE(z->isWindow());
+        EXPECT_TRUE(z->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(z));
+        z->close();
+        settle();
+        reg().unloadWindow(WindowId::zoneExplorer);
+        settle();
+    }
+    EXPECT_FALSE(openPlain()->isWindow());
+}
+
 }  // namespace
 }  // namespace zel::test

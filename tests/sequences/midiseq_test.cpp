@@ -92,8 +92,9 @@ protected:
     int64_t start_ = 0;
 };
 
-// The design's cases, each with events sent at their first tick (no hand-
-// ahead) and handed to the port 100 ms ahead: the same times either way.
+// The design's cases, each with events sent at the tick of their time (no
+// hand-ahead) and handed to the port 100 ms ahead: the same times either way.
+// What is due at the GO leaves with it, not a tick later.
 TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {
     struct Case {
         const char* what;
@@ -103,17 +104,17 @@ TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {
         std::vector<Out> wire;
     };
     const std::vector<Case> cases = {
-        {"three at 0 ms leave in the first tick, in order; the fourth at 500 ms",
+        {"three at 0 ms leave at the GO, in order; the fourth at 500 ms",
          {on(0, 1), on(0, 2), on(0, 3), on(500, 4)}, kActionPlay, 0, 700,
-         {{'A', note(1), 1}, {'A', note(2), 1}, {'A', note(3), 1}, {'A', note(4), 500}}},
-        {"port B", {on(0, 1), on(20, 2)}, kActionPlay, 1, 100, {{'B', note(1), 1}, {'B', note(2), 20}}},
-        {"a loop's period is its last event's time; the next pass's 0 ms event one tick after the wrap",
+         {{'A', note(1), 0}, {'A', note(2), 0}, {'A', note(3), 0}, {'A', note(4), 500}}},
+        {"port B", {on(0, 1), on(20, 2)}, kActionPlay, 1, 100, {{'B', note(1), 0}, {'B', note(2), 20}}},
+        {"a loop's period is its last event's time; the next pass's 0 ms event at the seam",
          {on(0, 1), on(1000, 2)}, kActionLoop, 0, 2500,
-         {{'A', note(1), 1}, {'A', note(2), 1000}, {'A', note(1), 1001}, {'A', note(2), 2000}, {'A', note(1), 2001}}},
+         {{'A', note(1), 0}, {'A', note(2), 1000}, {'A', note(1), 1000}, {'A', note(2), 2000}, {'A', note(1), 2000}}},
         {"the bytes as stored, two for Cx, whatever the event's kind", {{5, 0xC3, 7, 99}, {6, 0xD0, 5, 1}, {7, 0xA1, 60, 9}},
          kActionPlay, 0, 50, {{'A', {0xC3, 7}, 5}, {'A', {0xD0, 5}, 6}, {'A', {0xA1, 60, 9}, 7}}},
         {"a file of header records only starts and stops without sending", {}, kActionLoop, 0, 10, {}},
-        {"a loop of 0 ms plays once", {on(0, 1), on(0, 2)}, kActionLoop, 0, 20, {{'A', note(1), 1}, {'A', note(2), 1}}},
+        {"a loop of 0 ms plays once", {on(0, 1), on(0, 2)}, kActionLoop, 0, 20, {{'A', note(1), 0}, {'A', note(2), 0}}},
     };
     for (int64_t ahead : {int64_t(0), MidiSeqEngine::kHandAheadMs}) {
         for (const Case& c : cases) {
@@ -125,7 +126,8 @@ TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {
             assign(c1, 2, k, c.action, c.port);
             engine().setHandAhead(ahead);
             goFromNow(c1);
-            EXPECT_TRUE(engine().playerState(2).playing);
+            // A pass whose every event is at 0 ms is over with the GO.
+            EXPECT_EQ(engine().playerState(2).playing, c.events.empty() || c.events.back().ms > 0);
             run(c.runMs);
             EXPECT_EQ(wire(), c.wire);
             if (c.action == kActionPlay || c.events.empty() || c.events.back().ms == 0) {
@@ -138,6 +140,72 @@ TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {
     int zeroLoopNotes = 0;
     for (const LogRecord& r : log().lines()) zeroLoopNotes += r.text.contains("lasts 0 ms");
     EXPECT_EQ(zeroLoopNotes, 1);
+}
+
+// On ports that want messages 30 ms before their time (a JACK port places
+// them at their frames), a pass starts that far after its cue, and the first
+// group of every pass, a loop's next pass included, is handed over ahead with
+// its own time on the pass's clock, as every other group is: no group of a
+// pass leaves as a plain send, and each seam keeps the loop's interval.
+TEST_F(SeqPlayers, TheFirstGroupOfEveryPassIsHandedAheadWithItsOwnTime) {
+    using std::chrono::milliseconds;
+    win<Imidiout>().closeMIDI();
+    midi_->setLead(milliseconds(30));
+    win<Imidiout>().OpenMIDI();
+    const int16_t k = test::addSequence(show(), "loop.zms", {on(0, 1), on(0, 2), on(40, 3), on(250, 4)});
+    assign(c1, 1, k, kActionLoop);
+    goFromNow(c1);
+    EXPECT_EQ(engine().playerState(1).startMs, start_ + 30);
+    // The second pass is under way from 250 ms, 30 ms before its seam; the
+    // time box still counts the first until then.
+    run(265);
+    EXPECT_EQ(engine().playerState(1).startMs, start_ + 280);
+    EXPECT_EQ(engine().playerState(1).timeText, "00.2 / " + engine().playerState(1).lengthText);
+    run(535);
+    // (ms of its time after the GO, note)
+    std::vector<std::pair<int64_t, int>> stamps, expected;
+    for (int64_t pass = 0; 30 + 250 * pass <= 830; ++pass) {
+        const int64_t from = 30 + 250 * pass;
+        for (auto [at, n] : {std::pair{from, 1}, {from, 2}, {from + 40, 3}, {from + 250, 4}})
+            if (at <= 830) expected.emplace_back(at, n);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (const FakeMidiSystem::Taken& t : midi_->taken(PortId::A)) {
+        const int64_t at = std::chrono::duration_cast<milliseconds>(t.at).count() - start_;
+        stamps.emplace_back(at, t.bytes.at(1));
+        EXPECT_LE(t.takenAt, t.at - milliseconds(30)) << "note " << int(t.bytes.at(1)) << " due at " << at;
+    }
+    EXPECT_EQ(stamps, expected);
+}
+
+// A damaged file: events that are no whole short message are not sent, and
+// the log gets one line per cause while the sequence plays, loops included,
+// and the count of each when it ends; the good events still go out.
+TEST_F(SeqPlayers, EventsThatCannotBeSentAreLoggedOncePerCauseAndCountedAtTheEnd) {
+    std::vector<Ev> events;
+    for (int i = 0; i < 200; ++i) events.push_back({i, 0x00, 1, 2});  // status 0
+    events.push_back({200, 0x90, 200, 100});                          // a note above 127
+    events.push_back({201, 0x90, 60, 100});
+    const int16_t k = test::addSequence(show(), "damaged.zms", events);
+    assign(c1, 1, k, kActionLoop);
+    goFromNow(c1);
+    run(450);  // two passes and a part of the third
+    const auto linesWith = [&](const char* text) {
+        QStringList out;
+        for (const LogRecord& r : log().lines())
+            if (r.text.contains(text)) out << QString::fromStdString(r.category) + ": " + r.text;
+        return out;
+    };
+    EXPECT_EQ(linesWith("not sent").size(), 2) << linesWith("not sent").join("\n").toStdString();
+    engine().stopSeqPlayer(1);
+    const QStringList counts = linesWith("not sent in all");
+    ASSERT_EQ(counts.size(), 2) << counts.join("\n").toStdString();
+    // The third pass started at 402 ms and was stopped at 450 ms, its
+    // events up to 148 ms looked at already (handed over 100 ms ahead).
+    EXPECT_TRUE(counts[0].contains("\"damaged.zms\": 549 events not sent in all (its status")) << counts[0].toStdString();
+    EXPECT_TRUE(counts[1].contains("\"damaged.zms\": 2 events not sent in all (a data byte")) << counts[1].toStdString();
+    EXPECT_EQ(linesWith("not sent").size(), 4);
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(60), 201}, Out{'A', note(60), 402}));
 }
 
 // After a stall of the UI thread, what became due drains one time group per
@@ -165,14 +233,14 @@ TEST_F(SeqPlayers, AStopOrARestartWithdrawsWhatWasHandedAhead) {
     run(10);  // 50 and 60 are with the port now
     go(c2);   // player 1 starts again at 10 ms; player 3 goes on
     run(100);
-    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 1}, Out{'B', note(9), 1}, Out{'A', note(1), 11},
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 0}, Out{'B', note(9), 0}, Out{'A', note(1), 10},
                                     Out{'A', note(2), 60}, Out{'A', note(3), 70}, Out{'B', note(10), 90}));
     midi_->clear();
     go(c2);
     run(20);
     win<ImidiSeq>().stopSeqPlayer(1);
     run(100);
-    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 111}));
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 110}));
     EXPECT_FALSE(engine().running());
 }
 
@@ -190,7 +258,7 @@ TEST_F(SeqPlayers, ALoopReadsItsRowAgainAtEachWrap) {
     };
     const std::vector<Case> cases = {
         {"another sequence", [&] { assign(c1, 1, n, kActionLoop); },
-         {{'A', note(7), 101}, {'A', note(8), 150}, {'A', note(7), 151}}, true},
+         {{'A', note(7), 100}, {'A', note(8), 150}, {'A', note(7), 150}}, true},
         {"the assignment removed",
          [&] {
              cuePositions().selectedCue = c1;
@@ -218,7 +286,7 @@ TEST_F(SeqPlayers, ALoopReadsItsRowAgainAtEachWrap) {
         run(60);
         c.change();
         run(95);
-        std::vector<Out> expected{{'A', note(1), 1}, {'A', note(2), 100}};
+        std::vector<Out> expected{{'A', note(1), 0}, {'A', note(2), 100}};
         expected.insert(expected.end(), c.afterWrap.begin(), c.afterWrap.end());
         EXPECT_EQ(wire(), expected);
         EXPECT_EQ(engine().playerState(1).playing, c.playing);
@@ -249,7 +317,7 @@ TEST_F(SeqPlayers, CuesStopPlayersTheTimersRunOnlyWhileOnePlaysAndTheTimeBoxCoun
     EXPECT_FALSE(engine().playerState(2).playing);
     EXPECT_FALSE(engine().running());
     time().advance(30000);
-    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 1}));
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 0}));
     EXPECT_EQ(secondsText(0), "00.0");
     EXPECT_EQ(secondsText(123456), "123.5");
 }
@@ -263,7 +331,7 @@ TEST_F(SeqPlayers, AReplacedShowStopsEveryPlayerAndWithdrawsWhatWaits) {
     startup::initShowArrays();
     announceShowReplaced(show());
     run(100);
-    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 1}));
+    EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 0}));
     EXPECT_FALSE(engine().playerState(4).playing);
     EXPECT_FALSE(engine().running());
 }

@@ -227,6 +227,31 @@ TEST_F(SeqEditSave, ASaveBeforeAnUnchangedCloseReachesTheLibrary) {
     EXPECT_EQ(eventsOf(libraryOrder(show()).back()), 3);
 }
 
+// A name typed without an extension is saved with ".zms", so the manager's
+// Open dialog lists it; a name with an extension of its own keeps it.
+TEST_F(SeqEditSave, ANameTypedWithoutAnExtensionIsSavedWithZms) {
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"song", "song.zms"}, {"song.zms", "song.zms"}, {"take.v2", "take.v2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ed().loadWindow();
+        ed().recMIDI();
+        add(1000);
+        answer({}, path(c.typed));
+        ed().saveSeq();
+        EXPECT_TRUE(QFile::exists(path(c.saved)));
+        EXPECT_EQ(ed().state().seqPath, path(c.saved));
+        EXPECT_EQ(ed().state().seqTitle, QString(c.saved));
+        if (QString(c.typed) != c.saved) {
+            EXPECT_FALSE(QFile::exists(path(c.typed)));
+        }
+        ed().state().seqChanged = false;
+        ed().exitEditor();
+    }
+}
+
 TEST_F(SeqEditSave, AnEmptyListHasNothingToSave) {
     ed().loadWindow();
     ed().recMIDI();

@@ -76,7 +76,10 @@ TEST_F(SeqEditWindow, TheListShowsSixColumnsAndCarriesSixHidden) {
     EXPECT_EQ(list->headerItem()->text(colTime), "Time (h:m:s:ms)");
     EXPECT_EQ(list->headerItem()->text(colTimeFromZero), "timefromzero");
     for (int c = 0; c < kSeqColumns; ++c) EXPECT_EQ(list->header()->isSectionHidden(c), c >= colTimeFromZero) << c;
-    EXPECT_EQ(list->columnWidth(colEvent), 112);  // 1680 twips
+    // At least its 1680 twips, and wide enough for its longest name whole.
+    EXPECT_GE(list->columnWidth(colEvent), 112);
+    EXPECT_GT(list->columnWidth(colEvent), QFontMetrics(list->font()).horizontalAdvance("Polyphonic Aftertouch"));
+    EXPECT_GT(list->columnWidth(colEvent), QFontMetrics(list->font()).horizontalAdvance("MIDI Time Code Qtr Frame"));
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(0)->text(colData1), "5");
     EXPECT_EQ(list->topLevelItem(0)->foreground(colEvent).color(), QColor(192, 192, 0));
@@ -113,6 +116,37 @@ TEST_F(SeqEditWindow, NewAsksEvenOnAnEmptyListAndYesStartsARecording) {
     EXPECT_TRUE(ed().state().seqTitle.isEmpty());
     EXPECT_TRUE(ed().state().loadedTitle.isEmpty());
     EXPECT_FALSE(ed().state().seqChanged);
+}
+
+// While a take is armed or recording, Record and Play are disabled, so a
+// second Record cannot offer to clear the take; Stop enables them again.
+TEST_F(SeqEditWindow, RecordAndPlayAreDisabledWhileATakeIsArmedOrRecording) {
+    for (bool onInput : {true, false}) {
+        SCOPED_TRACE(onInput ? "armed" : "recording");
+        editLibrarySequence();
+        ed().setStartOnInput(onInput);
+        SeqEditView& v = view();
+        prompter().msgAnswers = {MsgAnswer::Yes};
+        const std::size_t boxes = prompter().boxes().size();
+        QTest::mouseClick(v.recInp, Qt::LeftButton);
+        ASSERT_EQ(prompter().boxes().size(), boxes + 1);  // the rows are cleared
+        ASSERT_TRUE(ed().seqRecording());
+        EXPECT_EQ(ed().clockRunning(), !onInput);
+        EXPECT_FALSE(v.recInp->isEnabled());
+        EXPECT_FALSE(v.testSeq->isEnabled());
+        prompter().msgAnswers = {MsgAnswer::Yes};
+        QTest::mouseClick(v.recInp, Qt::LeftButton);
+        QTest::mouseClick(v.testSeq, Qt::LeftButton);
+        EXPECT_EQ(prompter().boxes().size(), boxes + 1) << "no second question";
+        EXPECT_TRUE(ed().seqRecording());
+        QTest::mouseClick(v.stopTest, Qt::LeftButton);
+        EXPECT_FALSE(ed().seqRecording());
+        EXPECT_TRUE(v.recInp->isEnabled());
+        EXPECT_TRUE(v.testSeq->isEnabled());
+        prompter().msgAnswers.clear();
+        ed().exitEditor();
+        settle();
+    }
 }
 
 TEST_F(SeqEditWindow, InsertProposesTheSelectedRowsTimeAndKindOrTheDefaults) {

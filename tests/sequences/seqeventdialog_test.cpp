@@ -77,6 +77,34 @@ TEST_F(SeqDialog, TimeAndChannelBoxesAreCorrectedWhenLeft) {
     }
 }
 
+// The channel box and Val 1 are corrected when the operator leaves them:
+// typed into, then a click on another box takes the focus away.
+TEST_F(SeqDialog, ChannelAndVal1AreCorrectedWhenAClickTakesTheFocusAway) {
+    choose(kNoteOn, "2", "60", "90");
+    dlg().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg()));
+    struct Case {
+        QComboBox* SeqEventDialog::*box;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {{&SeqEventDialog::chnCombo, "20", "16"},
+                          {&SeqEventDialog::chnCombo, "0", "1"},
+                          {&SeqEventDialog::val1Combo, "128", "127"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QComboBox* box = dlg().*c.box;
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus());
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.typed));
+        QTest::mouseClick(dlg().comment, Qt::LeftButton);
+        ASSERT_TRUE(dlg().comment->hasFocus());
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(SeqDialog, ValueBoxesFollowTheEventAndHoldTheirRange) {
     struct Case {
         int from;

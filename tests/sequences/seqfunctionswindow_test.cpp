@@ -82,6 +82,7 @@ TEST(SeqFunctionsForm, ProcessRunsTheTimeOptionThenEachTickedChannelsStepsInOrde
         const char* name;
         std::function<void(fx::Options&)> choose;
         QStringList rows;
+        int selected = -1;
     };
     const auto base = [](fx::Options& o) {
         o.firstEventTime = 1000;
@@ -151,10 +152,30 @@ TEST(SeqFunctionsForm, ProcessRunsTheTimeOptionThenEachTickedChannelsStepsInOrde
          [](fx::Options& o) { o.locatorMs = 1500; },
          {"1500 c1 Note On 60/90 m144", "2500 c2 Note On 62/90 m145", "3500 c5 Note On 64/90 m148",
           "4500 c1 Polyphonic Aftertouch 60/20 m160", "5500 c2 Control Change 7/100 m177"}},
+        // From the selected row: it lands on the locator, later rows keep
+        // their distance to it, earlier ones stay, and the list is sorted.
+        {"locator from the selected row",
+         [](fx::Options& o) {
+             o.locatorMs = 500;
+             o.fromSelected = true;
+         },
+         {"500 c2 Note On 62/90 m145", "1000 c1 Note On 60/90 m144", "1500 c5 Note On 64/90 m148",
+          "2500 c1 Polyphonic Aftertouch 60/20 m160", "3500 c2 Control Change 7/100 m177"},
+         1},
+        // With no row selected (after opening or a Delete) it acts from the
+        // first row: that row lands on the locator, as for the whole list.
+        {"locator from the selected row with none selected",
+         [](fx::Options& o) {
+             o.locatorMs = 1500;
+             o.fromSelected = true;
+         },
+         {"1500 c1 Note On 60/90 m144", "2500 c2 Note On 62/90 m145", "3500 c5 Note On 64/90 m148",
+          "4500 c1 Polyphonic Aftertouch 60/20 m160", "5500 c2 Control Change 7/100 m177"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SeqEditState s = threeChannels();
+        s.selected = c.selected;
         fx::Options o;
         base(o);
         c.choose(o);

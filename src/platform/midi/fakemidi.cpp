@@ -7,7 +7,7 @@ namespace zel::midi {
 
 class FakeMidiSystem::Connection : public OutputConnection {
 public:
-    Connection(FakeMidiSystem& system, PortId port) : system_(system), port_(port) {}
+    Connection(FakeMidiSystem& system, PortId port) : system_(system), port_(port), lead_(system.lead_) {}
 
     SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) override {
         std::lock_guard lock(system_.mutex_);
@@ -20,6 +20,7 @@ public:
         return SendResult::Taken;
     }
     std::string lastRefusal() const override { return gone() ? "the device has gone" : "the device is busy"; }
+    std::chrono::nanoseconds lead() const override { return lead_; }
     bool gone() const override {
         std::lock_guard lock(system_.mutex_);
         return system_.state(port_).gone;
@@ -28,6 +29,7 @@ public:
 private:
     FakeMidiSystem& system_;
     PortId port_;
+    std::chrono::nanoseconds lead_;
 };
 
 FakeMidiSystem::FakeMidiSystem(std::shared_ptr<const Clock> clock, std::vector<std::string> devices)

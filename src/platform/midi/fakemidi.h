@@ -85,6 +85,9 @@ public:
     void refuseSendsUntil(PortId port, std::chrono::nanoseconds clockTime);
     // The port's device has gone (its server died): every send fails at once.
     void loseDevice(PortId port, bool gone = true);
+    // How long before their time the connections opened from now on want
+    // messages, as a backend that places them at their frames does.
+    void setLead(std::chrono::nanoseconds lead) { lead_ = lead; }
 
 protected:
     std::chrono::nanoseconds senderPoll() const override { return std::chrono::microseconds(200); }
@@ -113,6 +116,7 @@ private:
     std::function<bool(PortId, const std::string&)> refuseOpen_;
     std::vector<std::pair<PortId, std::string>> connects_;
     PortState ports_[2];
+    std::chrono::nanoseconds lead_{};
 };
 
 }  // namespace zel::midi

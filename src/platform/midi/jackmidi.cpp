@@ -146,12 +146,17 @@ struct JackMidiSystem::Client {
         }
         if (MidiInPort* sink = c->sink.load(std::memory_order_acquire)) {
             // Each JACK event is one whole message, a system exclusive one included.
+            // Each is stamped at its own frame in the period, not at this
+            // callback, which hands over the whole period's input at once.
             void* buffer = jack_port_get_buffer(c->input, frames);
             const std::uint32_t n = jack_midi_get_event_count(buffer);
+            const jack_time_t serverNow = n > 0 ? jack_get_time() : 0;
             for (std::uint32_t i = 0; i < n; ++i) {
                 jack_midi_event_t ev;
-                if (jack_midi_event_get(&ev, buffer, i) == 0 && ev.size > 0)
-                    sink->deliver(std::span<const std::uint8_t>(ev.buffer, ev.size), true);
+                if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
+                const jack_time_t at = jack_frames_to_time(c->handle, start + ev.time);
+                const auto ago = std::chrono::microseconds(static_cast<std::int64_t>(serverNow) - static_cast<std::int64_t>(at));
+                sink->deliverAgo(std::span<const std::uint8_t>(ev.buffer, ev.size), ago, true);
             }
         }
         c->periods.fetch_add(1, std::memory_order_release);

@@ -235,6 +235,10 @@ void MidiInPort::deliver(std::span<const std::uint8_t> bytes, bool realtime) {
     deliverAt(bytes, system_.inputTime(), realtime);
 }
 
+void MidiInPort::deliverAgo(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds ago, bool realtime) {
+    deliverAt(bytes, system_.inputTimeAgo(ago), realtime);
+}
+
 void MidiInPort::deliverAt(std::span<const std::uint8_t> bytes, std::uint32_t stamp, bool realtime) {
     if (bytes.empty() || !receiving_.load(std::memory_order_acquire)) return;
     if (bytes.size() == 1 && bytes[0] == 0xFE && filterSensing_.load(std::memory_order_relaxed)) return;

@@ -128,6 +128,9 @@ public:
     void deliver(std::span<const std::uint8_t> bytes, bool realtime);
     // The same with a given stamp (the fake).
     void deliverAt(std::span<const std::uint8_t> bytes, std::uint32_t stamp, bool realtime);
+    // The same for a message that arrived `ago` before now: a backend that
+    // hands over a period's messages at once, each at its own place in it.
+    void deliverAgo(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds ago, bool realtime);
 
 private:
     void notify(bool realtime);

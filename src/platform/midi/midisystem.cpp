@@ -524,6 +524,11 @@ std::uint32_t MidiSystem::inputTime() const {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - started_).count());
 }
 
+std::uint32_t MidiSystem::inputTimeAgo(std::chrono::nanoseconds ago) const {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - started_ - ago).count();
+    return ms <= 0 ? 0u : static_cast<std::uint32_t>(ms);
+}
+
 std::unique_ptr<InputConnection> MidiSystem::listen(const std::string& device, MidiInPort&) {
     throw MidiError("MIDI input is not available on the " + backendName() + " backend: " + device);
 }

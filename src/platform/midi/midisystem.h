@@ -178,6 +178,9 @@ public:
     std::optional<PeerChange> checkPeer(const std::vector<std::string>& present);
     // The name of the device the port is open on; empty when closed.
     const std::string& deviceName() const { return deviceName_; }
+    // How long before its time a message must be given to the port to leave
+    // at its time (OutputConnection::lead); zero when closed.
+    std::chrono::nanoseconds lead() const { return connection_ ? connection_->lead() : std::chrono::nanoseconds{}; }
 
     // A whole message due at `at` on the platform clock: a short message
     // (a status and exactly the data bytes it carries, see
@@ -256,6 +259,8 @@ public:
     MidiInPort& input() { return input_; }
     // Ms on the steady clock since the layer started: the input's time base.
     std::uint32_t inputTime() const;
+    // The same for a moment `ago` before now (later for a negative `ago`; 0 at the least).
+    std::uint32_t inputTimeAgo(std::chrono::nanoseconds ago) const;
 
     // UI thread, now and then: each open port whose device has gone is
     // unlinked, and each one waiting for its device is linked again once a

@@ -92,13 +92,15 @@ TEST_F(JackMidiIn, MessagesArriveWholeInOrderWithRisingStampsAndSensingFollowsTh
     EXPECT_EQ(bytes, expected);
     ASSERT_EQ(got.received.size(), expected.size());
 
+    const std::uint32_t periodMs = source.period() * 1000 / source.rate() + 1;
     for (std::size_t i = 0; i + 2 < first.size(); ++i) {
         const std::uint32_t stamp = got.received[i].stamp;
         if (i > 0) {
             EXPECT_GE(stamp, got.received[i - 1].stamp) << i;
         }
-        // Stamped when the server handed it over: after it was sent, within a few periods.
-        EXPECT_GE(stamp, sentAt[i]) << i;
+        // Stamped at its frame: in the period it went out in, which may have
+        // begun a moment before it was sent; within a few periods.
+        EXPECT_GE(stamp + periodMs, sentAt[i]) << i;
         EXPECT_LE(stamp, sentAt[i] + 60) << i;
         EXPECT_LE(stamp, got.arrivedAt[i]) << i;
     }
@@ -113,6 +115,30 @@ TEST_F(JackMidiIn, MessagesArriveWholeInOrderWithRisingStampsAndSensingFollowsTh
     EXPECT_EQ(got.received.size(), expected.size()) << "nothing is taken while stopped";
     in.close();
     EXPECT_EQ(in.state(), MidiInPort::Closed);
+}
+
+// Messages that come in one period keep their places in it: each is stamped
+// at its own frame, not at the callback that hands the period over.
+TEST_F(JackMidiIn, MessagesOfOnePeriodAreStampedAtTheirOwnFrames) {
+    Collector got(in);
+    const jack_nframes_t period = source.period();
+    ASSERT_GE(period, 128u) << "too short a period to tell the stamps apart";
+    const jack_nframes_t rate = source.rate();
+    std::vector<std::pair<jack_nframes_t, Bytes>> batch;
+    for (jack_nframes_t i = 0; i < 4; ++i)
+        batch.push_back({i * (period - 1) / 3, {0x90, static_cast<std::uint8_t>(60 + i), 100}});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        got.received.clear();
+        ASSERT_TRUE(source.sendInOnePeriod(batch));
+        ASSERT_TRUE(waitFor([&] { return got.received.size() >= batch.size(); }, 10000));
+        ASSERT_EQ(got.received.size(), batch.size());
+        for (std::size_t i = 1; i < batch.size(); ++i) {
+            const double apart = (batch[i].first - batch[0].first) * 1000.0 / rate;
+            const double stamped = got.received[i].stamp - double(got.received[0].stamp);
+            EXPECT_NEAR(stamped, apart, 1.0) << "message " << i;
+        }
+    }
 }
 
 TEST_F(JackMidiIn, TenThousandMessagesOverASecondAllArriveWhileTheUiThreadIsBusy) {

@@ -169,13 +169,33 @@ public:
     bool ok() const { return client_ != nullptr && port_ != nullptr; }
     std::string port() const { return jack_port_name(port_); }
     // False when the queue is full.
-    bool send(const Bytes& message) {
-        const std::uint32_t size = static_cast<std::uint32_t>(message.size());
-        if (jack_ringbuffer_write_space(queue_) < sizeof size + size) return false;
-        jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(&size), sizeof size);
-        jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(message.data()), size);
+    bool send(const Bytes& message) { return sendInOnePeriod({{0, message}}); }
+    // Messages that all go out in the same period, each at its frame there
+    // (frames rising, below period()). False when the queue is full.
+    bool sendInOnePeriod(const std::vector<std::pair<jack_nframes_t, Bytes>>& messages) {
+        std::vector<char> block;
+        for (const auto& [frame, message] : messages) {
+            const Entry e{static_cast<std::uint32_t>(message.size()), frame, 0};
+            block.insert(block.end(), reinterpret_cast<const char*>(&e), reinterpret_cast<const char*>(&e) + sizeof e);
+            block.insert(block.end(), message.begin(), message.end());
+        }
+        if (jack_ringbuffer_write_space(queue_) < block.size()) return false;
+        // One write: the process thread sees all of them or none.
+        jack_ringbuffer_write(queue_, block.data(), block.size());
         return true;
     }
+    // A message placed as a hardware input places it: at the frame it was
+    // sent at, one period later. False when the queue is full.
+    bool sendAsPlayed(const Bytes& message) {
+        const Entry e{static_cast<std::uint32_t>(message.size()), jack_frame_time(client_), 1};
+        std::vector<char> block(reinterpret_cast<const char*>(&e), reinterpret_cast<const char*>(&e) + sizeof e);
+        block.insert(block.end(), message.begin(), message.end());
+        if (jack_ringbuffer_write_space(queue_) < block.size()) return false;
+        jack_ringbuffer_write(queue_, block.data(), block.size());
+        return true;
+    }
+    jack_nframes_t period() const { return jack_get_buffer_size(client_); }
+    jack_nframes_t rate() const { return jack_get_sample_rate(client_); }
     // Whether everything sent has gone into the port.
     bool drained() const { return jack_ringbuffer_read_space(queue_) == 0; }
 
@@ -184,16 +204,34 @@ private:
         auto* s = static_cast<MidiSource*>(self);
         void* buffer = jack_port_get_buffer(s->port_, frames);
         jack_midi_clear_buffer(buffer);
-        std::uint32_t size;
-        while (jack_ringbuffer_peek(s->queue_, reinterpret_cast<char*>(&size), sizeof size) == sizeof size &&
-               jack_ringbuffer_read_space(s->queue_) >= sizeof size + size) {
-            jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, size);
+        Entry e;
+        jack_nframes_t last = 0;
+        const jack_nframes_t start = jack_last_frame_time(s->client_);
+        while (jack_ringbuffer_peek(s->queue_, reinterpret_cast<char*>(&e), sizeof e) == sizeof e &&
+               jack_ringbuffer_read_space(s->queue_) >= sizeof e + e.size) {
+            jack_nframes_t at = e.frame;
+            if (e.asPlayed) {
+                // Frame counts wrap; the difference does not.
+                const auto ahead = static_cast<std::int32_t>(e.frame + frames - start);
+                if (ahead >= static_cast<std::int32_t>(frames)) break;  // its period is yet to come
+                at = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;
+            }
+            const jack_nframes_t frame = std::max(std::min(at, frames - 1), last);
+            jack_midi_data_t* to = jack_midi_event_reserve(buffer, frame, e.size);
             if (!to) break;  // the rest next period
-            jack_ringbuffer_read_advance(s->queue_, sizeof size);
-            jack_ringbuffer_read(s->queue_, reinterpret_cast<char*>(to), size);
+            last = frame;
+            jack_ringbuffer_read_advance(s->queue_, sizeof e);
+            jack_ringbuffer_read(s->queue_, reinterpret_cast<char*>(to), e.size);
         }
         return 0;
     }
+
+    // Each message in the queue: this, then its bytes.
+    struct Entry {
+        std::uint32_t size;
+        jack_nframes_t frame;  // in the period, or the server's frame it was sent at
+        std::uint32_t asPlayed;
+    };
 
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
