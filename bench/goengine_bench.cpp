@@ -106,7 +106,7 @@ void BM_CueadvanceClist(benchmark::State& state) {
     QApplication::processEvents();
     for (auto _ : state) {
         rewindIfAtEnd(fakes);
-        w->cueadvance();
+        w->engine().cueadvance();
     }
     if (w->rowCount() != kCues + 1) state.SkipWithError("wrong row count");
     if (fakes.calls().isEmpty()) state.SkipWithError("no module was called");

@@ -50,7 +50,7 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     for (auto _ : state) {
         zel::cuePositions() = zel::CuePositions{};
         const auto t0 = Clock::now();
-        list->cueadvance();
+        list->engine().cueadvance();
         const auto t1 = Clock::now();
         QApplication::processEvents();  // the next turn of the event loop
         const auto committed = Clock::time_point(std::chrono::nanoseconds(s.device->trace().committed));
