@@ -40,7 +40,7 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     show.cueList[0].nextCue = cue;
     show.cueList[static_cast<std::size_t>(cue)].prevCue = 0;
     show.cueList[static_cast<std::size_t>(cue)].nextCue = zel::kEndOfChain;
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
+    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
     auto* list = zel::registry().get<zel::clist>(zel::WindowId::clist);
     list->UpdateCuelist();
     list->show();
