@@ -55,7 +55,7 @@ std::vector<int16_t> fillShow(int cues) {
 }
 
 clist* shownList() {
-    registry().setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
+    registry().setFactory(WindowId::clist, [] { return std::make_unique<clist>(nullptr); });
     registerExpandedView(registry());
     settings().expandedView = true;
     auto* w = registry().get<clist>(WindowId::clist);

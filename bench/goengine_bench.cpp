@@ -100,13 +100,13 @@ void BM_CueadvanceClist(benchmark::State& state) {
     zel::test::Fakes fakes;
     zel::test::useModuleFakes(fakes);
     fakes.of<zel::ISoundEngine>().available = true;
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
+    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
     auto* w = zel::registry().get<zel::clist>(zel::WindowId::clist);
     w->show();
     QApplication::processEvents();
     for (auto _ : state) {
         rewindIfAtEnd(fakes);
-        w->cueadvance();
+        w->engine().cueadvance();
     }
     if (w->rowCount() != kCues + 1) state.SkipWithError("wrong row count");
     if (fakes.calls().isEmpty()) state.SkipWithError("no module was called");

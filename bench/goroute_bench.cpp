@@ -40,7 +40,7 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     show.cueList[0].nextCue = cue;
     show.cueList[static_cast<std::size_t>(cue)].prevCue = 0;
     show.cueList[static_cast<std::size_t>(cue)].nextCue = zel::kEndOfChain;
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(); });
+    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
     auto* list = zel::registry().get<zel::clist>(zel::WindowId::clist);
     list->UpdateCuelist();
     list->show();
@@ -50,7 +50,7 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     for (auto _ : state) {
         zel::cuePositions() = zel::CuePositions{};
         const auto t0 = Clock::now();
-        list->cueadvance();
+        list->engine().cueadvance();
         const auto t1 = Clock::now();
         QApplication::processEvents();  // the next turn of the event loop
         const auto committed = Clock::time_point(std::chrono::nanoseconds(s.device->trace().committed));

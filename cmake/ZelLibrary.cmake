@@ -158,7 +158,9 @@ endfunction()
 # been read, so links added later or to targets defined later count too.
 # An engine library forbids Qt6::Widgets and Qt6::PrintSupport: then no
 # header of theirs is on its include path either, and any of its sources
-# that includes one, directly or through a header of ours, fails to compile.
+# that includes one, directly or through a header of ours, fails to compile;
+# one named through its module folder (<QtWidgets/QWidget>), which Qt's root
+# include folder would find, fails the configure step.
 function(zel_forbid_links target)
   string(JOIN " " libs ${ARGN})
   cmake_language(EVAL CODE
@@ -193,6 +195,12 @@ function(_zel_check_forbidden_links target)
       file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtGui/)?(QAction|qaction\\.h)[>\"]")
       if(includes)
         message(FATAL_ERROR "${target} must not include QAction (${source}): menu items belong in a views library")
+      endif()
+      # Qt's root include folder is on every Qt target's path, so a header
+      # named through its module folder compiles without the link: refuse it.
+      file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets|QtPrintSupport)/")
+      if(includes)
+        message(FATAL_ERROR "${target} must not include a Qt Widgets or Qt Print Support header (${source}): widgets belong in a views library")
       endif()
     endforeach()
   endif()

@@ -71,17 +71,22 @@ public:
     virtual void nextAct() = 0;
     // Fires the selected cue's events again in place.
     virtual void SendCurrent() = 0;
+    // Toggles a standby on the selected cue: the next GO goes there.
+    virtual void Standbycue() = 0;
+    // The show is being replaced or closed: the link countdown is cancelled,
+    // GOs waiting are dropped and the pending standby, goto and trigger cue
+    // cleared, so nothing of the old show fires into the next one.
+    virtual void abandonShow() = 0;
     // Selects the cue before or after the selected one in running order
     // (nothing on the header cue or the last cue); with standby it also
     // toggles that cue's standby, as the Standby Cue command does.
     virtual void highlightPrev(bool standby) = 0;
     virtual void highlightNext(bool standby) = 0;
-    // The operator's GO, back and stop keys, each pressed and released on
-    // the list with no shift state, as the transport, the toolbar, MIDI and
-    // other windows press them. Each keeps its key's latch: while the
-    // operator holds that key down on the list the press does nothing (and
-    // its release ends the hold); GO is also ignored within 100 ms of the
-    // last GO from its key (the debounce).
+    // The operator's GO, back and stop presses, each pressed and released,
+    // as the transport, the toolbar, MIDI and other windows press them. Each
+    // keeps its latch: while the operator holds that key down on the list
+    // the press does nothing (and its release ends the hold); GO is also
+    // ignored within 100 ms of the last GO of a press (the debounce).
     // GO: the next cue (Space).
     virtual void pressGo() = 0;
     // Back to the cue before (Backspace).

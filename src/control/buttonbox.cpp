@@ -1,8 +1,5 @@
 #include "control/buttonbox.h"
 
-#include "api/clist.h"
-#include "api/dsplayer.h"
-#include "api/exttrig.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
@@ -10,6 +7,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "cues/operatoractions.h"
 #include "platform/platform.h"
 #include "platform/timecritical.h"
 #include "platform/timers.h"
@@ -28,6 +26,15 @@ const std::array<const char*, kActionCount> kActionNames = {
 using namespace buttonbox;
 
 namespace {
+
+// What each button action performs, in action order.
+constexpr std::array<OperatorAction, kActionCount> kPerformed = {
+    OperatorAction::go,          OperatorAction::stop,        OperatorAction::standbyPrev, OperatorAction::standbyNext,
+    OperatorAction::restart,     OperatorAction::back,        OperatorAction::sendCurrent, OperatorAction::previewPrev,
+    OperatorAction::previewNext, OperatorAction::nextAct,     OperatorAction::pauseAll,    OperatorAction::resumeAll,
+    OperatorAction::rewindAll,   OperatorAction::forwardAll,  OperatorAction::fadeAll,     OperatorAction::triggerList,
+    OperatorAction::triggerList, OperatorAction::triggerList, OperatorAction::triggerList,
+};
 
 int actionOf(int button) {
     return *RegistrySettings::buttonFields(settings())[static_cast<std::size_t>(button - 1)];
@@ -147,7 +154,7 @@ void ButtonBox::buttonUp(int n) {
 
 void ButtonBox::endSearch() {
     searchHeld_ = false;
-    post([] { win<IDSplayer>().StopSearch(); });
+    post([] { perform(OperatorAction::stopSearch); });
 }
 
 void ButtonBox::post(std::function<void()> call) {
@@ -177,41 +184,17 @@ void ButtonBox::joyAction(int action) {
     // In the expanded view the preview steps set the standby too, as the
     // standby steps do; in the list view they only move the selection.
     const bool standbyOnPreview = settings().expandedView;
-    switch (action) {
-    case goNextCue: post([] { win<Iclist>().cueadvance(); }); break;
-    case stop: post([] { win<Iclist>().pressStop(); }); break;
-    case standbyPrev:
-        if (!atHeader) post([] { win<Iclist>().highlightPrev(true); });
-        break;
-    case standbyNext:
-        if (!atEnd) post([] { win<Iclist>().highlightNext(true); });
-        break;
-    case restartShow: post([] { win<Iclist>().RestartShow(); }); break;
-    case cueBack: post([] { win<Iclist>().pressBack(); }); break;
-    case sendCue: post([] { win<Iclist>().SendCurrent(); }); break;
-    case previewPrev:
-        if (!atHeader) post([standbyOnPreview] { win<Iclist>().highlightPrev(standbyOnPreview); });
-        break;
-    case previewNext:
-        if (!atEnd) post([standbyOnPreview] { win<Iclist>().highlightNext(standbyOnPreview); });
-        break;
-    case goNextAct: post([] { win<Iclist>().nextAct(); }); break;
-    case pauseAll: post([] { win<IDSplayer>().pauseAll(); }); break;
-    case resumeAll: post([] { win<IDSplayer>().resumeAll(); }); break;
-    case rewindAll:
-        post([] { win<IDSplayer>().searchBack(); });
-        searchHeld_ = true;
-        break;
-    case forwardAll:
-        post([] { win<IDSplayer>().searchforward(); });
-        searchHeld_ = true;
-        break;
-    case fadeAll: post([] { win<IDSplayer>().fadeAllAudio(5); }); break;
-    default: {
-        const auto list = static_cast<std::int16_t>(action - trigList1 + 1);
-        post([list] { win<IextTrig>().fireTrigger(list); });
-    }
-    }
+    const OperatorAction performed = kPerformed[static_cast<std::size_t>(action)];
+    const bool up = performed == OperatorAction::standbyPrev || performed == OperatorAction::previewPrev;
+    const bool down = performed == OperatorAction::standbyNext || performed == OperatorAction::previewNext;
+    if ((up && atHeader) || (down && atEnd)) return;
+    int argument = 0;
+    if (performed == OperatorAction::previewPrev || performed == OperatorAction::previewNext)
+        argument = standbyOnPreview ? 1 : 0;
+    else if (performed == OperatorAction::fadeAll) argument = 5;
+    else if (performed == OperatorAction::triggerList) argument = action - trigList1 + 1;
+    post([performed, argument] { perform(performed, argument); });
+    if (performed == OperatorAction::rewindAll || performed == OperatorAction::forwardAll) searchHeld_ = true;
 }
 
 }  // namespace zel

@@ -1,10 +1,10 @@
 #include "control/clocktriggers.h"
 
-#include "api/clist.h"
 #include "control/clockrules.h"
 #include "core/attempt.h"
 #include "core/show.h"
 #include "core/win.h"
+#include "cues/operatoractions.h"
 #include "platform/platform.h"
 #include "platform/timecritical.h"
 
@@ -212,9 +212,9 @@ void ClockTriggers::fireEvent(int16_t position) {
         this,
         [action] {
             if (action == QLatin1String("GO")) {
-                attempt([] { win<Iclist>().cueadvance(); });
+                attempt([] { perform(OperatorAction::go); });
             } else if (action == QLatin1String("STOP")) {
-                attempt([] { win<Iclist>().pressStop(); });
+                attempt([] { perform(OperatorAction::stop); });
             } else {
                 writeLog(kLog, LogLevel::Info, QStringLiteral("clock trigger action \"%1\" does nothing").arg(action));
             }

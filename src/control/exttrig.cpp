@@ -1,12 +1,12 @@
 #include "control/exttrig.h"
 
-#include "api/clist.h"
 #include "api/network.h"
 #include "core/attempt.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
+#include "cues/operatoractions.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
@@ -127,9 +127,9 @@ void ExtTrigEngine::fireTrigEntry(int n, int p) {
         bool& flag;
         ~Done() { flag = false; }
     } done{listFiring_};
-    if (e.cue >= 0) win<Iclist>().fireCue(e.cue, e.dataOnly ? FireHow::dataOnly : FireHow::goTo);
-    else if (e.cue == kGo) win<Iclist>().cueadvance();
-    else if (e.cue == kStop) win<Iclist>().pressStop();
+    if (e.cue >= 0) perform(e.dataOnly ? OperatorAction::sendCue : OperatorAction::goToCue, e.cue);
+    else if (e.cue == kGo) perform(OperatorAction::go);
+    else if (e.cue == kStop) perform(OperatorAction::stop);
 }
 
 void ExtTrigEngine::fireTrigger(int16_t n) {

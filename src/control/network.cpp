@@ -1,6 +1,5 @@
 #include "control/network.h"
 
-#include "api/clist.h"
 #include "api/exttrig.h"
 #include "api/settingsdialog.h"
 #include "api/zel.h"
@@ -13,6 +12,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
+#include "cues/operatoractions.h"
 #include "core/windowregistry.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -604,11 +604,11 @@ void NetworkEngine::doCueCommand(const Message& m) {
         case Kind::dataOnly: {
             const int16_t cue = cueOfRowKey(m.text);
             if (cue < 0) return;
-            win<Iclist>().fireCue(cue, m.kind == Kind::go ? FireHow::goTo : FireHow::dataOnly);
+            perform(m.kind == Kind::go ? OperatorAction::goToCue : OperatorAction::sendCue, cue);
             break;
         }
-        case Kind::stop: win<Iclist>().pressStop(); break;
-        case Kind::restart: win<Iclist>().RestartShow(); break;
+        case Kind::stop: perform(OperatorAction::stop); break;
+        case Kind::restart: perform(OperatorAction::restart); break;
         default: break;
         }
     });

@@ -10,7 +10,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
-#include "cues/clisthooks.h"
+#include "api/expandedview.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -213,7 +213,7 @@ void SerialEngine::deleteQEvent(int row, int16_t& cue) {
         removeEvent(cue, row - j);
     });
     attempt([&] { emit cueShown(); });
-    clist_hooks::delexpanded();
+    win<IExpandedView>().delexpanded();
 }
 
 // ---- the window's buttons ------------------------------------------------------
@@ -259,7 +259,7 @@ bool SerialEngine::add(const EditorValues& v) {
         return false;
     }
     emit cueShown();
-    if (settings().expandedView) clist_hooks::addexpanded();
+    if (settings().expandedView) win<IExpandedView>().addexpanded();
     return true;
 }
 
@@ -282,7 +282,7 @@ void SerialEngine::apply(const EditorValues& v) {
                                 QStringLiteral("Serial Events"));
     }
     emit cueShown();
-    if (settings().expandedView) clist_hooks::editMIDIExp(cue);
+    if (settings().expandedView) win<IExpandedView>().editMIDIExp(cue);
 }
 
 void SerialEngine::remove(int k) {
@@ -294,7 +294,7 @@ void SerialEngine::remove(int k) {
         return;
     }
     emit cueShown();
-    if (settings().expandedView) clist_hooks::delexpanded();
+    if (settings().expandedView) win<IExpandedView>().delexpanded();
 }
 
 void SerialEngine::test(const EditorValues& v) {

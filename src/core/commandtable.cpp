@@ -29,6 +29,11 @@ void CommandTable::bind(Cmd command, Handler handler) {
 
 bool CommandTable::bound(Cmd command) const { return static_cast<bool>(entries_[idx(command)].handler); }
 
+void CommandTable::unbind(Cmd command) {
+    entries_[idx(command)].handler = nullptr;
+    changed(command);
+}
+
 bool CommandTable::run(Cmd command) {
     if (!choosable(command)) return false;
     // A copy: the handler may rebind or reset the table while it runs.

@@ -27,6 +27,8 @@ public:
     // bound once: a second binding is a wiring fault and throws.
     void bind(Cmd command, Handler handler);
     bool bound(Cmd command) const;
+    // Takes the handler back (a test's stand-in leaving); state stays.
+    void unbind(Cmd command);
     // Runs a bound and enabled command's handler through attempt(), so a
     // failing command is logged and stops there; true when it ran.
     bool run(Cmd command);

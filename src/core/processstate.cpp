@@ -47,7 +47,6 @@ void resetProcessState() {
     for (auto it = list.rbegin(); it != list.rend(); ++it) it->run();
     registry().clearFactories();
     commands().reset();
-    if (WindowHost* host = registry().host()) host->forgetPlaceholderNotices();
     fileOperations::forgetLastRead();
     show() = Show{};
     cuePositions() = CuePositions{};

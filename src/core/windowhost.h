@@ -20,8 +20,8 @@ class WindowHost {
 public:
     virtual ~WindowHost();
 
-    // The id's window, loaded (hidden) on first use: the one of the id's
-    // factory, else its placeholder. Handed out as its QObject, from which a
+    // The id's window, loaded (hidden) on first use from the id's factory.
+    // Handed out as its QObject, from which a
     // caller cross-casts to the interface it needs.
     virtual QObject* window(WindowId id) = 0;
     // The window if it is loaded, else nullptr; never loads.
@@ -51,11 +51,6 @@ public:
     // The title-bar control, detached around every message box.
     virtual void detachTitleBar() = 0;
     virtual void attachTitleBar() = 0;
-
-    // The placeholder component of an id without a tool window.
-    virtual std::shared_ptr<Component> placeholderComponent(WindowId id) = 0;
-    // Every placeholder says again, once, that it is not built.
-    virtual void forgetPlaceholderNotices() = 0;
 };
 
 }  // namespace zel

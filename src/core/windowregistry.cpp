@@ -39,22 +39,10 @@ Component* WindowRegistry::component(WindowId id) {
     return slot.get();
 }
 
-Component* WindowRegistry::placeholder(WindowId id) {
-    auto& slot = components_[idx(id)];
-    if (!slot) {
-        if (!hasPlaceholder(id)) throwUnregistered(id);
-        slot = windowHost().placeholderComponent(id);
-    }
-    return slot.get();
-}
-
 void WindowRegistry::throwMismatch(WindowId id, const char* interfaceName) {
     throw WindowMismatch(windowName(id).toStdString() + " does not carry the operations asked of it (" +
                          interfaceName + ')');
 }
-
-// Every part of the program is built now: no id is left to a placeholder.
-bool hasPlaceholder(WindowId) { return false; }
 
 void WindowRegistry::throwUnregistered(WindowId id) {
     throw WindowMismatch(windowName(id).toStdString() +
@@ -62,7 +50,7 @@ void WindowRegistry::throwUnregistered(WindowId id) {
 }
 
 void WindowRegistry::checkWindowRegistered(WindowId id) const {
-    if (factories_[idx(id)] || hasPlaceholder(id)) return;
+    if (factories_[idx(id)]) return;
     if (componentFactories_[idx(id)])
         throw WindowMismatch(windowName(id).toStdString() + " has no window registered, only its component");
     throwUnregistered(id);

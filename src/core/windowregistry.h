@@ -4,8 +4,8 @@
 // and keeps the shown and loaded flags that windows test before calling each
 // other. Per id it may also hold a component: the object that carries the
 // id's operations when they live outside a widget (core/win.h prefers it).
-// A window whose subsystem is not built yet is a placeholder; a built one
-// that no subsystem registered is a wiring fault (WindowMismatch).
+// A window or module that no subsystem registered is a wiring fault
+// (WindowMismatch).
 //
 // No widget here: the windows themselves are reached through the host the
 // window library installs (core/windowhost.h, core/windows.h). The calls
@@ -44,8 +44,7 @@ public:
     void setHost(WindowHost* host) { host_ = host; }
     WindowHost* host() const { return host_; }
 
-    // Wiring: which class each window is. An unregistered window is its
-    // placeholder when its part of the program is not built, else a fault.
+    // Wiring: which class each window is. An unregistered window is a fault.
     void setFactory(WindowId id, Factory factory);
     void setMainWindowFactory(MainFactory factory);
     // The component that carries the id's operations, created on first use.
@@ -57,8 +56,8 @@ public:
     // Whether a window factory or a component is registered for the id (for
     // WindowId::Zel also the main window's factory).
     bool registered(WindowId id) const;
-    // Throws WindowMismatch unless the id's window has a factory or a
-    // placeholder: the window library asks before it makes a window.
+    // Throws WindowMismatch unless the id's window has a factory: the window
+    // library asks before it makes a window.
     void checkWindowRegistered(WindowId id) const;
 
     // The id's registered component, created on first use; nullptr when
@@ -67,27 +66,26 @@ public:
     // Destroys the id's component if it was created; the next use creates it
     // afresh from the factory registered then.
     void dropComponent(WindowId id) { components_[idx(id)].reset(); }
-    // Whether the id's component (or placeholder component) exists; never creates it.
+    // Whether the id's component exists; never creates it.
     bool componentCreated(WindowId id) const { return components_[idx(id)] != nullptr; }
 
     // The object that carries the operations of interface I for the id: its
-    // component if one is registered, else its window (loaded on first use),
-    // the main window for WindowId::Zel, or for a module not built yet its
-    // placeholder. Throws WindowMismatch when that object does not implement
-    // I, or when nothing is registered for a built id, instead of handing out
-    // nothing. Callers use win<I>() of core/win.h.
+    // component if one is registered, else its window (loaded on first use)
+    // or the main window for WindowId::Zel. Throws WindowMismatch when that
+    // object does not implement I, or when nothing is registered for the id,
+    // instead of handing out nothing. Callers use win<I>() of core/win.h.
     template <class I>
     I& operations(WindowId id) {
         if (Component* c = component(id)) return cast<I>(c, id);
         if (hasToolWindow(id)) return cast<I>(windowObject(id), id);
         if (id == WindowId::Zel)
             if (I* i = dynamic_cast<I*>(mainWindowObject())) return *i;
-        return cast<I>(placeholder(id), id);
+        throwUnregistered(id);
     }
 
     // The window, loaded (hidden) on first use, as its QObject. Throws
     // WindowMismatch for an id without a tool window, and for one whose
-    // window is neither registered nor a placeholder.
+    // window is not registered.
     QObject* windowObject(WindowId id);
     QObject* mainWindowObject();
 
@@ -164,9 +162,6 @@ private:
     }
     [[noreturn]] static void throwMismatch(WindowId id, const char* interfaceName);
     [[noreturn]] static void throwUnregistered(WindowId id);
-    // The placeholder component of an id without a tool window, held in its
-    // component slot until reset; throws WindowMismatch for a built id.
-    Component* placeholder(WindowId id);
 
     std::array<bool, kWindowCount> shown_{};
     std::array<Factory, kWindowCount> factories_{};
@@ -183,9 +178,5 @@ public:
 };
 
 inline WindowRegistry& registry() { return WindowRegistry::instance(); }
-
-// Whether the id stands for a part of the program that is not built, and
-// so has a placeholder.
-bool hasPlaceholder(WindowId id);
 
 }  // namespace zel

@@ -2,7 +2,6 @@
 
 #include "core/attempt.h"
 #include "core/mainwindowbase.h"
-#include "core/placeholders.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 
@@ -29,7 +28,7 @@ ToolWindow* Windows::toolWindow(WindowId id) {
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
     registry().checkWindowRegistered(id);
     const WindowRegistry::Factory& factory = registry().factory(id);
-    std::unique_ptr<ToolWindow> created = factory ? factory() : makePlaceholderWindow(id);
+    std::unique_ptr<ToolWindow> created = factory();
     // Held before the load runs, so a load handler that reaches its own
     // window through the registry gets this instance, not a second one.
     slot = created.release();
@@ -140,8 +139,6 @@ void Windows::attachTitleBar() {
     m->vbmod.attach(m->hWnd());
 }
 
-std::shared_ptr<Component> Windows::placeholderComponent(WindowId id) { return makePlaceholderComponent(id); }
 
-void Windows::forgetPlaceholderNotices() { zel::forgetPlaceholderNotices(); }
 
 }  // namespace zel

@@ -30,8 +30,6 @@ public:
     void releaseMainMenus() override;
     void detachTitleBar() override;
     void attachTitleBar() override;
-    std::shared_ptr<Component> placeholderComponent(WindowId id) override;
-    void forgetPlaceholderNotices() override;
 
 private:
     ToolWindow* toolWindow(WindowId id);

@@ -15,6 +15,7 @@
 #include "api/midicontrol.h"
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
+#include "cues/cueengine.h"
 #include "cues/cuekeys.h"
 #include "cues/goengine.h"
 #include "cues/listviewsizing.h"
@@ -102,14 +103,26 @@ QFont fontOf(const char* family, double points, bool bold = false) {
 
 }  // namespace
 
-clist::clist() : ToolWindow(WindowId::clist) {
+clist::clist(CueListEngine* engine) : ToolWindow(WindowId::clist), engine_(engine) {
+    // Where the cue list's id carries another component (a test's stand-in),
+    // the window draws an engine of its own.
+    if (!engine_) {
+        ownEngine_ = std::make_unique<CueListEngine>();
+        engine_ = ownEngine_.get();
+    }
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
     buildControls();
 }
 
-clist::~clist() = default;
+clist::~clist() {
+    if (display_) engine_->detachView(display_.get());
+}
+
+CueListEngine& clist::engine() const { return *engine_; }
+
+GoEngine& clist::goEngine() const { return engine_->goEngine(); }
 
 void clist::buildControls() {
     showname = textBox(this, "showname", fontOf("Arial", 11.25), QStringLiteral("<showname>"), false);
@@ -202,18 +215,15 @@ void clist::onLoad() {
     try {
         listviewsizing::lockHiddenColumns(cuelistlv);
 
-        countdown1 = platform().timers().createCountdown();
-        countdown1->setInterval(20);
-        display_ = std::make_unique<ClistDisplay>(*this);
-        goEngine_ = std::make_unique<GoEngine>(*display_, *countdown1);
-        connect(linkUp, &QPushButton::clicked, this, [this] { goEngine_->countdown().linkUpClick(); });
-        connect(linkDown, &QPushButton::clicked, this, [this] { goEngine_->countdown().linkDownClick(); });
-        debouncetmr = platform().timers().createPeriodic();
-        debouncetmr->setInterval(100);
+        connect(linkUp, &QPushButton::clicked, this, [this] { goEngine().countdown().linkUpClick(); });
+        connect(linkDown, &QPushButton::clicked, this, [this] { goEngine().countdown().linkDownClick(); });
         scrollTmr = platform().timers().createPeriodic();
         scrollTmr->setInterval(20);
         cueKeys_ = std::make_unique<CueKeys>(*this);
         installEditing();
+        // From here the engine draws on this window.
+        display_ = std::make_unique<ClistDisplay>(*this);
+        engine_->attachView(display_.get());
 
         resizeOuterTwips(7110, 7950);
         Form_Resize();
@@ -222,8 +232,6 @@ void clist::onLoad() {
 
         lastsave->setText(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
         showname->setText(zel::show().showTitle);
-
-        resetPositionsOnLoad(cuePositions());
 
         UpdateCuelist();
 
@@ -613,25 +621,6 @@ void clist::addnewlistitem(int16_t cue) {
                                 QStringLiteral("Cuelist"));
     }
 }
-
-// ---- GO, link countdown and snapshot positioning -----------------------------
-
-void clist::cueadvance() { goEngine_->cueadvance(); }
-
-void clist::fireCue(int16_t cue, FireHow how) {
-    switch (how) {
-    case FireHow::goTo: goEngine_->goTo(cue); return;
-    case FireHow::trigger: goEngine_->trigger(cue); return;
-    case FireHow::dataOnly: sendOnly(cue); return;
-    }
-    throw std::invalid_argument("no such way of firing a cue");
-}
-
-void clist::snapshotCuePosition(int16_t n) { goEngine_->snapshotCuePosition(n); }
-
-void clist::snapshotCueData(int16_t cue) { goEngine_->snapshotCueData(cue); }
-
-int32_t clist::getLinkTime() const { return goEngine_->countdown().getLinkTime(); }
 
 // ---- Status bar and link column ----------------------------------------------
 

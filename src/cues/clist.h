@@ -1,12 +1,14 @@
 #pragma once
 // The cue list window: the operator's view of the running order while the
-// show runs. Rows are rebuilt from the show data after every structural
-// change and hold nothing the show does not hold, apart from the markers
-// (">" current cue, "!" standby cue) and the selection, which the callers set.
+// show runs, and the view of the cue list's engine (cues/cueengine.h), which
+// carries the cue list's operations. Rows are rebuilt from the show data
+// after every structural change and hold nothing the show does not hold,
+// apart from the markers (">" current cue, "!" standby cue) and the
+// selection, which the callers set.
 
-#include "api/clist.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "cues/cueengine.h"
 #include "cues/cuerows.h"
 #include "cues/eventrow.h"
 
@@ -27,16 +29,16 @@ class QPoint;
 
 namespace zel {
 
-class Countdown;
+class ClistDisplay;
 class CueKeys;
-class CueListDisplay;
-class GoEngine;
 class PeriodicTimer;
 
-class clist : public ToolWindow, public Iclist {
+class clist : public ToolWindow {
     Q_OBJECT
 public:
-    clist();
+    // The view of the engine, which must outlive it; without one the window
+    // makes its own.
+    explicit clist(CueListEngine* engine);
     ~clist() override;
 
     // ---- Controls ----
@@ -58,9 +60,7 @@ public:
     QTreeWidget* cuelistlv = nullptr;
     QStatusBar* cuestatus = nullptr;
     std::array<QLabel*, 3> statusPanels{};
-    std::unique_ptr<PeriodicTimer> debouncetmr;
     std::unique_ptr<PeriodicTimer> scrollTmr;
-    std::unique_ptr<Countdown> countdown1;
 
     // The cue and row every row writer works on; a writer sets both just
     // before it writes, and the expanded view's row builders advance fillRow.
@@ -77,15 +77,15 @@ public:
     // and centres the selected cue and refreshes the status bar.
     void changeQView(bool& toggle);
     // Redraws the list in the view shown.
-    void refreshCuelist() override;
-    void showMem(int16_t cue) override;
-    void applySettings() override;
+    void refreshCuelist();
+    void showMem(int16_t cue);
+    void applySettings();
 
     // ---- Rows ----
     // Writes the row of the cue at fillCue into row fillRow (which exists).
     void FillListView(int16_t cue, int16_t row);
     // Rebuilds every row from the running order and marks the current cue.
-    void UpdateCuelist() override;
+    void UpdateCuelist();
     // Rebuilds every row in the view shown, keeping the markers (">" and
     // "!"), the current row and the selection: for a change the expanded
     // view's hooks cannot follow row by row.
@@ -98,18 +98,11 @@ public:
     // Appends the row of a cue just added at the end of the running order.
     void addnewlistitem(int16_t cue);
 
-    // ---- GO, link countdown and snapshot positioning (cues/goengine.h) ----
-    // Exist once the window is loaded.
-    void cueadvance() override;
-    // A chosen cue: a GO to it (goTo, trigger) or its events only (dataOnly,
-    // sendOnly below).
-    void fireCue(int16_t cue, FireHow how) override;
-    void snapshotCuePosition(int16_t n) override;
-    void snapshotCueData(int16_t cue) override;
-    // Milliseconds left on the link countdown, 0 when none runs.
-    int32_t getLinkTime() const override;
-    // The engine behind them, with the link countdown (target, cancel, stop).
-    GoEngine& goEngine() { return *goEngine_; }
+    // ---- The engine ----
+    // The cue list's operations (GO, presses, sends, back, standby, ...).
+    CueListEngine& engine() const;
+    // Its GO engine, with the link countdown (target, cancel, stop).
+    GoEngine& goEngine() const;
 
     // ---- Opening the cue editor (clistedit.cpp) ----
     // Add a cue after the last one; insert one after the selected cue with a
@@ -119,42 +112,21 @@ public:
     void EditCue();
 
     // ---- Keys and mouse of the list (cues/cuekeys.h) ----
-    // Exist once the window is loaded. Other windows press Space (GO),
-    // Backspace (back) and Escape (stop) here: key down, then key up.
+    // Exist once the window is loaded. Space, Backspace and Escape are the
+    // engine's presses of GO, back and stop.
     void cuelistlv_KeyDown(int16_t& KeyCode, int16_t& Shift);
     void cuelistlv_KeyUp(int16_t& KeyCode, int16_t& Shift);
-    // Key down and key up of Space, Backspace or Escape with no shift state.
-    void pressGo() override;
-    void pressBack() override;
-    void pressStop() override;
     // The row click: makes the row's cue the selected cue and, unless a GO,
     // back or snapshot positioning runs, has every module window show it.
     void cuelistlv_ItemClick(QTreeWidgetItem* Item);
     void cuelistlv_DblClick();
     // Button 2 pops up the main window's "Cuelist" or "Cuelist-Events" menu.
     void cuelistlv_MouseUp(int Button, int Shift, int x, int y);
-    void updateModules() override;
-    QString rowDescription(int row) const override;
-    int eventRowNumber(int row) const override;
-    void highlightPrev(bool standby) override;
-    void highlightNext(bool standby) override;
+    QString rowDescription(int row) const;
+    int eventRowNumber(int row) const;
+    void highlightPrev(bool standby);
+    void highlightNext(bool standby);
     CueKeys& keys() { return *cueKeys_; }
-
-    // ---- Send, back, standby, next act, restart (cues/navigation.cpp) ----
-    // Send only, send current and back are each one cue pass: a GO asked for
-    // inside one (an auto-follow, MIDI input) runs once it has ended.
-    // Fires a cue's events and leaves the show where it is.
-    void sendOnly(int16_t cue);
-    // Fires the selected cue's events again in place.
-    void SendCurrent() override;
-    // Steps back to the cue that was current before.
-    void cueback() override;
-    // Toggles a standby on the selected cue: the next GO goes there.
-    void Standbycue();
-    // GO to the first cue of the next act.
-    void nextAct() override;
-    // Puts the show back on its header cue and resets every position.
-    void RestartShow() override;
 
     // ---- Deleting cues and events (clistdelete.cpp) ----
     // Deletes the selected row's cue after asking.
@@ -179,7 +151,7 @@ public:
 
     // ---- Status bar and link column ----
     void updatecuestatus();
-    void showLink(bool state) override;
+    void showLink(bool state);
 
     // ---- Rows by number and key ----
     // Rows count from 1; during a build the rows not yet in the view count too.
@@ -205,12 +177,6 @@ protected:
 
 private:
     void buildControls();
-    // Key down and key up of one key with no shift state.
-    void pressKey(int16_t keyCode);
-    // The passes of send only, send current and back.
-    void fireOnly(int16_t cue);
-    void fireCurrent();
-    void backStep();
     // Wires the Delete button, the drag events and the scroll timer.
     void installEditing();
     void scrollToSelected(int selectedRow);
@@ -235,9 +201,9 @@ private:
     bool building_ = false;
     bool resizing_ = false;
     QSize frameSizeTwips_;  // the size a new MDI frame takes over
-    // After countdown1, which the engine counts on.
-    std::unique_ptr<CueListDisplay> display_;
-    std::unique_ptr<GoEngine> goEngine_;
+    std::unique_ptr<CueListEngine> ownEngine_;
+    CueListEngine* engine_;
+    std::unique_ptr<ClistDisplay> display_;
     std::unique_ptr<CueKeys> cueKeys_;
     std::unique_ptr<cues::EventRowList> eventRows_;
     friend class ClistEventRows;

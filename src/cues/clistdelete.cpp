@@ -169,7 +169,7 @@ void clist::DeleteCue_Click() {
 }
 
 void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
-    cues::deleteCueData(cue, cueBefore, cueAfter, goEngine_ ? &goEngine_->countdown() : nullptr);
+    cues::deleteCueData(cue, cueBefore, cueAfter, &goEngine().countdown());
     using cues::deleteStep;
     CuePositions& p = cuePositions();
     deleteStep([&] { UpdateCuelist(); });

@@ -2,6 +2,8 @@
 
 #include "core/windowregistry.h"
 #include "cues/clist.h"
+#include "cues/cueengine.h"
+#include "cues/cuekeys.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -62,8 +64,34 @@ void ClistDisplay::setLinkButtonsEnabled(bool on) {
 
 void ClistDisplay::updatecuestatus() { list_.updatecuestatus(); }
 
-void ClistDisplay::updateModules() { list_.updateModules(); }
+void ClistDisplay::updateModules() { list_.engine().updateModules(); }
 
 void ClistDisplay::clickSelectedRow() { list_.cuelistlv_ItemClick(list_.cuelistlv->currentItem()); }
+
+void ClistDisplay::UpdateCuelist() { list_.UpdateCuelist(); }
+
+void ClistDisplay::refreshCuelist() { list_.refreshCuelist(); }
+
+QString ClistDisplay::rowDescription(int row) const { return list_.rowDescription(row); }
+
+int ClistDisplay::eventRowNumber(int row) const { return list_.eventRowNumber(row); }
+
+QString ClistDisplay::rowKeyAt(int row) const { return list_.rowKey(existingRow(list_, row)); }
+
+void ClistDisplay::highlightPrev(bool standby) { list_.highlightPrev(standby); }
+
+void ClistDisplay::highlightNext(bool standby) { list_.highlightNext(standby); }
+
+void ClistDisplay::showLink(bool state) { list_.showLink(state); }
+
+void ClistDisplay::applySettings() { list_.applySettings(); }
+
+void ClistDisplay::showMem(std::int16_t cue) { list_.showMem(cue); }
+
+void ClistDisplay::focusList() {
+    if (!registry().modalOpen) list_.cuelistlv->setFocus();
+}
+
+void ClistDisplay::latchesChanged() { list_.keys().watchReleases(); }
 
 }  // namespace zel

@@ -1,6 +1,6 @@
 #pragma once
-// The cue list window as the GO engine sees it: its list view, boxes and
-// link controls behind CueListDisplay.
+// The cue list window as its engine sees it: its list view, boxes, link
+// controls and rows behind CueListView.
 
 #include "cues/cuelistdisplay.h"
 
@@ -8,7 +8,7 @@ namespace zel {
 
 class clist;
 
-class ClistDisplay : public CueListDisplay {
+class ClistDisplay : public CueListView {
 public:
     explicit ClistDisplay(clist& list) : list_(list) {}
 
@@ -28,6 +28,19 @@ public:
     void updatecuestatus() override;
     void updateModules() override;
     void clickSelectedRow() override;
+
+    void UpdateCuelist() override;
+    void refreshCuelist() override;
+    QString rowDescription(int row) const override;
+    int eventRowNumber(int row) const override;
+    QString rowKeyAt(int row) const override;
+    void highlightPrev(bool standby) override;
+    void highlightNext(bool standby) override;
+    void showLink(bool state) override;
+    void applySettings() override;
+    void showMem(std::int16_t cue) override;
+    void focusList() override;
+    void latchesChanged() override;
 
 private:
     clist& list_;

@@ -17,6 +17,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/clist.h"
+#include "cues/cueengine.h"
 #include "cues/cueops.h"
 #include "cues/cuerows.h"
 #include "cues/goengine.h"
@@ -37,8 +38,6 @@ using cueops::opLog;
 
 namespace {
 
-constexpr auto kDebounce = std::chrono::milliseconds(100);
-
 constexpr int16_t kKeyBack = 8;
 constexpr int16_t kKeyShift = 16;
 constexpr int16_t kKeyEscape = 27;
@@ -50,6 +49,11 @@ constexpr int16_t kCtrl = 2;
 constexpr const char* kRowClickFailed = "The specified action cannot be carried out. ";
 
 bool ownKey(int16_t code) { return code == kKeySpace || code == kKeyBack || code == kKeyEscape; }
+
+// The engine's press of one of the list's own keys.
+Press pressOf(int16_t code) {
+    return code == kKeySpace ? Press::go : code == kKeyBack ? Press::back : Press::stop;
+}
 
 bool navigationKey(int16_t code) { return code >= 33 && code <= 40; }  // PageUp .. Down
 
@@ -74,7 +78,6 @@ int rowNumberOf(const clist& list, const QTreeWidgetItem* item) {
 CueKeys::CueKeys(clist& list) : QObject(&list), list_(list) {
     list_.cuelistlv->installEventFilter(this);
     list_.cuelistlv->viewport()->installEventFilter(this);
-    if (list_.debouncetmr) list_.debouncetmr->setHandler([this] { debounceTick(); });
     // Right presses never reach the list (see eventFilter), so a press is a click.
     connect(list_.cuelistlv, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) { rowClick(item); });
     connect(list_.cuelistlv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
@@ -126,17 +129,6 @@ int16_t CueKeys::shiftOf(Qt::KeyboardModifiers modifiers) {
     return shift;
 }
 
-bool CueKeys::debounceOpen() const {
-    return debounceArmed_ && platform().clock().now() - goAt_ < kDebounce;
-}
-
-void CueKeys::debounceTick() {
-    attempt([&] {
-        if (!debounceOpen()) debounceArmed_ = false;
-        list_.debouncetmr->setEnabled(false);
-    });
-}
-
 void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
     attempt([&] {
         if (keyCode == kKeyShift && settings().optionsHoldShift) list_.cuelistlv->setDragEnabled(true);
@@ -148,31 +140,10 @@ void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
         shift = 0;
         return;
     }
-    // Each latch is set before its action runs: a box the action opens takes
-    // the key's release, and the watch below counts it.
-    if (keyCode == kKeySpace && !spaceLatch && !debounceOpen()) {
-        spaceLatch = true;
-        watchReleases();
-        attempt([&] { list_.cueadvance(); });
-        goAt_ = platform().clock().now();
-        debounceArmed_ = true;
-        attempt([&] { list_.debouncetmr->setEnabled(true); });
-    } else if (keyCode == kKeyBack && !backLatch) {
-        backLatch = true;
-        watchReleases();
-        attempt([&] { list_.cueback(); });
-    } else if (keyCode == kKeyEscape && !escLatch) {
-        stagedStop();
-    } else if (registry().windowLoaded(WindowId::hotscene)) {
-        attempt([&] {
-            const int16_t key = keyCode >= 96 && keyCode <= 105 ? static_cast<int16_t>(keyCode - 48) : keyCode;
-            // Codes from 97 up (F1 is 112, the keypad's operators 106..111)
-            // are no characters: read as such they are lower-case letters,
-            // and F1 would fire the button whose shortcut is P.
-            if (key >= 97) return;
-            win<Ihotscene>().HotKeyPress(key);
-        });
-    }
+    // Each press is latched before its action runs: a box the action opens
+    // takes the key's release, and the watch of the latches counts it.
+    if (ownKey(keyCode) && list_.engine().pressDown(pressOf(keyCode))) return;
+    CueListEngine::hotKey(keyCode);
 }
 
 void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
@@ -183,59 +154,18 @@ void CueKeys::keyUp(int16_t& keyCode, int16_t& /*shift*/) {
 }
 
 void CueKeys::releaseLatch(int16_t keyCode) {
-    if (keyCode == kKeySpace) spaceLatch = false;
-    if (keyCode == kKeyBack) backLatch = false;
-    if (keyCode == kKeyEscape) escLatch = false;
+    if (ownKey(keyCode)) list_.engine().pressUp(pressOf(keyCode));
     watchReleases();
 }
 
 // While a key is latched, its release counts wherever it goes: to a box its
 // action opened, or to any other window that took the focus meanwhile.
 void CueKeys::watchReleases() {
-    const bool latched = spaceLatch || backLatch || escLatch;
+    const bool latched = list_.engine().anyLatched();
     if (latched == watching_) return;
     watching_ = latched;
     if (latched) QCoreApplication::instance()->installEventFilter(this);
     else QCoreApplication::instance()->removeEventFilter(this);
-}
-
-// Each press does one stage, the first that applies: a running link
-// countdown stops; else running fades freeze; else everything stops. The
-// smooth stop's own fade-outs are not fades to freeze: a press during them
-// cuts every player.
-void CueKeys::stagedStop() {
-    escLatch = true;
-    watchReleases();
-    attempt([] {
-        if (settings().netmaster) win<Inetwork>().stopcue();
-    });
-
-    LinkCountdown& countdown = list_.goEngine().countdown();
-    if (countdown.running()) {
-        attempt([&] { countdown.stop(); });
-        attempt([&] {
-            const float seconds = cueAt(cuePositions().selectedCue).linkTime;
-            list_.linktime->setText(LinkCountdown::linkTimeText(seconds));
-        });
-        attempt([] { opLog(QStringLiteral("<STOP AUTOLINK>")); });
-        return;
-    }
-    // The wave player freezes the fades that run and says whether there were any.
-    bool stopped = false;
-    attempt([&] { stopped = win<IDSplayer>().stopcurrentfade(); });
-    if (stopped) {
-        attempt([] { opLog(QStringLiteral("<CANCEL FADE>")); });
-        return;
-    }
-    attempt([] { win<IWavPlayer>().stopwave(); });
-    attempt([] {
-        if (settings().smoothStop) win<IDSplayer>().smoothStop(0.4);
-        else win<IDSplayer>().stopallplayers();
-    });
-    attempt([] { win<ImidiSeq>().stopAllSeq(); });
-    attempt([] { win<Imidiout>().ALLNOTESOFF(); });
-    attempt([] { win<Imidiout>().MIDISendMMC(1); });
-    attempt([] { opLog(QStringLiteral("<STOP PLAYBACK/ALL NOTES OFF>")); });
 }
 
 bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -245,7 +175,7 @@ bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
         // reached the window the box blocked, where it is dropped unseen:
         // the key counts as released (a key still held goes on as auto-repeat,
         // which never fires).
-        spaceLatch = backLatch = escLatch = false;
+        list_.engine().releaseLatches();
         watchReleases();
         return false;
     }
@@ -271,9 +201,7 @@ bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
         const int16_t pressed = code;
         // A held key's repeats are never a new press, even once a box has
         // ended its latch.
-        if (key->isAutoRepeat() && code == kKeySpace) spaceLatch = true;
-        if (key->isAutoRepeat() && code == kKeyBack) backLatch = true;
-        if (key->isAutoRepeat() && code == kKeyEscape) escLatch = true;
+        if (key->isAutoRepeat() && ownKey(code)) list_.engine().setLatched(pressOf(code), true);
         keyDown(code, shift);
         if (code == 0) {
             // Ctrl+Up/Down in the compact view armed the standby; the
@@ -373,32 +301,16 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
     });
     clickStep([&] {
         if (!standbyOnSelect) return;
-        list_.Standbycue();
+        list_.engine().Standbycue();
         standbyOnSelect = false;
     });
-    clickStep([&] { updateModules(); });
+    clickStep([&] { list_.engine().updateModules(); });
     clickStep([&] { list_.updatecuestatus(); });
     clickStep([&] {
         if (!settings().expandedView || !win<ISoundEngine>().dsAvailable()) return;
         const cues::EventRowId id = list_.eventRowAt(rowNumberOf(list_, item));
         if (id.kind == cues::EventKind::Wave) win<IDSplayer>().dslistselect(static_cast<int16_t>(id.number));
     });
-}
-
-// Has every module window show the selected cue; the first failure ends it
-// and goes to the caller.
-void CueKeys::updateModules() {
-    win<IComments>().UpdateComments();
-    win<IWavPlayer>().SelWave();
-    win<IMIDIControl>().UpdateMIDI();
-    if (win<ISoundEngine>().dsAvailable()) {
-        win<IDSplayer>().updatedsplayer();
-        cueops::refreshOverview();
-    }
-    cueops::refreshMixer();
-    win<IMSC>().updatemsc();
-    win<ImidiSeq>().updateSeqView();
-    win<Iserial>().updateSerial();
 }
 
 void CueKeys::highlightPrev(bool standby) { attempt([&] { highlight(standby, false); }); }
@@ -424,7 +336,7 @@ void CueKeys::highlight(bool standby, bool forward) {
     attempt([&] { lv->setCurrentItem(item); });
     attempt([&] { lv->scrollToItem(item); });
     attempt([&] { rowClick(item); });
-    if (standby) attempt([&] { list_.Standbycue(); });
+    if (standby) attempt([&] { list_.engine().Standbycue(); });
 }
 
 void CueKeys::moveSelection(int delta) {
@@ -441,21 +353,9 @@ void CueKeys::moveSelection(int delta) {
 
 void clist::cuelistlv_KeyDown(int16_t& KeyCode, int16_t& Shift) { cueKeys_->keyDown(KeyCode, Shift); }
 void clist::cuelistlv_KeyUp(int16_t& KeyCode, int16_t& Shift) { cueKeys_->keyUp(KeyCode, Shift); }
-void clist::pressKey(int16_t keyCode) {
-    int16_t shift = 0;
-    int16_t code = keyCode;
-    cuelistlv_KeyDown(code, shift);
-    code = keyCode;
-    shift = 0;
-    cuelistlv_KeyUp(code, shift);
-}
-void clist::pressGo() { pressKey(kKeySpace); }
-void clist::pressBack() { pressKey(kKeyBack); }
-void clist::pressStop() { pressKey(kKeyEscape); }
 void clist::cuelistlv_ItemClick(QTreeWidgetItem* Item) { cueKeys_->rowClick(Item); }
 void clist::cuelistlv_DblClick() { cueKeys_->dblClick(); }
 void clist::cuelistlv_MouseUp(int Button, int Shift, int x, int y) { cueKeys_->mouseUp(Button, Shift, x, y); }
-void clist::updateModules() { cueKeys_->updateModules(); }
 void clist::highlightPrev(bool standby) { cueKeys_->highlightPrev(standby); }
 void clist::highlightNext(bool standby) { cueKeys_->highlightNext(standby); }
 

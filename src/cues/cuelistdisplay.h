@@ -6,6 +6,7 @@
 // Rows count from 1, as the cue positions do.
 
 #include <QString>
+#include <cstdint>
 
 namespace zel {
 
@@ -40,6 +41,31 @@ public:
     // The row click on the highlighted row: makes its cue the selected cue
     // and, unless goBusy, refreshes every module window.
     virtual void clickSelectedRow() = 0;
+};
+
+// The cue list window as its engine reaches it once the window is made:
+// the display above, and the operations that are the window's own rows.
+class CueListView : public CueListDisplay {
+public:
+    // Rebuilds every row from the running order and marks the current cue.
+    virtual void UpdateCuelist() = 0;
+    // Redraws the list in the view shown.
+    virtual void refreshCuelist() = 0;
+    virtual QString rowDescription(int row) const = 0;
+    virtual int eventRowNumber(int row) const = 0;
+    // The key a row holds ("Q" and its cue's number), which the slaves know
+    // the cue by.
+    virtual QString rowKeyAt(int row) const = 0;
+    virtual void highlightPrev(bool standby) = 0;
+    virtual void highlightNext(bool standby) = 0;
+    virtual void showLink(bool state) = 0;
+    virtual void applySettings() = 0;
+    virtual void showMem(std::int16_t cue) = 0;
+    // The list takes the keyboard focus unless an editor holds the screen.
+    virtual void focusList() = 0;
+    // A press was latched or released: while one is held, its release
+    // counts wherever it goes.
+    virtual void latchesChanged() = 0;
 };
 
 }  // namespace zel

@@ -11,6 +11,7 @@
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
 #include "cues/clist.h"
+#include "cues/cueengine.h"
 #include "cues/cuemove.h"
 #include "cues/cuerows.h"
 #include "cues/edit.h"
@@ -29,11 +30,16 @@ void bindEach(std::initializer_list<Cmd> cmds, const std::function<void()>& run)
     for (Cmd c : cmds) commands().bind(c, run);
 }
 
-// Runs a cue list operation on the list (loaded, hidden, if it is not yet).
+// Runs an operation of the list's window (loaded, hidden, if it is not yet).
 void bindList(std::initializer_list<Cmd> cmds, void (*run)(clist&)) {
     bindEach(cmds, [run] {
         if (clist* l = cueList()) run(*l);
     });
+}
+
+// Runs a cue list operation on its engine; no window is needed.
+void bindEngine(std::initializer_list<Cmd> cmds, void (*run)(Iclist&)) {
+    bindEach(cmds, [run] { run(win<Iclist>()); });
 }
 
 // The cue list's window, and the Cue menu's management dialogs.
@@ -75,18 +81,18 @@ void bindRunning() {
         if (!registry().windowShown(WindowId::clist) || registry().modalOpen) return;
         clist* l = cueList();
         l->cuelistlv->setFocus();
-        l->pressGo();
+        l->engine().pressGo();
     });
-    bindList({Cmd::mnuStopCurrent, Cmd::tbStopCurrent}, [](clist& l) { l.pressStop(); });
+    bindEngine({Cmd::mnuStopCurrent, Cmd::tbStopCurrent}, [](Iclist& l) { l.pressStop(); });
     // GO of the selected cue is the main window's (the transport and the
     // simple GO button use it too).
     bindEach({Cmd::mnuGoThisCue, Cmd::tbSendCurrentCue, Cmd::mnuQsendCue}, [] { win<IZel>().mnuQsendcue_click(); });
-    bindList({Cmd::mnuQsendNext}, [](clist& l) { l.cueadvance(); });
-    bindList({Cmd::mnuSendPrev}, [](clist& l) { l.cueback(); });
-    bindList({Cmd::mnuSendCur, Cmd::mnuQsendthis}, [](clist& l) { l.SendCurrent(); });
-    bindList({Cmd::mnuNextAct, Cmd::mnuQNextAct}, [](clist& l) { l.nextAct(); });
-    bindList({Cmd::mnuStandby, Cmd::mnuQstandby}, [](clist& l) { l.Standbycue(); });
-    bindList({Cmd::mnuRestart, Cmd::tbTopOfShow}, [](clist& l) { l.RestartShow(); });
+    bindEngine({Cmd::mnuQsendNext}, [](Iclist& l) { l.cueadvance(); });
+    bindEngine({Cmd::mnuSendPrev}, [](Iclist& l) { l.cueback(); });
+    bindEngine({Cmd::mnuSendCur, Cmd::mnuQsendthis}, [](Iclist& l) { l.SendCurrent(); });
+    bindEngine({Cmd::mnuNextAct, Cmd::mnuQNextAct}, [](Iclist& l) { l.nextAct(); });
+    bindEngine({Cmd::mnuStandby, Cmd::mnuQstandby}, [](Iclist& l) { l.Standbycue(); });
+    bindEngine({Cmd::mnuRestart, Cmd::tbTopOfShow}, [](Iclist& l) { l.RestartShow(); });
 }
 
 // Column switches: 1 becomes 0 and anything else 1, the item is ticked for
@@ -113,7 +119,17 @@ void bindColumns() {
 }  // namespace
 
 void registerCues(WindowRegistry& reg) {
-    reg.setFactory(WindowId::clist, [] { return std::make_unique<clist>(); });
+    // The engine carries the cue list's operations; the window is its view.
+    reg.setComponent(WindowId::clist, [] {
+        auto engine = std::make_shared<CueListEngine>();
+        // Operations on the list's rows load the window, hidden.
+        engine->setViewLoader([] { registry().window(WindowId::clist); });
+        engine->setViewShower([] { showCueList(); });
+        return engine;
+    });
+    reg.setFactory(WindowId::clist, [] {
+        return std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+    });
     reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
     reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });
     reg.setFactory(WindowId::renumber, [] { return std::make_unique<renumber>(); });

@@ -13,7 +13,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "api/clist.h"
-#include "cues/clisthooks.h"
+#include "api/expandedview.h"
 #include "api/zoneexplorer.h"
 #include "midi/midicontrol.h"
 #include "midi/midievents.h"
@@ -389,7 +389,7 @@ void MIDIControl::Add_Click() {
         QTreeWidgetItem* line = EventList->topLevelItem(EventList->topLevelItemCount() - 1);
         EventList->setCurrentItem(line);
         line->setSelected(true);
-        if (settings().expandedView) clist_hooks::addexpanded();
+        if (settings().expandedView) win<IExpandedView>().addexpanded();
         if (settings().colMem != 0) refreshMem(cuePositions().selectedCue);
         comment->clear();
     } catch (...) {
@@ -417,7 +417,7 @@ void MIDIControl::Apply_Click() {
         return;
     }
     UpdateMIDI();
-    if (settings().expandedView) attempt([&] { clist_hooks::editMIDIExp(cue); });
+    if (settings().expandedView) attempt([&] { win<IExpandedView>().editMIDIExp(cue); });
     if (settings().colMem != 0) attempt([&] { refreshMem(cue); });
 }
 
@@ -436,7 +436,7 @@ void MIDIControl::Del_Click() {
         return;
     }
     UpdateMIDI();
-    if (settings().expandedView) attempt([] { clist_hooks::delexpanded(); });
+    if (settings().expandedView) attempt([] { win<IExpandedView>().delexpanded(); });
     if (settings().colMem != 0) attempt([&] { refreshMem(cuePositions().selectedCue); });
 }
 

@@ -1,8 +1,6 @@
 #include "midi/midiin.h"
 
-#include "api/clist.h"
 #include "api/dsmixer.h"
-#include "api/exttrig.h"
 #include "api/midimonitor.h"
 #include "api/midiout.h"
 #include "api/seqedit.h"
@@ -13,6 +11,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
+#include "cues/operatoractions.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -57,7 +56,7 @@ std::optional<std::array<QString, 4>> fullFrameFields(const QString& text) {
 
 void fireTriggeredCue(int16_t cue) {
     if (cue == 0) return;
-    win<Iclist>().fireCue(cue, cueAt(cue).dataOnly ? FireHow::dataOnly : FireHow::trigger);
+    perform(cueAt(cue).dataOnly ? OperatorAction::sendCue : OperatorAction::triggerCue, cue);
 }
 
 }  // namespace midiin
@@ -250,17 +249,18 @@ void MidiIn::postTriggers(int32_t value, bool isNote) {
 }
 
 void MidiIn::fireSystemTrigger(int32_t value, bool isNote) {
-    switch (midiin::systemTriggerRow(settings(), value, isNote)) {
-    case 1: win<Iclist>().cueadvance(); break;
-    case 2: win<Iclist>().pressStop(); break;
-    case 3: win<Iclist>().cueback(); break;
-    case 4: win<Iclist>().nextAct(); break;
-    case 5: win<IextTrig>().fireTrigger(1); break;
-    case 6: win<IextTrig>().fireTrigger(2); break;
-    case 7: win<IextTrig>().fireTrigger(3); break;
-    case 8: win<IextTrig>().fireTrigger(4); break;
-    default: break;
-    }
+    // The rows of the system triggers, 1 to 8, and what each performs.
+    struct Row {
+        OperatorAction action;
+        int argument;
+    };
+    static constexpr Row kRows[] = {{OperatorAction::go, 0},          {OperatorAction::stop, 0},
+                                    {OperatorAction::previousCue, 0}, {OperatorAction::nextAct, 0},
+                                    {OperatorAction::triggerList, 1}, {OperatorAction::triggerList, 2},
+                                    {OperatorAction::triggerList, 3}, {OperatorAction::triggerList, 4}};
+    const int row = midiin::systemTriggerRow(settings(), value, isNote);
+    if (row < 1 || row > static_cast<int>(std::size(kRows))) return;
+    perform(kRows[row - 1].action, kRows[row - 1].argument);
 }
 
 void MidiIn::checkSysexTimecode(const QString& text) {

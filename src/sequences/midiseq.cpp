@@ -7,7 +7,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
-#include "cues/clisthooks.h"
+#include "api/expandedview.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -142,7 +142,7 @@ void MidiSeqEngine::removeSeq(int16_t p) {
     player(p);  // a player that exists
     if (!clearAssignment(show(), cuePositions().selectedCue, p)) return;
     emit seqViewUpdate();
-    if (settings().expandedView) clist_hooks::delexpanded();
+    if (settings().expandedView) win<IExpandedView>().delexpanded();
 }
 
 // ---- players ---------------------------------------------------------------------

@@ -103,6 +103,47 @@ void setMenus(bool available) {
     }
 }
 
+// When OK writes a box back: the boxes that act at once write nothing at
+// OK (their handlers did); the others in the stage that needs them.
+enum class WrittenAt { atOnce, midiStage, optionsFirst, optionsLast };
+
+// The ticked boxes that hold one setting each: the load copies every one
+// into the form, OK copies each back in its stage, so the two directions
+// cannot drift apart.
+struct TickedField {
+    bool Form::*form;
+    bool RegistrySettings::*setting;
+    WrittenAt written;
+};
+constexpr TickedField kTickedFields[] = {
+    {&Form::audsearch, &RegistrySettings::optionsAudioSearch, WrittenAt::atOnce},
+    {&Form::canplay, &RegistrySettings::optionsCueStop, WrittenAt::atOnce},
+    {&Form::loadshow, &RegistrySettings::optionsLoadStartup, WrittenAt::atOnce},
+    {&Form::loadwork, &RegistrySettings::optionsLoadSpace, WrittenAt::atOnce},
+    {&Form::forceplayer, &RegistrySettings::optionsForcePlayer, WrittenAt::atOnce},
+    {&Form::gridcheck, &RegistrySettings::optionsCueGrid, WrittenAt::atOnce},
+    {&Form::softwareSync, &RegistrySettings::softwareSync, WrittenAt::midiStage},
+    // Read by the cue list's appearance, the menu tick and the button box
+    // right after they are written.
+    {&Form::shiftodrag, &RegistrySettings::optionsHoldShift, WrittenAt::optionsFirst},
+    {&Form::fadeshowprog, &RegistrySettings::dsUseProgress, WrittenAt::optionsFirst},
+    {&Form::joyEnable, &RegistrySettings::joyControl, WrittenAt::optionsFirst},
+    {&Form::joyEnableEx, &RegistrySettings::joyControlEx, WrittenAt::optionsFirst},
+    {&Form::cancelLink, &RegistrySettings::cancelGo, WrittenAt::optionsLast},
+    {&Form::fireNextCue, &RegistrySettings::fireNext, WrittenAt::optionsLast},
+    {&Form::showNext, &RegistrySettings::showNextCue, WrittenAt::optionsLast},
+    {&Form::showExpBold, &RegistrySettings::showBoldExpanded, WrittenAt::optionsLast},
+    {&Form::cancelAuto, &RegistrySettings::cancelAuto, WrittenAt::optionsLast},
+    {&Form::smoothStop, &RegistrySettings::smoothStop, WrittenAt::optionsLast},
+    {&Form::mixerCC, &RegistrySettings::sendCC, WrittenAt::optionsLast},
+};
+
+void writeTicked(const Form& f, WrittenAt stage) {
+    RegistrySettings& s = settings();
+    for (const TickedField& t : kTickedFields)
+        if (t.written == stage) s.*t.setting = f.*t.form;
+}
+
 void closeWindow(WindowId id) {
     WindowRegistry& reg = registry();
     if (reg.windowLoaded(id)) reg.hideWindow(id);
@@ -253,18 +294,9 @@ Form loadForm() {
     f.midiIn = position(sh.midiInDevice, static_cast<int>(f.in.size()));
     f.listen = position(sh.listenChannel, 17);
     f.comm = sh.commPorts;
-    f.audsearch = s.optionsAudioSearch;
-    f.canplay = s.optionsCueStop;
-    f.loadshow = s.optionsLoadStartup;
-    f.loadwork = s.optionsLoadSpace;
-    f.forceplayer = s.optionsForcePlayer;
-    f.gridcheck = s.optionsCueGrid;
-    f.shiftodrag = s.optionsHoldShift;
-    f.fadeshowprog = s.dsUseProgress;
+    for (const TickedField& t : kTickedFields) f.*t.form = s.*t.setting;
     const int goDebounce = s.goDebounce;
     f.debounceTime = goDebounce < 1 || goDebounce > 999 ? QStringLiteral("200") : QString::number(goDebounce);
-    f.joyEnable = s.joyControl;
-    f.joyEnableEx = s.joyControlEx;
     const auto buttons = RegistrySettings::buttonFields(s);
     const auto notes = RegistrySettings::noteTrigFields(s);
     const auto pcs = RegistrySettings::pcTrigFields(s);
@@ -273,16 +305,8 @@ Form loadForm() {
         f.noteTrig[i] = position(*notes[i], 129);
         f.pcTrig[i] = position(*pcs[i], 129);
     }
-    f.cancelLink = s.cancelGo;
-    f.fireNextCue = s.fireNext;
-    f.showNext = s.showNextCue;
-    f.showExpBold = s.showBoldExpanded;
-    f.cancelAuto = s.cancelAuto;
-    f.smoothStop = s.smoothStop;
-    f.mixerCC = s.sendCC;
     f.defaultLevel = position(s.defaultLevel, 4);
     f.thru = s.midiThru >= 0 && s.midiThru <= 2 ? s.midiThru : 0;
-    f.softwareSync = s.softwareSync;
     if (s.optimize < 0 || s.optimize > 2) s.optimize = 1;
     f.optimize = s.optimize;
     f.cuePC = s.cuePC0 == 0;
@@ -407,7 +431,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 if (f.joyEnable) win<IButtonBox>().joyEnable();
                 else win<IButtonBox>().joyDisable();
                 RegistrySettings& s = settings();
-                s.softwareSync = f.softwareSync;
+                writeTicked(f, WrittenAt::midiStage);
                 s.optimize = stored(f.optimize);
                 s.defaultLevel = stored(f.defaultLevel);
             }))
@@ -475,12 +499,9 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
         // Stage 4: options and triggers, then the settings are written whole.
         if (!stage(general, [&] {
                 RegistrySettings& s = settings();
-                s.optionsHoldShift = f.shiftodrag;
+                writeTicked(f, WrittenAt::optionsFirst);
                 win<Iclist>().applySettings();
-                s.dsUseProgress = f.fadeshowprog;
                 commands().setTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
-                s.joyControl = f.joyEnable;
-                s.joyControlEx = f.joyEnableEx;
                 const auto buttons = RegistrySettings::buttonFields(s);
                 for (std::size_t i = 0; i < 8; ++i) *buttons[i] = stored(f.bAction[i]);
                 QString debounce = checkedDebounce(f.debounceTime);
@@ -500,13 +521,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                     win<IEdit>().updatePC();
                     win<Iclist>().refreshCuelist();
                 }
-                s.cancelGo = f.cancelLink;
-                s.fireNext = f.fireNextCue;
-                s.showNextCue = f.showNext;
-                s.showBoldExpanded = f.showExpBold;
-                s.cancelAuto = f.cancelAuto;
-                s.smoothStop = f.smoothStop;
-                s.sendCC = f.mixerCC;
+                writeTicked(f, WrittenAt::optionsLast);
                 registrycontrols::saveGeneralSettings();
                 registrycontrols::saveAppearanceSettings();
                 registrycontrols::saveNetworkSettings();

@@ -5,6 +5,8 @@
 #include "core/positions.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
+#include "api/clist.h"
+#include "core/win.h"
 #include "cues/clist.h"
 #include "cues/cuenumber.h"
 #include "cues/cuerows.h"
@@ -133,12 +135,12 @@ void gotocue::go_Click() {
     if (finished_) return;
     if (cuenumber::formatIfNumber(cuenum->text()) == kHeaderNumber) {
         finish();
-        cueList()->RestartShow();
+        win<Iclist>().RestartShow();
         return;
     }
     int16_t position = 0;
     if (!findRow(position)) return;
-    attempt([&] { cueList()->fireCue(position, FireHow::goTo); });
+    attempt([&] { win<Iclist>().fireCue(position, FireHow::goTo); });
     finish();
     focusCueList();
 }
@@ -155,7 +157,7 @@ void gotocue::standby_Click() {
     if (!row) return;
     attempt([&] {
         cuePositions().selectedCue = position;
-        cueList()->Standbycue();
+        win<Iclist>().Standbycue();
     });
     // The standby cue becomes the selected row and every window shows it,
     // as after a click on it: otherwise the notepad and the event windows

@@ -9,6 +9,8 @@
 #include "core/show.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
+#include "api/clist.h"
+#include "core/win.h"
 #include "cues/clist.h"
 #include "ui/hotcues.h"
 
@@ -190,9 +192,7 @@ void hotscene::openMenu() {
 
 void hotscene::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        attempt([] {
-            if (clist* l = cueList()) l->pressStop();
-        });
+        attempt([] { win<Iclist>().pressStop(); });
         return;
     }
     const QString text = event->text();

@@ -79,39 +79,12 @@ void bindUiWindowCommands() {
     hot(Cmd::mnuPageDown, &HotCues::pagedown);
 }
 
-// The windows of parts not built yet open their placeholders from their
-// menu items. A part, once built, binds its own commands in its register
-// function (registered before this one), and its rows here are passed over.
-void bindUnbuiltWindowCommands() {
-    struct Row {
-        Cmd cmd;
-        WindowId id;
-        OpenRule rule;
-    };
-    static const Row kRows[] = {
-        {Cmd::mnuExtTrig, WindowId::extTrig, {.focus = false}},
-        {Cmd::mnuClock, WindowId::clock, {.focus = false}},
-        {Cmd::mnuClockTriggers, WindowId::clockTrigger, {.focus = false}},
-        {Cmd::mnuMessaging, WindowId::network, {}},
-        {Cmd::mnuMidiSeq, WindowId::midiSeq, {}},
-        {Cmd::mnuCueTrigTable, WindowId::cueTriggerMap, {.tick = false, .focus = false}},
-    };
-    for (const Row& r : kRows)
-        if (!commands().bound(r.cmd)) bindOpenCommand({r.cmd}, r.id, r.rule);
-    // The toolbar's messaging button does nothing while networking is off.
-    if (!commands().bound(Cmd::tbShowMessaging))
-        commands().bind(Cmd::tbShowMessaging, [] {
-            if (!settings().nonet) openFromMenu(WindowId::network, Cmd::mnuMessaging);
-        });
-}
-
 }  // namespace
 
 void registerUi(WindowRegistry& reg) {
     reg.setMainWindowFactory([] { return std::make_unique<Zel>(); });
     bindMainWindowCommands();
     bindUiWindowCommands();
-    bindUnbuiltWindowCommands();
     reg.setFactory(WindowId::splash, [] { return std::make_unique<frmSplash>(); });
     reg.setFactory(WindowId::Comments, [] { return std::make_unique<Comments>(); });
     reg.setFactory(WindowId::frmAbout, [] { return std::make_unique<frmAbout>(); });

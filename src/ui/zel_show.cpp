@@ -38,6 +38,7 @@
 #include "api/timecode.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "api/clist.h"
 #include "cues/clist.h"
 #include "cues/cuerows.h"
 #include "cues/goengine.h"
@@ -69,13 +70,13 @@ namespace {
 const QString kShowFilter = QStringLiteral("Zel Show Files (*.zel)");
 
 // Puts the show back on its header cue and resets every run-time position.
-void restartShow() { cueList()->RestartShow(); }
+void restartShow() { win<Iclist>().RestartShow(); }
 
 // The show in memory is being replaced or closed: nothing of it may fire
 // into the next one (a link countdown, its posted expiry, queued GOs, a
 // pending standby, goto or trigger cue).
 void abandonShowRun() {
-    if (registry().windowLoaded(WindowId::clist)) cueList()->goEngine().abandonShow();
+    if (registry().componentCreated(WindowId::clist)) win<Iclist>().abandonShow();
 }
 
 // No GO runs while a show is being opened.

@@ -4,7 +4,6 @@
 #include "api/serial.h"
 #include "api/soundengine.h"
 #include "api/zel.h"
-#include "core/placeholders.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "fakes/all.h"
@@ -20,19 +19,11 @@ using zel::test::ZelTest;
 
 namespace {
 
-class StandInTest : public ZelTest {
-protected:
-    QStringList placeholderNotices() {
-        QStringList notices;
-        for (const LogRecord& line : log().lines())
-            if (line.category == "zel.placeholder") notices << line.text;
-        return notices;
-    }
-};
+class StandInTest : public ZelTest {};
 
 // Nothing is registered in this binary: every id answers as its fake does,
 // windows through a quiet window that implements their interface, modules
-// as components; none records into calls(), none is a placeholder.
+// as components; none records into calls().
 TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
     EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), -1);
     EXPECT_FALSE(win<ISoundEngine>().dsAvailable());
@@ -43,13 +34,11 @@ TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
     EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(fakes.quietCalls(), (QStringList{"ZelDSound.countMissingDevices", "DSplayer.cuePlay",
                                                "Zel.mnuSaveas_Click", "serial.cueSerial", "joystick.joyEnable"}));
-    EXPECT_TRUE(placeholderNotices().isEmpty());
 
     // A window's operations are its quiet window's, as a built window's are.
     auto* players = dynamic_cast<QuietWindow*>(reg().window(WindowId::DSplayer));
     ASSERT_NE(players, nullptr);
     EXPECT_EQ(dynamic_cast<IDSplayer*>(players), &win<IDSplayer>());
-    EXPECT_EQ(dynamic_cast<PlaceholderWindow*>(reg().window(WindowId::serial)), nullptr);
     // A module has no window, stand-in or not.
     EXPECT_THROW(reg().window(WindowId::ZelDSound), WindowMismatch);
 }

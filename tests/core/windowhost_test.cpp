@@ -52,11 +52,6 @@ public:
     void releaseMainMenus() override {}
     void detachTitleBar() override {}
     void attachTitleBar() override {}
-    std::shared_ptr<Component> placeholderComponent(WindowId id) override {
-        record("placeholder", id);
-        return nullptr;
-    }
-    void forgetPlaceholderNotices() override {}
 
     void record(const char* what, WindowId id) { calls.push_back(what + (" " + windowName(id).toStdString())); }
 
@@ -106,7 +101,7 @@ TEST_F(WindowHostTest, AComponentTakesTheCallsBeforeTheWindowAndAMismatchThrows)
     EXPECT_EQ(component->updates, 1);
     EXPECT_TRUE(host.calls.empty());
 
-    // The main window here carries no IZel, and no placeholder is made for it.
+    // The main window here carries no IZel.
     EXPECT_THROW(win<IZel>(), WindowMismatch);
     // Windows without a tool window are refused before the host is asked.
     EXPECT_THROW(registry().showWindow(WindowId::Zel), WindowMismatch);

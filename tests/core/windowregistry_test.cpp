@@ -9,7 +9,6 @@
 #include "api/serial.h"
 #include "api/soundengine.h"
 #include "api/zel.h"
-#include "core/placeholders.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "fakes/dsplayer.h"
@@ -98,16 +97,8 @@ TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
     EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));
 }
 
-// Every part of the program is built: no window or module is left to a
-// placeholder, so a missing registration is always reported as a fault.
-TEST_F(RegistryTest, NoWindowIsLeftToAPlaceholder) {
-    for (int i = 0; i < kWindowCount; ++i)
-        EXPECT_FALSE(hasPlaceholder(static_cast<WindowId>(i))) << windowName(static_cast<WindowId>(i)).toStdString();
-}
-
-// Only the parts of the program that are not built have placeholders; a
-// built window or module that nothing registered is a wiring fault, said
-// with the id's name, never a silent stand-in.
+// A window or module that nothing registered is a wiring fault, said with
+// the id's name, never a silent stand-in.
 TEST_F(RegistryTest, ABuiltIdThatNothingRegisteredIsAFault) {
     fakes.reset();
     auto message = [](auto&& reach) -> std::string {

@@ -73,8 +73,8 @@ TEST_F(ClistEditTest, TheDeleteButtonAsksAboutTheSelectedCue) {
 
 TEST_F(ClistEditTest, DeletingTheCurrentCueMovesTheMarkerToTheCueBefore) {
     clist* w = load({"1.00", "2.00", "3.00"});
-    w->cueadvance();
-    w->cueadvance();
+    w->engine().cueadvance();
+    w->engine().cueadvance();
     ASSERT_EQ(cuePositions().currentCue, 2);
     w->cuelistlv->setCurrentItem(w->row(3));
     prompter().msgAnswers = {MsgAnswer::Yes};

@@ -36,7 +36,7 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     ASSERT_NE(w, nullptr);
     calls().clear();
 
-    w->cueadvance();
+    w->engine().cueadvance();
 
     EXPECT_EQ(cuePositions().currentCue, c1);
     EXPECT_EQ(w->row(1)->text(cues::colMarker), "");
@@ -50,17 +50,17 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     EXPECT_TRUE(w->linkUp->isEnabled() && w->linkDown->isEnabled());
 
     time().advance(1000);
-    EXPECT_EQ(w->getLinkTime(), 2000);
+    EXPECT_EQ(w->engine().getLinkTime(), 2000);
     EXPECT_EQ(w->linkprog->value(), 10);
     w->linkUp->click();
-    EXPECT_EQ(w->getLinkTime(), 3000);
+    EXPECT_EQ(w->engine().getLinkTime(), 3000);
     EXPECT_EQ(w->row(2)->text(cues::colTime), "4s");
 
     time().advance(3000);
     EXPECT_EQ(cuePositions().currentCue, c2);
     EXPECT_EQ(w->row(3)->text(cues::colMarker), ">");
     EXPECT_FALSE(w->linkUp->isEnabled());
-    EXPECT_EQ(w->getLinkTime(), 0);
+    EXPECT_EQ(w->engine().getLinkTime(), 0);
 }
 
 }  // namespace

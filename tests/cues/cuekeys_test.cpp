@@ -46,7 +46,7 @@ TEST_F(CueKeysTest, TheDebounceWindowIsMeasuredOnTheClockNotOnTheTimersTick) {
     press(Qt::Key_Space);
     EXPECT_EQ(cuePositions().currentCue, 2);
     // And a tick that never came does not hold the window open either.
-    list->debouncetmr->setEnabled(false);
+    list->engine().debounceTimer().setEnabled(false);
     time().advanceLate(20);
     press(Qt::Key_Space);
     EXPECT_EQ(cuePositions().currentCue, 2);
@@ -147,11 +147,11 @@ TEST_F(CueKeysTest, BackspaceAndEscapeActOncePerPressWithoutATimeWindow) {
 // nothing but end the hold.
 TEST_F(CueKeysTest, PressGoBackAndStopAreTheListsKeysWithLatchAndDebounce) {
     load(5);
-    list->pressGo();
-    list->pressGo();
+    list->engine().pressGo();
+    list->engine().pressGo();
     EXPECT_EQ(cuePositions().currentCue, 1) << "within the debounce";
     time().advance(100);
-    list->pressGo();
+    list->engine().pressGo();
     EXPECT_EQ(cuePositions().currentCue, 2);
     press(Qt::Key_Space);
     EXPECT_EQ(cuePositions().currentCue, 2) << "the key shares the debounce";
@@ -160,23 +160,23 @@ TEST_F(CueKeysTest, PressGoBackAndStopAreTheListsKeysWithLatchAndDebounce) {
     send(QEvent::KeyPress, Qt::Key_Space);  // held on the list
     EXPECT_EQ(cuePositions().currentCue, 3);
     time().advance(200);
-    list->pressGo();
+    list->engine().pressGo();
     EXPECT_EQ(cuePositions().currentCue, 3);
-    list->pressGo();
+    list->engine().pressGo();
     EXPECT_EQ(cuePositions().currentCue, 4);
 
     send(QEvent::KeyPress, Qt::Key_Backspace);  // held on the list
-    list->pressBack();
+    list->engine().pressBack();
     EXPECT_EQ(cuePositions().currentCue, 3);
-    list->pressBack();
+    list->engine().pressBack();
     EXPECT_EQ(cuePositions().currentCue, 2);
 
     calls().clear();
-    list->pressStop();
-    list->pressStop();
+    list->engine().pressStop();
+    list->engine().pressStop();
     EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 2);
     send(QEvent::KeyPress, Qt::Key_Escape);  // held on the list
-    list->pressStop();
+    list->engine().pressStop();
     EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 3);
 }
 

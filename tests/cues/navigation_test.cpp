@@ -23,11 +23,11 @@ TEST_F(NavigationTest, BackWalksTheHistoryToTheHeaderAndUndoesTheCueLeft) {
     fakes.of<ISoundEngine>().available = true;
     processValues().opLogOn = true;
     settings().netmaster = true;
-    for (int i = 0; i < 3; ++i) list->cueadvance();
+    for (int i = 0; i < 3; ++i) list->engine().cueadvance();
     ASSERT_EQ(history(), (std::vector<int16_t>{0, 0, 1, 2}));
 
     calls().clear();
-    list->cueback();
+    list->engine().cueback();
     EXPECT_EQ(cuePositions().currentCue, 2);
     EXPECT_EQ(cuePositions().selectedCue, 2);
     EXPECT_EQ(cuePositions().currentRow, 3);
@@ -44,15 +44,15 @@ TEST_F(NavigationTest, BackWalksTheHistoryToTheHeaderAndUndoesTheCueLeft) {
                                     "operationsLog.opEvent(<PREV> 2.00  Cue 2)"}));
     EXPECT_FALSE(cuePositions().goBusy);
 
-    list->cueback();
-    list->cueback();
+    list->engine().cueback();
+    list->engine().cueback();
     EXPECT_EQ(cuePositions().currentCue, 0);
     EXPECT_EQ(markers(), (QStringList{">", " ", " ", " "}));
     EXPECT_EQ(history(), (std::vector<int16_t>{0}));
 
     // On the header: nothing to pop, but the header's events and GO message still go out.
     calls().clear();
-    list->cueback();
+    list->engine().cueback();
     EXPECT_EQ(cuePositions().currentCue, 0);
     EXPECT_EQ(calls().mid(0, 3), (QStringList{"MIDIControl.CueMIDI", "MSC.CueMSC", "network.advance(Q0.00)"}));
     EXPECT_EQ(calls().last(), "operationsLog.opEvent(<PREV> 0.00  ...)");
@@ -63,9 +63,9 @@ TEST_F(NavigationTest, BackStopsARunningLinkCountdown) {
     load(3, [](int i, CueRecord& c) {
         if (i == 1) c.linkTime = 4;
     });
-    list->cueadvance();
+    list->engine().cueadvance();
     ASSERT_TRUE(list->goEngine().countdown().running());
-    list->cueback();
+    list->engine().cueback();
     EXPECT_FALSE(list->goEngine().countdown().running());
     EXPECT_FALSE(list->linkUp->isEnabled());
     EXPECT_EQ(list->linktime->text(), "0");
@@ -78,11 +78,11 @@ TEST_F(NavigationTest, BackStopsARunningLinkCountdown) {
 TEST_F(NavigationTest, AFailedBackIsReportedAndRowClicksStillRefreshTheModules) {
     expectSkipped(1);
     load(3);
-    list->cueadvance();
-    list->cueadvance();
+    list->engine().cueadvance();
+    list->engine().cueadvance();
     fakes.fake(WindowId::MSC).failOn = {"CueMSC"};
     calls().clear();
-    list->cueback();
+    list->engine().cueback();
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Cue Return");
     EXPECT_EQ(prompter().boxes()[0].text,
@@ -112,7 +112,7 @@ TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
         if (i == 3) c.midiEvent = 1, c.wavRow = 1;
     });
     settings().netmaster = true;
-    list->cueadvance();
+    list->engine().cueadvance();
     list->cuelistlv_ItemClick(list->row(2));
     const QStringList before = markers();
     const auto historyBefore = history();
@@ -120,7 +120,7 @@ TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
         fakes.of<ISoundEngine>().available = c.dsAvailable;
         fakes.fake(WindowId::MIDIControl).failOn = {c.failing};
         calls().clear();
-        list->sendOnly(3);
+        list->engine().sendOnly(3);
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(cuePositions().selectedCue, 1);
         EXPECT_EQ(cuePositions().currentCue, 1);
@@ -137,10 +137,10 @@ TEST_F(NavigationTest, SendCurrentFiresTheSelectedCueAgainAndLogsIt) {
     });
     processValues().opLogOn = true;
     settings().netmaster = true;
-    list->cueadvance();
+    list->engine().cueadvance();
     list->cuelistlv_ItemClick(list->row(3));
     calls().clear();
-    list->SendCurrent();
+    list->engine().SendCurrent();
     EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "MSC.CueMSC", "Comments.UpdateComments",
                                     "WavPlayer.Preload", "operationsLog.opEvent(<SEND> 2.00  Cue 2)"}));
     EXPECT_EQ(cuePositions().currentCue, 1);
@@ -148,7 +148,7 @@ TEST_F(NavigationTest, SendCurrentFiresTheSelectedCueAgainAndLogsIt) {
 
 TEST_F(NavigationTest, StandbyTogglesMoveTheMarkAndTheNextGoFollowsIt) {
     load(4);
-    list->cueadvance();  // current 1, row 2
+    list->engine().cueadvance();  // current 1, row 2
     struct Step {
         int row;  // clicked, then standby toggled
         QStringList markers;
@@ -162,12 +162,12 @@ TEST_F(NavigationTest, StandbyTogglesMoveTheMarkAndTheNextGoFollowsIt) {
     };
     for (const Step& s : steps) {
         list->cuelistlv_ItemClick(list->row(s.row));
-        list->Standbycue();
+        list->engine().Standbycue();
         EXPECT_EQ(markers(), s.markers) << "row " << s.row;
         EXPECT_EQ(cuePositions().standbySet, s.set);
     }
     EXPECT_EQ(list->statusPanels[2]->text(), "Next Cue: 4.00, Page: 0");
-    list->cueadvance();
+    list->engine().cueadvance();
     EXPECT_EQ(cuePositions().currentCue, 4);
     EXPECT_FALSE(cuePositions().standbySet);
 }
@@ -179,14 +179,14 @@ TEST_F(NavigationTest, NextActGoesToTheFirstCueOfTheNextActJumpOverCuesIncluded)
         c.jumpOver = i == 3;
     });
     processValues().opLogOn = true;
-    list->cueadvance();
-    list->nextAct();
+    list->engine().cueadvance();
+    list->engine().nextAct();
     EXPECT_EQ(cuePositions().currentCue, 3);
     EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1}));
-    list->nextAct();
+    list->engine().nextAct();
     EXPECT_EQ(cuePositions().currentCue, 5);
     calls().clear();
-    list->nextAct();  // the last act
+    list->engine().nextAct();  // the last act
     EXPECT_EQ(cuePositions().currentCue, 5);
     EXPECT_EQ(calls(), QStringList{});
     EXPECT_FALSE(cuePositions().gotoPending);
@@ -227,14 +227,14 @@ TEST_F(NavigationTest, FireCueGoesToForcesOrSendsTheCueAndLeavesNoJumpPending) {
     QCoreApplication::processEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(c.how) << " cue " << c.cue);
-        list->RestartShow();
-        list->cueadvance();
+        list->engine().RestartShow();
+        list->engine().cueadvance();
         list->cuelistlv_ItemClick(list->row(5));
-        list->Standbycue();
+        list->engine().Standbycue();
         list->cuelistlv_ItemClick(list->row(2));
         calls().clear();
 
-        list->fireCue(c.cue, c.how);
+        list->engine().fireCue(c.cue, c.how);
 
         const CuePositions& p = cuePositions();
         EXPECT_EQ(p.currentCue, c.current);
@@ -275,17 +275,17 @@ TEST_F(NavigationTest, CuesFiredInsideABoxWaitForTheGoAndTheForcedTargetWins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         fakes.fake(WindowId::WavPlayer).failOn = {};
-        list->RestartShow();
+        list->engine().RestartShow();
         fakes.fake(WindowId::WavPlayer).failOn = {"Preload"};  // every GO shows its module box
         std::vector<int16_t> landed;
         prompter().whileOpen = [&](const PromptRecord&) {
             landed.push_back(cuePositions().currentCue);
             if (landed.size() > 1) return;
-            for (const Ask& a : c.asks) list->fireCue(a.cue, a.how);
+            for (const Ask& a : c.asks) list->engine().fireCue(a.cue, a.how);
             // Nothing ran inside the box: the GO that shows it still stands on its cue.
             EXPECT_EQ(cuePositions().currentCue, 1);
         };
-        list->cueadvance();
+        list->engine().cueadvance();
         skips += static_cast<int>(landed.size());
         EXPECT_EQ(landed, c.landed);
         EXPECT_FALSE(cuePositions().gotoPending);
@@ -301,15 +301,15 @@ TEST_F(NavigationTest, FireCueWhileAShowOpensFiresNothingAndLeavesNothingPending
     load(3, [](int i, CueRecord& c) {
         if (i == 2) c.midiEvent = 1;
     });
-    list->cueadvance();
+    list->engine().cueadvance();
     cuePositions().showOpening = true;
     const CuePositions before = cuePositions();
     calls().clear();
-    for (FireHow how : {FireHow::goTo, FireHow::trigger, FireHow::dataOnly}) list->fireCue(2, how);
+    for (FireHow how : {FireHow::goTo, FireHow::trigger, FireHow::dataOnly}) list->engine().fireCue(2, how);
     EXPECT_EQ(cuePositions(), before);
     EXPECT_EQ(firings(calls()), QStringList{});
     cuePositions().showOpening = false;
-    list->cueadvance();
+    list->engine().cueadvance();
     EXPECT_EQ(cuePositions().currentCue, 2) << "the running order's own next cue";
 }
 
@@ -321,15 +321,15 @@ TEST_F(NavigationTest, RestartPutsTheShowBackOnItsHeaderAndStopsTheCountdown) {
     fakes.of<ISoundEngine>().available = true;
     settings().netmaster = true;
     show().trigListPos = {0, 3, 2, 5, 4};
-    list->cueadvance();
-    list->cueadvance();
+    list->engine().cueadvance();
+    list->engine().cueadvance();
     list->cuelistlv_ItemClick(list->row(5));
-    list->Standbycue();
+    list->engine().Standbycue();
     ASSERT_TRUE(list->goEngine().countdown().running());
     reg().hideWindow(WindowId::clist);
 
     calls().clear();
-    list->RestartShow();
+    list->engine().RestartShow();
     EXPECT_EQ(cuePositions().currentCue, 0);
     EXPECT_EQ(cuePositions().currentRow, 1);
     EXPECT_EQ(cuePositions().selectedCue, 0);
@@ -356,7 +356,7 @@ TEST_F(NavigationTest, RestartPutsTheShowBackOnItsHeaderAndStopsTheCountdown) {
 TEST_F(NavigationTest, RestartWithHighlightSelectsTheFirstPlayableCueQuietly) {
     load(3, [](int i, CueRecord& c) { c.jumpOver = i == 1; });
     settings().showNextCue = true;
-    list->RestartShow();
+    list->engine().RestartShow();
     EXPECT_EQ(cuePositions().selectedCue, 2);
     EXPECT_EQ(list->cuelistlv->currentItem(), list->row(3));
     EXPECT_EQ(list->SelectedCue->text(), "0.00");

@@ -1,5 +1,6 @@
 #pragma once
 // Every recording fake, for fixtures that watch many windows.
+#include "fakes/fakes.h"
 #include "fakes/bussremap.h"
 #include "fakes/buttonbox.h"
 #include "fakes/clist.h"

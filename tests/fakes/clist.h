@@ -1,6 +1,6 @@
 #pragma once
 #include "api/clist.h"
-#include "fakes/fakes.h"
+#include "fakes/recording.h"
 
 namespace zel::test {
 
@@ -22,6 +22,9 @@ public:
     void RestartShow() override { record("RestartShow"); }
     void nextAct() override { record("nextAct"); }
     void SendCurrent() override { record("SendCurrent"); }
+    void Standbycue() override { record("Standbycue"); }
+    // The show's change: not recorded.
+    void abandonShow() override {}
     void highlightPrev(bool standby) override { record(QStringLiteral("highlightPrev(%1)").arg(standby ? "true" : "false")); }
     void highlightNext(bool standby) override { record(QStringLiteral("highlightNext(%1)").arg(standby ? "true" : "false")); }
     void pressGo() override { record("pressGo"); }
@@ -54,6 +57,8 @@ public:
     void RestartShow() override {}
     void nextAct() override {}
     void SendCurrent() override {}
+    void Standbycue() override {}
+    void abandonShow() override {}
     void highlightPrev(bool) override {}
     void highlightNext(bool) override {}
     void pressGo() override {}

@@ -1,6 +1,6 @@
 #pragma once
 #include "api/dsplayer.h"
-#include "fakes/fakes.h"
+#include "fakes/recording.h"
 
 #include <array>
 

@@ -1,20 +1,11 @@
 #include "fakes/fakes.h"
 
+#include "core/commandtable.h"
 #include "core/windowregistry.h"
 
 #include <algorithm>
 
 namespace zel::test {
-
-RecordingFake::RecordingFake(WindowId id, QStringList& log) : RecordingFake(windowName(id), log) {}
-
-RecordingFake::RecordingFake(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
-
-void RecordingFake::record(const QString& call) {
-    if (!failOn.isEmpty() && failOn.contains(call.section(QLatin1Char('('), 0, 0)))
-        throw WindowFailure(name_.toStdString() + '.' + call.toStdString() + " failed");
-    log_ << name_ + QLatin1Char('.') + call;
-}
 
 FakeWindow::FakeWindow(WindowId id, QStringList& log) : ToolWindow(id), log_(log) {}
 
@@ -51,9 +42,11 @@ void Fakes::reset() {
         reg.setComponent(id, nullptr);
         reg.setFactory(id, nullptr);
     }
+    for (Cmd c : standInCommands_) commands().unbind(c);
     components_.clear();
     windows_.clear();
     standIns_.clear();
+    standInCommands_.clear();
     calls_.clear();
     quietCalls_.clear();
 }

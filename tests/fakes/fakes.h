@@ -8,7 +8,9 @@
 
 #include "api/component.h"
 #include "api/windowof.h"
+#include "core/commands.h"
 #include "core/toolwindow.h"
+#include "fakes/recording.h"
 
 #include <QSet>
 #include <QStringList>
@@ -17,31 +19,6 @@
 #include <vector>
 
 namespace zel::test {
-
-class WindowFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Base of the recording fakes.
-class RecordingFake : public Component {
-public:
-    RecordingFake(WindowId id, QStringList& log);
-    // For a fake that writes under another name than its id's.
-    RecordingFake(QString name, QStringList& log);
-
-    // Calls (by bare name, without arguments) that throw WindowFailure
-    // instead of being recorded.
-    QSet<QString> failOn;
-
-protected:
-    void record(const QString& call);
-    void record(const char* call) { record(QString::fromLatin1(call)); }
-
-private:
-    QString name_;
-    QStringList& log_;
-};
 
 // A window that records its load and its freezing ("serial.load",
 // "serial.disable"), and can refuse to be frozen or released.
@@ -71,10 +48,6 @@ public:
     bool isMdiChild() const override;
 };
 
-// Which fake records an interface; specialised beside each fake.
-template <class I>
-struct FakeFor;
-
 class Fakes {
 public:
     Fakes() = default;
@@ -103,7 +76,9 @@ public:
     // tool window a QuietWindow (implementing the id's interface through its
     // fake). They answer as the fakes do but are quiet: their calls go to
     // quietCalls(), never to calls(). use<>() and window() take over from a
-    // stand-in. ZelTest calls it once the subsystems under test registered.
+    // stand-in. The menu items that open another room's window and that no
+    // room bound open its stand-in. ZelTest calls it once the subsystems
+    // under test registered.
     void standInForUnregistered();
     // What the stand-ins were asked, in order.
     const QStringList& quietCalls() const { return quietCalls_; }
@@ -130,6 +105,7 @@ private:
     QStringList calls_;
     QStringList quietCalls_;
     std::vector<WindowId> standIns_;
+    std::vector<Cmd> standInCommands_;
     std::vector<std::pair<WindowId, std::shared_ptr<Component>>> components_;
     std::vector<WindowId> windows_;
 };

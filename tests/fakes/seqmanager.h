@@ -1,6 +1,6 @@
 #pragma once
 #include "api/seqmanager.h"
-#include "fakes/fakes.h"
+#include "fakes/recording.h"
 
 namespace zel::test {
 

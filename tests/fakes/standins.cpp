@@ -1,6 +1,9 @@
 // The quiet stand-ins of Fakes::standInForUnregistered: one recording fake
 // per interface of api/, and a plain quiet window for a tool window without
 // an interface.
+#include "core/commandtable.h"
+#include "core/settings.h"
+#include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "fakes/all.h"
 
@@ -28,6 +31,39 @@ using AllInterfaces =
                ISoundEngine, Itimecode, ItoneGenerator, Ivalidatemedia, IwaveDisplay, IWavPlayer, IZel,
                ISeqEdit, IseqDiag, IzoneExplorer, IseqManager>;
 
+// The menu items that open a window of another room, for a binary that
+// does not link that room: they open its quiet window, as its own room's
+// command would open the real one.
+std::vector<Cmd> bindStandInCommands() {
+    std::vector<Cmd> bound;
+    struct Row {
+        Cmd cmd;
+        WindowId id;
+        OpenRule rule;
+    };
+    static const Row kRows[] = {
+        {Cmd::mnuExtTrig, WindowId::extTrig, {.focus = false}},
+        {Cmd::mnuClock, WindowId::clock, {.focus = false}},
+        {Cmd::mnuClockTriggers, WindowId::clockTrigger, {.focus = false}},
+        {Cmd::mnuMessaging, WindowId::network, {}},
+        {Cmd::mnuMidiSeq, WindowId::midiSeq, {}},
+        {Cmd::mnuCueTrigTable, WindowId::cueTriggerMap, {.tick = false, .focus = false}},
+    };
+    for (const Row& r : kRows)
+        if (!commands().bound(r.cmd)) {
+            bindOpenCommand({r.cmd}, r.id, r.rule);
+            bound.push_back(r.cmd);
+        }
+    // The toolbar's messaging button does nothing while networking is off.
+    if (!commands().bound(Cmd::tbShowMessaging)) {
+        commands().bind(Cmd::tbShowMessaging, [] {
+            if (!settings().nonet) openFromMenu(WindowId::network, Cmd::mnuMessaging);
+        });
+        bound.push_back(Cmd::tbShowMessaging);
+    }
+    return bound;
+}
+
 }  // namespace
 
 template <class I>
@@ -54,6 +90,7 @@ void Fakes::standInForUnregistered() {
         reg.setFactory(id, [id] { return std::make_unique<QuietWindow>(id); });
         standIns_.push_back(id);
     }
+    standInCommands_ = bindStandInCommands();
 }
 
 }  // namespace zel::test

@@ -1,7 +1,7 @@
 #pragma once
 #include "api/mediafiles.h"
 #include "api/validatemedia.h"
-#include "fakes/fakes.h"
+#include "fakes/recording.h"
 
 #include <functional>
 

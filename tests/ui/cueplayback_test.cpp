@@ -57,7 +57,7 @@ TEST_F(CueListPlayTest, AutoFollowAtTheEndOfAFileFiresTheNextCueOnce) {
     play(c2, 6, file("long.wav", wav(Fmt{}, stereo16(240000))));
 
     showCues();
-    list->cueadvance();
+    list->engine().cueadvance();
     EXPECT_EQ(cuePositions().currentCue, c1);
     EXPECT_TRUE(active(4));
     run(270);
@@ -82,8 +82,8 @@ TEST_F(CueListPlayTest, AStopActionOnAnArmedPlayerFiresItsAutoFollow) {
     play(c3, 2, f);
     settings().cancelAuto = false;
     showCues();
-    list->cueadvance();
-    list->cueadvance();
+    list->engine().cueadvance();
+    list->engine().cueadvance();
     EXPECT_EQ(cuePositions().currentCue, c3);
     EXPECT_TRUE(active(2));
 }
@@ -114,14 +114,14 @@ TEST_F(CueListPlayTest, AnAutoFollowInsideASendRunsAfterThePass) {
         fade.level = 30;
         settings().cancelAuto = false;
         showCues();
-        list->cueadvance();
+        list->engine().cueadvance();
         ASSERT_EQ(cuePositions().currentCue, c1);
 
         if (current) {
             cuePositions().selectedCue = sent;
-            list->SendCurrent();
+            list->engine().SendCurrent();
         } else {
-            list->sendOnly(sent);
+            list->engine().sendOnly(sent);
         }
         for (int p : {2, 3}) {
             EXPECT_TRUE(active(p)) << p;
@@ -156,7 +156,7 @@ TEST_F(CueListPlayTest, ReopeningTheDevicesStopsAndDisarmsEveryPlayer) {
         play(c1, 2, file("short.wav", wav(Fmt{}, stereo16(24000)))).autoFollow = true;
         play(c2, 3, file("next.wav", wav(Fmt{}, stereo16(24000))));
         showCues();
-        list->cueadvance();
+        list->engine().cueadvance();
         run(90);
         reopen();
         for (int p : {1, 2}) {
@@ -194,7 +194,7 @@ TEST_F(CueListPlayTest, ReplacingTheShowStopsThePlayersFirst) {
         const int16_t c1 = addCue("1.00");
         play(c1, 1, file("long.wav", wav(Fmt{}, stereo16(240000)))).autoFollow = true;
         showCues();
-        list->cueadvance();
+        list->engine().cueadvance();
         run(90);
         ASSERT_TRUE(active(1));
         replace();
@@ -242,13 +242,13 @@ TEST_F(CueListPlayTest, StopAllAndBackStepFireNothing) {
     play(c1, 1, f).autoFollow = true;
     play(c2, 2, f).autoFollow = true;
     showCues();
-    list->cueadvance();
+    list->engine().cueadvance();
     engine().stopallplayers();
     EXPECT_FALSE(active(1));
     EXPECT_EQ(engine().autoArm[1], 0);
     EXPECT_EQ(cuePositions().currentCue, c1);
 
-    list->cueadvance();
+    list->engine().cueadvance();
     ASSERT_TRUE(active(2));
     wavePlayers().playerFading[2] = true;
     engine().backcue(c2);
@@ -269,7 +269,7 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
     play(c2, 4, tone);
     play(c3, 5, tone).output = 1;
     showCues();
-    list->cueadvance();
+    list->engine().cueadvance();
     play2(300);
     ASSERT_TRUE(active(1) && active(2));
     ASSERT_TRUE(heard(rec2, 4800));
@@ -290,7 +290,7 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
     EXPECT_TRUE(heard(rec, 4800));
 
     // A GO during the outage plays what it can and opens nothing.
-    list->cueadvance();
+    list->engine().cueadvance();
     play2(600);
     EXPECT_EQ(cuePositions().currentCue, c2);
     EXPECT_FALSE(active(3));
@@ -318,7 +318,7 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
         EXPECT_FALSE(state().keepAliveBuffers[2]->lost());
     }
     rec2.clear();
-    list->cueadvance();
+    list->engine().cueadvance();
     play2(300);
     EXPECT_TRUE(active(5));
     EXPECT_TRUE(heard(rec2, 4800));
@@ -331,8 +331,8 @@ TEST_F(CueListFadeTest, TheAutoFollowFiresOnceWhenTheFadeStopsThePlayer) {
     fade(2, 1, 100, 0, 2.0f).autoFollow = true;
     play(3, 2, 10, 0);
     play(4, 3, 10, 0);
-    list->cueadvance();
-    list->cueadvance();
+    list->engine().cueadvance();
+    list->engine().cueadvance();
     ASSERT_EQ(cuePositions().currentCue, slot(2));
     EXPECT_NE(engine->autoArm[1], 0);
     time().advance(1950);
@@ -353,8 +353,8 @@ TEST_F(CueListFadeTest, AnAutoFollowMayFadeTheSamePlayerBackIn) {
     play(1, 1, 0, 0);
     fade(2, 1, 100, 0, 1.0f).autoFollow = true;
     play(3, 1, 0, 0, 1.0f);
-    list->cueadvance();
-    list->cueadvance();
+    list->engine().cueadvance();
+    list->engine().cueadvance();
     time().advance(1000);
     EXPECT_EQ(cuePositions().currentCue, slot(3));
     EXPECT_TRUE(active(1));
@@ -371,8 +371,8 @@ TEST_F(CueListFadeTest, CompleteFadesPutsEveryFadeAtItsTargetAndStopsTheTimer) {
     fade(2, 1, 100, 0, 5.0f).autoFollow = true;
     fade(2, 2, 30, -50, 5.0f);
     play(3, 3, 0, 0);
-    list->cueadvance();
-    list->cueadvance();
+    list->engine().cueadvance();
+    list->engine().cueadvance();
     time().advance(500);
     engine->completeFades();
     EXPECT_FALSE(active(1));

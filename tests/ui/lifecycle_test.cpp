@@ -162,10 +162,10 @@ TEST_F(LifecycleTest, NoCueFiresWhileAShowIsBeingOpened) {
     const QString p = writeShow("go.zel");
     fakes.of<Ivalidatemedia>().whileShown = [&] {
         clist* l = reg().get<clist>(WindowId::clist);
-        l->cueadvance();
-        l->SendCurrent();
-        l->sendOnly(1);
-        l->cueback();
+        l->engine().cueadvance();
+        l->engine().SendCurrent();
+        l->engine().sendOnly(1);
+        l->engine().cueback();
         EXPECT_EQ(cuePositions().currentCue, 0);
     };
     ASSERT_TRUE(z->openShowAt(p, true));
@@ -175,7 +175,7 @@ TEST_F(LifecycleTest, NoCueFiresWhileAShowIsBeingOpened) {
     EXPECT_EQ(cuePositions().currentCue, 0);
     EXPECT_FALSE(cuePositions().showOpening);
     // Opened, the show fires again.
-    reg().get<clist>(WindowId::clist)->cueadvance();
+    reg().get<clist>(WindowId::clist)->engine().cueadvance();
     EXPECT_EQ(cueAt(cuePositions().currentCue).cueNumber, "1.00");
 }
 
@@ -543,7 +543,7 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
     for (Command command : {Command::New, Command::NewCuelist, Command::Close, Command::Open}) {
         SCOPED_TRACE(static_cast<int>(command));
         haveOpenShow(linked);
-        cueList()->cueadvance();
+        cueList()->engine().cueadvance();
         ASSERT_TRUE(cueList()->goEngine().countdown().running());
         CuePositions& p = cuePositions();
         p.standbySet = true, p.standbyCue = 2;
@@ -565,7 +565,7 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
             prompter().whileOpen = [&](const PromptRecord& box) {
                 if (box.title != "Device Configuration") return;
                 time().advance(5000);
-                cueList()->cueadvance();  // a trigger's GO meanwhile
+                cueList()->engine().cueadvance();  // a trigger's GO meanwhile
             };
             z->mnuOpen_Click();
             sound->missing = -1;
@@ -602,7 +602,7 @@ TEST_F(LifecycleTest, TheCueMenuIsEnabledWheneverTheCueListComesOnScreen) {
 
     z->mnuClosewin_Click();
     EXPECT_FALSE(Zel::menuEnabled(z->mnuCue));
-    cueList()->RestartShow();  // a remote or network restart
+    cueList()->engine().RestartShow();  // a remote or network restart
     EXPECT_TRUE(reg().windowShown(WindowId::clist));
     EXPECT_TRUE(Zel::menuEnabled(z->mnuCue));
 }

@@ -59,20 +59,20 @@ TEST_F(OpLogTest, TheCueEngineWritesOnlyWhileTheBoxIsTickedAndClearStartsAfresh)
     EXPECT_FALSE(w->Check1->isChecked());
     EXPECT_LE(w->Check1->sizeHint().width(), w->Check1->width()) << "the caption is cut";
 
-    list->cueadvance();
+    list->engine().cueadvance();
     EXPECT_TRUE(log().entries().isEmpty()) << "logging is off at start";
     w->Check1->click();
     EXPECT_TRUE(processValues().opLogOn);
     EXPECT_TRUE(log().entries().isEmpty()) << "the switch itself writes nothing";
 
-    list->cueadvance();
-    list->cueback();
+    list->engine().cueadvance();
+    list->engine().cueback();
     EXPECT_EQ(log().entries(), QStringList({at("<GO> 2.00  Cue 2"), at("<PREV> 1.00  Cue 1")}));
     EXPECT_EQ(w->opLog->toPlainText(), log().entries().join('\n'));
     EXPECT_FALSE(log().entries()[0].contains(QString::number(kNoon.date().year()))) << "time of day only";
 
     w->clearLog->click();
-    list->cueadvance();
+    list->engine().cueadvance();
     EXPECT_EQ(log().entries(), QStringList({at("<GO> 2.00  Cue 2")}));
 
     // Closing hides the window; reopening shows the same lines and the same switch.

@@ -351,11 +351,11 @@ TEST_F(ToolsTest, GotoFindsTheCueByItsNumberForGoAndStandby) {
     for (const Case& c : kCases) {
         const QString what = QStringLiteral("'%1' %2").arg(c.typed, c.standby ? "Standby" : "GO");
         // From a show already on its way, with no standby.
-        list->RestartShow();
+        list->engine().RestartShow();
         time().advance(200);
         clickCue(2);
-        list->cueadvance();
-        if (cuePositions().standbySet) list->Standbycue();
+        list->engine().cueadvance();
+        if (cuePositions().standbySet) list->engine().Standbycue();
         const int16_t before = cuePositions().currentCue;
         prompter().clear();
 
@@ -510,7 +510,7 @@ TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue
     };
     for (const Case& c : {Case{MsgAnswer::No, {3, 3}}, Case{MsgAnswer::Yes, {3, 4}}}) {
         settings().showNextCue = false;
-        list->RestartShow();
+        list->engine().RestartShow();
         time().advance(200);
         clickCue(3);
         prompter().clear();

@@ -9,7 +9,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
-#include "cues/clisthooks.h"
+#include "api/expandedview.h"
 #include "midi/showcontrol/eventchain.h"
 #include "midi/showcontrol/nametables.h"
 #include "platform/midi/midisystem.h"
@@ -203,7 +203,7 @@ void ShowControl::DeleteMSCEvent(int row, int16_t& cue) {
         return;
     }
     updatemsc();
-    clist_hooks::delexpanded();
+    win<IExpandedView>().delexpanded();
 }
 
 // ---- the window's buttons --------------------------------------------------
@@ -247,7 +247,7 @@ std::optional<int16_t> ShowControl::add(const EditorValues& editor) {
         return std::nullopt;
     }
     emit eventAdded(slot);
-    if (settings().expandedView) clist_hooks::addexpanded();
+    if (settings().expandedView) win<IExpandedView>().addexpanded();
     return slot;
 }
 
@@ -279,7 +279,7 @@ void ShowControl::apply(const EditorValues& editor) {
     }
     endEdit();
     updatemsc();
-    if (settings().expandedView) clist_hooks::editMIDIExp(cue);
+    if (settings().expandedView) win<IExpandedView>().editMIDIExp(cue);
 }
 
 void ShowControl::deleteEvent(int16_t slot, const EditorValues& editor) {
@@ -300,7 +300,7 @@ void ShowControl::deleteEvent(int16_t slot, const EditorValues& editor) {
         return;
     }
     updatemsc();
-    if (settings().expandedView) clist_hooks::delexpanded();
+    if (settings().expandedView) win<IExpandedView>().delexpanded();
 }
 
 namespace {

@@ -1,0 +1,542 @@
+#include "cues/cueengine.h"
+
+#include "api/comments.h"
+#include "api/dsplayer.h"
+#include "api/exttrig.h"
+#include "api/hotscene.h"
+#include "api/midicontrol.h"
+#include "api/midiout.h"
+#include "api/midiseq.h"
+#include "api/msc.h"
+#include "api/network.h"
+#include "api/serial.h"
+#include "api/soundengine.h"
+#include "api/wavplayer.h"
+#include "core/attempt.h"
+#include "core/declarations.h"
+#include "core/positions.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "cues/cueops.h"
+#include "cues/linkcountdown.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
+
+#include <stdexcept>
+
+namespace zel {
+
+using cueops::cueLine;
+using cueops::opLog;
+
+namespace {
+
+constexpr auto kDebounce = std::chrono::milliseconds(100);
+
+}  // namespace
+
+// The engine without its window: what a GO would draw goes nowhere, and the
+// row it highlights is remembered so that the click on it (the next cue
+// shown as selected) still selects its cue. The window, once made, draws
+// the positions as they are then.
+class CueListEngine::Windowless : public CueListDisplay {
+public:
+    explicit Windowless(CueListEngine& engine) : engine_(engine) {}
+    void setListRedraw(bool) override {}
+    void deselectRow(int) override {}
+    void selectRow(int row) override { selectedRow_ = row; }
+    void setMarker(int, const QString&) override {}
+    int rowCount() const override { return static_cast<int>(show().cueList.size()); }
+    void ensureRowVisible(int) override {}
+    int windowHeightTwips() const override { return 7950; }
+    double listFontPoints() const override { return 8; }
+    void setTimeCell(int, const QString&) override {}
+    void showCueNumber(const QString&) override {}
+    void setLinkTimeText(const QString&) override {}
+    void setLinkProgress(int, int) override {}
+    void setLinkButtonsEnabled(bool) override {}
+    void updatecuestatus() override {}
+    void updateModules() override { engine_.updateModules(); }
+    void clickSelectedRow() override {
+        CuePositions& p = cuePositions();
+        const auto& cues = show().cueList;
+        for (std::size_t i = 0; i < cues.size(); ++i)
+            if (cues[i].listRow == selectedRow_) {
+                p.selectedCue = static_cast<int16_t>(i);
+                break;
+            }
+        if (p.goBusy) return;
+        engine_.updateModules();
+    }
+
+private:
+    CueListEngine& engine_;
+    int selectedRow_ = 0;
+};
+
+// The display the GO engine draws on: the window while one is attached,
+// else the windowless one.
+class CueListEngine::Route : public CueListDisplay {
+public:
+    explicit Route(CueListEngine& engine) : engine_(engine) {}
+    void setListRedraw(bool on) override { d().setListRedraw(on); }
+    void deselectRow(int row) override { d().deselectRow(row); }
+    void selectRow(int row) override { d().selectRow(row); }
+    void setMarker(int row, const QString& text) override { d().setMarker(row, text); }
+    int rowCount() const override { return d().rowCount(); }
+    void ensureRowVisible(int row) override { d().ensureRowVisible(row); }
+    int windowHeightTwips() const override { return d().windowHeightTwips(); }
+    double listFontPoints() const override { return d().listFontPoints(); }
+    void setTimeCell(int row, const QString& text) override { d().setTimeCell(row, text); }
+    void showCueNumber(const QString& number) override { d().showCueNumber(number); }
+    void setLinkTimeText(const QString& text) override { d().setLinkTimeText(text); }
+    void setLinkProgress(int maximum, int value) override { d().setLinkProgress(maximum, value); }
+    void setLinkButtonsEnabled(bool on) override { d().setLinkButtonsEnabled(on); }
+    void updatecuestatus() override { d().updatecuestatus(); }
+    void updateModules() override { d().updateModules(); }
+    void clickSelectedRow() override { d().clickSelectedRow(); }
+
+private:
+    CueListDisplay& d() const { return engine_.display(); }
+    CueListEngine& engine_;
+};
+
+CueListEngine::CueListEngine()
+    : windowless_(std::make_unique<Windowless>(*this)),
+      route_(std::make_unique<Route>(*this)),
+      go_(std::make_unique<GoEngine>(*route_)),
+      debouncetmr_(platform().timers().createPeriodic()) {
+    debouncetmr_->setInterval(100);
+    debouncetmr_->setHandler([this] { debounceTick(); });
+    // The list starts on its header cue.
+    resetPositionsOnLoad(cuePositions());
+}
+
+CueListEngine::~CueListEngine() = default;
+
+CueListDisplay& CueListEngine::display() {
+    if (view_) return *view_;
+    return *windowless_;
+}
+
+CueListView* CueListEngine::view() const {
+    if (!view_ && loadView_) loadView_();
+    return view_;
+}
+
+// ---- GO, link countdown and snapshot positioning -----------------------------
+
+void CueListEngine::cueadvance() { go_->cueadvance(); }
+
+void CueListEngine::fireCue(int16_t cue, FireHow how) {
+    switch (how) {
+    case FireHow::goTo: go_->goTo(cue); return;
+    case FireHow::trigger: go_->trigger(cue); return;
+    case FireHow::dataOnly: sendOnly(cue); return;
+    }
+    throw std::invalid_argument("no such way of firing a cue");
+}
+
+void CueListEngine::snapshotCuePosition(int16_t n) { go_->snapshotCuePosition(n); }
+
+void CueListEngine::snapshotCueData(int16_t cue) { go_->snapshotCueData(cue); }
+
+int32_t CueListEngine::getLinkTime() const { return go_->countdown().getLinkTime(); }
+
+// Has every module window show the selected cue; the first failure ends it
+// and goes to the caller.
+void CueListEngine::updateModules() {
+    win<IComments>().UpdateComments();
+    win<IWavPlayer>().SelWave();
+    win<IMIDIControl>().UpdateMIDI();
+    if (win<ISoundEngine>().dsAvailable()) {
+        win<IDSplayer>().updatedsplayer();
+        cueops::refreshOverview();
+    }
+    cueops::refreshMixer();
+    win<IMSC>().updatemsc();
+    win<ImidiSeq>().updateSeqView();
+    win<Iserial>().updateSerial();
+}
+
+// ---- The window's own rows ----------------------------------------------------
+
+void CueListEngine::UpdateCuelist() {
+    if (CueListView* v = view()) v->UpdateCuelist();
+}
+
+QString CueListEngine::rowDescription(int row) const {
+    const CueListView* v = view();
+    return v ? v->rowDescription(row) : QString();
+}
+
+int CueListEngine::eventRowNumber(int row) const {
+    const CueListView* v = view();
+    return v ? v->eventRowNumber(row) : -1;
+}
+
+void CueListEngine::highlightPrev(bool standby) {
+    if (CueListView* v = view()) v->highlightPrev(standby);
+}
+
+void CueListEngine::highlightNext(bool standby) {
+    if (CueListView* v = view()) v->highlightNext(standby);
+}
+
+void CueListEngine::showLink(bool state) {
+    if (CueListView* v = view()) v->showLink(state);
+}
+
+void CueListEngine::applySettings() {
+    if (CueListView* v = view()) v->applySettings();
+}
+
+void CueListEngine::refreshCuelist() {
+    if (CueListView* v = view()) v->refreshCuelist();
+}
+
+void CueListEngine::showMem(int16_t cue) {
+    if (CueListView* v = view()) v->showMem(cue);
+}
+
+QString CueListEngine::rowKeyOf(int16_t row) const {
+    if (view_) return view_->rowKeyAt(row);
+    // Without the window the key is the one its row would hold.
+    const auto& cues = show().cueList;
+    for (const CueRecord& c : cues)
+        if (c.listRow == row) return QLatin1Char('Q') + c.cueNumber;
+    throw std::out_of_range("no such row in the cue list");
+}
+
+// ---- Presses -------------------------------------------------------------------
+
+bool CueListEngine::debounceOpen() const {
+    return debounceArmed_ && platform().clock().now() - goAt_ < kDebounce;
+}
+
+void CueListEngine::debounceTick() {
+    attempt([&] {
+        if (!debounceOpen()) debounceArmed_ = false;
+        debouncetmr_->setEnabled(false);
+    });
+}
+
+bool CueListEngine::pressDown(Press p) {
+    if (latched(p)) return false;
+    switch (p) {
+    case Press::go:
+        if (debounceOpen()) return false;
+        setLatched(p, true);
+        attempt([&] { cueadvance(); });
+        goAt_ = platform().clock().now();
+        debounceArmed_ = true;
+        attempt([&] { debouncetmr_->setEnabled(true); });
+        return true;
+    case Press::back:
+        setLatched(p, true);
+        attempt([&] { cueback(); });
+        return true;
+    case Press::stop:
+        setLatched(p, true);
+        stagedStop();
+        return true;
+    }
+    return false;
+}
+
+void CueListEngine::pressUp(Press p) { setLatched(p, false); }
+
+void CueListEngine::setLatched(Press p, bool on) {
+    latches_[static_cast<int>(p)] = on;
+    if (view_) view_->latchesChanged();
+}
+
+void CueListEngine::releaseLatches() {
+    latches_[0] = latches_[1] = latches_[2] = false;
+    if (view_) view_->latchesChanged();
+}
+
+void CueListEngine::press(Press p) {
+    // The key codes of GO, back and stop: Space, Backspace, Escape.
+    static constexpr int16_t kCodes[] = {32, 8, 27};
+    if (!pressDown(p)) hotKey(kCodes[static_cast<int>(p)]);
+    pressUp(p);
+}
+
+void CueListEngine::hotKey(int16_t keyCode) {
+    if (!registry().windowLoaded(WindowId::hotscene)) return;
+    attempt([&] {
+        const int16_t key = keyCode >= 96 && keyCode <= 105 ? static_cast<int16_t>(keyCode - 48) : keyCode;
+        // Codes from 97 up (F1 is 112, the keypad's operators 106..111)
+        // are no characters: read as such they are lower-case letters,
+        // and F1 would fire the button whose shortcut is P.
+        if (key >= 97) return;
+        win<Ihotscene>().HotKeyPress(key);
+    });
+}
+
+// Each press does one stage, the first that applies: a running link
+// countdown stops; else running fades freeze; else everything stops. The
+// smooth stop's own fade-outs are not fades to freeze: a press during them
+// cuts every player.
+void CueListEngine::stagedStop() {
+    attempt([] {
+        if (settings().netmaster) win<Inetwork>().stopcue();
+    });
+
+    LinkCountdown& countdown = go_->countdown();
+    if (countdown.running()) {
+        attempt([&] { countdown.stop(); });
+        attempt([&] {
+            const float seconds = cueAt(cuePositions().selectedCue).linkTime;
+            display().setLinkTimeText(LinkCountdown::linkTimeText(seconds));
+        });
+        attempt([] { opLog(QStringLiteral("<STOP AUTOLINK>")); });
+        return;
+    }
+    // The wave player freezes the fades that run and says whether there were any.
+    bool stopped = false;
+    attempt([&] { stopped = win<IDSplayer>().stopcurrentfade(); });
+    if (stopped) {
+        attempt([] { opLog(QStringLiteral("<CANCEL FADE>")); });
+        return;
+    }
+    attempt([] { win<IWavPlayer>().stopwave(); });
+    attempt([] {
+        if (settings().smoothStop) win<IDSplayer>().smoothStop(0.4);
+        else win<IDSplayer>().stopallplayers();
+    });
+    attempt([] { win<ImidiSeq>().stopAllSeq(); });
+    attempt([] { win<Imidiout>().ALLNOTESOFF(); });
+    attempt([] { win<Imidiout>().MIDISendMMC(1); });
+    attempt([] { opLog(QStringLiteral("<STOP PLAYBACK/ALL NOTES OFF>")); });
+}
+
+// ---- Send, back, standby, next act, restart -----------------------------------
+// Send only, send current and back are each one cue pass: a GO asked for
+// inside one (an auto-follow, MIDI input) runs once it has ended.
+
+void CueListEngine::sendOnly(int16_t cue) {
+    go_->pass([&] { fireOnly(cue); });
+}
+
+void CueListEngine::SendCurrent() {
+    go_->pass([&] { fireCurrent(); });
+}
+
+void CueListEngine::cueback() {
+    go_->pass([&] { backStep(); });
+}
+
+void CueListEngine::fireOnly(int16_t cue) {
+    CuePositions& p = cuePositions();
+    const int16_t saved = p.selectedCue;
+    p.selectedCue = cue;
+    try {
+        if (win<ISoundEngine>().dsAvailable() && cueAt(cue).wavRow != 0) {
+            win<IDSplayer>().cuePlay();
+            cueops::refreshOverview();
+            cueops::refreshMixer();
+        }
+        if (cueAt(cue).mediaEvent != 0) win<IWavPlayer>().CueWave();
+        if (cueAt(cue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
+        if (cueAt(cue).seqRow != 0) win<ImidiSeq>().cuePlay();
+        if (cueAt(cue).mscEvent != 0) win<IMSC>().CueMSC();
+        if (cueAt(cue).serialEvent != 0) win<Iserial>().cueSerial();
+        if (settings().netmaster) win<Inetwork>().advanceDataOnly(rowKeyOf(cueAt(cue).listRow));
+    } catch (...) {
+        logSkipped();
+        // The first failure ends the firing, silently.
+    }
+    p.selectedCue = saved;
+    attempt([] { cueops::refreshOverview(); });
+    attempt([] { cueops::refreshMixer(); });
+}
+
+void CueListEngine::fireCurrent() {
+    const CuePositions& p = cuePositions();
+    attempt([&] {
+        if (win<ISoundEngine>().dsAvailable() && cueAt(p.selectedCue).wavRow != 0) win<IDSplayer>().cuePlay();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).mediaEvent != 0) win<IWavPlayer>().CueWave();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).seqRow != 0) win<ImidiSeq>().cuePlay();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).mscEvent != 0) win<IMSC>().CueMSC();
+    });
+    attempt([&] {
+        if (cueAt(p.selectedCue).serialEvent != 0) win<Iserial>().cueSerial();
+    });
+    attempt([] { win<IComments>().UpdateComments(); });
+    attempt([] { win<IWavPlayer>().Preload(); });
+    attempt([] {
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
+    });
+    attempt([] { cueops::refreshMixer(); });
+    attempt([&] { opLog(cueLine("<SEND> ", p.selectedCue)); });
+}
+
+void CueListEngine::backStep() {
+    CuePositions& p = cuePositions();
+    CueListDisplay& display = this->display();
+    // Whatever way back ends, the row click works again afterwards: a back
+    // that failed half-way must not leave the list deaf to row clicks.
+    struct NotBusy {
+        ~NotBusy() { cuePositions().goBusy = false; }
+    } notBusy;
+    try {
+        go_->countdown().cancel();
+        p.goBusy = true;
+        const int16_t leaving = p.currentCue;
+
+        if (cueAt(p.currentCue).cueNumber != QLatin1String("0.00")) {
+            display.deselectRow(p.currentRow);
+            display.setMarker(p.currentRow, QStringLiteral(" "));
+            p.currentCue = popCueHistory();
+            p.currentRow = cueAt(p.currentCue).listRow;
+            display.selectRow(p.currentRow);
+            display.setMarker(p.currentRow, QStringLiteral(">"));
+            display.showCueNumber(cueAt(p.currentCue).cueNumber);
+            display.ensureRowVisible(p.currentRow);
+        }
+        p.selectedCue = p.currentCue;
+
+        // The MIDI and show control events of the cue now current go out
+        // again; its players, media, sequences and serial do not fire.
+        win<IMIDIControl>().CueMIDI();
+        win<IMSC>().CueMSC();
+        if (settings().netmaster) win<Inetwork>().advance(rowKeyOf(p.currentRow));
+
+        const float seconds = cueAt(p.currentCue).linkTime;
+        display.setLinkTimeText(seconds != 0 ? LinkCountdown::linkTimeText(seconds) : QStringLiteral("0"));
+        display.updatecuestatus();
+        p.selectedCue = p.currentCue;
+        display.setLinkProgress(go_->countdown().barMaximum(), 0);
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
+        if (cueAt(p.currentCue).mediaEvent != 0) win<IWavPlayer>().stopwave();
+        win<IWavPlayer>().SelWave();
+        win<IWavPlayer>().Preload();
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().backcue(leaving);
+        display.updateModules();
+        p.goBusy = false;
+        opLog(cueLine("<PREV> ", p.currentCue));
+    } catch (...) {
+        logSkipped();
+        p.goBusy = false;
+        attempt([] {
+            declarations::showError(QStringLiteral("clist cueback"), QStringLiteral("Return to Previous cue Failed"),
+                                    QStringLiteral("Cue Return"));
+        });
+    }
+}
+
+void CueListEngine::Standbycue() {
+    CuePositions& p = cuePositions();
+    CueListDisplay& display = this->display();
+    bool clearOnly = false;
+    attempt([&] {
+        if (!p.standbySet) return;
+        const bool current = p.standbyCue == p.currentCue;
+        display.setMarker(cueAt(p.standbyCue).listRow, current ? QStringLiteral(">") : QStringLiteral(" "));
+        clearOnly = p.standbyCue == p.selectedCue;
+        p.standbySet = false;
+    });
+    if (!clearOnly) {
+        attempt([&] {
+            p.standbyCue = p.selectedCue;
+            display.setMarker(cueAt(p.standbyCue).listRow, QStringLiteral("!"));
+            p.standbySet = true;
+        });
+        attempt([] { win<IWavPlayer>().Preload(); });
+    }
+    attempt([&] { display.updatecuestatus(); });
+}
+
+void CueListEngine::nextAct() {
+    CuePositions& p = cuePositions();
+    if (p.currentCue == kEndOfChain || cueAt(p.currentCue).nextCue == kEndOfChain) return;
+    const QString act = cueAt(p.currentCue).act;
+    int16_t target = kEndOfChain;
+    for (int16_t c = cueAt(p.currentCue).nextCue; c != kEndOfChain; c = cueAt(c).nextCue) {
+        if (cueAt(c).act != act) {
+            target = c;
+            break;
+        }
+    }
+    if (target == kEndOfChain) return;
+    fireCue(target, FireHow::goTo);
+}
+
+void CueListEngine::RestartShow() {
+    CuePositions& p = cuePositions();
+    attempt([&] { go_->countdown().stop(); });
+    p.standbySet = false;
+    p.currentCue = 0;
+    p.currentRow = 1;
+    attempt([] { resetCueHistory(); });
+    attempt([&] { UpdateCuelist(); });
+    p.selectedCue = 0;
+    attempt([] {
+        auto& positions = zel::show().trigListPos;
+        for (std::size_t list = 1; list < positions.size(); ++list) positions[list] = 1;
+    });
+    attempt([] { win<IextTrig>().refreshTrigList(); });
+    attempt([&] {
+        const CueRecord& header = cueAt(0);
+        if (!settings().showNextCue || header.nextCue == kEndOfChain) return;
+        // The cue the first GO plays: the header's link or its next cue,
+        // over jump-over cues; the header itself when only those follow.
+        int16_t cand = header.linkTo != 0 ? header.linkTo : header.nextCue;
+        if (cand != kEndOfChain && cueAt(cand).jumpOver) {
+            while (cueAt(cand).jumpOver && cueAt(cand).nextCue != kEndOfChain) cand = cueAt(cand).nextCue;
+            if (cueAt(cand).jumpOver) cand = kEndOfChain;
+        }
+        display().selectRow(cand == kEndOfChain ? p.currentRow : cueAt(cand).listRow);
+        p.goBusy = true;
+        attempt([&] { display().clickSelectedRow(); });
+        p.goBusy = false;
+    });
+    attempt([&] {
+        display().showCueNumber(QStringLiteral("0.00"));
+        display().setLinkTimeText(QStringLiteral("0"));
+    });
+    attempt([] { win<IWavPlayer>().stopwave(); });
+    attempt([] {
+        IWavPlayer& media = win<IWavPlayer>();
+        media.MMControl(1, QStringLiteral("Close"), QString());
+        media.MMControl(2, QStringLiteral("Close"), QString());
+    });
+    attempt([] {
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().stopallplayers();
+    });
+    attempt([] { win<IComments>().UpdateComments(); });
+    attempt([] { win<IWavPlayer>().SelWave(); });
+    attempt([] { win<IMIDIControl>().UpdateMIDI(); });
+    attempt([] { win<IWavPlayer>().Preload(); });
+    attempt([] {
+        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
+    });
+    attempt([] { win<IMSC>().updatemsc(); });
+    attempt([] { win<ImidiSeq>().updateSeqView(); });
+    attempt([] { win<Iserial>().updateSerial(); });
+    attempt([&] { display().updatecuestatus(); });
+    attempt([&] {
+        if (registry().windowShown(WindowId::clist) || !showView_) return;
+        showView_();
+    });
+    attempt([&] { focusView(); });
+    attempt([] {
+        if (settings().netmaster) win<Inetwork>().restartcue();
+    });
+    attempt([] { opLog(QStringLiteral("<RESTART>")); });
+}
+
+}  // namespace zel

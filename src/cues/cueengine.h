@@ -1,0 +1,133 @@
+#pragma once
+// The cue list's engine: the component that carries the cue list's
+// operations. It owns the GO engine with its link countdown, the operator's
+// presses (GO, back, the staged stop) with their latches and the GO
+// debounce, the sends, the back step, standby, next act and restart. The
+// cue list window is its view: once made it attaches itself (CueListView),
+// and the engine draws through it. GO, the presses, the sends, back and the
+// snapshot positioning never need the window: without one they move the
+// positions and fire the modules, and the window reads the positions when
+// it is made. The operations that are the list's own rows (rebuilds, row
+// texts, selection stepping) load the window, hidden, as before.
+
+#include "api/clist.h"
+#include "api/component.h"
+#include "cues/cuelistdisplay.h"
+#include "cues/goengine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace zel {
+
+class PeriodicTimer;
+
+// The operator's presses, each with a latch: a press held down acts once.
+enum class Press { go, back, stop };
+
+class CueListEngine : public QObject, public Component, public Iclist {
+public:
+    CueListEngine();
+    ~CueListEngine() override;
+
+    // ---- The view ----
+    // The window attaches itself while it is made and detaches as it goes.
+    void attachView(CueListView* view) { view_ = view; }
+    void detachView(CueListView* view) {
+        if (view_ == view) view_ = nullptr;
+    }
+    bool hasView() const { return view_ != nullptr; }
+    // The window's list takes the keyboard focus, when there is a window.
+    void focusView() {
+        if (view_) view_->focusList();
+    }
+    // Loads the window (hidden) for the operations that are its rows.
+    void setViewLoader(std::function<void()> loader) { loadView_ = std::move(loader); }
+    // Shows the window, as the restart does when the list is not on screen.
+    void setViewShower(std::function<void()> shower) { showView_ = std::move(shower); }
+
+    // ---- Iclist ----
+    void cueadvance() override;
+    void updateModules() override;
+    void UpdateCuelist() override;
+    QString rowDescription(int row) const override;
+    int eventRowNumber(int row) const override;
+    void fireCue(int16_t cue, FireHow how) override;
+    void cueback() override;
+    void RestartShow() override;
+    void nextAct() override;
+    void SendCurrent() override;
+    void Standbycue() override;
+    void highlightPrev(bool standby) override;
+    void highlightNext(bool standby) override;
+    void pressGo() override { press(Press::go); }
+    void pressBack() override { press(Press::back); }
+    void pressStop() override { press(Press::stop); }
+    void showLink(bool state) override;
+    int32_t getLinkTime() const override;
+    void snapshotCuePosition(int16_t n) override;
+    void snapshotCueData(int16_t cue) override;
+    void applySettings() override;
+    void refreshCuelist() override;
+    void showMem(int16_t cue) override;
+    void abandonShow() override { go_->abandonShow(); }
+
+    // ---- Presses ----
+    // Key down: acts unless its latch is set (GO also not within 100 ms, on
+    // the monotonic clock, of the last GO of a press); the latch is set
+    // before the action runs, so a box the action opens may take the release.
+    // False when it did nothing: the key then goes on to the hot cues.
+    bool pressDown(Press p);
+    // Key up: the latch ends.
+    void pressUp(Press p);
+    // Down and up, as the key's press and release on the list.
+    void press(Press p);
+    // A key the list did not take for itself, to the hot cues while their
+    // window is loaded.
+    static void hotKey(int16_t keyCode);
+    bool latched(Press p) const { return latches_[static_cast<int>(p)]; }
+    // A held key's auto-repeat holds its latch; a box that took the
+    // release ends them all. The view hears of every change.
+    void setLatched(Press p, bool on);
+    void releaseLatches();
+    bool anyLatched() const { return latches_[0] || latches_[1] || latches_[2]; }
+    // The GO debounce timer's one tick: it only tidies up.
+    void debounceTick();
+    PeriodicTimer& debounceTimer() { return *debouncetmr_; }
+
+    // Fires a cue's events and leaves the show where it is.
+    void sendOnly(int16_t cue);
+
+    GoEngine& goEngine() { return *go_; }
+
+private:
+    class Route;
+    class Windowless;
+
+    CueListDisplay& display();
+    // The attached window, else the one the loader makes; nullptr without.
+    CueListView* view() const;
+    QString rowKeyOf(int16_t row) const;
+    bool debounceOpen() const;
+    void stagedStop();
+    void fireOnly(int16_t cue);
+    void fireCurrent();
+    void backStep();
+
+    CueListView* view_ = nullptr;
+    std::function<void()> loadView_;
+    std::function<void()> showView_;
+    std::unique_ptr<Windowless> windowless_;
+    std::unique_ptr<Route> route_;
+    std::unique_ptr<GoEngine> go_;
+    std::unique_ptr<PeriodicTimer> debouncetmr_;
+    bool latches_[3] = {false, false, false};
+    bool debounceArmed_ = false;
+    std::chrono::nanoseconds goAt_{0};
+};
+
+}  // namespace zel

@@ -1,0 +1,217 @@
+// The cue list's engine on its own: this binary links no Qt Widgets. GO,
+// links with their countdown, back, the staged stop and the GO debounce run
+// through the engine the registry hands out, drawing on a fake view.
+#include "core/positions.h"
+#include "core/processstate.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "core/windowregistry.h"
+#include "cues/cueengine.h"
+#include "fakes/comments.h"
+#include "fakes/dsplayer.h"
+#include "fakes/exttrig.h"
+#include "fakes/midicontrol.h"
+#include "fakes/midiout.h"
+#include "fakes/midiseq.h"
+#include "fakes/msc.h"
+#include "fakes/network.h"
+#include "fakes/operationslog.h"
+#include "fakes/serial.h"
+#include "fakes/soundengine.h"
+#include "fakes/wavplayer.h"
+#include "platform/platform.h"
+#include "platform/recordinglog.h"
+#include "platform/testprompter.h"
+#include "platform/virtualtime.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zel {
+namespace {
+
+// The window as the engine draws on it: markers, the boxes and the link bar.
+class FakeView : public CueListView {
+public:
+    void setListRedraw(bool) override {}
+    void deselectRow(int) override {}
+    void selectRow(int row) override { selectedRow = row; }
+    void setMarker(int row, const QString& text) override { markers[row] = text; }
+    int rowCount() const override { return static_cast<int>(show().cueList.size()); }
+    void ensureRowVisible(int) override {}
+    int windowHeightTwips() const override { return 7950; }
+    double listFontPoints() const override { return 8; }
+    void setTimeCell(int, const QString&) override {}
+    void showCueNumber(const QString& number) override { cueNumberBox = number; }
+    void setLinkTimeText(const QString& text) override { linkTimeBox = text; }
+    void setLinkProgress(int, int) override {}
+    void setLinkButtonsEnabled(bool) override {}
+    void updatecuestatus() override {}
+    void updateModules() override {}
+    void clickSelectedRow() override {}
+    void UpdateCuelist() override {}
+    void refreshCuelist() override {}
+    QString rowDescription(int) const override { return {}; }
+    int eventRowNumber(int) const override { return -1; }
+    QString rowKeyAt(int) const override { return {}; }
+    void highlightPrev(bool) override {}
+    void highlightNext(bool) override {}
+    void showLink(bool) override {}
+    void applySettings() override {}
+    void showMem(std::int16_t) override {}
+    void focusList() override {}
+    void latchesChanged() override {}
+
+    int selectedRow = 0;
+    QMap<int, QString> markers;
+    QString cueNumberBox, linkTimeBox;
+};
+
+class CueEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        time_ = std::make_shared<VirtualTime>();
+        platform_ = std::make_unique<Platform>(std::make_unique<TestPrompter>(), time_, time_, dir_.path(),
+                                               std::make_unique<RecordingLog>());
+        Platform::install(platform_.get());
+        resetProcessState();
+        WindowRegistry& reg = registry();
+        reg.setComponent(WindowId::clist, [] { return std::make_shared<CueListEngine>(); });
+        fake<ISoundEngine>();
+        fake<IDSplayer>();
+        fake<IWavPlayer>();
+        fake<IMIDIControl>();
+        fake<ImidiSeq>();
+        fake<IMSC>();
+        fake<Iserial>();
+        fake<IextTrig>();
+        fake<Inetwork>();
+        fake<IoperationsLog>();
+        fake<IComments>();
+        fake<Imidiout>();
+        // Cues 1..4 in rows 2..5 below the header's row 1.
+        auto& cues = show().cueList;
+        cues.resize(5);
+        cues[0].listRow = 1;
+        cues[0].nextCue = 1;
+        for (int i = 1; i <= 4; ++i) {
+            CueRecord& c = cues[static_cast<std::size_t>(i)];
+            c.cueNumber = QStringLiteral("%1.00").arg(i);
+            c.prevCue = static_cast<int16_t>(i - 1);
+            c.nextCue = i < 4 ? static_cast<int16_t>(i + 1) : kEndOfChain;
+            c.listRow = static_cast<int16_t>(i + 1);
+        }
+        engine().attachView(&view);
+    }
+    void TearDown() override {
+        engine().detachView(&view);
+        QCoreApplication::sendPostedEvents();
+        registry().reset();
+        registry().clearFactories();
+        resetProcessState();
+        Platform::install(nullptr);
+        platform_.reset();
+    }
+
+    template <class I>
+    void fake() {
+        registry().setComponent(kWindowOf<I>, [this] { return std::make_shared<typename test::FakeFor<I>::type>(calls); });
+    }
+    CueListEngine& engine() { return dynamic_cast<CueListEngine&>(win<Iclist>()); }
+    int16_t current() const { return cuePositions().currentCue; }
+    // Runs what a tick posted, as the event loop would.
+    void advance(int ms) {
+        time_->advance(ms);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QTemporaryDir dir_;
+    std::shared_ptr<VirtualTime> time_;
+    std::unique_ptr<Platform> platform_;
+    QStringList calls;
+    FakeView view;
+};
+
+TEST_F(CueEngineTest, GoFiresTheNextCueAndMovesTheMarker) {
+    show().cueList[1].midiEvent = 1;
+    win<Iclist>().cueadvance();
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(view.markers.value(1), QString());
+    EXPECT_EQ(view.markers.value(2), QStringLiteral(">"));
+    EXPECT_EQ(view.cueNumberBox, QStringLiteral("1.00"));
+    EXPECT_TRUE(calls.contains(QStringLiteral("MIDIControl.CueMIDI")));
+}
+
+TEST_F(CueEngineTest, ALinkCountsDownAndThenGoesToItsTarget) {
+    show().cueList[1].linkTime = 2;
+    show().cueList[1].linkTo = 3;
+    win<Iclist>().cueadvance();
+    EXPECT_EQ(view.linkTimeBox, QStringLiteral("2s"));
+    EXPECT_TRUE(engine().goEngine().countdown().running());
+    advance(1000);
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(win<Iclist>().getLinkTime(), 1000);
+    advance(1000);
+    EXPECT_EQ(current(), 3);
+    EXPECT_FALSE(engine().goEngine().countdown().running());
+}
+
+TEST_F(CueEngineTest, BackReturnsToTheCueBeforeAndSendsItsMidiAgain) {
+    win<Iclist>().cueadvance();
+    win<Iclist>().cueadvance();
+    calls.clear();
+    win<Iclist>().pressBack();
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(view.markers.value(2), QStringLiteral(">"));
+    EXPECT_EQ(view.markers.value(3), QStringLiteral(" "));
+    EXPECT_TRUE(calls.contains(QStringLiteral("MIDIControl.CueMIDI")));
+    EXPECT_FALSE(calls.contains(QStringLiteral("DSplayer.cuePlay")));
+}
+
+// Each stop does one stage: the link countdown, then the fades, then all.
+TEST_F(CueEngineTest, TheStagedStopStopsTheCountdownFirstThenEverything) {
+    show().cueList[1].linkTime = 5;
+    win<Iclist>().cueadvance();
+    ASSERT_TRUE(engine().goEngine().countdown().running());
+    calls.clear();
+    win<Iclist>().pressStop();
+    EXPECT_FALSE(engine().goEngine().countdown().running());
+    EXPECT_FALSE(calls.contains(QStringLiteral("DSplayer.stopcurrentfade")));
+    win<Iclist>().pressStop();
+    EXPECT_TRUE(calls.contains(QStringLiteral("DSplayer.stopcurrentfade")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("DSplayer.stopallplayers")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("midiout.ALLNOTESOFF")));
+}
+
+// A GO press within 100 ms of the last one does nothing; a held press acts once.
+TEST_F(CueEngineTest, TheGoPressKeepsItsDebounceAndItsLatch) {
+    struct Step {
+        int afterMs;
+        int16_t currentAfter;
+    };
+    win<Iclist>().pressGo();
+    for (const Step s : {Step{50, 1}, Step{49, 1}, Step{1, 2}, Step{150, 3}}) {
+        advance(s.afterMs);
+        win<Iclist>().pressGo();
+        EXPECT_EQ(current(), s.currentAfter) << s.afterMs;
+    }
+    advance(200);
+    engine().pressDown(Press::go);
+    advance(200);
+    EXPECT_FALSE(engine().pressDown(Press::go));  // still held
+    engine().pressUp(Press::go);
+    EXPECT_EQ(current(), 4);
+}
+
+}  // namespace
+}  // namespace zel
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
