@@ -1034,16 +1034,10 @@ bool Zel::askExit() {
                                                QStringLiteral("?"),
                                            MsgIcon::Question, MsgButtons::YesNoCancel, title);
         if (a == MsgAnswer::Yes) {
-            // Closing after a save that did not happen would lose the show:
-            // a failed save or a cancelled Save As keeps the program running.
-            bool saved = false;
-            try {
-                saved = mnuSave_Click();
-            } catch (...) {
-                logSkipped();
-                saved = false;
-            }
-            if (!saved) return false;
+            // The exit goes on whether or not the show was saved: a Save As
+            // that is cancelled, a refused overwrite or a failed write ends
+            // the saving, and the program still closes.
+            attempt([this] { mnuSave_Click(); });
             reg.appClosing = true;
             return true;
         }

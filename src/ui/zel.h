@@ -161,7 +161,7 @@ private:
     void bindWindButton(Cmd command, bool forward);
     void tile(bool sideBySide);
     // The question before New, Open, a recent entry and Close: false when
-    // the command must stop (Cancel, or Yes and the show was not saved).
+    // the command must stop (Cancel); after Yes it goes on, saved or not.
     bool askSaveFirst();
     // Asks the exit question; true when the program may close.
     bool askExit();
