@@ -2,13 +2,43 @@
 
 #include "core/toolwindow.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zel {
+
+namespace {
+
+// A press anywhere in a child window brings it in front. The work area only
+// raises a window as it becomes the active one, so the active window, once
+// another was shown in front of it without taking the focus, would stay
+// behind when clicked.
+class RaiseOnPress final : public QObject {
+public:
+    RaiseOnPress(QMdiArea* area) : QObject(area), area_(area) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+        for (auto* w = static_cast<QWidget*>(watched); w && !w->isWindow(); w = w->parentWidget()) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(w);
+            if (!sub) continue;
+            if (sub->mdiArea() == area_ && area_->subWindowList(QMdiArea::StackingOrder).constLast() != sub)
+                sub->raise();
+            break;
+        }
+        return false;
+    }
+
+private:
+    QMdiArea* area_;
+};
+
+}  // namespace
 
 MainWindowBase::MainWindowBase() {
     setObjectName(QStringLiteral("Zel"));
@@ -31,6 +61,7 @@ MainWindowBase::MainWindowBase() {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdi_);
+    new RaiseOnPress(mdi_);
 }
 
 MainWindowBase::~MainWindowBase() = default;
@@ -57,6 +88,19 @@ QWidget* MainWindowBase::addChild(ToolWindow* window) {
     QMdiSubWindow* sub = mdi_->addSubWindow(window, frame);
     sub->setWindowTitle(window->windowTitle());
     return sub;
+}
+
+void MainWindowBase::bringIntoView(QWidget* frame) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || sub->mdiArea() != mdi_) return;
+    if (mdi_->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {
+        const QSize area = mdi_->viewport()->size();
+        const QRect g = sub->geometry();
+        const QPoint inside(std::clamp(g.x(), 0, std::max(0, area.width() - g.width())),
+                            std::clamp(g.y(), 0, std::max(0, area.height() - g.height())));
+        if (inside != g.topLeft()) sub->move(inside);
+    }
+    sub->raise();
 }
 
 std::uintptr_t MainWindowBase::hWnd() { return static_cast<std::uintptr_t>(winId()); }

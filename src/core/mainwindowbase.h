@@ -50,6 +50,11 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     // Puts a tool window into the work area (once) and returns its frame.
     QWidget* addChild(ToolWindow* window);
+    // Puts a shown child's frame in front of the other children and, while
+    // the work area is on screen, moves it inside the area's visible part
+    // (its top-left corner first where the frame is larger than the area).
+    // A maximised or minimised frame keeps its place.
+    void bringIntoView(QWidget* frame);
     // The window handle the title-bar control attaches to.
     std::uintptr_t hWnd();
 
