@@ -76,13 +76,16 @@ void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
     attempt([&] { reg.setWindowShown(id, rule.setShown); });
     if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
     if (rule.tick && !rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
-    if (rule.focus)
-        attempt([&] {
-            ToolWindow* w = reg.window(id);
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-                if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-            w->setFocus();
-        });
+    // A child window chosen from a menu becomes the work area's active one,
+    // with or without the focus step: the work area puts its active window
+    // back in front whenever the main window is activated again (as a menu
+    // closes), so a window only raised would fall behind at once.
+    attempt([&] {
+        ToolWindow* w = reg.window(id);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        if (rule.focus) w->setFocus();
+    });
 }
 
 void showWithoutFlag(WindowId id) {

@@ -104,6 +104,8 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
         EXPECT_EQ(frame(w.id), f);
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(topmost(), f);
+        // The active one, which the work area keeps in front.
+        EXPECT_EQ(z->mdiArea()->activeSubWindow(), f);
         // It stays in front when the main window loses and regains the
         // activation (a menu's pop-up or another program's window).
         QApplication::setActiveWindow(nullptr);
