@@ -20,7 +20,7 @@ namespace {
 // behind when clicked.
 class RaiseOnPress final : public QObject {
 public:
-    RaiseOnPress(QMdiArea* area) : QObject(area), area_(area) { qApp->installEventFilter(this); }
+    explicit RaiseOnPress(QMdiArea* area) : QObject(area), area_(area) { qApp->installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
