@@ -1101,7 +1101,10 @@ void Zel::rebuildWindowList() {
         a->setChecked(s == mdiArea()->activeSubWindow());
         QPointer<QMdiSubWindow> target = s;
         connect(a, &QAction::triggered, this, [this, target] {
-            if (target) mdiArea()->setActiveSubWindow(target);
+            if (!target) return;
+            mdiArea()->setActiveSubWindow(target);
+            // The active window too, when one shown without the focus stands in front of it.
+            raiseChild(target);
         });
         windowList_ << a;
     }

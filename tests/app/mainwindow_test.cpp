@@ -1,6 +1,10 @@
 // The main window over the whole program, driven as the operator drives it:
 // menus and shortcuts through real key events, windows through real clicks.
 #include "core/commandtable.h"
+#include "core/positions.h"
+#include "core/show.h"
+#include "cues/clist.h"
+#include "cues/showbuilder.h"
 #include "api/network.h"
 #include "core/settings.h"
 #include "core/win.h"
@@ -14,11 +18,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <vector>
 #include <string>
 
 using namespace zel;
+using zel::test::appendCue;
 using zel::test::ZelTest;
 
 namespace {
@@ -63,56 +69,85 @@ protected:
 // A window chosen from its menu is seen: in front of the others, whether or
 // not it takes the focus, and inside the work area's visible part, also
 // when it was left behind the list the operator worked in since, or where a
-// work area of another size put it.
+// work area of another size put it. One without the focus step leaves the
+// focus in the cue list, where a Space still fires the GO; it stays in front
+// when the work area activates the cue list again as the main window or
+// the program is activated again.
 TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
     settings().nonet = false;
     commands().setEnabled(Cmd::mnuMessaging, true);  // as with networking on
+    for (int i = 1; i <= 12; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
     struct Way {
         const char* what;
         WindowId id;
         Qt::Key menu;  // Key_unknown: a shortcut
         Qt::Key item;
         Qt::KeyboardModifiers mods;
+        bool takesFocus;
     };
     const Way ways[] = {
-        {"View, External Triggers", WindowId::extTrig, Qt::Key_V, Qt::Key_X, {}},
-        {"View, Clock Display", WindowId::clock, Qt::Key_V, Qt::Key_D, {}},
-        {"View, Clock Triggers", WindowId::clockTrigger, Qt::Key_V, Qt::Key_G, {}},
-        {"Shift+F4, Messaging", WindowId::network, Qt::Key_unknown, Qt::Key_F4, Qt::ShiftModifier},
-        {"MIDI, Cue Trigger Map", WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T, {}},
+        {"View, External Triggers", WindowId::extTrig, Qt::Key_V, Qt::Key_X, {}, false},
+        {"View, Clock Display", WindowId::clock, Qt::Key_V, Qt::Key_D, {}, false},
+        {"View, Clock Triggers", WindowId::clockTrigger, Qt::Key_V, Qt::Key_G, {}, false},
+        {"Shift+F4, Messaging", WindowId::network, Qt::Key_unknown, Qt::Key_F4, Qt::ShiftModifier, true},
+        {"MIDI, Cue Trigger Map", WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T, {}, false},
     };
     QMdiSubWindow* list = frame(WindowId::clist);
     ASSERT_NE(list, nullptr);
-    for (const Way& w : ways) {
-        SCOPED_TRACE(w.what);
-        const auto open = [&] {
-            if (w.menu == Qt::Key_unknown) QTest::keyClick(z, w.item, w.mods);
-            else choose(w.menu, w.item);
-        };
-        open();
-        QMdiSubWindow* f = frame(w.id);
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(f->isVisible());
-        // The window was left where a larger work area put it, and the
-        // cue list, covering the area, was worked in since.
-        f->move(workArea().width() + 40, workArea().height() / 2);
-        list->setGeometry(workArea());
-        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, 8));
-        ASSERT_EQ(topmost(), list);
+    for (bool maximised : {false, true}) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(w.what) + (maximised ? ", the cue list maximised" : ""));
+            const auto open = [&] {
+                if (w.menu == Qt::Key_unknown) QTest::keyClick(z, w.item, w.mods);
+                else choose(w.menu, w.item);
+            };
+            open();
+            QMdiSubWindow* f = frame(w.id);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(f->isVisible());
+            // The window was left where a larger work area put it, and the
+            // cue list, covering the area, was worked in since.
+            f->move(workArea().width() + 40, workArea().height() / 2);
+            if (maximised) list->showMaximized();
+            else list->setGeometry(workArea());
+            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+            ASSERT_EQ(topmost(), list);
+            ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
 
-        open();
-        EXPECT_EQ(frame(w.id), f);
-        EXPECT_TRUE(f->isVisible());
-        EXPECT_EQ(topmost(), f);
-        // The active one, which the work area keeps in front.
-        EXPECT_EQ(z->mdiArea()->activeSubWindow(), f);
-        // It stays in front when the main window loses and regains the
-        // activation (a menu's pop-up or another program's window).
-        QApplication::setActiveWindow(nullptr);
-        z->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
-        EXPECT_EQ(topmost(), f);
-        EXPECT_TRUE(workArea().contains(f->geometry())) << text(f->geometry()) << " in " << text(workArea());
+            open();
+            EXPECT_EQ(frame(w.id), f);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(topmost(), f);
+            QMdiSubWindow* active = z->mdiArea()->activeSubWindow();
+            if (w.takesFocus) {
+                EXPECT_EQ(active, f);
+                EXPECT_TRUE(f->isAncestorOf(QApplication::focusWidget()));
+            } else {
+                EXPECT_EQ(active, list);
+                EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+            }
+            // It stays in front when the main window, or the program, loses
+            // and regains the activation (a menu's pop-up, another
+            // program's window).
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(z);
+            QEvent away(QEvent::ApplicationDeactivate), back(QEvent::ApplicationActivate);
+            QCoreApplication::sendEvent(qApp, &away);
+            QCoreApplication::sendEvent(qApp, &back);
+            EXPECT_EQ(topmost(), f);
+            EXPECT_TRUE(workArea().contains(f->geometry())) << text(f->geometry()) << " in " << text(workArea());
+            if (w.takesFocus) continue;
+            EXPECT_EQ(list->isMaximized(), maximised);
+            // A Space typed now is the cue list's GO.
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+            const int16_t before = cuePositions().currentCue;
+            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+            EXPECT_NE(cuePositions().currentCue, before);
+            time().advance(500);  // past the GO's debounce
+        }
+        if (maximised) list->showNormal();
     }
 }
 
