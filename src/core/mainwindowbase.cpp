@@ -2,13 +2,45 @@
 
 #include "core/toolwindow.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace zel {
+
+namespace {
+
+// A press anywhere in a child window brings it in front. The work area only
+// raises a window as it becomes the active one, so the active window, once
+// another was shown in front of it without taking the focus, would stay
+// behind when clicked.
+class RaiseOnPress final : public QObject {
+public:
+    explicit RaiseOnPress(MainWindowBase* main) : QObject(main), main_(main) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+        QMdiArea* area = main_->mdiArea();
+        for (auto* w = static_cast<QWidget*>(watched); w && !w->isWindow(); w = w->parentWidget()) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(w);
+            if (!sub) continue;
+            if (sub->mdiArea() == area && area->subWindowList(QMdiArea::StackingOrder).constLast() != sub)
+                main_->raiseChild(sub);
+            break;
+        }
+        return false;
+    }
+
+private:
+    MainWindowBase* main_;
+};
+
+}  // namespace
 
 MainWindowBase::MainWindowBase() {
     setObjectName(QStringLiteral("Zel"));
@@ -31,6 +63,8 @@ MainWindowBase::MainWindowBase() {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdi_);
+    new RaiseOnPress(this);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindowBase::activated);
 }
 
 MainWindowBase::~MainWindowBase() = default;
@@ -56,7 +90,70 @@ QWidget* MainWindowBase::addChild(ToolWindow* window) {
                 Qt::WindowCloseButtonHint;
     QMdiSubWindow* sub = mdi_->addSubWindow(window, frame);
     sub->setWindowTitle(window->windowTitle());
+    sub->installEventFilter(this);
     return sub;
+}
+
+void MainWindowBase::bringIntoView(QWidget* frame) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || sub->mdiArea() != mdi_) return;
+    if (mdi_->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {
+        const QSize area = mdi_->viewport()->size();
+        const QRect g = sub->geometry();
+        const QPoint inside(std::clamp(g.x(), 0, std::max(0, area.width() - g.width())),
+                            std::clamp(g.y(), 0, std::max(0, area.height() - g.height())));
+        if (inside != g.topLeft()) sub->move(inside);
+    }
+    raiseChild(sub);
+}
+
+void MainWindowBase::bringIntoViewInactive(QWidget* frame, QMdiSubWindow* keepActive, QWidget* keepFocus) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || sub->mdiArea() != mdi_) return;
+    // Showing a child makes it the active one and gives it the focus; the
+    // one the operator worked in gets both back before the new one is put
+    // in front of it.
+    if (keepActive && keepActive != sub && keepActive->mdiArea() == mdi_ && keepActive->isVisible()) {
+        if (mdi_->activeSubWindow() != keepActive) mdi_->setActiveSubWindow(keepActive);
+        if (keepFocus && keepFocus != keepActive && keepActive->isAncestorOf(keepFocus) && keepFocus->isVisible())
+            keepFocus->setFocus(Qt::OtherFocusReason);
+    }
+    bringIntoView(sub);
+}
+
+void MainWindowBase::raiseChild(QMdiSubWindow* sub) {
+    operatorRaise_ = true;
+    sub->raise();
+    operatorRaise_ = false;
+}
+
+bool MainWindowBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ZOrderChange)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) raisedChild(sub);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindowBase::raisedChild(QMdiSubWindow* sub) {
+    if (restoring_ || sub->mdiArea() != mdi_) return;
+    if (sub != lastActive_) {
+        inFront_.removeAll(sub);
+        inFront_.append(sub);
+        return;
+    }
+    if (operatorRaise_) {
+        inFront_.clear();
+        return;
+    }
+    restoring_ = true;
+    for (const QPointer<QMdiSubWindow>& w : std::as_const(inFront_))
+        if (w && w->isVisible() && w->mdiArea() == mdi_) w->raise();
+    restoring_ = false;
+}
+
+void MainWindowBase::activated(QMdiSubWindow* sub) {
+    if (!sub || sub == lastActive_) return;
+    lastActive_ = sub;
+    inFront_.clear();
 }
 
 std::uintptr_t MainWindowBase::hWnd() { return static_cast<std::uintptr_t>(winId()); }

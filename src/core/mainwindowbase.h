@@ -2,11 +2,14 @@
 #include "core/commands.h"
 #include "core/titlebar.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 
@@ -50,11 +53,38 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     // Puts a tool window into the work area (once) and returns its frame.
     QWidget* addChild(ToolWindow* window);
+    // Puts a shown child's frame in front of the other children and, while
+    // the work area is on screen, moves it inside the area's visible part
+    // (its top-left corner first where the frame is larger than the area).
+    // A maximised or minimised frame keeps its place.
+    void bringIntoView(QWidget* frame);
+    // The same for a child shown without taking the focus: the child that
+    // was the work area's active one before it was shown is active again
+    // and keepFocus, when inside it, has the focus.
+    void bringIntoViewInactive(QWidget* frame, QMdiSubWindow* keepActive, QWidget* keepFocus);
+    // Puts a child in front as the operator asks for it (a click, the
+    // Window menu), the active one included.
+    void raiseChild(QMdiSubWindow* sub);
     // The window handle the title-bar control attaches to.
     std::uintptr_t hWnd();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void activated(QMdiSubWindow* sub);
+    void raisedChild(QMdiSubWindow* sub);
+
     QMdiArea* mdi_ = nullptr;
+    // The work area raises its active child whenever it activates it, also
+    // when it activates the same child again (the main window was activated
+    // again, a menu's closing included; the application lost the focus).
+    // The children raised over the last active one since are kept in their
+    // order, lowest first, and go back in front of it after such a raise.
+    QPointer<QMdiSubWindow> lastActive_;
+    QList<QPointer<QMdiSubWindow>> inFront_;
+    bool operatorRaise_ = false;
+    bool restoring_ = false;
 };
 
 }  // namespace zel

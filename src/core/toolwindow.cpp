@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 
@@ -71,18 +72,27 @@ void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem) {
 
 void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
     WindowRegistry& reg = registry();
+    // Without the focus step the window the operator works in keeps the
+    // focus (a Space in the cue list still fires the GO).
+    auto* main = reg.loadedMainWindow();
+    QPointer<QMdiSubWindow> activeBefore = main ? main->mdiArea()->activeSubWindow() : nullptr;
+    QPointer<QWidget> focusBefore = QApplication::focusWidget();
     if (rule.tick && rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
     attempt([&] { reg.showWindow(id); });
     attempt([&] { reg.setWindowShown(id, rule.setShown); });
     if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
     if (rule.tick && !rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
-    if (rule.focus)
-        attempt([&] {
-            ToolWindow* w = reg.window(id);
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+    attempt([&] {
+        ToolWindow* w = reg.window(id);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if (rule.focus) {
+            if (sub)
                 if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
             w->setFocus();
-        });
+        } else if (sub && main) {
+            main->bringIntoViewInactive(sub, activeBefore, focusBefore);
+        }
+    });
 }
 
 void showWithoutFlag(WindowId id) {

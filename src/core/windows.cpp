@@ -67,12 +67,20 @@ QObject* Windows::loadedMainWindow() const { return main_.data(); }
 
 void Windows::showWindow(WindowId id) {
     ToolWindow* w = toolWindow(id);
-    QWidget* frame = w;
-    if (w->isMdiChild()) {
-        frame = main()->addChild(w);
+    if (!w->isMdiChild()) {
         w->show();
+        w->raise();
+        return;
     }
+    MainWindowBase* m = main();
+    QWidget* frame = m->addChild(w);
+    w->show();
     frame->show();
+    // Shown, whether or not it takes the focus, means seen: a window opened
+    // again after it was hidden keeps its old place in the stacking order
+    // (behind the list the operator worked in since) and the place it had
+    // in a work area of another size.
+    m->bringIntoView(frame);
 }
 
 void Windows::hideFrame(WindowId id) {

@@ -693,17 +693,23 @@ void Zel::buildToolbar() {
     }
     bindWindButton(Cmd::tbRewindAll, false);
     bindWindButton(Cmd::tbForwardAll, true);
-    // The network lamp: a caption on a coloured face at its own place on the
-    // bar, over the buttons' row; no action of its own.
-    online = new QPushButton(QStringLiteral("ONLINE"), Toolbar1);
+    // The network lamp: a caption on a coloured face with no action of its
+    // own. It is the bar's last item, so it stands after the last button
+    // whatever width the buttons take with this desktop's pictures and font
+    // (a fixed place put it over them), and a bar too narrow for it takes
+    // it into its overflow with the buttons that do not fit.
+    online = new QPushButton(QStringLiteral("ONLINE"));
     online->setObjectName(QStringLiteral("online"));
     QFont f(QStringLiteral("Arial Narrow"));
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(8.25);
     online->setFont(f);
-    online->setGeometry(10800 / kTwipsPerPixel, 30 / kTwipsPerPixel, 795 / kTwipsPerPixel, 270 / kTwipsPerPixel);
+    online->setMinimumSize(795 / kTwipsPerPixel, 270 / kTwipsPerPixel);
+    online->setMaximumHeight(270 / kTwipsPerPixel);
     online->setFocusPolicy(Qt::NoFocus);
     online->setAutoFillBackground(true);
+    onlineLamp_ = Toolbar1->addWidget(online);
+    onlineLamp_->setObjectName(QStringLiteral("onlineLamp"));
     setOnlineLamp(false, QStringLiteral("ONLINE"), 0x0080FFFFu);
 }
 
@@ -753,8 +759,8 @@ void Zel::setOnlineLamp(bool visible, const QString& caption, quint32 backColour
     QPalette pal = online->palette();
     pal.setColor(QPalette::Button, colourFromShow(static_cast<std::int32_t>(backColour)));
     online->setPalette(pal);
-    online->setVisible(visible);
-    if (visible) online->raise();
+    // The bar shows and hides the widget of its item.
+    onlineLamp_->setVisible(visible);
 }
 
 // ---- Pictures --------------------------------------------------------------
@@ -941,15 +947,77 @@ bool keepsItsSize(const QMdiSubWindow* s) {
     return (w && w->fixedBorder()) || content->minimumSize() == content->maximumSize();
 }
 
-// The size an arrangement gives a child window for `place`: one of fixed
-// size keeps it, and none goes below or beyond what its content allows
-// (a window of fixed width keeps that width).
-QSize arrangedSize(const QMdiSubWindow* s, QSize place) {
-    if (keepsItsSize(s)) return s->size();
+// The sizes a child window's frame may take: one of fixed size keeps the
+// size it has; another never goes below what its content needs (its own
+// minimum, or what its layout needs to show every control) nor beyond its
+// content's maximum.
+struct FrameLimits {
+    QSize least;
+    QSize most;
+};
+
+FrameLimits frameLimits(const QMdiSubWindow* s) {
+    if (keepsItsSize(s)) return {s->size(), s->size()};
     const QWidget* content = s->widget();
-    if (!content) return place;
+    if (!content) return {QSize(0, 0), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)};
     const QSize frame = s->size() - content->size();
-    return place.boundedTo(content->maximumSize() + frame).expandedTo(content->minimumSize() + frame);
+    const QSize least = content->minimumSize().expandedTo(content->minimumSizeHint()).boundedTo(
+        content->maximumSize());
+    return {least + frame, content->maximumSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) - frame) + frame};
+}
+
+// Places windows side by side along one axis of `length`: each gets an
+// equal share, kept within its least and most length, and what one cannot
+// take goes to the others. Where their least lengths together exceed the
+// area, each takes the plain share within its limits and starts at its own
+// place of the plain division, moved back as far as needed to end inside
+// the area: the tiles overlap, and every one is in sight. Returns each
+// window's start and length.
+std::vector<std::pair<int, int>> spreadAlong(const std::vector<std::pair<int, int>>& limits, int length) {
+    const std::size_t n = limits.size();
+    const auto bounded = [&](std::size_t i, int value) {
+        const auto [least, most] = limits[i];
+        return std::clamp(value, least, std::max(least, most));
+    };
+    long long leastSum = 0;
+    for (const auto& l : limits) leastSum += l.first;
+    std::vector<std::pair<int, int>> out(n);
+    if (n == 0) return out;
+    if (leastSum > length) {
+        const int share = length / static_cast<int>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int size = bounded(i, share);
+            const int start = std::clamp(static_cast<int>(i) * share, 0, std::max(0, length - size));
+            out[i] = {start, size};
+        }
+        return out;
+    }
+    // The largest common share that fits, then the pixels left over one by
+    // one to the windows that can still grow.
+    const auto total = [&](int share) {
+        long long sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += bounded(i, share);
+        return sum;
+    };
+    int lo = 0;
+    int hi = length;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (total(mid) <= length) lo = mid;
+        else hi = mid - 1;
+    }
+    long long left = length - total(lo);
+    int at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        int size = bounded(i, lo);
+        if (left > 0 && bounded(i, size + 1) > size) {
+            ++size;
+            --left;
+        }
+        out[i] = {at, size};
+        at += size;
+    }
+    return out;
 }
 
 }  // namespace
@@ -959,20 +1027,44 @@ void Zel::tile(bool sideBySide) {
     for (QMdiSubWindow* s : mdiArea()->subWindowList())
         if (s->isVisible() && !s->isMinimized()) subs << s;
     if (subs.isEmpty()) return;
-    const QSize area = mdiArea()->viewport()->size();
-    const int n = static_cast<int>(subs.size());
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* s = subs[i];
+    for (QMdiSubWindow* s : subs)
         if (s->isMaximized()) s->showNormal();
-        QRect place;
-        if (sideBySide) {
-            const int w = area.width() / n;
-            place = QRect(i * w, 0, w, area.height());
-        } else {
-            const int h = area.height() / n;
-            place = QRect(0, i * h, area.width(), h);
+    const QSize area = mdiArea()->viewport()->size();
+    std::vector<FrameLimits> limits;
+    std::vector<std::pair<int, int>> along;
+    for (QMdiSubWindow* s : subs) {
+        limits.push_back(frameLimits(s));
+        const FrameLimits& l = limits.back();
+        along.emplace_back(sideBySide ? l.least.width() : l.least.height(),
+                           sideBySide ? l.most.width() : l.most.height());
+    }
+    // A window that keeps a size of its own as it is resized (a least width
+    // kept by its resize handler) is taken at that size, and the tiles are
+    // spread again around it.
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<std::pair<int, int>> spans =
+            spreadAlong(along, sideBySide ? area.width() : area.height());
+        bool refused = false;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            QMdiSubWindow* s = subs[static_cast<int>(i)];
+            const FrameLimits& l = limits[i];
+            const auto [start, length] = spans[i];
+            // Across the tiles every window takes the area's whole depth,
+            // within its limits.
+            if (sideBySide) {
+                const int h = std::clamp(area.height(), l.least.height(), std::max(l.least.height(), l.most.height()));
+                s->setGeometry(start, 0, length, h);
+            } else {
+                const int w = std::clamp(area.width(), l.least.width(), std::max(l.least.width(), l.most.width()));
+                s->setGeometry(0, start, w, length);
+            }
+            const int got = sideBySide ? s->width() : s->height();
+            if (got != length) {
+                along[i] = {got, got};
+                refused = true;
+            }
         }
-        s->setGeometry(QRect(place.topLeft(), arrangedSize(s, place.size())));
+        if (!refused) break;
     }
 }
 
@@ -1009,7 +1101,10 @@ void Zel::rebuildWindowList() {
         a->setChecked(s == mdiArea()->activeSubWindow());
         QPointer<QMdiSubWindow> target = s;
         connect(a, &QAction::triggered, this, [this, target] {
-            if (target) mdiArea()->setActiveSubWindow(target);
+            if (!target) return;
+            mdiArea()->setActiveSubWindow(target);
+            // The active window too, when one shown without the focus stands in front of it.
+            raiseChild(target);
         });
         windowList_ << a;
     }
@@ -1034,16 +1129,10 @@ bool Zel::askExit() {
                                                QStringLiteral("?"),
                                            MsgIcon::Question, MsgButtons::YesNoCancel, title);
         if (a == MsgAnswer::Yes) {
-            // Closing after a save that did not happen would lose the show:
-            // a failed save or a cancelled Save As keeps the program running.
-            bool saved = false;
-            try {
-                saved = mnuSave_Click();
-            } catch (...) {
-                logSkipped();
-                saved = false;
-            }
-            if (!saved) return false;
+            // The exit goes on whether or not the show was saved: a Save As
+            // that is cancelled, a refused overwrite or a failed write ends
+            // the saving, and the program still closes.
+            attempt([this] { mnuSave_Click(); });
             reg.appClosing = true;
             return true;
         }

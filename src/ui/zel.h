@@ -90,6 +90,8 @@ public:
     void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override;
     // The toolbar's network lamp "ONLINE"; hidden until the network shows it.
     QPushButton* online = nullptr;
+    // The lamp's item on the toolbar, after the last button.
+    QAction* onlineLamp() const { return onlineLamp_; }
     // Whether the operator could choose the item now: it and every menu
     // above it are enabled and shown. Its shortcut works only then.
     bool itemChoosable(const QAction* a) const;
@@ -161,7 +163,7 @@ private:
     void bindWindButton(Cmd command, bool forward);
     void tile(bool sideBySide);
     // The question before New, Open, a recent entry and Close: false when
-    // the command must stop (Cancel, or Yes and the show was not saved).
+    // the command must stop (Cancel); after Yes it goes on, saved or not.
     bool askSaveFirst();
     // Asks the exit question; true when the program may close.
     bool askExit();
@@ -176,6 +178,7 @@ private:
     std::array<QMenu*, kPopupCount> popups_{};
     QHash<QString, QIcon> menuicons_;
     QList<QAction*> windowList_;
+    QAction* onlineLamp_ = nullptr;
     SaveShowHandler saveShow_;
     std::function<void()> autoSave_;
     std::unique_ptr<PeriodicTimer> autoSaveTimer_;

@@ -228,9 +228,11 @@ bool Zel::askSaveFirst() {
                                                  QStringLiteral("?"),
                                              MsgIcon::Question, MsgButtons::YesNoCancel, QStringLiteral("Close File"));
     if (a == MsgAnswer::Cancel) return false;
-    if (a == MsgAnswer::No) return true;
-    // Going on after a save that did not happen would discard the show.
-    return saveShow();
+    // Yes saves and the command goes on either way: a Save As the operator
+    // cancels, a refused overwrite or a failed write (its box has been
+    // shown) ends the saving, not the command they asked for.
+    if (a == MsgAnswer::Yes) attempt([this] { saveShow(); });
+    return true;
 }
 
 // ---- New Show and New Cuelist ----------------------------------------------
@@ -547,7 +549,7 @@ void Zel::mnuClose_Click() {
         if (!askSaveFirst()) return;
     } catch (...) {
         logSkipped();
-        return;  // a save that failed keeps the show open
+        return;
     }
     attempt([this] { setWindowTitle(zel::show().appTitle); });
     attempt([this] { closeShowWindows(); });

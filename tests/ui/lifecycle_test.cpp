@@ -17,6 +17,7 @@
 #include "ui/zel.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -299,7 +300,9 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
     }
 }
 
-// The question before New, Open and Close, and what each answer leads to.
+// The question before New, Open and Close, and what each answer leads to:
+// Cancel stops the command; after Yes it goes on whether or not the show
+// was saved (a Save As cancelled, a write that fails).
 TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
     const QString named = writeShow("named.zel", "Named");
     const QString other = writeShow("other.zel", "Other");
@@ -316,16 +319,16 @@ TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
         {Cmd::New, false, MsgAnswer::Cancel, false, Then::Stops},
         {Cmd::New, false, MsgAnswer::No, false, Then::Goes},
         {Cmd::New, false, MsgAnswer::Yes, false, Then::Goes},
-        {Cmd::New, false, MsgAnswer::Yes, true, Then::Stops},
-        {Cmd::New, true, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::New, false, MsgAnswer::Yes, true, Then::Goes},
+        {Cmd::New, true, MsgAnswer::Yes, true, Then::Goes},
         {Cmd::Open, false, MsgAnswer::Cancel, false, Then::Stops},
         {Cmd::Open, false, MsgAnswer::No, false, Then::Goes},
-        {Cmd::Open, true, MsgAnswer::Yes, true, Then::Stops},
-        {Cmd::Open, false, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::Open, true, MsgAnswer::Yes, true, Then::Goes},
+        {Cmd::Open, false, MsgAnswer::Yes, true, Then::Goes},
         {Cmd::Close, false, MsgAnswer::Cancel, false, Then::Stops},
         {Cmd::Close, false, MsgAnswer::Yes, false, Then::Goes},
-        {Cmd::Close, false, MsgAnswer::Yes, true, Then::Stops},
-        {Cmd::Close, true, MsgAnswer::Yes, true, Then::Stops},
+        {Cmd::Close, false, MsgAnswer::Yes, true, Then::Goes},
+        {Cmd::Close, true, MsgAnswer::Yes, true, Then::Goes},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -358,15 +361,21 @@ TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
         EXPECT_EQ(first.text, "Do you want to save " + title + "?");
         EXPECT_EQ(first.buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(first.icon, MsgIcon::Question);
+        const bool openAsked = std::any_of(prompter().records.begin(), prompter().records.end(),
+                                           [](const PromptRecord& r) { return r.kind == "open"; });
+        EXPECT_EQ(openAsked, c.cmd == Cmd::Open && c.then == Then::Goes);
         if (c.then == Then::Stops) {
             EXPECT_EQ(show().showTitle, title);
             EXPECT_EQ(show().cueList.at(1).description, "Edited");
             continue;
         }
-        if (c.answer == MsgAnswer::Yes) {
+        if (c.answer == MsgAnswer::Yes && !c.saveFails) {
             Show back;
             ASSERT_TRUE(fileOperations::loadShowFile(showFile, back));
             EXPECT_EQ(back.cueList[1].description, "Edited");
+        }
+        if (c.saveFails && !c.newShow) {
+            EXPECT_FALSE(QFileInfo::exists(showFile));
         }
         switch (c.cmd) {
         case Cmd::New:

@@ -99,8 +99,10 @@ TEST_F(ToolsTest, TheToolbarHasItsThirtyEightEntriesInOrder) {
         {36, Cmd::tbDisableTriggers, "ENTRIGGERS", "Disable Incoming MIDI Triggers"},
         {37, Cmd::tbMute, "MUTEOFF", "Mute System Audio"},
     };
+    // The buttons, then the network lamp's item.
     const QList<QAction*> bar = main()->Toolbar1->actions();
-    ASSERT_EQ(bar.size(), 38);
+    ASSERT_EQ(bar.size(), 39);
+    EXPECT_EQ(bar[38], main()->onlineLamp());
     std::set<int> buttons;
     for (const Entry& e : kButtons) {
         buttons.insert(e.index);
@@ -118,11 +120,12 @@ TEST_F(ToolsTest, TheToolbarHasItsThirtyEightEntriesInOrder) {
     EXPECT_FALSE(main()->action(Cmd::tbRecordSequence)->isEnabled());
 
     // The lamp: hidden with its caption until the network shows it.
+    // (Its place after the buttons is tested with the whole program.)
     main()->show();
-    EXPECT_FALSE(main()->online->isVisible());
+    EXPECT_FALSE(main()->onlineLamp()->isVisible());
     EXPECT_EQ(main()->online->text(), "ONLINE");
     win<IZel>().setOnlineLamp(true, QStringLiteral("OFFLINE"), 0x000000FFu);
-    EXPECT_TRUE(main()->online->isVisible());
+    EXPECT_TRUE(main()->onlineLamp()->isVisible());
     EXPECT_EQ(main()->online->text(), "OFFLINE");
     EXPECT_EQ(main()->online->palette().color(QPalette::Button), QColor(Qt::red));
 }

@@ -137,7 +137,7 @@ TEST_F(ZelWindowTest, EveryCommandHasExactlyOneItemOnScreenAndEveryItemACommand)
     for (QMenu* m : z()->topMenus()) walk(m);
     for (std::size_t i = 0; i < kPopupCount; ++i) walk(z()->popupMenu(static_cast<Popup>(i)));
     for (QAction* a : z()->Toolbar1->actions())
-        if (!a->isSeparator()) ++onScreen[a];
+        if (!a->isSeparator() && a != z()->onlineLamp()) ++onScreen[a];  // the lamp is no command
 
     std::set<QAction*> bound;
     for (std::size_t i = 0; i < kCommandCount; ++i) {
@@ -256,7 +256,7 @@ TEST_F(ZelWindowTest, MenuStatesWithAndWithoutAShow) {
     EXPECT_EQ(item(Cmd::tbMute)->objectName(), "MUTEOUT");
     // Their places on screen, counted from 1 with the separators.
     const QList<QAction*> bar = w->Toolbar1->actions();
-    ASSERT_EQ(bar.size(), 38);
+    ASSERT_EQ(bar.size(), 39);  // the network lamp's item last
     EXPECT_EQ(bar[5], item(Cmd::tbPrintCueSheet));
     EXPECT_EQ(bar[7], item(Cmd::tbShowCuelist));
     EXPECT_EQ(bar[36], item(Cmd::tbMute));
@@ -316,12 +316,15 @@ TEST_F(ZelWindowTest, ArrangingKeepsTheSizeOfFixedWindows) {
             EXPECT_EQ(frame(id)->size(), sizes[id]) << item(c)->text().toStdString() << " " << windowName(id).toStdString();
         EXPECT_EQ(frame(WindowId::transport)->width(), sizes[WindowId::transport].width()) << item(c)->text().toStdString();
     }
-    // Tiled, the resizable one fills its share of the work area.
+    // Tiled in an area too small for the fixed ones, the resizable one
+    // fills its share of the work area, and the tiles overlap inside it.
     item(Cmd::mnuTilehor)->trigger();
     const QSize area = z()->mdiArea()->viewport()->size();
     EXPECT_EQ(frame(WindowId::goButton)->size(), QSize(area.width(), area.height() / 4));
-    EXPECT_EQ(frame(WindowId::zoneExplorer)->pos(), QPoint(0, area.height() / 4));
     EXPECT_EQ(frame(WindowId::transport)->height(), area.height() / 4);
+    for (WindowId id : {WindowId::machineControl, WindowId::zoneExplorer, WindowId::goButton, WindowId::transport}) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(frame(id)->geometry())) << windowName(id).toStdString();
+    }
 }
 
 TEST_F(ZelWindowTest, CloseShowWindowsHidesTheShowsWindowsAndDestroysTheOthers) {
@@ -396,8 +399,9 @@ TEST_F(ZelWindowTest, ExitQuestionsAndTheirOutcomes) {
         {"show, Yes, saved", "gala.zel", MsgAnswer::Yes, Save::Ok, true, true},
         {"show, No", "gala.zel", MsgAnswer::No, Save::Ok, true, false},
         {"show, Cancel", "gala.zel", MsgAnswer::Cancel, Save::Ok, false, false},
-        {"show, Yes, save fails or is cancelled", "gala.zel", MsgAnswer::Yes, Save::Fails, false, true},
-        {"show, Yes, no save command", "gala.zel", MsgAnswer::Yes, Save::None, false, false},
+        // The exit goes on after Yes whether or not the show was saved.
+        {"show, Yes, save fails or is cancelled", "gala.zel", MsgAnswer::Yes, Save::Fails, true, true},
+        {"show, Yes, no save command", "gala.zel", MsgAnswer::Yes, Save::None, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

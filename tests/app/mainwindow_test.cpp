@@ -1,0 +1,238 @@
+// The main window over the whole program, driven as the operator drives it:
+// menus and shortcuts through real key events, windows through real clicks.
+#include "core/commandtable.h"
+#include "core/positions.h"
+#include "core/show.h"
+#include "cues/clist.h"
+#include "cues/showbuilder.h"
+#include "api/network.h"
+#include "core/settings.h"
+#include "core/win.h"
+#include "support/zeltest.h"
+#include "ui/zel.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <vector>
+#include <string>
+
+using namespace zel;
+using zel::test::appendCue;
+using zel::test::ZelTest;
+
+namespace {
+
+class MainWindowTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        z = reg().main<Zel>();
+        z->resize(1000, 700);
+        z->show();
+        z->mnuNew_Click();  // a new show: its menus and the cue list
+        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+    }
+
+    // The frame of a window in the work area, nullptr when it has none.
+    QMdiSubWindow* frame(WindowId id) {
+        QWidget* w = reg().loadedWindow(id);
+        return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+    }
+    QMdiSubWindow* topmost() { return z->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(); }
+    QRect workArea() { return z->mdiArea()->viewport()->rect(); }
+    static std::string text(const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    }
+
+    // Opens the menu with its access key, then chooses the item by its own.
+    void choose(Qt::Key menu, Qt::Key item) {
+        QTest::keyClick(z, menu, Qt::AltModifier);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, item);
+        // The menu has closed and the main window is the active one again.
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
+        z->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+    }
+
+    Zel* z = nullptr;
+};
+
+// A window chosen from its menu is seen: in front of the others, whether or
+// not it takes the focus, and inside the work area's visible part, also
+// when it was left behind the list the operator worked in since, or where a
+// work area of another size put it. One without the focus step leaves the
+// focus in the cue list, where a Space still fires the GO; it stays in front
+// when the work area activates the cue list again as the main window or
+// the program is activated again.
+TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
+    settings().nonet = false;
+    commands().setEnabled(Cmd::mnuMessaging, true);  // as with networking on
+    for (int i = 1; i <= 12; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
+    struct Way {
+        const char* what;
+        WindowId id;
+        Qt::Key menu;  // Key_unknown: a shortcut
+        Qt::Key item;
+        Qt::KeyboardModifiers mods;
+        bool takesFocus;
+    };
+    const Way ways[] = {
+        {"View, External Triggers", WindowId::extTrig, Qt::Key_V, Qt::Key_X, {}, false},
+        {"View, Clock Display", WindowId::clock, Qt::Key_V, Qt::Key_D, {}, false},
+        {"View, Clock Triggers", WindowId::clockTrigger, Qt::Key_V, Qt::Key_G, {}, false},
+        {"Shift+F4, Messaging", WindowId::network, Qt::Key_unknown, Qt::Key_F4, Qt::ShiftModifier, true},
+        {"MIDI, Cue Trigger Map", WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T, {}, false},
+    };
+    QMdiSubWindow* list = frame(WindowId::clist);
+    ASSERT_NE(list, nullptr);
+    for (bool maximised : {false, true}) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(w.what) + (maximised ? ", the cue list maximised" : ""));
+            const auto open = [&] {
+                if (w.menu == Qt::Key_unknown) QTest::keyClick(z, w.item, w.mods);
+                else choose(w.menu, w.item);
+            };
+            open();
+            QMdiSubWindow* f = frame(w.id);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(f->isVisible());
+            // The window was left where a larger work area put it, and the
+            // cue list, covering the area, was worked in since.
+            f->move(workArea().width() + 40, workArea().height() / 2);
+            if (maximised) list->showMaximized();
+            else list->setGeometry(workArea());
+            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+            ASSERT_EQ(topmost(), list);
+            ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+
+            open();
+            EXPECT_EQ(frame(w.id), f);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(topmost(), f);
+            QMdiSubWindow* active = z->mdiArea()->activeSubWindow();
+            if (w.takesFocus) {
+                EXPECT_EQ(active, f);
+                EXPECT_TRUE(f->isAncestorOf(QApplication::focusWidget()));
+            } else {
+                EXPECT_EQ(active, list);
+                EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+            }
+            // It stays in front when the main window, or the program, loses
+            // and regains the activation (a menu's pop-up, another
+            // program's window).
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(z);
+            QEvent away(QEvent::ApplicationDeactivate), back(QEvent::ApplicationActivate);
+            QCoreApplication::sendEvent(qApp, &away);
+            QCoreApplication::sendEvent(qApp, &back);
+            EXPECT_EQ(topmost(), f);
+            EXPECT_TRUE(workArea().contains(f->geometry())) << text(f->geometry()) << " in " << text(workArea());
+            if (w.takesFocus) continue;
+            EXPECT_EQ(list->isMaximized(), maximised);
+            // A Space typed now is the cue list's GO.
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+            const int16_t before = cuePositions().currentCue;
+            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+            EXPECT_NE(cuePositions().currentCue, before);
+            time().advance(500);  // past the GO's debounce
+        }
+        if (maximised) list->showNormal();
+    }
+}
+
+// With a network role set the lamp shows on the toolbar after its last
+// button, never over one, however wide the bar is.
+TEST_F(MainWindowTest, TheNetworkLampStandsAfterTheLastButtonAtAnyWidth) {
+    win<Inetwork>().enableMaster();
+    QToolBar* bar = z->Toolbar1;
+    ASSERT_TRUE(z->onlineLamp()->isVisible());
+    EXPECT_EQ(bar->actions().constLast(), z->onlineLamp());
+    const QList<QAction*> items = bar->actions();
+    const auto buttons =
+        std::count_if(items.begin(), items.end(), [&](QAction* a) { return !a->isSeparator() && a != z->onlineLamp(); });
+    bool seenWhole = false;
+    for (int width : {2000, 1200, 900, 700, 450}) {
+        SCOPED_TRACE(width);
+        z->resize(width, z->height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() <= z->width(); }));
+        QCoreApplication::processEvents();
+        int lastRight = -1;
+        int buttonsShown = 0;
+        for (QAction* a : items) {
+            QWidget* button = bar->widgetForAction(a);
+            if (a == z->onlineLamp() || a->isSeparator() || !button || !button->isVisible()) continue;
+            ++buttonsShown;
+            lastRight = std::max(lastRight, button->geometry().right());
+            if (z->online->isVisible()) {
+                EXPECT_FALSE(z->online->geometry().intersects(button->geometry()))
+                    << "over " << a->toolTip().toStdString();
+            }
+        }
+        if (!z->online->isVisible()) continue;
+        EXPECT_EQ(z->online->parentWidget(), bar);
+        EXPECT_GT(z->online->geometry().left(), lastRight);
+        EXPECT_LE(z->online->geometry().right(), bar->width());
+        if (buttonsShown == buttons) seenWhole = true;
+    }
+    EXPECT_TRUE(seenWhole) << "the bar was never wide enough for every button and the lamp";
+}
+
+// Tile Vertically with the live mixer, MIDI Show Control, the WavPlayer
+// and the cue list open: no window is made smaller than its content needs
+// (a window of fixed size keeps its size); in an area wide enough for them
+// all the tiles lie side by side, in a narrower one they overlap, each
+// still starting in sight.
+TEST_F(MainWindowTest, TileVerticallyNeverShrinksAWindowBelowItsContent) {
+    for (Qt::Key key : {Qt::Key_F8, Qt::Key_F11, Qt::Key_F6}) QTest::keyClick(z, key, Qt::ShiftModifier);
+    const WindowId ids[] = {WindowId::clist, WindowId::DSMixer, WindowId::MSC, WindowId::DSplayer};
+    std::vector<QMdiSubWindow*> frames;
+    for (WindowId id : ids) {
+        frames.push_back(frame(id));
+        ASSERT_NE(frames.back(), nullptr) << windowName(id).toStdString();
+        ASSERT_TRUE(frames.back()->isVisible()) << windowName(id).toStdString();
+    }
+    const QSize player = frames[3]->size();
+    const auto leastOf = [](const QMdiSubWindow* f) {
+        const QWidget* content = f->widget();
+        return content->minimumSize().expandedTo(content->minimumSizeHint()) + (f->size() - content->size());
+    };
+    int leastWidths = 0;
+    for (QMdiSubWindow* f : frames) leastWidths += leastOf(f).width();
+    z->setWindowState(Qt::WindowNoState);
+    for (int areaWidth : {leastWidths + 200, leastWidths - 150}) {
+        SCOPED_TRACE(areaWidth);
+        z->resize(z->width() - workArea().width() + areaWidth, z->height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().width() == areaWidth; }));
+        choose(Qt::Key_W, Qt::Key_V);
+        std::vector<QRect> placed;
+        for (QMdiSubWindow* f : frames) {
+            const QString what = f->widget()->objectName();
+            const QSize least = leastOf(f);
+            EXPECT_GE(f->width(), least.width()) << what.toStdString();
+            EXPECT_GE(f->height(), least.height()) << what.toStdString();
+            EXPECT_GE(f->x(), 0) << what.toStdString();
+            EXPECT_LT(f->x(), areaWidth) << what.toStdString();
+            EXPECT_EQ(f->y(), 0) << what.toStdString();
+            EXPECT_LE(f->geometry().right(), areaWidth - 1) << what.toStdString();
+            placed.push_back(f->geometry());
+        }
+        EXPECT_EQ(frames[3]->size(), player);
+        bool overlap = false;
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            for (std::size_t j = i + 1; j < placed.size(); ++j) overlap = overlap || placed[i].intersects(placed[j]);
+        EXPECT_EQ(overlap, areaWidth < leastWidths);
+    }
+}
+
+}  // namespace
