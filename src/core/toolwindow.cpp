@@ -98,10 +98,15 @@ void bindOpenCommand(std::initializer_list<Cmd> commandList, WindowId id, OpenRu
 
 void closeDialogWindow(ToolWindow& w) {
     w.hide();
+    w.markClosed();
     const WindowId id = w.windowId();
     registry().setWindowShown(id, false);
     QMetaObject::invokeMethod(
-        &w, [id] { registry().unloadWindow(id); }, Qt::QueuedConnection);
+        &w,
+        [id, self = &w] {
+            if (registry().loadedWindow(id) == self) registry().unloadWindow(id);
+        },
+        Qt::QueuedConnection);
 }
 
 CancelOk addCancelOk(QWidget* dialog, const QRect& cancelTwips, const QRect& okTwips, std::function<void()> onCancel,

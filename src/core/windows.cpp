@@ -25,6 +25,20 @@ void installWindows() { registry().setHost(&windows()); }
 
 ToolWindow* Windows::toolWindow(WindowId id) {
     auto& slot = windows_[idx(id)];
+    if (slot && slot->closed()) {
+        // A dialog closed in this pass of the event loop, its unload still
+        // queued: it goes now, out of reach, and is destroyed once the
+        // running event is over; the id gets a new one below.
+        QPointer<ToolWindow> old = slot;
+        slot = nullptr;
+        try {
+            old->onUnload();
+        } catch (...) {
+            logSkipped();
+        }
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(old->parentWidget());
+        (frame ? frame : old.data())->deleteLater();
+    }
     if (slot) return slot.data();
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
     registry().checkWindowRegistered(id);
