@@ -237,6 +237,10 @@ void extTrig::drawLamps() {
 
 void extTrig::drawMode() {
     const bool edit = engine_->editing();
+    // The list is locked below; holding the focus, it would pass it on to
+    // the cue box, whose refill on focus would empty the entry's cue. The
+    // title, the field an edit most often changes, takes it instead.
+    if (edit && trigList->hasFocus()) eventTitle->setFocus(Qt::OtherFocusReason);
     editTrig->setEnabled(edit);
     editTrig->setStyleSheet(edit ? QStringLiteral("background: rgb(192, 255, 192);") : QString());
     for (QWidget* w : std::initializer_list<QWidget*>{insTrig, delTrig, topAllLists, sendTrig, trigList}) w->setEnabled(!edit);

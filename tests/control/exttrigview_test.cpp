@@ -233,6 +233,8 @@ TEST_F(ExtTrigViewTest, ADoubleClickOnARowStartsEditMode) {
     QTest::mouseDClick(view->trigList->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(view->editTrig->isEnabled());
     EXPECT_FALSE(view->trigList->isEnabled());
+    // The locked list hands the focus on without emptying the cue box.
+    EXPECT_EQ(view->cueNames->currentIndex(), 2);
     EXPECT_EQ(view->eventTitle->text(), "second");
     // The entry is changed in place with the mouse and keys.
     QTest::mouseClick(view->eventTitle, Qt::LeftButton);
