@@ -55,12 +55,14 @@ public:
         return true;
     }
     // The first length of a key stays, unless a measured one replaces an
-    // estimate; a failed measurement (0) never replaces a length.
+    // estimate or a failed measurement. A failed measurement (0) never
+    // replaces a length: it only ends the wait for one.
     void offer(const QString& key, Length l) {
         std::lock_guard lock(m_);
         auto it = map_.find(key);
         if (it == map_.end()) map_.insert(key, l);
-        else if (l.exact && !it->exact) *it = l.ms > 0 ? l : Length{it->ms, true};
+        else if (l.exact && l.ms > 0 && (!it->exact || it->ms == 0)) *it = l;
+        else if (l.exact) it->exact = true;
     }
 
 private:
