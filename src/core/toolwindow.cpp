@@ -5,6 +5,7 @@
 #include "core/mainwindowbase.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
+#include "core/windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,9 +104,7 @@ void closeDialogWindow(ToolWindow& w) {
     registry().setWindowShown(id, false);
     QMetaObject::invokeMethod(
         &w,
-        [id, self = &w] {
-            if (registry().loadedWindow(id) == self) registry().unloadWindow(id);
-        },
+        [id, self = &w] { windows().unloadIfStill(id, self); },
         Qt::QueuedConnection);
 }
 

@@ -59,7 +59,15 @@ ToolWindow* Windows::toolWindow(WindowId id) {
 
 QObject* Windows::window(WindowId id) { return toolWindow(id); }
 
-QObject* Windows::loadedWindow(WindowId id) const { return windows_[idx(id)].data(); }
+// A closed dialog waiting for its unload counts as gone already.
+QObject* Windows::loadedWindow(WindowId id) const {
+    ToolWindow* w = windows_[idx(id)].data();
+    return w && !w->closed() ? w : nullptr;
+}
+
+void Windows::unloadIfStill(WindowId id, const QObject* w) {
+    if (w && windows_[idx(id)].data() == w) registry().unloadWindow(id);
+}
 
 MainWindowBase* Windows::main() {
     if (main_) return main_.data();

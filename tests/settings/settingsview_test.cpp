@@ -145,6 +145,7 @@ TEST_F(SettingsViewTest, ReopenedInTheSamePassAfterCancelItIsANewDialogAndOkClos
     Settings* first = open();
     QPointer<Settings> old = first;
     QTest::mouseClick(first->cancel, Qt::LeftButton);
+    EXPECT_FALSE(reg().windowLoaded(WindowId::Settings)) << "closed, it counts as gone";
     EXPECT_TRUE(commands().run(Cmd::mnuSettings));
     Settings* second = reg().get<Settings>(WindowId::Settings);
     ASSERT_NE(second, nullptr);
