@@ -65,6 +65,8 @@ clockTrigger::clockTrigger(ClockTriggers* engine) : ToolWindow(WindowId::clockTr
     findNext = place(named(new QPushButton(QStringLiteral("FIND"), this), "findNext"), 2745, 3000, 870, 375);
     setFixedSize(px(3630), px(3390));
     growToFitText(this);
+    // The list spans the window as it does at the designed width.
+    trigList->resize(width() - px(15), trigList->height());
 
     connect(addTrig, &QPushButton::clicked, this, [this] { addTrig_Click(); });
     connect(delTrig, &QPushButton::clicked, this, [this] { delTrig_Click(); });

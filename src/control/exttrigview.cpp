@@ -194,10 +194,20 @@ int extTrig::placeOf(int16_t cue) const {
 void extTrig::drawTrigList() {
     const auto& l = zel::show().trigList(engine_->shownList());
     trigList->setUpdatesEnabled(false);
-    trigList->clear();
-    for (std::size_t k = 1; k < l.size(); ++k)
-        new QTreeWidgetItem(trigList, {QString(), l[k].title, cueCell(l[k].cue)});
-    new QTreeWidgetItem(trigList, {QString(), QStringLiteral("-- END --"), QString()});
+    // The rows are kept and only their texts and marks change: a row
+    // rebuilt between the two clicks of a double-click is no longer the row
+    // pressed, and the double-click would be lost.
+    const int rows = std::max(1, static_cast<int>(l.size()));  // the entries and the end row
+    while (trigList->topLevelItemCount() > rows) delete trigList->takeTopLevelItem(trigList->topLevelItemCount() - 1);
+    while (trigList->topLevelItemCount() < rows) new QTreeWidgetItem(trigList);
+    for (int k = 1; k <= rows; ++k) {
+        QTreeWidgetItem* row = trigList->topLevelItem(k - 1);
+        const bool end = k == rows;
+        const auto entry = static_cast<std::size_t>(k);
+        row->setText(1, end ? QStringLiteral("-- END --") : l[entry].title);
+        row->setText(2, end ? QString() : cueCell(l[entry].cue));
+        row->setIcon(0, QIcon());
+    }
     if (QTreeWidgetItem* marked = trigList->topLevelItem(engine_->markedRow() - 1)) {
         static const QIcon yellow = blob(QColor(231, 223, 1));
         static const QIcon red = blob(QColor(240, 40, 0));
@@ -227,6 +237,10 @@ void extTrig::drawLamps() {
 
 void extTrig::drawMode() {
     const bool edit = engine_->editing();
+    // The list is locked below; holding the focus, it would pass it on to
+    // the cue box, whose refill on focus would empty the entry's cue. The
+    // title, the field an edit most often changes, takes it instead.
+    if (edit && trigList->hasFocus()) eventTitle->setFocus(Qt::OtherFocusReason);
     editTrig->setEnabled(edit);
     editTrig->setStyleSheet(edit ? QStringLiteral("background: rgb(192, 255, 192);") : QString());
     for (QWidget* w : std::initializer_list<QWidget*>{insTrig, delTrig, topAllLists, sendTrig, trigList}) w->setEnabled(!edit);
@@ -313,7 +327,12 @@ bool extTrig::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (event->type() == QEvent::FocusIn && watched == cueNames) {
-        attempt([&] { fillCueNames(); });
+        // The box gets the focus back when its own drop-down closes (and
+        // when its window comes back to the front); a refill then would
+        // throw away the cue just picked. Only focus coming from elsewhere
+        // in the window refills it.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) attempt([&] { fillCueNames(); });
     }
     return ToolWindow::eventFilter(watched, event);
 }

@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +40,26 @@ QPushButton* pictureButton(QWidget* parent, const char* name, const char* tip, c
     b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon), parent->style()->standardIcon(fallback)));
     b->setFixedSize(32, 28);
     return b;
+}
+
+// The Test button's play mark, drawn here in the window's text colour: the
+// desktop's icon themes draw theirs in a light grey that reads as a button
+// that is switched off.
+QIcon playMark(const QWidget& w) {
+    QIcon icon;
+    const QColor ink = w.palette().color(QPalette::Active, QPalette::ButtonText);
+    for (const int side : {16, 24, 32}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const double m = side / 4.0;
+        p.drawPolygon(QPolygonF{QPointF(m, m * 0.8), QPointF(side - m * 0.8, side / 2.0), QPointF(m, side - m * 0.8)});
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 void setBase(QWidget* w, QPalette::ColorRole from) {
@@ -70,6 +93,7 @@ void SerialView::buildControls() {
     auto* top = new QHBoxLayout;
     eventString = named(new QLineEdit(this), "eventString", "Enter Serial Data to Send with Cue");
     testEvent = pictureButton(this, "testEvent", "Test Serial Event", "media-playback-start", QStyle::SP_MediaPlay);
+    testEvent->setIcon(playMark(*testEvent));
     top->addWidget(eventString, 1);
     top->addWidget(testEvent);
     outer->addLayout(top);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -39,6 +40,14 @@ cueTriggerMap::cueTriggerMap() : ToolWindow(WindowId::cueTriggerMap) {
     trigList->header()->setSectionsClickable(true);
     setFixedSize(px(5085), px(4965));
     growToFitText(this);
+    // The list spans the window as it does at the designed width, and the
+    // description takes what the first two columns leave, so the default
+    // columns fit without a horizontal scroll bar, even beside a vertical one.
+    trigList->resize(width() - px(30), trigList->height());
+    const int room = trigList->width() - 2 * trigList->frameWidth() -
+                     trigList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, trigList) -
+                     trigList->columnWidth(0) - trigList->columnWidth(1);
+    trigList->setColumnWidth(2, std::max(room, trigList->header()->sectionSizeHint(2)));
 
     connect(Option1, &QRadioButton::clicked, this, [this] { showPCMap(); });
     connect(Option2, &QRadioButton::clicked, this, [this] { showNoteMap(); });

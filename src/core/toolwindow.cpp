@@ -5,6 +5,7 @@
 #include "core/mainwindowbase.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
+#include "core/windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,10 +109,13 @@ void bindOpenCommand(std::initializer_list<Cmd> commandList, WindowId id, OpenRu
 
 void closeDialogWindow(ToolWindow& w) {
     w.hide();
+    w.markClosed();
     const WindowId id = w.windowId();
     registry().setWindowShown(id, false);
     QMetaObject::invokeMethod(
-        &w, [id] { registry().unloadWindow(id); }, Qt::QueuedConnection);
+        &w,
+        [id, self = &w] { windows().unloadIfStill(id, self); },
+        Qt::QueuedConnection);
 }
 
 CancelOk addCancelOk(QWidget* dialog, const QRect& cancelTwips, const QRect& okTwips, std::function<void()> onCancel,

@@ -35,8 +35,14 @@ public:
     // A window of its own is kept in front of the main window as it shows.
     void setVisible(bool visible) override;
 
+    // Closed and waiting to be unloaded: opening its id again makes a new
+    // window rather than bringing this one back.
+    void markClosed() { closed_ = true; }
+    bool closed() const { return closed_; }
+
 private:
     WindowId id_;
+    bool closed_ = false;
 };
 
 // A window of its own (a dialog, or a box) stays in front of the main window:
@@ -55,7 +61,8 @@ void centreOnMainWindow(QWidget& w);
 void centreChild(ToolWindow& w);
 // Hides the dialog, clears its shown flag and unloads it once the running
 // event is over. Queued on the dialog itself: once it is gone, a dialog of
-// the same id opened after it is not unloaded by its stale request.
+// the same id opened after it is not unloaded by its stale request; opened
+// again before that, the id gets a new dialog and this one is let go.
 void closeDialogWindow(ToolWindow& w);
 // The close of a window that persists: it hides, keeping what it shows, and
 // its menu item `menuItem` is unticked; only the program's exit closes it.

@@ -24,6 +24,20 @@ void installWindows() { registry().setHost(&windows()); }
 
 ToolWindow* Windows::toolWindow(WindowId id) {
     auto& slot = windows_[idx(id)];
+    if (slot && slot->closed()) {
+        // A dialog closed in this pass of the event loop, its unload still
+        // queued: it goes now, out of reach, and is destroyed once the
+        // running event is over; the id gets a new one below.
+        QPointer<ToolWindow> old = slot;
+        slot = nullptr;
+        try {
+            old->onUnload();
+        } catch (...) {
+            logSkipped();
+        }
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(old->parentWidget());
+        (frame ? frame : old.data())->deleteLater();
+    }
     if (slot) return slot.data();
     if (!hasToolWindow(id)) throw WindowMismatch(windowName(id).toStdString() + " has no tool window");
     registry().checkWindowRegistered(id);
@@ -44,7 +58,15 @@ ToolWindow* Windows::toolWindow(WindowId id) {
 
 QObject* Windows::window(WindowId id) { return toolWindow(id); }
 
-QObject* Windows::loadedWindow(WindowId id) const { return windows_[idx(id)].data(); }
+// A closed dialog waiting for its unload counts as gone already.
+QObject* Windows::loadedWindow(WindowId id) const {
+    ToolWindow* w = windows_[idx(id)].data();
+    return w && !w->closed() ? w : nullptr;
+}
+
+void Windows::unloadIfStill(WindowId id, const QObject* w) {
+    if (w && windows_[idx(id)].data() == w) registry().unloadWindow(id);
+}
 
 MainWindowBase* Windows::main() {
     if (main_) return main_.data();

@@ -23,6 +23,9 @@ public:
     void showWindow(WindowId id) override;
     void hideFrame(WindowId id) override;
     void unloadWindow(WindowId id) override;
+    // Unloads the id's window only while it is still `w` (a closed dialog's
+    // queued unload, which must not reach a newer dialog of the id).
+    void unloadIfStill(WindowId id, const QObject* w);
     void unloadMainWindow() override;
     void focusWindow(WindowId id) override;
     void setWindowEnabled(WindowId id, bool on) override;

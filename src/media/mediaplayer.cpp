@@ -10,6 +10,7 @@
 #include "core/windowregistry.h"
 #include "platform/media/mediacontrol.h"
 #include "platform/platform.h"
+#include "platform/log.h"
 #include "platform/timers.h"
 
 #include <QFileInfo>
@@ -24,6 +25,7 @@ const QString kNoPlaying = QStringLiteral("<No File Playing>");
 const QString kTitle = QStringLiteral("Media Player");
 constexpr int kSearchTickMs = 80;
 constexpr int kSearchSteps = 50;
+constexpr int kLengthTickMs = 100;
 
 QString twoDigits(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -48,6 +50,9 @@ MediaPlayer::MediaPlayer() {
     searchtimer_ = platform().timers().createPeriodic();
     searchtimer_->setInterval(kSearchTickMs);
     searchtimer_->setHandler([this] { searchTick(); });
+    lengthtimer_ = platform().timers().createPeriodic();
+    lengthtimer_->setInterval(kLengthTickMs);
+    lengthtimer_->setHandler([this] { lengthTick(); });
 }
 
 MediaPlayer::~MediaPlayer() = default;
@@ -252,8 +257,16 @@ void MediaPlayer::playCueMedia(int16_t cue) {
     myRewind = false;
     display_.progress = 0;
     if (e.lengthMs == 0) {
-        box(QStringLiteral("Unable to Play File"), int(MsgIcon::Critical), kTitle);
+        // Stopped at once; the box is posted, so the GO that fired the cue
+        // never waits for its OK.
         stopwave();
+        QMetaObject::invokeMethod(
+            &postContext_,
+            [this] {
+                Scope scope(*this);
+                attempt([&] { box(QStringLiteral("Unable to Play File"), int(MsgIcon::Critical), kTitle); });
+            },
+            Qt::QueuedConnection);
         return;
     }
     startPlaying(mine, e.lengthMs);
@@ -331,6 +344,8 @@ void MediaPlayer::MMControl(int16_t n, const QString& command, const QString& fi
 }
 
 void MediaPlayer::closeControls() {
+    watches_.clear();
+    lengthtimer_->setEnabled(false);
     attempt([&] { control(1).close(); });
     attempt([&] { control(2).close(); });
 }
@@ -385,6 +400,14 @@ void MediaPlayer::ProcessOpen(const QString& fileTitle, const QString& filePath)
         e.path = wavepath;
         e.lengthMs = wavelength;
         e.autoPlay = display_.autoplay;
+        bool loading = false;
+        QString why;
+        attempt([&] {
+            loading = c.loading();
+            why = c.failure();
+        });
+        if (loading) watchLength(static_cast<std::size_t>(rec.mediaEvent), wavepath);
+        else if (wavelength <= 0) logNoLength(wavepath, why);
         if (settings().expandedView) {
             // The hooks work on the selected cue: that cue, for their call.
             int16_t& selected = cuePositions().selectedCue;
@@ -401,6 +424,64 @@ void MediaPlayer::ProcessOpen(const QString& fileTitle, const QString& filePath)
         logSkipped();
         declarations::showError(QStringLiteral("wavplayer processOpen"), QStringLiteral("Open Error"), kTitle);
     }
+}
+
+void MediaPlayer::logNoLength(const QString& path, const QString& why) {
+    writeLog("zel.media", LogLevel::Warning,
+             QStringLiteral("Media player: no length for %1: %2")
+                 .arg(path, why.isEmpty() ? QStringLiteral("the media control reported none") : why));
+}
+
+void MediaPlayer::watchLength(std::size_t slot, const QString& path) {
+    // A watch for the same entry is replaced: the newest file is the entry's.
+    std::erase_if(watches_, [&](const LengthWatch& w) { return w.slot == slot; });
+    // The first control goes on loading the file for its length alone; a
+    // new first control opens it again for playing, so a preload into the
+    // pair never cuts the measuring short.
+    ensureControls();
+    watches_.push_back(LengthWatch{slot, path, std::move(mm1_)});
+    mm1_ = platform().media().createControl();
+    mm1_->setFileName(path);
+    mm1_->setWait(false);
+    mm1_->open();
+    lengthtimer_->setEnabled(true);
+}
+
+void MediaPlayer::lengthTick() {
+    Show& s = show();
+    for (auto it = watches_.begin(); it != watches_.end();) {
+        LengthWatch& w = *it;
+        bool loading = false;
+        int64_t ms = 0;
+        QString why;
+        attempt([&] {
+            loading = w.control->loading();
+            ms = w.control->length();
+            if (!loading && ms <= 0) why = w.control->failure();
+        });
+        if (loading) {
+            ++it;
+            continue;
+        }
+        // Stored only where the entry still holds the file it was measured for.
+        if (w.slot < s.mediaEvents.size() && s.mediaEvents[w.slot].path == w.path) {
+            if (ms > 0) {
+                s.mediaEvents[w.slot].lengthMs = double(ms);
+                attempt([&] {
+                    const int16_t cue = cuePositions().selectedCue;
+                    if (cueAt(s, cue).mediaEvent == static_cast<int16_t>(w.slot)) {
+                        wavelength = double(ms);
+                        if (!anyPlaying()) displaytime();
+                    }
+                });
+            } else {
+                logNoLength(w.path, why);
+            }
+        }
+        attempt([&] { w.control->close(); });
+        it = watches_.erase(it);
+    }
+    if (watches_.empty()) lengthtimer_->setEnabled(false);
 }
 
 void MediaPlayer::Clear_click() {

@@ -9,10 +9,12 @@
 #include "api/component.h"
 #include "api/wavplayer.h"
 
+#include <QObject>
 #include <QString>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zel {
 
@@ -109,8 +111,23 @@ private:
     void changed();
     void ensureControls();
 
+    // An attached file whose length was not known when the open's wait
+    // ended: a control of its own keeps loading it, and the length goes
+    // into the entry once it is known.
+    struct LengthWatch {
+        std::size_t slot;
+        QString path;
+        std::unique_ptr<media::MediaControl> control;
+    };
+    void watchLength(std::size_t slot, const QString& path);
+    void lengthTick();
+    void logNoLength(const QString& path, const QString& why);
+
     std::unique_ptr<media::MediaControl> mm1_, mm2_;
-    std::unique_ptr<PeriodicTimer> postimer_, searchtimer_;
+    std::unique_ptr<PeriodicTimer> postimer_, searchtimer_, lengthtimer_;
+    std::vector<LengthWatch> watches_;
+    // The context of boxes posted from the play routine.
+    QObject postContext_;
     int64_t searchPressedAt_ = 0;
     double searchStart_ = 0;
     Display display_;

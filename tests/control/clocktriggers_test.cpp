@@ -8,6 +8,7 @@
 #include "control/clocktriggerview.h"
 #include "core/commandtable.h"
 #include "core/show.h"
+#include "core/twips.h"
 #include "core/win.h"
 #include "fakes/clist.h"
 #include "platform/timecritical.h"
@@ -302,6 +303,15 @@ TEST_F(ClockTriggerTest, TheWindowAddsAndDeletesShowsTheStandbyRedAndRunsTheTrig
     EXPECT_EQ(engine().standbyPos(), 1);  // the only entry: it fires at the next tick
     time().advance(1000);
     EXPECT_THAT(calls(), ElementsAre("clist.cueadvance", "clist.cueadvance"));
+}
+
+// The list spans the window, whatever the font made of the window's width.
+TEST_F(ClockTriggerTest, TheListSpansTheWindow) {
+    ASSERT_TRUE(commands().run(Cmd::mnuClockTriggers));
+    auto* w = reg().get<clockTrigger>(WindowId::clockTrigger);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->trigList->x(), 0);
+    EXPECT_EQ(w->trigList->width(), w->width() - px(15));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "control/testshow.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,58 @@ TEST_F(ExtTrigViewTest, TheCheckBoxTextsAreWhole) {
     EXPECT_GT(view->autoAdvance->x(), view->useRegions->geometry().right());
     EXPECT_LE(view->autoAdvance->geometry().right(), view->width());
     EXPECT_EQ(view->trigList->width(), view->width() - px(30));
+}
+
+// As the operator does it: the cue box opened with the mouse, a cue picked in
+// its list (the box takes the focus back as the list closes), Insert.
+TEST_F(ExtTrigViewTest, ACueChosenWithTheMouseStaysChosenAndIsInserted) {
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTest::mouseClick(view->trigList->viewport(), Qt::LeftButton, {},
+                      view->trigList->visualItemRect(view->trigList->topLevelItem(2)).center());
+    ASSERT_EQ(selected(), 3);
+    QTest::mouseClick(view->cueNames, Qt::LeftButton);
+    QAbstractItemView* popup = view->cueNames->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    const QRect item = popup->visualRect(popup->model()->index(3, 0));
+    // The pointer moves onto the item, as a hand does, before it clicks.
+    QTest::mouseMove(popup->viewport(), item.center());
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_FALSE(popup->window()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->cueNames->currentIndex(), 3);
+    EXPECT_EQ(view->eventTitle->text(), "cue 3");
+    QTest::mouseClick(view->insTrig, Qt::LeftButton);
+    EXPECT_THAT(rows(), ElementsAre("first|1.00", "second|2.00", "cue 3|3.00", "-- END --|"));
+}
+
+// A double-click on a row starts edit mode; the click that begins it keeps
+// the rows (only their marks and texts change), or no double-click is seen.
+TEST_F(ExtTrigViewTest, ADoubleClickOnARowStartsEditMode) {
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTreeWidgetItem* second = view->trigList->topLevelItem(1);
+    const QPoint at = view->trigList->visualItemRect(second).center();
+    QTest::mouseClick(view->trigList->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(view->trigList->topLevelItem(1), second) << "the click rebuilt the rows";
+    EXPECT_THAT(rows(), ElementsAre("first|1.00", "second|2.00|*", "-- END --|"));
+    EXPECT_FALSE(view->editTrig->isEnabled());
+    QTest::mouseDClick(view->trigList->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->editTrig->isEnabled());
+    EXPECT_FALSE(view->trigList->isEnabled());
+    // The locked list hands the focus on without emptying the cue box.
+    EXPECT_EQ(view->cueNames->currentIndex(), 2);
+    EXPECT_EQ(view->eventTitle->text(), "second");
+    // The entry is changed in place with the mouse and keys.
+    QTest::mouseClick(view->eventTitle, Qt::LeftButton);
+    view->eventTitle->selectAll();
+    QTest::keyClicks(view->eventTitle, "renamed");
+    QTest::mouseClick(view->editTrig, Qt::LeftButton);
+    EXPECT_FALSE(view->editTrig->isEnabled());
+    EXPECT_EQ(show().trigList(1)[2].title, "renamed");
+    EXPECT_EQ(show().trigList(1)[2].cue, 2);
 }
 
 TEST_F(ExtTrigViewTest, ADeletedCueLeavesTheBoxesAndItsEntriesGo) {

@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +137,27 @@ TEST_F(SerialViewTest, ADroppedCueShowsInTheStatusLine) {
     engine().cueSerial();
     time().advance(2100);
     EXPECT_EQ(view->status->text(), QStringLiteral("Port 1: 2 bytes of a cue dropped (the device took nothing for 2 s)"));
+}
+
+// On a desktop whose icon theme draws its play mark in light grey, the Test
+// button still looks like a button that works.
+TEST_F(SerialViewTest, TheTestButtonLooksEnabledWhateverTheIconTheme) {
+    const QString was = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(paths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    reg().unloadWindow(WindowId::serial);
+    auto* v = dynamic_cast<SerialView*>(reg().window(WindowId::serial));
+    QIcon::setThemeName(was);
+    QIcon::setThemeSearchPaths(paths);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->testEvent->isEnabled());
+    const QImage mark = v->testEvent->icon().pixmap(24, QIcon::Normal).toImage();
+    int darkest = 255;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            if (qAlpha(mark.pixel(x, y)) > 200) darkest = std::min(darkest, qGray(mark.pixel(x, y)));
+    EXPECT_LT(darkest, 80) << "the mark is drawn in light grey";
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include "core/commandtable.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/twips.h"
 #include "support/qstringprint.h"
 #include "support/zeltest.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
 
@@ -94,6 +98,24 @@ TEST_F(TriggerMapTest, TheWindowSortsByValueAndCueAsTextAndRefreshesOnlyWhenAske
     w->Option3->click();
     EXPECT_EQ(rowsOf(w->trigList)[0].value, "00:59:00:00");
     EXPECT_TRUE(prompter().boxes().empty());
+}
+
+// Shown, the list spans the window and its default columns fit it, with a
+// few rows and with enough for a vertical scroll bar.
+TEST_F(TriggerMapTest, TheDefaultColumnsFitTheListWithoutAHorizontalScrollBar) {
+    auto* w = reg().get<cueTriggerMap>(WindowId::cueTriggerMap);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->trigList->width(), w->width() - px(30));
+    for (const int notes : {2, 100}) {
+        SCOPED_TRACE(notes);
+        for (int n = 0; n < notes; ++n) show().midiTrigMap[static_cast<std::size_t>(n)].noteCue = 1;
+        w->refresh->click();
+        QCoreApplication::processEvents();  // the list lays its rows out
+        EXPECT_EQ(w->trigList->verticalScrollBar()->maximum() > 0, notes > 2);
+        EXPECT_EQ(w->trigList->horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST_F(TriggerMapTest, ACueThatIsNotThereEndsTheViewWithTheRowsSoFarAndTheErrorBox) {

@@ -3,6 +3,7 @@
 
 #include "media/mediatest.h"
 
+#include <QCoreApplication>
 #include <functional>
 
 namespace zel::test {
@@ -108,10 +109,22 @@ TEST_F(Engine, AnEntryWithoutAutoplayStopsPlaybackOnlyWithCancelOnNextCue) {
 }
 
 TEST_F(Engine, AnEntryOfLengthZeroIsRefusedAndLeavesThePlayerStopped) {
-    const int16_t c1 = addCue("1", "/broken.mp3", 0);
+    const int16_t c1 = addCue("1", "/broken.mp3", 0), c2 = addCue("2");
+    files->addFile("/broken.mp3", 4000);  // it plays, but its entry has no length
     entry(c1).lengthMs = 0;
     restart();
+    commands();
     go(c1);
+    // Stopped at once; the box comes after the GO, which has gone on meanwhile.
+    EXPECT_EQ(prompter().lastBox(), nullptr);
+    const QStringList played = commands();
+    EXPECT_GT(played.lastIndexOf("1:Stop"), played.lastIndexOf("1:Play"));
+    EXPECT_TRUE(played.contains("1:Play"));
+    go(c2);
+    EXPECT_EQ(cuePositions().currentCue, c2);
+    QCoreApplication::processEvents();
+    time().advance(1000);
+    EXPECT_EQ(player->control(1).position(), 0);
     ASSERT_NE(prompter().lastBox(), nullptr);
     EXPECT_EQ(prompter().lastBox()->text, "Unable to Play File");
     EXPECT_EQ(prompter().lastBox()->title, "Media Player");
@@ -227,6 +240,36 @@ TEST_F(Engine, ACueFiredWhileOpenWaitsPlaysAfterItWithoutTakingTheFile) {
     EXPECT_EQ(player->display().playingBox, "b.wav");
 }
 
+// An attached file that takes longer to decode than the open waits (an MP3
+// measured on a busy machine): its entry gets its true length once known,
+// and GO plays it with no box. A file that never gets a length is logged.
+TEST_F(Engine, AnAttachedFileGetsItsLengthHoweverLongItsMeasuringTakes) {
+    const int16_t c1 = addCue("1"), c2 = addCue("2");
+    files->addFile("/show/slow.mp3", 4000, media::kWaitForLoadMs + 3000);
+    cuePositions().selectedCue = c1;
+    player->ProcessOpen("slow.mp3", "/show/slow.mp3");
+    EXPECT_EQ(entry(c1).path, "/show/slow.mp3");
+    time().advance(3100);
+    EXPECT_EQ(entry(c1).lengthMs, 4000);
+    EXPECT_EQ(player->display().positionBox, "00:00 / 00:04");
+    EXPECT_TRUE(log().lines().empty());
+
+    restart();
+    go(c1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter().lastBox(), nullptr);
+    EXPECT_TRUE(player->playflag1 || player->playflag2);
+    player->stopwave();
+
+    cuePositions().selectedCue = c2;
+    player->ProcessOpen("nothing.mp3", "/show/nothing.mp3");
+    time().advance(media::kWaitForLoadMs);
+    EXPECT_EQ(entry(c2).lengthMs, 0);
+    ASSERT_EQ(log().lines().size(), 1u);
+    EXPECT_TRUE(log().lines()[0].text.contains("/show/nothing.mp3")) << log().lines()[0].text.toStdString();
+    EXPECT_TRUE(log().lines()[0].text.contains("no such file")) << log().lines()[0].text.toStdString();
+}
+
 TEST_F(Engine, CallsArrivingBehindABoxRunAfterIt) {
     const int16_t c1 = addCue("1", "/silent.wav", 0), c2 = addCue("2", "/b.wav", 2000);
     QString fileBoxWhileOpen;
@@ -237,6 +280,7 @@ TEST_F(Engine, CallsArrivingBehindABoxRunAfterIt) {
         fileBoxWhileOpen = player->display().fileBox;
     };
     go(c1);
+    QCoreApplication::processEvents();  // the box was posted
     EXPECT_EQ(fileBoxWhileOpen, "silent.wav");
     EXPECT_EQ(player->display().fileBox, "b.wav");
     EXPECT_TRUE(player->playflag1 || player->playflag2);  // the queued CueWave played cue 2

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -135,6 +136,29 @@ TEST_F(SettingsViewTest, OkClosesTheDialogAndCommitsAName) {
     EXPECT_FALSE(reg().windowLoaded(WindowId::Settings));
     EXPECT_EQ(show().midiOutA, 2);
     EXPECT_EQ(show().bussTable[1].bussName, QStringLiteral("FOH"));
+}
+
+// Cancelled, opened again before the cancelled dialog's unload has run, then
+// OK: the new dialog is its own, and the old one's unload (run by the buss
+// check's events) touches neither it nor its labels.
+TEST_F(SettingsViewTest, ReopenedInTheSamePassAfterCancelItIsANewDialogAndOkCloses) {
+    Settings* first = open();
+    QPointer<Settings> old = first;
+    QTest::mouseClick(first->cancel, Qt::LeftButton);
+    EXPECT_FALSE(reg().windowLoaded(WindowId::Settings)) << "closed, it counts as gone";
+    EXPECT_TRUE(commands().run(Cmd::mnuSettings));
+    Settings* second = reg().get<Settings>(WindowId::Settings);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->isVisible());
+    QPointer<Settings> guard = second;
+    QTest::mouseClick(second->OK, Qt::LeftButton);
+    drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(reg().windowLoaded(WindowId::Settings));
+    EXPECT_FALSE(settingsdlg::settingsOpen());
 }
 
 TEST_F(SettingsViewTest, TheSettingsCommandOpensItModally) {

@@ -691,7 +691,9 @@ void DSplayer::openfile_Click() {
         e.path = wavepath;
         e.lengthSecs = engine_->fileSec;
         e.lengthMins = engine_->fileMin;
-        if (volslider->value() == 0 && !hadFile) setDefaultLevel();
+        // Only a file that was taken brings the default level: a refused one
+        // leaves the event's level as it was.
+        if (accepted && volslider->value() == 0 && !hadFile) setDefaultLevel();
         saveWavEvent();
         refreshOverview();
         if (settings().expandedView) {

@@ -56,6 +56,11 @@ public:
         return std::min(length_, startPos_ + std::max<int64_t>(0, now() - started_));
     }
     bool atEnd() const override { return open_ && loaded() && length_ > 0 && position() >= length_; }
+    bool loading() const override { return open_ && length_ > 0 && !loaded(); }
+    QString failure() const override {
+        if (!open_ || loading() || length_ > 0) return QString();
+        return QStringLiteral("no such file is known");
+    }
 
 private:
     bool loaded() const { return now() >= loadedAt_; }

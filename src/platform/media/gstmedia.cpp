@@ -54,12 +54,15 @@ public:
         out = *it;
         return true;
     }
-    // The first length of a key stays, unless a measured one replaces an estimate.
+    // The first length of a key stays, unless a measured one replaces an
+    // estimate or a failed measurement. A failed measurement (0) never
+    // replaces a length: it only ends the wait for one.
     void offer(const QString& key, Length l) {
         std::lock_guard lock(m_);
         auto it = map_.find(key);
         if (it == map_.end()) map_.insert(key, l);
-        else if (l.exact && !it->exact) *it = l;
+        else if (l.exact && l.ms > 0 && (!it->exact || it->ms == 0)) *it = l;
+        else if (l.exact) it->exact = true;
     }
 
 private:
@@ -383,7 +386,9 @@ public:
         measurer_.post([this, path, key] {
             if (abort_.load()) return;
             const int64_t ms = decodedLength(path);
-            if (ms > 0) lengths().offer(key, Length{ms, true});
+            // A file that does not decode to its end is marked measured
+            // with no length, so nobody waits for it any longer.
+            if (ms > 0 || !abort_.load()) lengths().offer(key, Length{std::max<int64_t>(ms, 0), true});
         });
     }
 
@@ -501,6 +506,7 @@ public:
         voice_.reset();
         run_.reset();
         ended_ = playing_ = missing_ = failed_ = false;
+        failure_.clear();
         if (!feed_) return;
         std::shared_ptr<Feed> feed = std::move(feed_);
         feed->closing.store(true);
@@ -543,6 +549,19 @@ public:
         return len > 0 ? std::min(ms, len - 1) : ms;
     }
     bool atEnd() const override { return ended_; }
+    bool loading() const override {
+        if (!feed_ || missing_ || failed_ || feed_->failed.load()) return false;
+        Length l;
+        return !lengths().find(feed_->key, l) || !l.exact;
+    }
+    QString failure() const override {
+        if (missing_) return QStringLiteral("the file does not exist");
+        if (!feed_) return QString();
+        if (failed_) return failure_;
+        if (feed_->failed.load()) return QStringLiteral("it did not load");
+        if (!loading() && length() == 0) return QStringLiteral("it could not be decoded to its end");
+        return QString();
+    }
 
 private:
     // Prerolled, the first part decoded into the voice and the length known.
@@ -657,6 +676,7 @@ private:
         if (!missingPlugin_.isEmpty())
             why = QStringLiteral("no GStreamer plug-in decodes it: missing %1").arg(missingPlugin_);
         if (why.isEmpty()) why = QStringLiteral("it did not load");
+        failure_ = why;
         log(QStringLiteral("media player: %1 cannot be played: %2").arg(fileName(), why));
     }
 
@@ -671,6 +691,7 @@ private:
     bool playing_ = false;
     bool ended_ = false;
     QString missingPlugin_;
+    QString failure_;
     Worker loader_;  // last: its pending teardowns run before the rest goes
 };
 

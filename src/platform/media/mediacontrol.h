@@ -48,6 +48,12 @@ public:
     virtual int64_t position() const = 0;
     // The file played to its end (reset by Play, Prev, Open and Close).
     virtual bool atEnd() const = 0;
+    // The open file's length may still change: it is loading or being
+    // measured. False once it is known, and for a file that failed.
+    virtual bool loading() const = 0;
+    // Why the open file has no length (missing, cannot be decoded, ...);
+    // empty while it loads or when it has one.
+    virtual QString failure() const = 0;
 
     // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
     // An unknown word throws.

@@ -149,6 +149,30 @@ TEST_F(EditorTest, WaveRowsAreTakenAndGivenBackWithTheExpandedRows) {
     EXPECT_EQ(prompter().lastBox()->title, "Zel DirectSound");
 }
 
+// A refused file (a 24-bit WAV) leaves an empty event as it was: no default
+// level, whether or not another player keeps the cue's row.
+TEST_F(EditorTest, ARefusedFileLeavesAnEmptyEventAsItWas) {
+    settings().defaultLevel = 1;
+    const QString deep = file("deep.wav", wav(Fmt{.bits = 24}, Bytes(48000 * 6, 1)));
+    for (const bool rowKept : {false, true}) {
+        SCOPED_TRACE(rowKept ? "another player keeps the row" : "no row");
+        const int16_t c = addCue(rowKept ? "2.00" : "1.00", rowKept);
+        if (rowKept) playEvent(c, 2, QStringLiteral("/x/other.wav"), 30);
+        select(c);
+        engine().dslistselect(1);
+        const WavEvent before = rowKept ? event(c, 1) : WavEvent{};
+        chooseFile(deep);
+        EXPECT_EQ(prompter().lastBox()->text, "The selected file is either corrupt or is in an incompatible format!");
+        EXPECT_EQ(view->volslider->value(), 0);
+        EXPECT_EQ(row(c) != 0, rowKept);
+        if (rowKept) {
+            EXPECT_EQ(event(c, 1).level, before.level);
+            EXPECT_TRUE(event(c, 1).path.isEmpty());
+            EXPECT_EQ(event(c, 2).path, "/x/other.wav");
+        }
+    }
+}
+
 // The header cue carries no events: a file is refused with the box, and no
 // other edit gives it a row.
 TEST_F(EditorTest, TheHeaderCueTakesNoEvents) {

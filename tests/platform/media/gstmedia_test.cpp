@@ -237,6 +237,8 @@ TEST_F(GstMediaOffline, AnMp3WithoutALengthHeaderIsMeasuredAndPlaysToItsLength) 
     // as decoded: no header says how long it is.
     EXPECT_GE(c->length(), 2000);
     EXPECT_LE(c->length(), 2060);
+    EXPECT_FALSE(c->loading());
+    EXPECT_TRUE(c->failure().isEmpty());
     c->play();
     const std::vector<float> out = renderToEnd(*c, 4000);
     ASSERT_TRUE(c->atEnd());
@@ -305,10 +307,12 @@ TEST_F(GstMediaOffline, AMissingUndecodableOrPluginlessFileHasNoLengthAndPlayFai
         QString file;
         bool mp3DecodersGone;
         const char* logged;  // in the one log line; nullptr: nothing logged
+        const char* why;     // in the failure the control reports
     };
     const QString missing = files_->dir.filePath("nothing-here.wav");
-    for (const Case& k : {Case{"missing", missing, false, nullptr}, Case{"undecodable", files_->junk, false, "junk.mp3"},
-                          Case{"no MP3 decoder", files_->mp3, true, "decoder"}}) {
+    for (const Case& k : {Case{"missing", missing, false, nullptr, "does not exist"},
+                          Case{"undecodable", files_->junk, false, "junk.mp3", ""},
+                          Case{"no MP3 decoder", files_->mp3, true, "decoder", "decoder"}}) {
         SCOPED_TRACE(k.name);
         log_.clear();
         std::optional<WithoutMp3Decoders> gone;
@@ -326,6 +330,9 @@ TEST_F(GstMediaOffline, AMissingUndecodableOrPluginlessFileHasNoLengthAndPlayFai
         auto c = system_->createControl();
         reopen(*c, file, false);
         EXPECT_EQ(c->length(), 0);
+        EXPECT_FALSE(c->loading());
+        EXPECT_FALSE(c->failure().isEmpty());
+        EXPECT_TRUE(c->failure().contains(QLatin1String(k.why))) << c->failure().toStdString();
         EXPECT_THROW(c->play(), MediaError);
         EXPECT_EQ(c->fileName(), file);
         const auto lines = log_.lines();
