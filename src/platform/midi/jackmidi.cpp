@@ -70,6 +70,10 @@ constexpr int kMostLeftRunning = 16;
 // A server that ran no period for this long is not waited for (see settle).
 constexpr std::chrono::milliseconds kStalledAfter{300};
 constexpr const char* kInputName = "MIDI In";
+// A client the server has not run for this long while it runs its cycles
+// (a client it dropped from its graph under load, whose ports and links
+// still stand) is given up: its ports are opened again on a new client.
+constexpr std::chrono::milliseconds kNotRunFor{2000};
 
 // A client of the program's name on that server (empty: the default one),
 // which never starts a server; null when none answers.
@@ -111,6 +115,42 @@ struct JackMidiSystem::Client {
     std::chrono::milliseconds requestDeadline() const {
         return stalled.load(std::memory_order_acquire) ? std::chrono::milliseconds(0) : kRequestDeadline;
     }
+    // Tests: the process callback does nothing from now on, as for a
+    // client the server no longer runs.
+    std::atomic<bool> held{false};
+    // The server runs its cycles but no longer this client's process
+    // callback (notRun); it then counts as lost too.
+    std::atomic<bool> notRunning{false};
+    // UI thread: this client's periods and the server's frame when they
+    // were last seen to move.
+    std::uint64_t seenPeriods = 0;
+    jack_nframes_t seenServerFrame = 0;
+    bool seen = false;
+
+    // UI thread: whether the server has stopped running this client while
+    // it goes on with its cycles. A server that runs no cycle at all (stopped,
+    // hung) is no reason: nothing moves then.
+    bool notRun() {
+        if (notRunning.load(std::memory_order_acquire)) return true;
+        if (lost.load(std::memory_order_acquire)) return false;
+        const std::uint64_t p = periods.load(std::memory_order_acquire);
+        const jack_nframes_t frame = jack_last_frame_time(handle);
+        if (!seen || p != seenPeriods) {
+            seen = true;
+            seenPeriods = p;
+            seenServerFrame = frame;
+            return false;
+        }
+        const double rate = jack_get_sample_rate(handle);
+        const auto ran = static_cast<std::int32_t>(frame - seenServerFrame);
+        if (rate <= 0 || ran < rate * std::chrono::duration<double>(kNotRunFor).count()) return false;
+        notRunning.store(true, std::memory_order_release);
+        lost.store(true, std::memory_order_release);
+        warnJack(QStringLiteral("MIDI (JACK): the server has run its cycles for %1 ms without running the program's client "
+                                "(nothing came in or went out on its linked ports): they are opened again on a new client")
+                     .arg(kNotRunFor.count()));
+        return true;
+    }
 
     ~Client() {
         for (Lane& lane : lanes)
@@ -124,6 +164,7 @@ struct JackMidiSystem::Client {
     // the sender queued behind it.
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
+        if (c->held.load(std::memory_order_relaxed)) return 0;
         const jack_nframes_t start = jack_last_frame_time(c->handle);
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
@@ -242,7 +283,8 @@ struct JackMidiSystem::Client {
     // Lets the client go; false when the server did not answer in time (the
     // close then finishes whenever it does, keeping the client alive).
     static bool close(std::shared_ptr<Client> c) {
-        if (c->lost.load(std::memory_order_acquire)) return true;
+        // A client the server no longer runs still has a server to close it.
+        if (c->lost.load(std::memory_order_acquire) && !c->notRunning.load(std::memory_order_acquire)) return true;
         if (finishWithin(c->requestDeadline(), [c] {
                 // After any request still waiting for the server: none may
                 // use the client once it is closed.
@@ -318,8 +360,9 @@ public:
     bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
     // The server's graph, read from its shared memory: no request, no wait.
     bool linked() const override {
-        return !gone() && jack_port_connected_to(lane_.port, device_.c_str()) != 0;
+        return !client_.notRun() && !gone() && jack_port_connected_to(lane_.port, device_.c_str()) != 0;
     }
+    bool notRun() const override { return client_.notRun(); }
 
 private:
     // Waits until the process thread has taken every queued message and the
@@ -357,8 +400,10 @@ public:
     }
 
     bool linked() const override {
-        return !client_.lost.load(std::memory_order_acquire) && jack_port_connected_to(client_.input, device_.c_str()) != 0;
+        return !client_.notRun() && !client_.lost.load(std::memory_order_acquire) &&
+               jack_port_connected_to(client_.input, device_.c_str()) != 0;
     }
+    bool notRun() const override { return client_.notRun(); }
 
 private:
     JackMidiSystem& system_;
@@ -386,7 +431,7 @@ JackMidiSystem::~JackMidiSystem() {
 }
 
 JackMidiSystem::Client* JackMidiSystem::client() {
-    if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     if (!client_) client_ = openWithin(server_);
     return client_.get();
 }
@@ -483,8 +528,20 @@ void JackMidiSystem::letIdleClientGo() {
     // Only when this system alone holds it: no port is open on it, and none
     // of its requests is still on its way.
     if (!client_ || client_.use_count() != 1) return;
-    if (client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     else Client::close(std::move(client_));
+}
+
+void JackMidiSystem::retire(std::shared_ptr<Client> c) {
+    // One the server no longer runs may still be called by its thread: it
+    // is let go (the close keeps it alive until done); one whose server
+    // died is kept (closing it crashes libjack).
+    if (c->notRunning.load(std::memory_order_acquire)) Client::close(std::move(c));
+    else lost_.push_back(std::move(c));
+}
+
+void JackMidiSystem::holdProcessing() {
+    if (client_) client_->held.store(true, std::memory_order_relaxed);
 }
 
 std::string JackMidiSystem::clientName() {
@@ -523,7 +580,7 @@ std::vector<std::string> portsOf(jack_client_t* handle, unsigned long direction)
 }  // namespace
 
 std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
-    if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     if (client_) return portsOf(client_->handle, direction);
     // No port is open: a client of its own looks and is let go at once.
     // A client maps the server's shared memory (a hundred MiB and more with

@@ -49,6 +49,9 @@ public:
     // helper there, as a server would that never answers it). It must own
     // what it uses: a helper may outlive the system.
     void setServerStepHook(std::function<void(ServerStep)> hook) { hook_ = std::move(hook); }
+    // For tests: the client's process callback does nothing from now on, as
+    // for a client the server no longer runs while its links stand.
+    void holdProcessing();
 
 protected:
     bool sendersRunRealTime() const override { return true; }
@@ -79,6 +82,8 @@ private:
     // Closes the client once no port holds it: the server's shared memory
     // stays mapped only while MIDI goes through it.
     void letIdleClientGo();
+    // Puts aside a client that is lost.
+    void retire(std::shared_ptr<Client> c);
 
     std::string server_;
     std::shared_ptr<Client> client_;
