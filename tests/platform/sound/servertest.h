@@ -139,10 +139,12 @@ inline MonitorRecording recordPipeWireSink(const QString& sink, int channels, QS
                                            const std::string& remote = {}) {
     QStringList map = positions;
     for (int c = 0; map.size() < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
+    // pw-record takes the environment's server over its --remote: env
+    // names the server in both (and execs it, so it is what is stopped).
     QStringList server;
-    if (!remote.empty()) server << "--remote" << QString::fromStdString(remote);
-    return MonitorRecording("pw-record",
-                            server + QStringList{"--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
+    if (!remote.empty()) server << "PIPEWIRE_REMOTE=" + QString::fromStdString(remote);
+    return MonitorRecording("env",
+                            server + QStringList{"pw-record", "--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
                              "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
                              "--latency", "10ms", "-"},
                             channels);
