@@ -335,8 +335,10 @@ TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
                 if (d.identity == pair) return true;
             return false;
         }, 10000));
-        const QStringList positions = pipewireSinkPositions(server.address(), c.name);
-        ASSERT_EQ(positions.size(), c.channels);
+        QStringList positions;
+        ASSERT_TRUE(waitFor([&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; },
+                            10000))
+            << positions.join(' ').toStdString();
         MonitorRecording monitor = recordPipeWireSink(c.name, c.channels, positions, server.address());
         ASSERT_TRUE(monitor.flowing());
         playOnTwoPairs(pw, c.name, pair);
