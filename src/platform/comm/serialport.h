@@ -134,7 +134,8 @@ public:
     bool deviceAway() const { return away_; }
     int portNumber() const { return portNumber_; }
 
-    // Queues the bytes as part of a batch; false, nothing queued, when closed.
+    // Queues the bytes as part of a batch; false, nothing queued, when closed
+    // or while its device is away (the batch's drop is logged once).
     bool write(const QByteArray& bytes, uint64_t batch);
     // Bytes queued or in the device, not yet on the line.
     qint64 waiting() const;
