@@ -78,8 +78,26 @@ comm::SerialPort& SerialEngine::port(int slot) {
             status_ = text;
             emit statusChanged(text);
         };
+        // Possibly inside a GO or a device's handler: the box is posted.
+        p->lost = [this, slot](const QString& which) {
+            const QString text = lostDeviceText(show().commPorts.at(static_cast<std::size_t>(slot)).name, which);
+            QMetaObject::invokeMethod(
+                this,
+                [text] {
+                    attempt([&] {
+                        declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Serial Control"));
+                    });
+                },
+                Qt::QueuedConnection);
+        };
     }
     return *p;
+}
+
+QString lostDeviceText(const QString& slotName, const QString& which) {
+    return QStringLiteral("Serial device lost: %1, %2. Nothing goes to it until it is back; it is opened again by "
+                          "itself once it is.")
+        .arg(slotName, which);
 }
 
 comm::PortOptions SerialEngine::optionsOf(int slot) const {

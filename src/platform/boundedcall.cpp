@@ -67,6 +67,9 @@ bool finishWithin(std::chrono::milliseconds deadline, std::function<void()> work
 
 int callsLeftRunning() { return leftRunning.load(); }
 
+RunningCall::RunningCall() { leftRunning.fetch_add(1); }
+RunningCall::~RunningCall() { leftRunning.fetch_sub(1); }
+
 struct ExitDeadline::Watch {
     std::mutex mutex;
     std::condition_variable done;

@@ -33,6 +33,17 @@ std::optional<T> resultWithin(std::chrono::milliseconds deadline, std::function<
 // they hold): it ends at once.
 int callsLeftRunning();
 
+// Held by a thread that works on for a caller who no longer waits for it (a
+// helper that gave its answer and still lets go of what it used, or one
+// given up on): it counts among the calls left running while it is held.
+class RunningCall {
+public:
+    RunningCall();
+    ~RunningCall();
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+};
+
 // The program's end: from its making, the process ends with exit code rc
 // once deadline has passed, whatever the thread that closes the program's
 // devices is waiting for (a server that does not answer a request that has

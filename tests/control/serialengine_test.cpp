@@ -4,7 +4,10 @@
 // file's checks of serial indexes.
 
 #include "core/showformat.h"
+#include "platform/timecritical.h"
 #include "serialtest.h"
+
+#include <QCoreApplication>
 
 #include <gmock/gmock.h>
 
@@ -193,6 +196,31 @@ TEST_F(SerialEngineTest, APortThatTakesNothingDropsTheCueAfterTwoSecondsAndGoesO
     engine().cueSerial();
     ports->release(1);
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("PLAY\r"));
+}
+
+// A device that went away is found by the GO that writes to it: the box
+// comes after the GO (never inside it), once; the port opens the device
+// again when it is back, and the next GO's bytes reach it.
+TEST_F(SerialEngineTest, ADeviceThatWentIsReportedOnceAfterTheGoAndServedWhenBack) {
+    add(ascii(QStringLiteral("PLAY"), 0, true));
+    ports->port(1).gone = true;
+    for (int go = 0; go < 2; ++go) {
+        const TimeCriticalScope handler("GO");
+        engine().cueSerial();
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].title, QStringLiteral("Serial Control"));
+    EXPECT_EQ(prompter().boxes()[0].text, serial::lostDeviceText(QStringLiteral("Comm 1"), QStringLiteral("Port 1 (/fake/ttyS0)")));
+    EXPECT_EQ(show().commPorts[0].isOpen, 1);
+
+    ports->port(1).gone = false;
+    time().advance(1000);
+    engine().cueSerial();
+    EXPECT_EQ(ports->port(1).bytes(), QByteArray("PLAY\r"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter().boxes().size(), 1u);
 }
 
 TEST_F(SerialEngineTest, TestSendsTheControlsWithoutStoringAndOnlyOnAnOpenSlot) {

@@ -8,6 +8,7 @@
 #include "api/midiin.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
+#include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "cues/showbuilder.h"
@@ -21,6 +22,9 @@
 
 #include <QTreeWidget>
 #include <gmock/gmock.h>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace zel::test {
 namespace {
@@ -81,6 +85,43 @@ TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
     ASSERT_TRUE(keys.send({0x90, 60, 100}));
     ASSERT_TRUE(waitFor([&] { return monitor->ListView1->topLevelItemCount() == 3; }, 5000));
     EXPECT_EQ(cuePositions().currentCue, c3) << "nothing fires while triggers are disabled";
+}
+
+// A flood from a device, 2,000 messages a second (controller moves, notes
+// that fire nothing, and every hundredth a Note On of the GO trigger), with
+// the monitor listing it all and the GOs it fires running meanwhile: every
+// trigger fires its GO, and nothing else does.
+TEST_F(MidiInDevices, EveryTriggerInAFloodFiresItsGo) {
+    midi::JackMidiSystem& ports = midi::test::useJackMidi();
+    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    midi::test::MidiSource keys(midi::test::uniqueName("flood"));
+    ASSERT_TRUE(keys.ok());
+    constexpr int kTriggers = 40;
+    constexpr int kEvery = 100;
+    std::vector<int16_t> cues;
+    for (int i = 0; i < kTriggers + 2; ++i) cues.push_back(appendCue(show(), QString::number(i + 1)));
+    settings().noteTrig1 = 101;  // GO on Note On 100
+    cuePositions().selectedCue = 0;
+    ASSERT_NO_FATAL_FAILURE(midi::test::openShowInput(ports, keys, prompter()));
+    registry().showWindow(WindowId::midiMonitor);
+
+    std::thread sender([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTriggers * kEvery; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(i * 500));
+            const auto v = static_cast<std::uint8_t>(i % 128);
+            const Bytes m = i % kEvery == kEvery - 1 ? Bytes{0x90, 100, 100}
+                            : i % 2 == 0         ? Bytes{0xB0, 7, v}
+                                                 : Bytes{0x90, 50, static_cast<std::uint8_t>(v | 1)};
+            while (!keys.send(m)) std::this_thread::yield();
+        }
+    });
+    const bool all = waitFor([&] { return cuePositions().currentCue == cues[kTriggers - 1]; }, 60000);
+    sender.join();
+    ASSERT_TRUE(all) << "the GOs reached cue " << cuePositions().currentCue;
+    ASSERT_TRUE(waitFor([&] { return keys.drained(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cuePositions().currentCue, cues[kTriggers - 1]) << "a GO that no trigger asked for";
 }
 
 }  // namespace

@@ -11,12 +11,14 @@ public:
     }
     qint64 write(const char* data, qint64 size) override {
         PortRecord& p = system_.ports_[n_];
+        if (p.gone) throw SerialError("the device has gone");
         if (p.takesNothing) return 0;
         p.writes.push_back(QByteArray(data, size));
         return size;
     }
     qint64 waiting() const override { return 0; }
     void discard() override {}
+    bool stillThere() const override { return !system_.ports_[n_].gone; }
 
 private:
     FakeSerialSystem& system_;
@@ -31,7 +33,7 @@ QByteArray FakeSerialSystem::PortRecord::bytes() const {
 
 std::unique_ptr<SerialDevice> FakeSerialSystem::open(int n, const PortOptions& options) {
     PortRecord& p = ports_[n];
-    if (p.failOpen) throw SerialError(QStringLiteral("%1: no such device").arg(devicePath(n)).toStdString());
+    if (p.failOpen || p.gone) throw SerialError(QStringLiteral("%1: no such device").arg(devicePath(n)).toStdString());
     if (p.open) throw SerialError(QStringLiteral("%1: the device is busy").arg(devicePath(n)).toStdString());
     p.open = true;
     ++p.opens;
@@ -45,6 +47,11 @@ void FakeSerialSystem::release(int n) {
     ports_[n].takesNothing = false;
     auto it = devices_.find(n);
     if (it != devices_.end() && it->second->progressed) it->second->progressed();
+}
+
+void FakeSerialSystem::fail(int n, const QString& why) {
+    auto it = devices_.find(n);
+    if (it != devices_.end() && it->second->failed) it->second->failed(why);
 }
 
 }  // namespace zel::comm

@@ -16,6 +16,7 @@ public:
     struct PortRecord {
         bool failOpen = false;     // the next opens throw
         bool takesNothing = false; // the device takes no bytes
+        bool gone = false;         // the device has gone: writes fail, opens fail, its path names nothing
         bool open = false;
         int opens = 0;
         PortOptions options;
@@ -29,6 +30,8 @@ public:
     PortRecord& port(int n) { return ports_[n]; }
     // The device takes bytes again and says so to its port.
     void release(int n);
+    // The open device of port n reports that it failed (as from its own handler).
+    void fail(int n, const QString& why);
 
 private:
     class Device;

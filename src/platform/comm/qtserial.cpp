@@ -2,8 +2,11 @@
 
 #include "platform/log.h"
 
+#include <QFile>
 #include <QSerialPort>
 #include <QSet>
+#include <optional>
+#include <sys/stat.h>
 #include <termios.h>
 
 namespace zel::comm {
@@ -31,9 +34,28 @@ void sayRefusedLine(const QString& path, const char* line, const QString& why) {
                  .arg(path, QLatin1String(line), why));
 }
 
+// What a path names now: the device node behind it (links followed).
+struct NodeId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    dev_t rdev = 0;
+    bool operator==(const NodeId&) const = default;
+};
+std::optional<NodeId> nodeOf(const QString& path) {
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return NodeId{st.st_dev, st.st_ino, st.st_rdev};
+}
+
+// Errors after which the device takes nothing more: it has gone.
+bool meansGone(QSerialPort::SerialPortError e) {
+    return e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError ||
+           e == QSerialPort::PermissionError || e == QSerialPort::WriteError;
+}
+
 class QtSerialDevice final : public SerialDevice {
 public:
-    QtSerialDevice(const QString& path, const PortOptions& o) : port_(path) {
+    QtSerialDevice(const QString& path, const PortOptions& o) : port_(path), path_(path), node_(nodeOf(path)) {
         port_.setBaudRate(o.line.baud);
         port_.setDataBits(static_cast<QSerialPort::DataBits>(o.line.dataBits));
         port_.setParity(qtParity(o.line.parity));
@@ -65,6 +87,17 @@ public:
         QObject::connect(&port_, &QSerialPort::bytesWritten, [this] {
             if (progressed) progressed();
         });
+        // Reported after the port's own handler has returned: the receiver
+        // may let the device go.
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_, [this](QSerialPort::SerialPortError e) {
+            if (!meansGone(e)) return;
+            const QString why = port_.errorString();
+            QMetaObject::invokeMethod(
+                &port_, [this, why] {
+                    if (failed) failed(why);
+                },
+                Qt::QueuedConnection);
+        });
     }
     ~QtSerialDevice() override {
         port_.disconnect();
@@ -78,10 +111,13 @@ public:
         return n;
     }
     qint64 waiting() const override { return port_.bytesToWrite(); }
+    bool stillThere() const override { return port_.isOpen() && node_ && nodeOf(path_) == node_; }
     void discard() override { port_.clear(QSerialPort::Output); }
 
 private:
     QSerialPort port_;
+    QString path_;
+    std::optional<NodeId> node_;
 };
 
 class QtSerialSystem final : public SerialSystem {

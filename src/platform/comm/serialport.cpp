@@ -15,6 +15,9 @@ void say(LogLevel level, const QString& text) { writeLog("zel.platform", level, 
 
 // The watch ticks while bytes wait, to see whether the device still takes them.
 constexpr int kWatchMs = 100;
+// While a port is open, this often it looks whether its device is still
+// there, or, gone, whether it is back.
+constexpr int kPresenceMs = 500;
 
 }  // namespace
 
@@ -47,14 +50,21 @@ QString defaultDevicePath(int portNumber) { return QStringLiteral("/dev/ttyS%1")
 // ---- SerialPort -----------------------------------------------------------------
 
 SerialPort::SerialPort(SerialSystem& system, TimerFactory& timers)
-    : system_(system), clock_(timers.clock()), watchTimer_(timers.createPeriodic()) {
+    : system_(system), clock_(timers.clock()), watchTimer_(timers.createPeriodic()),
+      presenceTimer_(timers.createPeriodic()) {
     watchTimer_->setInterval(kWatchMs);
     watchTimer_->setHandler([this] { watch(); });
+    presenceTimer_->setInterval(kPresenceMs);
+    presenceTimer_->setHandler([this] { checkPresence(); });
 }
 
 SerialPort::~SerialPort() {
     watchTimer_->setEnabled(false);
-    if (device_) device_->progressed = nullptr;
+    presenceTimer_->setEnabled(false);
+    if (device_) {
+        device_->progressed = nullptr;
+        device_->failed = nullptr;
+    }
 }
 
 void SerialPort::open(int portNumber, const PortOptions& options) {
@@ -62,21 +72,76 @@ void SerialPort::open(int portNumber, const PortOptions& options) {
     if (portNumber < 1) refuse(QStringLiteral("there is no port %1").arg(portNumber));
     device_ = system_.open(portNumber, options);
     portNumber_ = portNumber;
+    options_ = options;
+    attach();
+}
+
+void SerialPort::attach() {
     device_->progressed = [this] { pump(); };
+    device_->failed = [this](const QString& why) { loseDevice(why); };
     lastWaiting_ = 0;
+    presenceTimer_->setEnabled(true);
 }
 
 void SerialPort::close() {
     clearQueue("the port closed");
     watchTimer_->setEnabled(false);
+    presenceTimer_->setEnabled(false);
     if (device_) {
         device_->progressed = nullptr;
+        device_->failed = nullptr;
         device_.reset();
     }
+    retired_.reset();
+    away_ = false;
     portNumber_ = 0;
 }
 
+void SerialPort::loseDevice(const QString& why) {
+    if (!device_) return;
+    // What the device holds goes with it.
+    clearQueue("the device has gone", device_->waiting());
+    device_->progressed = nullptr;
+    device_->failed = nullptr;
+    retired_ = std::move(device_);
+    lastWaiting_ = 0;
+    away_ = true;
+    awayDroppedBatch_ = 0;
+    watchTimer_->setEnabled(false);
+    const QString path = system_.devicePath(portNumber_);
+    say(LogLevel::Warning, QStringLiteral("Serial port %1: the device %2 has gone (%3); nothing is sent until it is back, "
+                                          "and it is opened again then")
+                               .arg(portNumber_)
+                               .arg(path, why));
+    if (lost) lost(QStringLiteral("Port %1 (%2)").arg(portNumber_).arg(path));
+}
+
+void SerialPort::checkPresence() {
+    retired_.reset();
+    if (device_) {
+        if (!device_->stillThere()) loseDevice(QStringLiteral("its path names it no longer"));
+        return;
+    }
+    if (!away_) return;
+    try {
+        device_ = system_.open(portNumber_, options_);
+    } catch (const SerialError&) {
+        return;  // not back yet: looked at again next tick
+    }
+    away_ = false;
+    attach();
+    const QString path = system_.devicePath(portNumber_);
+    say(LogLevel::Info, QStringLiteral("Serial port %1: the device %2 is back and open again").arg(portNumber_).arg(path));
+    if (back) back(QStringLiteral("Port %1 (%2)").arg(portNumber_).arg(path));
+}
+
 bool SerialPort::write(const QByteArray& bytes, uint64_t batch) {
+    if (away_) {
+        if (batch != awayDroppedBatch_)
+            say(LogLevel::Warning, QStringLiteral("Serial: Port %1: bytes of a cue dropped (the device has gone)").arg(portNumber_));
+        awayDroppedBatch_ = batch;
+        return false;
+    }
     if (!device_) return false;
     if (bytes.isEmpty()) return true;
     if (waiting() == 0) lastProgress_ = clock_.now();  // the device's time starts now
@@ -106,8 +171,7 @@ void SerialPort::pump() {
         }
         lastWaiting_ = device_->waiting();
     } catch (const SerialError& e) {
-        say(LogLevel::Warning, QStringLiteral("Serial port %1: %2").arg(portNumber_).arg(QString::fromStdString(e.what())));
-        clearQueue("the device failed");
+        loseDevice(QStringLiteral("a write failed: %1").arg(QString::fromStdString(e.what())));
     }
     const bool busy = waiting() > 0;
     if (busy != watchTimer_->enabled()) watchTimer_->setEnabled(busy);
@@ -139,8 +203,8 @@ void SerialPort::dropFront(const char* why) {
     pump();
 }
 
-void SerialPort::clearQueue(const char* why) {
-    const qint64 lost = queued_;
+void SerialPort::clearQueue(const char* why, qint64 inDevice) {
+    const qint64 lost = queued_ + inDevice;
     queue_.clear();
     queued_ = 0;
     if (lost > 0) {

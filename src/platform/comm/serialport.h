@@ -11,6 +11,13 @@
 // dropped, with one log line and the port's dropped() report, and the next
 // batch gets its own time.
 //
+// A device that goes away (a USB adapter pulled, a pseudo-terminal closed)
+// is noticed by its errors, a failed write, or its path no longer naming
+// the device that was opened: the port reports it once (lost), drops and
+// logs what waited, and opens the device by its path again when it is
+// back (back, logged). Meanwhile the port counts as open, and what is
+// written is dropped and logged.
+//
 // Null discard means nothing to the Linux serial driver on output: the
 // option is accepted and ignored. DTR and RTS that a device refuses (a
 // pseudo-terminal has neither line) are logged once per device; the port
@@ -83,9 +90,14 @@ public:
     virtual qint64 waiting() const = 0;
     // Drops the bytes taken but not yet passed on.
     virtual void discard() = 0;
+    // Whether the path it was opened by still names this device (false: the
+    // path is gone, or names another device now).
+    virtual bool stillThere() const { return true; }
     // Called (on the UI thread) when bytes went on to the line or the device
     // can take more.
     std::function<void()> progressed;
+    // Called (on the UI thread) when the device failed for good, with why.
+    std::function<void(const QString&)> failed;
 };
 
 class SerialSystem {
@@ -116,16 +128,25 @@ public:
     void open(int portNumber, const PortOptions& options);
     // Drops what still waits (logged) and closes. Harmless when closed.
     void close();
-    bool isOpen() const { return device_ != nullptr; }
+    // Open: on its device, or waiting for it to come back.
+    bool isOpen() const { return device_ != nullptr || away_; }
+    // Open, but its device has gone.
+    bool deviceAway() const { return away_; }
     int portNumber() const { return portNumber_; }
 
-    // Queues the bytes as part of a batch; false, nothing queued, when closed.
+    // Queues the bytes as part of a batch; false, nothing queued, when closed
+    // or while its device is away (the batch's drop is logged once).
     bool write(const QByteArray& bytes, uint64_t batch);
     // Bytes queued or in the device, not yet on the line.
     qint64 waiting() const;
 
     // Called when bytes of a batch were dropped, with a line for the operator.
     std::function<void(const QString&)> dropped;
+    // Called once when the device goes, and when it is back and open again,
+    // with a line for the operator. Possibly inside a device's handler: a
+    // box is the receiver's to post.
+    std::function<void(const QString&)> lost;
+    std::function<void(const QString&)> back;
 
 private:
     struct Chunk {
@@ -135,14 +156,25 @@ private:
     };
     void pump();
     void watch();
+    void checkPresence();
+    void loseDevice(const QString& why);
+    void attach();
     void dropFront(const char* why);
-    void clearQueue(const char* why);
+    // inDevice: bytes the device held that go with it.
+    void clearQueue(const char* why, qint64 inDevice = 0);
 
     SerialSystem& system_;
     const Clock& clock_;
     std::unique_ptr<PeriodicTimer> watchTimer_;
+    std::unique_ptr<PeriodicTimer> presenceTimer_;
     std::unique_ptr<SerialDevice> device_;
+    // A device given up while its own handler may be running: destroyed at
+    // the next tick of the presence watch.
+    std::unique_ptr<SerialDevice> retired_;
     int portNumber_ = 0;
+    PortOptions options_;
+    bool away_ = false;
+    uint64_t awayDroppedBatch_ = 0;
     std::deque<Chunk> queue_;
     qint64 queued_ = 0;  // bytes in queue_ not yet handed on
     qint64 lastWaiting_ = 0;

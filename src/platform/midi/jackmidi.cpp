@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -55,9 +57,23 @@ constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
 constexpr std::chrono::milliseconds kRequestDeadline{500};
 // The longest it waits for a server to take a new client.
 constexpr std::chrono::milliseconds kOpenDeadline{1000};
+// A helper given up on keeps later ones from asking for this long (a server
+// that hangs would only make each of them wait the deadline again); after
+// it, one that has not returned is abandoned for good and no longer counts:
+// a close that never returns on a server that answers everyone else costs
+// its thread, not the program's MIDI.
+constexpr std::chrono::seconds kGivenUpHoldsFor{5};
+// With this many calls of the process left running on servers that do not
+// answer them, no new one is made until one returns: each holds a thread
+// and, for a client, the server's shared memory.
+constexpr int kMostLeftRunning = 16;
 // A server that ran no period for this long is not waited for (see settle).
 constexpr std::chrono::milliseconds kStalledAfter{300};
 constexpr const char* kInputName = "MIDI In";
+// A client the server has not run for this long while it runs its cycles
+// (a client it dropped from its graph under load, whose ports and links
+// still stand) is given up: its ports are opened again on a new client.
+constexpr std::chrono::milliseconds kNotRunFor{2000};
 
 // A client of the program's name on that server (empty: the default one),
 // which never starts a server; null when none answers.
@@ -99,6 +115,42 @@ struct JackMidiSystem::Client {
     std::chrono::milliseconds requestDeadline() const {
         return stalled.load(std::memory_order_acquire) ? std::chrono::milliseconds(0) : kRequestDeadline;
     }
+    // Tests: the process callback does nothing from now on, as for a
+    // client the server no longer runs.
+    std::atomic<bool> held{false};
+    // The server runs its cycles but no longer this client's process
+    // callback (notRun); it then counts as lost too.
+    std::atomic<bool> notRunning{false};
+    // UI thread: this client's periods and the server's frame when they
+    // were last seen to move.
+    std::uint64_t seenPeriods = 0;
+    jack_nframes_t seenServerFrame = 0;
+    bool seen = false;
+
+    // UI thread: whether the server has stopped running this client while
+    // it goes on with its cycles. A server that runs no cycle at all (stopped,
+    // hung) is no reason: nothing moves then.
+    bool notRun() {
+        if (notRunning.load(std::memory_order_acquire)) return true;
+        if (lost.load(std::memory_order_acquire)) return false;
+        const std::uint64_t p = periods.load(std::memory_order_acquire);
+        const jack_nframes_t frame = jack_last_frame_time(handle);
+        if (!seen || p != seenPeriods) {
+            seen = true;
+            seenPeriods = p;
+            seenServerFrame = frame;
+            return false;
+        }
+        const double rate = jack_get_sample_rate(handle);
+        const auto ran = static_cast<std::int32_t>(frame - seenServerFrame);
+        if (rate <= 0 || ran < rate * std::chrono::duration<double>(kNotRunFor).count()) return false;
+        notRunning.store(true, std::memory_order_release);
+        lost.store(true, std::memory_order_release);
+        warnJack(QStringLiteral("MIDI (JACK): the server has run its cycles for %1 ms without running the program's client "
+                                "(nothing came in or went out on its linked ports): they are opened again on a new client")
+                     .arg(kNotRunFor.count()));
+        return true;
+    }
 
     ~Client() {
         for (Lane& lane : lanes)
@@ -112,6 +164,7 @@ struct JackMidiSystem::Client {
     // the sender queued behind it.
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
+        if (c->held.load(std::memory_order_relaxed)) return 0;
         const jack_nframes_t start = jack_last_frame_time(c->handle);
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
@@ -235,7 +288,8 @@ struct JackMidiSystem::Client {
     // Lets the client go; false when the server did not answer in time (the
     // close then finishes whenever it does, keeping the client alive).
     static bool close(std::shared_ptr<Client> c) {
-        if (c->lost.load(std::memory_order_acquire)) return true;
+        // A client the server no longer runs still has a server to close it.
+        if (c->lost.load(std::memory_order_acquire) && !c->notRunning.load(std::memory_order_acquire)) return true;
         if (finishWithin(c->requestDeadline(), [c] {
                 // After any request still waiting for the server: none may
                 // use the client once it is closed.
@@ -311,8 +365,9 @@ public:
     bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
     // The server's graph, read from its shared memory: no request, no wait.
     bool linked() const override {
-        return !gone() && jack_port_connected_to(lane_.port, device_.c_str()) != 0;
+        return !client_.notRun() && !gone() && jack_port_connected_to(lane_.port, device_.c_str()) != 0;
     }
+    bool notRun() const override { return client_.notRun(); }
 
 private:
     // Waits until the process thread has taken every queued message and the
@@ -350,8 +405,10 @@ public:
     }
 
     bool linked() const override {
-        return !client_.lost.load(std::memory_order_acquire) && jack_port_connected_to(client_.input, device_.c_str()) != 0;
+        return !client_.notRun() && !client_.lost.load(std::memory_order_acquire) &&
+               jack_port_connected_to(client_.input, device_.c_str()) != 0;
     }
+    bool notRun() const override { return client_.notRun(); }
 
 private:
     JackMidiSystem& system_;
@@ -360,8 +417,14 @@ private:
     std::string device_;
 };
 
+struct JackMidiSystem::GivenUp {
+    std::mutex mutex;
+    int count = 0;
+    std::chrono::steady_clock::time_point last{};
+};
+
 JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server)
-    : MidiSystem(std::move(clock)), server_(std::move(server)) {
+    : MidiSystem(std::move(clock)), server_(std::move(server)), givenUp_(std::make_shared<GivenUp>()) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
@@ -373,64 +436,96 @@ JackMidiSystem::~JackMidiSystem() {
 }
 
 JackMidiSystem::Client* JackMidiSystem::client() {
-    if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     if (!client_) client_ = openWithin(server_);
     return client_.get();
 }
 
 // Runs work (which opens a client) on a thread of its own: a server that is
-// stopped or hung answers nothing, and jack_client_open waits for it. Given
-// up on after kOpenDeadline, it counts as no server for now (logged once
-// until one answers again); work then finishes whenever the server answers,
-// and must let go of whatever it got itself.
+// stopped or hung answers nothing, and jack_client_open waits for it. Work
+// hands its answer over with answer() as soon as it has it, and lets go of
+// what it used after that without being waited for (a close may hang as an
+// open may). Given up on after kOpenDeadline, it counts as no server for now
+// (logged once until one answers again); answer() then returns false, and
+// what work got stays its own to let go of.
 template <class T>
-std::optional<T> JackMidiSystem::withinOpenDeadline(std::function<T(const std::function<bool()>& givenUp)> work) {
-    struct Opening {
+std::optional<T> JackMidiSystem::withinOpenDeadline(std::function<void(const std::function<bool(T)>& answer)> work) {
+    struct Call {
         std::mutex mutex;
+        std::condition_variable came;
         std::optional<T> result;
+        bool returned = false;
         bool givenUp = false;
     };
-    // An open still waiting for a server that did not answer: no other
-    // starts, it counts as no server at once.
-    if (openPending_->exchange(true)) return std::nullopt;
-    auto opening = std::make_shared<Opening>();
-    const bool inTime = finishWithin(kOpenDeadline, [opening, work = std::move(work), pending = openPending_] {
-        std::unique_lock lock(opening->mutex, std::defer_lock);
-        // Holds the lock from the moment work asks until it returns, so
-        // the answer and the result agree.
-        const auto givenUp = [&] {
-            lock.lock();
-            return opening->givenUp;
+    if (!mayAskServer()) return std::nullopt;
+    auto call = std::make_shared<Call>();
+    std::thread([call, givenUp = givenUp_, work = std::move(work)] {
+        // The caller does not wait for the thread's end, only for the answer.
+        const RunningCall running;
+        const std::function<bool(T)> answer = [&call](T value) {
+            std::lock_guard lock(call->mutex);
+            if (call->givenUp) return false;
+            call->result = std::move(value);
+            call->came.notify_all();
+            return true;
         };
-        T result = work(givenUp);
-        pending->store(false);
-        if (!lock.owns_lock()) lock.lock();
-        if (!opening->givenUp) opening->result = std::move(result);
-    });
-    std::lock_guard lock(opening->mutex);
-    if (!inTime) {
-        opening->givenUp = true;
-        if (!unansweredLogged_)
-            warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
-                         .arg(kOpenDeadline.count()));
-        unansweredLogged_ = true;
-        return std::nullopt;
+        try {
+            work(answer);
+        } catch (...) {
+            logSkipped();
+        }
+        std::lock_guard lock(call->mutex);
+        call->returned = true;
+        call->came.notify_all();
+        if (call->givenUp) {
+            std::lock_guard count(givenUp->mutex);
+            --givenUp->count;
+        }
+    }).detach();
+    std::unique_lock lock(call->mutex);
+    if (call->came.wait_for(lock, kOpenDeadline, [&] { return call->result.has_value() || call->returned; }))
+        return std::move(call->result);
+    call->givenUp = true;
+    {
+        std::lock_guard count(givenUp_->mutex);
+        ++givenUp_->count;
+        givenUp_->last = std::chrono::steady_clock::now();
     }
-    return std::move(opening->result);
+    if (!unansweredLogged_)
+        warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
+                     .arg(kOpenDeadline.count()));
+    unansweredLogged_ = true;
+    return std::nullopt;
+}
+
+// A helper given up on a moment ago holds the next ones back (the server
+// hangs: asking again would only cost the deadline again); one that has
+// not returned for kGivenUpHoldsFor holds nothing back. Too many calls left
+// running on servers hold back every new one until one returns.
+bool JackMidiSystem::mayAskServer() {
+    if (callsLeftRunning() >= kMostLeftRunning) {
+        if (!tooManyLogged_)
+            warnJack(QStringLiteral("MIDI (JACK): %1 calls to the sound and MIDI servers have not returned; "
+                                    "no MIDI devices until one does")
+                         .arg(callsLeftRunning()));
+        tooManyLogged_ = true;
+        return false;
+    }
+    tooManyLogged_ = false;
+    std::lock_guard lock(givenUp_->mutex);
+    return givenUp_->count == 0 || std::chrono::steady_clock::now() - givenUp_->last >= kGivenUpHoldsFor;
 }
 
 std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openWithin(const std::string& server) {
-    std::optional<std::shared_ptr<Client>> c =
-        withinOpenDeadline<std::shared_ptr<Client>>([server](const std::function<bool()>& givenUp) {
+    std::optional<std::shared_ptr<Client>> c = withinOpenDeadline<std::shared_ptr<Client>>(
+        [server, hook = hook_](const std::function<bool(std::shared_ptr<Client>)>& answer) {
+            if (hook) hook(ServerStep::Open);
             std::shared_ptr<Client> opened = Client::open(server);
-            if (opened && givenUp()) {
-                Client::close(std::move(opened));
-                return std::shared_ptr<Client>();
-            }
-            return opened;
+            // Too late: nobody takes it.
+            if (!answer(opened) && opened) Client::close(std::move(opened));
         });
     if (!c) return nullptr;
-    if (*c) unansweredLogged_ = false;
+    if (*c) answeredAgain();
     return std::move(*c);
 }
 
@@ -438,8 +533,20 @@ void JackMidiSystem::letIdleClientGo() {
     // Only when this system alone holds it: no port is open on it, and none
     // of its requests is still on its way.
     if (!client_ || client_.use_count() != 1) return;
-    if (client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     else Client::close(std::move(client_));
+}
+
+void JackMidiSystem::retire(std::shared_ptr<Client> c) {
+    // One the server no longer runs may still be called by its thread: it
+    // is let go (the close keeps it alive until done); one whose server
+    // died is kept (closing it crashes libjack).
+    if (c->notRunning.load(std::memory_order_acquire)) Client::close(std::move(c));
+    else lost_.push_back(std::move(c));
+}
+
+void JackMidiSystem::holdProcessing() {
+    if (client_) client_->held.store(true, std::memory_order_relaxed);
 }
 
 std::string JackMidiSystem::clientName() {
@@ -478,24 +585,41 @@ std::vector<std::string> portsOf(jack_client_t* handle, unsigned long direction)
 }  // namespace
 
 std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
-    if (client_ && client_->lost.load(std::memory_order_acquire)) lost_.push_back(std::move(client_));
+    if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     if (client_) return portsOf(client_->handle, direction);
     // No port is open: a client of its own looks and is let go at once.
     // A client maps the server's shared memory (a hundred MiB and more with
     // a default server), which a program that only lists the devices of a
-    // show that sends no MIDI should not carry.
+    // show that sends no MIDI should not carry. The names count as soon as
+    // they are read: letting the client go is not waited for.
     std::optional<std::optional<std::vector<std::string>>> names =
         withinOpenDeadline<std::optional<std::vector<std::string>>>(
-            [server = server_, direction](const std::function<bool()>&) -> std::optional<std::vector<std::string>> {
+            [server = server_, direction, hook = hook_](
+                const std::function<bool(std::optional<std::vector<std::string>>)>& answer) {
+                if (hook) hook(ServerStep::Open);
                 jack_client_t* handle = openHandle(server);
-                if (!handle) return std::nullopt;
-                std::vector<std::string> found = portsOf(handle, direction);
-                jack_client_close(handle);
-                return found;
+                if (!handle) {
+                    answer(std::nullopt);
+                    return;
+                }
+                answer(portsOf(handle, direction));
+                if (!finishWithin(kRequestDeadline, [handle, hook] {
+                        if (hook) hook(ServerStep::Release);
+                        jack_client_close(handle);
+                    }))
+                    warnJack(QStringLiteral("MIDI (JACK): the server did not let the listing's client go within %1 ms: "
+                                            "it is left to close, and MIDI goes on without it")
+                                 .arg(kRequestDeadline.count()));
             });
     if (!names || !*names) return {};
-    unansweredLogged_ = false;
+    answeredAgain();
     return std::move(**names);
+}
+
+void JackMidiSystem::answeredAgain() {
+    if (unansweredLogged_)
+        writeLog("zel.platform", LogLevel::Info, QStringLiteral("MIDI (JACK): the server answers again"));
+    unansweredLogged_ = false;
 }
 
 std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std::string& device) {

@@ -42,6 +42,17 @@ public:
     // never fitted into a port's period (diagnostics and tests).
     std::uint64_t oversized() const;
 
+    // The steps of a helper thread that wait for the server: opening a
+    // client, and letting the listing's own client go.
+    enum class ServerStep { Open, Release };
+    // Runs on the helper's thread just before each such step (tests hold a
+    // helper there, as a server would that never answers it). It must own
+    // what it uses: a helper may outlive the system.
+    void setServerStepHook(std::function<void(ServerStep)> hook) { hook_ = std::move(hook); }
+    // For tests: the client's process callback does nothing from now on, as
+    // for a client the server no longer runs while its links stand.
+    void holdProcessing();
+
 protected:
     bool sendersRunRealTime() const override { return true; }
     std::unique_ptr<OutputConnection> connect(PortId port, const std::string& device) override;
@@ -60,11 +71,19 @@ private:
     void awaitLive(Client& c, int lane, const std::string& device);
 
     std::shared_ptr<Client> openWithin(const std::string& server);
+    // Work's answer, given on a thread of its own within kOpenDeadline (see
+    // the definition); nullopt when none came in time or none was asked.
     template <class T>
-    std::optional<T> withinOpenDeadline(std::function<T(const std::function<bool()>& givenUp)> work);
+    std::optional<T> withinOpenDeadline(std::function<void(const std::function<bool(T)>& answer)> work);
+    // Whether a new helper may ask the server now (see the definition).
+    bool mayAskServer();
+    // A server answered: the next time none does is logged again.
+    void answeredAgain();
     // Closes the client once no port holds it: the server's shared memory
     // stays mapped only while MIDI goes through it.
     void letIdleClientGo();
+    // Puts aside a client that is lost.
+    void retire(std::shared_ptr<Client> c);
 
     std::string server_;
     std::shared_ptr<Client> client_;
@@ -73,7 +92,11 @@ private:
     std::vector<std::shared_ptr<Client>> lost_;
     // A server that did not answer was logged; again only after one answered.
     bool unansweredLogged_ = false;
-    std::shared_ptr<std::atomic<bool>> openPending_ = std::make_shared<std::atomic<bool>>(false);
+    bool tooManyLogged_ = false;
+    // The helpers given up on that have not returned, shared with them.
+    struct GivenUp;
+    std::shared_ptr<GivenUp> givenUp_;
+    std::function<void(ServerStep)> hook_;
 };
 
 }  // namespace zel::midi

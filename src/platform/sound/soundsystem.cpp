@@ -197,6 +197,14 @@ namespace {
 // the listing's deadline. A server that hangs is found by the listing that
 // comes first, so the longer wait is only for one that hangs in between.
 constexpr int kOpenDeadlineFactor = 5;
+// A call given up on keeps later ones from starting for this long (a server
+// that hangs would only make each of them wait the deadline again); after
+// it, one that has not returned no longer counts: a call that never returns
+// on a server that answers everyone else costs its thread, not the sound.
+constexpr std::chrono::seconds kBusyHoldsFor{5};
+// With this many calls of the process left running on servers that do not
+// answer them, no new one is started until one returns.
+constexpr int kMostLeftRunning = 16;
 
 class BoundedSystem : public SoundSystem {
 public:
@@ -208,9 +216,9 @@ public:
 
     std::vector<DeviceInfo> enumerate() override {
         std::optional<std::vector<DeviceInfo>> devices;
-        if (!busy_->exchange(true))
-            devices = resultWithin<std::vector<DeviceInfo>>(deadline_, [backend = backend_, busy = busy_] {
-                const BusyUntilDone done{busy};
+        if (const auto ticket = busy_->start())
+            devices = resultWithin<std::vector<DeviceInfo>>(deadline_, [backend = backend_, busy = busy_, ticket] {
+                const BusyUntilDone done{busy, *ticket};
                 return backend->enumerate();
             });
         if (!devices) {
@@ -229,9 +237,9 @@ public:
         };
         auto opening = std::make_shared<Opening>();
         bool inTime = false;
-        if (!busy_->exchange(true))
-            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, opening, identity] {
-                const BusyUntilDone done{busy};
+        if (const auto ticket = busy_->start())
+            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, ticket, opening, identity] {
+                const BusyUntilDone done{busy, *ticket};
                 std::unique_ptr<SoundDevice> device = backend->createDevice(identity);
                 std::unique_lock lock(opening->mutex);
                 // Too late: nobody waits for it any more.
@@ -254,10 +262,34 @@ public:
     bool answered() const override { return !unansweredLogged_; }
 
 private:
-    // Clears the busy flag when the call on the helper thread ends, however late.
+    // The call on a helper thread, if any: while one is on its way, and for
+    // kBusyHoldsFor at most, no other starts.
+    struct Busy {
+        std::mutex mutex;
+        std::uint64_t calls = 0;  // the ticket of the latest call
+        bool busy = false;
+        std::chrono::steady_clock::time_point since{};
+        // A ticket for a new call, or none while another holds them back.
+        std::optional<std::uint64_t> start() {
+            if (callsLeftRunning() >= kMostLeftRunning) return std::nullopt;
+            std::lock_guard lock(mutex);
+            const auto now = std::chrono::steady_clock::now();
+            if (busy && now - since < kBusyHoldsFor) return std::nullopt;
+            busy = true;
+            since = now;
+            return ++calls;
+        }
+        void done(std::uint64_t ticket) {
+            std::lock_guard lock(mutex);
+            if (ticket == calls) busy = false;
+        }
+    };
+    // Ends the call's turn when the call on the helper thread ends, however
+    // late (unless a later call has the turn by then).
     struct BusyUntilDone {
-        std::shared_ptr<std::atomic<bool>> busy;
-        ~BusyUntilDone() { busy->store(false); }
+        std::shared_ptr<Busy> busy;
+        std::uint64_t ticket;
+        ~BusyUntilDone() { busy->done(ticket); }
     };
     void unanswered() {
         if (unansweredLogged_) return;
@@ -279,7 +311,7 @@ private:
     std::chrono::milliseconds deadline_;
     std::chrono::milliseconds openDeadline_;
     std::string name_;
-    std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Busy> busy_ = std::make_shared<Busy>();
     bool unansweredLogged_ = false;
 };
 

@@ -219,8 +219,9 @@ public:
 // as long as it hangs. A server that does not answer in time counts as
 // absent for that call (no devices; an open fails), logged once until it
 // answers again; while that call still waits for it, later ones do not
-// start another and count it absent at once. A device the server opens
-// after the deadline is closed again.
+// start another and count it absent at once, for a few seconds: a call that
+// never returns holds up none after that. A device the server opens after
+// the deadline is closed again.
 std::unique_ptr<SoundSystem> withDeadline(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline);
 // The deadline of the program's sound systems: 1000 ms, or ZEL_SOUND_DEADLINE_MS.
 std::chrono::milliseconds soundDeadline();

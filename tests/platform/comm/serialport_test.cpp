@@ -6,6 +6,7 @@
 #include "support/zeltest.h"
 
 #include <gmock/gmock.h>
+#include <functional>
 #include <optional>
 
 #include "support/qstringprint.h"
@@ -91,6 +92,60 @@ TEST_F(SerialQueueTest, CloseDropsWhatWaitsAndSaysSo) {
     system.port(2).failOpen = true;
     EXPECT_THROW(queue->open(2, {}), SerialError);
     EXPECT_FALSE(queue->isOpen());
+}
+
+// However the device's going shows (a failed write, an error of its own,
+// its path naming nothing), it is reported once, what waited is dropped and
+// logged, and the port opens it again by itself once it is back.
+TEST_F(SerialQueueTest, ADeviceThatGoesIsReportedOnceAndOpenedAgainWhenBack) {
+    struct Case {
+        const char* how;
+        std::function<void()> go;
+    };
+    const Case cases[] = {
+        {"a write fails", [&] { system.release(1); }},
+        {"it reports an error", [&] { system.fail(1, QStringLiteral("Resource error")); }},
+        {"its path names nothing", [&] { time().advance(500); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        queue->close();
+        system.port(1) = {};
+        log().clear();
+        drops.clear();
+        QStringList lost, back;
+        queue->lost = [&](const QString& text) { lost << text; };
+        queue->back = [&](const QString& text) { back << text; };
+        queue->open(1, {});
+        system.port(1).takesNothing = true;
+        queue->write("abc", 1);
+        system.port(1).gone = true;
+        c.go();
+        EXPECT_EQ(lost, QStringList{"Port 1 (/fake/ttyS0)"});
+        EXPECT_EQ(drops, QStringList{"Port 1: 3 bytes dropped (the device has gone)"});
+        EXPECT_TRUE(queue->isOpen() && queue->deviceAway());
+        EXPECT_FALSE(queue->write("lost", 2));
+        time().advance(5000);
+        EXPECT_EQ(lost.size(), 1);
+        EXPECT_TRUE(back.isEmpty());
+
+        system.port(1).gone = false;
+        system.port(1).takesNothing = false;
+        time().advance(500);
+        EXPECT_EQ(back, QStringList{"Port 1 (/fake/ttyS0)"});
+        EXPECT_EQ(system.port(1).opens, 2);
+        EXPECT_TRUE(queue->write("xyz", 3));
+        EXPECT_EQ(system.port(1).bytes(), QByteArray("xyz"));
+        int goneLines = 0, backLines = 0;
+        for (const LogRecord& r : log().lines()) {
+            goneLines += r.text.contains(QLatin1String("/fake/ttyS0 has gone")) ? 1 : 0;
+            backLines += r.text.contains(QLatin1String("/fake/ttyS0 is back and open again")) ? 1 : 0;
+        }
+        EXPECT_EQ(goneLines, 1);
+        EXPECT_EQ(backLines, 1);
+        queue->lost = nullptr;
+        queue->back = nullptr;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <QProcess>
@@ -53,6 +54,18 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty()) GTEST_SKIP() << "socat is not installed";
         near = dir.filePath(QStringLiteral("near"));
         far = dir.filePath(QStringLiteral("far"));
+        startPair();
+        system = createQtSerialSystem([this](int n) { return n == 1 ? near : QString(); });
+        port.emplace(*system, platform().timers());
+    }
+    void TearDown() override {
+        port.reset();
+        stopPair();
+        ZelTest::TearDown();
+    }
+
+    // The pair at near and far, and the reader on far.
+    void startPair() {
         socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + near,
                                               QStringLiteral("pty,raw,echo=0,link=") + far});
         QElapsedTimer waited;
@@ -60,19 +73,31 @@ public:
         while (!(QFileInfo::exists(near) && QFileInfo::exists(far)) && waited.elapsed() < 10000)
             QThread::msleep(10);
         ASSERT_TRUE(QFileInfo::exists(far)) << "socat made no pair";
-        system = createQtSerialSystem([this](int n) { return n == 1 ? near : QString(); });
-        port.emplace(*system, platform().timers());
         reader = ::open(QFile::encodeName(far).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
     }
-    void TearDown() override {
-        port.reset();
+    // Both ends go, and their paths with them.
+    void stopPair() {
         if (reader >= 0) ::close(reader);
+        reader = -1;
         if (socat.state() != QProcess::NotRunning) {
             socat.terminate();
             socat.waitForFinished(5000);
         }
-        ZelTest::TearDown();
+    }
+
+    // Lets the port's watches run (virtual time, events) until done, for at
+    // most 20 s of the machine's time.
+    bool watchUntil(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > 20000) return false;
+            time().advance(100);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
     }
 
     // Reads the far end until `count` bytes came or 20 s passed, letting
@@ -176,6 +201,30 @@ TEST_F(SocatPair, AReaderThatStopsHoldsTheBytesInOrderUntilItReadsAgain) {
     const QByteArray got = readFar(all.size());
     EXPECT_EQ(got.size(), all.size());
     EXPECT_TRUE(got == all);
+}
+
+// A pseudo-terminal removed mid-show (an adapter pulled) and made again at
+// the same path: the port reports it once, and the next bytes reach the
+// new device.
+TEST_F(SocatPair, ADeviceRemovedAndMadeAgainAtItsPathIsReportedOnceAndServedAgain) {
+    QStringList lost, back;
+    port->lost = [&](const QString& text) { lost << text; };
+    port->back = [&](const QString& text) { back << text; };
+    port->open(1, {});
+    port->write("A1", 1);
+    EXPECT_EQ(readFar(2), QByteArray("A1"));
+
+    stopPair();
+    ASSERT_TRUE(watchUntil([&] { return !lost.isEmpty(); })) << "the device's going was not noticed";
+    EXPECT_FALSE(port->write("gone", 2));
+    EXPECT_TRUE(port->isOpen());
+
+    startPair();
+    ASSERT_TRUE(watchUntil([&] { return !back.isEmpty(); })) << "the device was not opened again";
+    EXPECT_EQ(lost, QStringList{"Port 1 (" + near + ")"});
+    EXPECT_EQ(back, QStringList{"Port 1 (" + near + ")"});
+    port->write("B2", 3);
+    EXPECT_EQ(readFar(2), QByteArray("B2"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // MIDI output through the JACK test server. A JACK client of the test, with
 // MIDI inputs under a name of its own, is the device (MidiSink).
 
+#include "platform/boundedcall.h"
 #include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
+#include "platform/recordinglog.h"
 #include "platform/sound/servertest.h"
 
 #include <gmock/gmock.h>
+#include <future>
 #include <memory>
 #include <unistd.h>
 
@@ -351,6 +354,71 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     ASSERT_TRUE(waitFor([&] { return deviceId(again, sink->port(0)) >= 0; }, 10000));
     sink.reset();
     source.reset();
+}
+
+// A helper of the listing that never returns (the server took its open and
+// never answered it, or never let the listing's own client go, as under a
+// stall on a loaded machine) holds up no later listing: a port whose peer
+// went and came back in the meantime is linked again by itself, and the log
+// says which of the two happened.
+TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
+    struct Case {
+        JackMidiSystem::ServerStep held;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {JackMidiSystem::ServerStep::Open, "the server did not answer within"},
+        {JackMidiSystem::ServerStep::Release, "did not let the listing's client go"},
+    };
+    ZEL_REQUIRE_SERVER(!JackMidiSystem(clock).clientName().empty(), "the JACK test server");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        RecordingLog log;
+        setActiveLog(&log);
+        const struct Restore {
+            ~Restore() { setActiveLog(nullptr); }
+        } restore;
+        const int leftBefore = callsLeftRunning();
+        {
+            JackMidiSystem midi(clock);
+            const std::string name = uniqueName("stuck");
+            auto sink = std::make_unique<MidiSink>(name, 1);
+            ASSERT_TRUE(sink->ok());
+            MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
+            sink.reset();
+            ASSERT_TRUE(waitFor([&] { return !midi.watchPeers().empty(); }, 10000));
+            ASSERT_TRUE(a.peerAway());
+
+            // The first helper to reach the step stays there until the end.
+            auto release = std::make_shared<std::promise<void>>();
+            auto armed = std::make_shared<std::atomic<bool>>(true);
+            midi.setServerStepHook([held = c.held, armed, until = release->get_future().share()](JackMidiSystem::ServerStep step) {
+                if (step == held && armed->exchange(false)) until.wait();
+            });
+            midi.watchPeers();
+            sink = std::make_unique<MidiSink>(name, 1);
+            ASSERT_TRUE(sink->ok());
+            ASSERT_TRUE(waitFor([&] {
+                for (const PeerChange& p : midi.watchPeers())
+                    if (p.back) return true;
+                return false;
+            }, 30000)) << "the port was not linked again";
+            EXPECT_FALSE(armed->load()) << "no helper reached the held step";
+            EXPECT_TRUE(a.sendShort(0x90, 5, 1));
+            EXPECT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
+            const auto saw = [&](const char* text) {
+                for (const LogRecord& r : log.lines())
+                    if (r.text.contains(QLatin1String(text))) return true;
+                return false;
+            };
+            EXPECT_TRUE(waitFor([&] { return saw(c.logged); }, 10000));
+            EXPECT_TRUE(saw("is back and linked again"));
+            a.close();
+            release->set_value();
+        }
+        // The held helper finishes once let go; none is left to log later.
+        EXPECT_TRUE(waitFor([&] { return callsLeftRunning() <= leftBefore; }, 20000));
+    }
 }
 
 }  // namespace

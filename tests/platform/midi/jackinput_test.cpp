@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
+#include "platform/recordinglog.h"
 #include "platform/sound/servertest.h"
 
 #include <QObject>
@@ -162,6 +163,49 @@ TEST_F(JackMidiIn, TenThousandMessagesOverASecondAllArriveWhileTheUiThreadIsBusy
                          static_cast<std::uint8_t>((i / 128) % 128)};
         ASSERT_EQ(got.received[static_cast<std::size_t>(i)].bytes, want) << i;
     }
+}
+
+// The server stops running the program's client while the links stand (as
+// a server under load may drop a client from its cycles): the watch notices
+// that nothing moves on it while the server's cycles go on, and the input
+// and the output are opened again on a new client by themselves, logged,
+// without reporting a lost device; what is sent then arrives.
+TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsReplacedWhileTheLinksStand) {
+    RecordingLog log;
+    setActiveLog(&log);
+    const struct Restore {
+        ~Restore() { setActiveLog(nullptr); }
+    } restore;
+    MidiSink sink(uniqueName("notrun"), 1);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = midi.port(PortId::A);
+    a.selectDevice(deviceId(midi, sink.port(0)));
+    a.open();
+    Collector got(in);
+    ASSERT_TRUE(source.send({0x90, 1, 1}));
+    ASSERT_TRUE(waitFor([&] { return got.received.size() == 1; }, 10000));
+
+    midi.holdProcessing();
+    std::vector<PeerChange> changes;
+    const auto said = [&](const char* text) {
+        for (const LogRecord& r : log.lines())
+            if (r.text.contains(QLatin1String(text))) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        for (PeerChange& c : midi.watchPeers()) changes.push_back(c);
+        return said("listened to it again") && said("linked to it again");
+    }, 20000)) << "the client no longer run was not noticed";
+    EXPECT_TRUE(changes.empty()) << "reported as a lost device";
+    EXPECT_TRUE(said("without running the program's client"));
+
+    ASSERT_TRUE(source.send({0x90, 2, 2}));
+    ASSERT_TRUE(waitFor([&] { return got.received.size() == 2; }, 10000));
+    EXPECT_EQ(got.received.back().bytes, (Bytes{0x90, 2, 2}));
+    ASSERT_TRUE(a.sendShort(0x90, 3, 3));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    EXPECT_EQ(sink.events(0).front(), (Bytes{0x90, 3, 3}));
+    a.close();
 }
 
 }  // namespace

@@ -5,7 +5,13 @@
 #include "support/zeltest.h"
 #include "platform/sound/soundtest.h"
 
+#include "platform/boundedcall.h"
+
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace zel::sound {
 namespace {
@@ -324,6 +330,42 @@ TEST_F(PlatformSound, TheTestPlatformServesAnOfflineSystemAndTakesAnother) {
     EXPECT_TRUE(platform().sound().enumerate().empty());
     EXPECT_EQ(createSoundSystem("jack")->backendName(), "jack");
     EXPECT_EQ(createSoundSystem("offline")->backendName(), "offline");
+}
+
+// A listing that never returns (a server that took the request and never
+// answered it) holds up the later ones only for a moment: the server's
+// devices are listed again by themselves.
+TEST(SoundDeadline, AListingThatNeverReturnsHoldsUpNoLaterListing) {
+    class HangsOnce : public SoundSystem {
+    public:
+        explicit HangsOnce(std::shared_future<void> until) : until_(std::move(until)) {}
+        std::string backendName() const override { return "hangs once"; }
+        std::vector<DeviceInfo> enumerate() override {
+            if (first_.exchange(false)) until_.wait();
+            return {{"Main Out", "main"}};
+        }
+        std::unique_ptr<SoundDevice> createDevice(const std::string&) override { throw SoundError("no device"); }
+
+    private:
+        std::shared_future<void> until_;
+        std::atomic<bool> first_{true};
+    };
+    const int leftBefore = callsLeftRunning();
+    std::promise<void> release;
+    auto system = withDeadline(std::make_unique<HangsOnce>(release.get_future().share()), std::chrono::milliseconds(100));
+    EXPECT_TRUE(system->enumerate().empty());
+    EXPECT_FALSE(system->answered());
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<DeviceInfo> listed;
+    while ((listed = system->enumerate()).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(listed.size(), 1u) << "the server's devices were never listed again";
+    EXPECT_EQ(listed[0].identity, "main");
+    EXPECT_TRUE(system->answered());
+    release.set_value();
+    while (callsLeftRunning() > leftBefore && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(callsLeftRunning(), leftBefore);
 }
 
 }  // namespace

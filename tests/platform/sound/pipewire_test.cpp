@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -263,6 +264,86 @@ TEST(PipeWireSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnT
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pw, "zel_pw_quad", "zel_pw_quad#3-4");
     expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
+}
+
+// The channel positions of a sink's playback ports, in port order ("FL", "AUX0", "UNK", ...).
+QStringList pipewireSinkPositions(const std::string& remote, const QString& sink) {
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
+    dump.setProcessEnvironment(env);
+    dump.start("pw-dump", {});
+    if (!dump.waitForFinished(10000)) return {};
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    int node = -1;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith("Node") && props["node.name"].toString() == sink) node = o["id"].toInt();
+    }
+    std::map<int, QString> byPort;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith("Port") && props["node.id"].toInt() == node &&
+            props["port.direction"].toString() == "in")
+            byPort[props["port.id"].toInt()] = props["audio.channel"].toString();
+    }
+    QStringList positions;
+    for (const auto& [id, channel] : byPort) positions << channel;
+    return positions;
+}
+
+// Whatever the positions of a sink's channels (none given, the server's
+// own default; the four-channel default map of PulseAudio; a pro-audio
+// interface's AUX0, AUX1, ...), pair n plays on the sink's own n-th and n+1-th channels
+// at the stereo level, remixed onto no other.
+TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
+    const struct {
+        const char* name;
+        int channels;
+        const char* positions;  // empty: none given
+        int first;
+    } cases[] = {
+        {"zel_t4", 4, "", 2},
+        {"zel_t8", 8, "", 6},
+        {"zel_t4pa", 4, "FL FC FR RC", 2},
+        {"zel_t4aux", 4, "AUX0 AUX1 AUX2 AUX3", 2},
+        {"zel_t8aux", 8, "AUX0 AUX1 AUX2 AUX3 AUX4 AUX5 AUX6 AUX7", 4},
+    };
+    for (const auto& c : cases) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PIPEWIRE_REMOTE", QString::fromStdString(server.address()));
+        cli.setProcessEnvironment(env);
+        const QString position = *c.positions ? QStringLiteral(" audio.position=[ %1 ]").arg(c.positions) : QString();
+        cli.start("pw-cli", {"create-node", "adapter",
+                             QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 media.class=Audio/Sink "
+                                            "audio.rate=48000 audio.channels=%2%3 object.linger=true "
+                                            "adapter.auto-port-config={ mode=dsp monitor=true position=preserve } }")
+                                 .arg(c.name)
+                                 .arg(c.channels)
+                                 .arg(position)});
+        ASSERT_TRUE(cli.waitForFinished(10000));
+    }
+    PipeWireSystem pw(server.address());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pair = std::string(c.name) + "#" + std::to_string(c.first + 1) + "-" + std::to_string(c.first + 2);
+        ASSERT_TRUE(waitFor([&] {
+            for (const DeviceInfo& d : pw.enumerate())
+                if (d.identity == pair) return true;
+            return false;
+        }, 10000));
+        QStringList positions;
+        ASSERT_TRUE(waitFor([&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; },
+                            10000))
+            << positions.join(' ').toStdString();
+        MonitorRecording monitor = recordPipeWireSink(c.name, c.channels, positions, server.address());
+        ASSERT_TRUE(monitor.flowing());
+        playOnTwoPairs(pw, c.name, pair);
+        expectHeardOnTwoPairs(monitor.stopOnceQuiet(), c.channels, c.first);
+    }
 }
 
 TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {

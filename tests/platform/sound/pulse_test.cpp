@@ -5,6 +5,7 @@
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 
+#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +58,53 @@ TEST(PulseSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThos
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pulse, "zel_private", "zel_private#3-4");
     expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
+}
+
+// The sink's channel map as the server reports it ("front-left,..."), for
+// recording its monitor channel for channel.
+QString pulseSinkMap(const std::string& server, const QString& sink) {
+    QProcess pactl;
+    pactl.start("pactl", {"--server", QString::fromStdString(server), "list", "sinks"});
+    if (!pactl.waitForFinished(10000)) return {};
+    bool inSink = false;
+    for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith("Name:")) inSink = t.mid(5).trimmed() == sink;
+        if (inSink && t.startsWith("Channel Map:")) return t.mid(12).trimmed();
+    }
+    return {};
+}
+
+// Whatever the positions of a sink's channels (the server's default map,
+// a pro-audio interface's aux0, aux1, ...), pair n plays on the sink's own
+// n-th and n+1-th channels at the stereo level, remixed onto no other.
+TEST(PulseSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksChannelMap) {
+    const struct {
+        int channels;
+        QString map;  // empty: the server's default
+        const char* pair;
+        int first;
+    } cases[] = {
+        {4, {}, "zel_private#3-4", 2},
+        {8, {}, "zel_private#7-8", 6},
+        {4, "aux0,aux1,aux2,aux3", "zel_private#3-4", 2},
+        {8, "aux0,aux1,aux2,aux3,aux4,aux5,aux6,aux7", "zel_private#5-6", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, map " + (c.map.isEmpty() ? "default" : c.map.toStdString()));
+        PrivateServer server;
+        ZEL_REQUIRE_SERVER(server.startPulse(c.channels, c.map), "pulseaudio");
+        PulseSystem pulse(server.address());
+        std::vector<DeviceInfo> list;
+        ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(c.channels / 2));
+        const QString map = pulseSinkMap(server.address(), "zel_private");
+        ASSERT_EQ(map.split(',').size(), c.channels) << map.toStdString();
+        MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", c.channels, server.address(), map);
+        ASSERT_TRUE(monitor.flowing());
+        playOnTwoPairs(pulse, "zel_private", c.pair);
+        expectHeardOnTwoPairs(monitor.stopOnceQuiet(), c.channels, c.first);
+    }
 }
 
 TEST(PulseSound, NoServerMeansNoDevices) {

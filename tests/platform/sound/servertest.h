@@ -133,12 +133,18 @@ inline MonitorRecording recordPulseMonitor(const QString& monitor, int channels,
 }
 
 // A PipeWire sink's own channels (FL FR, or AUX0.. beyond stereo) at 48 kHz.
-// positions: the sink's channel positions, when not those.
-inline MonitorRecording recordPipeWireSink(const QString& sink, int channels, QStringList positions = {}) {
+// positions: the sink's channel positions, when not those; remote: a
+// server's socket, empty for the usual one.
+inline MonitorRecording recordPipeWireSink(const QString& sink, int channels, QStringList positions = {},
+                                           const std::string& remote = {}) {
     QStringList map = positions;
     for (int c = 0; map.size() < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
-    return MonitorRecording("pw-record",
-                            {"--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
+    // pw-record takes the environment's server over its --remote: env
+    // names the server in both (and execs it, so it is what is stopped).
+    QStringList server;
+    if (!remote.empty()) server << "PIPEWIRE_REMOTE=" + QString::fromStdString(remote);
+    return MonitorRecording("env",
+                            server + QStringList{"pw-record", "--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
                              "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
                              "--latency", "10ms", "-"},
                             channels);
