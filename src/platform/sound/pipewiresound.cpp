@@ -409,6 +409,30 @@ public:
     int quantum() const { return quantum_.load(std::memory_order_relaxed); }
 
 private:
+    // A position by its short name ("FL", "AUX6"); unknown for a name the library does not know.
+    static std::uint32_t channelPosition(const std::string& name) {
+        const std::uint32_t p = spa_debug_type_find_type_short(spa_type_audio_channel, name.c_str());
+        return p == SPA_ID_INVALID ? static_cast<std::uint32_t>(SPA_AUDIO_CHANNEL_UNKNOWN) : p;
+    }
+
+    // The positions of the sink's two channels of the pair, for a stereo
+    // stream that the session manager links to exactly those two ports by
+    // name; false when the sink does not name them apart from its others.
+    // A stream as wide as the sink would do as well, but the stream's own
+    // conversion drops unnamed (AUX) channels beside named ones (a sink of
+    // FL FLC FC FR FRC RC AUX0 AUX1 lost its last pair).
+    bool pairPositions(const std::vector<std::string>& layout, std::uint32_t* positions) const {
+        if (static_cast<int>(layout.size()) != pair_.channels) return false;
+        for (int c = 0; c < 2; ++c) {
+            const std::string& name = layout[static_cast<std::size_t>(pair_.first + c)];
+            positions[c] = channelPosition(name);
+            if (positions[c] == SPA_AUDIO_CHANNEL_UNKNOWN || positions[c] == SPA_AUDIO_CHANNEL_NA ||
+                std::count(layout.begin(), layout.end(), name) != 1)
+                return false;
+        }
+        return positions[0] != positions[1];
+    }
+
     const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int explicitQuantum) {
         const int policy = session_.dataThreadPolicy();
         steps_ = QuantumSteps(pipewireQuantum(policy, explicitQuantum));
@@ -432,7 +456,8 @@ private:
             // The buss plays on its own sink or not at all.
             PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
         pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", steps_.quantum(), rate);
-        // A pair's stream has the sink's own layout: linked channel to channel.
+        // A pair's stream carries the sink's own positions and is linked
+        // port to port by them, never remixed onto others.
         if (pair_.placed()) pw_properties_set(props, PW_KEY_STREAM_DONT_REMIX, "true");
         stream_ = pw_stream_new(session_.core(), "Zel buss", props);
         if (!stream_) return "cannot create the stream";
@@ -448,17 +473,21 @@ private:
         spa_audio_info_raw info{};
         info.format = SPA_AUDIO_FORMAT_F32;
         info.rate = static_cast<std::uint32_t>(rate);
-        info.channels = static_cast<std::uint32_t>(channels_);
-        for (int c = 0; c < channels_ && c < static_cast<int>(SPA_AUDIO_MAX_CHANNELS); ++c) {
-            std::uint32_t position = SPA_AUDIO_CHANNEL_UNKNOWN;
-            if (pair_.placed() && static_cast<std::size_t>(c) < layout.size())
-                position = spa_debug_type_find_type_short(spa_type_audio_channel, layout[static_cast<std::size_t>(c)].c_str());
-            else if (!pair_.placed())
-                position = c == 0 ? SPA_AUDIO_CHANNEL_FL : SPA_AUDIO_CHANNEL_FR;
-            if (position == SPA_ID_INVALID || position == SPA_AUDIO_CHANNEL_UNKNOWN)
-                position = SPA_AUDIO_CHANNEL_AUX0 + static_cast<std::uint32_t>(c);
-            info.position[c] = position;
+        if (pair_.placed() && pairPositions(layout, info.position)) {
+            channels_ = 2;
+        } else {
+            channels_ = pair_.placed() ? pair_.channels : 2;
+            for (int c = 0; c < channels_ && c < static_cast<int>(SPA_AUDIO_MAX_CHANNELS); ++c) {
+                std::uint32_t position = SPA_AUDIO_CHANNEL_UNKNOWN;
+                if (pair_.placed() && static_cast<std::size_t>(c) < layout.size())
+                    position = channelPosition(layout[static_cast<std::size_t>(c)]);
+                else if (!pair_.placed())
+                    position = c == 0 ? SPA_AUDIO_CHANNEL_FL : SPA_AUDIO_CHANNEL_FR;
+                if (position == SPA_AUDIO_CHANNEL_UNKNOWN) position = SPA_AUDIO_CHANNEL_AUX0 + static_cast<std::uint32_t>(c);
+                info.position[c] = position;
+            }
         }
+        info.channels = static_cast<std::uint32_t>(channels_);
         std::uint8_t buffer[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
         const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
@@ -569,6 +598,10 @@ private:
 
     void render(float* out, int frames, bool carryOutCommands) {
         Mixer& mixer = core_->mixer();
+        if (channels_ == 2) {  // a stereo sink, or a stereo stream on the pair's own ports
+            mixer.renderInterleaved(out, frames, carryOutCommands);
+            return;
+        }
         renderOntoPair(pair_, scratch_, out, frames,
                        [&](float* stereo, int n) { mixer.renderInterleaved(stereo, n, carryOutCommands); });
     }

@@ -266,8 +266,9 @@ TEST(PipeWireSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnT
     expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
 }
 
-// The channel positions of a sink's playback ports, in port order ("FL", "AUX0", "UNK", ...).
-QStringList pipewireSinkPositions(const std::string& remote, const QString& sink) {
+// The channel positions of a sink's playback ports, in port order ("FL",
+// "AUX0", "UNK", ...); with monitorNames, the names of its monitor ports.
+QStringList pipewireSinkPositions(const std::string& remote, const QString& sink, bool monitorNames = false) {
     QProcess dump;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
@@ -284,18 +285,53 @@ QStringList pipewireSinkPositions(const std::string& remote, const QString& sink
     for (const QJsonValue& o : objects) {
         const QJsonObject props = o["info"]["props"].toObject();
         if (o["type"].toString().endsWith("Port") && props["node.id"].toInt() == node &&
-            props["port.direction"].toString() == "in")
-            byPort[props["port.id"].toInt()] = props["audio.channel"].toString();
+            props["port.direction"].toString() == (monitorNames ? "out" : "in"))
+            byPort[props["port.id"].toInt()] = props[monitorNames ? "port.name" : "audio.channel"].toString();
     }
     QStringList positions;
     for (const auto& [id, channel] : byPort) positions << channel;
     return positions;
 }
 
+// A recorder of a sink's channels taken port by port: its n-th channel is
+// the sink's n-th monitor port, linked by hand (linkPortByPort), whatever
+// the positions. A recorder given the sink's own positions would do the
+// same, but its conversion drops unnamed (AUX) channels beside named ones.
+MonitorRecording recordPipeWireSinkPortByPort(const QString& sink, int channels, const std::string& remote) {
+    QStringList map;
+    for (int c = 0; c < channels; ++c) map << "AUX" + QString::number(c);
+    return MonitorRecording("env",
+                            {"PIPEWIRE_REMOTE=" + QString::fromStdString(remote), "pw-record", "--target", sink, "-P",
+                             "{ stream.capture.sink=true stream.dont-remix=true node.autoconnect=false node.name=zel_rec_" +
+                                 sink + " }",
+                             "--rate", "48000", "--channels", QString::number(channels), "--channel-map", map.join(','),
+                             "--format", "f32", "--latency", "10ms", "-"},
+                            channels);
+}
+
+bool linkPortByPort(const std::string& remote, const QString& sink, int channels) {
+    QStringList ports;
+    if (!waitFor([&] { return (ports = pipewireSinkPositions(remote, sink, true)).size() == channels; }, 10000))
+        return false;
+    for (int c = 0; c < channels; ++c) {
+        const bool linked = waitFor([&] {
+            QProcess link;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
+            link.setProcessEnvironment(env);
+            link.start("pw-link", {sink + ":" + ports[c], QStringLiteral("zel_rec_%1:input_AUX%2").arg(sink).arg(c)});
+            return link.waitForFinished(5000) && link.exitStatus() == QProcess::NormalExit && link.exitCode() == 0;
+        }, 10000);
+        if (!linked) return false;
+    }
+    return true;
+}
+
 // Whatever the positions of a sink's channels (none given, the server's
-// own default; the four-channel default map of PulseAudio; a pro-audio
+// own default; the four- and eight-channel default maps of PulseAudio, the
+// latter naming six positions and leaving two unnamed; a pro-audio
 // interface's AUX0, AUX1, ...), pair n plays on the sink's own n-th and n+1-th channels
-// at the stereo level, remixed onto no other.
+// at the stereo level, remixed onto no other (recorded port by port).
 TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
@@ -310,6 +346,7 @@ TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
         {"zel_t4pa", 4, "FL FC FR RC", 2},
         {"zel_t4aux", 4, "AUX0 AUX1 AUX2 AUX3", 2},
         {"zel_t8aux", 8, "AUX0 AUX1 AUX2 AUX3 AUX4 AUX5 AUX6 AUX7", 4},
+        {"zel_t8mix", 8, "FL FLC FC FR FRC RC AUX0 AUX1", 6},
     };
     for (const auto& c : cases) {
         QProcess cli;
@@ -339,7 +376,8 @@ TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
         ASSERT_TRUE(waitFor([&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; },
                             10000))
             << positions.join(' ').toStdString();
-        MonitorRecording monitor = recordPipeWireSink(c.name, c.channels, positions, server.address());
+        MonitorRecording monitor = recordPipeWireSinkPortByPort(c.name, c.channels, server.address());
+        ASSERT_TRUE(linkPortByPort(server.address(), c.name, c.channels));
         ASSERT_TRUE(monitor.flowing());
         playOnTwoPairs(pw, c.name, pair);
         expectHeardOnTwoPairs(monitor.stopOnceQuiet(), c.channels, c.first);
