@@ -170,6 +170,9 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
     EXPECT_EQ(order.indexOf(frame(WindowId::clockTrigger)), order.size() - 1);
     EXPECT_GT(order.indexOf(frame(WindowId::clock)), order.indexOf(list));
     EXPECT_TRUE(list->isMaximized());
+    // The Window menu brings the cue list, still the active one, in front.
+    choose(Qt::Key_W, Qt::Key_1);
+    EXPECT_EQ(topmost(), list);
 }
 
 // With a network role set the lamp shows on the toolbar after its last
