@@ -107,16 +107,26 @@ void MainWindowBase::bringIntoView(QWidget* frame) {
     raiseChild(sub);
 }
 
-void MainWindowBase::bringIntoViewInactive(QWidget* frame, QMdiSubWindow* keepActive, QWidget* keepFocus) {
+MainWindowBase::KeptFront MainWindowBase::keptFront() const {
+    KeptFront kept{mdi_->activeSubWindow(), QApplication::focusWidget(), {}};
+    bool above = false;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::StackingOrder)) {
+        if (above && w->isVisible()) kept.inFront.append(w);
+        above = above || w == kept.active;
+    }
+    return kept;
+}
+
+void MainWindowBase::bringIntoViewInactive(QWidget* frame, const KeptFront& kept) {
     auto* sub = qobject_cast<QMdiSubWindow*>(frame);
     if (!sub || sub->mdiArea() != mdi_) return;
-    // Showing a child makes it the active one and gives it the focus; the
-    // one the operator worked in gets both back before the new one is put
-    // in front of it.
-    if (keepActive && keepActive != sub && keepActive->mdiArea() == mdi_ && keepActive->isVisible()) {
-        if (mdi_->activeSubWindow() != keepActive) mdi_->setActiveSubWindow(keepActive);
-        if (keepFocus && keepFocus != keepActive && keepActive->isAncestorOf(keepFocus) && keepFocus->isVisible())
-            keepFocus->setFocus(Qt::OtherFocusReason);
+    QMdiSubWindow* active = kept.active;
+    if (active && active != sub && active->mdiArea() == mdi_ && active->isVisible()) {
+        if (mdi_->activeSubWindow() != active) mdi_->setActiveSubWindow(active);
+        QWidget* focus = kept.focus;
+        if (focus && active->isAncestorOf(focus) && focus->isVisible()) focus->setFocus(Qt::OtherFocusReason);
+        for (const QPointer<QMdiSubWindow>& w : kept.inFront)
+            if (w && w != sub && w->isVisible() && w->mdiArea() == mdi_) w->raise();
     }
     bringIntoView(sub);
 }

@@ -58,10 +58,20 @@ public:
     // (its top-left corner first where the frame is larger than the area).
     // A maximised or minimised frame keeps its place.
     void bringIntoView(QWidget* frame);
-    // The same for a child shown without taking the focus: the child that
-    // was the work area's active one before it was shown is active again
-    // and keepFocus, when inside it, has the focus.
-    void bringIntoViewInactive(QWidget* frame, QMdiSubWindow* keepActive, QWidget* keepFocus);
+    // What a child shown without taking the focus leaves as it was: the
+    // work area's active child, the widget with the focus, and the children
+    // in front of the active one, lowest first.
+    struct KeptFront {
+        QPointer<QMdiSubWindow> active;
+        QPointer<QWidget> focus;
+        QList<QPointer<QMdiSubWindow>> inFront;
+    };
+    KeptFront keptFront() const;
+    // bringIntoView for a child shown without taking the focus. Showing a
+    // child makes the work area activate it: the kept active child gets the
+    // activation back, the kept focus widget inside it the focus, the kept
+    // children their places in front of it, and the new one comes in front.
+    void bringIntoViewInactive(QWidget* frame, const KeptFront& kept);
     // Puts a child in front as the operator asks for it (a click, the
     // Window menu), the active one included.
     void raiseChild(QMdiSubWindow* sub);

@@ -12,7 +12,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 
@@ -76,8 +75,7 @@ void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
     // Without the focus step the window the operator works in keeps the
     // focus (a Space in the cue list still fires the GO).
     auto* main = reg.loadedMainWindow();
-    QPointer<QMdiSubWindow> activeBefore = main ? main->mdiArea()->activeSubWindow() : nullptr;
-    QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    const MainWindowBase::KeptFront kept = main ? main->keptFront() : MainWindowBase::KeptFront{};
     if (rule.tick && rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
     attempt([&] { reg.showWindow(id); });
     attempt([&] { reg.setWindowShown(id, rule.setShown); });
@@ -91,7 +89,7 @@ void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
                 if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
             w->setFocus();
         } else if (sub && main) {
-            main->bringIntoViewInactive(sub, activeBefore, focusBefore);
+            main->bringIntoViewInactive(sub, kept);
         }
     });
 }

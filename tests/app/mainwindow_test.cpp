@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -149,6 +150,29 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
         }
         if (maximised) list->showNormal();
     }
+    // Windows opened one after the other without the focus, each shown
+    // afresh, all stay in front of the maximised cue list, the last one first.
+    for (WindowId id : {WindowId::clock, WindowId::clockTrigger}) {
+        QPointer<QMdiSubWindow> closing = frame(id);
+        closing->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !closing; }));  // unloaded
+    }
+    list->showMaximized();
+    QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    ASSERT_EQ(topmost(), list);
+    choose(Qt::Key_V, Qt::Key_D);
+    choose(Qt::Key_V, Qt::Key_G);
+    EXPECT_EQ(z->mdiArea()->activeSubWindow(), list);
+    QEvent away(QEvent::ApplicationDeactivate), back(QEvent::ApplicationActivate);
+    QCoreApplication::sendEvent(qApp, &away);
+    QCoreApplication::sendEvent(qApp, &back);
+    const QList<QMdiSubWindow*> order = z->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(order.indexOf(frame(WindowId::clockTrigger)), order.size() - 1);
+    EXPECT_GT(order.indexOf(frame(WindowId::clock)), order.indexOf(list));
+    EXPECT_TRUE(list->isMaximized());
+    // The Window menu brings the cue list, still the active one, in front.
+    choose(Qt::Key_W, Qt::Key_1);
+    EXPECT_EQ(topmost(), list);
 }
 
 // With a network role set the lamp shows on the toolbar after its last
