@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -274,6 +275,21 @@ void clist::closeEvent(QCloseEvent* event) {
     attempt([] { setMenuTick(Cmd::mnuCuelist, false); });
     attempt([] { setCueMenuEnabled(false); });
     event->ignore();
+}
+
+namespace {
+QPointer<clist>& adoptedList() {
+    static QPointer<clist> list;
+    return list;
+}
+}  // namespace
+
+void adoptCueList(clist* list) { adoptedList() = list; }
+
+clist* cueList() {
+    // Loads the window on first use; its factory adopts it.
+    registry().window(WindowId::clist);
+    return adoptedList().data();
 }
 
 void showCueList() {

@@ -128,7 +128,9 @@ void registerCues(WindowRegistry& reg) {
         return engine;
     });
     reg.setFactory(WindowId::clist, [] {
-        return std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+        auto list = std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+        adoptCueList(list.get());
+        return list;
     });
     reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
     reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });
