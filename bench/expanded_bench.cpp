@@ -63,7 +63,9 @@ clist* shownList() {
         adoptCueList(list.get());
         return list;
     });
-    registerExpandedView(registry());
+    // Once: a second registration would bind its command twice.
+    static const bool registered = (registerExpandedView(registry()), true);
+    (void)registered;
     settings().expandedView = true;
     auto* w = registry().get<clist>(WindowId::clist);
     w->show();

@@ -139,6 +139,10 @@ public:
     virtual void resizeOuterTwips(int width, int height) = 0;
     // Switches between the compact and the expanded view and redraws.
     virtual void switchView() = 0;
+    // The start's last touches: with the expanded view chosen in the
+    // settings its caption on the window and its frame and its menu item
+    // ticked; rows dragged as the settings allow.
+    virtual void applyStartView() = 0;
     // Rebuilds every row in the view shown, keeping the markers, the
     // current row and the selection.
     virtual void redrawKeepingPositions() = 0;

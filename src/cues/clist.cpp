@@ -416,6 +416,15 @@ void clist::onColumnClick() {
     changeQView(toggle);
 }
 
+void clist::applyStartView() {
+    if (settings().expandedView) {
+        setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
+        if (QWidget* frame = parentWidget()) frame->setWindowTitle(windowTitle());
+        setMenuTick(Cmd::mnuQExpand, true);
+    }
+    cuelistlv->setDragEnabled(!settings().optionsHoldShift);
+}
+
 void clist::changeQView(bool& toggle) {
     CuePositions& p = cuePositions();
     try {

@@ -78,6 +78,9 @@ public:
     void changeQView(bool& toggle);
     // Redraws the list in the view shown.
     void refreshCuelist();
+    // At the start: the expanded view's caption here and on the frame and
+    // its item ticked when the settings chose it; dragging as they allow.
+    void applyStartView();
     void showMem(int16_t cue);
     void applySettings();
 

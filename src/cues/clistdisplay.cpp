@@ -127,6 +127,8 @@ void ClistDisplay::switchView() {
     list_.changeQView(toggle);
 }
 
+void ClistDisplay::applyStartView() { list_.applyStartView(); }
+
 void ClistDisplay::redrawKeepingPositions() { list_.redrawKeepingPositions(); }
 
 cues::EventRowList& ClistDisplay::eventRowList() { return list_.eventRowList(); }

@@ -47,6 +47,7 @@ public:
     void showShowFile(const QString& title, const QString& lastSaved) override;
     void resizeOuterTwips(int width, int height) override;
     void switchView() override;
+    void applyStartView() override;
     void redrawKeepingPositions() override;
     cues::EventRowList& eventRowList() override;
     std::pair<std::int16_t&, std::int16_t&> fillPosition() override;

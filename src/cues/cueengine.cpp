@@ -241,6 +241,10 @@ void CueListEngine::switchView() {
     if (CueListView* v = view()) v->switchView();
 }
 
+void CueListEngine::applyStartView() {
+    if (CueListView* v = view()) v->applyStartView();
+}
+
 void CueListEngine::redrawKeepingPositions() {
     if (CueListView* v = view()) v->redrawKeepingPositions();
 }

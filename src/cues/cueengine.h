@@ -84,6 +84,7 @@ public:
     void updatecuestatus() override;
     void resizeOuterTwips(int width, int height) override;
     void switchView() override;
+    void applyStartView() override;
     void redrawKeepingPositions() override;
     cues::EventRowList& eventRowList() override;
     std::pair<int16_t&, int16_t&> fillPosition() override;

@@ -78,6 +78,7 @@ public:
     virtual void showShowFile(const QString& title, const QString& lastSaved) = 0;
     virtual void resizeOuterTwips(int width, int height) = 0;
     virtual void switchView() = 0;
+    virtual void applyStartView() = 0;
     virtual void redrawKeepingPositions() = 0;
     virtual cues::EventRowList& eventRowList() = 0;
     virtual std::pair<std::int16_t&, std::int16_t&> fillPosition() = 0;

@@ -55,6 +55,7 @@ public:
         record(QStringLiteral("resizeOuterTwips(%1,%2)").arg(width).arg(height));
     }
     void switchView() override { record("switchView"); }
+    void applyStartView() override { record("applyStartView"); }
     void redrawKeepingPositions() override { record("redrawKeepingPositions"); }
     cues::EventRowList& eventRowList() override { throw std::logic_error("the fake cue list has no rows"); }
     std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue, fillRow}; }
@@ -104,6 +105,7 @@ public:
     void updatecuestatus() override {}
     void resizeOuterTwips(int, int) override {}
     void switchView() override {}
+    void applyStartView() override {}
     void redrawKeepingPositions() override {}
     cues::EventRowList& eventRowList() override { throw std::logic_error("the silent cue list has no rows"); }
     std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue_, fillRow_}; }

@@ -71,6 +71,7 @@ public:
     void showShowFile(const QString&, const QString&) override {}
     void resizeOuterTwips(int, int) override {}
     void switchView() override {}
+    void applyStartView() override {}
     void redrawKeepingPositions() override {}
     cues::EventRowList& eventRowList() override { throw std::logic_error("the fake view has no rows"); }
     std::pair<std::int16_t&, std::int16_t&> fillPosition() override { return {fillCue, fillRow}; }
