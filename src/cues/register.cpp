@@ -6,6 +6,7 @@
 #include "core/mainwindowbase.h"
 #include "core/processstate.h"
 #include "core/settings.h"
+#include "core/showevents.h"
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -53,6 +54,7 @@ void bindWindowCommands() {
     });
     commands().bind(Cmd::mnuRearrange, [] { registry().showWindow(WindowId::actArrange); });
     commands().bind(Cmd::mnuRenumber, [] { registry().showWindow(WindowId::renumber); });
+    untickWhenWindowsClose({Cmd::mnuCuelist});
 }
 
 // Adding, inserting, editing and deleting cues and events.
