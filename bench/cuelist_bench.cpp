@@ -35,7 +35,11 @@ void fillShow(int cues) {
 
 void BM_UpdateCuelist(benchmark::State& state) {
     fillShow(static_cast<int>(state.range(0)));
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
+    zel::registry().setFactory(zel::WindowId::clist, [] {
+        auto list = std::make_unique<zel::clist>(nullptr);
+        zel::adoptCueList(list.get());
+        return list;
+    });
     auto* w = zel::registry().get<zel::clist>(zel::WindowId::clist);
     w->show();
     QApplication::processEvents();

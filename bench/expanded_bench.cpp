@@ -8,6 +8,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
+#include "cues/cueengine.h"
 #include "cues/expanded/eventbuilder.h"
 #include "cues/expanded/register.h"
 
@@ -55,8 +56,16 @@ std::vector<int16_t> fillShow(int cues) {
 }
 
 clist* shownList() {
-    registry().setFactory(WindowId::clist, [] { return std::make_unique<clist>(nullptr); });
-    registerExpandedView(registry());
+    // The engine with the window as its view, as the program registers them.
+    registry().setComponent(WindowId::clist, [] { return std::make_shared<CueListEngine>(); });
+    registry().setFactory(WindowId::clist, [] {
+        auto list = std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+        adoptCueList(list.get());
+        return list;
+    });
+    // Once: a second registration would bind its command twice.
+    static const bool registered = (registerExpandedView(registry()), true);
+    (void)registered;
     settings().expandedView = true;
     auto* w = registry().get<clist>(WindowId::clist);
     w->show();

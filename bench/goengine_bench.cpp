@@ -100,7 +100,11 @@ void BM_CueadvanceClist(benchmark::State& state) {
     zel::test::Fakes fakes;
     zel::test::useModuleFakes(fakes);
     fakes.of<zel::ISoundEngine>().available = true;
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
+    zel::registry().setFactory(zel::WindowId::clist, [] {
+        auto list = std::make_unique<zel::clist>(nullptr);
+        zel::adoptCueList(list.get());
+        return list;
+    });
     auto* w = zel::registry().get<zel::clist>(zel::WindowId::clist);
     w->show();
     QApplication::processEvents();

@@ -40,7 +40,11 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     show.cueList[0].nextCue = cue;
     show.cueList[static_cast<std::size_t>(cue)].prevCue = 0;
     show.cueList[static_cast<std::size_t>(cue)].nextCue = zel::kEndOfChain;
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
+    zel::registry().setFactory(zel::WindowId::clist, [] {
+        auto list = std::make_unique<zel::clist>(nullptr);
+        zel::adoptCueList(list.get());
+        return list;
+    });
     auto* list = zel::registry().get<zel::clist>(zel::WindowId::clist);
     list->UpdateCuelist();
     list->show();

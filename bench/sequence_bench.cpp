@@ -515,7 +515,11 @@ int main(int argc, char** argv) {
     zel::registerMidi(zel::registry());
     zel::registerMidiIn(zel::registry());
     zel::registerSequences(zel::registry());
-    zel::registry().setFactory(zel::WindowId::clist, [] { return std::make_unique<zel::clist>(nullptr); });
+    zel::registry().setFactory(zel::WindowId::clist, [] {
+        auto list = std::make_unique<zel::clist>(nullptr);
+        zel::adoptCueList(list.get());
+        return list;
+    });
     // A server of its own at 64 frames, stopped by its own process at the end.
     QProcess jackd;
     jackd.setStandardOutputFile(QProcess::nullDevice());

@@ -28,6 +28,7 @@
 #include "api/serial.h"
 #include "api/settingsdialog.h"
 #include "api/soundengine.h"
+#include "api/splashscreen.h"
 #include "api/timecode.h"
 #include "api/validatemedia.h"
 #include "api/wavedisplay.h"

@@ -29,6 +29,9 @@ public:
     virtual void enableMaster() = 0;
     virtual void enableSlave() = 0;
     virtual void disableNetwork() = 0;
+    // The View menu's Messaging item follows the network the settings chose:
+    // available for a master or a slave; without a network dark and unticked.
+    virtual void setMessagingAvailable(bool on) = 0;
 
     // What the settings dialog shows of the link.
     virtual NetLinkState slaveState() const = 0;

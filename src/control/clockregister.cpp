@@ -7,6 +7,7 @@
 #include "core/commandtable.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 
 namespace zel {
 
@@ -22,6 +23,7 @@ void registerClockTriggers(WindowRegistry& reg) {
     bindOpenCommand({Cmd::mnuClock}, WindowId::clock, {.focus = false});
     bindOpenCommand({Cmd::mnuClockTriggers}, WindowId::clockTrigger, {.focus = false});
     bindOpenCommand({Cmd::mnuCueTrigTable}, WindowId::cueTriggerMap, {.tick = false, .focus = false});
+    untickWhenWindowsClose({Cmd::mnuClock, Cmd::mnuClockTriggers});
 }
 
 }  // namespace zel

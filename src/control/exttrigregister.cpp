@@ -5,6 +5,7 @@
 #include "control/register.h"
 #include "core/processstate.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 
 namespace zel {
 
@@ -17,6 +18,7 @@ void registerExtTrig(WindowRegistry& reg) {
     reg.setComponent(WindowId::extTrig, [] { return std::make_shared<ExtTrigEngine>(); });
     reg.setFactory(WindowId::extTrig, [] { return std::make_unique<extTrig>(&extTrigEngine()); });
     bindOpenCommand({Cmd::mnuExtTrig}, WindowId::extTrig, {.focus = false});
+    untickWhenWindowsClose({Cmd::mnuExtTrig});
     addProcessReset("control.exttrig", [] {
         if (registry().componentCreated(WindowId::extTrig)) extTrigEngine().reset();
     });

@@ -4,6 +4,7 @@
 #include "api/settingsdialog.h"
 #include "api/zel.h"
 #include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/declarations.h"
 #include "core/fileoperations.h"
 #include "core/positions.h"
@@ -268,6 +269,11 @@ void NetworkEngine::disableNetwork() {
     masterReader_ = {};
     netConnected_ = 0;
     emit linksChanged();
+}
+
+void NetworkEngine::setMessagingAvailable(bool on) {
+    commands().setEnabled(Cmd::mnuMessaging, on);
+    if (!on) commands().setTicked(Cmd::mnuMessaging, false);
 }
 
 // ---- Discovery -----------------------------------------------------------------

@@ -63,6 +63,7 @@ public:
     void enableMaster() override;
     void enableSlave() override;
     void disableNetwork() override;
+    void setMessagingAvailable(bool on) override;
     NetLinkState slaveState() const override;
     QString slaveRemoteAddress() const override;
     QString masterLocalAddress() const override;

@@ -11,6 +11,7 @@
 #include "control/serialview.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 
 namespace zel {
 
@@ -60,6 +61,7 @@ void registerSerial(WindowRegistry& reg) {
         return std::make_unique<serial::SerialView>(dynamic_cast<SerialEngine*>(registry().component(WindowId::serial)));
     });
     bindOpenCommand({Cmd::mnuSerial}, WindowId::serial);
+    untickWhenWindowsClose({Cmd::mnuMessaging, Cmd::mnuSerial});
 }
 
 }  // namespace zel

@@ -1,6 +1,10 @@
 #include "core/showevents.h"
 
+#include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/show.h"
+
+#include <map>
 
 namespace zel {
 
@@ -19,6 +23,15 @@ void announceShowSaved(const Show& s, const QString& path) {
 
 void announceShowReplacing(const Show& s) {
     if (&s == &show()) emit showEvents().aboutToReplace();
+}
+
+void untickWhenWindowsClose(std::initializer_list<Cmd> items) {
+    static std::map<Cmd, QMetaObject::Connection> reactions;
+    for (Cmd c : items) {
+        QObject::disconnect(reactions[c]);
+        reactions[c] = QObject::connect(&showEvents(), &ShowEvents::windowsClosed, &showEvents(),
+                                        [c] { attempt([c] { commands().setTicked(c, false); }); });
+    }
 }
 
 }  // namespace zel

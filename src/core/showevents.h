@@ -3,8 +3,11 @@
 // Show, Close Show, New Cuelist), so that a window holding a slot or a cue
 // of the old show (an editor in the middle of an edit) lets go of it.
 
+#include "core/commands.h"
+
 #include <QObject>
 #include <QString>
+#include <initializer_list>
 
 namespace zel {
 
@@ -21,6 +24,10 @@ signals:
     void replaced();
     // The process's show was written to its own file (not a backup).
     void saved();
+    // The show's windows were closed (hidden or destroyed), as by Close
+    // Windows and before a new or opened show: each room unticks the menu
+    // items of its own windows.
+    void windowsClosed();
 };
 
 ShowEvents& showEvents();
@@ -31,5 +38,9 @@ void announceShowReplaced(const Show& s);
 void announceShowReplacing(const Show& s);
 // Emits saved() when s is the process's show and path its own file.
 void announceShowSaved(const Show& s, const QString& path);
+
+// For the room that binds the items: they lose their tick on windowsClosed().
+// One reaction per item however often the room registers.
+void untickWhenWindowsClose(std::initializer_list<Cmd> items);
 
 }  // namespace zel

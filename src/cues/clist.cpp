@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -276,6 +277,21 @@ void clist::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+namespace {
+QPointer<clist>& adoptedList() {
+    static QPointer<clist> list;
+    return list;
+}
+}  // namespace
+
+void adoptCueList(clist* list) { adoptedList() = list; }
+
+clist* cueList() {
+    // Loads the window on first use; its factory adopts it.
+    registry().window(WindowId::clist);
+    return adoptedList().data();
+}
+
 void showCueList() {
     registry().showWindow(WindowId::clist);
     attempt([] { setMenuTick(Cmd::mnuCuelist, true); });
@@ -398,6 +414,15 @@ void clist::onColumnClick() {
     if (!expandedViewBuilt()) return;
     bool toggle = true;
     changeQView(toggle);
+}
+
+void clist::applyStartView() {
+    if (settings().expandedView) {
+        setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
+        if (QWidget* frame = parentWidget()) frame->setWindowTitle(windowTitle());
+        setMenuTick(Cmd::mnuQExpand, true);
+    }
+    cuelistlv->setDragEnabled(!settings().optionsHoldShift);
 }
 
 void clist::changeQView(bool& toggle) {

@@ -78,6 +78,9 @@ public:
     void changeQView(bool& toggle);
     // Redraws the list in the view shown.
     void refreshCuelist();
+    // At the start: the expanded view's caption here and on the frame and
+    // its item ticked when the settings chose it; dragging as they allow.
+    void applyStartView();
     void showMem(int16_t cue);
     void applySettings();
 
@@ -209,8 +212,11 @@ private:
     friend class ClistEventRows;
 };
 
-// The cue list window, loaded (hidden) on first use.
-inline clist* cueList() { return registry().get<clist>(WindowId::clist); }
+// The cue list window the registry made, loaded (hidden) on first use: for
+// this room's own sources; other rooms reach the list through Iclist.
+clist* cueList();
+// The factory hands each window it makes to cueList().
+void adoptCueList(clist* list);
 
 // Shows the cue list window with its shown flag, ticks "&Cue List" and
 // enables the Cue menu: whoever shows the list enables the commands that act

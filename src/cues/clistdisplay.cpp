@@ -94,4 +94,45 @@ void ClistDisplay::focusList() {
 
 void ClistDisplay::latchesChanged() { list_.keys().watchReleases(); }
 
+std::int16_t ClistDisplay::cueAtKey(const QString& key) const {
+    const QTreeWidgetItem* item = list_.rowByKey(key);
+    if (!item) return -1;
+    bool ok = false;
+    const int cue = item->text(cues::colArraypos).toInt(&ok);
+    return ok ? static_cast<std::int16_t>(cue) : std::int16_t{-1};
+}
+
+void ClistDisplay::clickRowOfKey(const QString& key) {
+    QTreeWidgetItem* item = list_.rowByKey(key);
+    if (!item) return;
+    list_.cuelistlv->setCurrentItem(item);
+    list_.cuelistlv->scrollToItem(item);
+    list_.cuelistlv_ItemClick(item);
+}
+
+QString ClistDisplay::rowCueNumber(int row) const {
+    const QTreeWidgetItem* item = list_.row(row);
+    return item ? item->text(cues::colCueNo) : QString();
+}
+
+void ClistDisplay::showShowFile(const QString& title, const QString& lastSaved) {
+    list_.showname->setText(title);
+    list_.lastsave->setText(lastSaved);
+}
+
+void ClistDisplay::resizeOuterTwips(int width, int height) { list_.resizeOuterTwips(width, height); }
+
+void ClistDisplay::switchView() {
+    bool toggle = true;
+    list_.changeQView(toggle);
+}
+
+void ClistDisplay::applyStartView() { list_.applyStartView(); }
+
+void ClistDisplay::redrawKeepingPositions() { list_.redrawKeepingPositions(); }
+
+cues::EventRowList& ClistDisplay::eventRowList() { return list_.eventRowList(); }
+
+std::pair<std::int16_t&, std::int16_t&> ClistDisplay::fillPosition() { return {list_.fillCue, list_.fillRow}; }
+
 }  // namespace zel

@@ -41,6 +41,16 @@ public:
     void showMem(std::int16_t cue) override;
     void focusList() override;
     void latchesChanged() override;
+    std::int16_t cueAtKey(const QString& key) const override;
+    void clickRowOfKey(const QString& key) override;
+    QString rowCueNumber(int row) const override;
+    void showShowFile(const QString& title, const QString& lastSaved) override;
+    void resizeOuterTwips(int width, int height) override;
+    void switchView() override;
+    void applyStartView() override;
+    void redrawKeepingPositions() override;
+    cues::EventRowList& eventRowList() override;
+    std::pair<std::int16_t&, std::int16_t&> fillPosition() override;
 
 private:
     clist& list_;

@@ -201,6 +201,58 @@ void CueListEngine::showMem(int16_t cue) {
     if (CueListView* v = view()) v->showMem(cue);
 }
 
+CueListView& CueListEngine::requireView() const {
+    CueListView* v = view();
+    if (!v) throw std::logic_error("the cue list has no window");
+    return *v;
+}
+
+int16_t CueListEngine::cueAtKey(const QString& key) const {
+    const CueListView* v = view();
+    return v ? v->cueAtKey(key) : int16_t{-1};
+}
+
+void CueListEngine::clickRowOfKey(const QString& key) {
+    if (CueListView* v = view()) v->clickRowOfKey(key);
+}
+
+QString CueListEngine::rowCueNumber(int row) const {
+    const CueListView* v = view();
+    return v ? v->rowCueNumber(row) : QString();
+}
+
+void CueListEngine::showCueNumber(const QString& number) {
+    if (CueListView* v = view()) v->showCueNumber(number);
+}
+
+void CueListEngine::showShowFile(const QString& title, const QString& lastSaved) {
+    if (CueListView* v = view()) v->showShowFile(title, lastSaved);
+}
+
+void CueListEngine::updatecuestatus() {
+    if (CueListView* v = view()) v->updatecuestatus();
+}
+
+void CueListEngine::resizeOuterTwips(int width, int height) {
+    if (CueListView* v = view()) v->resizeOuterTwips(width, height);
+}
+
+void CueListEngine::switchView() {
+    if (CueListView* v = view()) v->switchView();
+}
+
+void CueListEngine::applyStartView() {
+    if (CueListView* v = view()) v->applyStartView();
+}
+
+void CueListEngine::redrawKeepingPositions() {
+    if (CueListView* v = view()) v->redrawKeepingPositions();
+}
+
+cues::EventRowList& CueListEngine::eventRowList() { return requireView().eventRowList(); }
+
+std::pair<int16_t&, int16_t&> CueListEngine::fillPosition() { return requireView().fillPosition(); }
+
 QString CueListEngine::rowKeyOf(int16_t row) const {
     if (view_) return view_->rowKeyAt(row);
     // Without the window the key is the one its row would hold.

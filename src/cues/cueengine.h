@@ -75,6 +75,19 @@ public:
     void refreshCuelist() override;
     void showMem(int16_t cue) override;
     void abandonShow() override { go_->abandonShow(); }
+    void focusList() override { focusView(); }
+    int16_t cueAtKey(const QString& key) const override;
+    void clickRowOfKey(const QString& key) override;
+    QString rowCueNumber(int row) const override;
+    void showCueNumber(const QString& number) override;
+    void showShowFile(const QString& title, const QString& lastSaved) override;
+    void updatecuestatus() override;
+    void resizeOuterTwips(int width, int height) override;
+    void switchView() override;
+    void applyStartView() override;
+    void redrawKeepingPositions() override;
+    cues::EventRowList& eventRowList() override;
+    std::pair<int16_t&, int16_t&> fillPosition() override;
 
     // ---- Presses ----
     // Key down: acts unless its latch is set (GO also not within 100 ms, on
@@ -111,6 +124,8 @@ private:
     CueListDisplay& display();
     // The attached window, else the one the loader makes; nullptr without.
     CueListView* view() const;
+    // The same for the operations that cannot go on without the window.
+    CueListView& requireView() const;
     QString rowKeyOf(int16_t row) const;
     bool debounceOpen() const;
     void stagedStop();

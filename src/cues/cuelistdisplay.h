@@ -7,8 +7,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 namespace zel {
+
+namespace cues {
+class EventRowList;
+}
 
 class CueListDisplay {
 public:
@@ -66,6 +71,17 @@ public:
     // A press was latched or released: while one is held, its release
     // counts wherever it goes.
     virtual void latchesChanged() = 0;
+    // The window's own rows and boxes, as Iclist gives them to other rooms.
+    virtual std::int16_t cueAtKey(const QString& key) const = 0;
+    virtual void clickRowOfKey(const QString& key) = 0;
+    virtual QString rowCueNumber(int row) const = 0;
+    virtual void showShowFile(const QString& title, const QString& lastSaved) = 0;
+    virtual void resizeOuterTwips(int width, int height) = 0;
+    virtual void switchView() = 0;
+    virtual void applyStartView() = 0;
+    virtual void redrawKeepingPositions() = 0;
+    virtual cues::EventRowList& eventRowList() = 0;
+    virtual std::pair<std::int16_t&, std::int16_t&> fillPosition() = 0;
 };
 
 }  // namespace zel

@@ -6,6 +6,7 @@
 #include "core/mainwindowbase.h"
 #include "core/processstate.h"
 #include "core/settings.h"
+#include "core/showevents.h"
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -53,6 +54,7 @@ void bindWindowCommands() {
     });
     commands().bind(Cmd::mnuRearrange, [] { registry().showWindow(WindowId::actArrange); });
     commands().bind(Cmd::mnuRenumber, [] { registry().showWindow(WindowId::renumber); });
+    untickWhenWindowsClose({Cmd::mnuCuelist});
 }
 
 // Adding, inserting, editing and deleting cues and events.
@@ -128,7 +130,9 @@ void registerCues(WindowRegistry& reg) {
         return engine;
     });
     reg.setFactory(WindowId::clist, [] {
-        return std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+        auto list = std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+        adoptCueList(list.get());
+        return list;
     });
     reg.setFactory(WindowId::Edit, [] { return std::make_unique<Edit>(); });
     reg.setFactory(WindowId::actArrange, [] { return std::make_unique<actArrange>(); });

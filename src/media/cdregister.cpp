@@ -2,6 +2,7 @@
 
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 #include "media/cdplayerview.h"
 
 namespace zel {
@@ -9,6 +10,7 @@ namespace zel {
 void registerCdPlayer(WindowRegistry& reg) {
     reg.setFactory(WindowId::CDplayer, [] { return std::make_unique<CDplayer>(); });
     bindOpenCommand({Cmd::mnuCD, Cmd::tbShowCdPlayer}, WindowId::CDplayer);
+    untickWhenWindowsClose({Cmd::mnuCD});
 }
 
 }  // namespace zel

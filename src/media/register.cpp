@@ -6,6 +6,7 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 #include "media/mediaplayer.h"
 #include "media/mediafilesview.h"
 #include "media/validateview.h"
@@ -26,6 +27,7 @@ void registerMedia(WindowRegistry& reg) {
 void registerMediaCommands(WindowRegistry&) {
     // Ticked before it shows: the window's load reads the tick.
     bindOpenCommand({Cmd::mnuWave, Cmd::tbShowMediaPlayer}, WindowId::WavPlayer, {.tickFirst = true});
+    untickWhenWindowsClose({Cmd::mnuWave});
     commands().bind(Cmd::mnuMediaFiles, [] {
         openFromMenu(WindowId::mediafiles, Cmd::mnuMediaFiles, {.tick = false, .focus = false});
         win<Imediafiles>().refresh_Click();

@@ -5,6 +5,7 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 #include "midi/keyzoneexplorer.h"
 #include "midi/midicontrol.h"
 #include "midi/midicontrolview.h"
@@ -29,6 +30,7 @@ void registerMidiControl(WindowRegistry& reg) {
 
 void registerMidiControlCommands(WindowRegistry&) {
     bindOpenCommand({Cmd::mnuControl, Cmd::tbShowMidiCommand}, WindowId::MIDIControl);
+    untickWhenWindowsClose({Cmd::mnuControl});
     // The channel setup keeps no shown flag.
     bindOpenCommand({Cmd::mnuMap}, WindowId::MIDIMapper, {.setShown = false, .tick = false, .focus = false});
     bindOpenCommand({Cmd::mnuKeyzone}, WindowId::zoneExplorer, {.tick = false, .focus = false});

@@ -4,6 +4,7 @@
 #include "core/processvalues.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 #include "midi/midiin.h"
 #include "midi/midimonitor.h"
 #include "midi/timecode.h"
@@ -37,6 +38,7 @@ void registerMidiIn(WindowRegistry& reg) {
     bindOpenCommand({Cmd::mnuTimecode}, WindowId::timecode);
     // The monitor comes back usable if a freeze left it disabled.
     bindOpenCommand({Cmd::mnuMidiMonitor}, WindowId::midiMonitor, {.tick = false, .reenable = true});
+    untickWhenWindowsClose({Cmd::mnuTimecode, Cmd::mnuMidiMonitor});
     // The toolbar's switch for incoming triggers, ticked while they are off.
     commands().bind(Cmd::tbDisableTriggers, [] {
         bool& disabled = processValues().triggersDisabled;

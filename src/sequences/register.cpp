@@ -5,6 +5,7 @@
 #include "core/processstate.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 #include "sequences/midiseq.h"
 #include "sequences/seqmanager.h"
 #include "sequences/seqmanagerview.h"
@@ -47,6 +48,7 @@ void registerSequences(WindowRegistry& reg) {
             dynamic_cast<MidiSeqEngine*>(registry().component(WindowId::midiSeq)), sequences::playerPanel());
     });
     bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
+    untickWhenWindowsClose({Cmd::mnuMidiSeq, Cmd::mnuSeqMan});
     addProcessReset("sequences.players", [] { sequences::resetPlayerPanel(); });
     registerSeqManager(reg);
 

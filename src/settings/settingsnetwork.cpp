@@ -135,7 +135,7 @@ void Settings::master_Click() {
     connectedto->setVisible(true);
     attempt([] { win<Inetwork>().enableMaster(); });
     appliedPort_ = settings().netport;
-    attempt([] { commands().setEnabled(Cmd::mnuMessaging, true); });
+    attempt([] { win<Inetwork>().setMessagingAvailable(true); });
 }
 
 void Settings::slave_Click() {
@@ -149,7 +149,7 @@ void Settings::slave_Click() {
         if (!(n.slaveState() == NetLinkState::connected && n.netConnected() == 1)) n.enableSlave();
     });
     appliedPort_ = settings().netport;
-    attempt([] { commands().setEnabled(Cmd::mnuMessaging, true); });
+    attempt([] { win<Inetwork>().setMessagingAvailable(true); });
 }
 
 void Settings::nonetwork_Click() {
@@ -159,10 +159,7 @@ void Settings::nonetwork_Click() {
     connectedto->setVisible(false);
     connected->setText(QStringLiteral("No Zel Network configured"));
     attempt([] { win<Inetwork>().disableNetwork(); });
-    attempt([] {
-        commands().setEnabled(Cmd::mnuMessaging, false);
-        commands().setTicked(Cmd::mnuMessaging, false);
-    });
+    attempt([] { win<Inetwork>().setMessagingAvailable(false); });
 }
 
 void Settings::applyNetworkPort() {

@@ -7,7 +7,6 @@
 #include "core/windowregistry.h"
 #include "api/clist.h"
 #include "core/win.h"
-#include "cues/clist.h"
 #include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 
@@ -18,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
 
 namespace zel {
 
@@ -106,29 +104,29 @@ void gotocue::finish() {
 
 void gotocue::focusCueList() {
     attempt([] {
-        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) cueList()->cuelistlv->setFocus();
+        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<Iclist>().focusList();
     });
 }
 
-QTreeWidgetItem* gotocue::findRow(int16_t& position) {
-    QTreeWidgetItem* row = nullptr;
+bool gotocue::findRow(int16_t& position) {
+    int16_t cue = -1;
     try {
-        row = cueList()->rowByKey(rowKeyOf(cuenum->text()));
-        bool ok = false;
-        if (row) position = static_cast<int16_t>(row->text(cues::colArraypos).toInt(&ok));
-        if (!ok) row = nullptr;
+        cue = win<Iclist>().cueAtKey(rowKeyOf(cuenum->text()));
     } catch (...) {
         logSkipped();
-        row = nullptr;
+        cue = -1;
     }
-    if (row) return row;
+    if (cue >= 0) {
+        position = cue;
+        return true;
+    }
     attempt([] {
         declarations::msgBox(QStringLiteral("Cue not found in cuelist"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("Cuelist"));
     });
     finish();
     focusCueList();
-    return nullptr;
+    return false;
 }
 
 void gotocue::go_Click() {
@@ -153,8 +151,7 @@ void gotocue::standby_Click() {
         return;
     }
     int16_t position = 0;
-    QTreeWidgetItem* row = findRow(position);
-    if (!row) return;
+    if (!findRow(position)) return;
     attempt([&] {
         cuePositions().selectedCue = position;
         win<Iclist>().Standbycue();
@@ -162,12 +159,7 @@ void gotocue::standby_Click() {
     // The standby cue becomes the selected row and every window shows it,
     // as after a click on it: otherwise the notepad and the event windows
     // would go on showing the cue selected before while editing this one.
-    attempt([&] {
-        clist* l = cueList();
-        l->cuelistlv->setCurrentItem(row);
-        l->cuelistlv->scrollToItem(row);
-        l->cuelistlv_ItemClick(row);
-    });
+    attempt([this] { win<Iclist>().clickRowOfKey(rowKeyOf(cuenum->text())); });
     finish();
     focusCueList();
 }

@@ -10,7 +10,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidgetItem;
 
 namespace zel {
 
@@ -42,8 +41,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The row of the typed number, or nullptr after the "not found" box.
-    QTreeWidgetItem* findRow(int16_t& position);
+    // The cue whose row holds the typed number, in position; false after
+    // the "not found" box.
+    bool findRow(int16_t& position);
     // Closes the dialog and clears modalOpen.
     void finish();
     void focusCueList();

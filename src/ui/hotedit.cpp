@@ -1,5 +1,6 @@
 #include "ui/hotedit.h"
 
+#include "api/clist.h"
 #include "core/attempt.h"
 #include "core/colour.h"
 #include "core/declarations.h"
@@ -8,8 +9,8 @@
 #include "core/runningorder.h"
 #include "core/show.h"
 #include "core/twips.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
 #include "cues/cuenumber.h"
 #include "cues/cuerows.h"
 #include "platform/log.h"
@@ -224,13 +225,9 @@ void HotEdit::OK_Click() {
 
     QString slot;
     try {
-        const clist* list = cueList();
-        const QTreeWidgetItem* row = list ? list->rowByKey(QStringLiteral("Q") + cuenumber::formatIfNumber(cueText))
-                                          : nullptr;
-        bool ok = false;
-        if (row) row->text(cues::colArraypos).toInt(&ok);
-        if (!ok) throw std::out_of_range("no cue row for the text");
-        slot = row->text(cues::colArraypos);
+        const int16_t cue = win<Iclist>().cueAtKey(QStringLiteral("Q") + cuenumber::formatIfNumber(cueText));
+        if (cue < 0) throw std::out_of_range("no cue row for the text");
+        slot = QString::number(cue);
     } catch (const std::exception& e) {
         writeLog("hotcues", LogLevel::Info, QStringLiteral("editor OK: ") + QString::fromUtf8(e.what()));
         cannotStore();

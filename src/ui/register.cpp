@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 #include "ui/about.h"
 #include "ui/gotocue.h"
 #include "ui/hotcues.h"
@@ -63,6 +64,7 @@ void bindUiWindowCommands() {
     bindOpenCommand({Cmd::mnuHotScene}, WindowId::hotscene);
     bindOpenCommand({Cmd::mnuTransport}, WindowId::transport);
     bindOpenCommand({Cmd::mnuGoButton}, WindowId::goButton);
+    untickWhenWindowsClose({Cmd::mnuComments, Cmd::mnuHotScene, Cmd::mnuTransport});
     commands().bind(Cmd::mnuAbout, [] { showWithoutFlag(WindowId::frmAbout); });
     commands().bind(Cmd::mnuGotoCue, [] { openGotoCue(); });
     // Tools > Operations Log opens the log over the frozen main window.

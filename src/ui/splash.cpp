@@ -5,6 +5,7 @@
 #include "core/mainwindowbase.h"
 #include "core/settings.h"
 #include "api/buttonbox.h"
+#include "api/clist.h"
 #include "api/edit.h"
 #include "api/network.h"
 #include "core/toolwindow.h"
@@ -153,14 +154,9 @@ void frmSplash::Timer2_Timer() {
         z->setEnabled(true);
         z->recentlistupdate();
         showCueList();
-        auto* list = reg.get<clist>(WindowId::clist);
-        if (settings().expandedView) {
-            list->setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
-            if (QWidget* frame = list->parentWidget()) frame->setWindowTitle(list->windowTitle());
-            commands().setTicked(Cmd::mnuQExpand, true);
-        }
+        win<Iclist>().applyStartView();
         z->setStaticWindows();
-        list->setFocus();
+        reg.focusWindow(WindowId::clist);
         win<IEdit>().Preload();
         reg.window(WindowId::Comments)->resize(4500 / 15, 3180 / 15);
         if (settings().joyControl) win<IButtonBox>().joyEnable();
@@ -178,7 +174,6 @@ void frmSplash::Timer2_Timer() {
         for (WindowId id : {WindowId::MSC, WindowId::MIDIControl, WindowId::midiin, WindowId::WavPlayer,
                             WindowId::midiSeq, WindowId::timecode, WindowId::extTrig, WindowId::serial})
             reg.window(id);
-        list->cuelistlv->setDragEnabled(!settings().optionsHoldShift);
         hide();
         Startup::checkViewMenus();
         if (!Startup::openCommandLineShow()) Startup::reopenLastShow();

@@ -1,4 +1,5 @@
 #pragma once
+#include "api/splashscreen.h"
 #include "core/toolwindow.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ class PeriodicTimer;
 // seconds while the start-up builds everything, in two timed stages. A key
 // skips what is left of the waiting; keys count only once the first timer
 // has been armed, and the second stage runs once.
-class frmSplash : public ToolWindow {
+class frmSplash : public ToolWindow, public Isplash {
     Q_OBJECT
 public:
     frmSplash();
@@ -29,7 +30,7 @@ public:
     std::unique_ptr<PeriodicTimer> Timer2;
 
     // Arms the first stage (the last step of the program start).
-    void arm();
+    void arm() override;
     void Timer1_Timer();
     void Timer2_Timer();
     bool secondStageRan() const { return secondStageRan_; }

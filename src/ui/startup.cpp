@@ -7,12 +7,12 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "api/dsplayer.h"
+#include "api/splashscreen.h"
 #include "audio/mixing/overview.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
-#include "ui/splash.h"
 #include "ui/zel.h"
 
 #include <QCoreApplication>
@@ -62,7 +62,7 @@ bool startApplication(const StartOptions& options) {
         Show& s = show();
         s.showPath = defaultShowPath();
         s.showTitle = QString::fromLatin1(kNewShowTitle);
-        auto* splash = registry().get<frmSplash>(WindowId::splash);
+        Isplash& splash = win<Isplash>();
         QCoreApplication::processEvents();
         s.appTitle = QString::fromLatin1(kAppTitle);
         s.playerCount = kPlayerCount;
@@ -87,8 +87,7 @@ bool startApplication(const StartOptions& options) {
         win<IDSplayer>().dsplayerload();
         s.playersShown = 8;
         s.listFontSize = 10.0f;
-        if (!splash) throw std::runtime_error("no splash window");
-        splash->arm();
+        splash.arm();
         return true;
     } catch (...) {
         logSkipped();

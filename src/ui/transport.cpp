@@ -10,7 +10,6 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
 #include "ui/gotocue.h"
 
 #include <QCloseEvent>
@@ -110,7 +109,7 @@ void transport::act(QPushButton* button) {
     } else if (button == Command1) {
         attempt([] { win<Iclist>().pressBack(); });
         attempt([] {
-            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) cueList()->cuelistlv->setFocus();
+            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<Iclist>().focusList();
         });
     } else if (button == Command3) {
         attempt([] { win<Iclist>().pressStop(); });

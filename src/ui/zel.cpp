@@ -9,6 +9,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "api/dsplayer.h"
@@ -887,12 +888,7 @@ constexpr WindowId kKept[] = {WindowId::DSplayer, WindowId::WavPlayer, WindowId:
 void Zel::closeShowWindows() {
     WindowRegistry& reg = registry();
     for (WindowId id : kKept) attempt([&] { reg.hideFrame(id); });
-    for (Cmd c : {Cmd::mnuWave, Cmd::mnuComments, Cmd::mnuControl, Cmd::mnuDsplayer, Cmd::mnuMessaging,
-                  Cmd::mnuMidiSeq, Cmd::mnuTimecode, Cmd::mnuShowControl, Cmd::mnuCuelist})
-        attempt([&] { commands().setTicked(c, false); });
     attempt([&] { setMenuEnabled(mnuCue, false); });
-    attempt([&] { commands().setTicked(Cmd::mnuSerial, false); });
-    attempt([&] { commands().setTicked(Cmd::mnuExtTrig, false); });
     for (WindowId id : kKept) attempt([&] { reg.setWindowShown(id, false); });
 
     // The others are destroyed and made afresh when next opened.
@@ -905,9 +901,8 @@ void Zel::closeShowWindows() {
         attempt([&] {
             if (reg.windowLoaded(id)) reg.unloadWindow(id);
         });
-    for (Cmd c : {Cmd::mnuClock, Cmd::mnuClockTriggers, Cmd::mnuTransport, Cmd::mnuHotScene, Cmd::mnuDslist,
-                  Cmd::mnuCD, Cmd::mnuSeqMan, Cmd::mnuMidiMonitor})
-        attempt([&] { commands().setTicked(c, false); });
+    // Each room unticks the items of its windows.
+    emit showEvents().windowsClosed();
 }
 
 void Zel::setStaticWindows() {

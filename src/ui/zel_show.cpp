@@ -55,7 +55,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTreeWidgetItem>
 #include <algorithm>
 #include <malloc.h>
 #include <cmath>
@@ -90,12 +89,6 @@ public:
 private:
     bool before_;
 };
-
-// The number in the cue list's first row after a rebuild (the header cue).
-QString rowNumber(int row) {
-    const QTreeWidgetItem* item = cueList()->row(row);
-    return item ? item->text(cues::colCueNo) : QString();
-}
 
 // The frame a tool window is placed by: its MDI frame once it is in the work
 // area, else the window itself. A window that has not been in the work area
@@ -245,20 +238,18 @@ void presentNewShow(Zel& z, bool placeList) {
     Show& s = zel::show();
     s.showPath = defaultShowPath();
     s.showTitle = QString::fromLatin1(kNewShowTitle);
-    clist* list = cueList();
-    list->lastsave->setText(dateTimeText(QDateTime::currentDateTime()));
-    list->showname->setText(s.showTitle);
+    Iclist& list = win<Iclist>();
+    list.showShowFile(s.showTitle, dateTimeText(QDateTime::currentDateTime()));
     z.setShowCaption();
     resetPositionsForNewShow(cuePositions());
     if (placeList) {
-        list->resizeOuterTwips(7095, 8055);
+        list.resizeOuterTwips(7095, 8055);
         frameOf(WindowId::clist)->move(0, 0);
     }
-    list->UpdateCuelist();
+    list.UpdateCuelist();
     showCueList();
-    const QString number = rowNumber(cuePositions().currentRow);
-    list->currentcue->setText(number);
-    list->SelectedCue->setText(number);
+    // The number in the current row after the rebuild (the header cue's).
+    list.showCueNumber(list.rowCueNumber(cuePositions().currentRow));
 }
 
 }  // namespace
@@ -272,7 +263,7 @@ void Zel::mnuNew_Click() {
         closeShowWindows();
         startup::initNewShow();
         presentNewShow(*this, true);
-        cueList()->updatecuestatus();
+        win<Iclist>().updatecuestatus();
         win<IComments>().UpdateComments();
         win<IMIDIControl>().Device_Update();
         win<IextTrig>().refreshTrigList();
@@ -407,8 +398,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"recent list",
          [this] {
              addRecentFile();
-             cueList()->showname->setText(zel::show().showTitle);
-             cueList()->lastsave->setText(fileTimeText(zel::show().showPath));
+             win<Iclist>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath));
          }},
         {"show validation",
          [&] {
@@ -442,7 +432,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
          [] {
              zel::show().showSaved = false;
              resetPositionsForOpenedShow(cuePositions());
-             cueList()->UpdateCuelist();
+             win<Iclist>().UpdateCuelist();
          }},
         {"MIDI ports",
          [&] {
@@ -504,8 +494,7 @@ bool Zel::saveShow() {
     if (!fileOperations::saveShowFile(s.showPath)) return false;
     attempt([this] { addRecentFile(); });
     attempt([this] { setShowCaption(); });
-    attempt([] { cueList()->lastsave->setText(fileTimeText(zel::show().showPath)); });
-    attempt([] { cueList()->showname->setText(zel::show().showTitle); });
+    attempt([] { win<Iclist>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath)); });
     attempt([] {
         if (settings().netmaster) win<Inetwork>().mastersendupdate();
     });

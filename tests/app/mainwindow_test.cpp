@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/win.h"
 #include "support/zeltest.h"
+#include "settings/settingsview.h"
 #include "ui/zel.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -173,6 +176,45 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
     // The Window menu brings the cue list, still the active one, in front.
     choose(Qt::Key_W, Qt::Key_1);
     EXPECT_EQ(topmost(), list);
+}
+
+// Window > Close All closes the show's windows: every item of them loses
+// its tick, whichever room binds it; a window that is no show's keeps its.
+TEST_F(MainWindowTest, CloseAllUnticksTheItemsOfEveryShowWindow) {
+    const Cmd showItems[] = {Cmd::mnuWave,        Cmd::mnuComments,  Cmd::mnuControl,       Cmd::mnuDsplayer,
+                             Cmd::mnuMessaging,   Cmd::mnuMidiSeq,   Cmd::mnuTimecode,      Cmd::mnuShowControl,
+                             Cmd::mnuCuelist,     Cmd::mnuSerial,    Cmd::mnuExtTrig,       Cmd::mnuClock,
+                             Cmd::mnuClockTriggers, Cmd::mnuTransport, Cmd::mnuHotScene,    Cmd::mnuDslist,
+                             Cmd::mnuCD,          Cmd::mnuSeqMan,    Cmd::mnuMidiMonitor};
+    for (Cmd c : showItems) commands().setTicked(c, true);
+    z->action(Cmd::mnuGoButton)->trigger();  // no show's window
+    ASSERT_TRUE(z->action(Cmd::mnuGoButton)->isChecked());
+
+    z->action(Cmd::mnuClosewin)->trigger();
+
+    for (Cmd c : showItems) EXPECT_FALSE(z->action(c)->isChecked()) << z->action(c)->text().toStdString();
+    EXPECT_TRUE(z->action(Cmd::mnuGoButton)->isChecked());
+}
+
+// The Network tab's role sets the View menu's Messaging item at once:
+// available with a network, dark and unticked without one.
+TEST_F(MainWindowTest, TheNetworkTabsRoleSetsTheMessagingItem) {
+    settings().nonet = false;
+    settings().netmaster = true;
+    ASSERT_TRUE(commands().run(Cmd::mnuSettings));
+    auto* s = reg().get<Settings>(WindowId::Settings);
+    ASSERT_NE(s, nullptr);
+    s->SSTab1->setCurrentIndex(3);  // Network
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    QAction* messaging = z->action(Cmd::mnuMessaging);
+    commands().setTicked(Cmd::mnuMessaging, true);  // its window open
+    QTest::mouseClick(s->nonetwork, Qt::LeftButton);
+    EXPECT_FALSE(messaging->isEnabled());
+    EXPECT_FALSE(messaging->isChecked());
+    QTest::mouseClick(s->master, Qt::LeftButton);
+    EXPECT_TRUE(messaging->isEnabled());
+    EXPECT_FALSE(messaging->isChecked());
+    s->cancel->click();
 }
 
 // With a network role set the lamp shows on the toolbar after its last

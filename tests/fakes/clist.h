@@ -2,6 +2,9 @@
 #include "api/clist.h"
 #include "fakes/recording.h"
 
+#include <QHash>
+#include <stdexcept>
+
 namespace zel::test {
 
 class FakeClist : public RecordingFake, public Iclist {
@@ -38,7 +41,29 @@ public:
     void applySettings() override { record("applySettings"); }
     void refreshCuelist() override { record("refreshCuelist"); }
     void showMem(int16_t cue) override { record(QStringLiteral("showMem(%1)").arg(cue)); }
+    void focusList() override { record("focusList"); }
+    // The cues of the keys in `keys`; -1 for another.
+    int16_t cueAtKey(const QString& key) const override { return keys.value(key, -1); }
+    void clickRowOfKey(const QString& key) override { record(QStringLiteral("clickRowOfKey(%1)").arg(key)); }
+    QString rowCueNumber(int row) const override { return cueNumbers.value(row - 1); }
+    void showCueNumber(const QString& number) override { record(QStringLiteral("showCueNumber(%1)").arg(number)); }
+    void showShowFile(const QString& title, const QString& lastSaved) override {
+        record(QStringLiteral("showShowFile(%1,%2)").arg(title, lastSaved));
+    }
+    void updatecuestatus() override { record("updatecuestatus"); }
+    void resizeOuterTwips(int width, int height) override {
+        record(QStringLiteral("resizeOuterTwips(%1,%2)").arg(width).arg(height));
+    }
+    void switchView() override { record("switchView"); }
+    void applyStartView() override { record("applyStartView"); }
+    void redrawKeepingPositions() override { record("redrawKeepingPositions"); }
+    cues::EventRowList& eventRowList() override { throw std::logic_error("the fake cue list has no rows"); }
+    std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue, fillRow}; }
     QStringList rows;
+    QHash<QString, int16_t> keys;
+    QStringList cueNumbers;
+    int16_t fillCue = 0;
+    int16_t fillRow = 0;
     int32_t linkTime = 0;
     QList<int> numbers;
 };
@@ -71,6 +96,23 @@ public:
     void applySettings() override {}
     void refreshCuelist() override {}
     void showMem(int16_t) override {}
+    void focusList() override {}
+    int16_t cueAtKey(const QString&) const override { return -1; }
+    void clickRowOfKey(const QString&) override {}
+    QString rowCueNumber(int) const override { return {}; }
+    void showCueNumber(const QString&) override {}
+    void showShowFile(const QString&, const QString&) override {}
+    void updatecuestatus() override {}
+    void resizeOuterTwips(int, int) override {}
+    void switchView() override {}
+    void applyStartView() override {}
+    void redrawKeepingPositions() override {}
+    cues::EventRowList& eventRowList() override { throw std::logic_error("the silent cue list has no rows"); }
+    std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue_, fillRow_}; }
+
+private:
+    int16_t fillCue_ = 0;
+    int16_t fillRow_ = 0;
 };
 
 template <>

@@ -1,5 +1,6 @@
 #pragma once
 #include "api/network.h"
+#include "core/commandtable.h"
 #include "fakes/recording.h"
 
 namespace zel::test {
@@ -19,6 +20,11 @@ public:
     void enableMaster() override { record("enableMaster"); }
     void enableSlave() override { record("enableSlave"); }
     void disableNetwork() override { record("disableNetwork"); }
+    // The item's state as the real one sets it: tests read the table.
+    void setMessagingAvailable(bool on) override {
+        commands().setEnabled(Cmd::mnuMessaging, on);
+        if (!on) commands().setTicked(Cmd::mnuMessaging, false);
+    }
     // Queries: not recorded.
     NetLinkState slaveState() const override { return state; }
     QString slaveRemoteAddress() const override { return remote; }

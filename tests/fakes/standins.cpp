@@ -3,6 +3,7 @@
 // an interface.
 #include "core/commandtable.h"
 #include "core/settings.h"
+#include "core/showevents.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "fakes/all.h"
@@ -52,6 +53,8 @@ std::vector<Cmd> bindStandInCommands() {
     for (const Row& r : kRows)
         if (!commands().bound(r.cmd)) {
             bindOpenCommand({r.cmd}, r.id, r.rule);
+            // Their windows close with the show's, as their rooms have it.
+            if (r.rule.tick) untickWhenWindowsClose({r.cmd});
             bound.push_back(r.cmd);
         }
     // The toolbar's messaging button does nothing while networking is off.

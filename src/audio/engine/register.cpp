@@ -15,6 +15,7 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 
 #include <functional>
 #include <initializer_list>
@@ -43,6 +44,7 @@ void bindEach(std::initializer_list<Cmd> cmds, const std::function<void()>& run)
 void bindCommands() {
     // Ticked before it shows: the window's load reads the tick.
     bindOpenCommand({Cmd::mnuDsplayer, Cmd::tbShowWavPlayer}, WindowId::DSplayer, {.tickFirst = true});
+    untickWhenWindowsClose({Cmd::mnuDsplayer});
     commands().bind(Cmd::mnuSnapshots, [] { showWithoutFlag(WindowId::snapshot); });
     // The camera button: a snapshot of the players, shown in the list.
     commands().bind(Cmd::tbSnapshot, [] {

@@ -19,6 +19,7 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "core/showevents.h"
 
 #include <utility>
 
@@ -30,6 +31,7 @@ namespace {
 void bindWindowCommands() {
     bindOpenCommand({Cmd::mnuDSMixer, Cmd::tbShowWavMixer}, WindowId::DSMixer, {.tick = false});
     bindOpenCommand({Cmd::mnuDslist}, WindowId::dslist);
+    untickWhenWindowsClose({Cmd::mnuDslist});
     bindOpenCommand({Cmd::mnuToneGen}, WindowId::toneGenerator, {.tick = false, .focus = false});
     commands().bind(Cmd::mnuWavMapper, [] { showWithoutFlag(WindowId::waveMapper); });
     // The level control would fight the mute for the outputs' level.

@@ -16,6 +16,7 @@ void registerShowControl(WindowRegistry& reg) {
         return std::make_unique<showcontrol::MscView>(dynamic_cast<ShowControl*>(registry().component(WindowId::MSC)));
     });
     bindOpenCommand({Cmd::mnuShowControl}, WindowId::MSC);
+    untickWhenWindowsClose({Cmd::mnuShowControl});
     // Whether or not the engine exists yet: a show can come in before the
     // first GO. One connection per process, however often this runs.
     static QMetaObject::Connection onReplaced;

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace zel {
 namespace {
@@ -64,8 +65,19 @@ public:
     void showMem(std::int16_t) override {}
     void focusList() override {}
     void latchesChanged() override {}
+    std::int16_t cueAtKey(const QString&) const override { return -1; }
+    void clickRowOfKey(const QString&) override {}
+    QString rowCueNumber(int) const override { return {}; }
+    void showShowFile(const QString&, const QString&) override {}
+    void resizeOuterTwips(int, int) override {}
+    void switchView() override {}
+    void applyStartView() override {}
+    void redrawKeepingPositions() override {}
+    cues::EventRowList& eventRowList() override { throw std::logic_error("the fake view has no rows"); }
+    std::pair<std::int16_t&, std::int16_t&> fillPosition() override { return {fillCue, fillRow}; }
 
     int selectedRow = 0;
+    std::int16_t fillCue = 0, fillRow = 0;
     QMap<int, QString> markers;
     QString cueNumberBox, linkTimeBox;
 };
