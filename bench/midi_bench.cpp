@@ -26,6 +26,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/platform.h"
+#include "benchprocess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,10 +80,9 @@ std::unique_ptr<MidiSink> openOnRecorder(benchmark::State& state) {
 }
 
 void everyNoteOffJack(benchmark::State& state) {
-    registry().clearFactories();
-    registerMidi(registry());
+    bench::Process process([](WindowRegistry& reg) { registerMidi(reg); });
     const std::unique_ptr<MidiSink> recorder = openOnRecorder(state);
-    if (!recorder) return registry().reset();
+    if (!recorder) return;
     MidiSink& sink = *recorder;
     XrunCounter xruns;
 
@@ -137,7 +137,6 @@ void everyNoteOffJack(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["in_order"] = inOrder ? 1 : 0;
     state.counters["xruns"] = xruns.count();
-    registry().reset();
 }
 BENCHMARK(everyNoteOffJack)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -171,13 +170,13 @@ std::vector<Bytes> goCueBytes(const std::vector<MidiEvent>& events, std::uint8_t
 // press: the GO returned (every event handed to the ports), the first and the
 // last message arrived at the recording client. Two periods are 10.7 ms.
 void goSixteenEventsJack(benchmark::State& state) {
-    registry().clearFactories();
-    registerCues(registry());
-    registerMidi(registry());
-    registerMidiControl(registry());
-    show() = Show{};
+    bench::Process process([](WindowRegistry& reg) {
+        registerCues(reg);
+        registerMidi(reg);
+        registerMidiControl(reg);
+    });
     const std::unique_ptr<MidiSink> recorder = openOnRecorder(state);
-    if (!recorder) return registry().reset();
+    if (!recorder) return;
     MidiSink& sink = *recorder;
     XrunCounter xruns;
     settings().sendCC = false;
@@ -244,7 +243,6 @@ void goSixteenEventsJack(benchmark::State& state) {
     state.counters["first_over_2_periods"] = static_cast<double>(
         std::count_if(first.begin(), first.end(), [&](double v) { return v > 2 * period; }));
     state.counters["xruns"] = xruns.count();
-    registry().reset();
 }
 BENCHMARK(goSixteenEventsJack)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
