@@ -3,16 +3,10 @@
 // starts for each case, and the short run of the test suite.
 #include "core/processstate.h"
 #include "core/windowregistry.h"
+#include "benchshort.h"
 #include "fakes/fakes.h"
 
-#include <QtGlobal>
-
 namespace bench {
-
-// The test suite runs every benchmark binary once in a short run
-// (ZEL_BENCH_SHORT set): each case runs, checks what it measures and ends,
-// with fewer rounds where its figure needs many; its figures mean nothing.
-inline bool shortRun() { return qEnvironmentVariableIsSet("ZEL_BENCH_SHORT"); }
 
 // The process as it starts, with the subsystems a case runs registered and
 // quiet stand-ins for every other window and module, as the program has them

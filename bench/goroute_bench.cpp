@@ -73,6 +73,6 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     state.counters["split1_to_handover_ms"] = median(toHandOver);
     state.counters["split2_rest_of_go_ms"] = median(rest);
 }
-BENCHMARK(BM_GoThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_GoThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(100));
 
 }  // namespace

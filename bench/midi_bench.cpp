@@ -138,7 +138,7 @@ void everyNoteOffJack(benchmark::State& state) {
     state.counters["in_order"] = inOrder ? 1 : 0;
     state.counters["xruns"] = xruns.count();
 }
-BENCHMARK(everyNoteOffJack)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(everyNoteOffJack)->Iterations(bench::rounds(30))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A cue of 16 MIDI events, 8 on each port: notes and controllers.
 std::vector<MidiEvent> goCueEvents() {
@@ -244,7 +244,7 @@ void goSixteenEventsJack(benchmark::State& state) {
         std::count_if(first.begin(), first.end(), [&](double v) { return v > 2 * period; }));
     state.counters["xruns"] = xruns.count();
 }
-BENCHMARK(goSixteenEventsJack)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(goSixteenEventsJack)->Iterations(bench::rounds(50))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zel

@@ -116,7 +116,7 @@ void dispatchWithMonitor(benchmark::State& state) {
     // The budget: 3,000 messages a second with time to spare, 100 us each.
     state.counters["within_100us"] = perMessage.back() <= 100 ? 1 : 0;
 }
-BENCHMARK(dispatchWithMonitor)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(dispatchWithMonitor)->Iterations(bench::rounds(20))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void quarterFrameToGo(benchmark::State& state) {
     Rig rig;
@@ -154,7 +154,7 @@ void quarterFrameToGo(benchmark::State& state) {
     state.counters["go_after_dispatch_us_max"] = latency.back();
     state.counters["within_1ms"] = latency.back() <= 1000 ? 1 : 0;
 }
-BENCHMARK(quarterFrameToGo)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(quarterFrameToGo)->Iterations(bench::rounds(200))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zel

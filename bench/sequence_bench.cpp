@@ -43,6 +43,7 @@
 #include "sequences/register.h"
 #include "sequences/seqedit.h"
 #include "sequences/seqfunctions.h"
+#include "benchshort.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -224,7 +225,7 @@ BENCHMARK(sequenceTiming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecon
 void loopDrift(benchmark::State& state) {
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
     if (!rig.sink) return registry().reset();
-    constexpr int kSeconds = 120;
+    const int kSeconds = bench::spanMs(120000) / 1000;
     const int periods[] = {997, 1499, 2003, 3001};
     double worst = 0, arrival = 0;
     midi::test::XrunCounter xruns(serverName());

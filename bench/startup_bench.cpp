@@ -22,6 +22,7 @@
 #include "core/showformat.h"
 #include "platform/sound/soundsystem.h"
 #include "soundmonitor.h"
+#include "benchshort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -409,7 +410,7 @@ void BM_StartupGo(benchmark::State& state) {
 BENCHMARK(BM_StartupGo)
     ->ArgsProduct({{40, 900}, {0, 250, 1000}, {1, 0}})
     ->ArgNames({"cues", "delay_ms", "media"})
-    ->Iterations(5)
+    ->Iterations(::bench::rounds(5))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -439,7 +440,7 @@ void BM_StartupMemory(benchmark::State& state) {
         // Through the show and round again, as often as a long evening asks
         // (ZEL_BENCH_GOS, 2000 by default), each key after the cue list's
         // 100 ms GO debounce so that every one is a GO.
-        const int wanted = qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : 2000;
+        const int wanted = qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : (::bench::shortRun() ? 40 : 2000);
         for (gos = 0; gos < wanted && run.running(); gos += 20) run.pressGo(std::min(20, wanted - gos), 110);
         waitFor([] { return false; }, 2000);
         after = memoryOf(run.pid());
