@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,9 @@ using sending::OutQueue;
 // it reports goes to the log or, as queued calls, to the UI thread.
 class MidiOutPort::Sender {
 public:
+    // How long the sender looks for the next message of a burst before it sleeps.
+    static constexpr std::chrono::microseconds kBurstGap{50};
+
     Sender(MidiSystem& system, OutputConnection& connection, QObject& context, std::atomic<bool>& goneLogged,
            const char* label, std::string device)
         : system_(system), connection_(connection), context_(context), goneLogged_(goneLogged), label_(label),
@@ -226,6 +230,16 @@ private:
         [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
     }
 
+    // Whether another message is queued within kBurstGap, looked for without sleeping.
+    bool nextArrives() const {
+        const auto until = std::chrono::steady_clock::now() + kBurstGap;
+        while (queue_.empty()) {
+            if (stopping_.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
     void dropAll() {
         for (OutMessage& m : waiting_) reportDropped(m);
         waiting_.clear();
@@ -247,7 +261,8 @@ private:
         std::uint64_t droppedGivenUp = 0;
         for (;;) {
             OutMessage m;
-            std::uint64_t pulled = pulled_.load(std::memory_order_relaxed);
+            const std::uint64_t pulledBefore = pulled_.load(std::memory_order_relaxed);
+            std::uint64_t pulled = pulledBefore;
             while (queue_.pop(m)) {
                 ++pulled;
                 // By time; after those of the same time.
@@ -322,6 +337,13 @@ private:
             if (retry) wait = kRetryAfter;
             else if (!waiting_.empty()) wait = waiting_.front().at - lead_ - now;
             wait = std::min(wait, system_.senderPoll());
+            // A message just taken is often the first of a burst the UI
+            // thread is still queueing (a note-off cycle, a GO's events): the
+            // sender stays awake a moment for the next one rather than sleep,
+            // so the UI thread need not wake it for each. A wake-up is a
+            // system call and a switch of threads: one per message made a
+            // burst of thousands cost the UI thread milliseconds.
+            if (pulled != pulledBefore && wait > std::chrono::nanoseconds(0) && nextArrives()) continue;
             evaluatedAt_.store(now, std::memory_order_relaxed);
             idle_.store(waiting_.empty(), std::memory_order_relaxed);
             asleep_.store(true, std::memory_order_release);
