@@ -89,6 +89,8 @@ void everyNoteOffJack(benchmark::State& state) {
     constexpr std::size_t kPerPort = 2048;
     std::vector<double> returned, arrived;
     std::size_t expectedEach = 0;
+    auto& ports = platform().midi();
+    const std::uint64_t wokenBefore = ports.port(midi::PortId::A).wakeUps() + ports.port(midi::PortId::B).wakeUps();
     bool allArrived = true;
     for (auto _ : state) {
         const Steady::time_point start = Steady::now();
@@ -119,6 +121,8 @@ void everyNoteOffJack(benchmark::State& state) {
         for (std::size_t i = 0; i < std::min(got.size(), expectedEach); ++i)
             inOrder = inOrder && got[i] == cycle[i % kPerPort];
     }
+    const std::uint64_t woken =
+        ports.port(midi::PortId::A).wakeUps() + ports.port(midi::PortId::B).wakeUps() - wokenBefore;
     win<Imidiout>().closeMIDI();
     if (!allArrived || lost > 0 || extra > 0 || !inOrder) {
         const std::string why = "lost " + std::to_string(lost) + ", extra " + std::to_string(extra) +
@@ -134,6 +138,7 @@ void everyNoteOffJack(benchmark::State& state) {
     state.counters["return_max_ms"] = returned.back();
     state.counters["arrive_median_ms"] = arrived[arrived.size() / 2];
     state.counters["arrive_max_ms"] = arrived.back();
+    state.counters["wakeups_per_cycle"] = double(woken) / double(returned.size());
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["in_order"] = inOrder ? 1 : 0;
     state.counters["xruns"] = xruns.count();

@@ -61,11 +61,6 @@ int FakeMidiSystem::attempts(PortId port) const {
     return state(port).attempts;
 }
 
-int FakeMidiSystem::takenSoFar(PortId port) const {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(state(port).sent.size());
-}
-
 void FakeMidiSystem::refuseSendsUntil(PortId port, std::chrono::nanoseconds clockTime) {
     std::lock_guard lock(mutex_);
     state(port).refusedUntil = clockTime;

@@ -70,9 +70,6 @@ public:
     std::vector<Taken> taken(PortId port) const;
     // Every send attempt the backend saw, taken or not.
     int attempts(PortId port) const;
-    // How many messages the port's device has taken so far, read at once
-    // without settling: for a test that paces its sends on the sender.
-    int takenSoFar(PortId port) const;
     // Each successful connect, in order: port and device name.
     const std::vector<std::pair<PortId, std::string>>& connects() const { return connects_; }
     void clear();

@@ -209,9 +209,6 @@ using sending::OutQueue;
 // it reports goes to the log or, as queued calls, to the UI thread.
 class MidiOutPort::Sender {
 public:
-    // How long the sender looks for the next message of a burst before it sleeps.
-    static constexpr std::chrono::microseconds kBurstGap{50};
-
     Sender(MidiSystem& system, OutputConnection& connection, QObject& context, std::atomic<bool>& goneLogged,
            const char* label, std::string device)
         : system_(system), connection_(connection), context_(context), goneLogged_(goneLogged), label_(label),
@@ -231,8 +228,12 @@ public:
         // Pairs with the fence in run(): either the sender sees the message
         // before it sleeps, or this sees it asleep and wakes it.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (asleep_.load(std::memory_order_relaxed)) wake();
+        if (asleep_.load(std::memory_order_relaxed)) {
+            wakeUps_.fetch_add(1, std::memory_order_relaxed);
+            wake();
+        }
     }
+    std::uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
     void stop() {
         if (!thread_.joinable()) return;
         stopping_.store(true, std::memory_order_release);
@@ -274,16 +275,6 @@ private:
         [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
     }
 
-    // Whether another message is queued within kBurstGap, looked for without sleeping.
-    bool nextArrives() const {
-        const auto until = std::chrono::steady_clock::now() + kBurstGap;
-        while (queue_.empty()) {
-            if (stopping_.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
     void dropAll() {
         for (OutMessage& m : waiting_) reportDropped(m);
         waiting_.clear();
@@ -305,8 +296,7 @@ private:
         std::uint64_t droppedGivenUp = 0;
         for (;;) {
             OutMessage m;
-            const std::uint64_t pulledBefore = pulled_.load(std::memory_order_relaxed);
-            std::uint64_t pulled = pulledBefore;
+            std::uint64_t pulled = pulled_.load(std::memory_order_relaxed);
             while (queue_.pop(m)) {
                 ++pulled;
                 // By time; after those of the same time.
@@ -381,13 +371,6 @@ private:
             if (retry) wait = kRetryAfter;
             else if (!waiting_.empty()) wait = waiting_.front().at - lead_ - now;
             wait = std::min(wait, system_.senderPoll());
-            // A message just taken is often the first of a burst the UI
-            // thread is still queueing (a note-off cycle, a GO's events): the
-            // sender stays awake a moment for the next one rather than sleep,
-            // so the UI thread need not wake it for each. A wake-up is a
-            // system call and a switch of threads: one per message made a
-            // burst of thousands cost the UI thread milliseconds.
-            if (pulled != pulledBefore && wait > std::chrono::nanoseconds(0) && nextArrives()) continue;
             evaluatedAt_.store(now, std::memory_order_relaxed);
             idle_.store(waiting_.empty(), std::memory_order_relaxed);
             asleep_.store(true, std::memory_order_release);
@@ -406,6 +389,7 @@ private:
     const std::chrono::nanoseconds lead_;
     const int wake_;
     OutQueue queue_;
+    std::atomic<std::uint64_t> wakeUps_{0};
     // The sender's own: what was sent and is not yet handed over, by time.
     std::deque<OutMessage> waiting_;
     std::uint64_t pushed_ = 0;  // the UI thread's
@@ -502,6 +486,8 @@ void MidiOutPort::closeFor(const char* why) {
 }
 
 bool MidiOutPort::settled() const { return !sender_ || sender_->settled(system_.clock().now()); }
+
+std::uint64_t MidiOutPort::wakeUps() const { return sender_ ? sender_->wakeUps() : 0; }
 
 bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped,
                          Stream stream) {

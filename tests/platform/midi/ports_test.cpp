@@ -9,14 +9,8 @@
 #include "support/zeltest.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
 
 namespace zel::midi {
 namespace {
@@ -191,48 +185,6 @@ TEST_F(MidiPorts, ABusyDeviceHoldsUpNeitherTheCallerNorTheEventLoopAndLosesNothi
                                                    Taken{start, start + 300ms, {0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7}},
                                                    Taken{start, start + 300ms, {0x80, 60, 0}}));
     EXPECT_THAT(portLines(), IsEmpty());
-}
-
-// The voluntary context switches of each of the process's threads, by id.
-std::map<std::string, long> sleepsByThread() {
-    std::map<std::string, long> out;
-    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) out[tid.toStdString()] = line.mid(24).trimmed().toLong();
-    }
-    return out;
-}
-
-// Sends that follow each other closely (a note-off cycle, a GO's events) do
-// not wake the sender one at a time: it looks a moment for the next before it
-// sleeps. Each send here waits until the sender has handed the one before
-// over, the case where it was woken for each; it then sleeps far fewer times
-// than there are messages, and every one leaves in order.
-TEST_F(MidiPorts, SendsInQuickSuccessionDoNotWakeTheSenderForEachMessage) {
-    const std::map<std::string, long> before = sleepsByThread();
-    openOn(a, 0);
-    midi.settle();
-    std::map<std::string, long> senders;  // the threads the open started
-    for (const auto& [tid, sleeps] : sleepsByThread())
-        if (!before.count(tid)) senders[tid] = sleeps;
-    ASSERT_FALSE(senders.empty());
-    constexpr int kMessages = 512;
-    std::vector<Bytes> expected;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int i = 0; i < kMessages; ++i) {
-        const auto note = static_cast<std::uint8_t>(i % 128);
-        const auto status = static_cast<std::uint8_t>(0x80 + i / 128);
-        ASSERT_TRUE(a.sendShort(status, note, 0));
-        expected.push_back({status, note, 0});
-        while (midi.takenSoFar(PortId::A) <= i) ASSERT_LT(std::chrono::steady_clock::now(), limit) << "message " << i;
-    }
-    const std::map<std::string, long> after = sleepsByThread();
-    EXPECT_EQ(midi.sent(PortId::A), expected);
-    long sleeps = 0;
-    for (const auto& [tid, at] : senders) sleeps += after.count(tid) ? after.at(tid) - at : 0;
-    EXPECT_LT(sleeps, kMessages / 4) << "the sender slept " << sleeps << " times for " << kMessages << " messages";
 }
 
 // Two seconds of a device that takes nothing: after one second what waits is
