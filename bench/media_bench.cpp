@@ -128,7 +128,10 @@ void BM_MediaPreloadedPlayToSound(benchmark::State& state) {
         [](Rig& rig) { return rig.toSound([] { control->play(); }); },
         [](Rig&) { control.reset(); });
 }
-BENCHMARK(BM_MediaPreloadedPlayToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(kPlays));
+BENCHMARK(BM_MediaPreloadedPlayToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::rounds(kPlays));
 
 std::unique_ptr<zel::sound::SoundDevice> device;
 std::unique_ptr<zel::sound::SoundBuffer> buffer;
@@ -151,7 +154,10 @@ void BM_WaveGoToSound(benchmark::State& state) {
         });
     device.reset();
 }
-BENCHMARK(BM_WaveGoToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(kPlays));
+BENCHMARK(BM_WaveGoToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::rounds(kPlays));
 
 void BM_MediaColdOpenAndPlayToSound(benchmark::State& state) {
     measure(
@@ -169,7 +175,10 @@ void BM_MediaColdOpenAndPlayToSound(benchmark::State& state) {
         },
         [](Rig&) { control.reset(); });
 }
-BENCHMARK(BM_MediaColdOpenAndPlayToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(kPlays));
+BENCHMARK(BM_MediaColdOpenAndPlayToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::rounds(kPlays));
 
 double residentMiB() {
     QFile f("/proc/self/status");

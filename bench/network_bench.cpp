@@ -103,7 +103,9 @@ void BM_MasterGoToThreeSlaves(benchmark::State& state) {
         }
         for (auto& s : slaves) s->cues.clear(), s->at.clear();
         for (int i = 1; i <= kGos; ++i) master.advance(QStringLiteral("Q%1.00").arg(i));
-        pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [&](auto& s) { return int(s->cues.size()) >= kGos; }); });
+        pumpUntil([&] {
+            return std::all_of(slaves.begin(), slaves.end(), [&](auto& s) { return int(s->cues.size()) >= kGos; });
+        });
         for (auto& s : slaves) {
             std::vector<int> expected(kGos);
             for (int i = 0; i < kGos; ++i) expected[std::size_t(i)] = i + 1;

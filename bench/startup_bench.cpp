@@ -440,7 +440,9 @@ void BM_StartupMemory(benchmark::State& state) {
         // Through the show and round again, as often as a long evening asks
         // (ZEL_BENCH_GOS, 2000 by default), each key after the cue list's
         // 100 ms GO debounce so that every one is a GO.
-        const int wanted = qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : (::bench::shortRun() ? 40 : 2000);
+        const int byDefault = ::bench::shortRun() ? 40 : 2000;
+        const int wanted =
+            qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : byDefault;
         for (gos = 0; gos < wanted && run.running(); gos += 20) run.pressGo(std::min(20, wanted - gos), 110);
         waitFor([] { return false; }, 2000);
         after = memoryOf(run.pid());

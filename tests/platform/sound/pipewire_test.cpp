@@ -209,7 +209,10 @@ TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndStepsBackAfterAQu
         {"a first quantum above the ceiling stays", 4096, open + "xxxx", {}},
         {"a quiet period steps back down, to the first quantum and no lower", 128,
          open + "xx" + settle + "xx" + settle + quiet + quiet + quiet,
-         {{o + 1, 256}, {o + 2 + st + 1, 512}, {o + 2 * (2 + st) + q - 1, 256}, {o + 2 * (2 + st) + q - 1 + st + q, 128}}},
+         {{o + 1, 256},
+          {o + 2 + st + 1, 512},
+          {o + 2 * (2 + st) + q - 1, 256},
+          {o + 2 * (2 + st) + q - 1 + st + q, 128}}},
         {"a lone miss starts the quiet period again", 128, open + "xx" + settle + quiet.substr(1) + "x" + quiet,
          {{o + 1, 256}, {o + 2 + st + q + q - 1, 128}}},
     };
