@@ -11,6 +11,7 @@
 #include "cues/cueengine.h"
 #include "cues/expanded/eventbuilder.h"
 #include "cues/expanded/register.h"
+#include "benchprocess.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -20,6 +21,18 @@ namespace {
 using namespace zel;
 
 constexpr int kRowsPerCue = 18;  // the cue row and its 17 event rows
+
+// The process as the expanded list starts in it.
+void registerList(WindowRegistry& reg) {
+    // The engine with the window as its view, as the program registers them.
+    reg.setComponent(WindowId::clist, [] { return std::make_shared<CueListEngine>(); });
+    reg.setFactory(WindowId::clist, [] {
+        auto list = std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
+        adoptCueList(list.get());
+        return list;
+    });
+    registerExpandedView(reg);
+}
 
 // Per cue: trigger, media, 4 wave, 4 MIDI, 3 show-control, 2 sequence, 2 serial rows.
 std::vector<int16_t> fillShow(int cues) {
@@ -55,17 +68,8 @@ std::vector<int16_t> fillShow(int cues) {
     return cueSlots;
 }
 
+// The list of the show fillShow made, expanded and shown.
 clist* shownList() {
-    // The engine with the window as its view, as the program registers them.
-    registry().setComponent(WindowId::clist, [] { return std::make_shared<CueListEngine>(); });
-    registry().setFactory(WindowId::clist, [] {
-        auto list = std::make_unique<clist>(dynamic_cast<CueListEngine*>(registry().component(WindowId::clist)));
-        adoptCueList(list.get());
-        return list;
-    });
-    // Once: a second registration would bind its command twice.
-    static const bool registered = (registerExpandedView(registry()), true);
-    (void)registered;
     settings().expandedView = true;
     auto* w = registry().get<clist>(WindowId::clist);
     w->show();
@@ -74,6 +78,7 @@ clist* shownList() {
 }
 
 void BM_ExpandedBuild(benchmark::State& state) {
+    bench::Process process(registerList);
     const int cues = static_cast<int>(state.range(0));
     fillShow(cues);
     clist* w = shownList();
@@ -82,23 +87,23 @@ void BM_ExpandedBuild(benchmark::State& state) {
         QApplication::processEvents();  // the repaint that follows the build
     }
     if (w->rowCount() != cues * kRowsPerCue + 1) state.SkipWithError("wrong row count");
-    registry().reset();
 }
 BENCHMARK(BM_ExpandedBuild)->Arg(900)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandedEditHook(benchmark::State& state) {
+    bench::Process process(registerList);
     const std::vector<int16_t> cueSlots = fillShow(static_cast<int>(state.range(0)));
     clist* w = shownList();
     const int16_t middle = cueSlots[cueSlots.size() / 2];
     for (auto _ : state) win<IExpandedView>().editSpecifiedCue(middle);
     QApplication::processEvents();
     if (w->rowCount() != static_cast<int>(cueSlots.size()) * kRowsPerCue + 1) state.SkipWithError("wrong row count");
-    registry().reset();
 }
 BENCHMARK(BM_ExpandedEditHook)->Arg(900)->Unit(benchmark::kMicrosecond);
 
 // One iteration: a serial event added to the first cue and removed again.
 void BM_ExpandedWalkHooksFromFirstCue(benchmark::State& state) {
+    bench::Process process(registerList);
     const std::vector<int16_t> cueSlots = fillShow(static_cast<int>(state.range(0)));
     clist* w = shownList();
     const int16_t first = cueSlots.front();
@@ -114,7 +119,6 @@ void BM_ExpandedWalkHooksFromFirstCue(benchmark::State& state) {
     }
     QApplication::processEvents();
     if (w->rowCount() != static_cast<int>(cueSlots.size()) * kRowsPerCue + 1) state.SkipWithError("wrong row count");
-    registry().reset();
 }
 BENCHMARK(BM_ExpandedWalkHooksFromFirstCue)->Arg(900)->Unit(benchmark::kMillisecond);
 

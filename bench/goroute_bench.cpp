@@ -1,9 +1,10 @@
 // A GO from the cue list window to the audio side, with the real wave engine
 // on the offline backend: a cue that starts sixteen streamed wave files.
-// Split: cueadvance (the wave players' loads and starts, then every other
-// module and the list's own bookkeeping) and the wait after it until the
-// players' commands are handed to the device (the next turn of the event
-// loop). Where the device takes them from there is the sound bench's split.
+// Every other module is a quiet stand-in. Split: from the GO to the players'
+// commands handed to the device (the wave players' loads and starts; the
+// pass hands them over as it ends), and the rest of the GO after that (every
+// other module and the list's own bookkeeping). Where the device takes them
+// from there is the sound bench's split.
 #include "wavebench.h"
 
 #include "cues/clist.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -29,7 +31,13 @@ double median(std::vector<double> v) {
 }
 
 void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
-    wavebench::Setup s;
+    wavebench::Setup s(false, [](zel::WindowRegistry& reg) {
+        reg.setFactory(zel::WindowId::clist, [] {
+            auto list = std::make_unique<zel::clist>(nullptr);
+            zel::adoptCueList(list.get());
+            return list;
+        });
+    });
     if (!s.device || !s.player) {
         state.SkipWithError("no engine");
         return;
@@ -40,36 +48,35 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     show.cueList[0].nextCue = cue;
     show.cueList[static_cast<std::size_t>(cue)].prevCue = 0;
     show.cueList[static_cast<std::size_t>(cue)].nextCue = zel::kEndOfChain;
-    zel::registry().setFactory(zel::WindowId::clist, [] {
-        auto list = std::make_unique<zel::clist>(nullptr);
-        zel::adoptCueList(list.get());
-        return list;
-    });
     auto* list = zel::registry().get<zel::clist>(zel::WindowId::clist);
     list->UpdateCuelist();
     list->show();
     QApplication::processEvents();
 
-    std::vector<double> advance, handOver;
+    std::vector<double> toHandOver, rest;
+    bool handedInside = true;
     for (auto _ : state) {
         zel::cuePositions() = zel::CuePositions{};
+        const std::int64_t before = s.device->trace().committed;
         const auto t0 = Clock::now();
         list->engine().cueadvance();
         const auto t1 = Clock::now();
-        QApplication::processEvents();  // the next turn of the event loop
-        const auto committed = Clock::time_point(std::chrono::nanoseconds(s.device->trace().committed));
-        advance.push_back(msBetween(t0, t1));
-        handOver.push_back(msBetween(t1, committed));
+        const std::int64_t at = s.device->trace().committed;
+        // steady_clock is the monotonic clock the trace reads.
+        const auto committed = Clock::time_point(std::chrono::nanoseconds(at));
+        if (at == before || committed < t0 || committed > t1) handedInside = false;
+        toHandOver.push_back(msBetween(t0, committed));
+        rest.push_back(msBetween(committed, t1));
         state.PauseTiming();
         s.player->stopallplayers();
         QApplication::processEvents();
         s.device->render(zel::sound::Mixer::kBlockFrames);
         state.ResumeTiming();
     }
-    if (s.device->trace().committed == 0) state.SkipWithError("no command reached the device");
-    state.counters["split1_cueadvance_ms"] = median(advance);
-    state.counters["split2_to_handover_ms"] = median(handOver);
+    if (!handedInside) state.SkipWithError("a GO did not hand its commands to the device before it returned");
+    state.counters["split1_to_handover_ms"] = median(toHandOver);
+    state.counters["split2_rest_of_go_ms"] = median(rest);
 }
-BENCHMARK(BM_GoThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_GoThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(100));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/sound/soundsystem.h"
 #include "platform/timers.h"
 #include "soundmonitor.h"
+#include "benchshort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,7 +42,9 @@ constexpr int kSitsLoadedMs = 300;
 struct Rig {
     QTemporaryDir dir;
     QString wav;
-    std::unique_ptr<zel::sound::SoundSystem> sound = zel::sound::createSoundSystem();
+    // The backend the monitor listens to: left to choose, the sound system
+    // takes PipeWire wherever it answers, and the monitor would hear nothing.
+    std::unique_ptr<zel::sound::SoundSystem> sound = zel::sound::createSoundSystem(zel::bench::soundBackend());
     zel::SteadyClock clock;
     zel::QtTimerFactory timers{clock};
     std::unique_ptr<zel::media::MediaSystem> media =
@@ -125,7 +128,10 @@ void BM_MediaPreloadedPlayToSound(benchmark::State& state) {
         [](Rig& rig) { return rig.toSound([] { control->play(); }); },
         [](Rig&) { control.reset(); });
 }
-BENCHMARK(BM_MediaPreloadedPlayToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPlays);
+BENCHMARK(BM_MediaPreloadedPlayToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::rounds(kPlays));
 
 std::unique_ptr<zel::sound::SoundDevice> device;
 std::unique_ptr<zel::sound::SoundBuffer> buffer;
@@ -148,7 +154,10 @@ void BM_WaveGoToSound(benchmark::State& state) {
         });
     device.reset();
 }
-BENCHMARK(BM_WaveGoToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPlays);
+BENCHMARK(BM_WaveGoToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::rounds(kPlays));
 
 void BM_MediaColdOpenAndPlayToSound(benchmark::State& state) {
     measure(
@@ -166,7 +175,10 @@ void BM_MediaColdOpenAndPlayToSound(benchmark::State& state) {
         },
         [](Rig&) { control.reset(); });
 }
-BENCHMARK(BM_MediaColdOpenAndPlayToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPlays);
+BENCHMARK(BM_MediaColdOpenAndPlayToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::rounds(kPlays));
 
 double residentMiB() {
     QFile f("/proc/self/status");

@@ -26,6 +26,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/platform.h"
+#include "benchprocess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,16 +80,17 @@ std::unique_ptr<MidiSink> openOnRecorder(benchmark::State& state) {
 }
 
 void everyNoteOffJack(benchmark::State& state) {
-    registry().clearFactories();
-    registerMidi(registry());
+    bench::Process process([](WindowRegistry& reg) { registerMidi(reg); });
     const std::unique_ptr<MidiSink> recorder = openOnRecorder(state);
-    if (!recorder) return registry().reset();
+    if (!recorder) return;
     MidiSink& sink = *recorder;
     XrunCounter xruns;
 
     constexpr std::size_t kPerPort = 2048;
     std::vector<double> returned, arrived;
     std::size_t expectedEach = 0;
+    auto& ports = platform().midi();
+    const std::uint64_t wokenBefore = ports.port(midi::PortId::A).wakeUps() + ports.port(midi::PortId::B).wakeUps();
     bool allArrived = true;
     for (auto _ : state) {
         const Steady::time_point start = Steady::now();
@@ -119,6 +121,8 @@ void everyNoteOffJack(benchmark::State& state) {
         for (std::size_t i = 0; i < std::min(got.size(), expectedEach); ++i)
             inOrder = inOrder && got[i] == cycle[i % kPerPort];
     }
+    const std::uint64_t woken =
+        ports.port(midi::PortId::A).wakeUps() + ports.port(midi::PortId::B).wakeUps() - wokenBefore;
     win<Imidiout>().closeMIDI();
     if (!allArrived || lost > 0 || extra > 0 || !inOrder) {
         const std::string why = "lost " + std::to_string(lost) + ", extra " + std::to_string(extra) +
@@ -134,12 +138,12 @@ void everyNoteOffJack(benchmark::State& state) {
     state.counters["return_max_ms"] = returned.back();
     state.counters["arrive_median_ms"] = arrived[arrived.size() / 2];
     state.counters["arrive_max_ms"] = arrived.back();
+    state.counters["wakeups_per_cycle"] = double(woken) / double(returned.size());
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["in_order"] = inOrder ? 1 : 0;
     state.counters["xruns"] = xruns.count();
-    registry().reset();
 }
-BENCHMARK(everyNoteOffJack)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(everyNoteOffJack)->Iterations(bench::rounds(30))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A cue of 16 MIDI events, 8 on each port: notes and controllers.
 std::vector<MidiEvent> goCueEvents() {
@@ -171,13 +175,13 @@ std::vector<Bytes> goCueBytes(const std::vector<MidiEvent>& events, std::uint8_t
 // press: the GO returned (every event handed to the ports), the first and the
 // last message arrived at the recording client. Two periods are 10.7 ms.
 void goSixteenEventsJack(benchmark::State& state) {
-    registry().clearFactories();
-    registerCues(registry());
-    registerMidi(registry());
-    registerMidiControl(registry());
-    show() = Show{};
+    bench::Process process([](WindowRegistry& reg) {
+        registerCues(reg);
+        registerMidi(reg);
+        registerMidiControl(reg);
+    });
     const std::unique_ptr<MidiSink> recorder = openOnRecorder(state);
-    if (!recorder) return registry().reset();
+    if (!recorder) return;
     MidiSink& sink = *recorder;
     XrunCounter xruns;
     settings().sendCC = false;
@@ -244,9 +248,8 @@ void goSixteenEventsJack(benchmark::State& state) {
     state.counters["first_over_2_periods"] = static_cast<double>(
         std::count_if(first.begin(), first.end(), [&](double v) { return v > 2 * period; }));
     state.counters["xruns"] = xruns.count();
-    registry().reset();
 }
-BENCHMARK(goSixteenEventsJack)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(goSixteenEventsJack)->Iterations(bench::rounds(50))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zel

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/midi/fakemidi.h"
 #include "platform/platform.h"
+#include "benchprocess.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -44,17 +45,20 @@ public:
         gos.push_back(Steady::now());
         cuePositions().triggerCue = 0;
     }
+    // A trigger fires its cue through the list as a GO does.
+    void fireCue(int16_t, FireHow) override { gos.push_back(Steady::now()); }
 };
 
 struct Rig {
     midi::FakeMidiSystem* midi = nullptr;
     std::shared_ptr<TimedGo> go = std::make_shared<TimedGo>();
+    bench::Process process{[this](WindowRegistry& reg) {
+        registerMidi(reg);
+        registerMidiIn(reg);
+        reg.setComponent(WindowId::clist, [g = go] { return g; });
+    }};
 
     Rig() {
-        registry().clearFactories();
-        registerMidi(registry());
-        registerMidiIn(registry());
-        registry().setComponent(WindowId::clist, [g = go] { return g; });
         auto m = std::make_unique<midi::FakeMidiSystem>(std::make_shared<SteadyClock>());
         midi = m.get();
         midi->setInputs({"Keys"});
@@ -64,7 +68,6 @@ struct Rig {
         show().midiInDevice = 1;
         win<Imidiin>().MIDIINOpen();
     }
-    ~Rig() { registry().reset(); }
     Imidiin& in() { return win<Imidiin>(); }
 };
 
@@ -113,7 +116,7 @@ void dispatchWithMonitor(benchmark::State& state) {
     // The budget: 3,000 messages a second with time to spare, 100 us each.
     state.counters["within_100us"] = perMessage.back() <= 100 ? 1 : 0;
 }
-BENCHMARK(dispatchWithMonitor)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(dispatchWithMonitor)->Iterations(bench::rounds(20))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void quarterFrameToGo(benchmark::State& state) {
     Rig rig;
@@ -133,6 +136,8 @@ void quarterFrameToGo(benchmark::State& state) {
                 rig.midi->inject({0xF1, static_cast<std::uint8_t>(d)}, 0);
                 start = Steady::now();
                 rig.in().MIDIInput1_MessagesArrived();
+                // The trigger's GO runs once the dispatcher has returned.
+                QCoreApplication::processEvents();
                 if (rig.go->gos.size() > before) break;
             }
         }
@@ -149,7 +154,7 @@ void quarterFrameToGo(benchmark::State& state) {
     state.counters["go_after_dispatch_us_max"] = latency.back();
     state.counters["within_1ms"] = latency.back() <= 1000 ? 1 : 0;
 }
-BENCHMARK(quarterFrameToGo)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(quarterFrameToGo)->Iterations(bench::rounds(200))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zel

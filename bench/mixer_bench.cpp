@@ -15,6 +15,7 @@
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 #include "platform/sound/offlinesound.h"
+#include "benchprocess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,10 +51,10 @@ QString writeFile(const QTemporaryDir& dir) {
 
 void BM_UpdateMixer16Active(benchmark::State& state) {
     QTemporaryDir dir;
-    zel::registry().reset();
-    zel::registerAudioEngine(zel::registry());
-    zel::registerAudioMixing(zel::registry());
-    zel::show() = zel::Show{};
+    bench::Process process([](zel::WindowRegistry& reg) {
+        zel::registerAudioEngine(reg);
+        zel::registerAudioMixing(reg);
+    });
     zel::platform().setSound(std::make_unique<zel::sound::OfflineSystem>());
     zel::ZelDSound::initDirectSound();
     auto* player = dynamic_cast<zel::WaveEngine*>(&zel::win<zel::IDSplayer>());
@@ -89,7 +90,6 @@ void BM_UpdateMixer16Active(benchmark::State& state) {
     }
     player->stopallplayers();
     zel::ZelDSound::releaseSoundRoot();
-    zel::registry().reset();
 }
 BENCHMARK(BM_UpdateMixer16Active)->Unit(benchmark::kMicrosecond);
 

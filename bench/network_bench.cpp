@@ -16,6 +16,7 @@
 #include "core/windowregistry.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
+#include "benchshort.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -87,7 +88,7 @@ void BM_MasterGoToThreeSlaves(benchmark::State& state) {
         slaves.back()->start(6871);
     }
     pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [](auto& s) { return s->linked; }); });
-    constexpr int kGos = 10000;
+    const int kGos = bench::shortRun() ? 100 : 10000;
     std::vector<double> latencyUs;
     bool intact = true;
     for (auto _ : state) {
@@ -102,7 +103,9 @@ void BM_MasterGoToThreeSlaves(benchmark::State& state) {
         }
         for (auto& s : slaves) s->cues.clear(), s->at.clear();
         for (int i = 1; i <= kGos; ++i) master.advance(QStringLiteral("Q%1.00").arg(i));
-        pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [](auto& s) { return s->cues.size() >= kGos; }); });
+        pumpUntil([&] {
+            return std::all_of(slaves.begin(), slaves.end(), [&](auto& s) { return int(s->cues.size()) >= kGos; });
+        });
         for (auto& s : slaves) {
             std::vector<int> expected(kGos);
             for (int i = 0; i < kGos; ++i) expected[std::size_t(i)] = i + 1;

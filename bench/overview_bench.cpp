@@ -36,12 +36,11 @@ protected:
 };
 
 struct Overview {
-    Setup s;
+    Setup s{false, [](zel::WindowRegistry& reg) { zel::registerAudioMixing(reg); }};
     zel::dslist* view = nullptr;
     PaintCounter counter;
 
     Overview() {
-        zel::registerAudioMixing(zel::registry());
         zel::show().playersShown = 16;
         s.player->cuePlay();
         // Player 1 fades over 100 steps, 45 of them done.

@@ -48,6 +48,7 @@
 #include "sequences/register.h"
 #include "sequences/seqedit.h"
 #include "sequences/seqfunctions.h"
+#include "benchshort.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -345,7 +346,7 @@ BENCHMARK(passStarts)->Iterations(1)->Unit(benchmark::kSecond);
 void loopDrift(benchmark::State& state) {
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
     if (!rig.sink) return registry().reset();
-    constexpr int kSeconds = 120;
+    const int kSeconds = bench::spanMs(120000) / 1000;
     const int periods[] = {997, 1499, 2003, 3001};
     double worst = 0, arrival = 0;
     midi::test::XrunCounter xruns(serverName());

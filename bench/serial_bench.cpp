@@ -13,6 +13,7 @@
 #include "core/show.h"
 #include "platform/comm/qtserial.h"
 #include "platform/platform.h"
+#include "benchshort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -105,7 +106,7 @@ void BM_GoWithEightSerialEventsReaderStalled(benchmark::State& state) {
     socat.terminate();
     socat.waitForFinished(5000);
 }
-BENCHMARK(BM_GoWithEightSerialEventsReaderStalled)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GoWithEightSerialEventsReaderStalled)->Iterations(bench::rounds(2000))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zel

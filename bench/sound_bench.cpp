@@ -13,6 +13,7 @@
 #include "platform/sound/offlinesound.h"
 #include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
+#include "benchshort.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
@@ -452,10 +453,10 @@ void goLatencyPulse(benchmark::State& state) {
     PulseSystem pulse;
     goLatencyAtMonitor(state, pulse, static_cast<int>(state.range(0)));
 }
-BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
-BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulse)->Arg(200)->Iterations(bench::rounds(201))->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulse)->Arg(2000)->Iterations(bench::rounds(41))->Unit(benchmark::kMillisecond);
 // The first play after ten seconds of an open, idle device ("first_play_ms") against the steady ones.
-BENCHMARK(goLatencyPulse)->Arg(10000)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulse)->Arg(10000)->Iterations(bench::rounds(41))->Unit(benchmark::kMillisecond);
 // A thousand plays, on a quiet machine and under one busy loop per core: every start whole ("cut_starts").
 // gap 40: each play 40 ms after the last stop, placed over a queue of silence; gap 300: on a queue that ran dry.
 void goLatencyPulseThousand(benchmark::State& state) {
@@ -468,20 +469,20 @@ BENCHMARK(goLatencyPulseThousand)
     ->Args({1, 40})
     ->Args({0, 300})
     ->Args({1, 300})
-    ->Iterations(1000)
+    ->Iterations(bench::rounds(1000))
     ->Unit(benchmark::kMillisecond);
 // Plays each after ten seconds of silence (the queue long dry), against the steady ones above.
 void goLatencyPulseAfterIdle(benchmark::State& state) {
     PulseSystem pulse;
     goLatencyAtMonitor(state, pulse, 10000, 0, false, 10000);
 }
-BENCHMARK(goLatencyPulseAfterIdle)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulseAfterIdle)->Iterations(bench::rounds(9))->Unit(benchmark::kMillisecond);
 // The same while 15 resampled voices play: a play is placed among 16.
 void goLatencyPulseAmongSixteen(benchmark::State& state) {
     PulseSystem pulse;
     goLatencyAtMonitor(state, pulse, static_cast<int>(state.range(0)), 15);
 }
-BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(bench::rounds(201))->Unit(benchmark::kMillisecond);
 
 // ---- ours against the floor: the C player of cfloor.c on the same sink ----
 
@@ -589,7 +590,7 @@ void goVersusFloorPulse(benchmark::State& state) {
     state.counters["ours_cut_starts"] = oursCut;
     state.counters["floor_cut_starts"] = floorCut;
 }
-BENCHMARK(goVersusFloorPulse)->Arg(40)->Arg(300)->Iterations(201)->Unit(benchmark::kMillisecond);
+BENCHMARK(goVersusFloorPulse)->Arg(40)->Arg(300)->Iterations(bench::rounds(201))->Unit(benchmark::kMillisecond);
 
 // The same on the default PipeWire sink, measured in the graph; ZEL_PIPEWIRE_QUANTUM chooses the first quantum
 // (else it follows the data thread's priority), which steps up on missed cycles: the "quantum" counter says
@@ -598,7 +599,7 @@ void goLatencyPipeWire(benchmark::State& state) {
     PipeWireSystem pw;
     goLatencyAtMonitor(state, pw, static_cast<int>(state.range(0)));
 }
-BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(201)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(bench::rounds(201))->Unit(benchmark::kMillisecond);
 
 // ---- an open device with nothing playing: what it costs ----
 
@@ -638,7 +639,7 @@ void idleCpu(benchmark::State& state, SoundSystem& system) {
     for (auto _ : state) {
         const double cpu0 = processCpuSeconds();
         const auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(bench::spanMs(30000)));
         share = (processCpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - t0).count();
     }
     char label[64];
@@ -748,7 +749,7 @@ void goLatencyJack(benchmark::State& state) {
     state.counters["max_periods"] = periods.back();
     state.counters["period_frames"] = watch.period();
 }
-BENCHMARK(goLatencyJack)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(goLatencyJack)->Iterations(bench::rounds(40))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zel::sound

@@ -16,12 +16,16 @@
 // show what they cost, and the JACK server's shared segments (/dev/shm/jack*)
 // apart. BM_StartupMemory runs with and without a JACK server to find
 // (JACK_DEFAULT_SERVER as exported, or a server name that does not run).
+//
+// Idle: the program open on a 40-cue show with nothing playing for a minute,
+// the CPU it takes as a share of one core and the threads that took it.
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
 #include "core/show.h"
 #include "core/showformat.h"
 #include "platform/sound/soundsystem.h"
 #include "soundmonitor.h"
+#include "benchshort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +43,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -409,7 +415,7 @@ void BM_StartupGo(benchmark::State& state) {
 BENCHMARK(BM_StartupGo)
     ->ArgsProduct({{40, 900}, {0, 250, 1000}, {1, 0}})
     ->ArgNames({"cues", "delay_ms", "media"})
-    ->Iterations(5)
+    ->Iterations(::bench::rounds(5))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -437,9 +443,11 @@ void BM_StartupMemory(benchmark::State& state) {
         m = memoryOf(run.pid());
         run.focus();
         // Through the show and round again, as often as a long evening asks
-        // (ZEL_BENCH_GOS, 2000 by default), each key after the cue list's
-        // 100 ms GO debounce so that every one is a GO.
-        const int wanted = qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : 2000;
+        // (ZEL_BENCH_GOS, 2000 by default, 40 in the short run), each key
+        // after the cue list's 100 ms GO debounce so that every one is a GO.
+        const int byDefault = ::bench::shortRun() ? 40 : 2000;
+        const int wanted =
+            qEnvironmentVariableIsSet("ZEL_BENCH_GOS") ? qEnvironmentVariableIntValue("ZEL_BENCH_GOS") : byDefault;
         for (gos = 0; gos < wanted && run.running(); gos += 20) run.pressGo(std::min(20, wanted - gos), 110);
         waitFor([] { return false; }, 2000);
         after = memoryOf(run.pid());
@@ -463,6 +471,64 @@ BENCHMARK(BM_StartupMemory)
     ->ArgNames({"cues", "jack", "media"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The CPU time of a process's threads so far, in clock ticks, by thread name.
+QMap<QString, long> cpuTicksByThread(qint64 pid) {
+    QMap<QString, long> out;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        // "tid (name) state ...": the fields after the name, utime and stime
+        // the 12th and 13th of them.
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 13) continue;
+        out[QString::fromUtf8(stat.mid(open + 1, close - open - 1))] += fields[11].toLong() + fields[12].toLong();
+    }
+    return out;
+}
+
+long totalOf(const QMap<QString, long>& ticks) {
+    long sum = 0;
+    for (long t : ticks) sum += t;
+    return sum;
+}
+
+// Arg: cues in the show. The program open on its show with nothing playing
+// for a minute (a second in the short run), as it sits through most of a
+// performance: the CPU it takes as a share of one core, and the threads that
+// took it.
+void BM_StartupIdleCpu(benchmark::State& state) {
+    Rig* rp = rigFor(state);
+    if (!rp) return;
+    Rig& r = *rp;
+    const int cues = int(state.range(0));
+    double share = 0;
+    QMap<QString, long> byThread;
+    for (auto _ : state) {
+        Run run(r.show(cues, false), QProcessEnvironment());
+        if (!shown(run, state)) return;
+        waitFor([] { return false; }, 2000);  // the start's own work done
+        const QMap<QString, long> before = cpuTicksByThread(run.pid());
+        QElapsedTimer t;
+        t.start();
+        waitFor([] { return false; }, ::bench::spanMs(60000));
+        const QMap<QString, long> after = cpuTicksByThread(run.pid());
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        byThread.clear();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) byThread[it.key()] = it.value() - before.value(it.key());
+        share = double(totalOf(after) - totalOf(before)) / double(sysconf(_SC_CLK_TCK)) / seconds;
+    }
+    state.counters["idle_cpu_percent_of_a_core"] = 100.0 * share;
+    std::string threads;
+    for (auto it = byThread.cbegin(); it != byThread.cend(); ++it)
+        if (it.value() > 0) threads += QStringLiteral("  %1 ticks  %2\n").arg(it.value(), 5).arg(it.key()).toStdString();
+    std::fprintf(stderr, "idle ticks by thread (%d cues):\n%s", cues, threads.c_str());
+}
+BENCHMARK(BM_StartupIdleCpu)->Arg(40)->ArgName("cues")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // Sixteen streamed wave files in one cue on the offline backend, for the
 // wave engine's benchmarks: player p's file holds the constant 100 * p.
 #include "audio/engine/register.h"
+#include "benchprocess.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace wavebench {
 
@@ -53,14 +55,17 @@ inline QString writeFile(const QTemporaryDir& dir, int p) {
 
 // multiSyncPairs: the even players are Multi Sync, one group.
 struct Setup {
+    bench::Process process;
     QTemporaryDir dir;
     zel::WaveEngine* player = nullptr;
     zel::sound::OfflineDevice* device = nullptr;
 
-    explicit Setup(bool multiSyncPairs = false) {
-        zel::registry().reset();
-        zel::registerAudioEngine(zel::registry());
-        zel::show() = zel::Show{};
+    // more: what a case registers beside the wave engine.
+    explicit Setup(bool multiSyncPairs = false, std::function<void(zel::WindowRegistry&)> more = {})
+        : process([&](zel::WindowRegistry& reg) {
+              zel::registerAudioEngine(reg);
+              if (more) more(reg);
+          }) {
         zel::platform().setSound(std::make_unique<zel::sound::OfflineSystem>());
         zel::ZelDSound::initDirectSound();
         device = dynamic_cast<zel::sound::OfflineDevice*>(zel::ZelDSound::state().dsDevices.at(1).get());
@@ -81,7 +86,6 @@ struct Setup {
     ~Setup() {
         player->stopallplayers();
         zel::ZelDSound::releaseSoundRoot();
-        zel::registry().reset();
     }
 };
 

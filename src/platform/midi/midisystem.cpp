@@ -8,11 +8,14 @@
 
 #include <QObject>
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 #include <thread>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -82,52 +85,94 @@ void warn(const QString& text) { writeLog(kCategory, LogLevel::Warning, text); }
 
 namespace sending {
 
+// A message's bytes: a short message (three bytes at most) in place, a
+// longer one (system exclusive) on the heap. A burst of short messages then
+// takes no memory of its own per message.
+class MessageBytes {
+public:
+    MessageBytes() = default;
+    explicit MessageBytes(std::span<const std::uint8_t> m) : size_(m.size()) {
+        if (m.size() <= kInPlace) std::copy(m.begin(), m.end(), inPlace_.begin());
+        else onHeap_.assign(m.begin(), m.end());
+    }
+    operator std::span<const std::uint8_t>() const {
+        if (size_ <= kInPlace) return {inPlace_.data(), size_};
+        return onHeap_;
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 3;
+    std::array<std::uint8_t, kInPlace> inPlace_{};
+    std::size_t size_ = 0;
+    std::vector<std::uint8_t> onHeap_;
+};
+
 struct OutMessage {
     std::chrono::nanoseconds at{};
-    std::vector<std::uint8_t> bytes;
+    MessageBytes bytes;
     MidiOutPort::Dropped dropped;
     Revocable revocable;
 };
 
 // From the UI thread to a sender: a single-producer single-consumer list.
-// The producer links nodes it allocates, the consumer frees those it has
-// read; neither ever waits for the other, and nothing is ever refused.
+// The consumer only moves past the nodes it has read; the producer takes
+// those back for its next messages, and allocates a node only when none is
+// free. Neither ever waits for the other, nothing is ever refused, and a
+// burst takes no memory per message once the list has grown to it: memory
+// the UI thread takes and the sender frees would pass between the threads'
+// allocator arenas under a lock, message by message.
 class OutQueue {
 public:
-    OutQueue() : head_(new Node), tail_(head_) {}
+    OutQueue() : head_(new Node), tail_(head_.load()), first_(tail_), headSeen_(tail_) {}
     ~OutQueue() {
-        OutMessage m;
-        while (pop(m)) {}
-        delete head_;
+        for (Node* n = first_; n;) {
+            Node* next = n->next.load(std::memory_order_relaxed);
+            delete n;
+            n = next;
+        }
     }
     OutQueue(const OutQueue&) = delete;
     OutQueue& operator=(const OutQueue&) = delete;
 
     // Producer.
     void push(OutMessage m) {
-        Node* n = new Node;
+        Node* n = freeNode();
         n->message = std::move(m);
+        n->next.store(nullptr, std::memory_order_relaxed);
         tail_->next.store(n, std::memory_order_release);
         tail_ = n;
     }
     // Consumer.
     bool pop(OutMessage& out) {
-        Node* next = head_->next.load(std::memory_order_acquire);
+        Node* head = head_.load(std::memory_order_relaxed);
+        Node* next = head->next.load(std::memory_order_acquire);
         if (!next) return false;
         out = std::move(next->message);
-        delete head_;
-        head_ = next;
+        next->message = OutMessage{};
+        head_.store(next, std::memory_order_release);
         return true;
     }
-    bool empty() const { return head_->next.load(std::memory_order_acquire) == nullptr; }
+    bool empty() const {
+        return head_.load(std::memory_order_acquire)->next.load(std::memory_order_acquire) == nullptr;
+    }
 
 private:
     struct Node {
         OutMessage message;
         std::atomic<Node*> next{nullptr};
     };
-    Node* head_;  // the consumer's; the node read last
-    Node* tail_;  // the producer's
+    // A node the consumer has moved past, or a new one.
+    Node* freeNode() {
+        if (first_ == headSeen_) headSeen_ = head_.load(std::memory_order_acquire);
+        if (first_ == headSeen_) return new Node;
+        Node* n = first_;
+        first_ = first_->next.load(std::memory_order_relaxed);
+        return n;
+    }
+    std::atomic<Node*> head_;  // the consumer's; the node read last
+    Node* tail_;               // the producer's: the node written last
+    Node* first_;              // the producer's: the oldest node, free up to headSeen_
+    Node* headSeen_;           // the producer's: head_ as it last read it
 };
 
 }  // namespace sending
@@ -183,8 +228,12 @@ public:
         // Pairs with the fence in run(): either the sender sees the message
         // before it sleeps, or this sees it asleep and wakes it.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (asleep_.load(std::memory_order_relaxed)) wake();
+        if (asleep_.load(std::memory_order_relaxed)) {
+            wakeUps_.fetch_add(1, std::memory_order_relaxed);
+            wake();
+        }
     }
+    std::uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
     void stop() {
         if (!thread_.joinable()) return;
         stopping_.store(true, std::memory_order_release);
@@ -340,6 +389,7 @@ private:
     const std::chrono::nanoseconds lead_;
     const int wake_;
     OutQueue queue_;
+    std::atomic<std::uint64_t> wakeUps_{0};
     // The sender's own: what was sent and is not yet handed over, by time.
     std::deque<OutMessage> waiting_;
     std::uint64_t pushed_ = 0;  // the UI thread's
@@ -456,6 +506,8 @@ void MidiOutPort::closeFor(const char* why) {
 
 bool MidiOutPort::settled() const { return !sender_ || sender_->settled(system_.clock().now()); }
 
+std::uint64_t MidiOutPort::wakeUps() const { return sender_ ? sender_->wakeUps() : 0; }
+
 bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Dropped dropped,
                          Stream stream) {
     if (!connection_) return false;
@@ -474,7 +526,7 @@ bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8
         const std::atomic<std::uint32_t>& count = withdrawals_[static_cast<std::size_t>(stream)];
         revocable = Revocable{&count, count.load(std::memory_order_relaxed)};
     }
-    sender_->push(OutMessage{at, std::vector<std::uint8_t>(message.begin(), message.end()), std::move(dropped), revocable});
+    sender_->push(OutMessage{at, sending::MessageBytes(message), std::move(dropped), revocable});
     return true;
 }
 

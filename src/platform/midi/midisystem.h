@@ -214,6 +214,9 @@ public:
     // refused by the device. For tests on a virtual clock, which move the
     // clock and then wait for this.
     bool settled() const;
+    // How often sending woke the port's sender since it opened (a burst of
+    // sends wakes it about once): for the benchmarks and tests.
+    std::uint64_t wakeUps() const;
 
 private:
     class Sender;

@@ -1,6 +1,7 @@
 // The network on QtNetwork: non-blocking sockets on the UI thread's event loop.
 #include "platform/net/netsystem.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -73,7 +74,13 @@ public:
     ~QtStream() override {
         socket_->disconnect();
         socket_->abort();
-        socket_->deleteLater();
+        // A stream can die with a posted event that held it, freed as the
+        // application ends: posting the socket's deletion then would wait
+        // on the event list the application is clearing, for ever.
+        if (QCoreApplication::closingDown() || !QCoreApplication::instance())
+            delete socket_;
+        else
+            socket_->deleteLater();
     }
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
     void connectTo(const QString& address, uint16_t port) override {

@@ -403,7 +403,9 @@ void Mixer::renderPieces(float* left, float* right, float* interleaved, int fram
 
 bool Mixer::silent() const {
     return std::none_of(voices_.begin(), voices_.begin() + activeVoices_,
-                        [](const Voice& v) { return v.memory && v.playing; });
+                        [](const Voice& v) {
+                            return v.memory && v.playing && v.memory->maySound.load(std::memory_order_relaxed);
+                        });
 }
 
 void Mixer::render(float* left, float* right, int frames) { renderPieces(left, right, nullptr, frames, true); }

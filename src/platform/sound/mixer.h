@@ -46,6 +46,10 @@ struct BufferMemory {
     std::uint64_t step = 0;    // source frames per device frame, 32.32 fixed point
     // The resampling kernel when the rates differ, else null.
     std::shared_ptr<const SincKernel> kernel;
+    // False while every byte written is silence (a sound buffer's memory as
+    // created, a keep-alive buffer): playing it, looping or not, keeps no
+    // device fed. Set by the UI thread, read by the audio thread.
+    std::atomic<bool> maySound{true};
 };
 
 class Mixer {

@@ -506,8 +506,9 @@ private:
         return nullptr;
     }
 
-    // The loop thread, every kQuantumCheckMs: a stream that missed cycles
-    // asks the graph for a larger quantum.
+    // The loop thread, every kQuantumCheckMs: a stream that keeps missing
+    // cycles asks the graph for a larger quantum, one that stopped for a
+    // while for a smaller one again.
     static void onCheck(void* self, std::uint64_t) {
         auto* d = static_cast<PipeWireDevice*>(self);
         const std::uint64_t underruns = d->core_->underruns();
@@ -520,13 +521,23 @@ private:
         const spa_dict dict = SPA_DICT_INIT(&item, 1);
         pw_stream_update_properties(d->stream_, &dict);
         d->quantum_.store(to, std::memory_order_relaxed);
-        writeLog("zel.platform", LogLevel::Warning,
-                 QStringLiteral("PipeWire: \"%1\" missed cycles at a quantum of %2 frames (%3 underruns so far); "
-                                "its stream now asks for %4")
-                     .arg(QString::fromStdString(d->info().description))
-                     .arg(from)
-                     .arg(underruns)
-                     .arg(to));
+        const QString device = QString::fromStdString(d->info().description);
+        if (to > from)
+            writeLog("zel.platform", LogLevel::Warning,
+                     QStringLiteral("PipeWire: \"%1\" missed cycles at a quantum of %2 frames (%3 underruns so far); "
+                                    "its stream now asks for %4")
+                         .arg(device)
+                         .arg(from)
+                         .arg(underruns)
+                         .arg(to));
+        else
+            writeLog("zel.platform", LogLevel::Info,
+                     QStringLiteral("PipeWire: \"%1\" missed no cycle for %2 seconds at a quantum of %3 frames; "
+                                    "its stream now asks for %4")
+                         .arg(device)
+                         .arg(QuantumSteps::kQuietChecks * kQuantumCheckMs / 1000)
+                         .arg(from)
+                         .arg(to));
     }
 
     static void lostConnection(void* self) { static_cast<PipeWireDevice*>(self)->core_->markLost(); }

@@ -22,12 +22,12 @@
 //
 // A cycle the data thread misses is a lost quantum: a gap in the sound, or a
 // cut start. What the machine sustains is not known in advance, so the quantum
-// follows it: the device's loop thread looks at the underruns every
-// kQuantumCheckMs and, when there were some, doubles the quantum it asks for
-// (QuantumSteps), each step said once in the log. It never goes below the
-// first quantum (so never below what ZEL_PIPEWIRE_QUANTUM asks) and never
-// down again: a machine that missed cycles once will under the same load
-// again, and a quantum going back and forth would cost a gap each time.
+// follows a load that lasts, not a lone miss (a page fault, the start): the
+// device's loop thread looks at the underruns every kQuantumCheckMs, doubles
+// the quantum it asks for when two checks in a row saw some, and halves it
+// again after a quiet period (QuantumSteps), each step said in the log. It
+// never goes below the first quantum (so never below what
+// ZEL_PIPEWIRE_QUANTUM asks).
 //
 // A stream on a pair of a multichannel sink has all the sink's channels, in
 // its layout, with silence outside the pair, so nothing is remixed on the way.
@@ -72,37 +72,61 @@ int pipewireQuantum(int dataThreadPolicy, int explicitQuantum);
 inline constexpr int kQuantumCheckMs = 250;
 
 // The quantum of a stream as the machine sustains it. Each check is given the
-// device's underruns so far; new ones since the last check double the
-// quantum, up to kCeiling (or the first quantum, when that is larger). A
-// check right after a step only takes note: the graph changes its quantum in
-// between, and the cycle that changes it may itself count as missed. So does
-// the first check after the stream opens: the graph changes its quantum to
-// the stream's as it links, and the streams opened with a show missed a
-// cycle or a few in their first quarter second in nearly every run, which
-// says nothing of the load they will meet.
+// device's underruns so far. Misses seen by two checks in a row (a load that
+// lasts half a second) double the quantum, up to kCeiling (or the first
+// quantum, when that is larger); kQuietChecks in a row without one (half a
+// minute) halve it, down to the first quantum. The checks of the first two
+// seconds after the stream opens only take note: the graph changes its
+// quantum to the stream's as it links, and the streams opened with a show
+// missed a cycle or a few then in nearly every run, which says nothing of the
+// load they will meet. So do those of the second after a step: the graph
+// changes its quantum in between, and the cycle that changes it may itself
+// count as missed.
 class QuantumSteps {
 public:
     static constexpr int kCeiling = 2048;
+    static constexpr int kOpeningChecks = 2000 / kQuantumCheckMs;
+    static constexpr int kStepChecks = 1000 / kQuantumCheckMs;
+    static constexpr int kQuietChecks = 30000 / kQuantumCheckMs;
 
-    explicit QuantumSteps(int first) : quantum_(first), ceiling_(first > kCeiling ? first : kCeiling) {}
+    explicit QuantumSteps(int first)
+        : first_(first), quantum_(first), ceiling_(first > kCeiling ? first : kCeiling), noting_(kOpeningChecks) {}
     int quantum() const { return quantum_; }
-    // Returns the new quantum when this check steps up, else 0.
+    // Returns the new quantum when this check steps (up or down), else 0.
     int check(std::uint64_t underruns) {
         const bool missed = underruns > seen_;
         seen_ = underruns;
-        const bool settling = settling_;
-        settling_ = false;
-        if (!missed || settling || quantum_ >= ceiling_) return 0;
-        quantum_ = quantum_ * 2 > ceiling_ ? ceiling_ : quantum_ * 2;
-        settling_ = true;
-        return quantum_;
+        if (noting_ > 0) {
+            --noting_;
+            return 0;
+        }
+        if (missed) {
+            quiet_ = 0;
+            const bool sustained = missedBefore_;
+            missedBefore_ = true;
+            if (!sustained || quantum_ >= ceiling_) return 0;
+            return step(quantum_ * 2 > ceiling_ ? ceiling_ : quantum_ * 2);
+        }
+        missedBefore_ = false;
+        if (++quiet_ < kQuietChecks || quantum_ <= first_) return 0;
+        return step(quantum_ / 2 < first_ ? first_ : quantum_ / 2);
     }
 
 private:
+    int step(int to) {
+        quantum_ = to;
+        noting_ = kStepChecks;
+        missedBefore_ = false;
+        quiet_ = 0;
+        return to;
+    }
+    int first_;
     int quantum_;
     int ceiling_;
+    int noting_;
+    int quiet_ = 0;
+    bool missedBefore_ = false;
     std::uint64_t seen_ = 0;
-    bool settling_ = true;
 };
 
 // The quantum a PipeWire device's stream asks the graph for now; 0 for a

@@ -101,6 +101,7 @@ void DeviceCore::reclaim() {
 SoundBuffer::SoundBuffer(std::shared_ptr<DeviceCore> core, std::size_t bytes, const PcmFormat& format)
     : core_(std::move(core)) {
     memory_ = std::make_shared<BufferMemory>(bytes, format, core_->mixer().sampleRate());
+    memory_->maySound.store(false, std::memory_order_relaxed);  // silence until written
     slot_ = core_->allocateSlot();
     const std::uint64_t seq = core_->mixer().attach(slot_, memory_.get(), volume_, pan_);
     if (seq == 0) {
@@ -117,7 +118,14 @@ void SoundBuffer::send(std::uint64_t seq) { core_->queued(seq); }
 
 void SoundBuffer::write(std::size_t offset, const void* data, std::size_t bytes) {
     if (offset > size() || bytes > size() - offset) throw SoundError("write outside the sound buffer");
-    if (bytes > 0) std::memcpy(memory_->bytes.data() + offset, data, bytes);
+    if (bytes == 0) return;
+    std::memcpy(memory_->bytes.data() + offset, data, bytes);
+    if (!memory_->maySound.load(std::memory_order_relaxed)) {
+        const std::uint8_t silence = memory_->format.bitsPerSample == 8 ? 128 : 0;
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        if (std::any_of(b, b + bytes, [silence](std::uint8_t v) { return v != silence; }))
+            memory_->maySound.store(true, std::memory_order_relaxed);
+    }
 }
 
 void SoundBuffer::play(bool looping) {

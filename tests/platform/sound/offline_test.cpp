@@ -152,6 +152,36 @@ TEST_F(OfflineSound, LoopingWrapsSeamlesslyAndPlayOnceEndsStoppedAtZero) {
     EXPECT_FLOAT_EQ(device->render(2)[2], 100 / 32768.0f);
 }
 
+// A buffer that holds only silence (a keep-alive buffer) keeps no device fed
+// while it loops, so an idle device can rest; one with sound in it does, from
+// the first write that brings sound. 8-bit silence is 128.
+TEST_F(OfflineSound, ABufferOfSilenceLoopingKeepsTheMixSilentUntilSoundIsWrittenToIt) {
+    const auto core = device->core().lock();
+    ASSERT_TRUE(core);
+    const struct {
+        const char* what;
+        PcmFormat format;
+        std::vector<std::uint8_t> silence, sound;
+    } cases[] = {
+        {"16-bit", kStereo48, std::vector<std::uint8_t>(64, 0), {0, 0, 1, 0}},
+        {"8-bit", PcmFormat{2, 48000, 8}, std::vector<std::uint8_t>(32, 128), {128, 0}},
+    };
+    for (const auto& c : cases) {
+        auto b = device->createBuffer(c.silence.size(), c.format);
+        b->play(true);
+        device->render(16);
+        EXPECT_TRUE(core->mixer().silent()) << c.what << ": as created";
+        b->write(0, c.silence.data(), c.silence.size());
+        device->render(16);
+        EXPECT_TRUE(core->mixer().silent()) << c.what << ": silence written";
+        b->write(8, c.sound.data(), c.sound.size());
+        device->render(16);
+        EXPECT_FALSE(core->mixer().silent()) << c.what << ": sound written";
+        b->stop();
+        device->render(16);
+    }
+}
+
 TEST_F(OfflineSound, AcceptsTheSizesTheEngineUses) {
     // Placeholder of an all-zero format, keep-alive buffers, one second of
     // 8-bit mono at 11025 Hz (odd), and a whole-file buffer one byte short.

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include <pthread.h>
@@ -185,30 +186,47 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
 }
 
 // Each check is given the underruns so far; what it returns (0: no step).
-// The first check after opening only takes note, as one right after a step.
-TEST(PipeWireSound, TheQuantumDoublesAfterChecksThatSawUnderrunsButNotRightAfterOpeningOrAStep) {
+// A case's checks are a pattern, one character a check: 'x' saw new
+// underruns, '.' did not; "open" stands for the checks after the opening,
+// which only take note, "settle" for those after a step, "quiet" for a quiet
+// period. Expected: the checks (by index) that step, and to what.
+TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndStepsBackAfterAQuietPeriod) {
+    const std::string open(QuantumSteps::kOpeningChecks, '.'), openMissing(QuantumSteps::kOpeningChecks, 'x');
+    const std::string settle(QuantumSteps::kStepChecks, 'x'), quiet(QuantumSteps::kQuietChecks, '.');
+    const int o = QuantumSteps::kOpeningChecks, st = QuantumSteps::kStepChecks, q = QuantumSteps::kQuietChecks;
     const struct {
         const char* what;
         int first;
-        std::vector<std::uint64_t> underruns;
-        std::vector<int> steps;
+        std::string checks;
+        std::vector<std::pair<int, int>> steps;
     } cases[] = {
-        {"no underruns, no step", 128, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        {"underruns from the opening only: no step", 128, {2, 2, 2}, {0, 0, 0}},
-        {"a step, then a check that only notes", 128, {0, 1, 3, 3, 4}, {0, 256, 0, 0, 512}},
-        {"underruns in every check: every other one steps", 128, {1, 2, 3, 4, 5, 6}, {0, 256, 0, 512, 0, 1024}},
-        {"up to the ceiling and no further", 512, {0, 1, 2, 3, 4, 5, 6}, {0, 1024, 0, 2048, 0, 0, 0}},
-        {"a first quantum above the ceiling stays", 4096, {0, 1, 2, 3}, {0, 0, 0, 0}},
-        {"an odd first quantum doubles, then stops at the ceiling", 768, {0, 1, 2, 3, 4}, {0, 1536, 0, 2048, 0}},
+        {"no underruns, no step", 128, open + "........", {}},
+        {"misses while the stream opens: no step", 128, openMissing + "....", {}},
+        {"lone misses never step", 128, open + "x.x.x..x.x", {}},
+        {"misses in two checks in a row step up", 128, open + ".xx", {{o + 2, 256}}},
+        {"misses while a step settles only take note", 128, open + "xx" + settle + "x.xx",
+         {{o + 1, 256}, {o + 2 + st + 3, 512}}},
+        {"up to the ceiling and no further", 1024, open + "xx" + settle + "xxxx", {{o + 1, 2048}}},
+        {"a first quantum above the ceiling stays", 4096, open + "xxxx", {}},
+        {"a quiet period steps back down, to the first quantum and no lower", 128,
+         open + "xx" + settle + "xx" + settle + quiet + quiet + quiet,
+         {{o + 1, 256},
+          {o + 2 + st + 1, 512},
+          {o + 2 * (2 + st) + q - 1, 256},
+          {o + 2 * (2 + st) + q - 1 + st + q, 128}}},
+        {"a lone miss starts the quiet period again", 128, open + "xx" + settle + quiet.substr(1) + "x" + quiet,
+         {{o + 1, 256}, {o + 2 + st + q + q - 1, 128}}},
     };
     for (const auto& c : cases) {
         QuantumSteps steps(c.first);
-        std::vector<int> got;
-        for (const std::uint64_t u : c.underruns) got.push_back(steps.check(u));
+        std::uint64_t underruns = 0;
+        std::vector<std::pair<int, int>> got;
+        for (std::size_t i = 0; i < c.checks.size(); ++i) {
+            if (c.checks[i] == 'x') ++underruns;
+            if (const int to = steps.check(underruns)) got.emplace_back(int(i), to);
+        }
         EXPECT_EQ(got, c.steps) << c.what;
-        int last = c.first;
-        for (const int step : got) last = step ? step : last;
-        EXPECT_EQ(steps.quantum(), last) << c.what;
+        EXPECT_EQ(steps.quantum(), got.empty() ? c.first : got.back().second) << c.what;
     }
 }
 
