@@ -28,6 +28,8 @@
 // sets another period (256 and 1024 are the usual ones). A run during which
 // the server reported an xrun is void and says so instead of giving figures.
 
+#include "benchshort.h"
+
 #include "api/midiin.h"
 #include "api/midiout.h"
 #include "api/midiseq.h"
@@ -172,7 +174,13 @@ double percentile(std::vector<double> v, double p) {
 // void, and says so.
 bool voidOnXruns(benchmark::State& state, const midi::test::XrunCounter& xruns) {
     if (xruns.count() == 0) return false;
-    state.SkipWithError(("void: the server reported " + std::to_string(xruns.count()) + " xruns").c_str());
+    const std::string why = "void: the server reported " + std::to_string(xruns.count()) + " xruns";
+    // The short run only shows that the bench still runs: a loaded machine's
+    // xruns void its figures, not the run.
+    if (::bench::shortRun())
+        state.SetLabel(why);
+    else
+        state.SkipWithError(why.c_str());
     return true;
 }
 

@@ -208,7 +208,11 @@ struct JackMidiSystem::Client {
                 jack_midi_event_t ev;
                 if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
                 const jack_time_t at = jack_frames_to_time(c->handle, start + ev.time);
-                const auto ago = std::chrono::microseconds(static_cast<std::int64_t>(serverNow) - static_cast<std::int64_t>(at));
+                // A loaded server's clock estimate can put a frame a little
+                // after this moment: a message is never stamped later than it
+                // was handed over.
+                const auto ago = std::chrono::microseconds(
+                    std::max<std::int64_t>(0, static_cast<std::int64_t>(serverNow) - static_cast<std::int64_t>(at)));
                 sink->deliverAgo(std::span<const std::uint8_t>(ev.buffer, ev.size), ago, true);
             }
         }
