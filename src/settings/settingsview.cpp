@@ -214,13 +214,13 @@ void Settings::buildGeneralTab() {
                                                  {forceplayer, Option::forceplayer}, {loadshow, Option::loadshow},
                                                  {loadwork, Option::loadwork},       {gridcheck, Option::gridcheck}};
     for (const auto& [box, option] : now)
-        connect(box, &QCheckBox::clicked, this, [box, option] { optionClicked(option, box->isChecked()); });
+        connect(box, &QCheckBox::clicked, this, [box = box, option = option] { optionClicked(option, box->isChecked()); });
     const std::pair<QCheckBox*, bool Form::*> onOk[] = {
         {shiftodrag, &Form::shiftodrag}, {showExpBold, &Form::showExpBold}, {cancelLink, &Form::cancelLink},
         {fireNextCue, &Form::fireNextCue}, {showNext, &Form::showNext},    {cancelAuto, &Form::cancelAuto},
         {smoothStop, &Form::smoothStop},   {fadeshowprog, &Form::fadeshowprog}};
     for (const auto& [box, field] : onOk)
-        connect(box, &QCheckBox::toggled, this, [this, field](bool on) { form_.*field = on; });
+        connect(box, &QCheckBox::toggled, this, [this, field = field](bool on) { form_.*field = on; });
     connect(cuelistfont, &QPushButton::clicked, this, [] { chooseFont(FontTarget::cuelist); });
     connect(notesfont, &QPushButton::clicked, this, [] { chooseFont(FontTarget::notes); });
     connect(messagefont, &QPushButton::clicked, this, [] { chooseFont(FontTarget::message); });

@@ -54,7 +54,7 @@ TEST_F(MidiControlDevices, GoDeliversTheCuesBytesInChainOrderOnTheirPorts) {
 
     ASSERT_TRUE(sound::test::waitFor([&] { return sink.count(0) >= 4 && sink.count(1) >= 4; }, 10000))
         << sink.count(0) << " and " << sink.count(1) << " arrived";
-    QThread::msleep(50);
+    ASSERT_TRUE(sink.runCycles());
     // Channel pressure and program change go out with their first data byte
     // alone: a second would be read as running status.
     EXPECT_THAT(sink.events(0), ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xB9, 7, 90}, Bytes{0xD3, 20},

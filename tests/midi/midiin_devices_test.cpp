@@ -63,7 +63,7 @@ TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
     ASSERT_TRUE(waitFor([&] { return cuePositions().currentCue == c2; }, 5000));
     ASSERT_TRUE(keys.send({0x90, 60, 0}));
     ASSERT_TRUE(waitFor([&] { return monitor->ListView1->topLevelItemCount() == 2; }, 5000));
-    QThread::msleep(50);
+    ASSERT_TRUE(keys.runCycles());
     QCoreApplication::processEvents();
     EXPECT_EQ(cuePositions().currentCue, c2) << "the release fired nothing";
     EXPECT_EQ(monitor->ListView1->topLevelItem(1)->text(1), "90h");

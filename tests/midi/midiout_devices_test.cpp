@@ -28,7 +28,7 @@ TEST_F(MidiOutDevices, AFullNoteOffCycleDeliversAll4096MessagesInOrder) {
     win<Imidiout>().EveryNoteOff();
     ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 2048 && sink.count(1) >= 2048; }, 10000))
         << sink.count(0) << " and " << sink.count(1) << " arrived";
-    QThread::msleep(50);
+    ASSERT_TRUE(sink.runCycles());
     std::vector<Bytes> expected;
     for (int c = 0; c < 16; ++c)
         for (int n = 0; n < 128; ++n)

@@ -295,7 +295,7 @@ void WaveEngine::completeFades() {
     // Only the fades running now: a fade that an auto-follow starts on the
     // way runs its course.
     for (const auto& [p, setup] : running)
-        attempt([&] {
+        attempt([&, p = p, setup = setup] {
             if (!fading(p) || fadeSetups.at(ix(p)) != setup) return;
             const double target = levelTarget.at(ix(p));
             const double pan = panTarget.at(ix(p));

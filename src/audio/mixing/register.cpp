@@ -55,7 +55,7 @@ void bindOverviewMenus() {
     const std::pair<Cmd, int16_t> players[] = {
         {Cmd::mnuWav4, 4}, {Cmd::mnuWav8, 8}, {Cmd::mnuWav12, 12}, {Cmd::mnuWav16, 16}};
     for (const auto& [cmd, count] : players)
-        commands().bind(cmd, [count, redraw] {
+        commands().bind(cmd, [count = count, redraw] {
             show().playersShown = count;
             redraw();
         });
@@ -63,7 +63,7 @@ void bindOverviewMenus() {
         {Cmd::mnuList8, 8.0f}, {Cmd::mnuList10, 10.0f}, {Cmd::mnuList12, 12.0f}, {Cmd::mnuList14, 14.0f},
         {Cmd::mnulist18, 18.0f}};
     for (const auto& [cmd, points] : fonts)
-        commands().bind(cmd, [points, redraw] {
+        commands().bind(cmd, [points = points, redraw] {
             show().listFontSize = points;
             redraw();
         });

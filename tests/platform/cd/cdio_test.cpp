@@ -116,7 +116,7 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThro
     drive->command("pause");
     const int64_t paused = drive->position();
     EXPECT_LT(paused, 3500);
-    waitFor([] { return false; }, 500);  // the event loop runs: the stop reaches the device
+    ASSERT_TRUE(recorder.recordFor(500));  // the event loop runs: the stop reaches the device
     EXPECT_EQ(drive->position(), paused);
     drive->command("prev");
     EXPECT_EQ(drive->position(), 2000);
@@ -125,7 +125,7 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThro
     // At the end of the disc the drive stops there.
     ASSERT_TRUE(waitFor([&] { return drive->position() == 5000; }, 10000));
     EXPECT_GE(wall.elapsed(), 2900);
-    QThread::msleep(300);
+    ASSERT_TRUE(recorder.recordFor(300));
     EXPECT_EQ(drive->position(), 5000);
 
     const std::vector<float> rec = recorder.stop();

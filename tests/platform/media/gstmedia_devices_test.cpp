@@ -47,8 +47,7 @@ void expectEachHeard(sound::SoundSystem& sys, const std::function<MonitorRecordi
         c->play();
         EXPECT_TRUE(waitFor([&] { return c->position() >= 1000 || c->atEnd(); }, 20000));
         c->stop();
-        waitFor([] { return false; }, 300);
-        const std::vector<float> heard = monitor.stop();
+        const std::vector<float> heard = monitor.stopOnceQuiet();
         float peak = 0;
         for (float v : heard) peak = std::max(peak, std::abs(v));
         const double dbfs = 20 * std::log10(std::max(peak, 1e-9f));

@@ -71,7 +71,7 @@ TEST_F(JackMidiToSink, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact)
     EXPECT_TRUE(a.sendShort(0xD0, 5, 0));
     EXPECT_TRUE(b.sendShort(0xFC, 0, 0));
     ASSERT_TRUE(waitFor([&] { return sink->count(0) >= 4 && sink->count(1) >= 2; }, 10000));
-    QThread::msleep(50);
+    ASSERT_TRUE(sink->runCycles());
     EXPECT_THAT(sink->events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xC3, 12}, mmcPlay, Bytes{0xD0, 5}));
     EXPECT_THAT(sink->events(1), ::testing::ElementsAre(Bytes{0xB0, 123, 0}, Bytes{0xFC}));
 

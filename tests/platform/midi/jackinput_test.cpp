@@ -81,7 +81,7 @@ TEST_F(JackMidiIn, MessagesArriveWholeInOrderWithRisingStampsAndSensingFollowsTh
     ASSERT_TRUE(source.send({0xFE}));
     ASSERT_TRUE(source.send({0x81, 3, 4}));
     ASSERT_TRUE(waitFor([&] { return got.received.size() >= first.size() + 1; }, 10000));
-    QThread::msleep(50);
+    ASSERT_TRUE(waitFor([&] { return source.drained(); }, 10000) && source.runCycles());
     got.drain();
 
     std::vector<Bytes> expected = first;
@@ -111,7 +111,7 @@ TEST_F(JackMidiIn, MessagesArriveWholeInOrderWithRisingStampsAndSensingFollowsTh
     in.stop();
     EXPECT_EQ(in.state(), MidiInPort::Stopped);
     ASSERT_TRUE(source.send({0x90, 1, 1}));
-    QThread::msleep(100);
+    ASSERT_TRUE(waitFor([&] { return source.drained(); }, 10000) && source.runCycles());
     got.drain();
     EXPECT_EQ(got.received.size(), expected.size()) << "nothing is taken while stopped";
     in.close();

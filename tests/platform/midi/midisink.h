@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +75,27 @@ private:
     std::atomic<int> xruns_{0};
 };
 
+// The cycles a client's process thread has run. Waiting for a few more
+// shows that nothing else is on its way: what another client had queued for
+// it by then has gone through the server, however slowly the machine runs.
+class ProcessCycles {
+public:
+    void ran() { n_.fetch_add(1, std::memory_order_release); }
+    // False when the server ran fewer than more cycles in ten seconds.
+    bool waitFor(std::uint64_t more) const {
+        const std::uint64_t until = n_.load(std::memory_order_acquire) + more;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (n_.load(std::memory_order_acquire) < until) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    std::atomic<std::uint64_t> n_{0};
+};
+
 // A client with MIDI inputs; its process thread records each input's events,
 // and the server frame each came at, into memory set aside beforehand.
 class MidiSink {
@@ -108,6 +131,9 @@ public:
         }
         return out;
     }
+    // Waits until the sink has run `more` cycles beyond this one: what was
+    // sent to it before has arrived by then.
+    bool runCycles(std::uint64_t more = 8) const { return cycles_.waitFor(more); }
     // The server frame each event received so far came at.
     std::vector<jack_nframes_t> frames(int input) const {
         const Input& in = *inputs_[static_cast<std::size_t>(input)];
@@ -142,11 +168,13 @@ private:
             }
             in->events.store(e);
         }
+        sink->cycles_.ran();
         return 0;
     }
 
     jack_client_t* client_ = nullptr;
     std::vector<std::unique_ptr<Input>> inputs_;
+    ProcessCycles cycles_;
 };
 
 // A client with one MIDI output, standing in for a keyboard or a timecode
@@ -198,6 +226,9 @@ public:
     jack_nframes_t rate() const { return jack_get_sample_rate(client_); }
     // Whether everything sent has gone into the port.
     bool drained() const { return jack_ringbuffer_read_space(queue_) == 0; }
+    // Waits until the source has run `more` cycles beyond this one: what it
+    // had written by then has reached the clients it is connected to.
+    bool runCycles(std::uint64_t more = 8) const { return cycles_.waitFor(more); }
 
 private:
     static int process(jack_nframes_t frames, void* self) {
@@ -223,6 +254,7 @@ private:
             jack_ringbuffer_read_advance(s->queue_, sizeof e);
             jack_ringbuffer_read(s->queue_, reinterpret_cast<char*>(to), e.size);
         }
+        s->cycles_.ran();
         return 0;
     }
 
@@ -236,6 +268,7 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     jack_ringbuffer_t* queue_ = nullptr;
+    ProcessCycles cycles_;
 };
 
 // The device id of a port in the input list; -2 when it is not listed.

@@ -80,6 +80,20 @@ public:
         }, 10000);
     }
 
+    // Waits (the event loop running) until the recorder has delivered ms
+    // more of the sink's sound; false when it has not within ten seconds.
+    // The server's own clock has then moved on that far, however loaded the
+    // machine: the time to show that something stays as it is.
+    bool recordFor(int ms) {
+        raw_ += proc_.readAllStandardOutput();
+        const qint64 until = raw_.size() + qint64(48) * ms * channels_ * qint64(sizeof(float));
+        return waitFor([&] {
+            proc_.waitForReadyRead(10);
+            raw_ += proc_.readAllStandardOutput();
+            return raw_.size() >= until;
+        }, 10000);
+    }
+
     // Stops the recorder; the frames it delivered, interleaved.
     std::vector<float> stop() {
         proc_.terminate();

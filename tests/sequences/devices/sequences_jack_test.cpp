@@ -71,7 +71,7 @@ TEST_F(SequencesJack, GoOfATwoPlayerCueDeliversBothSequencesOnTheirPortsInTimeOr
     EXPECT_EQ(cuePositions().currentCue, cue);
     runFor(400);
     ASSERT_TRUE(sound::test::waitFor([&] { return sink.count(0) >= 4 && sink.count(1) >= 3; }, 10000));
-    QThread::msleep(50);
+    ASSERT_TRUE(sink.runCycles());
     EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0}, Bytes{0xB0, 7, 90},
                                                       Bytes{0x90, 62, 80}));
     EXPECT_THAT(sink.events(1), ::testing::ElementsAre(Bytes{0xC1, 5}, Bytes{0x91, 40, 70}, Bytes{0x81, 40, 0}));

@@ -58,7 +58,7 @@ TEST_F(ShowControlJack, GoDeliversTheCuesEventsByteExactInChainOrderOnTheirPorts
     EXPECT_EQ(cuePositions().currentCue, cue);
 
     ASSERT_TRUE(sound::test::waitFor([&] { return sink.count(0) >= 2 && sink.count(1) >= 1; }, 10000));
-    QThread::msleep(50);
+    ASSERT_TRUE(sink.runCycles());
     EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, 0x31, 0x2E, 0x35,
                                                             0x00, 0x00, 0xF7},
                                                       Bytes{0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7}));
