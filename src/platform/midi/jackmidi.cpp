@@ -201,16 +201,23 @@ struct JackMidiSystem::Client {
             // Each JACK event is one whole message, a system exclusive one included.
             // Each is stamped at its own frame in the period, not at this
             // callback, which hands over the whole period's input at once.
+            // What comes in during a cycle was placed in the period that has
+            // just gone by: its frames lie a period behind this cycle's.
             void* buffer = jack_port_get_buffer(c->input, frames);
             const std::uint32_t n = jack_midi_get_event_count(buffer);
             const jack_time_t serverNow = n > 0 ? jack_get_time() : 0;
+            // Where that period began: a period before this moment. The
+            // server's own estimate of a frame's time drifts by more than a
+            // period on a loaded machine, so it is not used: each message
+            // keeps its distance from the others, none is stamped after it
+            // was handed over, nor more than a period before it was sent.
+            const double rate = n > 0 ? jack_get_sample_rate(c->handle) : 0.0;
+            const auto periodUs = rate > 0 ? static_cast<jack_time_t>(frames * 1e6 / rate) : 0;
+            const jack_time_t periodBegan = serverNow - std::min(serverNow, periodUs);
             for (std::uint32_t i = 0; i < n; ++i) {
                 jack_midi_event_t ev;
                 if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
-                const jack_time_t at = jack_frames_to_time(c->handle, start + ev.time);
-                // A loaded server's clock estimate can put a frame a little
-                // after this moment: a message is never stamped later than it
-                // was handed over.
+                const jack_time_t at = periodBegan + (rate > 0 ? static_cast<jack_time_t>(ev.time * 1e6 / rate) : 0);
                 const auto ago = std::chrono::microseconds(
                     std::max<std::int64_t>(0, static_cast<std::int64_t>(serverNow) - static_cast<std::int64_t>(at)));
                 sink->deliverAgo(std::span<const std::uint8_t>(ev.buffer, ev.size), ago, true);

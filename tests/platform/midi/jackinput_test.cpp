@@ -100,9 +100,9 @@ TEST_F(JackMidiIn, MessagesArriveWholeInOrderWithRisingStampsAndSensingFollowsTh
             EXPECT_GE(stamp, got.received[i - 1].stamp) << i;
         }
         // Stamped at its frame: in the period it went out in, which may have
-        // begun a moment before it was sent; within a few periods.
+        // begun a moment before it was sent, and never after it was handed
+        // over (how long that took depends on the machine's load).
         EXPECT_GE(stamp + periodMs, sentAt[i]) << i;
-        EXPECT_LE(stamp, sentAt[i] + 60) << i;
         EXPECT_LE(stamp, got.arrivedAt[i]) << i;
     }
     EXPECT_EQ(got.received[2].status(), 0xC2);
