@@ -48,7 +48,10 @@ protected:
 
 TEST_F(MediaFilesTest, RowsByCueAndFilesOnlyWithTotals) {
     const QString shared = wave("a.wav", 16, 22050), small = file("small.mp3", 1023), kb = file("kb.mid", 1024);
-    const QString upper = file("A.WAV", 1000), lower = file("a2.wav", 1000);
+    const QString upper = file("B.WAV", 1000), lower = file("a2.wav", 1000);
+    // Another path by case: another file, missing here. Only the name is
+    // lowered: the temporary folder's own name may have no capital to lower.
+    const QString twin = tree.filePath("b.wav");
     const int16_t c1 = addCue("1"), c2 = addCue("2"), c3 = addCue("3");
     addMedia(c1, small);
     addWave(c1, 5, kb);
@@ -57,13 +60,13 @@ TEST_F(MediaFilesTest, RowsByCueAndFilesOnlyWithTotals) {
     addWave(c2, 3, "/gone/x.wav");
     addWave(c2, 4, "/gone/notitle.wav", "");
     addWave(c3, 1, upper);
-    addWave(c3, 2, upper.toLower());  // another path by case: another file (missing here)
+    addWave(c3, 2, twin);
     addWave(c3, 3, lower);
     open();
     const qint64 sharedBytes = QFileInfo(shared).size();
     EXPECT_EQ(rows(), (QStringList{"1|" + small + "|0KB|0Hz", "1|" + shared + "|0KB|22050Hz", "1|" + kb + "|1KB|0Hz",
                                    "2|" + shared + "|0KB|22050Hz", "2|/gone/x.wav|????|????",
-                                   "3|" + upper + "|0KB|0Hz", "3|" + upper.toLower() + "|????|????",
+                                   "3|" + upper + "|0KB|0Hz", "3|" + twin + "|????|????",
                                    "3|" + lower + "|0KB|0Hz"}));
     EXPECT_EQ(w->usedFiles(), (QStringList{small, shared, kb, upper, lower}));
     EXPECT_EQ(w->filesinuse->text(), "Total Media Files in Use: 5");

@@ -61,6 +61,8 @@ public:
         if (!open_ || loading() || length_ > 0) return QString();
         return QStringLiteral("no such file is known");
     }
+    // Positions run on the clock: nothing is decoded, nothing to wait for.
+    bool decodedAhead(int64_t) const override { return true; }
 
 private:
     bool loaded() const { return now() >= loadedAt_; }

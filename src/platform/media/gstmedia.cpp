@@ -562,6 +562,10 @@ public:
         if (!loading() && length() == 0) return QStringLiteral("it could not be decoded to its end");
         return QString();
     }
+    bool decodedAhead(int64_t ms) const override {
+        if (!feed_ || missing_ || failed_ || feed_->failed.load() || !voice_) return true;
+        return voice_->allDecoded() || voice_->decodedAheadFrames() >= ms * feed_->rate / 1000;
+    }
 
 private:
     // Prerolled, the first part decoded into the voice and the length known.

@@ -54,6 +54,10 @@ public:
     // Why the open file has no length (missing, cannot be decoded, ...);
     // empty while it loads or when it has one.
     virtual QString failure() const = 0;
+    // The file is decoded at least ms beyond what has been heard, or to its
+    // end; also true when nothing is being decoded (closed, failed). Lets
+    // whoever steps the output wait for the decoder instead of a fixed time.
+    virtual bool decodedAhead(int64_t ms) const = 0;
 
     // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
     // An unknown word throws.

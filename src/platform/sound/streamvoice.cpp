@@ -74,6 +74,15 @@ bool StreamVoice::ended() {
     return endAt_ >= 0 && cursor_ >= endAt_;
 }
 
+int64_t StreamVoice::decodedAheadFrames() {
+    updateCursor();
+    int64_t ahead = std::max<int64_t>(0, (endAt_ >= 0 ? endAt_ : written_) - cursor_);
+    for (const Gap& g : gaps_) ahead -= std::clamp<int64_t>(g.at + g.frames - std::max(g.at, cursor_), 0, g.frames);
+    const StreamRing& r = *ring_;
+    const int64_t inRing = r.written_.load(std::memory_order_acquire) - r.taken_.load(std::memory_order_relaxed);
+    return std::max<int64_t>(0, ahead) + inRing;
+}
+
 void StreamVoice::put(const std::uint8_t* src, int64_t frames) {
     for (int64_t f = 0; f < frames;) {
         const int64_t at = (written_ + f) % bufferFrames_;

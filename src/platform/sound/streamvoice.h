@@ -74,6 +74,12 @@ public:
     int64_t heardFrames();
     // The cursor has passed the stream's last frame.
     bool ended();
+    // The stream's frames decoded and not yet heard: in the buffer ahead of
+    // the cursor (silence put in for a late decoder not counted) and still
+    // in the ring.
+    int64_t decodedAheadFrames();
+    // The stream's last frame has been decoded.
+    bool allDecoded() const { return endAt_ >= 0 || ring_->ended(); }
     // The device has gone: the voice is silent for good.
     bool lost() const { return buffer_->lost(); }
 

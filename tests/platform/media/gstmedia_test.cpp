@@ -12,10 +12,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 // Leak detection is off in this binary alone; AddressSanitizer stays on.
 // GStreamer and glib keep blocks of their own (the plug-in registry, type
@@ -95,22 +97,25 @@ protected:
         return c;
     }
     // Opened with Wait, and then, for a file that loads, given as long as a
-    // loaded machine needs beyond Wait's limit.
+    // loaded machine needs beyond Wait's limit and decoded ahead. Every
+    // control that loads is kept fed from then on (see render()).
     void reopen(MediaControl& c, const QString& file, bool loads = true) {
         c.setFileName(file);
         c.setWait(true);
         c.open();
+        if (!loads) return;
+        if (std::find(feeding_.begin(), feeding_.end(), &c) == feeding_.end()) feeding_.push_back(&c);
         QElapsedTimer t;
         t.start();
-        while (loads && c.length() == 0 && t.elapsed() < 30000) render(10);
+        while (c.length() == 0 && t.elapsed() < 30000) render(10);
         settle();
     }
     // Renders ms of sound in steps of 10 ms, the stream tick running on time
-    // between them and the decoder given a moment to keep ahead.
+    // between them, each step once the decoders have kept ahead of it.
     std::vector<float> render(int ms) {
         std::vector<float> out;
         for (int i = 0; i < ms / 10; ++i) {
-            QThread::usleep(500);
+            settle();
             time_.advance(10);
             QCoreApplication::processEvents();
             if (!sound_.device) continue;
@@ -119,12 +124,19 @@ protected:
         }
         return out;
     }
-    // A new run after a seek: the decoder fills it before it is heard.
+    // Waits until every control's decoder is ahead of what is heard by as
+    // much as a voice is primed with (which keeps it above its low water
+    // mark for a step), or has decoded its file to the end: after a seek,
+    // until the new run is filled.
     void settle() {
-        for (int i = 0; i < 20; ++i) {
-            QThread::msleep(10);
-            time_.advance(20);
-        }
+        const auto behind = [this] {
+            return std::any_of(feeding_.begin(), feeding_.end(),
+                               [](const MediaControl* c) { return !c->decodedAhead(kPrimeMs); });
+        };
+        QElapsedTimer t;
+        t.start();
+        while (behind() && t.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (behind()) ADD_FAILURE() << "a decoder never got ahead of what is heard";
     }
     // After a Play that follows a seek: renders until the new run sounds (its
     // voice holds until the decoder has filled it ahead, which on a loaded
@@ -136,7 +148,6 @@ protected:
         while (heard(out).first == -1 && t.elapsed() < 30000) {
             const std::vector<float> block = render(10);
             out.insert(out.end(), block.begin(), block.end());
-            QThread::msleep(5);
         }
         const std::vector<float> rest = render(ms);
         out.insert(out.end(), rest.begin(), rest.end());
@@ -157,6 +168,7 @@ protected:
     VirtualTime time_;
     RecordingLog log_;
     std::unique_ptr<MediaSystem> system_;
+    std::vector<MediaControl*> feeding_;  // every control that loaded, alive for the test
 };
 
 TEST_F(GstMediaOffline, AWavIsHeardOnlyFromItsPlayFrameByFrameToItsLastFrame) {
