@@ -1,7 +1,8 @@
 #pragma once
 // Announces that the show in memory was replaced as a whole (New Show, Open
 // Show, Close Show, New Cuelist), so that a window holding a slot or a cue
-// of the old show (an editor in the middle of an edit) lets go of it.
+// of the old show (an editor in the middle of an edit) lets go of it; and
+// the other show-wide moments the rooms follow with their own items.
 
 #include "core/commands.h"
 
@@ -28,6 +29,9 @@ signals:
     // Windows and before a new or opened show: each room unticks the menu
     // items of its own windows.
     void windowsClosed();
+    // The settings dialog wrote its options to the process's settings: a
+    // room whose item shows a setting ticks it anew.
+    void settingsApplied();
 };
 
 ShowEvents& showEvents();

@@ -43,6 +43,16 @@ void followPlayersAvailable() {
     });
 }
 
+// The Progress Shows Fade item shows the setting the settings dialog may
+// have changed.
+void followSettings() {
+    static QMetaObject::Connection reaction;
+    QObject::disconnect(reaction);
+    reaction = QObject::connect(&showEvents(), &ShowEvents::settingsApplied, &showEvents(), [] {
+        attempt([] { commands().setTicked(Cmd::mnuWavFadeProgress, settings().dsUseProgress); });
+    });
+}
+
 // The Audio and Tools menus' windows of the mixing room.
 void bindWindowCommands() {
     bindOpenCommand({Cmd::mnuDSMixer, Cmd::tbShowWavMixer}, WindowId::DSMixer, {.tick = false});
@@ -90,6 +100,7 @@ void bindOverviewMenus() {
         on = !on;
         commands().setTicked(Cmd::mnuWavFadeProgress, on);
     });
+    followSettings();
     commands().bind(Cmd::mnuStopOver, [] { win<Idslist>().menuStop(); });
     commands().bind(Cmd::mnuPauseOver, [] { win<Idslist>().menuPause(); });
     commands().bind(Cmd::mnuFadeOver, [] { win<Idslist>().menuFade(); });
