@@ -34,4 +34,11 @@ void untickWhenWindowsClose(std::initializer_list<Cmd> items) {
     }
 }
 
+void tickWithCueListView(Cmd item) {
+    static std::map<Cmd, QMetaObject::Connection> reactions;
+    QObject::disconnect(reactions[item]);
+    reactions[item] = QObject::connect(&showEvents(), &ShowEvents::cueListViewChanged, &showEvents(),
+                                       [item](bool expanded) { attempt([&] { commands().setTicked(item, expanded); }); });
+}
+
 }  // namespace zel

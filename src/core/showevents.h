@@ -32,6 +32,8 @@ signals:
     // The settings dialog wrote its options to the process's settings: a
     // room whose item shows a setting ticks it anew.
     void settingsApplied();
+    // The cue list shows its expanded view (true) or its plain one.
+    void cueListViewChanged(bool expanded);
 };
 
 ShowEvents& showEvents();
@@ -46,5 +48,10 @@ void announceShowSaved(const Show& s, const QString& path);
 // For the room that binds the items: they lose their tick on windowsClosed().
 // One reaction per item however often the room registers.
 void untickWhenWindowsClose(std::initializer_list<Cmd> items);
+
+// For the room that binds the item of the cue list's expanded view: it is
+// ticked while that view shows. One reaction however often the room
+// registers.
+void tickWithCueListView(Cmd item);
 
 }  // namespace zel

@@ -57,6 +57,8 @@ std::vector<Cmd> bindStandInCommands() {
             if (r.rule.tick) untickWhenWindowsClose({r.cmd});
             bound.push_back(r.cmd);
         }
+    // The expanded view's item follows the cue list's view, as its room has it.
+    if (!commands().bound(Cmd::mnuQExpand)) tickWithCueListView(Cmd::mnuQExpand);
     // The toolbar's messaging button does nothing while networking is off.
     if (!commands().bound(Cmd::tbShowMessaging)) {
         commands().bind(Cmd::tbShowMessaging, [] {
