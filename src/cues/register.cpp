@@ -55,6 +55,7 @@ void bindWindowCommands() {
     commands().bind(Cmd::mnuRearrange, [] { registry().showWindow(WindowId::actArrange); });
     commands().bind(Cmd::mnuRenumber, [] { registry().showWindow(WindowId::renumber); });
     untickWhenWindowsClose({Cmd::mnuCuelist});
+    tickWithLayout({{WindowId::clist, Cmd::mnuCuelist}});
 }
 
 // Adding, inserting, editing and deleting cues and events.

@@ -58,6 +58,7 @@ void bindWindowCommands() {
     bindOpenCommand({Cmd::mnuDSMixer, Cmd::tbShowWavMixer}, WindowId::DSMixer, {.tick = false});
     bindOpenCommand({Cmd::mnuDslist}, WindowId::dslist);
     untickWhenWindowsClose({Cmd::mnuDslist});
+    tickWithLayout({{WindowId::dslist, Cmd::mnuDslist}});
     followPlayersAvailable();
     bindOpenCommand({Cmd::mnuToneGen}, WindowId::toneGenerator, {.tick = false, .focus = false});
     commands().bind(Cmd::mnuWavMapper, [] { showWithoutFlag(WindowId::waveMapper); });
