@@ -34,6 +34,8 @@ signals:
     // The settings dialog wrote its options to the process's settings: a
     // room whose item shows a setting ticks it anew.
     void settingsApplied();
+    // The main window loaded: the rooms set the items it starts with.
+    void mainWindowLoaded();
     // A show's layout was applied to a window: shown or not.
     void layoutApplied(WindowId window, bool shown);
     // The cue list shows its expanded view (true) or its plain one.
