@@ -24,6 +24,9 @@ void registerClockTriggers(WindowRegistry& reg) {
     bindOpenCommand({Cmd::mnuClockTriggers}, WindowId::clockTrigger, {.focus = false});
     bindOpenCommand({Cmd::mnuCueTrigTable}, WindowId::cueTriggerMap, {.tick = false, .focus = false});
     untickWhenWindowsClose({Cmd::mnuClock, Cmd::mnuClockTriggers});
+    tickWithLayout({{WindowId::clock, Cmd::mnuClock},
+                    {WindowId::clockTrigger, Cmd::mnuClockTriggers},
+                    {WindowId::cueTriggerMap, Cmd::mnuCueTrigTable}});
 }
 
 }  // namespace zel

@@ -19,6 +19,7 @@ void registerExtTrig(WindowRegistry& reg) {
     reg.setFactory(WindowId::extTrig, [] { return std::make_unique<extTrig>(&extTrigEngine()); });
     bindOpenCommand({Cmd::mnuExtTrig}, WindowId::extTrig, {.focus = false});
     untickWhenWindowsClose({Cmd::mnuExtTrig});
+    tickWithLayout({{WindowId::extTrig, Cmd::mnuExtTrig}});
     addProcessReset("control.exttrig", [] {
         if (registry().componentCreated(WindowId::extTrig)) extTrigEngine().reset();
     });

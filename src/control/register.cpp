@@ -62,6 +62,7 @@ void registerSerial(WindowRegistry& reg) {
     });
     bindOpenCommand({Cmd::mnuSerial}, WindowId::serial);
     untickWhenWindowsClose({Cmd::mnuMessaging, Cmd::mnuSerial});
+    tickWithLayout({{WindowId::network, Cmd::mnuMessaging}, {WindowId::serial, Cmd::mnuSerial}});
 }
 
 }  // namespace zel

@@ -34,4 +34,22 @@ void untickWhenWindowsClose(std::initializer_list<Cmd> items) {
     }
 }
 
+void tickWithLayout(std::initializer_list<std::pair<WindowId, Cmd>> items) {
+    static std::map<Cmd, QMetaObject::Connection> reactions;
+    for (const auto& [window, item] : items) {
+        QObject::disconnect(reactions[item]);
+        reactions[item] = QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(),
+                                           [window, item](WindowId id, bool shown) {
+                                               if (id == window) attempt([&] { commands().setTicked(item, shown); });
+                                           });
+    }
+}
+
+void tickWithCueListView(Cmd item) {
+    static std::map<Cmd, QMetaObject::Connection> reactions;
+    QObject::disconnect(reactions[item]);
+    reactions[item] = QObject::connect(&showEvents(), &ShowEvents::cueListViewChanged, &showEvents(),
+                                       [item](bool expanded) { attempt([&] { commands().setTicked(item, expanded); }); });
+}
+
 }  // namespace zel

@@ -1,13 +1,16 @@
 #pragma once
 // Announces that the show in memory was replaced as a whole (New Show, Open
 // Show, Close Show, New Cuelist), so that a window holding a slot or a cue
-// of the old show (an editor in the middle of an edit) lets go of it.
+// of the old show (an editor in the middle of an edit) lets go of it; and
+// the other show-wide moments the rooms follow with their own items.
 
+#include "api/windowid.h"
 #include "core/commands.h"
 
 #include <QObject>
 #include <QString>
 #include <initializer_list>
+#include <utility>
 
 namespace zel {
 
@@ -28,6 +31,15 @@ signals:
     // Windows and before a new or opened show: each room unticks the menu
     // items of its own windows.
     void windowsClosed();
+    // The settings dialog wrote its options to the process's settings: a
+    // room whose item shows a setting ticks it anew.
+    void settingsApplied();
+    // The main window loaded: the rooms set the items it starts with.
+    void mainWindowLoaded();
+    // A show's layout was applied to a window: shown or not.
+    void layoutApplied(WindowId window, bool shown);
+    // The cue list shows its expanded view (true) or its plain one.
+    void cueListViewChanged(bool expanded);
 };
 
 ShowEvents& showEvents();
@@ -42,5 +54,15 @@ void announceShowSaved(const Show& s, const QString& path);
 // For the room that binds the items: they lose their tick on windowsClosed().
 // One reaction per item however often the room registers.
 void untickWhenWindowsClose(std::initializer_list<Cmd> items);
+
+// For the room that binds the items of its windows: each is ticked as a
+// show's layout shows its window or not. One reaction per item however
+// often the room registers.
+void tickWithLayout(std::initializer_list<std::pair<WindowId, Cmd>> items);
+
+// For the room that binds the item of the cue list's expanded view: it is
+// ticked while that view shows. One reaction however often the room
+// registers.
+void tickWithCueListView(Cmd item);
 
 }  // namespace zel

@@ -12,6 +12,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "api/midicontrol.h"
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
@@ -420,7 +421,7 @@ void clist::applyStartView() {
     if (settings().expandedView) {
         setWindowTitle(QStringLiteral("Cuelist (Expanded)"));
         if (QWidget* frame = parentWidget()) frame->setWindowTitle(windowTitle());
-        setMenuTick(Cmd::mnuQExpand, true);
+        emit showEvents().cueListViewChanged(true);
     }
     cuelistlv->setDragEnabled(!settings().optionsHoldShift);
 }
@@ -431,7 +432,7 @@ void clist::changeQView(bool& toggle) {
         if (toggle) {
             const bool expanded = !settings().expandedView;
             settings().expandedView = expanded;
-            setMenuTick(Cmd::mnuQExpand, expanded);
+            emit showEvents().cueListViewChanged(expanded);
             setWindowTitle(expanded ? QStringLiteral("Cuelist (Expanded)") : QStringLiteral("Cuelist"));
         }
         redrawCuelist();  // reports its own failure; the view change carries on
@@ -587,7 +588,7 @@ void clist::buildRowsFitting() {
         if (!settings().expandedView) throw;
         logSkipped();
         settings().expandedView = false;
-        attempt([] { setMenuTick(Cmd::mnuQExpand, false); });
+        emit showEvents().cueListViewChanged(false);
         setWindowTitle(QStringLiteral("Cuelist"));
         declarations::msgBox(QStringLiteral("The expanded view cannot show more than 32,767 rows."),
                              MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Cuelist"));

@@ -27,6 +27,17 @@ namespace zel {
 
 namespace {
 
+// The Cue Columns items and the settings they switch.
+struct Column {
+    Cmd cmd;
+    int16_t RegistrySettings::*value;
+};
+const Column kColumns[] = {{Cmd::mnuColNum, &RegistrySettings::colCue},
+                           {Cmd::mnuColLink, &RegistrySettings::colLink},
+                           {Cmd::mnuColTime, &RegistrySettings::colTime},
+                           {Cmd::mnuColPage, &RegistrySettings::colPage},
+                           {Cmd::mnuColMem, &RegistrySettings::colMem}};
+
 void bindEach(std::initializer_list<Cmd> cmds, const std::function<void()>& run) {
     for (Cmd c : cmds) commands().bind(c, run);
 }
@@ -43,6 +54,22 @@ void bindEngine(std::initializer_list<Cmd> cmds, void (*run)(Iclist&)) {
     bindEach(cmds, [run] { run(win<Iclist>()); });
 }
 
+// The main window starts with the list's item ticked (the list comes up
+// with the program) and the column items as the settings hold them: 1 or 0,
+// anything else leaves the column unticked. One reaction however often the
+// room registers.
+void tickAtMainWindowLoad() {
+    static QMetaObject::Connection reaction;
+    QObject::disconnect(reaction);
+    reaction = QObject::connect(&showEvents(), &ShowEvents::mainWindowLoaded, &showEvents(), [] {
+        attempt([] {
+            commands().setTicked(Cmd::mnuCuelist, true);
+            const RegistrySettings& st = settings();
+            for (const Column& c : kColumns) commands().setTicked(c.cmd, st.*c.value == 1);
+        });
+    });
+}
+
 // The cue list's window, and the Cue menu's management dialogs.
 void bindWindowCommands() {
     bindEach({Cmd::mnuCuelist, Cmd::tbShowCuelist}, [] {
@@ -55,6 +82,8 @@ void bindWindowCommands() {
     commands().bind(Cmd::mnuRearrange, [] { registry().showWindow(WindowId::actArrange); });
     commands().bind(Cmd::mnuRenumber, [] { registry().showWindow(WindowId::renumber); });
     untickWhenWindowsClose({Cmd::mnuCuelist});
+    tickAtMainWindowLoad();
+    tickWithLayout({{WindowId::clist, Cmd::mnuCuelist}});
 }
 
 // Adding, inserting, editing and deleting cues and events.
@@ -100,15 +129,6 @@ void bindRunning() {
 // Column switches: 1 becomes 0 and anything else 1, the item is ticked for
 // 1, then the list re-applies its column widths.
 void bindColumns() {
-    struct Column {
-        Cmd cmd;
-        int16_t RegistrySettings::*value;
-    };
-    static const Column kColumns[] = {{Cmd::mnuColNum, &RegistrySettings::colCue},
-                                      {Cmd::mnuColLink, &RegistrySettings::colLink},
-                                      {Cmd::mnuColTime, &RegistrySettings::colTime},
-                                      {Cmd::mnuColPage, &RegistrySettings::colPage},
-                                      {Cmd::mnuColMem, &RegistrySettings::colMem}};
     for (const Column& c : kColumns)
         commands().bind(c.cmd, [c] {
             int16_t& v = settings().*c.value;

@@ -11,6 +11,7 @@ void registerCdPlayer(WindowRegistry& reg) {
     reg.setFactory(WindowId::CDplayer, [] { return std::make_unique<CDplayer>(); });
     bindOpenCommand({Cmd::mnuCD, Cmd::tbShowCdPlayer}, WindowId::CDplayer);
     untickWhenWindowsClose({Cmd::mnuCD});
+    tickWithLayout({{WindowId::CDplayer, Cmd::mnuCD}});
 }
 
 }  // namespace zel

@@ -28,6 +28,7 @@ void registerMediaCommands(WindowRegistry&) {
     // Ticked before it shows: the window's load reads the tick.
     bindOpenCommand({Cmd::mnuWave, Cmd::tbShowMediaPlayer}, WindowId::WavPlayer, {.tickFirst = true});
     untickWhenWindowsClose({Cmd::mnuWave});
+    tickWithLayout({{WindowId::WavPlayer, Cmd::mnuWave}});
     commands().bind(Cmd::mnuMediaFiles, [] {
         openFromMenu(WindowId::mediafiles, Cmd::mnuMediaFiles, {.tick = false, .focus = false});
         win<Imediafiles>().refresh_Click();

@@ -31,6 +31,7 @@ void registerMidiControl(WindowRegistry& reg) {
 void registerMidiControlCommands(WindowRegistry&) {
     bindOpenCommand({Cmd::mnuControl, Cmd::tbShowMidiCommand}, WindowId::MIDIControl);
     untickWhenWindowsClose({Cmd::mnuControl});
+    tickWithLayout({{WindowId::MIDIControl, Cmd::mnuControl}});
     // The channel setup keeps no shown flag.
     bindOpenCommand({Cmd::mnuMap}, WindowId::MIDIMapper, {.setShown = false, .tick = false, .focus = false});
     bindOpenCommand({Cmd::mnuKeyzone}, WindowId::zoneExplorer, {.tick = false, .focus = false});

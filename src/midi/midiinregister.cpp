@@ -39,6 +39,7 @@ void registerMidiIn(WindowRegistry& reg) {
     // The monitor comes back usable if a freeze left it disabled.
     bindOpenCommand({Cmd::mnuMidiMonitor}, WindowId::midiMonitor, {.tick = false, .reenable = true});
     untickWhenWindowsClose({Cmd::mnuTimecode, Cmd::mnuMidiMonitor});
+    tickWithLayout({{WindowId::timecode, Cmd::mnuTimecode}, {WindowId::midiMonitor, Cmd::mnuMidiMonitor}});
     // The toolbar's switch for incoming triggers, ticked while they are off.
     commands().bind(Cmd::tbDisableTriggers, [] {
         bool& disabled = processValues().triggersDisabled;

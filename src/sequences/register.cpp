@@ -49,6 +49,7 @@ void registerSequences(WindowRegistry& reg) {
     });
     bindOpenCommand({Cmd::mnuMidiSeq}, WindowId::midiSeq);
     untickWhenWindowsClose({Cmd::mnuMidiSeq, Cmd::mnuSeqMan});
+    tickWithLayout({{WindowId::midiSeq, Cmd::mnuMidiSeq}, {WindowId::seqManager, Cmd::mnuSeqMan}});
     addProcessReset("sequences.players", [] { sequences::resetPlayerPanel(); });
     registerSeqManager(reg);
 

@@ -1,5 +1,4 @@
 #include "settings/settingsform.h"
-#include "core/commandtable.h"
 
 #include "api/buttonbox.h"
 #include "api/clist.h"
@@ -15,8 +14,8 @@
 #include "core/attempt.h"
 #include "core/colour.h"
 #include "core/declarations.h"
-#include "core/commandtable.h"
 #include "core/registrycontrols.h"
+#include "core/showevents.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
@@ -94,13 +93,6 @@ void closeToneWindow() {
     WindowRegistry& reg = registry();
     if (reg.windowLoaded(WindowId::toneGenerator)) reg.unloadWindow(WindowId::toneGenerator);
     reg.setWindowShown(WindowId::toneGenerator, false);
-}
-
-void setMenus(bool available) {
-    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
-        if (!available) commands().setTicked(c, false);
-        commands().setEnabled(c, available);
-    }
 }
 
 // When OK writes a box back: the boxes that act at once write nothing at
@@ -485,11 +477,10 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 if (available) {
                     checkBussMapping(status);
                     win<IDSplayer>().updatedsplayer();
-                    setMenus(true);
                 } else {
+                    // The engine announced its players gone: their rooms' items follow.
                     closeWindow(WindowId::DSplayer);
                     closeWindow(WindowId::dslist);
-                    setMenus(false);
                     closeToneWindow();
                 }
                 if (available && registry().windowShown(WindowId::toneGenerator)) win<ItoneGenerator>().reEnumGen();
@@ -501,7 +492,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 RegistrySettings& s = settings();
                 writeTicked(f, WrittenAt::optionsFirst);
                 win<Iclist>().applySettings();
-                commands().setTicked(Cmd::mnuWavFadeProgress, s.dsUseProgress);
+                emit showEvents().settingsApplied();
                 const auto buttons = RegistrySettings::buttonFields(s);
                 for (std::size_t i = 0; i < 8; ++i) *buttons[i] = stored(f.bAction[i]);
                 QString debounce = checkedDebounce(f.debounceTime);

@@ -65,6 +65,10 @@ void bindUiWindowCommands() {
     bindOpenCommand({Cmd::mnuTransport}, WindowId::transport);
     bindOpenCommand({Cmd::mnuGoButton}, WindowId::goButton);
     untickWhenWindowsClose({Cmd::mnuComments, Cmd::mnuHotScene, Cmd::mnuTransport});
+    tickWithLayout({{WindowId::Comments, Cmd::mnuComments},
+                    {WindowId::hotscene, Cmd::mnuHotScene},
+                    {WindowId::transport, Cmd::mnuTransport},
+                    {WindowId::goButton, Cmd::mnuGoButton}});
     commands().bind(Cmd::mnuAbout, [] { showWithoutFlag(WindowId::frmAbout); });
     commands().bind(Cmd::mnuGotoCue, [] { openGotoCue(); });
     // Tools > Operations Log opens the log over the frozen main window.

@@ -807,16 +807,10 @@ void Zel::skinToolbar() {
 
 void Zel::onLoad() {
     try {
-        commands().setTicked(Cmd::mnuCuelist, true);
+        emit showEvents().mainWindowLoaded();
         const RegistrySettings& st = settings();
         commands().setTicked(Cmd::mnuAutoSave, st.allowBackup);
         autoSaveTimer_->setEnabled(st.allowBackup);
-        // These settings hold 1 or 0; anything else leaves the column unticked.
-        commands().setTicked(Cmd::mnuColNum, st.colCue == 1);
-        commands().setTicked(Cmd::mnuColLink, st.colLink == 1);
-        commands().setTicked(Cmd::mnuColTime, st.colTime == 1);
-        commands().setTicked(Cmd::mnuColPage, st.colPage == 1);
-        commands().setTicked(Cmd::mnuColMem, st.colMem == 1);
         setWindowTitle(zel::show().appTitle + QStringLiteral(" [") + zel::show().showPath + QStringLiteral("] "));
         // Attaches the title-bar control, through the same helper that
         // re-attaches it after every message box.

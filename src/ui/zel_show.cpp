@@ -13,6 +13,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "api/validatemedia.h"
@@ -125,26 +126,22 @@ struct LayoutEntry {
     int16_t WorkspaceLayout::*width;
     int16_t WorkspaceLayout::*height;
     bool WorkspaceLayout::*shown;
-    std::optional<Cmd> menu;  // the main window's item ticked with it
 };
 
 using W = WorkspaceLayout;
 // The persistent windows (the notepad's size is stored unrounded, apart).
 const LayoutEntry kPersistent[] = {
-    {WindowId::clist, &W::clistLeft, &W::clistTop, &W::clistWidth, &W::clistHeight, &W::clistShown, Cmd::mnuCuelist},
-    {WindowId::WavPlayer, &W::wavPlayerLeft, &W::wavPlayerTop, nullptr, nullptr, &W::wavPlayerShown, Cmd::mnuWave},
-    {WindowId::MIDIControl, &W::midiControlLeft, &W::midiControlTop, nullptr, nullptr, &W::midiControlShown,
-     Cmd::mnuControl},
-    {WindowId::Comments, &W::commentsLeft, &W::commentsTop, nullptr, nullptr, &W::commentsShown, Cmd::mnuComments},
-    {WindowId::DSplayer, &W::dsPlayerLeft, &W::dsPlayerTop, nullptr, nullptr, &W::dsPlayerShown, Cmd::mnuDsplayer},
-    {WindowId::MSC, &W::mscLeft, &W::mscTop, nullptr, nullptr, &W::mscShown, Cmd::mnuShowControl},
-    {WindowId::network, &W::networkLeft, &W::networkTop, &W::networkWidth, &W::networkHeight, &W::networkShown,
-     Cmd::mnuMessaging},
-    {WindowId::timecode, &W::timecodeLeft, &W::timecodeTop, nullptr, nullptr, &W::timecodeShown, Cmd::mnuTimecode},
-    {WindowId::midiSeq, &W::midiSeqLeft, &W::midiSeqTop, nullptr, nullptr, &W::midiSeqShown, Cmd::mnuMidiSeq},
-    {WindowId::serial, &W::serialLeft, &W::serialTop, nullptr, nullptr, &W::serialShown, Cmd::mnuSerial},
-    {WindowId::extTrig, &W::extTrigLeft, &W::extTrigTop, nullptr, &W::extTrigHeight, &W::extTrigShown,
-     Cmd::mnuExtTrig},
+    {WindowId::clist, &W::clistLeft, &W::clistTop, &W::clistWidth, &W::clistHeight, &W::clistShown},
+    {WindowId::WavPlayer, &W::wavPlayerLeft, &W::wavPlayerTop, nullptr, nullptr, &W::wavPlayerShown},
+    {WindowId::MIDIControl, &W::midiControlLeft, &W::midiControlTop, nullptr, nullptr, &W::midiControlShown},
+    {WindowId::Comments, &W::commentsLeft, &W::commentsTop, nullptr, nullptr, &W::commentsShown},
+    {WindowId::DSplayer, &W::dsPlayerLeft, &W::dsPlayerTop, nullptr, nullptr, &W::dsPlayerShown},
+    {WindowId::MSC, &W::mscLeft, &W::mscTop, nullptr, nullptr, &W::mscShown},
+    {WindowId::network, &W::networkLeft, &W::networkTop, &W::networkWidth, &W::networkHeight, &W::networkShown},
+    {WindowId::timecode, &W::timecodeLeft, &W::timecodeTop, nullptr, nullptr, &W::timecodeShown},
+    {WindowId::midiSeq, &W::midiSeqLeft, &W::midiSeqTop, nullptr, nullptr, &W::midiSeqShown},
+    {WindowId::serial, &W::serialLeft, &W::serialTop, nullptr, nullptr, &W::serialShown},
+    {WindowId::extTrig, &W::extTrigLeft, &W::extTrigTop, nullptr, &W::extTrigHeight, &W::extTrigShown},
 };
 
 const LayoutEntry& persistentEntry(WindowId id) {
@@ -156,27 +153,21 @@ const LayoutEntry& persistentEntry(WindowId id) {
 // The windows created on demand, in the order a capture visits them. The
 // hot cues' size goes to hotLayout, apart.
 const LayoutEntry kOnDemand[] = {
-    {WindowId::clock, &W::clockLeft, &W::clockTop, nullptr, &W::clockHeight, &W::clockShown, Cmd::mnuClock},
-    {WindowId::clockTrigger, &W::clockTriggerLeft, &W::clockTriggerTop, nullptr, nullptr, &W::clockTriggerShown,
-     Cmd::mnuClockTriggers},
-    {WindowId::transport, &W::transportLeft, &W::transportTop, nullptr, nullptr, &W::transportShown,
-     Cmd::mnuTransport},
-    {WindowId::hotscene, &W::hotsceneLeft, &W::hotsceneTop, nullptr, nullptr, &W::hotsceneShown, Cmd::mnuHotScene},
-    {WindowId::dslist, &W::dslistLeft, &W::dslistTop, &W::dslistWidth, &W::dslistHeight, &W::dslistShown,
-     Cmd::mnuDslist},
-    {WindowId::DSMixer, &W::dsMixerLeft, &W::dsMixerTop, &W::dsMixerWidth, nullptr, &W::dsMixerShown, std::nullopt},
-    {WindowId::CDplayer, &W::cdPlayerLeft, &W::cdPlayerTop, nullptr, nullptr, &W::cdPlayerShown, Cmd::mnuCD},
-    {WindowId::seqManager, &W::seqManagerLeft, &W::seqManagerTop, nullptr, nullptr, &W::seqManagerShown,
-     Cmd::mnuSeqMan},
-    {WindowId::toneGenerator, &W::toneGeneratorLeft, &W::toneGeneratorTop, nullptr, nullptr,
-     &W::toneGeneratorShown, std::nullopt},
-    {WindowId::midiMonitor, &W::midiMonitorLeft, &W::midiMonitorTop, nullptr, nullptr, &W::midiMonitorShown,
-     Cmd::mnuMidiMonitor},
+    {WindowId::clock, &W::clockLeft, &W::clockTop, nullptr, &W::clockHeight, &W::clockShown},
+    {WindowId::clockTrigger, &W::clockTriggerLeft, &W::clockTriggerTop, nullptr, nullptr, &W::clockTriggerShown},
+    {WindowId::transport, &W::transportLeft, &W::transportTop, nullptr, nullptr, &W::transportShown},
+    {WindowId::hotscene, &W::hotsceneLeft, &W::hotsceneTop, nullptr, nullptr, &W::hotsceneShown},
+    {WindowId::dslist, &W::dslistLeft, &W::dslistTop, &W::dslistWidth, &W::dslistHeight, &W::dslistShown},
+    {WindowId::DSMixer, &W::dsMixerLeft, &W::dsMixerTop, &W::dsMixerWidth, nullptr, &W::dsMixerShown},
+    {WindowId::CDplayer, &W::cdPlayerLeft, &W::cdPlayerTop, nullptr, nullptr, &W::cdPlayerShown},
+    {WindowId::seqManager, &W::seqManagerLeft, &W::seqManagerTop, nullptr, nullptr, &W::seqManagerShown},
+    {WindowId::toneGenerator, &W::toneGeneratorLeft, &W::toneGeneratorTop, nullptr, nullptr, &W::toneGeneratorShown},
+    {WindowId::midiMonitor, &W::midiMonitorLeft, &W::midiMonitorTop, nullptr, nullptr, &W::midiMonitorShown},
     {WindowId::cueTriggerMap, &W::cueTriggerMapLeft, &W::cueTriggerMapTop, nullptr, nullptr,
-     &W::cueTriggerMapShown, Cmd::mnuCueTrigTable},
-    {WindowId::goButton, &W::goButtonLeft, &W::goButtonTop, nullptr, nullptr, &W::goButtonShown, Cmd::mnuGoButton},
+     &W::cueTriggerMapShown},
+    {WindowId::goButton, &W::goButtonLeft, &W::goButtonTop, nullptr, nullptr, &W::goButtonShown},
     {WindowId::machineControl, &W::machineControlLeft, &W::machineControlTop, nullptr, nullptr,
-     &W::machineControlShown, Cmd::mnuMachineControl},
+     &W::machineControlShown},
 };
 
 const LayoutEntry& onDemandEntry(WindowId id) {
@@ -688,9 +679,8 @@ void Zel::captureWorkspace() {
 void Zel::workspace() {
     WindowRegistry& reg = registry();
     const WorkspaceLayout& l = zel::show().workspaceLayout;
-    const auto tick = [this](std::optional<Cmd> menu, bool on) {
-        if (menu) commands().setTicked(*menu, on);
-    };
+    // The rooms tick the items of their windows as the layout has them.
+    const auto announce = [](WindowId id, bool on) { emit showEvents().layoutApplied(id, on); };
     // 1. Places and sizes of the persistent windows.
     for (const LayoutEntry& e : kPersistent) {
         attempt([&] {
@@ -717,7 +707,7 @@ void Zel::workspace() {
             } else {
                 reg.hideWindow(id);
             }
-            tick(e.menu, on);
+            announce(id, on);
         });
     }
     // 3. The windows created on demand.
@@ -731,7 +721,7 @@ void Zel::workspace() {
             if (!(l.*e.shown)) {
                 if (persistent) return;  // placed and hidden above
                 if (reg.windowShown(id)) reg.unloadWindow(id);
-                tick(e.menu, false);
+                announce(id, false);
                 return;
             }
             QWidget* frame = frameOf(id);
@@ -747,7 +737,7 @@ void Zel::workspace() {
             reg.showWindow(id);
             if (id == WindowId::hotscene)
                 frame->resize(px(zel::show().hotLayout.windowWidth), px(zel::show().hotLayout.windowHeight));
-            tick(e.menu, true);
+            announce(id, true);
         });
     }
 }

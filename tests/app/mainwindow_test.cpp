@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <utility>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -194,6 +195,31 @@ TEST_F(MainWindowTest, CloseAllUnticksTheItemsOfEveryShowWindow) {
 
     for (Cmd c : showItems) EXPECT_FALSE(z->action(c)->isChecked()) << z->action(c)->text().toStdString();
     EXPECT_TRUE(z->action(Cmd::mnuGoButton)->isChecked());
+}
+
+// A show's layout ticks the items of the windows it shows and unticks the
+// others', whichever room binds them.
+TEST_F(MainWindowTest, AShowsLayoutTicksTheItemsOfItsWindows) {
+    using W = WorkspaceLayout;
+    const std::pair<bool W::*, Cmd> windows[] = {
+        {&W::clistShown, Cmd::mnuCuelist},     {&W::wavPlayerShown, Cmd::mnuWave},
+        {&W::midiControlShown, Cmd::mnuControl}, {&W::commentsShown, Cmd::mnuComments},
+        {&W::dsPlayerShown, Cmd::mnuDsplayer}, {&W::mscShown, Cmd::mnuShowControl},
+        {&W::networkShown, Cmd::mnuMessaging}, {&W::timecodeShown, Cmd::mnuTimecode},
+        {&W::midiSeqShown, Cmd::mnuMidiSeq},   {&W::serialShown, Cmd::mnuSerial},
+        {&W::extTrigShown, Cmd::mnuExtTrig},   {&W::clockShown, Cmd::mnuClock},
+        {&W::transportShown, Cmd::mnuTransport}, {&W::hotsceneShown, Cmd::mnuHotScene},
+        {&W::dslistShown, Cmd::mnuDslist},     {&W::seqManagerShown, Cmd::mnuSeqMan},
+        {&W::midiMonitorShown, Cmd::mnuMidiMonitor}, {&W::goButtonShown, Cmd::mnuGoButton}};
+    for (const bool shown : {true, false}) {
+        for (const auto& [field, item] : windows) {
+            show().workspaceLayout.*field = shown;
+            commands().setTicked(item, !shown);
+        }
+        z->workspace();
+        for (const auto& [field, item] : windows)
+            EXPECT_EQ(commands().ticked(item), shown) << z->action(item)->text().toStdString();
+    }
 }
 
 // The Network tab's role sets the View menu's Messaging item at once:

@@ -55,8 +55,11 @@ std::vector<Cmd> bindStandInCommands() {
             bindOpenCommand({r.cmd}, r.id, r.rule);
             // Their windows close with the show's, as their rooms have it.
             if (r.rule.tick) untickWhenWindowsClose({r.cmd});
+            tickWithLayout({{r.id, r.cmd}});
             bound.push_back(r.cmd);
         }
+    // The expanded view's item follows the cue list's view, as its room has it.
+    if (!commands().bound(Cmd::mnuQExpand)) tickWithCueListView(Cmd::mnuQExpand);
     // The toolbar's messaging button does nothing while networking is off.
     if (!commands().bound(Cmd::tbShowMessaging)) {
         commands().bind(Cmd::tbShowMessaging, [] {

@@ -339,6 +339,23 @@ TEST_F(SettingsFormTest, ThePlaceholderSwitchesTheSoundOff) {
     EXPECT_TRUE(prompter().boxes().empty());
 }
 
+// The items that show the players and a setting follow OK, whichever room binds them.
+TEST_F(SettingsFormTest, OkBringsTheWavPlayerItemsBackAndTicksFadeProgress) {
+    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) commands().setEnabled(c, false);
+    for (const bool progress : {true, false}) {
+        form.inUse.clear();
+        ASSERT_TRUE(addDevice(form.inUse, form.avail, avail(QStringLiteral("Desk Left"))));
+        form.fadeshowprog = progress;
+        commands().setTicked(Cmd::mnuWavFadeProgress, !progress);
+        ASSERT_EQ(applyOk(form), OkResult::Closed);
+        EXPECT_TRUE(commands().enabled(Cmd::mnuDsplayer));
+        EXPECT_TRUE(commands().enabled(Cmd::mnuDslist));
+        EXPECT_EQ(commands().ticked(Cmd::mnuWavFadeProgress), progress);
+        unloadForm();
+        form = loadForm();
+    }
+}
+
 TEST_F(SettingsFormTest, AFailedRebuildPutsTheEngineBackOnTheKeptTable) {
     offline().setCreateFails("booth", true);
     expectSkipped(1);  // the engine logs the device it could not open

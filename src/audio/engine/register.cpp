@@ -45,6 +45,7 @@ void bindCommands() {
     // Ticked before it shows: the window's load reads the tick.
     bindOpenCommand({Cmd::mnuDsplayer, Cmd::tbShowWavPlayer}, WindowId::DSplayer, {.tickFirst = true});
     untickWhenWindowsClose({Cmd::mnuDsplayer});
+    tickWithLayout({{WindowId::DSplayer, Cmd::mnuDsplayer}});
     commands().bind(Cmd::mnuSnapshots, [] { showWithoutFlag(WindowId::snapshot); });
     // The camera button: a snapshot of the players, shown in the list.
     commands().bind(Cmd::tbSnapshot, [] {

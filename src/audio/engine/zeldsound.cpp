@@ -31,13 +31,12 @@ sound::SoundSystem& soundRoot() { return platform().sound(); }
 
 int playerCount() { return show().playerCount; }
 
-// Whether the players can play: the WavPlayer items follow it (unticked
-// when the players were closed).
+// Whether the players can play: the WavPlayer item follows it (unticked
+// when the players were closed), and so do the other rooms' items that
+// listen.
 void announce(bool available, bool closed) {
-    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) {
-        if (closed) commands().setTicked(c, false);
-        commands().setEnabled(c, available);
-    }
+    if (closed) commands().setTicked(Cmd::mnuDsplayer, false);
+    commands().setEnabled(Cmd::mnuDsplayer, available);
     emit events().playersAvailable(available, closed);
 }
 

@@ -9,6 +9,7 @@
 #include "audio/mixing/wavemapperview.h"
 #include "audio/mixing/waveviewer.h"
 #include "api/dslist.h"
+#include "api/soundengine.h"
 #include "audio/engine/zeldsound.h"
 #include "audio/mixing/overview.h"
 #include "core/attempt.h"
@@ -27,11 +28,38 @@ namespace zel {
 
 namespace {
 
+// The WavPlayer Files item can be chosen while the engine can play, and
+// loses its tick when the engine closed the players' windows. One reaction
+// however often the room registers.
+void followPlayersAvailable() {
+    static QMetaObject::Connection reaction;
+    QObject::disconnect(reaction);
+    SoundEngineEvents& events = ZelDSound::events();
+    reaction = QObject::connect(&events, &SoundEngineEvents::playersAvailable, &events, [](bool available, bool closed) {
+        attempt([&] {
+            if (closed) commands().setTicked(Cmd::mnuDslist, false);
+            commands().setEnabled(Cmd::mnuDslist, available);
+        });
+    });
+}
+
+// The Progress Shows Fade item shows the setting the settings dialog may
+// have changed.
+void followSettings() {
+    static QMetaObject::Connection reaction;
+    QObject::disconnect(reaction);
+    reaction = QObject::connect(&showEvents(), &ShowEvents::settingsApplied, &showEvents(), [] {
+        attempt([] { commands().setTicked(Cmd::mnuWavFadeProgress, settings().dsUseProgress); });
+    });
+}
+
 // The Audio and Tools menus' windows of the mixing room.
 void bindWindowCommands() {
     bindOpenCommand({Cmd::mnuDSMixer, Cmd::tbShowWavMixer}, WindowId::DSMixer, {.tick = false});
     bindOpenCommand({Cmd::mnuDslist}, WindowId::dslist);
     untickWhenWindowsClose({Cmd::mnuDslist});
+    tickWithLayout({{WindowId::dslist, Cmd::mnuDslist}});
+    followPlayersAvailable();
     bindOpenCommand({Cmd::mnuToneGen}, WindowId::toneGenerator, {.tick = false, .focus = false});
     commands().bind(Cmd::mnuWavMapper, [] { showWithoutFlag(WindowId::waveMapper); });
     // The level control would fight the mute for the outputs' level.
@@ -73,6 +101,7 @@ void bindOverviewMenus() {
         on = !on;
         commands().setTicked(Cmd::mnuWavFadeProgress, on);
     });
+    followSettings();
     commands().bind(Cmd::mnuStopOver, [] { win<Idslist>().menuStop(); });
     commands().bind(Cmd::mnuPauseOver, [] { win<Idslist>().menuPause(); });
     commands().bind(Cmd::mnuFadeOver, [] { win<Idslist>().menuFade(); });

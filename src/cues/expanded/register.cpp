@@ -2,6 +2,7 @@
 
 #include "api/clist.h"
 #include "core/commandtable.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/expanded/expandedview.h"
@@ -16,6 +17,7 @@ void registerExpandedView(WindowRegistry& reg) {
     });
     // View > Expanded Cue List View switches the list between its two views.
     commands().bind(Cmd::mnuQExpand, [] { win<Iclist>().switchView(); });
+    tickWithCueListView(Cmd::mnuQExpand);
 }
 
 }  // namespace zel

@@ -17,6 +17,7 @@ void registerShowControl(WindowRegistry& reg) {
     });
     bindOpenCommand({Cmd::mnuShowControl}, WindowId::MSC);
     untickWhenWindowsClose({Cmd::mnuShowControl});
+    tickWithLayout({{WindowId::MSC, Cmd::mnuShowControl}});
     // Whether or not the engine exists yet: a show can come in before the
     // first GO. One connection per process, however often this runs.
     static QMetaObject::Connection onReplaced;
