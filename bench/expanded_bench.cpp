@@ -2,7 +2,7 @@
 // full build after every structural change, an edit hook on one cue (an
 // editor's Apply) and a walk hook from the first cue (a row gained and lost,
 // rewriting every row below).
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"

@@ -10,8 +10,8 @@
 // start_test_servers bench" runs JACK as a show would); without JACK the
 // benchmark is skipped.
 
-#include "api/clist.h"
-#include "api/midiout.h"
+#include "api/iclist.h"
+#include "api/imidiout.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"

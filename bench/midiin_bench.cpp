@@ -6,8 +6,8 @@
 // trigger to its GO. Messages come from the recording backend, stamped as a
 // device would stamp them; triggers reach a cue list that only notes the time.
 
-#include "api/clist.h"
-#include "api/midiin.h"
+#include "api/iclist.h"
+#include "api/imidiin.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"

@@ -6,8 +6,8 @@
 // (one process cannot hold a master and slaves: the role is process-wide);
 // the device test runs whole slave programs.
 
-#include "api/network.h"
-#include "api/zel.h"
+#include "api/inetwork.h"
+#include "api/izel.h"
 #include "control/network.h"
 #include "control/networkwire.h"
 #include "control/register.h"

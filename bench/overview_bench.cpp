@@ -7,7 +7,7 @@
 // stop, pause and cue change) is measured the same way.
 #include "wavebench.h"
 
-#include "api/dslist.h"
+#include "api/idslist.h"
 #include "audio/mixing/overviewview.h"
 #include "audio/mixing/register.h"
 #include "core/toolwindow.h"

@@ -30,9 +30,9 @@
 
 #include "benchshort.h"
 
-#include "api/midiin.h"
-#include "api/midiout.h"
-#include "api/midiseq.h"
+#include "api/imidiin.h"
+#include "api/imidiout.h"
+#include "api/imidiseq.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/win.h"

@@ -10,7 +10,7 @@
 // state) and posts what the cue list, the players and the trigger lists are
 // asked to do, with this engine as context, so a GO's box never holds the poll.
 
-#include "api/buttonbox.h"
+#include "api/ibuttonbox.h"
 #include "api/component.h"
 #include "platform/joystick/joystick.h"
 

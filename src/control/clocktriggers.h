@@ -18,7 +18,7 @@
 //   that entry fires once, at the tick that sees the step, and the log says
 //   so; a longer step (a machine woken the next day) fires nothing missed.
 
-#include "api/clocktrigger.h"
+#include "api/iclocktrigger.h"
 #include "api/component.h"
 #include "core/records.h"
 

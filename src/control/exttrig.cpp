@@ -1,6 +1,6 @@
 #include "control/exttrig.h"
 
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "core/attempt.h"
 #include "core/positions.h"
 #include "core/settings.h"

@@ -11,7 +11,7 @@
 // window only draws it, and the rules run and are tested without widgets.
 
 #include "api/component.h"
-#include "api/exttrig.h"
+#include "api/iexttrig.h"
 #include "core/records.h"
 
 #include <QObject>

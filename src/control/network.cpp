@@ -1,8 +1,8 @@
 #include "control/network.h"
 
-#include "api/exttrig.h"
-#include "api/settingsdialog.h"
-#include "api/zel.h"
+#include "api/iexttrig.h"
+#include "api/isettingsdialog.h"
+#include "api/izel.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"

@@ -10,7 +10,7 @@
 // after the socket's handler has returned.
 
 #include "api/component.h"
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "control/networkwire.h"
 #include "platform/net/netsystem.h"
 

@@ -1,6 +1,6 @@
 #include "control/serialengine.h"
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "control/serialtext.h"
 #include "core/attempt.h"
 #include "core/binarycodec.h"
@@ -10,7 +10,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,7 @@
 // and follows the engine through its signals.
 
 #include "api/component.h"
-#include "api/serial.h"
+#include "api/iserial.h"
 #include "platform/comm/serialport.h"
 
 #include <QObject>

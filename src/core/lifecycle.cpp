@@ -1,7 +1,7 @@
 #include "core/lifecycle.h"
 
-#include "api/soundengine.h"
-#include "api/serial.h"
+#include "api/isoundengine.h"
+#include "api/iserial.h"
 #include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"

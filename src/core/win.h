@@ -5,7 +5,7 @@
 // first use. An object that does not implement the interface throws
 // WindowMismatch, so a step that calls it fails instead of reaching null.
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "core/windowregistry.h"
 
 namespace zel {

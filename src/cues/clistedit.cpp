@@ -1,7 +1,7 @@
 // The cue list's three ways into the cue editor.
 
 #include "core/win.h"
-#include "api/edit.h"
+#include "api/iedit.h"
 #include "core/declarations.h"
 #include "core/attempt.h"
 #include "core/show.h"

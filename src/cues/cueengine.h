@@ -10,7 +10,7 @@
 // it is made. The operations that are the list's own rows (rebuilds, row
 // texts, selection stepping) load the window, hidden, as before.
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "api/component.h"
 #include "cues/cuelistdisplay.h"
 #include "cues/goengine.h"

@@ -6,9 +6,9 @@
 #include "core/declarations.h"
 #include "core/processvalues.h"
 #include "core/show.h"
-#include "api/dsmixer.h"
-#include "api/dslist.h"
-#include "api/operationslog.h"
+#include "api/idsmixer.h"
+#include "api/idslist.h"
+#include "api/ioperationslog.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 

@@ -11,7 +11,7 @@
 // cue list and closes the editor.
 
 #include "core/toolwindow.h"
-#include "api/edit.h"
+#include "api/iedit.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "cues/operatoractions.h"
 
-#include "api/clist.h"
-#include "api/dsplayer.h"
-#include "api/exttrig.h"
+#include "api/iclist.h"
+#include "api/idsplayer.h"
+#include "api/iexttrig.h"
 #include "core/win.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "cues/register.h"
 
-#include "api/zel.h"
+#include "api/izel.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"

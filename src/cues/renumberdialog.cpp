@@ -2,7 +2,7 @@
 
 #include "core/declarations.h"
 #include "core/positions.h"
-#include "api/exttrig.h"
+#include "api/iexttrig.h"
 #include "core/fittext.h"
 #include "core/twips.h"
 #include "core/win.h"

@@ -1,6 +1,6 @@
 #include "media/mediafilesview.h"
 
-#include "api/validatemedia.h"
+#include "api/ivalidatemedia.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/fittext.h"

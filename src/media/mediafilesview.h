@@ -4,7 +4,7 @@
 // folder and points the show at it, or points the show at a folder and has
 // it validated there. While loaded it freezes the other windows.
 
-#include "api/mediafiles.h"
+#include "api/imediafiles.h"
 #include "core/toolwindow.h"
 #include "media/mediafiles.h"
 

@@ -1,6 +1,6 @@
 #include "media/mediaplayer.h"
 
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"

@@ -7,7 +7,7 @@
 // and forwards the operator's clicks.
 
 #include "api/component.h"
-#include "api/wavplayer.h"
+#include "api/iwavplayer.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "media/register.h"
 
-#include "api/mediafiles.h"
-#include "api/validatemedia.h"
+#include "api/imediafiles.h"
+#include "api/ivalidatemedia.h"
 #include "core/commandtable.h"
 #include "core/toolwindow.h"
 #include "core/win.h"

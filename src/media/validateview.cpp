@@ -1,6 +1,6 @@
 #include "media/validateview.h"
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "audio/engine/wavestream.h"
 #include "core/attempt.h"
 #include "core/declarations.h"

@@ -4,7 +4,7 @@
 // unplayable file it waits for the operator (search by hand, search a folder
 // tree, ignore, remove). It changes the show in memory only.
 
-#include "api/validatemedia.h"
+#include "api/ivalidatemedia.h"
 #include "core/toolwindow.h"
 
 #include <cstdint>

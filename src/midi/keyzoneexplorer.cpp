@@ -1,8 +1,8 @@
 #include "midi/keyzoneexplorer.h"
 
-#include "api/midicontrol.h"
-#include "api/midiout.h"
-#include "api/seqdiag.h"
+#include "api/imidicontrol.h"
+#include "api/imidiout.h"
+#include "api/iseqdiag.h"
 #include "core/attempt.h"
 #include "midi/childdialog.h"
 #include "core/declarations.h"

@@ -7,7 +7,7 @@
 // Opened for a pick while closed, it freezes the other windows until it
 // closes.
 
-#include "api/zoneexplorer.h"
+#include "api/izoneexplorer.h"
 #include "core/toolwindow.h"
 
 #include <QString>

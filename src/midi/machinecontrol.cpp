@@ -1,7 +1,7 @@
 #include "midi/machinecontrol.h"
 #include "core/commandtable.h"
 
-#include "api/midiout.h"
+#include "api/imidiout.h"
 #include "core/attempt.h"
 #include "core/commands.h"
 #include "core/mainwindowbase.h"

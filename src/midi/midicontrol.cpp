@@ -1,8 +1,8 @@
 #include "midi/midicontrol.h"
 
-#include "api/clist.h"
-#include "api/expandedview.h"
-#include "api/midiout.h"
+#include "api/iclist.h"
+#include "api/iexpandedview.h"
+#include "api/imidiout.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"

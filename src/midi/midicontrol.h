@@ -15,7 +15,7 @@
 // may take next.
 
 #include "api/component.h"
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "midi/midievents.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "midi/midicontrolregister.h"
 
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "core/commandtable.h"
 #include "core/toolwindow.h"
 #include "core/win.h"

@@ -13,7 +13,7 @@
 // twice and each starts in the order it arrived.
 
 #include "api/component.h"
-#include "api/midiin.h"
+#include "api/imidiin.h"
 #include "platform/timers.h"
 
 #include <QMetaObject>

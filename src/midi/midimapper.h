@@ -5,7 +5,7 @@
 // belong to the show that was replaced).
 
 #include "api/component.h"
-#include "api/midimapper.h"
+#include "api/imidimapper.h"
 #include "core/show.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "midi/midimapperview.h"
 
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "core/attempt.h"
 #include "midi/childdialog.h"
 #include "core/declarations.h"

@@ -1,6 +1,6 @@
 #include "midi/midimonitor.h"
 
-#include "api/midiin.h"
+#include "api/imidiin.h"
 #include "core/fittext.h"
 #include "core/attempt.h"
 #include "core/commands.h"

@@ -6,7 +6,7 @@
 // Sensing filter. The list never holds more than 5000 rows: the 5001st
 // empties it. Triggers keep firing while it is open.
 
-#include "api/midimonitor.h"
+#include "api/imidimonitor.h"
 #include "core/toolwindow.h"
 
 #include <QColor>

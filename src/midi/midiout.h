@@ -8,7 +8,7 @@
 // handed its messages to the platform when it returns.
 
 #include "api/component.h"
-#include "api/midiout.h"
+#include "api/imidiout.h"
 
 #include <QString>
 #include <array>

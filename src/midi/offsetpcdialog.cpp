@@ -1,6 +1,6 @@
 #include "midi/offsetpcdialog.h"
 
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "core/declarations.h"
 #include "core/runningorder.h"
 #include "core/show.h"

@@ -1,6 +1,6 @@
 #include "midi/register.h"
 
-#include "api/midiout.h"
+#include "api/imidiout.h"
 #include "core/commandtable.h"
 #include "core/showevents.h"
 #include "core/toolwindow.h"

@@ -8,7 +8,7 @@
 // dispatcher.
 
 #include "api/component.h"
-#include "api/timecode.h"
+#include "api/itimecode.h"
 
 #include <QObject>
 #include <QString>

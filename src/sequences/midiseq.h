@@ -37,7 +37,7 @@
 // The view (the player window) follows the signals and reads playerState().
 
 #include "api/component.h"
-#include "api/midiseq.h"
+#include "api/imidiseq.h"
 #include "core/records.h"
 #include "platform/timers.h"
 

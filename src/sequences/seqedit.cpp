@@ -1,7 +1,7 @@
 #include "sequences/seqedit.h"
 
-#include "api/midiout.h"
-#include "api/seqdiag.h"
+#include "api/imidiout.h"
+#include "api/iseqdiag.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"

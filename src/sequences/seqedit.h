@@ -14,7 +14,7 @@
 // state().selected is a 0-based index into state().rows (-1 for none).
 
 #include "api/component.h"
-#include "api/seqedit.h"
+#include "api/iseqedit.h"
 #include "core/records.h"
 #include "sequences/midiseq.h"
 #include "sequences/seqeditstate.h"

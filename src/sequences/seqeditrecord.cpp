@@ -6,8 +6,8 @@
 // the position box. Recorded times come from the input's own stamps, taken
 // when the backend delivered each message, relative to a base on the same
 // clock: a busy UI thread delays a row, never moves it.
-#include "api/midiin.h"
-#include "api/midiout.h"
+#include "api/imidiin.h"
+#include "api/imidiout.h"
 #include "core/declarations.h"
 #include "core/win.h"
 #include "core/windowregistry.h"

@@ -8,7 +8,7 @@
 //   not handed over, so the show went on playing the old events: every
 //   close after a save since opening reloads the entry (or adds the file as
 //   a further entry when it was saved under another name).
-#include "api/seqmanager.h"
+#include "api/iseqmanager.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/win.h"

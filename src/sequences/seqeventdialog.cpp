@@ -1,7 +1,7 @@
 #include "sequences/seqeventdialog.h"
 
-#include "api/midiout.h"
-#include "api/zoneexplorer.h"
+#include "api/imidiout.h"
+#include "api/izoneexplorer.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/fittext.h"

@@ -10,7 +10,7 @@
 // the box's field can hold, so nothing out of range reaches a row or the
 // wire.
 
-#include "api/seqdiag.h"
+#include "api/iseqdiag.h"
 #include "core/toolwindow.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "sequences/seqmanager.h"
 
-#include "api/midiseq.h"
-#include "api/seqedit.h"
+#include "api/imidiseq.h"
+#include "api/iseqedit.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"

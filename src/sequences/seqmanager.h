@@ -15,7 +15,7 @@
 // previous show's library.
 
 #include "api/component.h"
-#include "api/seqmanager.h"
+#include "api/iseqmanager.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "sequences/seqplayerwindow.h"
 
-#include "api/seqedit.h"
-#include "api/seqmanager.h"
-#include "api/expandedview.h"
+#include "api/iseqedit.h"
+#include "api/iseqmanager.h"
+#include "api/iexpandedview.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"

@@ -1,6 +1,6 @@
 #include "settings/register.h"
 
-#include "api/settingsdialog.h"
+#include "api/isettingsdialog.h"
 #include "core/commandtable.h"
 #include "core/win.h"
 #include "core/windowregistry.h"

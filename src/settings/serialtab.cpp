@@ -1,6 +1,6 @@
 #include "settings/serialtab.h"
 
-#include "api/serial.h"
+#include "api/iserial.h"
 #include "control/serialtext.h"
 #include "core/declarations.h"
 #include "core/show.h"

@@ -3,7 +3,7 @@
 // link's status, refreshed twice a second.
 #include "settings/settingsview.h"
 
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/settings.h"

@@ -4,7 +4,7 @@
 // button lights its lamp instead of acting, so the wiring can be tested.
 #include "settings/settingsview.h"
 
-#include "api/buttonbox.h"
+#include "api/ibuttonbox.h"
 #include "core/attempt.h"
 #include "core/settings.h"
 #include "core/win.h"

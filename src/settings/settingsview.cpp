@@ -1,7 +1,7 @@
 #include "settings/settingsview.h"
 
-#include "api/clist.h"
-#include "api/tonegenerator.h"
+#include "api/iclist.h"
+#include "api/itonegenerator.h"
 #include "audio/engine/zeldsound.h"
 #include "core/fittext.h"
 #include "core/attempt.h"

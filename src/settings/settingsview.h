@@ -3,7 +3,7 @@
 // Made at every opening and destroyed at every closing; closed only by OK
 // or Cancel.
 
-#include "api/settingsdialog.h"
+#include "api/isettingsdialog.h"
 #include "core/toolwindow.h"
 #include "settings/settingsform.h"
 

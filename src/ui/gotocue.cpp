@@ -5,7 +5,7 @@
 #include "core/positions.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/win.h"
 #include "cues/cuenumber.h"
 #include "cues/cuerows.h"

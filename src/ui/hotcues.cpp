@@ -1,6 +1,6 @@
 #include "ui/hotcues.h"
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/declarations.h"
 #include "core/show.h"
 #include "core/win.h"

@@ -6,7 +6,7 @@
 // deletion, a shortcut and a push all work on the show's table.
 
 #include "api/component.h"
-#include "api/hotscene.h"
+#include "api/ihotscene.h"
 #include "core/records.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "ui/hotedit.h"
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/attempt.h"
 #include "core/colour.h"
 #include "core/declarations.h"

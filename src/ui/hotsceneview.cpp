@@ -9,7 +9,7 @@
 #include "core/show.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/win.h"
 #include "cues/clist.h"
 #include "ui/hotcues.h"

@@ -4,7 +4,7 @@
 // once; there is nothing to save or cancel. Created hidden at start-up, it
 // only hides when closed, so it follows the selection while off screen.
 
-#include "api/comments.h"
+#include "api/icomments.h"
 #include "core/toolwindow.h"
 
 class QCloseEvent;

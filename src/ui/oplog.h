@@ -7,7 +7,7 @@
 // is two lines), so the window hands them in.
 
 #include "api/component.h"
-#include "api/operationslog.h"
+#include "api/ioperationslog.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/splashscreen.h"
+#include "api/isplash.h"
 #include "core/toolwindow.h"
 
 #include <memory>

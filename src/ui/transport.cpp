@@ -1,8 +1,8 @@
 #include "ui/transport.h"
 #include "core/commandtable.h"
 
-#include "api/clist.h"
-#include "api/zel.h"
+#include "api/iclist.h"
+#include "api/izel.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"

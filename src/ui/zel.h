@@ -1,5 +1,5 @@
 #pragma once
-#include "api/zel.h"
+#include "api/izel.h"
 #include "core/mainwindowbase.h"
 #include "api/windowid.h"
 

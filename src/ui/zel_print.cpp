@@ -1,5 +1,5 @@
 // The main window's cue sheet commands: to the printer and to a text file.
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/lifecycle.h"

@@ -5,7 +5,7 @@
 #include "core/show.h"
 #include "cues/clist.h"
 #include "cues/showbuilder.h"
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "core/settings.h"
 #include "core/win.h"
 #include "support/zeltest.h"

@@ -1,10 +1,10 @@
 // The button box engine on the scripted controller under virtual time, with
 // fakes of the cue list, the players and the trigger lists.
 
-#include "api/buttonbox.h"
-#include "api/clist.h"
-#include "api/dsplayer.h"
-#include "api/exttrig.h"
+#include "api/ibuttonbox.h"
+#include "api/iclist.h"
+#include "api/idsplayer.h"
+#include "api/iexttrig.h"
 #include "fakes/clist.h"
 #include "fakes/dsplayer.h"
 #include "fakes/exttrig.h"

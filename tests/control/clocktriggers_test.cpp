@@ -3,7 +3,7 @@
 // stepped back or forward), the wrap, the hand moves, damaged texts, and the
 // window that runs them.
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "control/clocktriggers.h"
 #include "control/clocktriggerview.h"
 #include "core/commandtable.h"

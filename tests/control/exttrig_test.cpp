@@ -4,8 +4,8 @@
 // fires, lamps, [LOOP], auto-advance, the slave's position sync, editing,
 // and the removal of entries while a list stands somewhere.
 
-#include "api/clist.h"
-#include "api/network.h"
+#include "api/iclist.h"
+#include "api/inetwork.h"
 #include "control/exttrig.h"
 #include "core/positions.h"
 #include "core/settings.h"

@@ -2,8 +2,8 @@
 // clicking rows, firing and resetting by hand, inserting, edit mode with
 // Enter, the size rule, and the boxes after a cue's deletion.
 
-#include "api/clist.h"
-#include "api/network.h"
+#include "api/iclist.h"
+#include "api/inetwork.h"
 #include "control/exttrig.h"
 #include "control/exttrigview.h"
 #include "core/commandtable.h"

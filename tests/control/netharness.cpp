@@ -10,7 +10,7 @@
 // writer's version text (a re-write here would give other bytes), as a show
 // written by another program would be.
 
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "control/network.h"
 #include "control/register.h"
 #include "core/fileoperations.h"

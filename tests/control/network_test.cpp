@@ -1,5 +1,5 @@
 // The network engine on the fake network: the test plays the other machines.
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "control/network.h"
 #include "control/networkview.h"
 #include "core/fileoperations.h"

@@ -1,9 +1,9 @@
 // The stand-ins a test binary gets for the windows and modules of the
 // subsystems it does not link (tests/fakes: Fakes::standInForUnregistered).
-#include "api/dsplayer.h"
-#include "api/serial.h"
-#include "api/soundengine.h"
-#include "api/zel.h"
+#include "api/idsplayer.h"
+#include "api/iserial.h"
+#include "api/isoundengine.h"
+#include "api/izel.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "fakes/all.h"

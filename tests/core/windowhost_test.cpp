@@ -1,7 +1,7 @@
 // The registry without widgets: this binary links no Qt Widgets, and its
 // windows are plain objects behind a recording host, as an engine sees them.
-#include "api/midimapper.h"
-#include "api/zel.h"
+#include "api/imidimapper.h"
+#include "api/izel.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 

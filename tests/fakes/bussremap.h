@@ -1,5 +1,5 @@
 #pragma once
-#include "api/bussremap.h"
+#include "api/ibussremap.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/buttonbox.h"
+#include "api/ibuttonbox.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "fakes/recording.h"
 
 #include <QHash>

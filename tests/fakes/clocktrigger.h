@@ -1,5 +1,5 @@
 #pragma once
-#include "api/clocktrigger.h"
+#include "api/iclocktrigger.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/comments.h"
+#include "api/icomments.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

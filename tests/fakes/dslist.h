@@ -1,5 +1,5 @@
 #pragma once
-#include "api/dslist.h"
+#include "api/idslist.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/dsmixer.h"
+#include "api/idsmixer.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

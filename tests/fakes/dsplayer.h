@@ -1,5 +1,5 @@
 #pragma once
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "fakes/recording.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/edit.h"
+#include "api/iedit.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

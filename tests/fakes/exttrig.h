@@ -1,5 +1,5 @@
 #pragma once
-#include "api/exttrig.h"
+#include "api/iexttrig.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/hotscene.h"
+#include "api/ihotscene.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

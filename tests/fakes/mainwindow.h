@@ -7,7 +7,7 @@
 // operations as the quiet stand-in of FakeZel does: they do nothing and
 // record nothing (a test that watches them uses FakeZel).
 
-#include "api/zel.h"
+#include "api/izel.h"
 #include "core/commands.h"
 #include "core/commandtable.h"
 #include "core/mainwindowbase.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "fakes/recording.h"
 
 #include <QHash>

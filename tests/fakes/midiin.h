@@ -1,5 +1,5 @@
 #pragma once
-#include "api/midiin.h"
+#include "api/imidiin.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/midimapper.h"
+#include "api/imidimapper.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

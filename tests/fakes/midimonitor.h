@@ -1,5 +1,5 @@
 #pragma once
-#include "api/midimonitor.h"
+#include "api/imidimonitor.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

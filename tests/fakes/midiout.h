@@ -1,5 +1,5 @@
 #pragma once
-#include "api/midiout.h"
+#include "api/imidiout.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

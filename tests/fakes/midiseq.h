@@ -1,5 +1,5 @@
 #pragma once
-#include "api/midiseq.h"
+#include "api/imidiseq.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

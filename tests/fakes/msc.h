@@ -1,5 +1,5 @@
 #pragma once
-#include "api/msc.h"
+#include "api/imsc.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

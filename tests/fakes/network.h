@@ -1,5 +1,5 @@
 #pragma once
-#include "api/network.h"
+#include "api/inetwork.h"
 #include "core/commandtable.h"
 #include "fakes/recording.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/operationslog.h"
+#include "api/ioperationslog.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/seqdiag.h"
+#include "api/iseqdiag.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

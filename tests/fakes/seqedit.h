@@ -1,5 +1,5 @@
 #pragma once
-#include "api/seqedit.h"
+#include "api/iseqedit.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/seqmanager.h"
+#include "api/iseqmanager.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/serial.h"
+#include "api/iserial.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/settingsdialog.h"
+#include "api/isettingsdialog.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

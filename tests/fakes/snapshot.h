@@ -1,5 +1,5 @@
 #pragma once
-#include "api/snapshot.h"
+#include "api/isnapshot.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/soundengine.h"
+#include "api/isoundengine.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/timecode.h"
+#include "api/itimecode.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

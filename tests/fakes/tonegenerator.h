@@ -1,5 +1,5 @@
 #pragma once
-#include "api/tonegenerator.h"
+#include "api/itonegenerator.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,6 +1,6 @@
 #pragma once
-#include "api/mediafiles.h"
-#include "api/validatemedia.h"
+#include "api/imediafiles.h"
+#include "api/ivalidatemedia.h"
 #include "fakes/recording.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/wavedisplay.h"
+#include "api/iwavedisplay.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/wavplayer.h"
+#include "api/iwavplayer.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/zel.h"
+#include "api/izel.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "api/zoneexplorer.h"
+#include "api/izoneexplorer.h"
 #include "fakes/recording.h"
 
 namespace zel::test {

@@ -2,8 +2,8 @@
 // output ports and the JACK test server: a test client with two MIDI inputs
 // is the device of port A and of port B and records what arrives.
 
-#include "api/clist.h"
-#include "api/midiout.h"
+#include "api/iclist.h"
+#include "api/imidiout.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"

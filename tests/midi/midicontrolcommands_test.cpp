@@ -1,7 +1,7 @@
 // The MIDI Command room's menu items, bound by its register function and
 // fired through the command table, under the bare frame of a main window:
 // no menus of the program's main window are involved.
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "core/commandtable.h"
 #include "fakes/midicontrol.h"
 #include "fakes/midiout.h"

@@ -1,6 +1,6 @@
 // The MIDI Command window, offscreen, over the real engine and a fake cue
 // list: its lines, value boxes, Add, pick, edit mode, Delete and Test.
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "fakes/clist.h"
 #include "midi/midicommand.h"
 #include "midiwindowtest.h"

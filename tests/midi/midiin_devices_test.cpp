@@ -4,8 +4,8 @@
 // lists both; timecode fires its cue as it plays through its time; with
 // triggers disabled nothing fires.
 
-#include "api/clist.h"
-#include "api/midiin.h"
+#include "api/iclist.h"
+#include "api/imidiin.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"

@@ -4,7 +4,7 @@
 // messages and lets the dispatcher run, as the arrival notification does,
 // then what it posted (its GOs).
 
-#include "api/midiin.h"
+#include "api/imidiin.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "fakes/all.h"

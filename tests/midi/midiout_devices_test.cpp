@@ -1,7 +1,7 @@
 // The MIDI output ports against the JACK test server: a test client with two
 // MIDI inputs is the device of both ports.
 
-#include "api/midiout.h"
+#include "api/imidiout.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "platform/midi/jackmidi.h"

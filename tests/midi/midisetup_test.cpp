@@ -1,6 +1,6 @@
 // MIDI Channel Setup and the Keyzone Explorer, offscreen, with the MIDI
 // Command window they feed.
-#include "api/midimapper.h"
+#include "api/imidimapper.h"
 #include "core/fileoperations.h"
 #include "core/twips.h"
 #include "midi/keyzoneexplorer.h"

@@ -3,7 +3,7 @@
 // message either port took, in order: for the ports' own tests and for the
 // menu items that reach them.
 
-#include "api/midiout.h"
+#include "api/imidiout.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "midi/midiout.h"

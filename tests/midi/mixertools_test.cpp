@@ -1,7 +1,7 @@
 // The mixer program-change tools as an operator meets them: a GO's MIDI
 // events, the Mem column's values, Replicate and the Offset dialog. The cue
 // list is a fake: its column shows what getMixerPC answers (tests/cues).
-#include "api/midicontrol.h"
+#include "api/imidicontrol.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"

@@ -3,8 +3,8 @@
 // opens them (the show's device numbers, then the ports' own open), with no
 // box on the test's prompter on the way. Use with ASSERT_NO_FATAL_FAILURE.
 
-#include "api/midiin.h"
-#include "api/midiout.h"
+#include "api/imidiin.h"
+#include "api/imidiout.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "platform/midi/midisink.h"

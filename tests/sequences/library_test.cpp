@@ -1,5 +1,5 @@
 // The library and assignment rules on a show of their own.
-#include "api/midiseq.h"
+#include "api/imidiseq.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"

@@ -1,6 +1,6 @@
 // The four sequence players on virtual time, through the real output ports
 // on the recording backend: what leaves, on which port, at which clock time.
-#include "api/midiout.h"
+#include "api/imidiout.h"
 #include "core/positions.h"
 #include "core/showevents.h"
 #include "core/win.h"

@@ -2,8 +2,8 @@
 // virtual time: messages go in through the real input dispatcher on the
 // recording backend, with the stamps the test chooses; test playback leaves
 // through the real output ports.
-#include "api/midiin.h"
-#include "api/midiout.h"
+#include "api/imidiin.h"
+#include "api/imidiout.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"

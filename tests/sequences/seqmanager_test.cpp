@@ -1,6 +1,6 @@
 // The sequence manager: loading files into the library, removing, reloading,
 // assigning to a player of a cue, and its freeze of the other windows.
-#include "api/midiseq.h"
+#include "api/imidiseq.h"
 #include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/showevents.h"

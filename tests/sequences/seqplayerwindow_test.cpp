@@ -1,6 +1,6 @@
 // The sequence players window: the looks of a row for the selected cue, and
 // what the operator's choices store into the cue.
-#include "api/midiseq.h"
+#include "api/imidiseq.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/toolwindow.h"

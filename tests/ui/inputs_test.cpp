@@ -1,10 +1,10 @@
 // Every input that runs the show reaches the cue list's engine through the
 // operator's actions, and a GO from any of them makes no cue list window.
-#include "api/buttonbox.h"
-#include "api/clocktrigger.h"
-#include "api/exttrig.h"
-#include "api/midiin.h"
-#include "api/network.h"
+#include "api/ibuttonbox.h"
+#include "api/iclocktrigger.h"
+#include "api/iexttrig.h"
+#include "api/imidiin.h"
+#include "api/inetwork.h"
 #include "control/clocktriggers.h"
 #include "control/exttrig.h"
 #include "control/network.h"

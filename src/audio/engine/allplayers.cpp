@@ -5,8 +5,8 @@
 // its members wait at one point in time, each at its own data rate, and
 // start again one straight after the other, nothing in between.
 
-#include "api/dslist.h"
-#include "api/dsmixer.h"
+#include "api/idslist.h"
+#include "api/idsmixer.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playergroups.h"
 #include "audio/engine/playerstate.h"

@@ -13,7 +13,7 @@
 // the order the tick met them.
 
 #include "api/component.h"
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "platform/timecritical.h"
 
 #include <QObject>

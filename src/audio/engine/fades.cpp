@@ -10,9 +10,9 @@
 // that is due, so a late tick catches up and a fade of N steps ends about
 // N intervals after it started however the ticks come.
 
-#include "api/clist.h"
-#include "api/dsmixer.h"
-#include "api/dslist.h"
+#include "api/iclist.h"
+#include "api/idsmixer.h"
+#include "api/idslist.h"
 #include "core/win.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"

@@ -1,8 +1,8 @@
 #include "audio/engine/register.h"
 
-#include "api/dsplayer.h"
-#include "api/snapshot.h"
-#include "api/soundengine.h"
+#include "api/idsplayer.h"
+#include "api/isnapshot.h"
+#include "api/isoundengine.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"

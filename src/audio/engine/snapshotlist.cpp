@@ -1,9 +1,9 @@
 #include "audio/engine/snapshotlist.h"
 
-#include "api/clist.h"
-#include "api/dslist.h"
-#include "api/dsmixer.h"
-#include "api/dsplayer.h"
+#include "api/iclist.h"
+#include "api/idslist.h"
+#include "api/idsmixer.h"
+#include "api/idsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "core/attempt.h"
 #include "core/runningorder.h"

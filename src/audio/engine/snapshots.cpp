@@ -6,7 +6,7 @@
 //
 // A recall never fires a GO: every stop it makes disarms the player first.
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playergroups.h"
 #include "audio/engine/playerstate.h"

@@ -1,6 +1,6 @@
 #include "audio/engine/snapshotview.h"
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/snapshotlist.h"
 #include "core/attempt.h"

@@ -3,7 +3,7 @@
 // It behaves as a modal editor inside the main window: every other window,
 // the menus and the toolbar are frozen while it is open.
 
-#include "api/snapshot.h"
+#include "api/isnapshot.h"
 #include "core/toolwindow.h"
 
 class QCheckBox;

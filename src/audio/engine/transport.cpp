@@ -4,14 +4,14 @@
 // links into the players' events. What they do to the window's controls
 // goes through PlayerWindow, loaded when first needed.
 
-#include "api/dslist.h"
-#include "api/dsmixer.h"
-#include "api/wavedisplay.h"
+#include "api/idslist.h"
+#include "api/idsmixer.h"
+#include "api/iwavedisplay.h"
 #include "audio/engine/dsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
 #include "audio/engine/zeldsound.h"
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"

@@ -2,8 +2,8 @@
 #include "core/attempt.h"
 #include "core/commandtable.h"
 
-#include "api/dsplayer.h"
-#include "api/tonegenerator.h"
+#include "api/idsplayer.h"
+#include "api/itonegenerator.h"
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
 #include "core/settings.h"

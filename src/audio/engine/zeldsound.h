@@ -9,7 +9,7 @@
 // that reads it, so counts, numbers and descriptions are always the
 // machine's current ones.
 
-#include "api/soundengine.h"
+#include "api/isoundengine.h"
 #include "audio/engine/busses.h"
 #include "audio/engine/levellaw.h"
 #include "platform/sound/soundsystem.h"

@@ -3,7 +3,7 @@
 // targets of this machine on the right, "<<" and ">>" between them and
 // Done! below. It cannot be closed until Done! has accepted a mapping.
 
-#include "api/bussremap.h"
+#include "api/ibussremap.h"
 #include "audio/mixing/remapper.h"
 #include "core/toolwindow.h"
 

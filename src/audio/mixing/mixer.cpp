@@ -1,9 +1,9 @@
 #include "audio/mixing/mixer.h"
 
-#include "api/clist.h"
-#include "api/dslist.h"
-#include "api/dsplayer.h"
-#include "api/expandedview.h"
+#include "api/iclist.h"
+#include "api/idslist.h"
+#include "api/idsplayer.h"
+#include "api/iexpandedview.h"
 #include "audio/engine/levellaw.h"
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"

@@ -14,7 +14,7 @@
 // everything else is set up afresh each time the window opens.
 
 #include "api/component.h"
-#include "api/dsmixer.h"
+#include "api/idsmixer.h"
 #include "core/show.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "audio/mixing/overview.h"
 
-#include "api/dsplayer.h"
-#include "api/expandedview.h"
+#include "api/idsplayer.h"
+#include "api/iexpandedview.h"
 #include "audio/mixing/mixer.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"

@@ -7,7 +7,7 @@
 // a bar over column 2. Every refresh writes here first; the view repaints
 // only what changed. A value that cannot be written keeps what it showed.
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "core/records.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "audio/mixing/overviewview.h"
 #include "core/commandtable.h"
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"

@@ -4,7 +4,7 @@
 // over itself. It draws the row model (overview.h) and turns the
 // operator's clicks into the players' operations.
 
-#include "api/dslist.h"
+#include "api/idslist.h"
 #include "audio/mixing/overview.h"
 #include "core/toolwindow.h"
 

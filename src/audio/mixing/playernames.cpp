@@ -1,8 +1,8 @@
 #include "audio/mixing/playernames.h"
 
-#include "api/clist.h"
-#include "api/dslist.h"
-#include "api/dsmixer.h"
+#include "api/iclist.h"
+#include "api/idslist.h"
+#include "api/idsmixer.h"
 #include "core/attempt.h"
 #include "core/settings.h"
 #include "core/win.h"

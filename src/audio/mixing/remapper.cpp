@@ -1,6 +1,6 @@
 #include "audio/mixing/remapper.h"
 
-#include "api/soundengine.h"
+#include "api/isoundengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"

@@ -1,6 +1,6 @@
 #include "audio/mixing/tone.h"
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "audio/engine/busses.h"
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"

@@ -3,7 +3,7 @@
 // every physical output with SLATE) and ACTIVATE. Its tone lives as long as
 // the window.
 
-#include "api/tonegenerator.h"
+#include "api/itonegenerator.h"
 #include "audio/mixing/tone.h"
 #include "core/toolwindow.h"
 

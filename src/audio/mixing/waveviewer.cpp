@@ -1,6 +1,6 @@
 #include "audio/mixing/waveviewer.h"
 
-#include "api/dsplayer.h"
+#include "api/idsplayer.h"
 #include "core/show.h"
 #include "core/attempt.h"
 #include "core/declarations.h"

@@ -9,7 +9,7 @@
 // The drawing and the rules live in WaveView; this window shows its
 // pictures and hands it the operator's input.
 
-#include "api/wavedisplay.h"
+#include "api/iwavedisplay.h"
 #include "audio/mixing/peakscan.h"
 #include "audio/mixing/waveview.h"
 #include "core/toolwindow.h"

@@ -1,7 +1,7 @@
 #include "cues/expanded/expandedview.h"
 
-#include "api/soundengine.h"
-#include "api/zel.h"
+#include "api/isoundengine.h"
+#include "api/izel.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"

@@ -5,7 +5,7 @@
 // cues::EventRowList.
 
 #include "api/component.h"
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "cues/eventrow.h"
 #include "cues/expanded/eventrows.h"
 

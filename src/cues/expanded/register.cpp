@@ -1,6 +1,6 @@
 #include "cues/expanded/register.h"
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/commandtable.h"
 #include "core/showevents.h"
 #include "core/win.h"

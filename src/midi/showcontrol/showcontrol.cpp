@@ -1,6 +1,6 @@
 #include "midi/showcontrol/showcontrol.h"
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/attempt.h"
 #include "core/binarycodec.h"
 #include "core/declarations.h"
@@ -9,7 +9,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "midi/showcontrol/eventchain.h"
 #include "midi/showcontrol/nametables.h"
 #include "platform/midi/midisystem.h"

@@ -12,7 +12,7 @@
 
 #include <functional>
 #include "api/component.h"
-#include "api/msc.h"
+#include "api/imsc.h"
 #include "core/records.h"
 #include "midi/showcontrol/messages.h"
 

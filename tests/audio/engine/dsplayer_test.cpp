@@ -2,7 +2,7 @@
 // cue list adds (its GO, the auto-follow's GO, sends) is tested with it in
 // tests/ui.
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "audio/engine/cueplaytest.h"
 #include "audio/engine/dsplayerview.h"
 #include "core/declarations.h"

@@ -1,11 +1,11 @@
 // The WavPlayer window: editing a player's event in the selected cue, its
 // transport, level and pan, on the offline device with virtual time.
 
-#include "api/clist.h"
-#include "api/dslist.h"
-#include "api/dsmixer.h"
-#include "api/expandedview.h"
-#include "api/wavedisplay.h"
+#include "api/iclist.h"
+#include "api/idslist.h"
+#include "api/idsmixer.h"
+#include "api/iexpandedview.h"
+#include "api/iwavedisplay.h"
 #include "audio/engine/dsplayerview.h"
 #include "audio/engine/wavetest.h"
 #include "core/positions.h"

@@ -2,10 +2,10 @@
 // file), start and end points, playback from the cursor and closing, on the
 // offline device with virtual time.
 
-#include "api/clist.h"
-#include "api/dslist.h"
-#include "api/dsmixer.h"
-#include "api/expandedview.h"
+#include "api/iclist.h"
+#include "api/idslist.h"
+#include "api/idsmixer.h"
+#include "api/iexpandedview.h"
 #include "audio/engine/wavetest.h"
 #include "audio/mixing/waveviewer.h"
 #include "core/positions.h"

@@ -3,10 +3,10 @@
 // list's entry at its position and steps the list; a Note On of velocity 0
 // is a release and fires nothing.
 
-#include "api/clist.h"
-#include "api/exttrig.h"
-#include "api/midiin.h"
-#include "api/network.h"
+#include "api/iclist.h"
+#include "api/iexttrig.h"
+#include "api/imidiin.h"
+#include "api/inetwork.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"

@@ -1,6 +1,6 @@
 // The expanded view on the real cue list window: the full build, the change
 // hooks rewriting rows in place, and the list's handlers on event rows.
-#include "api/expandedview.h"
+#include "api/iexpandedview.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"

@@ -4,7 +4,7 @@
 // the test's virtual one, moved along with the real clock, so the sender's
 // ticks and the port's times run as in the program.
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/win.h"

@@ -1,7 +1,7 @@
 // A GO of a cue with show-control events, through the JACK test server: a
 // JACK client of the test on each output port records what arrives.
 
-#include "api/clist.h"
+#include "api/iclist.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/win.h"
