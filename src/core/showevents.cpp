@@ -39,7 +39,7 @@ void tickWithLayout(std::initializer_list<std::pair<WindowId, Cmd>> items) {
     for (const auto& [window, item] : items) {
         QObject::disconnect(reactions[item]);
         reactions[item] = QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(),
-                                           [window, item](WindowId id, bool shown) {
+                                           [window = window, item = item](WindowId id, bool shown) {
                                                if (id == window) attempt([&] { commands().setTicked(item, shown); });
                                            });
     }
