@@ -72,10 +72,14 @@ inline std::unique_ptr<SoundBuffer> loopingTone(SoundDevice& device) {
     return tone;
 }
 
-// The device renders a tenth of a second more within ten seconds.
+// The device renders a tenth of a second more. The limit only ends a wait for
+// a device that never renders: a synchronous JACK server holds every client's
+// cycle for its five-second client timeout while a client it stopped hearing
+// from is still in its graph, which on a loaded machine can happen more than
+// once before that client is gone.
 inline bool rendering(SoundDevice& device) {
     const auto before = device.framesRendered();
-    return waitFor([&] { return device.framesRendered() > before + 4800; }, 10000);
+    return waitFor([&] { return device.framesRendered() > before + 4800; }, 40000);
 }
 
 // Opening identity on system and playing on it adds a thread on a real-time
