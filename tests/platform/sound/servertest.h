@@ -285,6 +285,14 @@ private:
 class StoppedServer {
 public:
     StoppedServer(PrivateServer& server, int ms) : pid_(server.pid()) {
+        // A server that has gone has no process to stop: a pid of 0 would
+        // stop this test's own process group, which then hangs until ctest
+        // kills it.
+        if (pid_ <= 0) {
+            ADD_FAILURE() << "the server to stop is no longer running";
+            resumed_ = true;
+            return;
+        }
         ::kill(pid_, SIGSTOP);
         thread_ = std::thread([this, ms] {
             std::unique_lock lock(mutex_);
