@@ -57,25 +57,9 @@ void rewindIfAtEnd(zel::test::Fakes& fakes) {
 }
 
 // A list that draws nothing: the engine and the fakes alone.
-class NoList : public zel::CueListDisplay {
+class NoList : public zel::BlankCueList {
 public:
-    void setListRedraw(bool) override {}
-    void deselectRow(int) override {}
-    void selectRow(int r) override { selected = r; }
-    void setMarker(int, const QString&) override {}
     int rowCount() const override { return kCues + 1; }
-    void ensureRowVisible(int) override {}
-    int windowHeightTwips() const override { return 7950; }
-    double listFontPoints() const override { return 14; }
-    void setTimeCell(int, const QString&) override {}
-    void showCueNumber(const QString&) override {}
-    void setLinkTimeText(const QString&) override {}
-    void setLinkProgress(int, int) override {}
-    void setLinkButtonsEnabled(bool) override {}
-    void updatecuestatus() override {}
-    void updateModules() override {}
-    void clickSelectedRow() override {}
-    int selected = 0;
 };
 
 void BM_CueadvanceEngine(benchmark::State& state) {

@@ -41,29 +41,16 @@ constexpr auto kDebounce = std::chrono::milliseconds(100);
 // row it highlights is remembered so that the click on it (the next cue
 // shown as selected) still selects its cue. The window, once made, draws
 // the positions as they are then.
-class CueListEngine::Windowless : public CueListDisplay {
+class CueListEngine::Windowless : public BlankCueList {
 public:
     explicit Windowless(CueListEngine& engine) : engine_(engine) {}
-    void setListRedraw(bool) override {}
-    void deselectRow(int) override {}
-    void selectRow(int row) override { selectedRow_ = row; }
-    void setMarker(int, const QString&) override {}
     int rowCount() const override { return static_cast<int>(show().cueList.size()); }
-    void ensureRowVisible(int) override {}
-    int windowHeightTwips() const override { return 7950; }
-    double listFontPoints() const override { return 8; }
-    void setTimeCell(int, const QString&) override {}
-    void showCueNumber(const QString&) override {}
-    void setLinkTimeText(const QString&) override {}
-    void setLinkProgress(int, int) override {}
-    void setLinkButtonsEnabled(bool) override {}
-    void updatecuestatus() override {}
     void updateModules() override { engine_.updateModules(); }
     void clickSelectedRow() override {
         CuePositions& p = cuePositions();
         const auto& cues = show().cueList;
         for (std::size_t i = 0; i < cues.size(); ++i)
-            if (cues[i].listRow == selectedRow_) {
+            if (cues[i].listRow == selectedRow()) {
                 p.selectedCue = static_cast<int16_t>(i);
                 break;
             }
@@ -73,7 +60,6 @@ public:
 
 private:
     CueListEngine& engine_;
-    int selectedRow_ = 0;
 };
 
 // The display the GO engine draws on: the window while one is attached,

@@ -48,6 +48,32 @@ public:
     virtual void clickSelectedRow() = 0;
 };
 
+// A list that is not shown: what GO draws goes nowhere, a highlighted row
+// is remembered, and it has as many rows as rowCount() says.
+class BlankCueList : public CueListDisplay {
+public:
+    void setListRedraw(bool) override {}
+    void deselectRow(int) override {}
+    void selectRow(int row) override { selectedRow_ = row; }
+    void setMarker(int, const QString&) override {}
+    void ensureRowVisible(int) override {}
+    int windowHeightTwips() const override { return 7950; }
+    double listFontPoints() const override { return 8; }
+    void setTimeCell(int, const QString&) override {}
+    void showCueNumber(const QString&) override {}
+    void setLinkTimeText(const QString&) override {}
+    void setLinkProgress(int, int) override {}
+    void setLinkButtonsEnabled(bool) override {}
+    void updatecuestatus() override {}
+    void updateModules() override {}
+    void clickSelectedRow() override {}
+
+    int selectedRow() const { return selectedRow_; }
+
+private:
+    int selectedRow_ = 0;
+};
+
 // The cue list window as its engine reaches it once the window is made:
 // the display above, and the operations that are the window's own rows.
 class CueListView : public CueListDisplay {
