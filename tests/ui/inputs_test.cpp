@@ -39,6 +39,8 @@ class InputsTest : public ZelTest {
 protected:
     void SetUp() override {
         ZelTest::SetUp();
+        // The modules' fakes as useModuleFakes() takes them, but for the
+        // trigger lists and the network: the inputs under test are real.
         fakes.use<ISoundEngine>();
         fakes.use<IDSplayer>();
         fakes.use<IWavPlayer>();
