@@ -400,7 +400,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
              reg.unloadWindow(WindowId::validatemedia);
          }},
         {"show menus and cue list",
-         [this, &reg] {
+         [this] {
              setShowMenus();
              showCueList();
          }},

@@ -179,6 +179,32 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
     EXPECT_EQ(topmost(), list);
 }
 
+// The cue list chosen from the Window menu after a window that took the
+// focus gets the focus back in its list, so the next Space is its GO.
+TEST_F(MainWindowTest, TheCueListChosenFromTheWindowMenuTakesTheKeysAgain) {
+    settings().nonet = false;
+    commands().setEnabled(Cmd::mnuMessaging, true);
+    for (int i = 1; i <= 4; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
+    QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    QTest::keyClick(z, Qt::Key_F4, Qt::ShiftModifier);  // Messaging takes the focus
+    ASSERT_TRUE(frame(WindowId::network)->isAncestorOf(QApplication::focusWidget()));
+
+    emit z->mnuWindow->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : z->mnuWindow->actions())
+        if (a->text().endsWith(frame(WindowId::clist)->windowTitle()) && a->text().startsWith('&')) entry = a;
+    ASSERT_NE(entry, nullptr);
+    choose(Qt::Key_W, Qt::Key(Qt::Key_0 + entry->text().mid(1, 1).toInt()));
+
+    EXPECT_EQ(z->mdiArea()->activeSubWindow(), frame(WindowId::clist));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+    const int16_t before = cuePositions().currentCue;
+    QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+    EXPECT_NE(cuePositions().currentCue, before);
+}
+
 // Window > Close All closes the show's windows: every item of them loses
 // its tick, whichever room binds it; a window that is no show's keeps its.
 TEST_F(MainWindowTest, CloseAllUnticksTheItemsOfEveryShowWindow) {
