@@ -105,6 +105,7 @@ std::chrono::nanoseconds MidiOut::MIDILead() const {
 }
 
 void MidiOut::controllerOnEveryChannel(int controller) {
+    const MidiOutPort::Burst burstA(port(PortId::A)), burstB(port(PortId::B));
     for (PortId id : kPorts) {
         MidiOutPort& out = port(id);
         if (!out.isOpen()) continue;
@@ -117,6 +118,10 @@ void MidiOut::ALLNOTESOFF() { controllerOnEveryChannel(123); }
 void MidiOut::resetcontrollers() { controllerOnEveryChannel(121); }
 
 void MidiOut::EveryNoteOff() {
+    // Each port's 2,048 messages reach its sender together once all are
+    // queued: the UI thread neither wakes a sender nor races it per message,
+    // and no sender woken early takes its core from it meanwhile.
+    const MidiOutPort::Burst burstA(port(PortId::A)), burstB(port(PortId::B));
     for (PortId id : kPorts) {
         if (!port(id).isOpen()) continue;
         const QString text = id == PortId::B ? QStringLiteral("B") : QStringLiteral("A");

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -134,13 +135,23 @@ public:
     OutQueue(const OutQueue&) = delete;
     OutQueue& operator=(const OutQueue&) = delete;
 
-    // Producer.
-    void push(OutMessage m) {
+    // Producer: a message the consumer does not see until publish().
+    void stage(OutMessage m) {
         Node* n = freeNode();
         n->message = std::move(m);
         n->next.store(nullptr, std::memory_order_relaxed);
-        tail_->next.store(n, std::memory_order_release);
-        tail_ = n;
+        if (stagedLast_) stagedLast_->next.store(n, std::memory_order_relaxed);
+        else stagedFirst_ = n;
+        stagedLast_ = n;
+    }
+    // Producer: hands every staged message to the consumer at once; false
+    // when none was staged.
+    bool publish() {
+        if (!stagedFirst_) return false;
+        tail_->next.store(stagedFirst_, std::memory_order_release);
+        tail_ = stagedLast_;
+        stagedFirst_ = stagedLast_ = nullptr;
+        return true;
     }
     // Consumer.
     bool pop(OutMessage& out) {
@@ -170,7 +181,9 @@ private:
         return n;
     }
     std::atomic<Node*> head_;  // the consumer's; the node read last
-    Node* tail_;               // the producer's: the node written last
+    Node* tail_;               // the producer's: the node published last
+    Node* stagedFirst_ = nullptr;  // the producer's: staged, linked after one another, not after tail_
+    Node* stagedLast_ = nullptr;
     Node* first_;              // the producer's: the oldest node, free up to headSeen_
     Node* headSeen_;           // the producer's: head_ as it last read it
 };
@@ -221,11 +234,19 @@ public:
         ::close(wake_);
     }
 
-    // UI thread.
-    void push(OutMessage m) {
-        ++pushed_;
-        queue_.push(std::move(m));
-        // Pairs with the fence in run(): either the sender sees the message
+    // UI thread: a message for the sender, handed over at once, or, held,
+    // at the next flush().
+    void push(OutMessage m, bool hold) {
+        ++staged_;
+        queue_.stage(std::move(m));
+        if (!hold) flush();
+    }
+    // UI thread: hands over what push held, and wakes the sender once for
+    // all of it.
+    void flush() {
+        if (!queue_.publish()) return;
+        pushed_ += std::exchange(staged_, 0);
+        // Pairs with the fence in run(): either the sender sees the messages
         // before it sleeps, or this sees it asleep and wakes it.
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (asleep_.load(std::memory_order_relaxed)) {
@@ -242,6 +263,7 @@ public:
     }
     // After stop(): what was sent and not handed over, in order.
     std::deque<OutMessage> leftovers() {
+        queue_.publish();
         std::deque<OutMessage> left = std::move(waiting_);
         OutMessage m;
         while (queue_.pop(m)) left.push_back(std::move(m));
@@ -392,7 +414,8 @@ private:
     std::atomic<std::uint64_t> wakeUps_{0};
     // The sender's own: what was sent and is not yet handed over, by time.
     std::deque<OutMessage> waiting_;
-    std::uint64_t pushed_ = 0;  // the UI thread's
+    std::uint64_t pushed_ = 0;  // the UI thread's: handed over
+    std::uint64_t staged_ = 0;  // the UI thread's: held until the next flush
     std::atomic<std::uint64_t> pulled_{0};
     std::atomic<bool> asleep_{false};
     std::atomic<bool> idle_{true};
@@ -526,8 +549,18 @@ bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8
         const std::atomic<std::uint32_t>& count = withdrawals_[static_cast<std::size_t>(stream)];
         revocable = Revocable{&count, count.load(std::memory_order_relaxed)};
     }
-    sender_->push(OutMessage{at, sending::MessageBytes(message), std::move(dropped), revocable});
+    sender_->push(OutMessage{at, sending::MessageBytes(message), std::move(dropped), revocable}, bursts_ > 0);
     return true;
+}
+
+std::chrono::nanoseconds MidiOutPort::dueNow() const { return bursts_ > 0 ? burstNow_ : system_.clock().now(); }
+
+MidiOutPort::Burst::Burst(MidiOutPort& port) : port_(port) {
+    if (port_.bursts_++ == 0) port_.burstNow_ = port_.system_.clock().now();
+}
+
+MidiOutPort::Burst::~Burst() {
+    if (--port_.bursts_ == 0 && port_.sender_) port_.sender_->flush();
 }
 
 void MidiOutPort::withdraw(Stream stream) {
@@ -536,11 +569,11 @@ void MidiOutPort::withdraw(Stream stream) {
 }
 
 bool MidiOutPort::send(std::span<const std::uint8_t> message, Dropped dropped) {
-    return sendAt(system_.clock().now(), message, std::move(dropped));
+    return sendAt(dueNow(), message, std::move(dropped));
 }
 
 bool MidiOutPort::sendShort(int status, int data1, int data2, Dropped dropped) {
-    return sendShortAt(system_.clock().now(), status, data1, data2, kNoStream, std::move(dropped));
+    return sendShortAt(dueNow(), status, data1, data2, kNoStream, std::move(dropped));
 }
 
 bool MidiOutPort::sendShortAt(std::chrono::nanoseconds at, int status, int data1, int data2, Stream stream,
