@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -246,6 +247,7 @@ public:
     void flush() {
         if (!queue_.publish()) return;
         pushed_ += std::exchange(staged_, 0);
+        wakerCore_.store(::sched_getcpu(), std::memory_order_relaxed);
         // Pairs with the fence in run(): either the sender sees the messages
         // before it sleeps, or this sees it asleep and wakes it.
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -302,9 +304,26 @@ private:
         waiting_.clear();
     }
 
+    // A real-time sender woken on the core of the thread that woke it takes
+    // that core from it at once, and the UI thread's call that sent a burst
+    // then returns only once the sender has handed the whole burst over. So
+    // it moves to another of its cores when that happens; the kernel wakes
+    // it where it last ran, away from the UI thread, from then on.
+    void leaveWakersCore() {
+        const int waker = wakerCore_.load(std::memory_order_relaxed);
+        if (waker < 0 || waker >= CPU_SETSIZE || ::sched_getcpu() != waker) return;
+        cpu_set_t others = cores_;
+        CPU_CLR(waker, &others);
+        if (CPU_COUNT(&others) > 0) ::sched_setaffinity(0, sizeof others, &others);
+    }
+
     void askRealTime() {
         const int err = runRealTime();
-        if (err == 0 || system_.realTimeRefusalLogged_.exchange(true)) return;
+        if (err == 0) {
+            realTime_ = ::sched_getaffinity(0, sizeof cores_, &cores_) == 0;
+            return;
+        }
+        if (system_.realTimeRefusalLogged_.exchange(true)) return;
         warn(QStringLiteral("MIDI port %1: the sender runs without real-time priority (refused: %2); "
                             "on a loaded machine a message may leave a little late")
                  .arg(QLatin1String(label_), realTimeRefusal(err)));
@@ -397,7 +416,10 @@ private:
             idle_.store(waiting_.empty(), std::memory_order_relaxed);
             asleep_.store(true, std::memory_order_release);
             std::atomic_thread_fence(std::memory_order_seq_cst);
-            if (queue_.empty() && !stopping_.load(std::memory_order_acquire)) sleep(wait);
+            if (queue_.empty() && !stopping_.load(std::memory_order_acquire)) {
+                sleep(wait);
+                if (realTime_) leaveWakersCore();
+            }
             asleep_.store(false, std::memory_order_release);
         }
     }
@@ -421,6 +443,11 @@ private:
     std::atomic<bool> idle_{true};
     std::atomic<std::chrono::nanoseconds> evaluatedAt_{std::chrono::nanoseconds::min()};
     std::atomic<bool> stopping_{false};
+    // The core the UI thread ran on when it last handed messages over.
+    std::atomic<int> wakerCore_{-1};
+    // The sender's own: whether it runs real time, and the cores it may use.
+    bool realTime_ = false;
+    cpu_set_t cores_{};
     std::thread thread_;
 };
 
