@@ -24,7 +24,10 @@ std::optional<std::array<std::uint8_t, 6>> mmcMessage(int command) {
     }
 }
 
-midi::PortId portOf(const QString& port) { return port == QLatin1String("B") ? midi::PortId::B : midi::PortId::A; }
+midi::PortId portOf(const QString& port) {
+    // Exactly "B"; compared by hand, as it is once per message of a burst.
+    return port.size() == 1 && port.front() == u'B' ? midi::PortId::B : midi::PortId::A;
+}
 
 }  // namespace midiout
 

@@ -94,8 +94,15 @@ class MessageBytes {
 public:
     MessageBytes() = default;
     explicit MessageBytes(std::span<const std::uint8_t> m) : size_(m.size()) {
-        if (m.size() <= kInPlace) std::copy(m.begin(), m.end(), inPlace_.begin());
-        else onHeap_.assign(m.begin(), m.end());
+        // Byte by byte, not as a loop a compiler turns into a library copy:
+        // such a call for three bytes costs more than the rest of the send,
+        // as reading them right after stalls until its stores are done.
+        if (m.size() > kInPlace) onHeap_.assign(m.begin(), m.end());
+        else if (!m.empty()) {
+            inPlace_[0] = m[0];
+            if (m.size() > 1) inPlace_[1] = m[1];
+            if (m.size() > 2) inPlace_[2] = m[2];
+        }
     }
     operator std::span<const std::uint8_t>() const {
         if (size_ <= kInPlace) return {inPlace_.data(), size_};
@@ -137,7 +144,7 @@ public:
     OutQueue& operator=(const OutQueue&) = delete;
 
     // Producer: a message the consumer does not see until publish().
-    void stage(OutMessage m) {
+    void stage(OutMessage&& m) {
         Node* n = freeNode();
         n->message = std::move(m);
         n->next.store(nullptr, std::memory_order_relaxed);
@@ -179,6 +186,9 @@ private:
         if (first_ == headSeen_) return new Node;
         Node* n = first_;
         first_ = first_->next.load(std::memory_order_relaxed);
+        // The sender wrote the next one last: fetched meanwhile, the next
+        // message of a burst finds it at hand.
+        if (first_ != headSeen_) __builtin_prefetch(first_, 1);
         return n;
     }
     std::atomic<Node*> head_;  // the consumer's; the node read last
@@ -237,7 +247,7 @@ public:
 
     // UI thread: a message for the sender, handed over at once, or, held,
     // at the next flush().
-    void push(OutMessage m, bool hold) {
+    void push(OutMessage&& m, bool hold) {
         ++staged_;
         queue_.stage(std::move(m));
         if (!hold) flush();
