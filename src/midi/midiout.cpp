@@ -108,6 +108,8 @@ std::chrono::nanoseconds MidiOut::MIDILead() const {
 }
 
 void MidiOut::controllerOnEveryChannel(int controller) {
+    // Each port's messages are handed to its sender together; port A's are
+    // due first, as its burst begins first.
     const MidiOutPort::Burst burstA(port(PortId::A)), burstB(port(PortId::B));
     for (PortId id : kPorts) {
         MidiOutPort& out = port(id);
@@ -123,7 +125,8 @@ void MidiOut::resetcontrollers() { controllerOnEveryChannel(121); }
 void MidiOut::EveryNoteOff() {
     // Each port's 2,048 messages reach its sender together once all are
     // queued: the UI thread neither wakes a sender nor races it per message,
-    // and no sender woken early takes its core from it meanwhile.
+    // and no sender woken early takes its core from it meanwhile. Port A's
+    // are due first, as its burst begins first.
     const MidiOutPort::Burst burstA(port(PortId::A)), burstB(port(PortId::B));
     for (PortId id : kPorts) {
         if (!port(id).isOpen()) continue;
