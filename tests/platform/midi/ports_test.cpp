@@ -295,8 +295,10 @@ TEST_F(MidiPorts, ABurstHandsItsSendsOverWholeWhenItEnds) {
     {
         const MidiOutPort::Burst burstA(a), burstB(b);
         for (int n = 0; n < 1000; ++n) {
-            EXPECT_TRUE(a.sendShort(0x80 + n / 128 % 16, n % 128, 0));
-            expected.push_back({t0, t0 + 2ms, {static_cast<std::uint8_t>(0x80 + n / 128 % 16), static_cast<std::uint8_t>(n % 128), 0}});
+            const auto status = static_cast<std::uint8_t>(0x80 + n / 128 % 16);
+            const auto note = static_cast<std::uint8_t>(n % 128);
+            EXPECT_TRUE(a.sendShort(status, note, 0));
+            expected.push_back({t0, t0 + 2ms, {status, note, 0}});
             if (n == 500) {
                 time->advance(2);
                 const MidiOutPort::Burst inner(a);
