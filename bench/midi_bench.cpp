@@ -1,7 +1,9 @@
 // MIDI output on the JACK dummy server (256 frames at 48 kHz), to a recording
 // client. A full note-off cycle (EveryNoteOff) on both ports, 4,096 messages:
-// how long the call takes to return (the UI thread is blocked that long) and
-// how long until the last message has arrived; every message is counted and
+// how long the call takes to return (the UI thread is blocked that long; and
+// how much of that is the thread's own processor time, the rest being waits
+// for a core on a loaded machine) and how long until the last message has
+// arrived; every message is counted and
 // checked in order. A GO through the cue list of a cue with 16 MIDI events:
 // how long until all are handed to the ports (GO returned) and until the
 // first and the last arrive; every message is checked byte for byte.
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <time.h>
 
 namespace zel {
 namespace {
@@ -43,6 +46,14 @@ using Steady = std::chrono::steady_clock;
 
 double msSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// The calling thread's processor time: on a loaded machine the part of a
+// call's time that is its own work rather than waiting for a core.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Whether both inputs have received this many messages within 2 s.
@@ -87,15 +98,17 @@ void everyNoteOffJack(benchmark::State& state) {
     XrunCounter xruns;
 
     constexpr std::size_t kPerPort = 2048;
-    std::vector<double> returned, arrived;
+    std::vector<double> returned, returnedCpu, arrived;
     std::size_t expectedEach = 0;
     auto& ports = platform().midi();
     const std::uint64_t wokenBefore = ports.port(midi::PortId::A).wakeUps() + ports.port(midi::PortId::B).wakeUps();
     bool allArrived = true;
     for (auto _ : state) {
+        const double cpuStart = threadCpuMs();
         const Steady::time_point start = Steady::now();
         win<Imidiout>().EveryNoteOff();
         const double back = msSince(start);
+        returnedCpu.push_back(threadCpuMs() - cpuStart);
         expectedEach += kPerPort;
         while ((sink.count(0) < expectedEach || sink.count(1) < expectedEach) && msSince(start) < 2000)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -134,8 +147,10 @@ void everyNoteOffJack(benchmark::State& state) {
     }
     std::sort(returned.begin(), returned.end());
     std::sort(arrived.begin(), arrived.end());
+    std::sort(returnedCpu.begin(), returnedCpu.end());
     state.counters["return_median_ms"] = returned[returned.size() / 2];
     state.counters["return_max_ms"] = returned.back();
+    state.counters["return_cpu_median_ms"] = returnedCpu[returnedCpu.size() / 2];
     state.counters["arrive_median_ms"] = arrived[arrived.size() / 2];
     state.counters["arrive_max_ms"] = arrived.back();
     state.counters["wakeups_per_cycle"] = double(woken) / double(returned.size());

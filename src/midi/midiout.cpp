@@ -24,7 +24,10 @@ std::optional<std::array<std::uint8_t, 6>> mmcMessage(int command) {
     }
 }
 
-midi::PortId portOf(const QString& port) { return port == QLatin1String("B") ? midi::PortId::B : midi::PortId::A; }
+midi::PortId portOf(const QString& port) {
+    // Exactly "B"; compared by hand, as it is once per message of a burst.
+    return port.size() == 1 && port.front() == u'B' ? midi::PortId::B : midi::PortId::A;
+}
 
 }  // namespace midiout
 
@@ -105,6 +108,9 @@ std::chrono::nanoseconds MidiOut::MIDILead() const {
 }
 
 void MidiOut::controllerOnEveryChannel(int controller) {
+    // Each port's messages are handed to its sender together; port A's are
+    // due first, as its burst begins first.
+    const MidiOutPort::Burst burstA(port(PortId::A)), burstB(port(PortId::B));
     for (PortId id : kPorts) {
         MidiOutPort& out = port(id);
         if (!out.isOpen()) continue;
@@ -117,6 +123,11 @@ void MidiOut::ALLNOTESOFF() { controllerOnEveryChannel(123); }
 void MidiOut::resetcontrollers() { controllerOnEveryChannel(121); }
 
 void MidiOut::EveryNoteOff() {
+    // Each port's 2,048 messages reach its sender together once all are
+    // queued: the UI thread neither wakes a sender nor races it per message,
+    // and no sender woken early takes its core from it meanwhile. Port A's
+    // are due first, as its burst begins first.
+    const MidiOutPort::Burst burstA(port(PortId::A)), burstB(port(PortId::B));
     for (PortId id : kPorts) {
         if (!port(id).isOpen()) continue;
         const QString text = id == PortId::B ? QStringLiteral("B") : QStringLiteral("A");

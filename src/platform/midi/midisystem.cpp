@@ -17,7 +17,9 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -92,8 +94,15 @@ class MessageBytes {
 public:
     MessageBytes() = default;
     explicit MessageBytes(std::span<const std::uint8_t> m) : size_(m.size()) {
-        if (m.size() <= kInPlace) std::copy(m.begin(), m.end(), inPlace_.begin());
-        else onHeap_.assign(m.begin(), m.end());
+        // Byte by byte, not as a loop a compiler turns into a library copy:
+        // such a call for three bytes costs more than the rest of the send,
+        // as reading them right after stalls until its stores are done.
+        if (m.size() > kInPlace) onHeap_.assign(m.begin(), m.end());
+        else if (!m.empty()) {
+            inPlace_[0] = m[0];
+            if (m.size() > 1) inPlace_[1] = m[1];
+            if (m.size() > 2) inPlace_[2] = m[2];
+        }
     }
     operator std::span<const std::uint8_t>() const {
         if (size_ <= kInPlace) return {inPlace_.data(), size_};
@@ -134,13 +143,23 @@ public:
     OutQueue(const OutQueue&) = delete;
     OutQueue& operator=(const OutQueue&) = delete;
 
-    // Producer.
-    void push(OutMessage m) {
+    // Producer: a message the consumer does not see until publish().
+    void stage(OutMessage&& m) {
         Node* n = freeNode();
         n->message = std::move(m);
         n->next.store(nullptr, std::memory_order_relaxed);
-        tail_->next.store(n, std::memory_order_release);
-        tail_ = n;
+        if (stagedLast_) stagedLast_->next.store(n, std::memory_order_relaxed);
+        else stagedFirst_ = n;
+        stagedLast_ = n;
+    }
+    // Producer: hands every staged message to the consumer at once; false
+    // when none was staged.
+    bool publish() {
+        if (!stagedFirst_) return false;
+        tail_->next.store(stagedFirst_, std::memory_order_release);
+        tail_ = stagedLast_;
+        stagedFirst_ = stagedLast_ = nullptr;
+        return true;
     }
     // Consumer.
     bool pop(OutMessage& out) {
@@ -167,10 +186,15 @@ private:
         if (first_ == headSeen_) return new Node;
         Node* n = first_;
         first_ = first_->next.load(std::memory_order_relaxed);
+        // The sender wrote the next one last: fetched meanwhile, the next
+        // message of a burst finds it at hand.
+        if (first_ != headSeen_) __builtin_prefetch(first_, 1);
         return n;
     }
     std::atomic<Node*> head_;  // the consumer's; the node read last
-    Node* tail_;               // the producer's: the node written last
+    Node* tail_;               // the producer's: the node published last
+    Node* stagedFirst_ = nullptr;  // the producer's: staged, linked after one another, not after tail_
+    Node* stagedLast_ = nullptr;
     Node* first_;              // the producer's: the oldest node, free up to headSeen_
     Node* headSeen_;           // the producer's: head_ as it last read it
 };
@@ -221,11 +245,20 @@ public:
         ::close(wake_);
     }
 
-    // UI thread.
-    void push(OutMessage m) {
-        ++pushed_;
-        queue_.push(std::move(m));
-        // Pairs with the fence in run(): either the sender sees the message
+    // UI thread: a message for the sender, handed over at once, or, held,
+    // at the next flush().
+    void push(OutMessage&& m, bool hold) {
+        ++staged_;
+        queue_.stage(std::move(m));
+        if (!hold) flush();
+    }
+    // UI thread: hands over what push held, and wakes the sender once for
+    // all of it.
+    void flush() {
+        if (!queue_.publish()) return;
+        pushed_ += std::exchange(staged_, 0);
+        wakerCore_.store(::sched_getcpu(), std::memory_order_relaxed);
+        // Pairs with the fence in run(): either the sender sees the messages
         // before it sleeps, or this sees it asleep and wakes it.
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (asleep_.load(std::memory_order_relaxed)) {
@@ -242,6 +275,7 @@ public:
     }
     // After stop(): what was sent and not handed over, in order.
     std::deque<OutMessage> leftovers() {
+        queue_.publish();
         std::deque<OutMessage> left = std::move(waiting_);
         OutMessage m;
         while (queue_.pop(m)) left.push_back(std::move(m));
@@ -280,9 +314,26 @@ private:
         waiting_.clear();
     }
 
+    // A real-time sender woken on the core of the thread that woke it takes
+    // that core from it at once, and the UI thread's call that sent a burst
+    // then returns only once the sender has handed the whole burst over. So
+    // it moves to another of its cores when that happens; the kernel wakes
+    // it where it last ran, away from the UI thread, from then on.
+    void leaveWakersCore() {
+        const int waker = wakerCore_.load(std::memory_order_relaxed);
+        if (waker < 0 || waker >= CPU_SETSIZE || ::sched_getcpu() != waker) return;
+        cpu_set_t others = cores_;
+        CPU_CLR(waker, &others);
+        if (CPU_COUNT(&others) > 0) ::sched_setaffinity(0, sizeof others, &others);
+    }
+
     void askRealTime() {
         const int err = runRealTime();
-        if (err == 0 || system_.realTimeRefusalLogged_.exchange(true)) return;
+        if (err == 0) {
+            realTime_ = ::sched_getaffinity(0, sizeof cores_, &cores_) == 0;
+            return;
+        }
+        if (system_.realTimeRefusalLogged_.exchange(true)) return;
         warn(QStringLiteral("MIDI port %1: the sender runs without real-time priority (refused: %2); "
                             "on a loaded machine a message may leave a little late")
                  .arg(QLatin1String(label_), realTimeRefusal(err)));
@@ -375,7 +426,10 @@ private:
             idle_.store(waiting_.empty(), std::memory_order_relaxed);
             asleep_.store(true, std::memory_order_release);
             std::atomic_thread_fence(std::memory_order_seq_cst);
-            if (queue_.empty() && !stopping_.load(std::memory_order_acquire)) sleep(wait);
+            if (queue_.empty() && !stopping_.load(std::memory_order_acquire)) {
+                sleep(wait);
+                if (realTime_) leaveWakersCore();
+            }
             asleep_.store(false, std::memory_order_release);
         }
     }
@@ -392,12 +446,18 @@ private:
     std::atomic<std::uint64_t> wakeUps_{0};
     // The sender's own: what was sent and is not yet handed over, by time.
     std::deque<OutMessage> waiting_;
-    std::uint64_t pushed_ = 0;  // the UI thread's
+    std::uint64_t pushed_ = 0;  // the UI thread's: handed over
+    std::uint64_t staged_ = 0;  // the UI thread's: held until the next flush
     std::atomic<std::uint64_t> pulled_{0};
     std::atomic<bool> asleep_{false};
     std::atomic<bool> idle_{true};
     std::atomic<std::chrono::nanoseconds> evaluatedAt_{std::chrono::nanoseconds::min()};
     std::atomic<bool> stopping_{false};
+    // The core the UI thread ran on when it last handed messages over.
+    std::atomic<int> wakerCore_{-1};
+    // The sender's own: whether it runs real time, and the cores it may use.
+    bool realTime_ = false;
+    cpu_set_t cores_{};
     std::thread thread_;
 };
 
@@ -526,8 +586,18 @@ bool MidiOutPort::sendAt(std::chrono::nanoseconds at, std::span<const std::uint8
         const std::atomic<std::uint32_t>& count = withdrawals_[static_cast<std::size_t>(stream)];
         revocable = Revocable{&count, count.load(std::memory_order_relaxed)};
     }
-    sender_->push(OutMessage{at, sending::MessageBytes(message), std::move(dropped), revocable});
+    sender_->push(OutMessage{at, sending::MessageBytes(message), std::move(dropped), revocable}, bursts_ > 0);
     return true;
+}
+
+std::chrono::nanoseconds MidiOutPort::dueNow() const { return bursts_ > 0 ? burstNow_ : system_.clock().now(); }
+
+MidiOutPort::Burst::Burst(MidiOutPort& port) : port_(port) {
+    if (port_.bursts_++ == 0) port_.burstNow_ = port_.system_.clock().now();
+}
+
+MidiOutPort::Burst::~Burst() {
+    if (--port_.bursts_ == 0 && port_.sender_) port_.sender_->flush();
 }
 
 void MidiOutPort::withdraw(Stream stream) {
@@ -536,11 +606,11 @@ void MidiOutPort::withdraw(Stream stream) {
 }
 
 bool MidiOutPort::send(std::span<const std::uint8_t> message, Dropped dropped) {
-    return sendAt(system_.clock().now(), message, std::move(dropped));
+    return sendAt(dueNow(), message, std::move(dropped));
 }
 
 bool MidiOutPort::sendShort(int status, int data1, int data2, Dropped dropped) {
-    return sendShortAt(system_.clock().now(), status, data1, data2, kNoStream, std::move(dropped));
+    return sendShortAt(dueNow(), status, data1, data2, kNoStream, std::move(dropped));
 }
 
 bool MidiOutPort::sendShortAt(std::chrono::nanoseconds at, int status, int data1, int data2, Stream stream,

@@ -209,9 +209,28 @@ public:
     // A system exclusive message exactly as given, due now.
     bool sendSysEx(std::span<const std::uint8_t> message, Dropped dropped = {});
 
+    // While a Burst of the port lives, what is sent on it waits on the UI
+    // thread's side of the queue; when the last one ends, the sender gets it
+    // all at once, in the order sent, and is woken once for it. A burst of
+    // sends then costs the UI thread no wake-up, and the sender no race with
+    // it, per message. A message sent "now" inside is due when the burst
+    // began. Messages sent inside leave no sooner than the burst ends, so a
+    // burst is one call's run of sends, never held across calls.
+    class Burst {
+    public:
+        explicit Burst(MidiOutPort& port);
+        ~Burst();
+        Burst(const Burst&) = delete;
+        Burst& operator=(const Burst&) = delete;
+
+    private:
+        MidiOutPort& port_;
+    };
+
     // Whether the sender has done all it can at the clock's present time:
-    // nothing sent waits to be looked at, and what waits is due later or
-    // refused by the device. For tests on a virtual clock, which move the
+    // nothing handed to it waits to be looked at (what a Burst still holds
+    // is not handed over yet), and what waits is due later or refused by
+    // the device. For tests on a virtual clock, which move the
     // clock and then wait for this.
     bool settled() const;
     // How often sending woke the port's sender since it opened (a burst of
@@ -237,6 +256,11 @@ private:
     bool away_ = false;
     std::string peer_;
     bool relinkFailureLogged_ = false;
+    // Bursts alive (UI thread), and the time the outermost began: what is
+    // sent in it "now" is due then, one clock reading for the whole burst.
+    int bursts_ = 0;
+    std::chrono::nanoseconds burstNow_{};
+    std::chrono::nanoseconds dueNow() const;
     // Per stream: how often it was withdrawn. A message carries the count of
     // its send; a different count now means withdrawn. Lives as long as the
     // port, so a backend may keep pointers to it across connections.

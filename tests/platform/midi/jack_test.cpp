@@ -84,22 +84,31 @@ TEST_F(JackMidiToSink, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact)
 TEST_F(JackMidiToSink, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
     MidiOutPort& a = open(PortId::A, 0);
     // Far more than the output queue holds: the port waits for the server to
-    // take them, period by period. A sysex now and then, too.
+    // take them, period by period. A sysex now and then, too. Sent one by
+    // one, then as many again held in a Burst, which hands them all to the
+    // sender at once.
     constexpr int kMessages = 40000;
     std::vector<Bytes> expected;
-    for (int i = 0; i < kMessages; ++i) {
-        if (i % 1000 == 999) {
-            Bytes sysex{0xF0, 0x7D};
-            for (int k = 0; k < 300; ++k) sysex.push_back(static_cast<std::uint8_t>((i + k) & 0x7F));
-            sysex.push_back(0xF7);
-            ASSERT_TRUE(a.sendSysEx(sysex)) << i;
-            expected.push_back(sysex);
-        } else {
-            const auto status = static_cast<std::uint8_t>(0x90 | (i % 16));
-            const auto note = static_cast<std::uint8_t>((i / 16) % 128);
-            ASSERT_TRUE(a.sendShort(status, note, i % 128)) << i;
-            expected.push_back({status, note, static_cast<std::uint8_t>(i % 128)});
+    const auto sendFrom = [&](int first) {
+        for (int i = first; i < first + kMessages; ++i) {
+            if (i % 1000 == 999) {
+                Bytes sysex{0xF0, 0x7D};
+                for (int k = 0; k < 300; ++k) sysex.push_back(static_cast<std::uint8_t>((i + k) & 0x7F));
+                sysex.push_back(0xF7);
+                ASSERT_TRUE(a.sendSysEx(sysex)) << i;
+                expected.push_back(sysex);
+            } else {
+                const auto status = static_cast<std::uint8_t>(0x90 | (i % 16));
+                const auto note = static_cast<std::uint8_t>((i / 16) % 128);
+                ASSERT_TRUE(a.sendShort(status, note, i % 128)) << i;
+                expected.push_back({status, note, static_cast<std::uint8_t>(i % 128)});
+            }
         }
+    };
+    sendFrom(0);
+    {
+        const MidiOutPort::Burst burst(a);
+        sendFrom(kMessages);
     }
     // The sender hands them over as the server takes them (a close would
     // drop what still waits).

@@ -280,6 +280,71 @@ TEST_F(MidiPorts, AWithdrawnStreamSendsNothingOfWhatWaited) {
     EXPECT_THAT(portLines(), IsEmpty());
 }
 
+// A burst's sends reach the sender together when the outermost burst ends,
+// in the order sent, each due when the burst began; a port closed or opened
+// again inside one drops what it held as any close drops what waits, and
+// what is sent afterwards goes to the new device when the burst ends.
+TEST_F(MidiPorts, ABurstHandsItsSendsOverWholeWhenItEnds) {
+    openOn(a, 0);
+    openOn(b, 1);
+    const auto t0 = now();
+    EXPECT_TRUE(a.sendShort(0x90, 1, 1));
+    EXPECT_TRUE(a.sendAt(t0 + 5ms, Bytes{0x90, 2, 1}));
+    std::vector<Taken> expected{{t0, t0, {0x90, 1, 1}}};
+    const std::uint64_t wokenBefore = a.wakeUps();
+    {
+        const MidiOutPort::Burst burstA(a), burstB(b);
+        for (int n = 0; n < 1000; ++n) {
+            const auto status = static_cast<std::uint8_t>(0x80 + n / 128 % 16);
+            const auto note = static_cast<std::uint8_t>(n % 128);
+            EXPECT_TRUE(a.sendShort(status, note, 0));
+            expected.push_back({t0, t0 + 2ms, {status, note, 0}});
+            if (n == 500) {
+                time->advance(2);
+                const MidiOutPort::Burst inner(a);
+                EXPECT_TRUE(b.sendSysEx(Bytes{0xF0, 0x01, 0xF7}));
+            }
+        }
+        EXPECT_THAT(midi.taken(PortId::A), ElementsAre(expected.front()));
+        EXPECT_THAT(midi.sent(PortId::B), IsEmpty());
+    }
+    EXPECT_EQ(midi.taken(PortId::A), expected);
+    EXPECT_THAT(midi.taken(PortId::B), ElementsAre(Taken{t0, t0 + 2ms, {0xF0, 0x01, 0xF7}}));
+    EXPECT_LE(a.wakeUps() - wokenBefore, 1u);
+    // The one due later still leaves at its time, after the burst's.
+    advance(3);
+    EXPECT_EQ(midi.taken(PortId::A).back(), (Taken{t0 + 5ms, t0 + 5ms, {0x90, 2, 1}}));
+    // With no burst left, a send is handed over at once.
+    EXPECT_TRUE(a.sendShort(0x90, 3, 1));
+    EXPECT_EQ(midi.sent(PortId::A).back(), (Bytes{0x90, 3, 1}));
+    EXPECT_THAT(portLines(), IsEmpty());
+
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "opened again inside" : "closed inside");
+        log().clear();
+        midi.clear();
+        openOn(a, 0);
+        int reported = 0;
+        {
+            const MidiOutPort::Burst burst(a);
+            EXPECT_TRUE(a.sendShort(0x90, 4, 1, [&] { ++reported; }));
+            EXPECT_TRUE(a.sendShort(0x90, 5, 1, [&] { ++reported; }));
+            if (reopen) openOn(a, 2);
+            else a.close();
+            EXPECT_EQ(a.sendShort(0x90, 6, 1), reopen);
+            EXPECT_THAT(midi.sent(PortId::A), IsEmpty());
+        }
+        const std::vector<Bytes> after = reopen ? std::vector<Bytes>{{0x90, 6, 1}} : std::vector<Bytes>{};
+        EXPECT_EQ(midi.sent(PortId::A), after);
+        if (reopen) EXPECT_EQ(midi.connects().back(), (std::pair<PortId, std::string>{PortId::A, "Lights"}));
+        ASSERT_EQ(portLines().size(), 1u);
+        EXPECT_TRUE(portLines()[0].contains("2 messages waiting for Synth dropped")) << portLines()[0].toStdString();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(reported, 2);
+        a.close();
+    }
+}
+
 // What still waits when a port closes, or opens again, is dropped and logged,
 // never sent late to the next device.
 TEST_F(MidiPorts, WhatWaitsAtACloseOrAReopenIsDroppedNotSentToTheNextDevice) {
