@@ -65,7 +65,7 @@ void BM_UpdateMixer16Active(benchmark::State& state) {
     zel::cuePositions().selectedCue = static_cast<int16_t>(zel::show().cueList.size() - 1);
     const QString path = writeFile(dir);
     for (int p = 1; p <= 16; ++p) {
-        zel::WavEvent& e = zel::show().wavEvents(p, c.wavRow);
+        zel::WavEvent& e = zel::show().wavEvents.edit(p, c.wavRow);
         e.path = path;
         e.title = QStringLiteral("m.wav");
         e.level = static_cast<int16_t>(p * 5);

@@ -42,7 +42,7 @@ Show largeShow() {
         prev = cue;
 
         const int16_t row = takeWavRow(s);
-        WavEvent& w = s.wavEvents(1 + i % kPlayerCount, row);
+        WavEvent& w = s.wavEvents.edit(1 + i % kPlayerCount, row);
         w.title = QStringLiteral("effect%1.wav").arg(i);
         w.path = QStringLiteral("/show/sound/effect%1.wav").arg(i);
         w.level = 20, w.fadeTime = 2.5f, w.endPoint = 441000;

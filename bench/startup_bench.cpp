@@ -118,7 +118,7 @@ QString writeShow(const QDir& dir, int cues, bool withMedia, const std::string& 
         s.cueList[prev].nextCue = cue;
         prev = cue;
         const int16_t row = takeWavRow(s);
-        WavEvent& w = s.wavEvents(1 + (i - 1) % kPlayerCount, row);
+        WavEvent& w = s.wavEvents.edit(1 + (i - 1) % kPlayerCount, row);
         w.title = QStringLiteral("tone.wav");
         w.path = tone;
         c.wavRow = row;

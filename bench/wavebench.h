@@ -77,7 +77,7 @@ struct Setup {
         zel::cuePositions().selectedCue = static_cast<int16_t>(zel::show().cueList.size() - 1);
         zel::cuePositions().currentCue = zel::cuePositions().selectedCue;
         for (int p = 1; p <= kPlayers; ++p) {
-            zel::WavEvent& e = zel::show().wavEvents(p, c.wavRow);
+            zel::WavEvent& e = zel::show().wavEvents.edit(p, c.wavRow);
             e.path = writeFile(dir, p);
             e.title = QStringLiteral("p%1.wav").arg(p);
             e.multiSync = multiSyncPairs && p % 2 == 0;

@@ -64,7 +64,7 @@ bool writeFuzzSeeds(const QString& folder) {
         s.midiEvents[midi].next = kEndOfChain;
         s.cueList[cue].midiEvent = midi;
         s.cueList[cue].wavRow = takeWavRow(s);
-        s.wavEvents(1, s.cueList[cue].wavRow).title = QStringLiteral("a.wav");
+        s.wavEvents.edit(1, s.cueList[cue].wavRow).title = QStringLiteral("a.wav");
     }
     s.serialEvents.push_back(SerialEventGroup{{1}, {QStringLiteral("GO")}, {true}, {true}, {QString()}, {QStringLiteral("GO")}});
     s.trigList1.push_back(TrigListEntry{QStringLiteral("GO"), -3, false, 0, 0, false, false, 0});

@@ -1,5 +1,7 @@
 #include "control/network.h"
 
+#include "control/showdigest.h"
+
 #include "api/iexttrig.h"
 #include "api/isettingsdialog.h"
 #include "api/izel.h"
@@ -39,25 +41,6 @@ constexpr quint32 kRed = 0x008080FFu;     // 255, 128, 128
 const QString kBroadcast = QStringLiteral("255.255.255.255");
 
 void logLine(LogLevel level, const QString& text) { writeLog(kCategory, level, text); }
-
-// The show as an operator edits it: what only a running show changes, and
-// what each opening derives again, are left out.
-std::unique_ptr<Show> editedContent(const Show& s) {
-    auto c = std::make_unique<Show>(s);
-    c->showSaved = false;
-    c->cueHistory.clear();
-    c->freeSeqRows.clear();
-    c->seqPlayers.clear();
-    c->trigListPos = {};
-    c->tcDict = {};
-    c->actNames = {};
-    c->channelNamesA = {};
-    c->channelNamesB = {};
-    c->audioOutputs.clear();
-    c->currentHotPage = 0;
-    c->currentHotButton = 0;
-    return c;
-}
 
 // The lines of a chat log beyond its bounds, oldest first; the heading at
 // index 0 stays.
@@ -110,17 +93,18 @@ NetworkEngine::NetworkEngine() {
     idleTimer_ = timers.createPeriodic();
     idleTimer_->setInterval(kIdleMs);
     idleTimer_->setHandler([this] { idleTick(); });
-    baselineTimer_ = timers.createPeriodic();
-    baselineTimer_->setInterval(100);
-    baselineTimer_->setHandler([this] { baselineTick(); });
     takeBaseline();
     // A show read from a file is taken as it stands once its opening has
-    // finished (the opening derives more of it after the read); a save
-    // makes what it wrote the show's own state.
+    // finished (the opening derives more of it after the read, such as a
+    // MIDI port it could not open); a show made empty, once the command that
+    // did so has given it its name. A save makes what it wrote the show's
+    // own state.
     connect(&showEvents(), &ShowEvents::replaced, this, [this] {
         takeBaseline();
-        baselineTimer_->setEnabled(true);
+        if (!cuePositions().showOpening)
+            QMetaObject::invokeMethod(this, [this] { takeBaseline(); }, Qt::QueuedConnection);
     });
+    connect(&showEvents(), &ShowEvents::opened, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
     net::NetSystem& net = platform().net();
     udp_ = net.datagrams();
@@ -144,7 +128,6 @@ void NetworkEngine::reset() {
     searchTmr_->setEnabled(false);
     flashTimer_->setEnabled(false);
     idleTimer_->setEnabled(false);
-    baselineTimer_->setEnabled(false);
     takeBaseline();
     udp_->close();
     listener_->close();
@@ -643,22 +626,13 @@ void NetworkEngine::updateShow(bool filtered) {
         return;
     }
     attempt([this] {
-        if (win<IZel>().OpenShow(false)) {
-            baselineTimer_->setEnabled(false);
-            takeBaseline();
-        }
+        if (win<IZel>().OpenShow(false)) takeBaseline();
     });
 }
 
-bool NetworkEngine::hasUnsavedEdits() const { return baseline_ && *editedContent(show()) != *baseline_; }
+bool NetworkEngine::hasUnsavedEdits() const { return editedContentDigest(show()) != baseline_; }
 
-void NetworkEngine::takeBaseline() { baseline_ = editedContent(show()); }
-
-void NetworkEngine::baselineTick() {
-    if (cuePositions().showOpening) return;
-    baselineTimer_->setEnabled(false);
-    takeBaseline();
-}
+void NetworkEngine::takeBaseline() { baseline_ = editedContentDigest(show()); }
 
 // ---- Lamp ----------------------------------------------------------------------
 

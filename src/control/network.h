@@ -14,6 +14,7 @@
 #include "control/networkwire.h"
 #include "platform/net/netsystem.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QObject>
 #include <QSet>
@@ -24,7 +25,6 @@
 namespace zel {
 
 class PeriodicTimer;
-struct Show;
 
 class NetworkEngine final : public QObject, public Component, public Inetwork {
     Q_OBJECT
@@ -142,7 +142,6 @@ private:
     bool peerAllowed(const QString& address);
     void logOncePerPeer(const QString& address, const char* reason, const QString& text);
     void takeBaseline();
-    void baselineTick();
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;
@@ -153,7 +152,6 @@ private:
     std::unique_ptr<PeriodicTimer> searchTmr_;
     std::unique_ptr<PeriodicTimer> flashTimer_;
     std::unique_ptr<PeriodicTimer> idleTimer_;
-    std::unique_ptr<PeriodicTimer> baselineTimer_;
     std::map<int, SlaveLink> links_;
     QList<int> order_;
     int lastSocketIndex_ = 0;
@@ -163,8 +161,8 @@ private:
     QString connectingTo_;
     QStringList chatLog_{kLogHeading};
     qsizetype logChars_ = 0;
-    // The show's saved content as last opened or saved.
-    std::unique_ptr<Show> baseline_;
+    // The digest of the show's edited content as last opened or saved.
+    QByteArray baseline_;
     QColor logColour_{255, 255, 255};
     bool flashRed_ = false;
     int flashTicks_ = 0;

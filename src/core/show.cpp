@@ -138,7 +138,7 @@ void initShowArrays(Show& s) {
     s.midiEvents = std::vector<MidiEvent>(1);
     s.freeMidiEvents = emptyStack();
 
-    s.wavEvents = Grid<WavEvent>(s.playerCount + 1, 1);
+    s.wavEvents = SparseGrid<WavEvent>(s.playerCount + 1, 1);
     s.freeWavRows = emptyStack();
 
     s.mscEvents = std::vector<MscEvent>(1);

@@ -87,7 +87,7 @@ struct Show {
     std::vector<int16_t> freeMidiEvents;
     std::vector<MediaEvent> mediaEvents;
     std::vector<int16_t> freeMediaEvents;
-    Grid<WavEvent> wavEvents;  // (player 0..playerCount, row)
+    SparseGrid<WavEvent> wavEvents;  // (player 0..playerCount, row); few players act in a cue
     std::vector<int16_t> freeWavRows;
     std::vector<MscEvent> mscEvents;
     std::vector<int16_t> freeMscEvents;
@@ -209,8 +209,8 @@ int16_t takeSlot(std::vector<T>& pool, std::vector<int16_t>& freeSlots, const T&
 }
 
 // The same for a pool of rows (wavEvents, cueSeqPlayers): it grows by one row.
-template <class T>
-int16_t takeRow(Grid<T>& pool, std::vector<int16_t>& freeRows) {
+template <class Pool>
+int16_t takeRow(Pool& pool, std::vector<int16_t>& freeRows) {
     if (auto row = detail::popFreeSlot(freeRows)) return *row;
     int16_t row = detail::nextGrownSlot(static_cast<std::size_t>(pool.size2()));
     if (pool.size2() == kEndOfChain) pool.addRow();

@@ -25,6 +25,11 @@ signals:
     void aboutToReplace();
     // After the arrays of the process's show were rebuilt or read from a file.
     void replaced();
+    // A show read from its file has finished opening: every step after the
+    // read has run, or the opening stopped at one that failed. The show in
+    // memory is as the opening leaves it (a step derives more of it, such as
+    // a MIDI port that could not be opened).
+    void opened();
     // The process's show was written to its own file (not a backup).
     void saved();
     // The show's windows were closed (hidden or destroyed), as by Close

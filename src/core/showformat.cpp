@@ -162,14 +162,19 @@ void writeElements(FieldWriter& fw, const Grid<T>& g) {
 }
 
 template <class T>
+void writeElements(FieldWriter& fw, const SparseGrid<T>& g) {
+    g.forEach([&fw](const T& e) { fw(e); });  // the default ones too: the file has every element
+}
+
+template <class T>
 void writeCounted(FieldWriter& fw, const std::vector<T>& v) {
     writeCount(fw.w, v.size());
     writeElements(fw, v);
 }
 
 // The rows of a per-player pool; the player dimension is not stored.
-template <class T>
-void writeRows(FieldWriter& fw, const Grid<T>& g, int players) {
+template <class G>
+void writeRows(FieldWriter& fw, const G& g, int players) {
     if (g.size1() != players + 1) throw ShowFileError("per-player array without its player count");
     writeCount(fw.w, static_cast<std::size_t>(g.size2()));
     writeElements(fw, g);
@@ -208,13 +213,28 @@ void readGrid(FieldReader& fr, Grid<T>& g, int size1, int size2) {
     g = std::move(fresh);
 }
 
+// Only the elements that differ from the default value take room.
+template <class T>
+void readGrid(FieldReader& fr, SparseGrid<T>& g, int size1, int size2) {
+    fr.checkFits<T>(static_cast<std::size_t>(size1) * static_cast<std::size_t>(size2));
+    SparseGrid<T> fresh(size1, size2);
+    T e;
+    for (int j = 0; j < size2; ++j)
+        for (int i = 0; i < size1; ++i) {
+            e = T{};
+            fr(e);
+            fresh.set(i, j, std::move(e));
+        }
+    g = std::move(fresh);
+}
+
 template <class T>
 void readCounted(FieldReader& fr, std::vector<T>& v) {
     readElements(fr, v, readCount(fr.r));
 }
 
-template <class T>
-void readRows(FieldReader& fr, Grid<T>& g, int players) {
+template <class G>
+void readRows(FieldReader& fr, G& g, int players) {
     std::size_t rows = readCount(fr.r);
     readGrid(fr, g, players + 1, static_cast<int>(rows));
 }
@@ -314,7 +334,8 @@ QByteArray encodeShowFile(const Show& s, const ShowHeader& header, std::vector<s
         if (blockStarts) blockStarts->push_back(w.size());
     };
     if (blockStarts) blockStarts->clear();
-    std::size_t wavBytes = s.wavEvents.elements().size() * (minSize<WavEvent>() + 8);
+    std::size_t wavBytes = static_cast<std::size_t>(s.wavEvents.size1()) *
+                           static_cast<std::size_t>(s.wavEvents.size2()) * (minSize<WavEvent>() + 8);
     w.reserve(wavBytes + 256 * 1024);
     FieldWriter fw{w};
 

@@ -151,7 +151,8 @@ int remapFiles(Show& s, const QString& folder) {
         const CueRecord& cue = cueAt(s, c);
         if (cue.wavRow != 0)
             for (int p = 1; p <= s.playerCount && p < s.wavEvents.size1(); ++p) {
-                WavEvent& e = s.wavEvents(p, cue.wavRow);
+                if (s.wavEvents(p, cue.wavRow).title.isEmpty()) continue;
+                WavEvent& e = s.wavEvents.edit(p, cue.wavRow);
                 point(e.path, e.title);
             }
         if (cue.mediaEvent != 0) {

@@ -38,13 +38,17 @@ MediaEvent& mediaOf(int16_t cue) {
     return zel::show().mediaEvents.at(static_cast<std::size_t>(cueAt(cue).mediaEvent));
 }
 
-WavEvent& waveOf(int16_t cue, int16_t player) {
-    Show& s = zel::show();
+// The cue's event of a player's; the row of a cue is checked as being one
+// of the show's own before anything is read or changed.
+int16_t waveRowOf(int16_t cue, int16_t player) {
+    const Show& s = zel::show();
     const int16_t row = cueAt(cue).wavRow;
     if (player < 1 || player >= s.wavEvents.size1() || row < 1 || row >= s.wavEvents.size2())
         throw std::out_of_range("no wave event there");
-    return s.wavEvents(player, row);
+    return row;
 }
+const WavEvent& waveOf(int16_t cue, int16_t player) { return zel::show().wavEvents(player, waveRowOf(cue, player)); }
+WavEvent& editWaveOf(int16_t cue, int16_t player) { return zel::show().wavEvents.edit(player, waveRowOf(cue, player)); }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* lab = named(new QLabel(text, parent), name);
@@ -284,7 +288,7 @@ bool validatemedia::checkWave(int16_t cue, int16_t player) {
         return false;
     }
     if (closed_) return false;
-    waveOf(cue, player).path = candidate;
+    editWaveOf(cue, player).path = candidate;
     if (ZelDSound::isPlayableWave(candidate)) {
         logLine(candidate + QStringLiteral("[FIXED]"), true);
         return true;
@@ -446,7 +450,7 @@ void validatemedia::findFile() {
                 MsgIcon::Critical, MsgButtons::OK, QStringLiteral("File Corrupt"));
             continue;
         }
-        (media ? mediaOf(checkCue_).path : waveOf(checkCue_, checkPlayer_).path) = *chosen;
+        (media ? mediaOf(checkCue_).path : editWaveOf(checkCue_, checkPlayer_).path) = *chosen;
         logLine(*chosen + QStringLiteral(" [FIXED]"), true);
         askUsePath(*chosen);
         if (media) resumeNextCue();
@@ -525,7 +529,7 @@ bool validatemedia::autoLocate() {
         return false;
     }
     if (media) mediaOf(checkCue_).path = r.found;
-    else waveOf(checkCue_, checkPlayer_).path = r.found;
+    else editWaveOf(checkCue_, checkPlayer_).path = r.found;
     logLine(r.found + QStringLiteral(" [FIXED]"), true);
     usePathFolder_ = media::folderOfPath(r.found);
     return true;

@@ -548,7 +548,7 @@ void remapBusses(const std::function<void(const QString&)>& status) {
     const int busses = ZelDSound::bussCount(sh.bussTable);
     for (int row = 0; row < sh.wavEvents.size2(); ++row)
         for (int p = 1; p <= sh.playerCount && p < sh.wavEvents.size1(); ++p)
-            if (sh.wavEvents(p, row).output + 1 > busses) sh.wavEvents(p, row).output = 0;
+            if (sh.wavEvents(p, row).output + 1 > busses) sh.wavEvents.edit(p, row).output = 0;
     say(status, QString());
 }
 

@@ -79,16 +79,22 @@ void abandonShowRun() {
     if (registry().componentCreated(WindowId::clist)) win<Iclist>().abandonShow();
 }
 
-// No GO runs while a show is being opened.
+// No GO runs while a show is being opened. Once a show has been read, its
+// opening is announced as finished however it ends.
 class OpeningShow {
 public:
     OpeningShow() : before_(cuePositions().showOpening) { cuePositions().showOpening = true; }
-    ~OpeningShow() { cuePositions().showOpening = before_; }
+    ~OpeningShow() {
+        cuePositions().showOpening = before_;
+        if (read_) attempt([] { emit showEvents().opened(); });
+    }
     OpeningShow(const OpeningShow&) = delete;
     OpeningShow& operator=(const OpeningShow&) = delete;
+    void showRead() { read_ = true; }
 
 private:
     bool before_;
+    bool read_ = false;
 };
 
 // The frame a tool window is placed by: its MDI frame once it is in the work
@@ -361,7 +367,7 @@ bool Zel::openShowAt(const QString& path, bool validate) {
 bool Zel::OpenShow(bool validate) { return OpenShow(validate, zel::show().showPath, zel::show().showTitle); }
 
 bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& previousTitle) {
-    const OpeningShow opening;
+    OpeningShow opening;
     bool read = false;
     try {
         read = fileOperations::loadShowFile(zel::show().showPath);
@@ -375,6 +381,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         zel::show().showTitle = previousTitle;
         return false;
     }
+    opening.showRead();
     // The old show's positions mean nothing in the one just read.
     attempt([] { abandonShowRun(); });
     WindowRegistry& reg = registry();

@@ -3,9 +3,11 @@
 #include "control/network.h"
 #include "control/networkview.h"
 #include "core/fileoperations.h"
+#include "core/positions.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "fakes/all.h"
 #include "platform/net/fakenet.h"
@@ -307,6 +309,48 @@ TEST_F(NetworkTest, SlaveKeepsUnsavedChangesWhenTheMasterSaves) {
     EXPECT_TRUE(logged("unsaved changes"));
     // Saved here, the edit is the show's own: the next update reopens it.
     ASSERT_TRUE(fileOperations::saveShowFile(path));
+    calls().clear();
+    master.send("ZEL5");
+    drain();
+    EXPECT_EQ(calls().filter("OpenShow"), QStringList{"Zel.OpenShow(0)"});
+}
+
+// An opening derives more of the show after the read (a MIDI port it could
+// not open goes back to none): the show as its opening leaves it is the
+// show's own, taken when the opening announces its end; what changes after
+// that is an edit.
+TEST_F(NetworkTest, SlaveTakesTheShowAsItsOpeningLeavesIt) {
+    const QString path = settingsFolder() + "/ports.zel";
+    show().midiOutA = 3;
+    ASSERT_TRUE(fileOperations::saveShowFile(path));
+    show().showPath = path;
+    net::FakePeer master = linkedSlave();
+    cuePositions().showOpening = true;
+    ASSERT_TRUE(fileOperations::loadShowFile(path));
+    show().midiOutA = 0;
+    cuePositions().showOpening = false;
+    emit showEvents().opened();
+    drain();
+    calls().clear();
+    master.send("ZEL5");
+    drain();
+    EXPECT_EQ(calls().filter("OpenShow"), QStringList{"Zel.OpenShow(0)"});
+    EXPECT_FALSE(logged("unsaved changes"));
+    show().midiOutB = 2;
+    calls().clear();
+    master.send("ZEL5");
+    drain();
+    EXPECT_TRUE(calls().filter("OpenShow").isEmpty());
+    EXPECT_TRUE(logged("unsaved changes"));
+}
+
+// A show made empty (New Show, Close Show) is taken once the command that
+// did so has also given it its name and settings.
+TEST_F(NetworkTest, SlaveTakesANewShowAsTheCommandLeavesIt) {
+    net::FakePeer master = linkedSlave();
+    announceShowReplaced(show());
+    show().showPath = settingsFolder() + "/newshow.zel";
+    drain();
     calls().clear();
     master.send("ZEL5");
     drain();

@@ -1,5 +1,6 @@
 #include "core/show.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -205,11 +206,44 @@ TEST(FreeSlotTest, FreedSlotsAreReusedLastInFirstOutBeforeThePoolGrows) {
     EXPECT_EQ(s.cueList.size(), 6u);
 }
 
+// The wave rows hold an element only where a player does something: reading
+// takes no room, and every reader sees the value it would in a full grid.
+TEST(SparseGridTest, OnlyChangedElementsTakeRoomAndReadersSeeEveryValue) {
+    SparseGrid<WavEvent> g(3, 2);
+    EXPECT_EQ(g(2, 1), WavEvent{});
+    EXPECT_EQ(g.storedCount(), 0u);
+    // A reference from edit() stays good while other elements are added: a
+    // copy from one player to another reads its source after the target was made.
+    WavEvent& from = g.edit(1, 0);
+    from.title = "rain.wav";
+    g.edit(2, 0) = from;
+    from.title.clear();
+    EXPECT_EQ(g(2, 0).title, "rain.wav");
+    g.addRow();
+    EXPECT_EQ(g(2, 0).title, "rain.wav");
+    EXPECT_EQ(g.size2(), 3);
+    // Every element in file order, the default ones included.
+    QStringList titles;
+    g.forEach([&](const WavEvent& e) { titles << e.title; });
+    EXPECT_EQ(titles, QStringList({"", "", "rain.wav", "", "", "", "", "", ""}));
+    // Equal by value however stored: (1, 0) is stored but empty again.
+    SparseGrid<WavEvent> same(3, 3);
+    WavEvent rain;
+    rain.title = "rain.wav";
+    same.set(2, 0, rain);
+    EXPECT_TRUE(g == same);
+    same.set(2, 0, WavEvent{});
+    EXPECT_EQ(same.storedCount(), 0u);
+    EXPECT_FALSE(g == same);
+    EXPECT_THROW(g(3, 0), std::out_of_range);
+    EXPECT_THROW(g.edit(0, 3), std::out_of_range);
+}
+
 TEST(FreeSlotTest, RowPoolsGrowByAWholeRowKeepingTheirContents) {
     Show s;
-    s.wavEvents(16, 0).title = "placeholder row";
+    s.wavEvents.edit(16, 0).title = "placeholder row";
     EXPECT_EQ(takeWavRow(s), 1);
-    s.wavEvents(3, 1).title = "Thunder";
+    s.wavEvents.edit(3, 1).title = "Thunder";
     EXPECT_EQ(takeWavRow(s), 2);
     EXPECT_EQ(s.wavEvents.size1(), 17);
     EXPECT_EQ(s.wavEvents.size2(), 3);

@@ -89,13 +89,13 @@ Show richShow() {
     freeSlot(s.freeMediaEvents, 2);
 
     for (int i = 0; i < 3; ++i) takeWavRow(s);
-    WavEvent& w = s.wavEvents(5, 1);
+    WavEvent& w = s.wavEvents.edit(5, 1);
     w.title = "thunder.wav", w.path = "/sound/thunder.wav", w.lengthSecs = 12, w.lengthMins = 1, w.loop = true;
     w.pan = -100, w.action = 2, w.level = 40, w.fadeTime = 3.5f, w.output = 1, w.autoFollow = true;
     w.reserved1 = pattern<4>(3), w.startPoint = 4410, w.reserved2 = pattern<10>(5), w.reserved3 = pattern<10>(6);
     w.endPoint = 123456, w.reserved4 = pattern<20>(7), w.reserved5 = "r", w.matrix = 3;
     w.reserved6 = pattern<132>(8), w.multiSync = true;
-    s.wavEvents(16, 2).title = "last player";
+    s.wavEvents.edit(16, 2).title = "last player";
     c1.wavRow = 1;
     s.cueList[2].wavRow = 2;
     freeSlot(s.freeWavRows, 3);
@@ -283,8 +283,8 @@ TEST(ShowFileBytesTest, EmptyShowIsWrittenByteForByte) {
 TEST(ShowFileBytesTest, WaveBlockOfThreeRowsHolds51RecordsRowByRow) {
     Show s;
     takeWavRow(s), takeWavRow(s);
-    s.wavEvents(16, 0).title = "A";
-    s.wavEvents(0, 1).title = "B";
+    s.wavEvents.edit(16, 0).title = "A";
+    s.wavEvents.edit(0, 1).title = "B";
     std::vector<std::size_t> blocks;
     const QByteArray b = encode(s, &blocks);
     EXPECT_EQ(blocks[9] - blocks[8], 2u + 51 * 214 + 2);
@@ -347,6 +347,8 @@ TEST_F(ShowFileTest, RichShowRoundTripsToIdenticalArraysAndBytes) {
     const Show expected = expectedAfterLoad(written, before);
     EXPECT_EQ(loaded.cueList, expected.cueList);
     EXPECT_EQ(loaded.wavEvents, expected.wavEvents);
+    // Of the 17 by 4 wave events on file only the two that are not empty take room.
+    EXPECT_EQ(loaded.wavEvents.storedCount(), 2u);
     EXPECT_EQ(loaded.mscEvents, expected.mscEvents);
     EXPECT_EQ(loaded.serialEvents, expected.serialEvents);
     EXPECT_EQ(loaded.snapshots, expected.snapshots);

@@ -32,7 +32,7 @@ inline CueRecord& cue(Show& s, int16_t slot) { return s.cueList.at(static_cast<s
 inline void setAutoFollow(Show& s, int16_t slot, int player, bool on) {
     CueRecord& c = cue(s, slot);
     if (c.wavRow == 0) c.wavRow = takeWavRow(s);
-    s.wavEvents(player, c.wavRow).autoFollow = on;
+    s.wavEvents.edit(player, c.wavRow).autoFollow = on;
 }
 
 }  // namespace zel::test

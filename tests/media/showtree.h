@@ -45,7 +45,7 @@ protected:
         Show& s = zel::show();
         CueRecord& c = cueAt(s, cue);
         if (c.wavRow == 0) c.wavRow = takeWavRow(s);
-        WavEvent& e = s.wavEvents(player, c.wavRow);
+        WavEvent& e = s.wavEvents.edit(player, c.wavRow);
         e.path = p;
         e.title = title.isNull() ? nameOf(p) : title;
         return e;
@@ -59,7 +59,7 @@ protected:
         m.title = nameOf(p);
         return m;
     }
-    WavEvent& waveAt(int16_t cue, int player) { return zel::show().wavEvents(player, cueAt(cue).wavRow); }
+    WavEvent& waveAt(int16_t cue, int player) { return zel::show().wavEvents.edit(player, cueAt(cue).wavRow); }
     MediaEvent& mediaAt(int16_t cue) {
         return zel::show().mediaEvents.at(static_cast<std::size_t>(cueAt(cue).mediaEvent));
     }

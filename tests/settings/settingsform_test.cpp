@@ -377,11 +377,11 @@ TEST_F(SettingsFormTest, AFailedRebuildPutsTheEngineBackOnTheKeptTable) {
 TEST_F(SettingsFormTest, RemovedBussesAskOnceToRemapToBussOne) {
     for (const MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
         SCOPED_TRACE(toString(answer).toStdString());
-        show().wavEvents = Grid<WavEvent>(show().playerCount + 1, 3);
-        show().wavEvents(1, 0).output = 2;
-        show().wavEvents(16, 2).output = 2;
-        show().wavEvents(2, 1).output = 1;
-        show().wavEvents(3, 1).output = 0;
+        show().wavEvents = SparseGrid<WavEvent>(show().playerCount + 1, 3);
+        show().wavEvents.edit(1, 0).output = 2;
+        show().wavEvents.edit(16, 2).output = 2;
+        show().wavEvents.edit(2, 1).output = 1;
+        show().wavEvents.edit(3, 1).output = 0;
         // Three busses first: nothing lies beyond them.
         unloadForm();
         form = loadForm();

@@ -34,7 +34,7 @@ protected:
         show().newBussTable[2].deviceGuid = QStringLiteral("desk_right");
         ZelDSound::reInitSoundDevices();
         show().bussTable = show().newBussTable;
-        show().wavEvents = Grid<WavEvent>(show().playerCount + 1, 3);
+        show().wavEvents = SparseGrid<WavEvent>(show().playerCount + 1, 3);
     }
     void TearDown() override {
         settings() = RegistrySettings{};

@@ -55,7 +55,7 @@ struct ShowMaker {
     }
     WavEvent& wave(int16_t slot, int player) {
         if (at(slot).wavRow == 0) at(slot).wavRow = takeWavRow(s);
-        return s.wavEvents(player, at(slot).wavRow);
+        return s.wavEvents.edit(player, at(slot).wavRow);
     }
     SeqAssignment& seq(int16_t slot, int player) {
         if (at(slot).seqRow == 0) at(slot).seqRow = takeSeqRow(s);

@@ -6,6 +6,7 @@
 #include "core/lifecycle.h"
 #include "core/positions.h"
 #include "core/settings.h"
+#include "core/showevents.h"
 #include "fakes/all.h"
 #include "fakes/validatemedia.h"
 #include "platform/media/fakemedia.h"
@@ -117,7 +118,12 @@ TEST_F(LifecycleTest, OpeningAGoodFileNamesTheShowAndAFailedOneChangesNothing) {
         const QStringList recent = recentFiles(settings());
         const QString description = show().cueList[1].description;
         cuePositions().standbySet = true;  // a standby left from the show before
+        int opened = 0;
+        QObject context;
+        QObject::connect(&showEvents(), &ShowEvents::opened, &context, [&] { ++opened; });
         EXPECT_EQ(z->openShowAt(c.file, true), c.opens) << c.file.toStdString();
+        // Only a show that was read has an opening to finish.
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
         if (c.opens) {
             EXPECT_TRUE(boxTexts().isEmpty());
             EXPECT_EQ(show().showTitle, "good.zel");
@@ -196,9 +202,17 @@ TEST_F(LifecycleTest, TheCaptionNamesTheShowOnlyOnceTheOpeningHasFinished) {
         QString whileChecked;
         fakes.of<Ivalidatemedia>().whileShown = [&] { whileChecked = z->windowTitle(); };
         fakes.fake(WindowId::timecode).failOn = failing ? QSet<QString>{"buildTCTable"} : QSet<QString>{};
+        // The end of the opening is announced once, however it ended, with
+        // the show no longer being opened.
+        QStringList openedWith;
+        QObject context;
+        QObject::connect(&showEvents(), &ShowEvents::opened, &context, [&] {
+            openedWith << z->windowTitle() + (cuePositions().showOpening ? " (opening)" : "");
+        });
         EXPECT_EQ(z->openShowAt(p, true), !failing);
         EXPECT_EQ(whileChecked, old);
         EXPECT_EQ(z->windowTitle(), named);
+        EXPECT_EQ(openedWith, QStringList{named});
     }
 }
 

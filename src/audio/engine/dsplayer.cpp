@@ -125,7 +125,7 @@ void WaveEngine::cuePlay() {
         eventRow = zel::show().cueList.at(ix(selected)).wavRow;
         const int16_t row = eventRow;
         for (int16_t p = 1; p <= kPlayerCount; ++p) {
-            WavEvent& e = wavEvents(p, row);
+            const WavEvent& e = wavEvents(p, row);
             // Play: the lambda returns early where the player is left out of the pass.
             auto play = [&] {
                 if (wp().playerActive.at(ix(p))) attempt([&] { ZelDSound::playerBuffer(p).stop(); });
@@ -177,10 +177,11 @@ void WaveEngine::cuePlay() {
                 const int32_t length = ZelDSound::waveValues().waveSeconds;
                 fileSec = static_cast<int16_t>(length % 60);
                 fileMin = static_cast<int16_t>(length / 60);
-                e.lengthMins = fileMin;
-                e.lengthSecs = fileSec;
-                ps.lengthMins = e.lengthMins;
-                ps.lengthSecs = e.lengthSecs;
+                WavEvent& played = editWavEvent(p, row);
+                played.lengthMins = fileMin;
+                played.lengthSecs = fileSec;
+                ps.lengthMins = played.lengthMins;
+                ps.lengthSecs = played.lengthSecs;
                 ps.loop = e.loop ? -1 : 0;
                 ps.title = e.title;
                 ps.rootCue = selected;
@@ -387,7 +388,8 @@ void WaveEngine::cueResumePlayer(int16_t p) {
 void WaveEngine::killcue(int16_t& row) {
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
-            WavEvent& e = wavEvents(p, row);
+            if (wavEvents(p, row) == WavEvent{}) return;  // nothing to clear
+            WavEvent& e = editWavEvent(p, row);
             e.title.clear();
             e.path.clear();
             e.lengthMins = e.lengthSecs = e.action = e.pan = e.level = e.output = 0;

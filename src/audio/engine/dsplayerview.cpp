@@ -47,6 +47,12 @@ using namespace players;
 
 constexpr char kNoFileSelected[] = "<No File Selected>";
 
+// A player's event in a row no longer follows on (one that did not is left
+// as it is, taking no room).
+void clearAutoFollow(int player, int row) {
+    if (wavEvents(player, row).autoFollow) editWavEvent(player, row).autoFollow = false;
+}
+
 int16_t selectedCue() { return cuePositions().selectedCue; }
 CueRecord& selectedRecord() { return zel::show().cueList.at(ix(selectedCue())); }
 
@@ -259,7 +265,8 @@ void DSplayer::build() {
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-WavEvent& DSplayer::event() const { return wavEvents(engine_->shownPlayer, engine_->eventRow); }
+const WavEvent& DSplayer::event() const { return wavEvents(engine_->shownPlayer, engine_->eventRow); }
+WavEvent& DSplayer::editEvent() const { return editWavEvent(engine_->shownPlayer, engine_->eventRow); }
 
 void DSplayer::setCaption() {
     const int16_t p = engine_ ? engine_->shownPlayer : 1;
@@ -376,7 +383,7 @@ void DSplayer::saveWavEvent() {
             c.wavRow = takeWavRow();
         }
         engine_->eventRow = c.wavRow;
-        WavEvent& e = event();
+        WavEvent& e = editEvent();
         e.loop = Loopcheck->isChecked();
         e.multiSync = syncPlayer->isChecked();
         e.matrix = 0;
@@ -419,7 +426,7 @@ void DSplayer::actionChanged(int index) {
     attempt([&] { prevEventState = WaveEngine::eventState(engine_->shownPlayer, selectedCue()); });
     if (prevEventState != index && autofollow->isChecked()) {
         attempt([&] {
-            if (selectedRecord().wavRow != 0) wavEvents(engine_->shownPlayer, selectedRecord().wavRow).autoFollow = false;
+            if (selectedRecord().wavRow != 0) clearAutoFollow(engine_->shownPlayer, selectedRecord().wavRow);
         });
         autofollow->setChecked(false);
         attempt([] { win<Iclist>().showLink(false); });
@@ -518,11 +525,11 @@ void DSplayer::autofollowToggled(bool on) {
         return;
     }
     if (on) {
-        for (int p = 1; p <= kPlayerCount; ++p) wavEvents(p, row).autoFollow = false;
-        event().autoFollow = true;
+        for (int p = 1; p <= kPlayerCount; ++p) clearAutoFollow(p, row);
+        editEvent().autoFollow = true;
         attempt([] { win<Iclist>().showLink(true); });
     } else {
-        event().autoFollow = false;
+        clearAutoFollow(engine_->shownPlayer, engine_->eventRow);
         bool any = false;
         for (int p = 1; p <= kPlayerCount; ++p) any = any || wavEvents(p, row).autoFollow;
         if (!any) attempt([] { win<Iclist>().showLink(false); });
@@ -535,7 +542,7 @@ void DSplayer::fadetimeChanged() {
     if (leadingNumber(fadetime->text()) == 0) {
         autofollow->setChecked(false);
         attempt([&] {
-            if (selectedRecord().wavRow != 0) wavEvents(engine_->shownPlayer, selectedRecord().wavRow).autoFollow = false;
+            if (selectedRecord().wavRow != 0) clearAutoFollow(engine_->shownPlayer, selectedRecord().wavRow);
         });
         attempt([] { win<Iclist>().showLink(false); });
     }
@@ -684,7 +691,7 @@ void DSplayer::openfile_Click() {
             c.wavRow = takeWavRow();
         }
         engine_->eventRow = c.wavRow;
-        WavEvent& e = event();
+        WavEvent& e = editEvent();
         // Another file plays from its own start, not from the old one's points.
         if (e.path != wavepath) e.startPoint = e.endPoint = 0;
         e.title = wavefile;
@@ -713,8 +720,8 @@ void DSplayer::playSelectedPlayer() {
     if (!engine_) return;
     try {
         const int16_t p = engine_->shownPlayer;
-        WavEvent& e = event();
-        if (e.path.isEmpty() || !QFileInfo(e.path).isFile()) return;
+        if (event().path.isEmpty() || !QFileInfo(event().path).isFile()) return;
+        WavEvent& e = editEvent();
         // The event's buss is gone: nothing plays, as on a GO.
         if (patchcombo->currentIndex() < 0) {
             if (active(p)) engine_->stopfileALL(p);

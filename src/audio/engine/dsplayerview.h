@@ -128,8 +128,10 @@ private:
     void setDefaultLevel();
     void refreshOverview();
     void rowRefreshExpired();
-    // The shown player's event in the row the window works on.
-    WavEvent& event() const;
+    // The shown player's event in the row the window works on; the same, to
+    // be changed.
+    const WavEvent& event() const;
+    WavEvent& editEvent() const;
 
     QPointer<WaveEngine> engine_;
     std::unique_ptr<Countdown> rowRefresh_;

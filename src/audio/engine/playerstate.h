@@ -15,7 +15,9 @@
 namespace zel {
 
 // A player's event in a wave row (a cue's wavRow).
-inline WavEvent& wavEvents(int player, int row) { return show().wavEvents(player, row); }
+inline const WavEvent& wavEvents(int player, int row) { return show().wavEvents(player, row); }
+// The same event, to be changed.
+inline WavEvent& editWavEvent(int player, int row) { return show().wavEvents.edit(player, row); }
 
 // Busses are numbered from 1; the event stores the buss counted from 0.
 inline int bussNumber(const WavEvent& e) { return e.output + 1; }

@@ -124,20 +124,22 @@ void WaveEngine::ClearDS(int16_t cplayer, int16_t ccue, bool uplayer) {
         if (window_) window_->forgetFile(uplayer);
         CueRecord& c = show().cueList.at(ix(ccue));
         const int16_t row = c.wavRow;
-        WavEvent& e = wavEvents(cplayer, row);
-        e.title.clear();
-        e.path.clear();
-        e.lengthMins = e.lengthSecs = 0;
-        e.action = kWavPlay;
-        e.fadeTime = 0;
-        e.loop = false;
-        e.pan = 0;
-        e.level = 0;
-        e.output = 0;
-        e.autoFollow = false;
-        // The next file chosen into the event plays from its own start.
-        e.startPoint = 0;
-        e.endPoint = 0;
+        if (wavEvents(cplayer, row) != WavEvent{}) {  // else there is nothing to clear
+            WavEvent& e = editWavEvent(cplayer, row);
+            e.title.clear();
+            e.path.clear();
+            e.lengthMins = e.lengthSecs = 0;
+            e.action = kWavPlay;
+            e.fadeTime = 0;
+            e.loop = false;
+            e.pan = 0;
+            e.level = 0;
+            e.output = 0;
+            e.autoFollow = false;
+            // The next file chosen into the event plays from its own start.
+            e.startPoint = 0;
+            e.endPoint = 0;
+        }
         if (row != 0 && !rowInUse(row)) {
             releaseWavRow(row);
             c.wavRow = 0;
@@ -287,7 +289,7 @@ void WaveEngine::mixerLink(int16_t player, int value, bool level, bool playing) 
             attempt([&] { ZelDSound::setPlayerPan(static_cast<int16_t>(value), player); });
         }
         attempt([&] {
-            WavEvent& e = wavEvents(player, target);
+            WavEvent& e = editWavEvent(player, target);
             if (level) e.level = static_cast<int16_t>(value);
             else e.pan = static_cast<int16_t>(value);
         });
@@ -302,9 +304,10 @@ void WaveEngine::mixerLink(int16_t player, int value, bool level, bool playing) 
     }
     if (eventRow == 0) return;
     attempt([&] {
-        WavEvent& e = wavEvents(player, eventRow);
-        const bool playWithFile = e.action == kWavPlay && !e.title.isEmpty();
-        if (!playWithFile && e.action != kWavStop) return;
+        const WavEvent& shown = wavEvents(player, eventRow);
+        const bool playWithFile = shown.action == kWavPlay && !shown.title.isEmpty();
+        if (!playWithFile && shown.action != kWavStop) return;
+        WavEvent& e = editWavEvent(player, eventRow);
         if (level) e.level = static_cast<int16_t>(value);
         else e.pan = static_cast<int16_t>(value);
     });

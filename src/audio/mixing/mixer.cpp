@@ -33,7 +33,7 @@ bool isActive(int p) { return stateOf(p).active; }
 // A player without an output has no level to set: its next start sets it.
 bool hasOutput(int p) { return stateOf(p).hasOutput; }
 int16_t wavRowOfCue(int16_t cue) { return cueAt(cue).wavRow; }
-WavEvent& eventOf(int p, int16_t row) { return show().wavEvents(p, row); }
+const WavEvent& eventOf(int p, int16_t row) { return show().wavEvents(p, row); }
 
 }  // namespace
 
@@ -204,7 +204,7 @@ void MixerEngine::saveClick() {
             const int16_t row = stripRow(p);
             if (row == 0) continue;
             markSavedLevel(index);
-            WavEvent& e = eventOf(p, row);
+            WavEvent& e = show().wavEvents.edit(p, row);
             e.level = static_cast<int16_t>(at(index).fader);
             e.pan = static_cast<int16_t>(at(index).pan);
             win<IDSplayer>().updatedsplayer();

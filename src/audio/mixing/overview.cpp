@@ -227,8 +227,8 @@ OverviewDrag::Result OverviewDrag::movedsdata(int target) {
         // read before it no longer belongs to the selected cue.
         if (cuePositions().selectedCue != cue) return Result::Refused;
     }
-    WavEvent& from = show().wavEvents(source, row);
-    show().wavEvents(target, row) = from;
+    WavEvent& from = show().wavEvents.edit(source, row);
+    show().wavEvents.edit(target, row) = from;
     const bool copy = copyMode;
     if (!copy) {
         from.action = kWavPlay;

@@ -210,16 +210,17 @@ std::vector<BussEntry> buildTable(const Lists& l) {
     return table;
 }
 
-void moveWaveEvents(const Lists& l, Grid<WavEvent>& events, int playerCount) {
+void moveWaveEvents(const Lists& l, SparseGrid<WavEvent>& events, int playerCount) {
     // Each event is judged by the buss it had when Done! was pressed, so
-    // none is moved twice whatever the order of the rows.
+    // none is moved twice whatever the order of the rows. Only an event
+    // whose buss changes is written to (an empty one too: it keeps its buss
+    // for a file added later).
     for (int row = 0; row < events.size2(); ++row) {
         for (int p = 1; p <= playerCount && p < events.size1(); ++p) {
-            WavEvent& e = events(p, row);
-            const int b = e.output + 1;
+            const int b = events(p, row).output + 1;
             if (b < 1 || b > static_cast<int>(l.rows.size())) continue;
             const int n = newNumber(l, b);
-            if (n >= 1) e.output = static_cast<int16_t>(n - 1);
+            if (n >= 1 && n != b) events.edit(p, row).output = static_cast<int16_t>(n - 1);
         }
     }
 }

@@ -92,7 +92,7 @@ int newNumber(const Lists& l, int r);
 std::vector<BussEntry> buildTable(const Lists& l);
 // Every wave event on a buss of the list moves to that buss's new number,
 // each exactly once.
-void moveWaveEvents(const Lists& l, Grid<WavEvent>& events, int playerCount);
+void moveWaveEvents(const Lists& l, SparseGrid<WavEvent>& events, int playerCount);
 // A kept row named "Buss <its row number>" takes "Buss <its new number>".
 void followDefaultNames(Lists& l);
 

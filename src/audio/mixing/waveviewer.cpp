@@ -386,7 +386,7 @@ void waveDisplay::setEndPoint() {
 
 void waveDisplay::storePoint(std::optional<int32_t> bytes, int32_t WavEvent::*point) {
     if (!bytes) return;
-    attempt([&] { zel::show().wavEvents(viewPlayer, viewRow).*point = *bytes; });
+    attempt([&] { zel::show().wavEvents.edit(viewPlayer, viewRow).*point = *bytes; });
     showBoxes();
     refresh();
 }
@@ -400,10 +400,9 @@ void waveDisplay::play_Click() {
         resetPlayButton();
     } else {
         attempt([this] {
-            WavEvent& e = zel::show().wavEvents(viewPlayer, viewRow);
-            e.startPoint = view.cursorBytes();
+            zel::show().wavEvents.edit(viewPlayer, viewRow).startPoint = view.cursorBytes();
             win<IDSplayer>().play_Click();
-            zel::show().wavEvents(viewPlayer, viewRow).startPoint = view.startBoxBytes();
+            zel::show().wavEvents.edit(viewPlayer, viewRow).startPoint = view.startBoxBytes();
         });
         view.playbackStarted();
         play->setStyleSheet(QStringLiteral("background-color: #c0ffc0;"));

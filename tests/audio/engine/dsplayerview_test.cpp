@@ -57,7 +57,7 @@ protected:
         engine().updatedsplayer();
     }
     int16_t row(int16_t c) { return cue(show(), c).wavRow; }
-    WavEvent& event(int16_t c, int p) { return show().wavEvents(p, row(c)); }
+    WavEvent& event(int16_t c, int p) { return show().wavEvents.edit(p, row(c)); }
     WavEvent& playEvent(int16_t c, int p, const QString& path, int16_t level = 0) {
         WavEvent& e = event(c, p);
         e.title = QFileInfo(path).fileName();

@@ -58,7 +58,7 @@ protected:
     WavEvent& event(int cue, int player) {
         CueRecord& c = zel::test::cue(show(), cues_[cue]);
         if (c.wavRow == 0) c.wavRow = takeWavRow(show());
-        return show().wavEvents(player, c.wavRow);
+        return show().wavEvents.edit(player, c.wavRow);
     }
     WavEvent& play(int cue, int player, int16_t level, int16_t pan, float fadeTime = 0) {
         WavEvent& e = event(cue, player);

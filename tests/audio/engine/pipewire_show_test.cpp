@@ -33,9 +33,9 @@ TEST_F(PipeWireShowTest, BussesOnPairsOneTwoAndFiveSixOfAnEightOutputSinkAreHear
     Show& s = show();
     const int16_t c1 = appendCue(s, "1.00", "Front and rear");
     cue(s, c1).wavRow = takeWavRow(s);
-    WavEvent& low = s.wavEvents(1, cue(s, c1).wavRow);
+    WavEvent& low = s.wavEvents.edit(1, cue(s, c1).wavRow);
     low.title = "low.wav", low.path = toneFile(dir, "low.wav", 440, 1.5), low.output = 0;
-    WavEvent& high = s.wavEvents(2, cue(s, c1).wavRow);
+    WavEvent& high = s.wavEvents.edit(2, cue(s, c1).wavRow);
     high.title = "high.wav", high.path = toneFile(dir, "high.wav", 1000, 1.5), high.output = 1;
     waveEngine();
 

@@ -49,12 +49,12 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     const int16_t c2 = appendCue(s, "2.00", "Bell");
     const int16_t c3 = appendCue(s, "3.00", "Silence");
     for (int16_t c : {c1, c2, c3}) cue(s, c).wavRow = takeWavRow(s);
-    WavEvent& birds = s.wavEvents(1, cue(s, c1).wavRow);
+    WavEvent& birds = s.wavEvents.edit(1, cue(s, c1).wavRow);
     birds.title = "birds.wav", birds.path = toneFile(dir, "birds.wav", 440, 3);
-    WavEvent& bell = s.wavEvents(2, cue(s, c2).wavRow);
+    WavEvent& bell = s.wavEvents.edit(2, cue(s, c2).wavRow);
     bell.title = "bell.wav", bell.path = toneFile(dir, "bell.wav", 1000, 3);
-    s.wavEvents(1, cue(s, c3).wavRow).action = kWavStop;
-    s.wavEvents(2, cue(s, c3).wavRow).action = kWavStop;
+    s.wavEvents.edit(1, cue(s, c3).wavRow).action = kWavStop;
+    s.wavEvents.edit(2, cue(s, c3).wavRow).action = kWavStop;
     waveEngine();
 
     QProcess parec;
@@ -173,7 +173,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     }
     const QString tone = toneFile(dir, "tone.wav", 440, 3);
     auto put = [&](int16_t c, int p, int buss) {
-        WavEvent& e = s.wavEvents(p, cue(s, c).wavRow);
+        WavEvent& e = s.wavEvents.edit(p, cue(s, c).wavRow);
         e.title = "tone.wav", e.path = tone, e.output = int16_t(buss - 1);
         e.loop = true;
     };

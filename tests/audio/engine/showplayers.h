@@ -19,7 +19,7 @@ protected:
         cue(show(), c).wavRow = takeWavRow(show());
         return c;
     }
-    WavEvent& event(int16_t c, int p) { return show().wavEvents(p, cue(show(), c).wavRow); }
+    WavEvent& event(int16_t c, int p) { return show().wavEvents.edit(p, cue(show(), c).wavRow); }
     WavEvent& play(int16_t c, int p, const QString& path) {
         WavEvent& e = event(c, p);
         e.title = QFileInfo(path).fileName();

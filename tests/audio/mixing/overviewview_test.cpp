@@ -47,7 +47,7 @@ protected:
     QPoint rowPoint(dslist* w, int row) {
         return w->dslv->visualItemRect(w->dslv->topLevelItem(row - 1)).center();
     }
-    WavEvent& event(int p) { return show().wavEvents(p, cue(show(), slot).wavRow); }
+    WavEvent& event(int p) { return show().wavEvents.edit(p, cue(show(), slot).wavRow); }
     PlayerState& player(int p) { return fakes.of<IDSplayer>().players.at(std::size_t(p)); }
     void playing(int p, const char* title) {
         player(p).active = true;

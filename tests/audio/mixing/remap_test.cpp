@@ -145,9 +145,9 @@ TEST_F(RemapTest, DoneRefusesInOrderAndChangesNothing) {
 // the list (player 4) and player 0's, which is never touched.
 void placeEvents() {
     Show& s = show();
-    s.wavEvents = Grid<WavEvent>(s.playerCount + 1, 2);
-    for (int p = 0; p <= 4; ++p) s.wavEvents(p, 0).output = static_cast<int16_t>(p == 0 ? 2 : p == 4 ? 5 : p - 1);
-    s.wavEvents(1, 1).output = 2;
+    s.wavEvents = SparseGrid<WavEvent>(s.playerCount + 1, 2);
+    for (int p = 0; p <= 4; ++p) s.wavEvents.edit(p, 0).output = static_cast<int16_t>(p == 0 ? 2 : p == 4 ? 5 : p - 1);
+    s.wavEvents.edit(1, 1).output = 2;
 }
 
 std::vector<int> outputs() {

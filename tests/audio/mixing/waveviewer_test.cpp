@@ -40,7 +40,7 @@ protected:
         c = appendCue(show(), QStringLiteral("1.00"));
         cue(show(), c).wavRow = takeWavRow(show());
     }
-    WavEvent& event() { return show().wavEvents(1, cue(show(), c).wavRow); }
+    WavEvent& event() { return show().wavEvents.edit(1, cue(show(), c).wavRow); }
     // Player 1's event in the selected cue plays `path`.
     void give(const QString& path) {
         WavEvent& e = event();

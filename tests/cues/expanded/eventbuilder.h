@@ -8,7 +8,7 @@ namespace zel::test {
 
 inline WavEvent& wave(Show& s, int16_t c, int player) {
     if (cue(s, c).wavRow == 0) cue(s, c).wavRow = takeWavRow(s);
-    return s.wavEvents(player, cue(s, c).wavRow);
+    return s.wavEvents.edit(player, cue(s, c).wavRow);
 }
 
 // Appends a fresh event in `slot` at the end of the chain that starts at `first`.

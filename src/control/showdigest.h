@@ -1,0 +1,21 @@
+#pragma once
+// A digest of the show as an operator edits it, so that the network link can
+// tell whether this machine holds changes that are not in its show file
+// without keeping a second copy of the show: SHA-256 over every field, with
+// what only a running show changes and what each opening derives again left
+// out (the positions and history of the run, the free sequence rows, the
+// sequence players, the timecode and act tables, the channel names read from
+// the name tables, the audio outputs, the current hot-cue page and button,
+// and whether the show counts as saved).
+
+#include <QByteArray>
+
+namespace zel {
+
+struct Show;
+
+// Equal for two shows exactly when they hold the same edited content (a
+// floating-point field compares by its bits).
+QByteArray editedContentDigest(const Show& s);
+
+}  // namespace zel
