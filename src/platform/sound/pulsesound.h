@@ -16,8 +16,9 @@
 // report: its read index, moved on by the time since the report (or the
 // stream's clock, when further: a sink that woke late catches up at once)
 // and the transport time, plus the most the sink was seen to read ahead of
-// what it sounds, plus a margin for the server's own scheduling
-// (ZEL_PULSE_REWRITE_MS, 2 ms); the commands take effect at that very
+// what it sounds, plus a landing margin that follows the measured jitter of
+// the transport and of our own write (landingMarginUsec; ZEL_PULSE_REWRITE_MS,
+// 2 ms, until the first report); the commands take effect at that very
 // frame. Commands go out at the end of the queue
 // (a queue late) only when no such frame is found (QueueCommands). The
 // device's main loop, which places them, runs real time where the process
@@ -78,7 +79,7 @@ inline constexpr int kMaxPulseLatencyMs = 400;
 // How new PulseAudio devices queue their audio, from the environment.
 struct PulseQueue {
     int latencyMs = 200; // the amount queued at the server
-    int rewriteMs = 2;   // margin beyond where the server may have read; 0: never overwrite
+    int rewriteMs = 2;   // landing margin until one is measured (landingMarginUsec); 0: never overwrite
     int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
@@ -96,6 +97,27 @@ struct PulseReport {
 // later; marginUsec covers the server's own scheduling.
 std::int64_t firstChangeableFrame(const PulseReport& report, std::int64_t heard, std::uint64_t sinkLeadUsec,
                                   std::uint64_t marginUsec, int rate);
+
+// The landing margin: how far past the transport time already allowed for a
+// start is placed (over a queue), or how much silence beyond the sink's lead
+// goes before it (on a queue that ran dry). It follows what was measured
+// rather than a fixed figure: the spread of the latest reports' transport
+// times (a write may take that much longer than the slowest allowed for
+// only when the server is as unsteady as it was seen to be) and the longest
+// of the latest placements' own writes (from finding the place to the write
+// sent), plus the server's scheduling, kMinLandingMarginUsec. Unknown (no
+// report yet): fallbackUsec. A stall seen in a report counts up to
+// kMaxLandingMarginUsec; beyond it the transport allowance itself has the
+// stall.
+inline constexpr std::uint64_t kMinLandingMarginUsec = 600;
+inline constexpr std::uint64_t kMaxLandingMarginUsec = 20000;
+struct LandingHistory {
+    const std::uint64_t* transportsUsec = nullptr;  // the latest reports' transport times
+    int reports = 0;                                // how many there are
+    const std::uint64_t* writesUsec = nullptr;      // the latest placements' writes
+    int writes = 0;
+};
+std::uint64_t landingMarginUsec(const LandingHistory& history, std::uint64_t fallbackUsec);
 
 }  // namespace zel::sound
 

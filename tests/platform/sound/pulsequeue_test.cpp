@@ -9,6 +9,9 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace zel::sound {
 namespace {
 
@@ -133,6 +136,37 @@ TEST(PulseQueue, TheChangeableFrameIsNeverBehindTheStreamsClock) {
         r.ageUsec = c.ageUsec;
         r.transportUsec = c.transportUsec;
         EXPECT_EQ(firstChangeableFrame(r, c.heard, kLeadUsec, kMarginUsec, kRate), c.expected);
+    }
+}
+
+// The landing margin follows what was measured: a fixed figure until the
+// first report, then the spread of the transport times and the longest
+// write of the latest placements over the server's scheduling, a stall
+// bounded.
+TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredTransport) {
+    constexpr std::uint64_t kFallback = 2000, kMin = kMinLandingMarginUsec, kMax = kMaxLandingMarginUsec;
+    constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> transports, writes;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"no report yet", {}, {}, kFallback},
+        {"no report yet, a write seen", {}, {400}, kFallback},
+        {"reports of no transport time", {0, 0, 0}, {}, kMin},
+        {"a steady transport", {250, 250, 250}, {}, kMin},
+        {"a transport that varies", {200, 900, 350}, {}, kMin + 700},
+        {"and slow writes", {200, 900, 350}, {30, 120}, kMin + 700 + 120},
+        {"a stalled report", {200, 500000}, {}, kMax},
+        {"a stalled write", {200, 300}, {800000}, kMax},
+        {"reports beyond any clock", {0, kHuge}, {kHuge}, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LandingHistory h{c.transports.data(), static_cast<int>(c.transports.size()), c.writes.data(),
+                               static_cast<int>(c.writes.size())};
+        EXPECT_EQ(landingMarginUsec(h, kFallback), c.expected);
     }
 }
 
