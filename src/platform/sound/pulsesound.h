@@ -105,8 +105,11 @@ std::int64_t firstChangeableFrame(const PulseReport& report, std::int64_t heard,
 // times (a write may take that much longer than the slowest allowed for
 // only when the server is as unsteady as it was seen to be) and the longest
 // of the latest placements' own writes (from finding the place to the write
-// sent), plus the server's scheduling, kMinLandingMarginUsec. Unknown (no
-// report yet): fallbackUsec. A stall seen in a report counts up to
+// sent), plus kMinLandingMarginUsec for what no report shows: the server's
+// scheduling, and the sink's lead, which the reports sample at random
+// points of its blocks and so may catch short of its top (at 300 us, two
+// starts in a thousand lost a few frames on a null sink; at 600 us none).
+// Unknown (no report yet): fallbackUsec. A stall seen in a report counts up to
 // kMaxLandingMarginUsec; beyond it the transport allowance itself has the
 // stall.
 inline constexpr std::uint64_t kMinLandingMarginUsec = 600;
