@@ -228,8 +228,8 @@ private:
         writeNext_ = (writeNext_ + 1) % kLeads;
         writeCount_ = std::min(writeCount_ + 1, kLeads);
     }
-    std::uint64_t marginUsec() const {
-        return landingMarginUsec({transports_, leadCount_, writes_, writeCount_}, fallbackMarginUsec_);
+    std::uint64_t marginUsec(bool dry = false) const {
+        return landingMarginUsec({transports_, leadCount_, writes_, writeCount_, dry}, fallbackMarginUsec_);
     }
     std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
     std::uint64_t transportUsec(const pa_timing_info& ti) const {
@@ -281,11 +281,12 @@ private:
     // server asks for the rest of the queue. The server starts a dry stream
     // by taking back what the sink has rendered ahead, and the first frames
     // it takes may be lost: the commands are carried out after as much
-    // silence as the sink was seen to read ahead, and the margin.
+    // silence as the sink was seen to read ahead, and the margin (the
+    // floor alone: the start is anchored where the server takes the write).
     void appendNow() {
         if (!core_->mixer().pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
         feed_.fed();
-        const std::uint64_t ahead = sinkLeadUsec() + marginUsec();
+        const std::uint64_t ahead = sinkLeadUsec() + marginUsec(true);
         const auto lead = static_cast<std::size_t>(framesIn(ahead));
         renderInto(stream_, lead + firstWriteFrames(), 0, lead);
         core_->notePlaced();
@@ -500,6 +501,7 @@ std::int64_t firstChangeableFrame(const PulseReport& r, std::int64_t heard, std:
 
 std::uint64_t landingMarginUsec(const LandingHistory& h, std::uint64_t fallbackUsec) {
     if (h.reports <= 0 || !h.transportsUsec) return fallbackUsec;
+    if (h.dry) return kMinLandingMarginUsec;
     const auto [least, most] = std::minmax_element(h.transportsUsec, h.transportsUsec + h.reports);
     std::uint64_t write = 0;
     if (h.writesUsec && h.writes > 0) write = *std::max_element(h.writesUsec, h.writesUsec + h.writes);

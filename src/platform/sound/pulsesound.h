@@ -114,11 +114,15 @@ std::int64_t firstChangeableFrame(const PulseReport& report, std::int64_t heard,
 // stall.
 inline constexpr std::uint64_t kMinLandingMarginUsec = 600;
 inline constexpr std::uint64_t kMaxLandingMarginUsec = 20000;
+// On a queue that ran dry the server starts the write from where the sink
+// plays when it takes it: neither the transport nor our write moves the
+// start, so only the sink's lead (allowed for apart) and the floor count.
 struct LandingHistory {
     const std::uint64_t* transportsUsec = nullptr;  // the latest reports' transport times
     int reports = 0;                                // how many there are
     const std::uint64_t* writesUsec = nullptr;      // the latest placements' writes
     int writes = 0;
+    bool dry = false;                               // a start on a queue that ran dry
 };
 std::uint64_t landingMarginUsec(const LandingHistory& history, std::uint64_t fallbackUsec);
 

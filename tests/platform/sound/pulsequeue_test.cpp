@@ -142,7 +142,7 @@ TEST(PulseQueue, TheChangeableFrameIsNeverBehindTheStreamsClock) {
 // The landing margin follows what was measured: a fixed figure until the
 // first report, then the spread of the transport times and the longest
 // write of the latest placements over the server's scheduling, a stall
-// bounded.
+// bounded; on a queue that ran dry neither moves the start.
 TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredTransport) {
     constexpr std::uint64_t kFallback = 2000, kMin = kMinLandingMarginUsec, kMax = kMaxLandingMarginUsec;
     constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
@@ -150,6 +150,7 @@ TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredTransport) {
         const char* what;
         std::vector<std::uint64_t> transports, writes;
         std::uint64_t expected;
+        bool dry = false;
     };
     const Case cases[] = {
         {"no report yet", {}, {}, kFallback},
@@ -161,11 +162,15 @@ TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredTransport) {
         {"a stalled report", {200, 500000}, {}, kMax},
         {"a stalled write", {200, 300}, {800000}, kMax},
         {"reports beyond any clock", {0, kHuge}, {kHuge}, kMax},
+        // On a queue that ran dry the start is anchored where the server takes it.
+        {"dry, no report yet", {}, {}, kFallback, true},
+        {"dry, a transport that varies and slow writes", {200, 900, 350}, {30, 120}, kMin, true},
+        {"dry, a stall", {200, 500000}, {800000}, kMin, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LandingHistory h{c.transports.data(), static_cast<int>(c.transports.size()), c.writes.data(),
-                               static_cast<int>(c.writes.size())};
+                               static_cast<int>(c.writes.size()), c.dry};
         EXPECT_EQ(landingMarginUsec(h, kFallback), c.expected);
     }
 }
