@@ -229,7 +229,7 @@ private:
         writeCount_ = std::min(writeCount_ + 1, kLeads);
     }
     std::uint64_t marginUsec(bool dry = false) const {
-        return landingMarginUsec({transports_, leadCount_, writes_, writeCount_, dry}, fallbackMarginUsec_);
+        return landingMarginUsec({leadCount_, writes_, writeCount_, dry}, fallbackMarginUsec_);
     }
     std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
     std::uint64_t transportUsec(const pa_timing_info& ti) const {
@@ -500,14 +500,11 @@ std::int64_t firstChangeableFrame(const PulseReport& r, std::int64_t heard, std:
 }
 
 std::uint64_t landingMarginUsec(const LandingHistory& h, std::uint64_t fallbackUsec) {
-    if (h.reports <= 0 || !h.transportsUsec) return fallbackUsec;
-    if (h.dry) return kMinLandingMarginUsec;
-    const auto [least, most] = std::minmax_element(h.transportsUsec, h.transportsUsec + h.reports);
-    std::uint64_t write = 0;
-    if (h.writesUsec && h.writes > 0) write = *std::max_element(h.writesUsec, h.writesUsec + h.writes);
-    // Each part is bounded first, so that no sum of stalls can overflow.
-    const std::uint64_t jitter = std::min(*most - *least, kMaxLandingMarginUsec);
-    return std::min(kMinLandingMarginUsec + jitter + std::min(write, kMaxLandingMarginUsec), kMaxLandingMarginUsec);
+    if (h.reports <= 0) return fallbackUsec;
+    if (h.dry || !h.writesUsec || h.writes <= 0) return kMinLandingMarginUsec;
+    const std::uint64_t write = *std::max_element(h.writesUsec, h.writesUsec + h.writes);
+    // Bounded before the sum, so that no stall can overflow it.
+    return std::min(kMinLandingMarginUsec + std::min(write, kMaxLandingMarginUsec), kMaxLandingMarginUsec);
 }
 
 PulseQueue pulseQueue() {

@@ -140,37 +140,34 @@ TEST(PulseQueue, TheChangeableFrameIsNeverBehindTheStreamsClock) {
 }
 
 // The landing margin follows what was measured: a fixed figure until the
-// first report, then the spread of the transport times and the longest
-// write of the latest placements over the server's scheduling, a stall
-// bounded; on a queue that ran dry neither moves the start.
-TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredTransport) {
+// first report, then the longest write of the latest placements over the
+// server's scheduling, a stall bounded; on a queue that ran dry the write
+// does not move the start.
+TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredWrites) {
     constexpr std::uint64_t kFallback = 2000, kMin = kMinLandingMarginUsec, kMax = kMaxLandingMarginUsec;
     constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
     struct Case {
         const char* what;
-        std::vector<std::uint64_t> transports, writes;
+        int reports;
+        std::vector<std::uint64_t> writes;
+        bool dry;
         std::uint64_t expected;
-        bool dry = false;
     };
     const Case cases[] = {
-        {"no report yet", {}, {}, kFallback},
-        {"no report yet, a write seen", {}, {400}, kFallback},
-        {"reports of no transport time", {0, 0, 0}, {}, kMin},
-        {"a steady transport", {250, 250, 250}, {}, kMin},
-        {"a transport that varies", {200, 900, 350}, {}, kMin + 700},
-        {"and slow writes", {200, 900, 350}, {30, 120}, kMin + 700 + 120},
-        {"a stalled report", {200, 500000}, {}, kMax},
-        {"a stalled write", {200, 300}, {800000}, kMax},
-        {"reports beyond any clock", {0, kHuge}, {kHuge}, kMax},
-        // On a queue that ran dry the start is anchored where the server takes it.
-        {"dry, no report yet", {}, {}, kFallback, true},
-        {"dry, a transport that varies and slow writes", {200, 900, 350}, {30, 120}, kMin, true},
-        {"dry, a stall", {200, 500000}, {800000}, kMin, true},
+        {"no report yet", 0, {}, false, kFallback},
+        {"no report yet, a write seen", 0, {400}, false, kFallback},
+        {"reports, no placement yet", 3, {}, false, kMin},
+        {"writes of no time", 3, {0, 0}, false, kMin},
+        {"writes that vary", 3, {30, 120, 45}, false, kMin + 120},
+        {"a stalled write", 3, {30, 800000}, false, kMax},
+        {"a write beyond any clock", 3, {kHuge}, false, kMax},
+        {"dry, no report yet", 0, {}, true, kFallback},
+        {"dry, slow writes", 3, {30, 120}, true, kMin},
+        {"dry, a stalled write", 3, {800000}, true, kMin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const LandingHistory h{c.transports.data(), static_cast<int>(c.transports.size()), c.writes.data(),
-                               static_cast<int>(c.writes.size()), c.dry};
+        const LandingHistory h{c.reports, c.writes.data(), static_cast<int>(c.writes.size()), c.dry};
         EXPECT_EQ(landingMarginUsec(h, kFallback), c.expected);
     }
 }
