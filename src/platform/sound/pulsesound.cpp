@@ -133,7 +133,7 @@ public:
             restEvent_ = pa_threaded_mainloop_get_api(loop_)->time_new(pa_threaded_mainloop_get_api(loop_), nullptr,
                                                                        &PulseDevice::onRest, this);
             if (!restEvent_) return false;
-            marginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
+            fallbackMarginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
             // Room for the whole queue (the server may keep more than asked) and the margin.
             core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
             core_->setCommitHook(&PulseDevice::wake, this);
@@ -220,6 +220,16 @@ private:
         leads_[leadNext_] = ti.sink_usec;
         transports_[leadNext_] = ti.transport_usec;
         leadNext_ = (leadNext_ + 1) % kLeads;
+        leadCount_ = std::min(leadCount_ + 1, kLeads);
+    }
+    // How long a placement's write took to go out after its place was found.
+    void noteWrite(std::uint64_t usec) {
+        writes_[writeNext_] = usec;
+        writeNext_ = (writeNext_ + 1) % kLeads;
+        writeCount_ = std::min(writeCount_ + 1, kLeads);
+    }
+    std::uint64_t marginUsec(bool dry = false) const {
+        return landingMarginUsec({leadCount_, writes_, writeCount_, dry}, fallbackMarginUsec_);
     }
     std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
     std::uint64_t transportUsec(const pa_timing_info& ti) const {
@@ -271,14 +281,16 @@ private:
     // server asks for the rest of the queue. The server starts a dry stream
     // by taking back what the sink has rendered ahead, and the first frames
     // it takes may be lost: the commands are carried out after as much
-    // silence as the sink was seen to read ahead, and the margin.
+    // silence as the sink was seen to read ahead, and the margin (the
+    // floor alone: the start is anchored where the server takes the write).
     void appendNow() {
         if (!core_->mixer().pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
         feed_.fed();
-        const auto lead = static_cast<std::size_t>(framesIn(sinkLeadUsec() + marginUsec_));
+        const std::uint64_t ahead = sinkLeadUsec() + marginUsec(true);
+        const auto lead = static_cast<std::size_t>(framesIn(ahead));
         renderInto(stream_, lead + firstWriteFrames(), 0, lead);
         core_->notePlaced();
-        core_->notePlacement(static_cast<std::int64_t>(sinkLeadUsec() + marginUsec_), 0);
+        core_->notePlacement(static_cast<std::int64_t>(ahead), 0);
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -318,13 +330,13 @@ private:
     // read index) is gone: a write behind it is dropped (the sink takes back
     // at most what it holds ahead of the clock), and the start of a play
     // there would be lost.
-    std::int64_t firstChangeable(const pa_timing_info& ti, std::int64_t heard) const {
+    std::int64_t firstChangeable(const pa_timing_info& ti, std::int64_t heard, std::uint64_t marginUsec) const {
         const auto taken = static_cast<std::int64_t>(ti.read_index / static_cast<std::int64_t>(frameBytes_));
         PulseReport r;
         r.sounding = taken - framesIn(ti.sink_usec);
         r.ageUsec = pa_timeval_age(&ti.timestamp);
         r.transportUsec = transportUsec(ti);
-        return firstChangeableFrame(r, heard, sinkLeadUsec(), marginUsec_, rate_);
+        return firstChangeableFrame(r, heard, sinkLeadUsec(), marginUsec, rate_);
     }
 
     static void onTiming(pa_stream* s, int success, void* self) {
@@ -358,7 +370,8 @@ private:
         // resumes at the kept frame before it and renders what was queued up
         // to it again (a part the server has read meanwhile is dropped, and
         // was the same), so no margin is lost to the spacing of kept frames.
-        const std::int64_t target = firstChangeable(*ti, heard);
+        const std::uint64_t margin = marginUsec();
+        const std::int64_t target = firstChangeable(*ti, heard, margin);
         if (target >= end) return false;
         const auto found = Clock::now();
         const std::int64_t from = mixer.rewind(target);
@@ -371,8 +384,9 @@ private:
         const std::size_t now = std::min(total, before + firstWriteFrames());
         renderInto(s, now, -static_cast<std::int64_t>(static_cast<std::size_t>(head - from) * frameBytes_), before);
         core_->notePlaced();
-        core_->notePlacement(static_cast<std::int64_t>(sinkLeadUsec() + transportUsec(*ti) + marginUsec_),
-                             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - found).count());
+        const auto writeUsec = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - found).count();
+        noteWrite(static_cast<std::uint64_t>(writeUsec));
+        core_->notePlacement(static_cast<std::int64_t>(sinkLeadUsec() + transportUsec(*ti) + margin), writeUsec);
         remixEnd_ = now < total ? end : -1;
         if (remixEnd_ >= 0) {
             // The loop sends what was just written when the socket takes it,
@@ -436,11 +450,15 @@ private:
     std::int64_t remixEnd_ = -1;  // a re-mix under way ends here (placeCommands)
     QueueCommands commands_;
     IdleFeed feed_;
-    std::uint64_t marginUsec_ = 0;
+    std::uint64_t fallbackMarginUsec_ = 0;  // until a report is in
     bool priorityAsked_ = false;
     std::uint64_t leads_[kLeads] = {};
     std::uint64_t transports_[kLeads] = {};
     int leadNext_ = 0;
+    int leadCount_ = 0;
+    std::uint64_t writes_[kLeads] = {};
+    int writeNext_ = 0;
+    int writeCount_ = 0;
     struct timeval leadStamp_ = {};
 };
 
@@ -481,6 +499,13 @@ std::int64_t firstChangeableFrame(const PulseReport& r, std::int64_t heard, std:
     return sounding + frames(sinkLeadUsec) + frames(r.transportUsec + marginUsec);
 }
 
+std::uint64_t landingMarginUsec(const LandingHistory& h, std::uint64_t fallbackUsec) {
+    if (h.reports <= 0) return fallbackUsec;
+    if (h.dry || !h.writesUsec || h.writes <= 0) return kMinLandingMarginUsec;
+    const std::uint64_t write = *std::max_element(h.writesUsec, h.writesUsec + h.writes);
+    // Bounded before the sum, so that no stall can overflow it.
+    return std::min(kMinLandingMarginUsec + std::min(write, kMaxLandingMarginUsec), kMaxLandingMarginUsec);
+}
 
 PulseQueue pulseQueue() {
     PulseQueue q;

@@ -16,8 +16,9 @@
 // report: its read index, moved on by the time since the report (or the
 // stream's clock, when further: a sink that woke late catches up at once)
 // and the transport time, plus the most the sink was seen to read ahead of
-// what it sounds, plus a margin for the server's own scheduling
-// (ZEL_PULSE_REWRITE_MS, 2 ms); the commands take effect at that very
+// what it sounds, plus a landing margin that follows the measured time of
+// our own write (landingMarginUsec; ZEL_PULSE_REWRITE_MS, 2 ms, until the
+// first report); the commands take effect at that very
 // frame. Commands go out at the end of the queue
 // (a queue late) only when no such frame is found (QueueCommands). The
 // device's main loop, which places them, runs real time where the process
@@ -78,7 +79,7 @@ inline constexpr int kMaxPulseLatencyMs = 400;
 // How new PulseAudio devices queue their audio, from the environment.
 struct PulseQueue {
     int latencyMs = 200; // the amount queued at the server
-    int rewriteMs = 2;   // margin beyond where the server may have read; 0: never overwrite
+    int rewriteMs = 2;   // landing margin until one is measured (landingMarginUsec); 0: never overwrite
     int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
@@ -96,6 +97,34 @@ struct PulseReport {
 // later; marginUsec covers the server's own scheduling.
 std::int64_t firstChangeableFrame(const PulseReport& report, std::int64_t heard, std::uint64_t sinkLeadUsec,
                                   std::uint64_t marginUsec, int rate);
+
+// The landing margin: how far past the sink's lead and the transport time
+// already allowed for (the most the latest reports showed, which is the
+// server's measured jitter: a slower write than that is a stall none of them
+// saw) a start is placed over a queue, or how much silence beyond the sink's
+// lead goes before it on a queue that ran dry. It follows what was measured
+// rather than a fixed figure: the longest of the latest placements' own
+// writes (from finding the place to the write sent), plus
+// kMinLandingMarginUsec for what no report shows: the server's scheduling (a
+// stall of its main thread after the place was found delays the write past
+// it), and the sink's lead, which the reports sample at random points of its
+// blocks and so may catch short of its top. On a null sink a floor of 300 us
+// lost a few frames of two starts in a thousand on a quiet machine, 600 us
+// half a millisecond of one in a thousand with a busy loop on every core.
+// Unknown (no report yet): fallbackUsec. A stalled write counts up to
+// kMaxLandingMarginUsec.
+inline constexpr std::uint64_t kMinLandingMarginUsec = 1000;
+inline constexpr std::uint64_t kMaxLandingMarginUsec = 20000;
+// On a queue that ran dry the server starts the write from where the sink
+// plays when it takes it: neither the transport nor our write moves the
+// start, so only the sink's lead (allowed for apart) and the floor count.
+struct LandingHistory {
+    int reports = 0;                            // timing reports in so far
+    const std::uint64_t* writesUsec = nullptr;  // the latest placements' writes
+    int writes = 0;
+    bool dry = false;                           // a start on a queue that ran dry
+};
+std::uint64_t landingMarginUsec(const LandingHistory& history, std::uint64_t fallbackUsec);
 
 }  // namespace zel::sound
 

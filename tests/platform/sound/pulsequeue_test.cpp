@@ -9,6 +9,9 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace zel::sound {
 namespace {
 
@@ -133,6 +136,39 @@ TEST(PulseQueue, TheChangeableFrameIsNeverBehindTheStreamsClock) {
         r.ageUsec = c.ageUsec;
         r.transportUsec = c.transportUsec;
         EXPECT_EQ(firstChangeableFrame(r, c.heard, kLeadUsec, kMarginUsec, kRate), c.expected);
+    }
+}
+
+// The landing margin follows what was measured: a fixed figure until the
+// first report, then the longest write of the latest placements over the
+// server's scheduling, a stall bounded; on a queue that ran dry the write
+// does not move the start.
+TEST(PulseQueue, TheLandingMarginFollowsTheMeasuredWrites) {
+    constexpr std::uint64_t kFallback = 2000, kMin = kMinLandingMarginUsec, kMax = kMaxLandingMarginUsec;
+    constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* what;
+        int reports;
+        std::vector<std::uint64_t> writes;
+        bool dry;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"no report yet", 0, {}, false, kFallback},
+        {"no report yet, a write seen", 0, {400}, false, kFallback},
+        {"reports, no placement yet", 3, {}, false, kMin},
+        {"writes of no time", 3, {0, 0}, false, kMin},
+        {"writes that vary", 3, {30, 120, 45}, false, kMin + 120},
+        {"a stalled write", 3, {30, 800000}, false, kMax},
+        {"a write beyond any clock", 3, {kHuge}, false, kMax},
+        {"dry, no report yet", 0, {}, true, kFallback},
+        {"dry, slow writes", 3, {30, 120}, true, kMin},
+        {"dry, a stalled write", 3, {800000}, true, kMin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LandingHistory h{c.reports, c.writes.data(), static_cast<int>(c.writes.size()), c.dry};
+        EXPECT_EQ(landingMarginUsec(h, kFallback), c.expected);
     }
 }
 
