@@ -234,8 +234,9 @@ private:
 // this recording missed may have carried the start of a sound unseen.
 // The device under test is alone in the graph: the recording asks for no
 // quantum and its link is passive, so it keeps nothing running; it records
-// what the sink plays while something else has it run. A gap of more than
-// kStoppedFrames is the graph stopped and started again, not a cycle missed.
+// what the sink plays while something else has it run. A cycle that comes
+// kStoppedNs or more after the last is the graph stopped and started again,
+// not a cycle missed.
 class PipeWireWatch : public SinkWatch {
 public:
     explicit PipeWireWatch(const std::string& sink) {
@@ -287,7 +288,7 @@ public:
     int missed() const { return missed_; }
 
 private:
-    static constexpr std::uint64_t kStoppedFrames = 48000 / 10;
+    static constexpr std::int64_t kStoppedNs = 100'000'000;
     static void process(void* self) {
         auto* w = static_cast<PipeWireWatch*>(self);
         pw_buffer* b = pw_stream_dequeue_buffer(w->stream_);
@@ -297,8 +298,8 @@ private:
         const std::uint32_t frames = x ? d.chunk->size / (2 * sizeof(float)) : 0;
         pw_time t{};
         pw_stream_get_time_n(w->stream_, &t, sizeof t);
-        const std::uint64_t step = t.ticks - w->lastTicks_;
-        const bool gap = w->lastTicks_ != 0 && step > frames && step < kStoppedFrames;
+        const bool gap = w->lastTicks_ != 0 && t.ticks - w->lastTicks_ > frames && t.now - w->lastNow_ < kStoppedNs;
+        w->lastNow_ = t.now;
         if (gap) w->missed_ = w->missed_ + 1;
         w->lastTicks_ = t.ticks;
         const auto cycleEnd = Clock::time_point(std::chrono::nanoseconds(t.now)) +
@@ -313,6 +314,7 @@ private:
     spa_hook hook_{};
     bool ok_ = false;
     std::uint64_t lastTicks_ = 0;
+    std::int64_t lastNow_ = 0;
     std::atomic<int> missed_{0};
 };
 
