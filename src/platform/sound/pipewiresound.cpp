@@ -510,6 +510,12 @@ private:
         wakeEvent_ = pw_loop_add_event(session_.loop(), &PipeWireDevice::onWake, this);
         if (!idleEvent_ || !wakeEvent_) return "cannot watch the stream's silence";
         core_->setCommitHook(&PipeWireDevice::wake, this);
+        // The quantum it starts at, whatever the priority (a refused one was
+        // said above): where a later step in the log starts from.
+        writeLog("zel.platform", LogLevel::Info,
+                 QStringLiteral("PipeWire: \"%1\" plays; its stream asks for a quantum of %2 frames")
+                     .arg(QString::fromStdString(this->info().description))
+                     .arg(steps_.quantum()));
         return nullptr;
     }
 

@@ -189,7 +189,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
             c.heard);
     }
 
-    // Granted here: the small quantum, and nothing in the log.
+    // Granted here: the small quantum, said in the log (where a later step
+    // starts from) without a word of real time.
     testing::internal::CaptureStderr();
     {
         auto device = pw.createDevice("zel_pw_a");
@@ -198,6 +199,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("real-time"), std::string::npos) << said;
+    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays; its stream asks for a quantum of 128 frames"), std::string::npos)
+        << said;
 }
 
 // Each check is given the underruns so far; what it returns (0: no step).
