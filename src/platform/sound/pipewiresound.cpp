@@ -386,6 +386,7 @@ public:
 
     ~PipeWireDevice() override {
         core_->setCommitHook(nullptr, nullptr);
+        core_->setSoundHook(nullptr, nullptr);
         session_.lock();
         session_.onLost(nullptr, nullptr);
         if (checkTimer_) pw_loop_destroy_source(session_.loop(), checkTimer_);
@@ -510,6 +511,7 @@ private:
         wakeEvent_ = pw_loop_add_event(session_.loop(), &PipeWireDevice::onWake, this);
         if (!idleEvent_ || !wakeEvent_) return "cannot watch the stream's silence";
         core_->setCommitHook(&PipeWireDevice::wake, this);
+        core_->setSoundHook(&PipeWireDevice::wake, this);
         // The quantum it starts at, whatever the priority (a refused one was
         // said above): where a later step in the log starts from.
         writeLog("zel.platform", LogLevel::Info,
@@ -520,14 +522,15 @@ private:
     }
 
     // The loop thread, asked by the data thread after kIdleAfterMs of
-    // silence: the stream leaves the graph's cycles, unless commands came
-    // since the data thread asked (their wake, which follows, finds it active).
+    // silence: the stream leaves the graph's cycles, unless commands or
+    // sound came since the data thread looked (their wake, which follows,
+    // finds it active).
     static void onIdle(void* self, std::uint64_t) {
         auto* d = static_cast<PipeWireDevice*>(self);
         if (d->inactive_.load() || !d->stream_) return;
         d->inactive_.store(true);
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (d->core_->mixer().published() != d->idleSeq_.load(std::memory_order_relaxed)) {
+        if (d->wakes_.load() != d->idleSeq_.load(std::memory_order_relaxed)) {
             d->inactive_.store(false);
             d->idleAsked_.store(false, std::memory_order_release);
             return;
@@ -535,11 +538,13 @@ private:
         pw_stream_set_active(d->stream_, false);
     }
 
-    // UI thread, after each batch of commands: an idle stream joins the
-    // graph's cycles again. Never blocks (the loop's event is an eventfd).
+    // UI thread, after each batch of commands and when a silent buffer is
+    // written sound: an idle stream joins the graph's cycles again. Never
+    // blocks (the loop's event is an eventfd).
     static void wake(void* self) {
         auto* d = static_cast<PipeWireDevice*>(self);
-        std::atomic_thread_fence(std::memory_order_seq_cst);  // the batch is published before this is read
+        d->wakes_.fetch_add(1);  // after the batch or the sound: seen with it
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (d->inactive_.load()) pw_loop_signal_event(d->session_.loop(), d->wakeEvent_);
     }
 
@@ -561,10 +566,9 @@ private:
     // out of the graph's cycles. A silent keep-alive buffer plays nothing.
     void noteSilence(std::uint32_t frames) {
         Mixer& mixer = core_->mixer();
-        // Read before pending(): when nothing is pending, every command up
-        // to seq has been carried out.
-        const std::uint64_t seq = mixer.published();
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Read before pending() and silent(): the commands and sound of the
+        // wakes up to seq are seen by them.
+        const std::uint64_t seq = wakes_.load();
         if (mixer.pending() || !mixer.silent()) {
             quietFrames_ = 0;
             return;
@@ -706,7 +710,8 @@ private:
     spa_source* wakeEvent_ = nullptr;   // a batch of commands for an idle stream
     std::atomic<bool> inactive_{false}; // out of the graph's cycles (set on the loop thread)
     std::atomic<bool> idleAsked_{false};
-    std::atomic<std::uint64_t> idleSeq_{0};  // the commands carried out when idling was asked for
+    std::atomic<std::uint64_t> wakes_{0};    // wake() calls so far
+    std::atomic<std::uint64_t> idleSeq_{0};  // wake() calls seen when idling was asked for
     std::atomic<std::uint32_t> resumes_{0};  // times the stream joined the cycles again
     std::uint32_t resumesSeen_ = 0;          // data thread
     std::uint64_t quietFrames_ = 0;          // silent frames in a row (data thread)

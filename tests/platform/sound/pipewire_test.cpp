@@ -320,6 +320,31 @@ TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole)
     }
 }
 
+// A file that begins in silence plays from buffers of silence until the
+// stream service writes its sound, with no command: a device that idled
+// meanwhile renders again, so its cursor moves on and the sound is heard.
+TEST(PipeWireSound, SoundWrittenIntoASilentBufferWhileTheDeviceIdlesIsHeard) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    auto device = pw.createDevice("zel_pw_a");
+    auto buffer = loaded(*device, std::vector<std::uint8_t>(48000 * 4, 0), kStereo48);
+    buffer->play(true);
+    device->commit();
+    ASSERT_TRUE(waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
+        << "the idle stream is still scheduled";
+    MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
+    ASSERT_TRUE(monitor.flowing());
+    const std::size_t at = buffer->position();
+    const auto tone = sine16(48000, 2, 48000, 1000.0, 0.5);
+    buffer->write(0, tone.data(), tone.size());
+    EXPECT_TRUE(waitFor([&] { return buffer->position() != at; }, 10000)) << "the cursor stayed where the device idled";
+    ASSERT_TRUE(rendering(*device));
+    buffer->stop();
+    device->commit();
+    const std::vector<float> rec = monitor.stopOnceQuiet();
+    expectHeldAt(rec, 2, 0, 0.5 / std::sqrt(2.0), 0.5, 0.05);
+}
+
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
