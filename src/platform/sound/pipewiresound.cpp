@@ -548,7 +548,7 @@ private:
         if (d->inactive_.load()) pw_loop_signal_event(d->session_.loop(), d->wakeEvent_);
     }
 
-    // The loop thread, woken for commands while idle: the stream is scheduled
+    // The loop thread, woken for commands or sound while idle: the stream is scheduled
     // again from the graph's next cycle on, where the commands are carried
     // out. The data thread starts its timing afresh: the cycles it was not
     // called for were never missed.
@@ -707,7 +707,7 @@ private:
     std::atomic<int> quantum_{0};      // what steps_ has, for any thread
     spa_source* checkTimer_ = nullptr;
     spa_source* idleEvent_ = nullptr;   // the data thread asks the loop thread to idle the stream
-    spa_source* wakeEvent_ = nullptr;   // a batch of commands for an idle stream
+    spa_source* wakeEvent_ = nullptr;   // commands or sound for an idle stream
     std::atomic<bool> inactive_{false}; // out of the graph's cycles (set on the loop thread)
     std::atomic<bool> idleAsked_{false};
     std::atomic<std::uint64_t> wakes_{0};    // wake() calls so far

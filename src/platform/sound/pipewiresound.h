@@ -32,9 +32,10 @@
 // A stream that has played nothing for kIdleAfterMs (a silent keep-alive
 // buffer plays nothing) leaves the graph's cycles (it is made inactive), so an
 // idle device costs next to nothing: the data thread is no longer woken for
-// every quantum. The next batch of commands wakes the device's loop thread,
-// which makes it active again; the commands are carried out in its first
-// cycle, as in any other.
+// every quantum. The next batch of commands (or sound written into a buffer
+// that held only silence) wakes the device's loop thread, which makes it
+// active again; the commands are carried out in its first cycle, as in any
+// other.
 //
 // A stream on a pair of a multichannel sink has all the sink's channels, in
 // its layout, with silence outside the pair, so nothing is remixed on the way.
