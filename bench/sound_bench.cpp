@@ -136,6 +136,8 @@ class SinkWatch {
 public:
     virtual ~SinkWatch() = default;
     virtual bool ok() const = 0;
+    // It records only while the device under test plays into the graph.
+    virtual bool passive() const { return false; }
     // An idle null sink may render ahead in one block and start a new
     // recording only when that block ends: wait until the monitor flows.
     bool waitFlowing() {
@@ -230,6 +232,11 @@ private:
 // less). A sample is heard when the cycle that carries it ends (as with JACK):
 // the cycle's start, as the driver timestamps it, plus its quantum. A cycle
 // this recording missed may have carried the start of a sound unseen.
+// The device under test is alone in the graph: the recording asks for no
+// quantum and its link is passive, so it keeps nothing running; it records
+// what the sink plays while something else has it run. A cycle that comes
+// kStoppedNs or more after the last is the graph stopped and started again,
+// not a cycle missed.
 class PipeWireWatch : public SinkWatch {
 public:
     explicit PipeWireWatch(const std::string& sink) {
@@ -241,7 +248,7 @@ public:
         if (!core_) return;
         pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                  PW_KEY_TARGET_OBJECT, sink.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true",
-                                                 PW_KEY_NODE_LATENCY, "1024/48000", nullptr);  // the device under test sets the quantum
+                                                 PW_KEY_NODE_PASSIVE, "true", nullptr);
         static const pw_stream_events events = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
@@ -275,10 +282,13 @@ public:
         pw_thread_loop_destroy(loop_);
     }
     bool ok() const override { return ok_; }
+    // Passive: it flows only while the device under test has the graph run.
+    bool passive() const override { return true; }
     // Cycles the recording missed.
     int missed() const { return missed_; }
 
 private:
+    static constexpr std::int64_t kStoppedNs = 100'000'000;
     static void process(void* self) {
         auto* w = static_cast<PipeWireWatch*>(self);
         pw_buffer* b = pw_stream_dequeue_buffer(w->stream_);
@@ -288,7 +298,8 @@ private:
         const std::uint32_t frames = x ? d.chunk->size / (2 * sizeof(float)) : 0;
         pw_time t{};
         pw_stream_get_time_n(w->stream_, &t, sizeof t);
-        const bool gap = w->lastTicks_ != 0 && t.ticks - w->lastTicks_ > frames;
+        const bool gap = w->lastTicks_ != 0 && t.ticks - w->lastTicks_ > frames && t.now - w->lastNow_ < kStoppedNs;
+        w->lastNow_ = t.now;
         if (gap) w->missed_ = w->missed_ + 1;
         w->lastTicks_ = t.ticks;
         const auto cycleEnd = Clock::time_point(std::chrono::nanoseconds(t.now)) +
@@ -303,6 +314,7 @@ private:
     spa_hook hook_{};
     bool ok_ = false;
     std::uint64_t lastTicks_ = 0;
+    std::int64_t lastNow_ = 0;
     std::atomic<int> missed_{0};
 };
 
@@ -354,8 +366,9 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
         watch = std::make_unique<PipeWireWatch>(sink);
     else
         watch = std::make_unique<MonitorWatch>(sink);
-    // The monitor's own stream settles first, so that only the device's start is measured.
-    if (!watch->ok() || !watch->waitFlowing()) {
+    // The monitor's own stream settles first, so that only the device's start is measured
+    // (a passive one flows once the device has opened).
+    if (!watch->ok() || (!watch->passive() && !watch->waitFlowing())) {
         state.SkipWithError("cannot record the monitor");
         return;
     }
@@ -368,7 +381,7 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
     // the server takes, to heard.
     std::vector<double> toCommit, toWake, toPlace, toHeard;
     double first = -1;
-    int cut = 0, unseen = 0;
+    int cut = 0, unseen = 0, firstQuantum = 0;
     std::unique_ptr<SoundDevice> kept;
     const auto bedBytes = sine16(44100 * 2, 2, 44100, 330.0, 0.5);
     std::vector<std::unique_ptr<SoundBuffer>> bedBuffers;
@@ -384,6 +397,11 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
                 bedBuffers.push_back(std::move(bed));
             }
             kept->commit();
+            if (system.backendName() == "pipewire") firstQuantum = pipewireQuantumOf(*kept);
+            if (watch->passive() && !watch->waitFlowing()) {
+                state.SkipWithError("cannot record the monitor");
+                break;
+            }
         }
         auto buffer = kept->createBuffer(bytes.size(), PcmFormat{2, 48000, 16});
         buffer->write(0, bytes.data(), bytes.size());
@@ -441,7 +459,16 @@ void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settle
     state.counters["split3_place_ms"] = median(toPlace);
     state.counters["split4_heard_ms"] = median(toHeard);
     if (kept) state.counters["underruns"] = double(kept->underruns());
-    if (kept && system.backendName() == "pipewire") state.counters["quantum"] = pipewireQuantumOf(*kept);
+    if (kept && system.backendName() == "pipewire") {
+        // The quantum at the start and at the end, and the median GO to sound in quanta of the end.
+        const int quantum = pipewireQuantumOf(*kept);
+        state.counters["first_quantum"] = firstQuantum;
+        state.counters["quantum"] = quantum;
+        if (!ms.empty() && quantum > 0) {
+            std::sort(ms.begin(), ms.end());
+            state.counters["median_quanta"] = ms[ms.size() / 2] / (1000.0 * quantum / kept->sampleRate());
+        }
+    }
     state.counters["cut_starts"] = cut;
     state.counters["unseen_plays"] = unseen;
     if (auto* pw = dynamic_cast<PipeWireWatch*>(watch.get())) state.counters["recorder_missed_cycles"] = pw->missed();
@@ -600,6 +627,13 @@ void goLatencyPipeWire(benchmark::State& state) {
     goLatencyAtMonitor(state, pw, static_cast<int>(state.range(0)));
 }
 BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(bench::rounds(201))->Unit(benchmark::kMillisecond);
+// Plays each after ten seconds of silence (the device idle, the graph with nothing else to run), against the
+// steady ones above.
+void goLatencyPipeWireAfterIdle(benchmark::State& state) {
+    PipeWireSystem pw;
+    goLatencyAtMonitor(state, pw, bench::spanMs(10000), 0, false, bench::spanMs(10000));
+}
+BENCHMARK(goLatencyPipeWireAfterIdle)->Iterations(bench::rounds(9))->Unit(benchmark::kMillisecond);
 
 // ---- an open device with nothing playing: what it costs ----
 

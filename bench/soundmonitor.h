@@ -27,13 +27,19 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
 inline bool pipewire() { return qEnvironmentVariable("ZEL_SOUND_BACKEND") == QLatin1String("pipewire"); }
 inline const char* soundBackend() { return pipewire() ? "pipewire" : "pulse"; }
 
-// The default sink's monitor, read as it arrives.
+// The default sink's monitor, read as it arrives (on PipeWire, while the
+// program has the graph run).
 class Monitor {
 public:
     Monitor() {
         if (pipewire()) {
-            rec_.start("pw-record", {"-P", "{ stream.capture.sink=true }", "--rate", "48000", "--channels", "1",
-                                     "--format", "s16", "--latency", "5ms", "-"});
+            // Passive, asking for no quantum: the program is alone in the graph, and what it plays is
+            // recorded while it has the graph run. An idle program's stream leaves the graph's cycles
+            // and the graph stops: a sound after that reaches this pipe only once the recorder has
+            // started again too, some 20 ms after the sink played it on this machine (bench_sound
+            // times the device's start after idling on the graph's clock instead).
+            rec_.start("pw-record", {"-P", "{ stream.capture.sink=true node.passive=true }", "--rate", "48000",
+                                     "--channels", "1", "--format", "s16", "-"});
             ok_ = rec_.waitForStarted(5000);
             return;
         }

@@ -385,9 +385,13 @@ public:
     }
 
     ~PipeWireDevice() override {
+        core_->setCommitHook(nullptr, nullptr);
+        core_->setSoundHook(nullptr, nullptr);
         session_.lock();
         session_.onLost(nullptr, nullptr);
         if (checkTimer_) pw_loop_destroy_source(session_.loop(), checkTimer_);
+        if (idleEvent_) pw_loop_destroy_source(session_.loop(), idleEvent_);
+        if (wakeEvent_) pw_loop_destroy_source(session_.loop(), wakeEvent_);
         if (stream_) {
             spa_hook_remove(&streamHook_);
             pw_stream_destroy(stream_);  // waits for the data thread to leave the stream
@@ -503,7 +507,79 @@ private:
         if (!checkTimer_) return "cannot watch the stream's underruns";
         timespec period{0, kQuantumCheckMs * 1'000'000L};
         pw_loop_update_timer(session_.loop(), checkTimer_, &period, &period, false);
+        idleEvent_ = pw_loop_add_event(session_.loop(), &PipeWireDevice::onIdle, this);
+        wakeEvent_ = pw_loop_add_event(session_.loop(), &PipeWireDevice::onWake, this);
+        if (!idleEvent_ || !wakeEvent_) return "cannot watch the stream's silence";
+        core_->setCommitHook(&PipeWireDevice::wake, this);
+        core_->setSoundHook(&PipeWireDevice::wake, this);
+        // The quantum it starts at, whatever the priority (a refused one was
+        // said above): where a later step in the log starts from.
+        writeLog("zel.platform", LogLevel::Info,
+                 QStringLiteral("PipeWire: \"%1\" plays; its stream asks for a quantum of %2 frames")
+                     .arg(QString::fromStdString(this->info().description))
+                     .arg(steps_.quantum()));
         return nullptr;
+    }
+
+    // The loop thread, asked by the data thread after kIdleAfterMs of
+    // silence: the stream leaves the graph's cycles, unless commands or
+    // sound came since the data thread looked (their wake, which follows,
+    // finds it active).
+    static void onIdle(void* self, std::uint64_t) {
+        auto* d = static_cast<PipeWireDevice*>(self);
+        if (d->inactive_.load() || !d->stream_) return;
+        d->inactive_.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (d->wakes_.load() != d->idleSeq_.load(std::memory_order_relaxed)) {
+            d->inactive_.store(false);
+            d->idleAsked_.store(false, std::memory_order_release);
+            return;
+        }
+        pw_stream_set_active(d->stream_, false);
+    }
+
+    // UI thread, after each batch of commands and when a silent buffer is
+    // written sound: an idle stream joins the graph's cycles again. Never
+    // blocks (the loop's event is an eventfd).
+    static void wake(void* self) {
+        auto* d = static_cast<PipeWireDevice*>(self);
+        d->wakes_.fetch_add(1);  // after the batch or the sound: seen with it
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (d->inactive_.load()) pw_loop_signal_event(d->session_.loop(), d->wakeEvent_);
+    }
+
+    // The loop thread, woken for commands or sound while idle: the stream is scheduled
+    // again from the graph's next cycle on, where the commands are carried
+    // out. The data thread starts its timing afresh: the cycles it was not
+    // called for were never missed.
+    static void onWake(void* self, std::uint64_t) {
+        auto* d = static_cast<PipeWireDevice*>(self);
+        if (!d->inactive_.load() || !d->stream_) return;
+        d->resumes_.fetch_add(1, std::memory_order_relaxed);
+        d->idleAsked_.store(false, std::memory_order_release);
+        d->inactive_.store(false);
+        pw_stream_set_active(d->stream_, true);
+    }
+
+    // The data thread, after a cycle: with nothing to play and no command
+    // waiting for kIdleAfterMs, the loop thread is asked to take the stream
+    // out of the graph's cycles. A silent keep-alive buffer plays nothing.
+    void noteSilence(std::uint32_t frames) {
+        Mixer& mixer = core_->mixer();
+        // Read before pending() and silent(): the commands and sound of the
+        // wakes up to seq are seen by them.
+        const std::uint64_t seq = wakes_.load();
+        if (mixer.pending() || !mixer.silent()) {
+            quietFrames_ = 0;
+            return;
+        }
+        quietFrames_ += frames;
+        if (quietFrames_ < std::uint64_t(kIdleAfterMs) * std::uint64_t(sampleRate()) / 1000 ||
+            idleAsked_.load(std::memory_order_acquire))
+            return;
+        idleSeq_.store(seq, std::memory_order_relaxed);
+        idleAsked_.store(true, std::memory_order_release);
+        pw_loop_signal_event(session_.loop(), idleEvent_);
     }
 
     // The loop thread, every kQuantumCheckMs: a stream that keeps missing
@@ -556,6 +632,12 @@ private:
     // The data thread: one quantum from the mixer.
     static void onProcess(void* self) {
         auto* d = static_cast<PipeWireDevice*>(self);
+        if (const std::uint32_t resumes = d->resumes_.load(std::memory_order_relaxed); resumes != d->resumesSeen_) {
+            d->resumesSeen_ = resumes;
+            d->lastTick_ = 0;
+            d->held_ = false;
+            d->quietFrames_ = 0;
+        }
         pw_buffer* b = pw_stream_dequeue_buffer(d->stream_);
         if (!b) return;
         spa_data& data = b->buffer->datas[0];
@@ -574,6 +656,7 @@ private:
             data.chunk->offset = 0;
             data.chunk->stride = static_cast<std::int32_t>(stride);
             data.chunk->size = frames * stride;
+            d->noteSilence(frames);
         }
         pw_stream_queue_buffer(d->stream_, b);
     }
@@ -623,6 +706,15 @@ private:
     QuantumSteps steps_{0};            // loop thread, once open
     std::atomic<int> quantum_{0};      // what steps_ has, for any thread
     spa_source* checkTimer_ = nullptr;
+    spa_source* idleEvent_ = nullptr;   // the data thread asks the loop thread to idle the stream
+    spa_source* wakeEvent_ = nullptr;   // commands or sound for an idle stream
+    std::atomic<bool> inactive_{false}; // out of the graph's cycles (set on the loop thread)
+    std::atomic<bool> idleAsked_{false};
+    std::atomic<std::uint64_t> wakes_{0};    // wake() calls so far
+    std::atomic<std::uint64_t> idleSeq_{0};  // wake() calls seen when idling was asked for
+    std::atomic<std::uint32_t> resumes_{0};  // times the stream joined the cycles again
+    std::uint32_t resumesSeen_ = 0;          // data thread
+    std::uint64_t quietFrames_ = 0;          // silent frames in a row (data thread)
     std::vector<float> scratch_;
     pw_stream* stream_ = nullptr;
     spa_hook streamHook_{};

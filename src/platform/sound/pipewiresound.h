@@ -29,6 +29,14 @@
 // never goes below the first quantum (so never below what
 // ZEL_PIPEWIRE_QUANTUM asks).
 //
+// A stream that has played nothing for kIdleAfterMs (a silent keep-alive
+// buffer plays nothing) leaves the graph's cycles (it is made inactive), so an
+// idle device costs next to nothing: the data thread is no longer woken for
+// every quantum. The next batch of commands (or sound written into a buffer
+// that held only silence) wakes the device's loop thread, which makes it
+// active again; the commands are carried out in its first cycle, as in any
+// other.
+//
 // A stream on a pair of a multichannel sink has all the sink's channels, in
 // its layout, with silence outside the pair, so nothing is remixed on the way.
 
@@ -70,6 +78,9 @@ int pipewireQuantum(int dataThreadPolicy, int explicitQuantum);
 
 // How often an open stream's underruns are looked at.
 inline constexpr int kQuantumCheckMs = 250;
+
+// How long a stream plays nothing before it leaves the graph's cycles.
+inline constexpr int kIdleAfterMs = 1000;
 
 // The quantum of a stream as the machine sustains it. Each check is given the
 // device's underruns so far. Misses seen by two checks in a row (a load that

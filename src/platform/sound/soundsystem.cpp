@@ -123,8 +123,13 @@ void SoundBuffer::write(std::size_t offset, const void* data, std::size_t bytes)
     if (!memory_->maySound.load(std::memory_order_relaxed)) {
         const std::uint8_t silence = memory_->format.bitsPerSample == 8 ? 128 : 0;
         const auto* b = static_cast<const std::uint8_t*>(data);
-        if (std::any_of(b, b + bytes, [silence](std::uint8_t v) { return v != silence; }))
+        if (std::any_of(b, b + bytes, [silence](std::uint8_t v) { return v != silence; })) {
             memory_->maySound.store(true, std::memory_order_relaxed);
+            // A file that begins in silence gets its sound from the stream
+            // service's writes alone: a device that stopped rendering
+            // meanwhile must render again, or its cursor never moves on.
+            core_->gotSound();
+        }
     }
 }
 

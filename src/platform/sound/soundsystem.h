@@ -43,6 +43,16 @@ public:
         hook_ = hook;
         hookContext_ = context;
     }
+    // Set by a backend that stops rendering while nothing may sound: called
+    // on the UI thread when a buffer that held only silence is written
+    // sound (no command comes with it); it must not block.
+    void setSoundHook(void (*hook)(void*), void* context) {
+        soundHook_ = hook;
+        soundHookContext_ = context;
+    }
+    void gotSound() {
+        if (soundHook_) soundHook_(soundHookContext_);
+    }
     // Audio thread: the server found the device's queue empty.
     void noteUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
@@ -97,6 +107,8 @@ private:
     std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0}, aheadUsec_{0}, writeUsec_{0};
     void (*hook_)(void*) = nullptr;
     void* hookContext_ = nullptr;
+    void (*soundHook_)(void*) = nullptr;
+    void* soundHookContext_ = nullptr;
     std::vector<int> freeSlots_;
     std::vector<Grave> graveyard_;
     std::uint32_t generation_ = 0;

@@ -97,10 +97,9 @@ TEST(PipeWireSound, TheDataThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     expectARealTimeThreadOnceOpen(pw, "zel_pw_a");
 }
 
-// The quantum the graph is asked for by this process's open PipeWire
-// streams, as the server has it (their node.latency: "64/48000"), read with
-// pw-dump; empty when it cannot be read.
-std::vector<std::string> latenciesAskedByThisProcess() {
+// The nodes of this process's open PipeWire streams, as the server has them
+// (read with pw-dump); empty when they cannot be read.
+std::vector<QJsonObject> streamsOfThisProcess() {
     QProcess dump;
     dump.start("pw-dump", {});
     if (!dump.waitForFinished(10000) || dump.exitCode() != 0) return {};
@@ -111,13 +110,29 @@ std::vector<std::string> latenciesAskedByThisProcess() {
         if (object["type"].toString() == "PipeWire:Interface:Client" &&
             object["info"]["props"]["pipewire.sec.pid"].toInteger() == getpid())
             clients.insert(object["id"].toInteger());
-    std::vector<std::string> out;
+    std::vector<QJsonObject> out;
     for (const QJsonValue& object : objects) {
         const QJsonObject props = object["info"]["props"].toObject();
         if (object["type"].toString() == "PipeWire:Interface:Node" && props["node.name"].toString() == "zel" &&
             clients.count(props["client.id"].toInteger()))
-            out.push_back(props["node.latency"].toString().toStdString());
+            out.push_back(object.toObject());
     }
+    return out;
+}
+
+// The quantum the graph is asked for by this process's open streams (their
+// node.latency: "64/48000").
+std::vector<std::string> latenciesAskedByThisProcess() {
+    std::vector<std::string> out;
+    for (const QJsonObject& node : streamsOfThisProcess())
+        out.push_back(node["info"]["props"]["node.latency"].toString().toStdString());
+    return out;
+}
+
+// Their states ("running" while the graph's cycles call them, "idle" while not).
+std::vector<std::string> statesOfThisProcessesStreams() {
+    std::vector<std::string> out;
+    for (const QJsonObject& node : streamsOfThisProcess()) out.push_back(node["info"]["state"].toString().toStdString());
     return out;
 }
 
@@ -174,7 +189,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
             c.heard);
     }
 
-    // Granted here: the small quantum, and nothing in the log.
+    // Granted here: the small quantum, said in the log (where a later step
+    // starts from) without a word of real time.
     testing::internal::CaptureStderr();
     {
         auto device = pw.createDevice("zel_pw_a");
@@ -183,6 +199,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("real-time"), std::string::npos) << said;
+    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays; its stream asks for a quantum of 128 frames"), std::string::npos)
+        << said;
 }
 
 // Each check is given the underruns so far; what it returns (0: no step).
@@ -262,6 +280,69 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
         "at a quantum of 512 frames .*now asks for 1024.*"
         "at a quantum of 1024 frames .*now asks for 2048.*"
         "asked: 2048/48000\\.");
+}
+
+// An open device that plays nothing, or only silence (a keep-alive buffer
+// looping), leaves the graph's cycles: its data thread is no longer woken
+// for every quantum. Its next play joins them again and is heard from its
+// first sample (a tone that starts at its peak), at its level.
+TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    for (const bool keepAlive : {false, true}) {
+        SCOPED_TRACE(keepAlive ? "a silent buffer loops" : "nothing plays");
+        auto device = pw.createDevice("zel_pw_a");
+        std::unique_ptr<SoundBuffer> silence;
+        if (keepAlive) {
+            silence = loaded(*device, std::vector<std::uint8_t>(15000, 0), kStereo48);
+            silence->setVolume(-10000);
+            silence->play(true);
+            device->commit();
+        }
+        ASSERT_TRUE(waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
+            << "the idle stream is still scheduled";
+        const std::uint64_t rendered = device->framesRendered();
+        MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
+        ASSERT_TRUE(monitor.flowing());
+        EXPECT_EQ(device->framesRendered(), rendered) << "the idle stream was called while the sink ran";
+
+        auto tone = loaded(*device, sine16(9600, 2, 48000, 1000.0, 0.5), kStereo48);
+        tone->setPosition(12 * 4);  // a quarter period in: at its peak
+        tone->play(false);
+        device->commit();
+        ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
+        const std::vector<float> rec = monitor.stopOnceQuiet();
+        std::size_t first = 0;
+        while (first < rec.size() / 2 && std::fabs(rec[2 * first]) <= 0.03f) ++first;
+        ASSERT_LT(first, rec.size() / 2) << "the tone was not heard";
+        EXPECT_NEAR(rec[2 * first], 0.5f, 0.02f) << "the tone's start was cut";
+        expectHeldAt(rec, 2, 0, 0.5 / std::sqrt(2.0), 0.5, 0.18);
+    }
+}
+
+// A file that begins in silence plays from buffers of silence until the
+// stream service writes its sound, with no command: a device that idled
+// meanwhile renders again, so its cursor moves on and the sound is heard.
+TEST(PipeWireSound, SoundWrittenIntoASilentBufferWhileTheDeviceIdlesIsHeard) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    auto device = pw.createDevice("zel_pw_a");
+    auto buffer = loaded(*device, std::vector<std::uint8_t>(48000 * 4, 0), kStereo48);
+    buffer->play(true);
+    device->commit();
+    ASSERT_TRUE(waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
+        << "the idle stream is still scheduled";
+    MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
+    ASSERT_TRUE(monitor.flowing());
+    const std::size_t at = buffer->position();
+    const auto tone = sine16(48000, 2, 48000, 1000.0, 0.5);
+    buffer->write(0, tone.data(), tone.size());
+    EXPECT_TRUE(waitFor([&] { return buffer->position() != at; }, 10000)) << "the cursor stayed where the device idled";
+    ASSERT_TRUE(rendering(*device));
+    buffer->stop();
+    device->commit();
+    const std::vector<float> rec = monitor.stopOnceQuiet();
+    expectHeldAt(rec, 2, 0, 0.5 / std::sqrt(2.0), 0.5, 0.05);
 }
 
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
@@ -425,6 +506,7 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(waitFor([&] { return !pw.detachedEnumeration()().empty(); }, 10000));
     auto reopened = pw.createDevice("zel_pw_a");
     EXPECT_FALSE(reopened->lost());
+    const auto again = loopingTone(*reopened);
     EXPECT_TRUE(rendering(*reopened));
 }
 
