@@ -265,7 +265,7 @@ void DSplayer::build() {
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-const WavEvent& DSplayer::event() const { return wavEvents(engine_->shownPlayer, engine_->eventRow); }
+const WavEvent& DSplayer::rowEvent() const { return wavEvents(engine_->shownPlayer, engine_->eventRow); }
 WavEvent& DSplayer::editEvent() const { return editWavEvent(engine_->shownPlayer, engine_->eventRow); }
 
 void DSplayer::setCaption() {
@@ -324,7 +324,7 @@ void DSplayer::showPlayerEvent() {
     if (!engine_ || !ZelDSound::dsAvailable()) return;
     fillingControls = true;
     attempt([&] {
-        const WavEvent e = event();
+        const WavEvent e = rowEvent();
         const int16_t p = engine_->shownPlayer;
         attempt([&] { fillOutputs(); });
         setPanScroll(e.pan);
@@ -517,7 +517,7 @@ void DSplayer::autofollowToggled(bool on) {
     bool allowed = false;
     if (row != 0) {
         engine_->eventRow = row;
-        const WavEvent& e = event();
+        const WavEvent& e = rowEvent();
         allowed = (e.action == kWavPlay && !e.title.isEmpty()) || (e.action == kWavFade && e.fadeTime != 0);
     }
     if (!allowed) {
@@ -548,7 +548,7 @@ void DSplayer::fadetimeChanged() {
     }
     if (settings().expandedView)
         attempt([&] {
-            if (selectedRecord().wavRow != 0 && event().action == kWavFade) win<IExpandedView>().editexpanded();
+            if (selectedRecord().wavRow != 0 && rowEvent().action == kWavFade) win<IExpandedView>().editexpanded();
         });
 }
 
@@ -720,7 +720,7 @@ void DSplayer::playSelectedPlayer() {
     if (!engine_) return;
     try {
         const int16_t p = engine_->shownPlayer;
-        if (event().path.isEmpty() || !QFileInfo(event().path).isFile()) return;
+        if (rowEvent().path.isEmpty() || !QFileInfo(rowEvent().path).isFile()) return;
         WavEvent& e = editEvent();
         // The event's buss is gone: nothing plays, as on a GO.
         if (patchcombo->currentIndex() < 0) {
@@ -799,7 +799,7 @@ bool DSplayer::eventFilter(QObject* watched, QEvent* ev) {
             engine_->pickPosition(static_cast<QMouseEvent*>(ev)->position().x(), fileprogress->width(), false);
         else if (watched == wavename && engine_)
             attempt([&] {
-                wavename->setToolTip(wavename->text() == QLatin1String(kNoFileSelected) ? QString() : event().path);
+                wavename->setToolTip(wavename->text() == QLatin1String(kNoFileSelected) ? QString() : rowEvent().path);
             });
         break;
     case QEvent::MouseButtonRelease:

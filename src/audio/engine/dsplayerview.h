@@ -130,7 +130,7 @@ private:
     void rowRefreshExpired();
     // The shown player's event in the row the window works on; the same, to
     // be changed.
-    const WavEvent& event() const;
+    const WavEvent& rowEvent() const;
     WavEvent& editEvent() const;
 
     QPointer<WaveEngine> engine_;
