@@ -167,8 +167,22 @@ TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) 
     EXPECT_FLOAT_EQ(rec2.left()[l0], 0.25f);
 }
 
+// The tests that stop or kill a server of their own start it under a name of
+// their own (with the pid): a jackd whose name is taken quits at once, and a
+// test that took the other jackd for its own would find its "stopped" server
+// answering, and have it stopped and ended under it by the run it belongs to.
+TEST(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
+    const std::string name = "zeltest-taken-" + std::to_string(getpid());
+    PrivateServer first;
+    ZEL_REQUIRE_SERVER(first.startJack(name), "jackd");
+    PrivateServer second;
+    EXPECT_FALSE(second.startJack(name));
+    EXPECT_EQ(second.pid(), 0);
+    EXPECT_NE(first.pid(), 0);
+}
+
 TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
-    const std::string name = "zeltest-kill";
+    const std::string name = "zeltest-kill-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
@@ -193,8 +207,8 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 // Whether a client of the given name prefix still has ports on the server.
 bool hasPortsOf(const std::string& server, const std::string& prefix) {
     jack_status_t status;
-    jack_client_t* c = jack_client_open("zel-look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                        &status, server.c_str());
+    jack_client_t* c = jack_client_open(("zeltest-look-" + std::to_string(getpid())).c_str(),
+                                        static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
     if (!c) return false;
     const char** ports = jack_get_ports(c, ("^" + prefix).c_str(), nullptr, 0);
     const bool any = ports && *ports;
@@ -204,7 +218,7 @@ bool hasPortsOf(const std::string& server, const std::string& prefix) {
 }
 
 TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
-    const std::string name = "zeltest-hung";
+    const std::string name = "zeltest-hung-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
@@ -235,7 +249,7 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
 // often asked), while a device of it closes without waiting; once it goes
 // on, the same system finds its devices again.
 TEST(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
-    const std::string name = "zeltest-deadline";
+    const std::string name = "zeltest-deadline-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     // A deadline longer than the program's: a server that merely answers

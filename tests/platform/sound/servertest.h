@@ -196,17 +196,38 @@ public:
     // frees a dead server's entry only when a server of the same name
     // starts (scripts/test-servers empties it while no jackd runs). A test
     // that kills its server starts it again under the same name and stops
-    // it with terminate() at the end. Either one fixed name per test (device
-    // tests take turns) or a name with the test process's pid, so two runs
-    // never share an entry.
+    // it with terminate() at the end. The name holds the test process's pid:
+    // other checkouts run the same tests on the machine at the same time,
+    // and a second jackd of a name already taken quits at once, leaving the
+    // test talking to the other run's server, which that run stops and ends
+    // under it.
+    // Returns once the server answers under that name; false, starting
+    // nothing, when another server answers under it already, and false when
+    // this jackd quit.
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
+        // Asked by a client of a name of its own, as JACK clients of one
+        // name opening at the same time on any servers disturb each other.
+        const auto answers = [&] {
+            QProcess check;
+            check.setStandardErrorFile(QProcess::nullDevice());
+            check.start("jack_wait", {"-c", "-s", QString::fromStdString(name), "-n",
+                                      QString::fromStdString("zeltest-wait-" + std::to_string(getpid()))});
+            if (!check.waitForFinished(30000)) check.kill(), check.waitForFinished(1000);
+            return check.readAllStandardOutput().trimmed() == "running";
+        };
+        if (answers()) {
+            std::fprintf(stderr, "another JACK server answers under the name %s\n", name.c_str());
+            return false;
+        }
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.setStandardOutputFile(QProcess::nullDevice());
         proc_.start("jackd", {"--no-realtime", "-S", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                               "-p", "256", "-w", "5333"});
         address_ = name;
-        return proc_.waitForStarted(10000);
+        if (!proc_.waitForStarted(10000)) return false;
+        return waitFor([&] { return proc_.state() != QProcess::Running || answers(); }, 30000) &&
+               proc_.state() == QProcess::Running;
     }
 
     // PipeWire with WirePlumber through scripts/pipewire-server, on a folder
