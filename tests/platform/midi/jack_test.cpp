@@ -21,6 +21,7 @@ using namespace zel::midi::test;
 
 class JackMidi : public ::testing::Test {
 protected:
+    JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 

@@ -72,13 +72,19 @@ private:
     std::atomic<std::size_t> count_{0};
 };
 
+// Every test holds the machine's turn for JACK tests (see JackTurn).
+class JackSound : public ::testing::Test {
+protected:
+    JackTurn turn;
+};
+
 std::size_t onset(const std::vector<float>& x, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::fabs(x[i]) > 0.01f) return i;
     return n;
 }
 
-TEST(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
+TEST_F(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
     JackSystem jack;
     auto list = jack.enumerate();
     ZEL_REQUIRE_SERVER(!list.empty(), "the JACK test server");
@@ -92,7 +98,7 @@ TEST(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
     EXPECT_EQ(list[0].identity, "system");
 }
 
-TEST(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThosePorts) {
+TEST_F(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThosePorts) {
     JackSystem jack;
     ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
     Recorder rec("zeltest-pairs-" + std::to_string(getpid()), 8);
@@ -109,13 +115,13 @@ TEST(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThoseP
     expectHeardOnTwoPairs(rec.interleaved(), 8, 4);
 }
 
-TEST(JackSound, NoServerMeansNoDevices) {
+TEST_F(JackSound, NoServerMeansNoDevices) {
     JackSystem nowhere("zel-no-such-server");
     EXPECT_TRUE(nowhere.enumerate().empty());
     EXPECT_THROW(nowhere.createDevice("system"), SoundError);
 }
 
-TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {
+TEST_F(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {
     JackSystem jack;
     ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
     Recorder rec("zeltest-rec-" + std::to_string(getpid()));
@@ -171,7 +177,7 @@ TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) 
 // their own (with the pid): a jackd whose name is taken quits at once, and a
 // test that took the other jackd for its own would find its "stopped" server
 // answering, and have it stopped and ended under it by the run it belongs to.
-TEST(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
+TEST_F(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
     const std::string name = "zeltest-taken-" + std::to_string(getpid());
     PrivateServer first;
     ZEL_REQUIRE_SERVER(first.startJack(name), "jackd");
@@ -181,7 +187,7 @@ TEST(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
     EXPECT_NE(first.pid(), 0);
 }
 
-TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
+TEST_F(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     const std::string name = "zeltest-kill-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
@@ -217,7 +223,7 @@ bool hasPortsOf(const std::string& server, const std::string& prefix) {
     return any;
 }
 
-TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
+TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
     const std::string name = "zeltest-hung-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
@@ -248,7 +254,7 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
 // a stopped server counts as no devices for that call (logged once, however
 // often asked), while a device of it closes without waiting; once it goes
 // on, the same system finds its devices again.
-TEST(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
+TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
     const std::string name = "zeltest-deadline-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
