@@ -71,6 +71,9 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
 class JackTurn {
 public:
     JackTurn() {
+        // A death test's process runs the test again while the test that
+        // started it holds the turn and waits for it.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
         const std::string path = "/dev/shm/zeltest-jack-turn-" + std::to_string(getuid());
         // Not inherited: a server the test starts must not hold the turn.
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
