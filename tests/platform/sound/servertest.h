@@ -28,6 +28,7 @@
 #include <linux/capability.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -260,6 +261,10 @@ public:
         }
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.setStandardOutputFile(QProcess::nullDevice());
+        // Told to quit when the test process ends, however it ends (a test
+        // stopped at its time limit): a jackd left running keeps its
+        // registry entry for good.
+        proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         proc_.start("jackd", {"--no-realtime", "-S", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                               "-p", "256", "-w", "5333"});
         address_ = name;
@@ -315,11 +320,16 @@ public:
     void resume() { send(SIGCONT); }
     // SIGTERM: the server quits on its own terms. jackd needs it: a jackd
     // killed outright leaves its entry in JACK's registry of at most eight
-    // servers, and later servers then fail to start.
+    // servers (for good, under a name of its own), and later servers then
+    // fail to start. So it is given longer than its client timeout (ten
+    // seconds here), which a synchronous server may wait out on its way out
+    // on a loaded machine.
     void terminate() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.terminate();
-        if (!proc_.waitForFinished(10000)) kill();
+        if (proc_.waitForFinished(60000)) return;
+        std::fprintf(stderr, "the server did not quit within a minute of SIGTERM: killed\n");
+        kill();
     }
 
     const std::string& address() const { return address_; }
