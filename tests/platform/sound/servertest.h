@@ -245,17 +245,7 @@ public:
     // this jackd quit.
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
-        // Asked by a client of a name of its own, as JACK clients of one
-        // name opening at the same time on any servers disturb each other.
-        const auto answers = [&] {
-            QProcess check;
-            check.setStandardErrorFile(QProcess::nullDevice());
-            check.start("jack_wait", {"-c", "-s", QString::fromStdString(name), "-n",
-                                      QString::fromStdString("zeltest-wait-" + std::to_string(getpid()))});
-            if (!check.waitForFinished(30000)) check.kill(), check.waitForFinished(1000);
-            return check.readAllStandardOutput().trimmed() == "running";
-        };
-        if (answers()) {
+        if (jackAnswers(name)) {
             std::fprintf(stderr, "another JACK server answers under the name %s\n", name.c_str());
             return false;
         }
@@ -268,8 +258,9 @@ public:
         proc_.start("jackd", {"--no-realtime", "-S", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                               "-p", "256", "-w", "5333"});
         address_ = name;
+        jackName_ = name;
         if (!proc_.waitForStarted(10000)) return false;
-        return waitFor([&] { return proc_.state() != QProcess::Running || answers(); }, 30000) &&
+        return waitFor([&] { return proc_.state() != QProcess::Running || jackAnswers(name); }, 30000) &&
                proc_.state() == QProcess::Running;
     }
 
@@ -330,18 +321,45 @@ public:
         if (proc_.waitForFinished(60000)) return;
         std::fprintf(stderr, "the server did not quit within a minute of SIGTERM: killed\n");
         kill();
+        if (!jackName_.empty()) freeJackEntry(jackName_);
     }
 
     const std::string& address() const { return address_; }
     pid_t pid() const { return proc_.state() == QProcess::NotRunning ? 0 : pid_t(proc_.processId()); }
 
 private:
+    // Whether a JACK server answers under name. Asked by a client of a name
+    // of its own, as JACK clients of one name opening at the same time on
+    // any servers disturb each other (see JackTurn).
+    static bool jackAnswers(const std::string& name) {
+        QProcess check;
+        check.setStandardErrorFile(QProcess::nullDevice());
+        check.start("jack_wait", {"-c", "-s", QString::fromStdString(name), "-n",
+                                  QString::fromStdString("zeltest-wait-" + std::to_string(getpid()))});
+        if (!check.waitForFinished(30000)) check.kill(), check.waitForFinished(1000);
+        return check.readAllStandardOutput().trimmed() == "running";
+    }
+
+    // JACK frees a dead server's registry entry when a server of its name
+    // starts: one is started under it with no client, and quits at once.
+    static void freeJackEntry(const std::string& name) {
+        QProcess jackd;
+        jackd.setStandardOutputFile(QProcess::nullDevice());
+        jackd.setStandardErrorFile(QProcess::nullDevice());
+        jackd.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"});
+        if (!jackd.waitForStarted(10000)) return;
+        waitFor([&] { return jackd.state() != QProcess::Running || jackAnswers(name); }, 30000);
+        jackd.terminate();
+        if (!jackd.waitForFinished(60000)) jackd.kill(), jackd.waitForFinished(10000);
+    }
+
     void send(int sig) {
         if (proc_.state() != QProcess::NotRunning) ::kill(pid_t(proc_.processId()), sig);
     }
 
     QTemporaryDir dir_;
     QString pipewireDir_;  // set by startPipeWire()
+    std::string jackName_;  // set by startJack()
     QProcess proc_;
     std::string address_;
 };
