@@ -275,6 +275,10 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
 
     RecordingLog log;
     setActiveLog(&log);
+    // However the test ends: a later test must not write to this one's log.
+    const struct Restore {
+        ~Restore() { setActiveLog(nullptr); }
+    } restore;
     const auto unanswered = [&] {
         int n = 0;
         for (const LogRecord& r : log.lines()) n += r.text.contains("did not answer") ? 1 : 0;
@@ -295,7 +299,6 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     EXPECT_EQ(unanswered(), 1);
     auto reopened = jack->createDevice("system");
     EXPECT_TRUE(rendering(*reopened));
-    setActiveLog(nullptr);
 }
 
 }  // namespace
