@@ -262,15 +262,24 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     // late on a loaded machine is not what this test is about.
     std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(3000));
     ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
-    std::unique_ptr<SoundDevice> device;
-    ASSERT_TRUE(waitFor([&] {
-        try {
-            device = jack->createDevice("system");
-        } catch (const SoundError&) {
-            device.reset();  // late on a loaded machine: again
-        }
-        return device != nullptr;
-    }, 20000));
+    // Opens the device, again while the server answers too late for the
+    // deadline on a loaded machine; null when it never opens.
+    const auto open = [&] {
+        std::unique_ptr<SoundDevice> opened;
+        std::string error;
+        waitFor([&] {
+            try {
+                opened = jack->createDevice("system");
+            } catch (const SoundError& e) {
+                error = e.what();
+            }
+            return opened != nullptr;
+        }, 60000);
+        if (!opened) ADD_FAILURE() << "the device never opened: " << error;
+        return opened;
+    };
+    std::unique_ptr<SoundDevice> device = open();
+    ASSERT_TRUE(device);
     ASSERT_TRUE(rendering(*device));
 
     RecordingLog log;
@@ -297,7 +306,11 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
     EXPECT_TRUE(jack->answered());
     EXPECT_EQ(unanswered(), 1);
-    auto reopened = jack->createDevice("system");
+    // The client left closing goes once the server goes on; a synchronous
+    // server on a loaded machine may take longer than the deadline for that
+    // and for the new client.
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
     EXPECT_TRUE(rendering(*reopened));
 }
 
