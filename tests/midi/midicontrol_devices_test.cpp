@@ -26,7 +26,10 @@ using midi::test::Bytes;
 using midi::test::MidiSink;
 using ::testing::ElementsAre;
 
-class MidiControlDevices : public ZelTest {};
+class MidiControlDevices : public ZelTest {
+protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
+};
 
 TEST_F(MidiControlDevices, GoDeliversTheCuesBytesInChainOrderOnTheirPorts) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();

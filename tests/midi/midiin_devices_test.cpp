@@ -32,7 +32,10 @@ namespace {
 using midi::test::Bytes;
 using sound::test::waitFor;
 
-class MidiInDevices : public ZelTest {};
+class MidiInDevices : public ZelTest {
+protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
+};
 
 TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();

@@ -16,7 +16,10 @@ namespace {
 using namespace zel::midi::test;
 using namespace zel::sound::test;
 
-class MidiOutDevices : public test::ZelTest {};
+class MidiOutDevices : public test::ZelTest {
+protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
+};
 
 TEST_F(MidiOutDevices, AFullNoteOffCycleDeliversAll4096MessagesInOrder) {
     midi::JackMidiSystem& midi = useJackMidi();

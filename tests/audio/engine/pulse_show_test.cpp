@@ -132,6 +132,7 @@ private:
 // The kind of the private server that dies: "pulse", "pipewire" or "jack".
 class LostServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
 protected:
+    JackTurn turn;  // see JackTurn
     // Starts the private server (on the same folder or name when called again).
     bool startServer() {
         if (GetParam() == "pulse") return server_.startPulse();

@@ -31,7 +31,10 @@ namespace {
 using ::testing::ElementsAre;
 using sound::test::waitFor;
 
-class ExtTrigDevices : public ZelTest {};
+class ExtTrigDevices : public ZelTest {
+protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
+};
 
 TEST_F(ExtTrigDevices, ANoteOnSystemTriggerFiveFiresTriggerListOne) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();

@@ -21,6 +21,7 @@ using namespace zel::midi::test;
 
 class JackMidi : public ::testing::Test {
 protected:
+    JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 
@@ -398,8 +399,14 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
             ASSERT_TRUE(waitFor([&] { return !midi.watchPeers().empty(); }, 10000));
             ASSERT_TRUE(a.peerAway());
 
-            // The first helper to reach the step stays there until the end.
+            // The first helper to reach the step stays there until the end,
+            // however the case ends (a failed assertion that left it held
+            // had the system's end wait for it for good).
             auto release = std::make_shared<std::promise<void>>();
+            const struct LetGo {
+                std::shared_ptr<std::promise<void>> release;
+                ~LetGo() { release->set_value(); }
+            } letGo{release};
             auto armed = std::make_shared<std::atomic<bool>>(true);
             midi.setServerStepHook([held = c.held, armed, until = release->get_future().share()](JackMidiSystem::ServerStep step) {
                 if (step == held && armed->exchange(false)) until.wait();
@@ -423,7 +430,6 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
             EXPECT_TRUE(waitFor([&] { return saw(c.logged); }, 10000));
             EXPECT_TRUE(saw("is back and linked again"));
             a.close();
-            release->set_value();
         }
         // The held helper finishes once let go; none is left to log later.
         EXPECT_TRUE(waitFor([&] { return callsLeftRunning() <= leftBefore; }, 20000));

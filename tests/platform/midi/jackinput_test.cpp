@@ -53,6 +53,7 @@ protected:
         EXPECT_EQ(in.state(), MidiInPort::Receiving);
     }
 
+    JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
     JackMidiSystem midi{clock};
     MidiSource source{uniqueName("source")};

@@ -72,13 +72,19 @@ private:
     std::atomic<std::size_t> count_{0};
 };
 
+// Every test holds the machine's turn for JACK tests (see JackTurn).
+class JackSound : public ::testing::Test {
+protected:
+    JackTurn turn;
+};
+
 std::size_t onset(const std::vector<float>& x, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::fabs(x[i]) > 0.01f) return i;
     return n;
 }
 
-TEST(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
+TEST_F(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
     JackSystem jack;
     auto list = jack.enumerate();
     ZEL_REQUIRE_SERVER(!list.empty(), "the JACK test server");
@@ -92,7 +98,7 @@ TEST(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
     EXPECT_EQ(list[0].identity, "system");
 }
 
-TEST(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThosePorts) {
+TEST_F(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThosePorts) {
     JackSystem jack;
     ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
     Recorder rec("zeltest-pairs-" + std::to_string(getpid()), 8);
@@ -109,13 +115,13 @@ TEST(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThoseP
     expectHeardOnTwoPairs(rec.interleaved(), 8, 4);
 }
 
-TEST(JackSound, NoServerMeansNoDevices) {
+TEST_F(JackSound, NoServerMeansNoDevices) {
     JackSystem nowhere("zel-no-such-server");
     EXPECT_TRUE(nowhere.enumerate().empty());
     EXPECT_THROW(nowhere.createDevice("system"), SoundError);
 }
 
-TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {
+TEST_F(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {
     JackSystem jack;
     ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
     Recorder rec("zeltest-rec-" + std::to_string(getpid()));
@@ -167,8 +173,22 @@ TEST(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) 
     EXPECT_FLOAT_EQ(rec2.left()[l0], 0.25f);
 }
 
-TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
-    const std::string name = "zeltest-kill";
+// The tests that stop or kill a server of their own start it under a name of
+// their own (with the pid): a jackd whose name is taken quits at once, and a
+// test that took the other jackd for its own would find its "stopped" server
+// answering, and have it stopped and ended under it by the run it belongs to.
+TEST_F(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
+    const std::string name = "zeltest-taken-" + std::to_string(getpid());
+    PrivateServer first;
+    ZEL_REQUIRE_SERVER(first.startJack(name), "jackd");
+    PrivateServer second;
+    EXPECT_FALSE(second.startJack(name));
+    EXPECT_EQ(second.pid(), 0);
+    EXPECT_NE(first.pid(), 0);
+}
+
+TEST_F(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
+    const std::string name = "zeltest-kill-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
@@ -193,8 +213,8 @@ TEST(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 // Whether a client of the given name prefix still has ports on the server.
 bool hasPortsOf(const std::string& server, const std::string& prefix) {
     jack_status_t status;
-    jack_client_t* c = jack_client_open("zel-look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                        &status, server.c_str());
+    jack_client_t* c = jack_client_open(("zeltest-look-" + std::to_string(getpid())).c_str(),
+                                        static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
     if (!c) return false;
     const char** ports = jack_get_ports(c, ("^" + prefix).c_str(), nullptr, 0);
     const bool any = ports && *ports;
@@ -203,8 +223,8 @@ bool hasPortsOf(const std::string& server, const std::string& prefix) {
     return any;
 }
 
-TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
-    const std::string name = "zeltest-hung";
+TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
+    const std::string name = "zeltest-hung-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
@@ -234,27 +254,40 @@ TEST(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOn
 // a stopped server counts as no devices for that call (logged once, however
 // often asked), while a device of it closes without waiting; once it goes
 // on, the same system finds its devices again.
-TEST(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
-    const std::string name = "zeltest-deadline";
+TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
+    const std::string name = "zeltest-deadline-" + std::to_string(getpid());
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     // A deadline longer than the program's: a server that merely answers
     // late on a loaded machine is not what this test is about.
     std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(3000));
     ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
-    std::unique_ptr<SoundDevice> device;
-    ASSERT_TRUE(waitFor([&] {
-        try {
-            device = jack->createDevice("system");
-        } catch (const SoundError&) {
-            device.reset();  // late on a loaded machine: again
-        }
-        return device != nullptr;
-    }, 20000));
+    // Opens the device, again while the server answers too late for the
+    // deadline on a loaded machine; null when it never opens.
+    const auto open = [&] {
+        std::unique_ptr<SoundDevice> opened;
+        std::string error;
+        waitFor([&] {
+            try {
+                opened = jack->createDevice("system");
+            } catch (const SoundError& e) {
+                error = e.what();
+            }
+            return opened != nullptr;
+        }, 60000);
+        if (!opened) ADD_FAILURE() << "the device never opened: " << error;
+        return opened;
+    };
+    std::unique_ptr<SoundDevice> device = open();
+    ASSERT_TRUE(device);
     ASSERT_TRUE(rendering(*device));
 
     RecordingLog log;
     setActiveLog(&log);
+    // However the test ends: a later test must not write to this one's log.
+    const struct Restore {
+        ~Restore() { setActiveLog(nullptr); }
+    } restore;
     const auto unanswered = [&] {
         int n = 0;
         for (const LogRecord& r : log.lines()) n += r.text.contains("did not answer") ? 1 : 0;
@@ -273,9 +306,12 @@ TEST(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn)
     ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
     EXPECT_TRUE(jack->answered());
     EXPECT_EQ(unanswered(), 1);
-    auto reopened = jack->createDevice("system");
+    // The client left closing goes once the server goes on; a synchronous
+    // server on a loaded machine may take longer than the deadline for that
+    // and for the new client.
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
     EXPECT_TRUE(rendering(*reopened));
-    setActiveLog(nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <linux/capability.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,6 +59,42 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
     }
     return true;
 }
+
+// JACK names the socket that brings a client its server's notifications
+// after the client alone (in /dev/shm, one per user), whatever the server:
+// two processes opening clients of one name at the same moment, on any
+// servers, take each other's socket, and one open fails, or one client gets
+// the other server's notifications and its activation fails. The program's
+// clients have fixed names ("zel", "Zel Show Control"), so the JACK tests of
+// checkouts that run side by side on one machine take turns: each holds the
+// machine's turn for the whole of its test, as a fixture's first member
+// (from before its first client opens to after its last has closed).
+class JackTurn {
+public:
+    JackTurn() {
+        // A death test's process runs the test again while the test that
+        // started it holds the turn and waits for it.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
+        const std::string path = "/dev/shm/zeltest-jack-turn-" + std::to_string(getuid());
+        // Not inherited: a server the test starts must not hold the turn.
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            ADD_FAILURE() << "cannot open " << path;
+            return;
+        }
+        // For as long as other runs' JACK tests take, one after another.
+        if (!waitFor([&] { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }, 300000))
+            ADD_FAILURE() << "other test runs held the JACK tests' turn for five minutes";
+    }
+    ~JackTurn() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    JackTurn(const JackTurn&) = delete;
+    JackTurn& operator=(const JackTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // Records what a sink plays, through a server's own recording tool (parec,
 // pw-record) writing raw interleaved float frames of the sink's channels.
@@ -196,17 +235,33 @@ public:
     // frees a dead server's entry only when a server of the same name
     // starts (scripts/test-servers empties it while no jackd runs). A test
     // that kills its server starts it again under the same name and stops
-    // it with terminate() at the end. Either one fixed name per test (device
-    // tests take turns) or a name with the test process's pid, so two runs
-    // never share an entry.
+    // it with terminate() at the end. The name holds the test process's pid:
+    // other checkouts run the same tests on the machine at the same time,
+    // and a second jackd of a name already taken quits at once, leaving the
+    // test talking to the other run's server, which that run stops and ends
+    // under it.
+    // Returns once the server answers under that name; false, starting
+    // nothing, when another server answers under it already, and false when
+    // this jackd quit.
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
+        if (jackAnswers(name)) {
+            std::fprintf(stderr, "another JACK server answers under the name %s\n", name.c_str());
+            return false;
+        }
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.setStandardOutputFile(QProcess::nullDevice());
+        // Told to quit when the test process ends, however it ends (a test
+        // stopped at its time limit): a jackd left running keeps its
+        // registry entry for good.
+        proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         proc_.start("jackd", {"--no-realtime", "-S", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                               "-p", "256", "-w", "5333"});
         address_ = name;
-        return proc_.waitForStarted(10000);
+        jackName_ = name;
+        if (!proc_.waitForStarted(10000)) return false;
+        return waitFor([&] { return proc_.state() != QProcess::Running || jackAnswers(name); }, 30000) &&
+               proc_.state() == QProcess::Running;
     }
 
     // PipeWire with WirePlumber through scripts/pipewire-server, on a folder
@@ -256,23 +311,55 @@ public:
     void resume() { send(SIGCONT); }
     // SIGTERM: the server quits on its own terms. jackd needs it: a jackd
     // killed outright leaves its entry in JACK's registry of at most eight
-    // servers, and later servers then fail to start.
+    // servers (for good, under a name of its own), and later servers then
+    // fail to start. So it is given longer than its client timeout (ten
+    // seconds here), which a synchronous server may wait out on its way out
+    // on a loaded machine.
     void terminate() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.terminate();
-        if (!proc_.waitForFinished(10000)) kill();
+        if (proc_.waitForFinished(60000)) return;
+        std::fprintf(stderr, "the server did not quit within a minute of SIGTERM: killed\n");
+        kill();
+        if (!jackName_.empty()) freeJackEntry(jackName_);
     }
 
     const std::string& address() const { return address_; }
     pid_t pid() const { return proc_.state() == QProcess::NotRunning ? 0 : pid_t(proc_.processId()); }
 
 private:
+    // Whether a JACK server answers under name. Asked by a client of a name
+    // of its own, as JACK clients of one name opening at the same time on
+    // any servers disturb each other (see JackTurn).
+    static bool jackAnswers(const std::string& name) {
+        QProcess check;
+        check.setStandardErrorFile(QProcess::nullDevice());
+        check.start("jack_wait", {"-c", "-s", QString::fromStdString(name), "-n",
+                                  QString::fromStdString("zeltest-wait-" + std::to_string(getpid()))});
+        if (!check.waitForFinished(30000)) check.kill(), check.waitForFinished(1000);
+        return check.readAllStandardOutput().trimmed() == "running";
+    }
+
+    // JACK frees a dead server's registry entry when a server of its name
+    // starts: one is started under it with no client, and quits at once.
+    static void freeJackEntry(const std::string& name) {
+        QProcess jackd;
+        jackd.setStandardOutputFile(QProcess::nullDevice());
+        jackd.setStandardErrorFile(QProcess::nullDevice());
+        jackd.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"});
+        if (!jackd.waitForStarted(10000)) return;
+        waitFor([&] { return jackd.state() != QProcess::Running || jackAnswers(name); }, 30000);
+        jackd.terminate();
+        if (!jackd.waitForFinished(60000)) jackd.kill(), jackd.waitForFinished(10000);
+    }
+
     void send(int sig) {
         if (proc_.state() != QProcess::NotRunning) ::kill(pid_t(proc_.processId()), sig);
     }
 
     QTemporaryDir dir_;
     QString pipewireDir_;  // set by startPipeWire()
+    std::string jackName_;  // set by startJack()
     QProcess proc_;
     std::string address_;
 };

@@ -33,7 +33,10 @@ using midi::test::Bytes;
 using midi::test::MidiSink;
 using sequences::SeqEdit;
 
-class SeqEditJack : public ZelTest {};
+class SeqEditJack : public ZelTest {
+protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
+};
 
 TEST_F(SeqEditJack, ANoteAddedThroughTheDialogIsHeardOnPortBAndSaved) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));

@@ -30,6 +30,7 @@ using midi::test::MidiSink;
 
 class SequencesJack : public ZelTest {
 protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
     // Real time passes; the virtual clock follows it, tick by tick.
     void runFor(int ms) {
         QElapsedTimer real;

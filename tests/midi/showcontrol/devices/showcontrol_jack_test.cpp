@@ -22,7 +22,10 @@ using midi::test::Bytes;
 using midi::test::MidiSink;
 using showcontrol::EditorValues;
 
-class ShowControlJack : public ZelTest {};
+class ShowControlJack : public ZelTest {
+protected:
+    zel::sound::test::JackTurn turn;  // see JackTurn
+};
 
 TEST_F(ShowControlJack, GoDeliversTheCuesEventsByteExactInChainOrderOnTheirPorts) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();
