@@ -57,15 +57,6 @@ endfunction()
 # at once and keeps it going, the other tests filling the other cores.
 set(ZEL_SOUND_SERVERS_COST 1000)
 
-# Those tests also carry the label sound_servers, and the target
-# zel_sound_servers_tests builds their binaries alone: scripts/test builds
-# them first and runs the chain (which mostly waits on the servers) while
-# the rest of the build goes on.
-add_custom_target(zel_sound_servers_tests)
-function(zel_sound_servers_target target)
-  add_dependencies(zel_sound_servers_tests ${target})
-endfunction()
-
 # zel_test(NAME [PLAIN] [DEVICES | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
@@ -101,12 +92,9 @@ function(zel_test name)
   if(ZT_DEVICES)
     set(lock RESOURCE_LOCK zel_sound_servers)
   endif()
-  set(labels shuffled)
   set(cost "")
   if(ZT_DEVICES)
-    list(APPEND labels sound_servers)
     set(cost COST ${ZEL_SOUND_SERVERS_COST})
-    zel_sound_servers_target(${name})
   endif()
   if(ZT_DEVICES OR ZT_PRIVATE_SERVERS)
     # Where the scripts that run private servers are (scripts/pipewire-server).
@@ -127,7 +115,7 @@ function(zel_test name)
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
     COMMAND timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES
-    LABELS "${labels}" ENVIRONMENT "${environment}" TIMEOUT 600 ${lock} ${cost})
+    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock} ${cost})
 endfunction()
 
 # zel_direct_links(TARGET OUT)
