@@ -47,6 +47,16 @@ function(zel_unoptimised_test_code target)
 endfunction()
 
 
+# The tests that hold the sound servers' lock run one after another, and
+# together they take longer than all the others on two cores: that chain is
+# the suite's critical path. ctest starts the tests of highest COST first,
+# but knows their times only from an earlier run in the same build folder
+# (a first run goes in the order the tests were declared, which left the
+# device benchmarks, declared last, running one by one at the end with the
+# other core idle). A cost above any test's time in seconds starts the chain
+# at once and keeps it going, the other tests filling the other cores.
+set(ZEL_SOUND_SERVERS_COST 1000)
+
 # zel_test(NAME [PLAIN] [DEVICES | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
@@ -82,6 +92,10 @@ function(zel_test name)
   if(ZT_DEVICES)
     set(lock RESOURCE_LOCK zel_sound_servers)
   endif()
+  set(cost "")
+  if(ZT_DEVICES)
+    set(cost COST ${ZEL_SOUND_SERVERS_COST})
+  endif()
   if(ZT_DEVICES OR ZT_PRIVATE_SERVERS)
     # Where the scripts that run private servers are (scripts/pipewire-server).
     target_compile_definitions(${name} PRIVATE ZEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -101,7 +115,7 @@ function(zel_test name)
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
     COMMAND timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES
-    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
+    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock} ${cost})
 endfunction()
 
 # zel_direct_links(TARGET OUT)
