@@ -355,6 +355,8 @@ private:
 // longer than the device's queue runs dry).
 void goLatencyAtMonitor(benchmark::State& state, SoundSystem& system, int settleMs, int beds = 0, bool busy = false,
                         int gapMs = 40) {
+    settleMs = bench::spanMs(settleMs);
+    gapMs = bench::spanMs(gapMs);
     auto list = system.enumerate();
     if (list.empty()) {
         state.SkipWithError(("no " + system.backendName() + " server").c_str());
@@ -631,7 +633,7 @@ BENCHMARK(goLatencyPipeWire)->Arg(200)->Iterations(bench::rounds(201))->Unit(ben
 // steady ones above.
 void goLatencyPipeWireAfterIdle(benchmark::State& state) {
     PipeWireSystem pw;
-    goLatencyAtMonitor(state, pw, bench::spanMs(10000), 0, false, bench::spanMs(10000));
+    goLatencyAtMonitor(state, pw, 10000, 0, false, 10000);
 }
 BENCHMARK(goLatencyPipeWireAfterIdle)->Iterations(bench::rounds(9))->Unit(benchmark::kMillisecond);
 

@@ -395,7 +395,7 @@ void BM_StartupGo(benchmark::State& state) {
         if (t) first.push_back(*t);
         else ++lost;
         state.SetIterationTime(t.value_or(kHeardWithinMs / 1000.0));
-        for (int i = 0; i < kSteadyGos; ++i) {
+        for (int i = 0; i < ::bench::rounds(kSteadyGos); ++i) {
             waitFor([] { return false; }, 1000);
             const std::optional<double> s = r.goToSound(run);
             if (s) steady.push_back(*s);
