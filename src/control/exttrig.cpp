@@ -185,8 +185,11 @@ void ExtTrigEngine::updateTriglist() {
             });
         }
     }
-    if (selectedRow_ >= rowCount()) clearTrigPos(selectedRow_);
-    else markTrigPos(selectedRow_, true);
+    if (selectedRow_ >= rowCount()) {
+        clearTrigPos(selectedRow_);
+    } else {
+        markTrigPos(selectedRow_, true);
+    }
     emit viewChanged();
 }
 
@@ -269,8 +272,11 @@ void ExtTrigEngine::clickRow(int row) {
     if (row < 1 || row > rowCount()) return;
     pos(shownList_) = static_cast<int16_t>(row);
     selectedRow_ = row;
-    if (row == rowCount()) clearTrigPos(row);
-    else markTrigPos(row, true);
+    if (row == rowCount()) {
+        clearTrigPos(row);
+    } else {
+        markTrigPos(row, true);
+    }
     emit viewChanged();
 }
 

@@ -12,13 +12,6 @@ namespace zel {
 
 namespace {
 
-struct Probe {
-    template <class X>
-    void operator()(X&&) const {}
-};
-template <class T>
-concept Record = requires(T& r, Probe& p) { std::remove_const_t<T>::fields(r, p); };
-
 // Feeds values into the hash, gathered in a buffer so that a show of
 // thousands of small fields is hashed in large blocks. Every value of
 // variable length goes with its length, so that no two different contents

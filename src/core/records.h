@@ -24,6 +24,17 @@
 
 namespace zel {
 
+namespace detail {
+struct FieldProbe {
+    template <class X>
+    void operator()(X&&) const {}
+};
+}  // namespace detail
+
+// A type that lists its fields as above.
+template <class T>
+concept Record = requires(T& r, detail::FieldProbe& p) { std::remove_const_t<T>::fields(r, p); };
+
 // N reserved bytes. A show holds thousands of records with hundreds of
 // them (a wave event per player and cue), almost always zero: those take no
 // room but a null pointer, and only bytes a file brings that are not all

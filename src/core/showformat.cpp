@@ -12,13 +12,6 @@ namespace {
 
 // ---- Fields -----------------------------------------------------------------
 
-struct Probe {
-    template <class X>
-    void operator()(X&&) const {}
-};
-template <class T>
-concept Record = requires(T& r, Probe& p) { std::remove_const_t<T>::fields(r, p); };
-
 // The fewest bytes a value of each type takes on file: what bounds a count
 // before anything is allocated for it.
 struct MinSize {

@@ -188,7 +188,7 @@ void SeqEventDialog::seqAddMode() {
     add_ = true;
     row_ = 0;
     fillEventCombos();
-    showEvent(false);
+    fillFromEvent(false);
     startatcentre();
 }
 
@@ -196,11 +196,11 @@ void SeqEventDialog::seqEditMode(int32_t row) {
     add_ = false;
     row_ = row;
     fillEventCombos();
-    showEvent(true);
+    fillFromEvent(true);
     startatcentre();
 }
 
-void SeqEventDialog::showEvent(bool edit) {
+void SeqEventDialog::fillFromEvent(bool edit) {
     const SeqEvent& e = editor_->seqEditEvent();
     chnCombo->setEditText(QString::number(e.channel));
     timeHr->setText(zeroPadded(e.hours, 2));

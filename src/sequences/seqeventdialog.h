@@ -86,7 +86,7 @@ protected:
 
 private:
     void fillEventCombos();
-    void showEvent(bool edit);
+    void fillFromEvent(bool edit);
     void applyEvent();
     // The leaving correction of every box, before a hand-over.
     void correctAll();
