@@ -290,6 +290,7 @@ TEST_F(MidiPorts, ABurstHandsItsSendsOverWholeWhenItEnds) {
     const auto t0 = now();
     EXPECT_TRUE(a.sendShort(0x90, 1, 1));
     EXPECT_TRUE(a.sendAt(t0 + 5ms, Bytes{0x90, 2, 1}));
+    midi.settle();  // the sender takes the first before the clock moves on
     std::vector<Taken> expected{{t0, t0, {0x90, 1, 1}}};
     const std::uint64_t wokenBefore = a.wakeUps();
     {
