@@ -60,6 +60,16 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// Whether a program's JACK client comes up: at once where no test server was
+// promised, else within half a minute. The program gives a server a second
+// to answer and asks again a little later (a show is never held up for it);
+// a loaded machine's server can take longer than that.
+template <class Midi>
+bool jackClientComes(Midi& midi) {
+    if (!serversPromised()) return !midi.clientName().empty();
+    return waitFor([&] { return !midi.clientName().empty(); }, 30000);
+}
+
 // JACK names the socket that brings a client its server's notifications
 // after the client alone (in /dev/shm, one per user), whatever the server:
 // two processes opening clients of one name at the same moment, on any
