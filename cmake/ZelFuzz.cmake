@@ -1,7 +1,8 @@
 # libFuzzer targets (ZEL_BUILD_FUZZ, clang).
 #
-# zel_fuzz_target(NAME SOURCE LIB) builds NAME from SOURCE, linked with LIB
-# and libFuzzer's main. Coverage (-fsanitize=fuzzer-no-link) goes on the
+# zel_fuzz_target(NAME ENTRY LIB) builds NAME from the object library ENTRY
+# (the entry point, which the target's plain driver links too), linked with
+# LIB and libFuzzer's main. Coverage (-fsanitize=fuzzer-no-link) goes on the
 # program's libraries a fuzz target reaches, and on nothing else: the same
 # build serves the tests, whose own code needs none, and every other library
 # compiles without the instrumentation and its cost. The fuzz targets and
@@ -12,9 +13,9 @@
 # inline function, and the first it meets is the target's.)
 set(ZEL_FUZZ_CXX_FLAGS "" CACHE STRING "Further compile options of the libraries the fuzz targets reach")
 
-function(zel_fuzz_target name source lib)
-  add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${ZEL_FUZZ_CXX_FLAGS})
+function(zel_fuzz_target name entry lib)
+  add_executable(${name} $<TARGET_OBJECTS:${entry}>)
+  target_compile_options(${entry} PRIVATE -fsanitize=fuzzer-no-link ${ZEL_FUZZ_CXX_FLAGS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${lib})
   set_property(GLOBAL APPEND PROPERTY ZEL_FUZZ_TARGETS ${name})
