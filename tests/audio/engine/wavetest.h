@@ -76,11 +76,18 @@ inline Bytes wav(const Fmt& fmt, const Bytes& data) {
 // Distinct 16-bit stereo samples: frame f, channel c.
 inline int16_t pattern(int64_t f, int c) { return int16_t((f * 7 + c * 12345 + (f >> 9) * 3) & 0xffff); }
 
+// Written through a pointer: a file of a few seconds is a million samples,
+// and a push_back each, unoptimised and sanitized, was most of the time of
+// the tests that use it.
 inline Bytes stereo16(int64_t frames, int64_t from = 0) {
-    Bytes b;
-    b.reserve(std::size_t(frames * 4));
+    Bytes b(std::size_t(frames * 4));
+    uint8_t* p = b.data();
     for (int64_t f = from; f < from + frames; ++f)
-        for (int c = 0; c < 2; ++c) put16(b, uint16_t(pattern(f, c)));
+        for (int c = 0; c < 2; ++c) {
+            const auto v = uint16_t(pattern(f, c));
+            *p++ = uint8_t(v);
+            *p++ = uint8_t(v >> 8);
+        }
     return b;
 }
 

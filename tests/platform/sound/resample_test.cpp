@@ -18,23 +18,40 @@ constexpr int kDeviceRate = 48000;
 constexpr int kFft = 1 << 16;
 constexpr double kPeak = 0.9;
 
-// In-place radix-2 FFT.
+// In-place radix-2 FFT, on the parts as plain doubles (a std::complex<double>
+// is laid out as two): unoptimised, std::complex's operators made the
+// transform most of the sound tests' time.
 void fft(std::vector<std::complex<double>>& x) {
     const std::size_t n = x.size();
+    double* d = reinterpret_cast<double*>(x.data());
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
         for (; j & bit; bit >>= 1) j ^= bit;
         j |= bit;
-        if (i < j) std::swap(x[i], x[j]);
+        if (i < j) {
+            const double re = d[2 * i], im = d[2 * i + 1];
+            d[2 * i] = d[2 * j];
+            d[2 * i + 1] = d[2 * j + 1];
+            d[2 * j] = re;
+            d[2 * j + 1] = im;
+        }
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2.0 * M_PI / double(len));
+        const double wr = std::cos(-2.0 * M_PI / double(len)), wi = std::sin(-2.0 * M_PI / double(len));
+        const std::size_t half = len / 2;
         for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto a = x[i + k], b = x[i + k + len / 2] * wk;
-                x[i + k] = a + b;
-                x[i + k + len / 2] = a - b;
+            double kr = 1, ki = 0;  // the twiddle factor of k
+            for (std::size_t k = 0; k < half; ++k) {
+                double* a = d + 2 * (i + k);
+                double* b = a + 2 * half;
+                const double br = b[0] * kr - b[1] * ki, bi = b[0] * ki + b[1] * kr;
+                b[0] = a[0] - br;
+                b[1] = a[1] - bi;
+                a[0] += br;
+                a[1] += bi;
+                const double next = kr * wr - ki * wi;
+                ki = kr * wi + ki * wr;
+                kr = next;
             }
         }
     }
