@@ -142,15 +142,16 @@ public:
     // a loaded machine delays the recorder too, so a fixed wait cuts the
     // end of what was played off the recording now and then.
     std::vector<float> stopOnceQuiet(int quietMs = 300) {
+        std::size_t scanned = 0, end = 0;  // frames looked at; one past the last frame with sound
         waitFor([&] {
             proc_.waitForReadyRead(10);
             raw_ += proc_.readAllStandardOutput();
             const auto* x = reinterpret_cast<const float*>(raw_.constData());
             const std::size_t frames = static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_;
-            std::size_t end = 0;  // one past the last frame with sound
-            for (std::size_t f = 0; f < frames; ++f)
+            for (std::size_t f = scanned; f < frames; ++f)
                 for (int c = 0; c < channels_; ++c)
                     if (std::fabs(x[f * channels_ + c]) > 1e-3f) end = f + 1;
+            scanned = frames;
             return end > 0 && frames - end >= static_cast<std::size_t>(48 * quietMs);
         }, 10000);
         return stop();

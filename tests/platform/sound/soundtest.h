@@ -12,15 +12,17 @@ namespace zel::sound::test {
 
 inline constexpr PcmFormat kStereo48{2, 48000, 16};
 
-// Interleaved 16-bit little-endian PCM: value(frame, channel).
+// Interleaved 16-bit little-endian PCM: value(frame, channel). Written
+// through a pointer: unoptimised and sanitized, a push_back a byte cost
+// more than the sound tests' own work.
 inline std::vector<std::uint8_t> pcm16(int frames, int channels, const std::function<int(int, int)>& value) {
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(frames * channels * 2));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(frames * channels * 2));
+    std::uint8_t* p = out.data();
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
             const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(value(f, c)));
-            out.push_back(static_cast<std::uint8_t>(v & 0xff));
-            out.push_back(static_cast<std::uint8_t>(v >> 8));
+            *p++ = static_cast<std::uint8_t>(v & 0xff);
+            *p++ = static_cast<std::uint8_t>(v >> 8);
         }
     return out;
 }
