@@ -56,7 +56,7 @@ endfunction()
 # take turns machine-wide anyway (tests/platform/sound/jackturn.h). Lanes
 # are given by hand, balanced by the tests' times; the lanes' chains are
 # the suite's critical path.
-set(ZEL_SOUND_LANES 3)
+set(ZEL_SOUND_LANES 4)
 file(WRITE ${CMAKE_BINARY_DIR}/sound-lanes "${ZEL_SOUND_LANES}\n")
 # ctest starts the tests of highest COST first, but knows their times only
 # from an earlier run in the same build folder (a first run goes in the order
