@@ -134,6 +134,7 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
         times.push_back(t0 + k / 2 * 7300us);  // pairs of one time
         messages.push_back({0x90, static_cast<std::uint8_t>(k), 100});
     }
+    sink->resetDrift();
     // Handed over later times first (each pair of one time in order), the late one last.
     for (int pair = 5; pair >= 0; --pair)
         for (int k : {2 * pair, 2 * pair + 1}) ASSERT_TRUE(a.sendAt(times[k], messages[k]));
@@ -157,12 +158,16 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     // time against the first one's (a message sent when handed over, not at
     // its time, breaks the spacing), and the first to its own time within a
     // second of frames (a time not turned into frames at all lands far off).
+    // Where the server itself set its clock again meanwhile (a loaded
+    // machine), messages turned into frames on either side lie as much apart.
     const auto firstOff = static_cast<std::int32_t>(frames[1] - frameOf(times[0]));
     EXPECT_LE(std::abs(firstOff), 48000) << "the first timed message came " << firstOff << " frames from its time";
+    const auto drift = static_cast<std::int64_t>(sink->drift());
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(events[k + 1], messages[k]) << k;
         const auto off = static_cast<std::int32_t>(frames[k + 1] - frameOf(times[k])) - firstOff;
-        EXPECT_LE(std::abs(off), period) << "message " << k << " came " << off << " frames from its time";
+        EXPECT_LE(std::abs(off), period + drift)
+            << "message " << k << " came " << off << " frames from its time (the server's clock moved " << drift << " frames)";
         if (k > 0) {
             EXPECT_GE(static_cast<std::int32_t>(frames[k + 1] - frames[k]), 0) << k;
         }

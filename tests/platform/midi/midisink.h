@@ -139,6 +139,15 @@ public:
         const Input& in = *inputs_[static_cast<std::size_t>(input)];
         return {in.frames.begin(), in.frames.begin() + static_cast<std::ptrdiff_t>(in.events.load())};
     }
+    // How far the server's own reckoning of which frame comes at which time
+    // moved since resetDrift(), in frames. A loaded machine wakes even the
+    // dummy driver late, and the server sets its clock again: a time turned
+    // into a frame before then lands that much apart from one turned after.
+    jack_nframes_t drift() const {
+        const std::int64_t spread = hi_.load() - lo_.load();
+        return spread > 0 ? static_cast<jack_nframes_t>(spread * jack_get_sample_rate(client_) / 1000000) : 0;
+    }
+    void resetDrift() { reset_.store(true); }
 
 private:
     struct Input {
@@ -153,6 +162,21 @@ private:
     static int process(jack_nframes_t frames, void* self) {
         auto* sink = static_cast<MidiSink*>(self);
         const jack_nframes_t start = jack_last_frame_time(sink->client_);
+        jack_nframes_t cycleFrames = 0;
+        jack_time_t began = 0, next = 0;
+        float periodUs = 0;
+        if (jack_get_cycle_times(sink->client_, &cycleFrames, &began, &next, &periodUs) == 0) {
+            // When frame 0 came, as this cycle has it (microseconds).
+            const auto phase = static_cast<std::int64_t>(
+                static_cast<double>(began) - static_cast<double>(cycleFrames) * 1e6 / jack_get_sample_rate(sink->client_));
+            if (sink->reset_.exchange(false)) {
+                sink->lo_.store(phase);
+                sink->hi_.store(phase);
+            } else {
+                if (phase < sink->lo_.load()) sink->lo_.store(phase);
+                if (phase > sink->hi_.load()) sink->hi_.store(phase);
+            }
+        }
         for (auto& in : sink->inputs_) {
             void* buffer = jack_port_get_buffer(in->port, frames);
             const std::uint32_t n = jack_midi_get_event_count(buffer);
@@ -175,6 +199,8 @@ private:
     jack_client_t* client_ = nullptr;
     std::vector<std::unique_ptr<Input>> inputs_;
     ProcessCycles cycles_;
+    std::atomic<bool> reset_{true};
+    std::atomic<std::int64_t> lo_{0}, hi_{0};  // the span of the cycles' phases (written by the process thread)
 };
 
 // A client with one MIDI output, standing in for a keyboard or a timecode
