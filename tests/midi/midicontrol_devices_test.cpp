@@ -33,7 +33,7 @@ protected:
 
 TEST_F(MidiControlDevices, GoDeliversTheCuesBytesInChainOrderOnTheirPorts) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("go"), 2);
     ASSERT_TRUE(sink.ok());
     ASSERT_NO_FATAL_FAILURE(midi::test::openShowOutputs(ports, sink, prompter()));

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     midi::test::MidiSource keys(midi::test::uniqueName("keys"));
     ASSERT_TRUE(keys.ok());
 
@@ -96,7 +96,7 @@ TEST_F(MidiInDevices, NotesAndTimecodeFromADeviceFireTheirCuesOnce) {
 // trigger fires its GO, and nothing else does.
 TEST_F(MidiInDevices, EveryTriggerInAFloodFiresItsGo) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     midi::test::MidiSource keys(midi::test::uniqueName("flood"));
     ASSERT_TRUE(keys.ok());
     constexpr int kTriggers = 40;

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(MidiOutDevices, AFullNoteOffCycleDeliversAll4096MessagesInOrder) {
     midi::JackMidiSystem& midi = useJackMidi();
-    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
     MidiSink sink(uniqueName("noteoff"), 2);
     ASSERT_TRUE(sink.ok());
     ASSERT_NO_FATAL_FAILURE(openShowOutputs(midi, sink, prompter()));

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ExtTrigDevices, ANoteOnSystemTriggerFiveFiresTriggerListOne) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     midi::test::MidiSource keys(midi::test::uniqueName("trigkeys"));
     ASSERT_TRUE(keys.ok());
     fakes.use<Iclist>();

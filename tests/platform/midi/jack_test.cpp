@@ -39,7 +39,7 @@ class JackMidiToSink : public JackMidi {
 protected:
     void SetUp() override {
         midi = std::make_unique<JackMidiSystem>(clock);
-        ZEL_REQUIRE_SERVER(!midi->clientName().empty(), "the JACK test server");
+        ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(*midi), "the JACK test server");
         sink = std::make_unique<MidiSink>(uniqueName("sink"), 2);
         ASSERT_TRUE(sink->ok());
     }
@@ -180,7 +180,7 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
 TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {
     {
         JackMidiSystem probe(clock);
-        ZEL_REQUIRE_SERVER(!probe.clientName().empty(), "the JACK test server");
+        ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(probe), "the JACK test server");
     }
     expectWithRealTimeRefused(
         [this] {
@@ -285,7 +285,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
 // again by itself, output and input alike, and what is sent then arrives.
 TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     JackMidiSystem midi(clock);
-    ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
     const std::string name = uniqueName("peer");
     auto sink = std::make_unique<MidiSink>(name, 1);
     auto source = std::make_unique<MidiSource>(name + "-src");
@@ -385,7 +385,10 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
         {JackMidiSystem::ServerStep::Open, "the server did not answer within"},
         {JackMidiSystem::ServerStep::Release, "did not let the listing's client go"},
     };
-    ZEL_REQUIRE_SERVER(!JackMidiSystem(clock).clientName().empty(), "the JACK test server");
+    {
+        JackMidiSystem present(clock);
+        ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(present), "the JACK test server");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         RecordingLog log;

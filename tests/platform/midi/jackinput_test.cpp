@@ -41,7 +41,7 @@ private:
 class JackMidiIn : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZEL_REQUIRE_SERVER(!midi.clientName().empty(), "the JACK test server");
+        ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
         ASSERT_TRUE(source.ok());
         const int id = inputId(midi, source.port());
         ASSERT_GE(id, 0) << source.port();

@@ -63,6 +63,16 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// Whether a program's JACK client comes up: at once where no test server was
+// promised, else within half a minute. The program gives a server a second
+// to answer and asks again a little later (a show is never held up for it);
+// a loaded machine's server can take longer than that.
+template <class Midi>
+bool jackClientComes(Midi& midi) {
+    if (!serversPromised()) return !midi.clientName().empty();
+    return waitFor([&] { return !midi.clientName().empty(); }, 30000);
+}
+
 // Holds the machine's turn for JACK tests (see jackturn.h) for as long as
 // it lives: a fixture's first member, from before its first client opens to
 // after its last has closed.

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(SeqEditJack, ANoteAddedThroughTheDialogIsHeardOnPortBAndSaved) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("seqedit"), 1);
     ASSERT_TRUE(sink.ok());
     midi::test::openOn(ports, midi::PortId::B, sink.port(0));

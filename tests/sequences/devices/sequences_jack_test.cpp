@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SequencesJack, GoOfATwoPlayerCueDeliversBothSequencesOnTheirPortsInTimeOrder) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi(std::shared_ptr<const Clock>(&time(), [](const Clock*) {}));
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("seq"), 2);
     ASSERT_TRUE(sink.ok());
     midi::test::openOn(ports, midi::PortId::A, sink.port(0));

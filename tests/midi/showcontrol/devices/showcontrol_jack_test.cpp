@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ShowControlJack, GoDeliversTheCuesEventsByteExactInChainOrderOnTheirPorts) {
     midi::JackMidiSystem& ports = midi::test::useJackMidi();
-    ZEL_REQUIRE_SERVER(!ports.clientName().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(ports), "the JACK test server");
     MidiSink sink(midi::test::uniqueName("msc"), 2);
     ASSERT_TRUE(sink.ok());
     midi::test::openOn(ports, midi::PortId::A, sink.port(0));
