@@ -16,8 +16,8 @@ namespace zel::midi::test {
 
 // Port A to the sink's first input, port B to its second.
 inline void openShowOutputs(MidiSystem& midi, const MidiSink& sink, const TestPrompter& boxes) {
-    show().midiOutA = static_cast<int16_t>(deviceId(midi, sink.port(0)) + 2);
-    show().midiOutB = static_cast<int16_t>(deviceId(midi, sink.port(1)) + 2);
+    show().midiOutA = static_cast<int16_t>(listedOutput(midi, sink.port(0)) + 2);
+    show().midiOutB = static_cast<int16_t>(listedOutput(midi, sink.port(1)) + 2);
     ASSERT_GE(show().midiOutA, 2);
     ASSERT_GE(show().midiOutB, 2);
     win<Imidiout>().OpenMIDI();
@@ -26,7 +26,7 @@ inline void openShowOutputs(MidiSystem& midi, const MidiSink& sink, const TestPr
 
 // The show's MIDI input to the source's output.
 inline void openShowInput(MidiSystem& midi, const MidiSource& source, const TestPrompter& boxes) {
-    show().midiInDevice = static_cast<int16_t>(inputId(midi, source.port()) + 1);
+    show().midiInDevice = static_cast<int16_t>(listedInput(midi, source.port()) + 1);
     ASSERT_GE(show().midiInDevice, 1);
     win<Imidiin>().MIDIINOpen();
     ASSERT_TRUE(boxes.boxes().empty());

@@ -25,19 +25,10 @@ protected:
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 
-// The device id of a port once the program lists it: where the run promised
-// a server, within half a minute (a loaded machine's server can miss the
-// program's one-second answer, and the program asks again a little later).
-int listedId(JackMidiSystem& midi, const std::string& device) {
-    int id = deviceId(midi, device);
-    if (id < 0 && serversPromised()) waitFor([&] { return (id = deviceId(midi, device)) >= 0; }, 30000);
-    return id;
-}
-
 // Selects the device of that name for the port and opens it.
 MidiOutPort& openOn(JackMidiSystem& midi, PortId id, const std::string& device) {
     MidiOutPort& port = midi.port(id);
-    port.selectDevice(listedId(midi, device));
+    port.selectDevice(listedOutput(midi, device));
     port.open();
     return port;
 }
@@ -222,13 +213,13 @@ TEST_F(JackMidi, OnlyAnOpenPortKeepsAClientOnTheServer) {
     };
     ASSERT_EQ(ownPorts(), 0) << "another program's client is on the test server";
     JackMidiSystem midi(clock);
-    EXPECT_GE(listedId(midi, sink.port(1)), 0);
+    EXPECT_GE(listedOutput(midi, sink.port(1)), 0);
     EXPECT_EQ(ownPorts(), 0);
 
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
     MidiOutPort& b = openOn(midi, PortId::B, sink.port(1));
     EXPECT_GT(ownPorts(), 0);
-    EXPECT_GE(listedId(midi, sink.port(0)), 0);
+    EXPECT_GE(listedOutput(midi, sink.port(0)), 0);
     a.close();
     ASSERT_TRUE(b.sendShort(0x90, 60, 100));
     ASSERT_TRUE(waitFor([&] { return sink.count(1) == 1; }, 10000));
@@ -300,10 +291,10 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     auto source = std::make_unique<MidiSource>(name + "-src");
     ASSERT_TRUE(sink->ok() && source->ok());
     MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(deviceId(midi, sink->port(0)));
+    a.selectDevice(listedOutput(midi, sink->port(0)));
     a.open();
     MidiInPort& in = midi.input();
-    in.selectDevice(inputId(midi, source->port()));
+    in.selectDevice(listedInput(midi, source->port()));
     in.open();
     in.start();
     EXPECT_THAT(midi.watchPeers(), ::testing::IsEmpty());
@@ -356,9 +347,9 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     auto source = std::make_unique<MidiSource>(uniqueName("stopsrc"), name);
     ASSERT_TRUE(sink->ok() && source->ok());
     MidiOutPort& a = midi->port(PortId::A);
-    a.selectDevice(deviceId(*midi, sink->port(0)));
+    a.selectDevice(listedOutput(*midi, sink->port(0)));
     a.open();
-    midi->input().selectDevice(inputId(*midi, source->port()));
+    midi->input().selectDevice(listedInput(*midi, source->port()));
     midi->input().open();
     midi->input().start();
     ASSERT_TRUE(a.sendShort(0x90, 60, 1));

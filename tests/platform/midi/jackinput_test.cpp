@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
         ASSERT_TRUE(source.ok());
-        const int id = inputId(midi, source.port());
+        const int id = listedInput(midi, source.port());
         ASSERT_GE(id, 0) << source.port();
         EXPECT_EQ(inputId(midi, midi.clientName() + ":MIDI Out A"), -2) << "own ports are no devices";
         in.selectDevice(id);
@@ -180,7 +180,7 @@ TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsReplacedWhileTheLinksStand) {
     MidiSink sink(uniqueName("notrun"), 1);
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(deviceId(midi, sink.port(0)));
+    a.selectDevice(listedOutput(midi, sink.port(0)));
     a.open();
     Collector got(in);
     ASSERT_TRUE(source.send({0x90, 1, 1}));

@@ -4,6 +4,7 @@
 // event each input receives, byte for byte, into memory set aside beforehand.
 // Tests share the server, so a test finds its device by the port's name.
 
+#include <QCoreApplication>
 #include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisystem.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -311,9 +313,31 @@ inline int deviceId(MidiSystem& midi, const std::string& port) {
     return at == names.end() ? -2 : static_cast<int>(at - names.begin());
 }
 
+// The id that id() finds for a port the test made, once the program lists
+// it. Where the run promised the servers, asked again for up to half a
+// minute: a loaded machine's server can miss the program's one-second
+// answer, and the program then lists nothing and asks again a little later.
+template <class Id>
+int onceListed(Id id) {
+    int found = id();
+    if (found >= 0 || !std::getenv("ZEL_TEST_SOUND_SERVERS")) return found;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((found = id()) < 0 && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return found;
+}
+inline int listedInput(MidiSystem& midi, const std::string& port) {
+    return onceListed([&] { return inputId(midi, port); });
+}
+inline int listedOutput(MidiSystem& midi, const std::string& port) {
+    return onceListed([&] { return deviceId(midi, port); });
+}
+
 // Opens the output port id on the device named port (as the MIDI settings would).
 inline void openOn(MidiSystem& midi, PortId id, const std::string& port) {
-    midi.port(id).selectDevice(deviceId(midi, port));
+    midi.port(id).selectDevice(listedOutput(midi, port));
     midi.port(id).open();
 }
 
