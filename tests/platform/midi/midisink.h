@@ -9,6 +9,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
+#include "platform/sound/serverwait.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -320,12 +320,7 @@ inline int deviceId(MidiSystem& midi, const std::string& port) {
 template <class Id>
 int onceListed(Id id) {
     int found = id();
-    if (found >= 0 || !std::getenv("ZEL_TEST_SOUND_SERVERS")) return found;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((found = id()) < 0 && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (found < 0 && sound::test::serversPromised()) sound::test::waitFor([&] { return (found = id()) >= 0; }, 30000);
     return found;
 }
 inline int listedInput(MidiSystem& midi, const std::string& port) {

@@ -37,11 +37,9 @@
 #include <optional>
 
 #include "jackturn.h"
+#include "serverwait.h"
 
 namespace zel::sound::test {
-
-// True when scripts/test started the servers, so a missing one is a fault.
-inline bool serversPromised() { return std::getenv("ZEL_TEST_SOUND_SERVERS") != nullptr; }
 
 #define ZEL_REQUIRE_SERVER(present, what)                                              \
     do {                                                                               \
@@ -50,18 +48,6 @@ inline bool serversPromised() { return std::getenv("ZEL_TEST_SOUND_SERVERS") != 
             GTEST_SKIP() << what << " is not running (scripts/test starts it)";       \
         }                                                                              \
     } while (0)
-
-// Waits (processing events) until done() or the timeout; returns done().
-inline bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Whether a program's JACK client comes up: at once where no test server was
 // promised, else within half a minute. The program gives a server a second
