@@ -251,7 +251,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     auto server = std::make_unique<PrivateServer>();
     ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
     JackMidiSystem midi(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("gone"), 1, name);
     ASSERT_TRUE(sink->ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
@@ -271,7 +271,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     // A new server under the same name: the next open finds it.
     server = std::make_unique<PrivateServer>();
     ASSERT_TRUE(server->startJack(name));
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
     MidiSink again(uniqueName("again"), 1, name);
     ASSERT_TRUE(again.ok());
     openOn(midi, PortId::A, again.port(0));
@@ -342,7 +342,7 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     auto midi = std::make_unique<JackMidiSystem>(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("stop"), 1, name);
     auto source = std::make_unique<MidiSource>(uniqueName("stopsrc"), name);
     ASSERT_TRUE(sink->ok() && source->ok());
@@ -365,8 +365,8 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     }
     // Going on, the server lets the clients go; this process is still there.
     JackMidiSystem again(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !again.clientName().empty(); }, 10000));
-    ASSERT_TRUE(waitFor([&] { return deviceId(again, sink->port(0)) >= 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !again.clientName().empty(); }, kServerPatienceMs));
+    ASSERT_TRUE(waitFor([&] { return deviceId(again, sink->port(0)) >= 0; }, kServerPatienceMs));
     sink.reset();
     source.reset();
 }
