@@ -25,14 +25,6 @@ protected:
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 
-// Selects the device of that name for the port and opens it.
-MidiOutPort& openOn(JackMidiSystem& midi, PortId id, const std::string& device) {
-    MidiOutPort& port = midi.port(id);
-    port.selectDevice(listedOutput(midi, device));
-    port.open();
-    return port;
-}
-
 // The program's MIDI on the JACK test server, and a sink of two inputs
 // there.
 class JackMidiToSink : public JackMidi {
@@ -290,9 +282,7 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     auto sink = std::make_unique<MidiSink>(name, 1);
     auto source = std::make_unique<MidiSource>(name + "-src");
     ASSERT_TRUE(sink->ok() && source->ok());
-    MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(listedOutput(midi, sink->port(0)));
-    a.open();
+    MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
     MidiInPort& in = midi.input();
     in.selectDevice(listedInput(midi, source->port()));
     in.open();
@@ -346,9 +336,7 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     auto sink = std::make_unique<MidiSink>(uniqueName("stop"), 1, name);
     auto source = std::make_unique<MidiSource>(uniqueName("stopsrc"), name);
     ASSERT_TRUE(sink->ok() && source->ok());
-    MidiOutPort& a = midi->port(PortId::A);
-    a.selectDevice(listedOutput(*midi, sink->port(0)));
-    a.open();
+    MidiOutPort& a = openOn(*midi, PortId::A, sink->port(0));
     midi->input().selectDevice(listedInput(*midi, source->port()));
     midi->input().open();
     midi->input().start();

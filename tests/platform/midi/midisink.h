@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -330,10 +331,30 @@ inline int listedOutput(MidiSystem& midi, const std::string& port) {
     return onceListed([&] { return deviceId(midi, port); });
 }
 
-// Opens the output port id on the device named port (as the MIDI settings would).
-inline void openOn(MidiSystem& midi, PortId id, const std::string& port) {
-    midi.port(id).selectDevice(listedOutput(midi, port));
-    midi.port(id).open();
+// Opens the output port id on the device named port (as the MIDI settings
+// would). Where the run promised the servers, an open that failed is tried
+// again for up to a minute: the program's client may have missed the
+// server's one-second answer on a loaded machine, or waited behind another
+// client's close (libjack opens and closes one client at a time).
+inline MidiOutPort& openOn(MidiSystem& midi, PortId id, const std::string& port) {
+    MidiOutPort& out = midi.port(id);
+    out.selectDevice(listedOutput(midi, port));
+    if (!sound::test::serversPromised()) {
+        out.open();
+        return out;
+    }
+    std::exception_ptr failed;
+    const auto tried = [&] {
+        try {
+            out.open();
+            return true;
+        } catch (const MidiError&) {
+            failed = std::current_exception();
+            return false;
+        }
+    };
+    if (!sound::test::waitFor(tried, sound::test::kServerPatienceMs)) std::rethrow_exception(failed);
+    return out;
 }
 
 }  // namespace zel::midi::test
