@@ -29,6 +29,7 @@
 // the server reported an xrun is void and says so instead of giving figures.
 
 #include "benchshort.h"
+#include "platform/sound/jackturn.h"
 
 #include "api/imidiin.h"
 #include "api/imidiout.h"
@@ -50,19 +51,20 @@
 #include "sequences/register.h"
 #include "sequences/seqedit.h"
 #include "sequences/seqfunctions.h"
-#include "benchshort.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -119,7 +121,25 @@ int16_t fillShow() {
     return last;
 }
 
+// The machine's JACK turn for one case (see jackturn.h): taken before the
+// program's client opens, given back once it has closed again.
+class CaseTurn {
+public:
+    CaseTurn() : lock_(std::make_unique<sound::test::JackTurnLock>()) {
+        if (!lock_->take()) std::fprintf(stderr, "cannot take the JACK turn (%s)\n", sound::test::jackTurnPath().c_str());
+    }
+    CaseTurn(CaseTurn&&) = default;
+    CaseTurn& operator=(CaseTurn&&) = default;
+    ~CaseTurn() {
+        if (lock_) platform().setMidi(nullptr);
+    }
+
+private:
+    std::unique_ptr<sound::test::JackTurnLock> lock_;
+};
+
 struct Rig {
+    CaseTurn turn;  // first: given back last
     std::unique_ptr<MidiSink> sink;
     midi::JackMidiSystem* midi = nullptr;
 };
@@ -188,7 +208,8 @@ void sequenceTiming(benchmark::State& state) {
     const bool busy = state.range(0) != 0;
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
     if (!rig.sink) return registry().reset();
-    constexpr int kEvents = 2000, kSpacing = 3;
+    constexpr int kSpacing = 3;
+    const int kEvents = bench::spanMs(6000) / kSpacing;  // 2,000 over six seconds
     midi::test::XrunCounter xruns(serverName());
     std::vector<double> errors, spacingErrors;
     std::size_t lost = 0;
@@ -255,8 +276,9 @@ BENCHMARK(sequenceTiming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecon
 void passStarts(benchmark::State& state) {
     Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
     if (!rig.sink) return registry().reset();
-    constexpr int kLoopEvents = 101, kLoopSpacing = 10, kPasses = 5;
-    constexpr int kNotes = 6, kNoteSpacing = 50, kGos = 5;
+    constexpr int kLoopEvents = 101, kLoopSpacing = 10;
+    constexpr int kNotes = 6, kNoteSpacing = 50;
+    const int kPasses = bench::rounds(5), kGos = bench::rounds(5);
     midi::test::XrunCounter xruns(serverName());
     std::vector<double> first, others;
     std::size_t lost = 0;
@@ -413,8 +435,15 @@ void recordFromJack(benchmark::State& state) {
         state.SkipWithError("cannot open the sending client");
         return registry().reset();
     }
-    QThread::msleep(300);  // the new port is listed
-    constexpr int kMessages = 5000;
+    // The new port is listed once the server has told the program's client.
+    QElapsedTimer listing;
+    listing.start();
+    while (midi::test::inputId(*rig.midi, source.port()) < 0 && listing.elapsed() < 10000) QThread::msleep(10);
+    if (midi::test::inputId(*rig.midi, source.port()) < 0) {
+        state.SkipWithError("the sending client's port was never listed");
+        return registry().reset();
+    }
+    const int kMessages = bench::spanMs(5000);  // one a millisecond
     std::vector<double> errors;
     int rows = 0;
     midi::test::XrunCounter xruns(serverName());
@@ -538,11 +567,33 @@ int main(int argc, char** argv) {
     zel::gFrames = frames;
     jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
                           "-p", QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)});
-    if (jackd.waitForStarted(10000)) QThread::msleep(1500);
+    // Started and stopped holding the machine's JACK turn: a JACK server's
+    // stop removes the metadata store every JACK client shares. Up once a
+    // client can open on it.
+    auto turn = std::make_unique<zel::sound::test::JackTurnLock>();
+    turn->take();
+    if (jackd.waitForStarted(10000)) {
+        QElapsedTimer starting;
+        starting.start();
+        for (;;) {
+            if (jack_client_t* probe = zel::midi::test::openClient(zel::midi::test::uniqueName("probe"), zel::serverName())) {
+                jack_client_close(probe);
+                break;
+            }
+            if (jackd.state() != QProcess::Running || starting.elapsed() > 30000) {
+                std::fprintf(stderr, "the benchmark's JACK server did not start\n");
+                break;
+            }
+            QThread::msleep(20);
+        }
+    }
+    turn.reset();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     zel::platform().setMidi(nullptr);
+    turn = std::make_unique<zel::sound::test::JackTurnLock>();
+    turn->take();
     jackd.terminate();
     if (!jackd.waitForFinished(5000)) jackd.kill();
     zel::Platform::install(nullptr);

@@ -14,6 +14,7 @@
 #include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 #include "benchshort.h"
+#include "platform/sound/jackturn.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
@@ -751,6 +752,13 @@ private:
 };
 
 void goLatencyJack(benchmark::State& state) {
+    // The program's JACK client names are fixed: the machine's JACK tests
+    // and benchmarks take turns at opening them.
+    zel::sound::test::JackTurnLock turn;
+    if (!turn.take()) {
+        state.SkipWithError(("cannot take the JACK turn (" + zel::sound::test::jackTurnPath() + ")").c_str());
+        return;
+    }
     JackSystem jack;
     JackWatch watch;
     if (jack.enumerate().empty() || !watch.ok()) {

@@ -47,17 +47,43 @@ function(zel_unoptimised_test_code target)
 endfunction()
 
 
-# The tests that hold the sound servers' lock run one after another, and
-# together they take longer than all the others on two cores: that chain is
-# the suite's critical path. ctest starts the tests of highest COST first,
-# but knows their times only from an earlier run in the same build folder
-# (a first run goes in the order the tests were declared, which left the
-# device benchmarks, declared last, running one by one at the end with the
-# other core idle). A cost above any test's time in seconds starts the chain
-# at once and keeps it going, the other tests filling the other cores.
+# The tests on the sound servers of scripts/test-servers run in lanes: each
+# lane a PulseAudio and a PipeWire of its own (started by scripts/test, one
+# set per lane, ZEL_SOUND_LANES of them), its tests one after another (a
+# resource lock each), the lanes side by side. A test records what a sink
+# plays, which another test playing on it would spoil; on servers of their
+# own they do not meet. The JACK server is one for all lanes: JACK clients
+# take turns machine-wide anyway (tests/platform/sound/jackturn.h). Lanes
+# are given by hand, balanced by the tests' times; the lanes' chains are
+# the suite's critical path.
+set(ZEL_SOUND_LANES 4)
+file(WRITE ${CMAKE_BINARY_DIR}/sound-lanes "${ZEL_SOUND_LANES}\n")
+# ctest starts the tests of highest COST first, but knows their times only
+# from an earlier run in the same build folder (a first run goes in the order
+# the tests were declared, which left the device benchmarks, declared last,
+# running one by one at the end with the other cores idle). A cost above any
+# test's time in seconds starts the lanes at once and keeps them going, the
+# other tests filling the other cores.
 set(ZEL_SOUND_SERVERS_COST 1000)
 
-# zel_test(NAME [PLAIN] [DEVICES | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
+# zel_sound_lane(LANE OUT_LOCK OUT_RUN)
+# A lane's resource lock, and what runs a command on the lane's servers: it
+# reads the lane's settings (ZEL_TEST_LANES_DIR/lane-N.env, written by
+# scripts/test-servers) over those exported for lane 1. Without
+# ZEL_TEST_LANES_DIR (by hand, on servers started for one lane or none) the
+# command runs on what the environment names. (No semicolon in the script:
+# it would split the command in CMake's lists.)
+function(zel_sound_lane lane out_lock out_run)
+  if(NOT lane MATCHES "^[1-9][0-9]*$" OR lane GREATER ZEL_SOUND_LANES)
+    message(FATAL_ERROR "sound lane '${lane}': 1 to ${ZEL_SOUND_LANES}")
+  endif()
+  set(${out_lock} RESOURCE_LOCK zel_sound_lane_${lane} COST ${ZEL_SOUND_SERVERS_COST} PARENT_SCOPE)
+  set(${out_run} sh -c
+    "[ -z \"$ZEL_TEST_LANES_DIR\" ] || . \"$ZEL_TEST_LANES_DIR/lane-${lane}.env\" || exit 1 && exec \"$@\""
+    lane-${lane} PARENT_SCOPE)
+endfunction()
+
+# zel_test(NAME [PLAIN] [DEVICES LANE n | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
 # shuffled, is one more test, run only with "ctest -C Shuffled -L shuffled"
@@ -65,17 +91,19 @@ set(ZEL_SOUND_SERVERS_COST 1000)
 # test leaves behind for another.
 # PLAIN: gtest's own main and nothing of the program but DEPENDS, for pure
 # logic that needs no application object.
-# DEVICES: the tests talk to the sound servers of scripts/test-servers and
-# take turns with every other such test (one resource lock): a private JACK
-# server that a test stops removes JACK's shared metadata store, which clients
-# starting at that moment then race to create again.
+# DEVICES: the tests talk to the sound servers of scripts/test-servers, those
+# of sound lane n (default 1), and take turns with the lane's other tests.
+# Every test that opens a JACK client, or starts a JACK server of its own,
+# holds the machine's JACK turn (JackTurn): a private JACK server that a test
+# stops removes JACK's shared metadata store, which clients starting at that
+# moment then race to create again.
 # PRIVATE_SERVERS: every test starts the sound servers it talks to itself, on
 # folders of their own, and talks to none of scripts/test-servers and to no
 # JACK server: nothing shared, so the tests run beside all others. A binary
 # that runs a JACK server of its own stays DEVICES: its stop touches the
 # metadata store every JACK client shares.
 function(zel_test name)
-  cmake_parse_arguments(ZT "PLAIN;DEVICES;PRIVATE_SERVERS" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN;DEVICES;PRIVATE_SERVERS" "LANE" "SOURCES;DEPENDS" ${ARGN})
   if(ZT_DEVICES AND ZT_PRIVATE_SERVERS)
     message(FATAL_ERROR "${name}: DEVICES or PRIVATE_SERVERS, not both")
   endif()
@@ -89,12 +117,14 @@ function(zel_test name)
   endif()
   zel_precompile(${name})
   set(lock "")
+  set(lane_run "")
   if(ZT_DEVICES)
-    set(lock RESOURCE_LOCK zel_sound_servers)
-  endif()
-  set(cost "")
-  if(ZT_DEVICES)
-    set(cost COST ${ZEL_SOUND_SERVERS_COST})
+    if(NOT ZT_LANE)
+      set(ZT_LANE 1)
+    endif()
+    zel_sound_lane(${ZT_LANE} lock lane_run)
+  elseif(ZT_LANE)
+    message(FATAL_ERROR "${name}: LANE is for DEVICES")
   endif()
   if(ZT_DEVICES OR ZT_PRIVATE_SERVERS)
     # Where the scripts that run private servers are (scripts/pipewire-server).
@@ -107,15 +137,15 @@ function(zel_test name)
   # The environment goes in through the launcher: the discovered tests'
   # ENVIRONMENT property kept only its first entry (the list is flattened on
   # its way through the discovery), so the sanitizers' options never arrived.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${environment} timeout --kill-after=5 110)
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${environment} ${lane_run} timeout --kill-after=5 110)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ${lock})
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
-    COMMAND timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle)
+    COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES
-    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock} ${cost})
+    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
 endfunction()
 
 # zel_direct_links(TARGET OUT)

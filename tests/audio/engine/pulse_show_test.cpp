@@ -153,7 +153,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     ZEL_REQUIRE_SERVER(startServer(), GetParam());
     auto dies = privateSystem();
     std::vector<sound::DeviceInfo> own;
-    ASSERT_TRUE(waitFor([&] { return !(own = dies->enumerate()).empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !(own = dies->enumerate()).empty(); }, kServerPatienceMs));
     platform().setSound(std::make_unique<TwoServers>(std::move(stays), std::move(dies)));
     ZelDSound::initDirectSound();
     ASSERT_TRUE(ZelDSound::dsAvailable());
@@ -188,7 +188,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
         const std::size_t before = ZelDSound::playerBuffer(p).position();
         QElapsedTimer waited;
         waited.start();
-        while (ZelDSound::playerBuffer(p).position() == before && waited.elapsed() < 4000) live(30);
+        while (ZelDSound::playerBuffer(p).position() == before && waited.elapsed() < kServerPatienceMs) live(30);
         return wavePlayers().playerActive[std::size_t(p)] && ZelDSound::playerBuffer(p).position() != before;
     };
 
@@ -201,7 +201,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     server_.kill();
     QElapsedTimer t;
     t.start();
-    while (prompter().boxes().empty() && t.elapsed() < 10000) live(30);
+    while (prompter().boxes().empty() && t.elapsed() < kServerPatienceMs) live(30);
     ASSERT_EQ(prompter().boxes().size(), 1u);
     const QString text = prompter().boxes()[0].text;
     EXPECT_TRUE(text.contains("Buss 2 (\"" + QString::fromStdString(own[0].description) + "\")")) << text.toStdString();
@@ -220,7 +220,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_LT(longestStepMs, 1000);
     ASSERT_TRUE(startServer());
     t.restart();
-    while (ZelDSound::bussLost(2) && t.elapsed() < 15000) live(30);
+    while (ZelDSound::bussLost(2) && t.elapsed() < kServerPatienceMs) live(30);
     ASSERT_FALSE(ZelDSound::bussLost(2)) << "buss 2 was not opened again";
     go(cues[2]);
     live(300);

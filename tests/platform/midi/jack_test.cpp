@@ -25,14 +25,6 @@ protected:
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 
-// Selects the device of that name for the port and opens it.
-MidiOutPort& openOn(JackMidiSystem& midi, PortId id, const std::string& device) {
-    MidiOutPort& port = midi.port(id);
-    port.selectDevice(listedOutput(midi, device));
-    port.open();
-    return port;
-}
-
 // The program's MIDI on the JACK test server, and a sink of two inputs
 // there.
 class JackMidiToSink : public JackMidi {
@@ -251,7 +243,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     auto server = std::make_unique<PrivateServer>();
     ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
     JackMidiSystem midi(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("gone"), 1, name);
     ASSERT_TRUE(sink->ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
@@ -271,7 +263,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     // A new server under the same name: the next open finds it.
     server = std::make_unique<PrivateServer>();
     ASSERT_TRUE(server->startJack(name));
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
     MidiSink again(uniqueName("again"), 1, name);
     ASSERT_TRUE(again.ok());
     openOn(midi, PortId::A, again.port(0));
@@ -290,9 +282,7 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     auto sink = std::make_unique<MidiSink>(name, 1);
     auto source = std::make_unique<MidiSource>(name + "-src");
     ASSERT_TRUE(sink->ok() && source->ok());
-    MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(listedOutput(midi, sink->port(0)));
-    a.open();
+    MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
     MidiInPort& in = midi.input();
     in.selectDevice(listedInput(midi, source->port()));
     in.open();
@@ -342,13 +332,11 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     auto midi = std::make_unique<JackMidiSystem>(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("stop"), 1, name);
     auto source = std::make_unique<MidiSource>(uniqueName("stopsrc"), name);
     ASSERT_TRUE(sink->ok() && source->ok());
-    MidiOutPort& a = midi->port(PortId::A);
-    a.selectDevice(listedOutput(*midi, sink->port(0)));
-    a.open();
+    MidiOutPort& a = openOn(*midi, PortId::A, sink->port(0));
     midi->input().selectDevice(listedInput(*midi, source->port()));
     midi->input().open();
     midi->input().start();
@@ -365,8 +353,8 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     }
     // Going on, the server lets the clients go; this process is still there.
     JackMidiSystem again(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !again.clientName().empty(); }, 10000));
-    ASSERT_TRUE(waitFor([&] { return deviceId(again, sink->port(0)) >= 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !again.clientName().empty(); }, kServerPatienceMs));
+    ASSERT_TRUE(waitFor([&] { return deviceId(again, sink->port(0)) >= 0; }, kServerPatienceMs));
     sink.reset();
     source.reset();
 }

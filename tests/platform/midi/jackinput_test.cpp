@@ -179,9 +179,7 @@ TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsReplacedWhileTheLinksStand) {
     } restore;
     MidiSink sink(uniqueName("notrun"), 1);
     ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = midi.port(PortId::A);
-    a.selectDevice(listedOutput(midi, sink.port(0)));
-    a.open();
+    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
     Collector got(in);
     ASSERT_TRUE(source.send({0x90, 1, 1}));
     ASSERT_TRUE(waitFor([&] { return got.received.size() == 1; }, 10000));

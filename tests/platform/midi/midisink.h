@@ -9,6 +9,7 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
+#include "platform/sound/serverwait.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -18,7 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -320,12 +321,7 @@ inline int deviceId(MidiSystem& midi, const std::string& port) {
 template <class Id>
 int onceListed(Id id) {
     int found = id();
-    if (found >= 0 || !std::getenv("ZEL_TEST_SOUND_SERVERS")) return found;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((found = id()) < 0 && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (found < 0 && sound::test::serversPromised()) sound::test::waitFor([&] { return (found = id()) >= 0; }, 30000);
     return found;
 }
 inline int listedInput(MidiSystem& midi, const std::string& port) {
@@ -335,10 +331,30 @@ inline int listedOutput(MidiSystem& midi, const std::string& port) {
     return onceListed([&] { return deviceId(midi, port); });
 }
 
-// Opens the output port id on the device named port (as the MIDI settings would).
-inline void openOn(MidiSystem& midi, PortId id, const std::string& port) {
-    midi.port(id).selectDevice(listedOutput(midi, port));
-    midi.port(id).open();
+// Opens the output port id on the device named port (as the MIDI settings
+// would). Where the run promised the servers, an open that failed is tried
+// again for up to a minute: the program's client may have missed the
+// server's one-second answer on a loaded machine, or waited behind another
+// client's close (libjack opens and closes one client at a time).
+inline MidiOutPort& openOn(MidiSystem& midi, PortId id, const std::string& port) {
+    MidiOutPort& out = midi.port(id);
+    out.selectDevice(listedOutput(midi, port));
+    if (!sound::test::serversPromised()) {
+        out.open();
+        return out;
+    }
+    std::exception_ptr failed;
+    const auto tried = [&] {
+        try {
+            out.open();
+            return true;
+        } catch (const MidiError&) {
+            failed = std::current_exception();
+            return false;
+        }
+    };
+    if (!sound::test::waitFor(tried, sound::test::kServerPatienceMs)) std::rethrow_exception(failed);
+    return out;
 }
 
 }  // namespace zel::midi::test

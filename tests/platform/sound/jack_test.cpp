@@ -192,20 +192,20 @@ TEST_F(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
-    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
     auto device = jack.createDevice("system");
     auto tone = loopingTone(*device);
     ASSERT_TRUE(rendering(*device));
 
     server.terminate();
-    ASSERT_TRUE(waitFor([&] { return device->lost(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return device->lost(); }, kServerPatienceMs));
     EXPECT_EQ(tone->status(), 0);
     EXPECT_TRUE(jack.enumerate().empty());
     tone.reset();
     device.reset();
 
     ASSERT_TRUE(server.startJack(name));
-    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
     auto reopened = jack.createDevice("system");
     EXPECT_TRUE(rendering(*reopened));
 }
@@ -228,7 +228,7 @@ TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoes
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
     JackSystem jack(name);
-    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
     auto device = jack.createDevice("system");
     auto tone = loopingTone(*device);
     ASSERT_TRUE(rendering(*device));
@@ -245,7 +245,7 @@ TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoes
     }
 
     // Going on, the server lets the client go that was left to close.
-    EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !hasPortsOf(name, "zel:"); }, kServerPatienceMs));
     auto reopened = jack.createDevice("system");
     EXPECT_TRUE(rendering(*reopened));
 }
@@ -261,7 +261,7 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     // A deadline longer than the program's: a server that merely answers
     // late on a loaded machine is not what this test is about.
     std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(3000));
-    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
     // Opens the device, again while the server answers too late for the
     // deadline on a loaded machine; null when it never opens.
     const auto open = [&] {
@@ -303,7 +303,7 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
         EXPECT_FALSE(stopped.resumedByDeadline()) << "a call waited for the stopped server";
     }
     EXPECT_EQ(unanswered(), 1);
-    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
     EXPECT_TRUE(jack->answered());
     EXPECT_EQ(unanswered(), 1);
     // The client left closing goes once the server goes on; a synchronous

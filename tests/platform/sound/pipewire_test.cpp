@@ -511,6 +511,7 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 }
 
 TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack) {
+    JackTurn turn;  // it opens JACK clients (see JackTurn)
     ZEL_REQUIRE_SERVER(pipewireAnswers() && !PulseSystem().enumerate().empty() && !JackSystem().enumerate().empty(),
                        "every sound test server");
     const char* nowhere = "/nonexistent/zel/socket";

@@ -34,11 +34,12 @@
 #include <unistd.h>
 #include <string>
 #include <gtest/gtest.h>
+#include <optional>
+
+#include "jackturn.h"
+#include "serverwait.h"
 
 namespace zel::sound::test {
-
-// True when scripts/test started the servers, so a missing one is a fault.
-inline bool serversPromised() { return std::getenv("ZEL_TEST_SOUND_SERVERS") != nullptr; }
 
 #define ZEL_REQUIRE_SERVER(present, what)                                              \
     do {                                                                               \
@@ -47,18 +48,6 @@ inline bool serversPromised() { return std::getenv("ZEL_TEST_SOUND_SERVERS") != 
             GTEST_SKIP() << what << " is not running (scripts/test starts it)";       \
         }                                                                              \
     } while (0)
-
-// Waits (processing events) until done() or the timeout; returns done().
-inline bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Whether a program's JACK client comes up: at once where no test server was
 // promised, else within half a minute. The program gives a server a second
@@ -70,40 +59,29 @@ bool jackClientComes(Midi& midi) {
     return waitFor([&] { return !midi.clientName().empty(); }, 30000);
 }
 
-// JACK names the socket that brings a client its server's notifications
-// after the client alone (in /dev/shm, one per user), whatever the server:
-// two processes opening clients of one name at the same moment, on any
-// servers, take each other's socket, and one open fails, or one client gets
-// the other server's notifications and its activation fails. The program's
-// clients have fixed names ("zel", "Zel Show Control"), so the JACK tests of
-// checkouts that run side by side on one machine take turns: each holds the
-// machine's turn for the whole of its test, as a fixture's first member
-// (from before its first client opens to after its last has closed).
+// Holds the machine's turn for JACK tests (see jackturn.h) for as long as
+// it lives: a fixture's first member, from before its first client opens to
+// after its last has closed.
 class JackTurn {
 public:
     JackTurn() {
         // A death test's process runs the test again while the test that
         // started it holds the turn and waits for it.
         if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
-        const std::string path = "/dev/shm/zeltest-jack-turn-" + std::to_string(getuid());
-        // Not inherited: a server the test starts must not hold the turn.
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            ADD_FAILURE() << "cannot open " << path;
+        lock_.emplace();
+        if (!lock_->opened()) {
+            ADD_FAILURE() << "cannot open " << jackTurnPath();
             return;
         }
         // For as long as other runs' JACK tests take, one after another.
-        if (!waitFor([&] { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }, 300000))
+        if (!waitFor([&] { return lock_->tryTake(); }, 300000))
             ADD_FAILURE() << "other test runs held the JACK tests' turn for five minutes";
-    }
-    ~JackTurn() {
-        if (fd_ >= 0) ::close(fd_);
     }
     JackTurn(const JackTurn&) = delete;
     JackTurn& operator=(const JackTurn&) = delete;
 
 private:
-    int fd_ = -1;
+    std::optional<JackTurnLock> lock_;
 };
 
 // Records what a sink plays, through a server's own recording tool (parec,
