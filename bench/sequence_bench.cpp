@@ -436,10 +436,7 @@ void recordFromJack(benchmark::State& state) {
         return registry().reset();
     }
     // The new port is listed once the server has told the program's client.
-    QElapsedTimer listing;
-    listing.start();
-    while (midi::test::inputId(*rig.midi, source.port()) < 0 && listing.elapsed() < 10000) QThread::msleep(10);
-    if (midi::test::inputId(*rig.midi, source.port()) < 0) {
+    if (!sound::test::waitFor([&] { return midi::test::inputId(*rig.midi, source.port()) >= 0; }, 10000)) {
         state.SkipWithError("the sending client's port was never listed");
         return registry().reset();
     }

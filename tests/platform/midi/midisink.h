@@ -4,7 +4,6 @@
 // event each input receives, byte for byte, into memory set aside beforehand.
 // Tests share the server, so a test finds its device by the port's name.
 
-#include <QCoreApplication>
 #include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisystem.h"
@@ -315,13 +314,15 @@ inline int deviceId(MidiSystem& midi, const std::string& port) {
 }
 
 // The id that id() finds for a port the test made, once the program lists
-// it. Where the run promised the servers, asked again for up to half a
-// minute: a loaded machine's server can miss the program's one-second
-// answer, and the program then lists nothing and asks again a little later.
+// it. Where the run promised the servers, asked again for up to
+// kServerPatienceMs: a loaded machine's server can miss the program's
+// one-second answer, and the program then lists nothing and asks again a
+// little later.
 template <class Id>
 int onceListed(Id id) {
     int found = id();
-    if (found < 0 && sound::test::serversPromised()) sound::test::waitFor([&] { return (found = id()) >= 0; }, 30000);
+    if (found < 0 && sound::test::serversPromised())
+        sound::test::waitFor([&] { return (found = id()) >= 0; }, sound::test::kServerPatienceMs);
     return found;
 }
 inline int listedInput(MidiSystem& midi, const std::string& port) {

@@ -50,13 +50,13 @@ namespace zel::sound::test {
     } while (0)
 
 // Whether a program's JACK client comes up: at once where no test server was
-// promised, else within half a minute. The program gives a server a second
+// promised, else within kServerPatienceMs. The program gives a server a second
 // to answer and asks again a little later (a show is never held up for it);
 // a loaded machine's server can take longer than that.
 template <class Midi>
 bool jackClientComes(Midi& midi) {
     if (!serversPromised()) return !midi.clientName().empty();
-    return waitFor([&] { return !midi.clientName().empty(); }, 30000);
+    return waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs);
 }
 
 // Holds the machine's turn for JACK tests (see jackturn.h) for as long as
@@ -249,7 +249,7 @@ public:
         address_ = name;
         jackName_ = name;
         if (!proc_.waitForStarted(10000)) return false;
-        return waitFor([&] { return proc_.state() != QProcess::Running || jackAnswers(name); }, 30000) &&
+        return waitFor([&] { return proc_.state() != QProcess::Running || jackAnswers(name); }, kServerPatienceMs) &&
                proc_.state() == QProcess::Running;
     }
 
@@ -269,7 +269,7 @@ public:
         if (!proc_.waitForStarted(10000)) return false;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && proc_.state() == QProcess::Running) {
+        while (t.elapsed() < kServerPatienceMs && proc_.state() == QProcess::Running) {
             QProcess wpctl;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("PIPEWIRE_REMOTE", QString::fromStdString(address_));
@@ -337,7 +337,7 @@ private:
         jackd.setStandardErrorFile(QProcess::nullDevice());
         jackd.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"});
         if (!jackd.waitForStarted(10000)) return;
-        waitFor([&] { return jackd.state() != QProcess::Running || jackAnswers(name); }, 30000);
+        waitFor([&] { return jackd.state() != QProcess::Running || jackAnswers(name); }, kServerPatienceMs);
         jackd.terminate();
         if (!jackd.waitForFinished(60000)) jackd.kill(), jackd.waitForFinished(10000);
     }
