@@ -18,7 +18,10 @@ namespace {
 using namespace zel::sound::test;
 
 // Records its input ports (two, or as many as asked) into preallocated memory
-// from its process callback.
+// from its process callback, from the first frame in which any port is not
+// silent: on a loaded machine opening and connecting the program's clients
+// can take longer than the memory holds, and silence recorded before the
+// sound would leave no room for it.
 class Recorder {
 public:
     explicit Recorder(const std::string& name, int ports = 2, std::size_t capacity = 48000 * 4)
@@ -55,12 +58,21 @@ private:
         auto* r = static_cast<Recorder*>(self);
         if (!r->recording_.load()) return 0;
         const std::size_t from = r->count_.load();
+        jack_nframes_t first = 0;
+        if (from == 0) {
+            first = n;
+            for (std::size_t p = 0; p < r->in_.size(); ++p) {
+                const auto* in = static_cast<const float*>(jack_port_get_buffer(r->in_[p], n));
+                for (jack_nframes_t i = 0; i < first; ++i)
+                    if (in[i] != 0.0f) first = i;
+            }
+        }
         std::size_t at = from;
         for (std::size_t p = 0; p < r->in_.size(); ++p) {
             const auto* in = static_cast<const float*>(jack_port_get_buffer(r->in_[p], n));
             std::vector<float>& to = r->channels_[p];
             at = from;
-            for (jack_nframes_t i = 0; i < n && at < to.size(); ++i, ++at) to[at] = in[i];
+            for (jack_nframes_t i = first; i < n && at < to.size(); ++i, ++at) to[at] = in[i];
         }
         r->count_.store(at);
         return 0;
