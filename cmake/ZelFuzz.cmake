@@ -3,14 +3,17 @@
 # zel_fuzz_target(NAME ENTRY LIB) builds NAME from the object library ENTRY
 # (the entry point, which the target's plain driver links too), linked with
 # LIB and libFuzzer's main. Coverage (-fsanitize=fuzzer-no-link) goes on the
-# program's libraries a fuzz target reaches, and on nothing else: the same
-# build serves the tests, whose own code needs none, and every other library
-# compiles without the instrumentation and its cost. The fuzz targets and
-# those libraries also get ZEL_FUZZ_CXX_FLAGS, for a build whose other code
-# is compiled for a quick build rather than a quick run: how much ground a
-# fuzz target covers in its time depends on how fast the code it reaches
-# runs. (The target's own file counts too: the linker keeps one copy of each
-# inline function, and the first it meets is the target's.)
+# entry and on LIB, the library whose reader it feeds, and on nothing else:
+# the same build serves the tests, whose own code needs none, and the readers
+# run no code of the other libraries LIB links (a run of each target with
+# -print_coverage=1 finds every covered function in its own library).
+# ZEL_FUZZ_CXX_FLAGS, for a build whose other code is compiled for a quick
+# build rather than a quick run, go on the fuzz targets and on everything
+# they link: how much ground a fuzz target covers in its time depends on how
+# fast the code it reaches runs (the target's own file counts too: the
+# linker keeps one copy of each inline function, and the first it meets is
+# the target's), and what they link is the platform services, whose sound
+# and MIDI threads must keep time in the tests under the sanitizers.
 set(ZEL_FUZZ_CXX_FLAGS "" CACHE STRING "Further compile options of the libraries the fuzz targets reach")
 
 function(zel_fuzz_target name entry lib)
@@ -19,6 +22,7 @@ function(zel_fuzz_target name entry lib)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${lib})
   set_property(GLOBAL APPEND PROPERTY ZEL_FUZZ_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY ZEL_FUZZED_LIBRARIES ${lib})
 endfunction()
 
 function(_zel_instrument_fuzzed_libraries)
@@ -35,8 +39,12 @@ function(_zel_instrument_fuzzed_libraries)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES libraries)
+  get_property(fuzzed GLOBAL PROPERTY ZEL_FUZZED_LIBRARIES)
   foreach(t IN LISTS libraries)
-    target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link ${ZEL_FUZZ_CXX_FLAGS})
+    target_compile_options(${t} PRIVATE ${ZEL_FUZZ_CXX_FLAGS})
+    if(t IN_LIST fuzzed)
+      target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
   endforeach()
 endfunction()
 
