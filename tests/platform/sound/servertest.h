@@ -85,11 +85,17 @@ private:
 };
 
 // Records what a sink plays, through a server's own recording tool (parec,
-// pw-record) writing raw interleaved float frames of the sink's channels.
+// pw-record) writing raw interleaved float frames of the sink's channels
+// into a file. Not into a pipe: a recorder stops in its data thread while
+// the pipe is full, that is whenever the test's thread is slow to empty it
+// on a loaded machine, and the graph it is part of then misses cycles, which
+// leaves gaps of silence in what every stream of that server plays.
 class MonitorRecording {
 public:
     // program and args must write raw interleaved float32 at 48 kHz of channels channels to stdout.
     MonitorRecording(const QString& program, const QStringList& args, int channels) : channels_(channels) {
+        file_.setFileName(dir_.filePath("monitor.raw"));
+        proc_.setStandardOutputFile(file_.fileName());
         proc_.start(program, args);
     }
     ~MonitorRecording() {
@@ -102,8 +108,8 @@ public:
     bool flowing() {
         if (!proc_.waitForStarted(10000)) return false;
         return waitFor([&] {
-            proc_.waitForReadyRead(10);
-            return proc_.bytesAvailable() >= 48000 / 10 * channels_ * 4;
+            readNew();
+            return raw_.size() >= 48000 / 10 * channels_ * 4;
         }, 10000);
     }
 
@@ -112,11 +118,10 @@ public:
     // The server's own clock has then moved on that far, however loaded the
     // machine: the time to show that something stays as it is.
     bool recordFor(int ms) {
-        raw_ += proc_.readAllStandardOutput();
+        readNew();
         const qint64 until = raw_.size() + qint64(48) * ms * channels_ * qint64(sizeof(float));
         return waitFor([&] {
-            proc_.waitForReadyRead(10);
-            raw_ += proc_.readAllStandardOutput();
+            readNew();
             return raw_.size() >= until;
         }, 10000);
     }
@@ -125,7 +130,7 @@ public:
     std::vector<float> stop() {
         proc_.terminate();
         proc_.waitForFinished(10000);
-        raw_ += proc_.readAllStandardOutput();
+        readNew();
         std::vector<float> out(static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_ * channels_);
         std::memcpy(out.data(), raw_.constData(), out.size() * sizeof(float));
         raw_.clear();
@@ -140,8 +145,7 @@ public:
     std::vector<float> stopOnceQuiet(int quietMs = 300) {
         std::size_t scanned = 0, end = 0;  // frames looked at; one past the last frame with sound
         waitFor([&] {
-            proc_.waitForReadyRead(10);
-            raw_ += proc_.readAllStandardOutput();
+            readNew();
             const auto* x = reinterpret_cast<const float*>(raw_.constData());
             const std::size_t frames = static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_;
             for (std::size_t f = scanned; f < frames; ++f)
@@ -154,6 +158,14 @@ public:
     }
 
 private:
+    // What the recorder wrote since the last call, appended to raw_.
+    void readNew() {
+        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
+        raw_ += file_.readAll();
+    }
+
+    QTemporaryDir dir_;
+    QFile file_;
     QByteArray raw_;
     QProcess proc_;
     int channels_;
