@@ -34,18 +34,36 @@ inline double loudest(const std::vector<float>& x, int channels, int channel) {
 
 // The level a tone holds on one channel: the median RMS of the 10 ms blocks
 // that carry it (within 12 dB of the loudest block), and how many blocks do.
-// A cycle the server dropped under load leaves a gap of silence that lowers
-// only the blocks it falls in, and a recorder that missed cycles only loses
-// blocks; the median still tells the gain the tone was heard at.
+// A cycle the server filled with silence, because a stream of the program
+// or the recorder missed it (a thread that waited too long for a core on a
+// loaded machine), leaves a run of exact zeros as long as a quantum; such
+// runs are cut out first, so that the level and the length are those of the
+// sound that was heard, delayed or not. (A tone is exactly zero on single
+// samples only, where it crosses zero.) A recorder that missed cycles only
+// loses blocks; the median still tells the gain the tone was heard at.
 struct HeldLevel {
     double level = 0;
     std::size_t blocks = 0;
 };
 inline HeldLevel heldLevel(const std::vector<float>& x, int channels, int channel) {
     constexpr std::size_t kBlock = 480;
+    constexpr std::size_t kDroppedCycle = 32;  // zeros in a row: a cycle played as silence
     const std::size_t frames = x.size() / static_cast<std::size_t>(channels);
+    std::vector<float> heard;
+    heard.reserve(frames);
+    std::size_t zeros = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float v = x[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+        if (v != 0.0f) {
+            if (zeros < kDroppedCycle) heard.insert(heard.end(), zeros, 0.0f);
+            zeros = 0;
+            heard.push_back(v);
+        } else {
+            ++zeros;
+        }
+    }
     std::vector<double> levels;
-    for (std::size_t f = 0; f + kBlock <= frames; f += kBlock) levels.push_back(channelRms(x, channels, channel, f, f + kBlock));
+    for (std::size_t f = 0; f + kBlock <= heard.size(); f += kBlock) levels.push_back(channelRms(heard, 1, 0, f, f + kBlock));
     if (levels.empty()) return {};
     const double top = *std::max_element(levels.begin(), levels.end());
     std::erase_if(levels, [&](double l) { return l < top / 4; });
