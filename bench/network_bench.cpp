@@ -23,6 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -69,9 +72,27 @@ struct SlaveRig {
 };
 
 template <class Done>
-void pumpUntil(Done done) {
+bool pumpUntil(Done done) {
     const auto limit = Steady::now() + std::chrono::seconds(20);
     while (!done() && Steady::now() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The first port from the usual bench port on that no one listens on now
+// (the program takes ports up to 9999): another checkout's run may bench on
+// this machine at the same time.
+uint16_t freePort() {
+    for (uint16_t port = 6871; port <= 9999; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) break;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return 6871;
 }
 
 void BM_MasterGoToThreeSlaves(benchmark::State& state) {
@@ -79,15 +100,25 @@ void BM_MasterGoToThreeSlaves(benchmark::State& state) {
     registry().clearFactories();
     registerControl(registry());
     registry().setComponent(WindowId::Zel, [] { return std::make_shared<QuietZel>(); });
-    settings().netport = 6871;
+    const uint16_t port = freePort();
+    settings().netport = port;
     auto& master = dynamic_cast<NetworkEngine&>(win<Inetwork>());
     master.enableMaster();
     std::vector<std::unique_ptr<SlaveRig>> slaves;
     for (int i = 0; i < 3; ++i) {
         slaves.push_back(std::make_unique<SlaveRig>());
-        slaves.back()->start(6871);
+        slaves.back()->start(port);
     }
-    pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [](auto& s) { return s->linked; }); });
+    const auto end = [&] {
+        master.disableNetwork();
+        slaves.clear();
+        registry().clearFactories();
+    };
+    if (!pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [](auto& s) { return s->linked; }); })) {
+        state.SkipWithError("the slaves were not linked to the master");
+        end();
+        return;
+    }
     const int kGos = bench::shortRun() ? 100 : 10000;
     std::vector<double> latencyUs;
     bool intact = true;
@@ -97,7 +128,11 @@ void BM_MasterGoToThreeSlaves(benchmark::State& state) {
         for (int i = 1; i <= kGos; ++i) {
             const auto sent = Steady::now();
             master.advance(QStringLiteral("Q%1.00").arg(i));
-            pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [i](auto& s) { return int(s->cues.size()) >= i; }); });
+            if (!pumpUntil([&] { return std::all_of(slaves.begin(), slaves.end(), [i](auto& s) { return int(s->cues.size()) >= i; }); })) {
+                state.SkipWithError("a GO did not reach every slave");
+                end();
+                return;
+            }
             for (auto& s : slaves)
                 latencyUs.push_back(std::chrono::duration<double, std::micro>(s->at.back() - sent).count());
         }
@@ -119,9 +154,7 @@ void BM_MasterGoToThreeSlaves(benchmark::State& state) {
     }
     state.counters["all_gos_in_order"] = intact ? 1 : 0;
     if (!intact) state.SkipWithError("a slave lost or reordered a GO");
-    master.disableNetwork();
-    slaves.clear();
-    registry().clearFactories();
+    end();
 }
 BENCHMARK(BM_MasterGoToThreeSlaves)->Iterations(1)->Unit(benchmark::kMillisecond);
 
