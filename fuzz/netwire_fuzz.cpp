@@ -1,8 +1,9 @@
 // Fuzz target for the network's message reader and discovery datagrams.
 // The input is cut into reads at points taken from its first bytes; the
-// reader must never hold more than its cap, must hand out only messages that
-// encode back to themselves (a chat line as one chat line, whatever its text),
-// and must never stall on what it has.
+// reader must never hold more than one message's worth once every whole
+// message is out, however much a read brings, must hand out only messages
+// that encode back to themselves (a chat line as one chat line, whatever its
+// text), and must never stall on what it has.
 
 #include "control/networkwire.h"
 
@@ -45,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WireReader r;
     const qsizetype step = std::max<qsizetype>(1, bytes.size() / pieces);
     for (qsizetype at = 0; at < bytes.size(); at += step) {
-        if (!r.feed(bytes.mid(at, step))) return 0;
+        r.feed(bytes.mid(at, step));
         while (auto m = r.next()) check(*m);
+        if (r.pendingBytes() > kPendingCap) fail("a reader holding more than one message");
     }
     r.flush();
     while (auto m = r.next()) check(*m);
-    if (r.broken()) return 0;
+    if (r.pendingBytes() > kPendingCap) fail("a reader holding more than one message after the link went quiet");
     return 0;
 }

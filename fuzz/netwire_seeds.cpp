@@ -1,5 +1,6 @@
 // Starting inputs for the network wire fuzz target: every message, merged,
-// split and with garbage between.
+// split and with garbage between; chat lines with and without marked
+// keywords.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@ bool writeFuzzSeeds(const QString& folder) {
         "\x00ZELMLOC:192.168.1.20",
         "\x00ZELFINDM",
         "\x07ZEL2ZEL2ZEL72-1ZEL7999999ZEL11QZEL15Q1.",
+        "\x02ZEL2[LX] see ZEL11Q5.00 nowZEL2[LX] press ZEL13ZEL2[a] hiZEL11Q1.00",
+        "\x04ZEL2[a] Z\xAD" "EL13 hiZEL11Q1.00ZEL2[b] x ZEL7215",
     };
     int n = 0;
     for (const char* s : seeds) {

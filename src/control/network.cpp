@@ -400,26 +400,50 @@ void NetworkEngine::onSlaveData(int index) {
     if (it == links_.end()) return;
     SlaveLink& link = it->second;
     const int64_t before = link.reader.dropped();
-    if (!link.reader.feed(link.stream->readAll())) {
-        dropSlave(index, QStringLiteral("it sent more than a message may hold"));
-        return;
-    }
+    const int64_t cutBefore = link.reader.cutLines();
+    link.reader.feed(link.stream->readAll());
     link.quietTicks = 0;
-    const QString from = link.address;
-    while (auto m = link.reader.next()) {
-        if (m->kind == Kind::chat) {
-            const QString text = m->text;
-            QMetaObject::invokeMethod(this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
-        } else if (m->kind == Kind::call) {
-            QMetaObject::invokeMethod(this, [this] { relayCall(); }, Qt::QueuedConnection);
-        }
-    }
-    if (link.reader.broken()) {
-        dropSlave(index, QStringLiteral("a chat line beyond its limit"));
-        return;
-    }
+    while (auto m = link.reader.next()) takeFromSlave(link, *m);
     dropped_ += link.reader.dropped() - before;
+    noteCutLines(link.reader, cutBefore, link.address);
     if (link.reader.hasPartial()) idleTimer_->setEnabled(true);
+}
+
+void NetworkEngine::takeFromSlave(SlaveLink& link, const Message& m) {
+    // Shown and relayed once this handler has returned.
+    if (m.kind == Kind::chat) {
+        if (!chatWithinRate(link, m.text.size())) return;
+        const QString text = m.text;
+        const QString from = link.address;
+        QMetaObject::invokeMethod(this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
+    } else if (m.kind == Kind::call) {
+        if (!chatWithinRate(link, 0)) return;
+        QMetaObject::invokeMethod(this, [this] { relayCall(); }, Qt::QueuedConnection);
+    }
+}
+
+bool NetworkEngine::chatWithinRate(SlaveLink& link, qsizetype bytes) {
+    ChatBudget& budget = link.chat;
+    const int64_t now = platform().clock().nowMs();
+    if (budget.lastMs >= 0)
+        budget.bytes = std::min<double>(kChatBurst, budget.bytes + static_cast<double>(now - budget.lastMs) * kChatRate / 1000.0);
+    budget.lastMs = now;
+    const double cost = static_cast<double>(bytes) + kChatMessageCost;
+    if (budget.bytes < cost) {
+        logOncePerPeer(link.address, "chat rate",
+                       QStringLiteral("%1 sends chat faster than %2 bytes a second; the master drops what it sends beyond that")
+                           .arg(link.address)
+                           .arg(kChatRate));
+        return false;
+    }
+    budget.bytes -= cost;
+    return true;
+}
+
+void NetworkEngine::noteCutLines(const netwire::WireReader& reader, int64_t before, const QString& from) {
+    if (reader.cutLines() == before) return;
+    logOncePerPeer(from, "chat cut",
+                   QStringLiteral("a chat line from %1 was longer than %2 bytes and was cut").arg(from).arg(netwire::kChatCap));
 }
 
 void NetworkEngine::dropSlave(int index, const QString& why, bool quiet) {
@@ -470,6 +494,22 @@ void NetworkEngine::sendnetworkdata(const QByteArray& bytes) {
     }
 }
 
+void NetworkEngine::sendMessaging(const QByteArray& bytes) {
+    const QList<int> now = order_;
+    for (int index : now) {
+        auto it = links_.find(index);
+        if (it == links_.end() || !it->second.stream) continue;
+        net::Stream& s = *it->second.stream;
+        if (s.pendingBytes() + bytes.size() > kMessagingBound) {
+            logOncePerPeer(it->second.address, "messaging backlog",
+                           QStringLiteral("%1 is slow to read; chat and calls to it are dropped while its link is backed up")
+                               .arg(it->second.address));
+            continue;
+        }
+        if (!s.write(bytes)) logLine(LogLevel::Debug, QStringLiteral("a send to %1 failed").arg(it->second.address));
+    }
+}
+
 QList<int> NetworkEngine::slaveSockets() const { return order_; }
 
 QStringList NetworkEngine::connectedMachines() const {
@@ -514,20 +554,28 @@ void NetworkEngine::slavenetworksend(const QByteArray& bytes) {
 void NetworkEngine::onMasterData() {
     const TimeCriticalScope scope("network input");
     const int64_t before = masterReader_.dropped();
-    if (!masterReader_.feed(slave_->readAll())) {
-        logLine(LogLevel::Warning, QStringLiteral("the master sent more than a message may hold; link closed"));
-        slave_->close();
-        onMasterLost();
-        return;
-    }
+    const int64_t cutBefore = masterReader_.cutLines();
+    // However much has arrived at once (this thread was late, the master
+    // relayed a lot of chat), each message is taken by itself.
+    masterReader_.feed(slave_->readAll());
     masterQuietTicks_ = 0;
     // Each message is acted on once this handler has returned, in order.
-    while (auto m = masterReader_.next()) {
-        const Message message = *m;
-        QMetaObject::invokeMethod(this, [this, message] { actOnSlave(message); }, Qt::QueuedConnection);
-    }
+    while (auto m = masterReader_.next()) takeFromMaster(*m);
     dropped_ += masterReader_.dropped() - before;
+    noteCutLines(masterReader_, cutBefore, slave_->peerAddress());
     if (masterReader_.hasPartial()) idleTimer_->setEnabled(true);
+}
+
+void NetworkEngine::takeFromMaster(const Message& m) {
+    // A master that does not mark keywords in chat sends a line and the
+    // command behind it, read together, as one line: say so when the text
+    // holds a cue command.
+    static const QRegularExpression cueCommand(QStringLiteral("ZEL1[1345]"));
+    if (m.kind == Kind::chat && !masterReader_.marksKeywords() && m.text.contains(cueCommand))
+        logLine(LogLevel::Warning,
+                QStringLiteral("a chat line from the master holds \"%1\"; it was read as text, not run").arg(m.text.left(200)));
+    const Message message = m;
+    QMetaObject::invokeMethod(this, [this, message] { actOnSlave(message); }, Qt::QueuedConnection);
 }
 
 void NetworkEngine::onMasterLost() {
@@ -554,15 +602,10 @@ void NetworkEngine::idleTick() {
         while (auto m = reader.next()) act(*m);
     };
     if (slave_->state() == net::LinkState::connected)
-        settle(masterReader_, masterQuietTicks_, [this](const Message& m) { actOnSlave(m); });
-    for (auto& [index, link] : links_) {
-        const QString from = link.address;
-        settle(link.reader, link.quietTicks, [this, from](const Message& m) {
-            if (m.kind == Kind::chat) {
-                const QString text = m.text;
-                QMetaObject::invokeMethod(this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
-            }
-        });
+        settle(masterReader_, masterQuietTicks_, [this](const Message& m) { takeFromMaster(m); });
+    for (auto& entry : links_) {
+        SlaveLink& link = entry.second;
+        settle(link.reader, link.quietTicks, [this, &link](const Message& m) { takeFromSlave(link, m); });
     }
     if (!partial) idleTimer_->setEnabled(false);
 }
@@ -698,7 +741,7 @@ bool NetworkEngine::sendChat(const QString& typed) {
                              .left(netwire::kChatCap);
     try {
         if (settings().netmaster) {
-            sendnetworkdata(netwire::encode(Message::of(Kind::chat, line)));
+            sendMessaging(netwire::encode(Message::of(Kind::chat, line)));
             appendLog(line);
         } else if (slave_->state() == net::LinkState::connected) {
             slavenetworksend(netwire::encode(Message::of(Kind::chat, line)));
@@ -716,7 +759,7 @@ bool NetworkEngine::sendChat(const QString& typed) {
 
 void NetworkEngine::callAlert() {
     if (settings().netmaster) {
-        sendnetworkdata(netwire::encode(Message::of(Kind::call)));
+        sendMessaging(netwire::encode(Message::of(Kind::call)));
         flashCall();
     } else if (slave_->state() == net::LinkState::connected) {
         slavenetworksend(netwire::encode(Message::of(Kind::call)));
@@ -728,13 +771,13 @@ void NetworkEngine::relayMessage(const QString& text, const QString& from) {
     // The master's own log names the link a line came by: the name in the
     // brackets is whatever the sender typed there.
     appendLog(text + QStringLiteral("   <") + from + QStringLiteral(">"));
-    sendnetworkdata(netwire::encode(Message::of(Kind::chat, text)));
+    sendMessaging(netwire::encode(Message::of(Kind::chat, text)));
 }
 
 void NetworkEngine::relayCall() {
     if (!settings().netmaster) return;
     callAlert();
-    sendnetworkdata(netwire::encode(Message::of(Kind::call)));
+    sendMessaging(netwire::encode(Message::of(Kind::call)));
 }
 
 void NetworkEngine::showMessage(const QString& text) {

@@ -41,6 +41,17 @@ public:
     // A slave whose link holds more unsent bytes than this is dropped: it
     // has stopped reading, and the master must not hold its show for it.
     static constexpr int64_t kSendBound = 256 * 1024;
+    // Chat lines and calls go only to a slave whose link holds less than
+    // this unsent: one that is slow to read misses them, never its link or
+    // a GO.
+    static constexpr int64_t kMessagingBound = kSendBound / 2;
+    // What one link may send of chat and calls for the master to show and
+    // relay: a burst of kChatBurst bytes, then kChatRate bytes a second;
+    // each message costs its length and kChatMessageCost more, so that
+    // short lines and calls count too. The master drops the rest.
+    static constexpr int kChatBurst = 4 * netwire::kChatCap;
+    static constexpr int kChatRate = netwire::kChatCap;
+    static constexpr int kChatMessageCost = 256;
     static constexpr int kSearchMs = 4000;
     static constexpr int kAnswerMs = 500;
     static constexpr int kFlashMs = 500;
@@ -99,12 +110,17 @@ signals:
     void linksChanged();
 
 private:
+    struct ChatBudget {
+        double bytes = kChatBurst;
+        int64_t lastMs = -1;
+    };
     struct SlaveLink {
         int index = 0;
         QString address;
         std::unique_ptr<net::Stream> stream;
         netwire::WireReader reader;
         int quietTicks = 0;
+        ChatBudget chat;
     };
 
     uint16_t applyPortRule();
@@ -121,6 +137,11 @@ private:
     void dropSlave(int index, const QString& why, bool quiet = false);
     void closemasterconnections();
     void sendnetworkdata(const QByteArray& bytes);
+    void sendMessaging(const QByteArray& bytes);
+    void takeFromSlave(SlaveLink& link, const netwire::Message& m);
+    bool chatWithinRate(SlaveLink& link, qsizetype bytes);
+    void takeFromMaster(const netwire::Message& m);
+    void noteCutLines(const netwire::WireReader& reader, int64_t before, const QString& from);
     void slavenetworksend(const QByteArray& bytes);
     void onMasterData();
     void onMasterLost();

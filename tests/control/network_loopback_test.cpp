@@ -107,6 +107,42 @@ TEST_F(NetworkLoopbackTest, SlaveRunsNothingFromChatTextAndTheGoBehindItFiresOnc
     EXPECT_FALSE(engine().flashing());
 }
 
+// The master relayed a flood of chat with GOs between its lines while this
+// slave was busy: the slave reads it all at once, keeps its link and fires
+// every GO, in order.
+TEST_F(NetworkLoopbackTest, SlaveThatReadsARelayedChatFloodLateKeepsItsLinkAndEveryGo) {
+    QTcpServer master;
+    ASSERT_TRUE(master.listen(QHostAddress::LocalHost, port));
+    engine().enableSlave();
+    QUdpSocket answer;
+    answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitFor([&] { return master.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
+    link->write("ZELMASTERLINK");
+    ASSERT_TRUE(waitFor([&] { return engine().netConnected() == 1; }));
+    calls().clear();
+    // Lines as the master relays them, with no keyword in their text.
+    const QString text = "[flood] " + QString(4000, QLatin1Char('x'));
+    QByteArray burst;
+    QStringList gos;
+    for (int i = 0; i < 24; ++i) {
+        burst += netwire::encode(Message::of(Kind::chat, text));
+        const int cue = i % 2 ? 2 : 1;
+        burst += netwire::encode(Message::of(Kind::go, cue == 1 ? "Q1.00" : "Q2.50"));
+        gos << QStringLiteral("clist.fireCue(%1,goTo)").arg(cue);
+    }
+    ASSERT_GT(burst.size(), 64 * 1024);
+    // Handed to the system before this thread runs the slave's handlers.
+    link->write(burst);
+    while (link->bytesToWrite() > 0 && link->waitForBytesWritten(5000)) {
+    }
+    ASSERT_TRUE(waitFor([&] { return calls().filter("clist.").size() >= gos.size() || engine().netConnected() == 0; }));
+    EXPECT_EQ(calls().filter("clist."), gos);
+    EXPECT_EQ(engine().netConnected(), 1);
+    EXPECT_EQ(link->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(engine().chatLog().last(), text);
+}
+
 TEST_F(NetworkLoopbackTest, FortyLinksFromOneAddressLeaveRoomForARealSlaveAndChatRunsNothing) {
     engine().enableMaster();
     std::vector<std::unique_ptr<QTcpSocket>> flood;

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 namespace zel::test {
 namespace {
@@ -589,12 +590,67 @@ TEST_F(NetworkTest, EachRefusalOfAPeerIsLoggedOncePerReason) {
     EXPECT_EQ(lines.filter("not among the allowed").size(), 1);
 }
 
-TEST_F(NetworkTest, PeerBeyondTheBufferCapIsClosed) {
-    auto peers = masterWith(1);
-    peers[0].send("ZEL2" + QByteArray(netwire::kChatCap + 100, 'a'));
+// Lines as a machine that does not mark the keywords in its chat sends
+// them, one read each, then as one that marks them: text only, whatever
+// they name. A line beyond the cap is cut; the link stays.
+TEST_F(NetworkTest, ChatNamingCommandsRunsNothingFromEitherKindOfMachineAndALongLineIsCut) {
+    const QString texts[] = {"[LX] see ZEL11Q2.50 now", "[LX] press ZEL13", "[LX] cue ZEL15Q1.00",
+                             "[LX] z ZEL14 ZEL5 ZEL6 ZEL7215 ZEL3", "[LX] " + QString(5000, QLatin1Char('x')) + " ZEL13"};
+    net::FakePeer master = linkedSlave();
+    for (bool marks : {false, true}) {
+        for (const QString& text : texts) {
+            calls().clear();
+            master.send(marks ? netwire::encode(netwire::Message::of(netwire::Kind::chat, text)) : "ZEL2" + text.toLatin1());
+            drain();
+            time().advance(200);
+            drain();
+            EXPECT_TRUE(calls().filter(QRegularExpression("clist|OpenShow|netSetTrigger")).isEmpty())
+                << marks << " " << text.left(40).toStdString() << ": " << calls().join(' ').toStdString();
+            EXPECT_EQ(engine().chatLog().last(), text.left(netwire::kChatCap)) << marks;
+            EXPECT_FALSE(engine().flashing());
+        }
+    }
+    EXPECT_TRUE(master.isOpen());
+    EXPECT_EQ(engine().netConnected(), 1);
+    EXPECT_TRUE(logged("was cut"));
+    // On the master the same: the line is cut and relayed, its sender stays.
+    auto peers = masterWith(2);
+    peers[0].send("ZEL2" + texts[4].toLatin1());
     drain();
-    EXPECT_FALSE(peers[0].isOpen());
-    EXPECT_EQ(engine().connectedMachines().size(), 1);
+    time().advance(200);
+    drain();
+    EXPECT_TRUE(peers[0].isOpen());
+    EXPECT_EQ(engine().slaveSockets().size(), 2);
+    EXPECT_EQ(peers[1].received(), "ZELMASTERLINK" + netwire::encode(netwire::Message::of(netwire::Kind::chat, texts[4].left(netwire::kChatCap))));
+    EXPECT_FALSE(engine().flashing());
+}
+
+// A slave sending chat and calls as fast as it can: the master shows and
+// relays a fair share, drops the rest (logged once) and every other slave
+// keeps its link and its GOs.
+TEST_F(NetworkTest, MasterRelaysAFairShareOfAChatFloodAndEveryGo) {
+    auto peers = masterWith(2);
+    peers[0].setStalled(true);  // the flooder reads nothing of what comes back
+    const QByteArray line = "ZEL2[flood] " + QByteArray(4000, 'x');
+    constexpr int kLines = 500, kMsPerLine = 10;
+    for (int i = 0; i < kLines; ++i) {
+        peers[0].send(i % 5 == 4 ? QByteArray("ZEL3") : line);
+        drain();
+        time().advance(kMsPerLine);
+        if (i % 10 == 0) engine().advance("Q1.00");
+    }
+    drain();
+    EXPECT_EQ(peers[1].received().count("ZEL11Q1.00"), kLines / 10);
+    EXPECT_TRUE(peers[0].isOpen());
+    EXPECT_TRUE(peers[1].isOpen());
+    // What got through is within the burst and the rate over the flood's time.
+    const qsizetype relayed = peers[1].received().count("ZEL2[flood]") * (line.size() + NetworkEngine::kChatMessageCost) +
+                              peers[1].received().count("ZEL3") / 2 * NetworkEngine::kChatMessageCost;
+    EXPECT_GT(relayed, 0);
+    EXPECT_LE(relayed, NetworkEngine::kChatBurst + NetworkEngine::kChatRate * kLines * kMsPerLine / 1000 + line.size());
+    int lines = 0;
+    for (const LogRecord& r : log().lines()) lines += r.text.contains("faster than") ? 1 : 0;
+    EXPECT_EQ(lines, 1);
 }
 
 }  // namespace

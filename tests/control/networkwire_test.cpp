@@ -110,12 +110,49 @@ TEST(NetworkWire, ChatTextCarryingAKeywordStaysChatAndTheMessageBehindItStillAct
     const QByteArray line = encode(Message::of(Kind::chat, full));
     EXPECT_LE(line.size() - 4, kChatCap);
     WireReader r;
-    ASSERT_TRUE(r.feed(line + "ZEL13"));
+    r.feed(line + "ZEL13");
     const auto chat = r.next();
     ASSERT_TRUE(chat);
     EXPECT_TRUE(full.startsWith(chat->text));
     EXPECT_EQ(r.next(), Message::of(Kind::stop));
-    EXPECT_FALSE(r.broken());
+}
+
+// What a machine that does not mark the keywords in its chat sends: each
+// line in a read of its own, typed keywords and all.
+TEST(NetworkWire, ChatFromAMachineThatDoesNotMarkKeywordsIsTextToTheEndOfItsRead) {
+    const QByteArray marked = encode(Message::of(Kind::chat, "[a] see ZEL11Q1.00"));
+    const struct {
+        QList<QByteArray> reads;
+        QStringList expected;
+    } rows[] = {
+        {{"ZEL2[LX] see ZEL11Q5.00 now"}, {"chat [LX] see ZEL11Q5.00 now"}},
+        {{"ZEL2[LX] press ZEL13"}, {"chat [LX] press ZEL13"}},
+        {{"ZEL2[LX] cue ZEL11Q5.00"}, {"chat [LX] cue ZEL11Q5.00"}},
+        {{"ZEL2[LX] z ZEL3 ZEL14 ZEL15Q1.00 ZEL5 ZEL6 ZEL7215 ZEL2[x] y"}, {"chat [LX] z ZEL3 ZEL14 ZEL15Q1.00 ZEL5 ZEL6 ZEL7215 ZEL2[x] y"}},
+        {{"ZEL2[LX] (ZEL13) or x-ZEL11Q5.00 then"}, {"chat [LX] (ZEL13) or x-ZEL11Q5.00 then"}},
+        // the next read begins the next message; one that begins with text
+        // goes on with the line
+        {{"ZEL2[LX] press ZEL13", "ZEL11Q2.50"}, {"chat [LX] press ZEL13", "go Q2.50"}},
+        {{"ZEL2[LX] see ZEL1", "1Q5.00 now"}, {"chat [LX] see ZEL11Q5.00 now"}},
+        // a line and what was sent right behind it, read together by a late
+        // reader: every message still counts
+        {{"ZEL2[desk] readyZEL11Q5.00ZEL13ZEL2[desk] nextZEL3"},
+         {"chat [desk] ready", "go Q5.00", "stop", "chat [desk] next", "call"}},
+        {{"ZEL2[desk] readyZEL11Q5.", "00"}, {"chat [desk] ready", "go Q5.00"}},
+        // a line that carries a mark shows that its machine marks them all
+        {{marked + "ZEL2[a] press ZEL13"}, {"chat [a] see ZEL11Q1.00", "chat [a] press ", "stop"}},
+        {{marked, "ZEL2[a] see ZEL11Q5.00 now"}, {"chat [a] see ZEL11Q1.00", "chat [a] see ", "go Q5.00"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(readAll(row.reads), row.expected) << row.reads.join('|').constData();
+    // A line beyond the cap is cut, and what follows it is still read.
+    for (const QByteArray& text : {QByteArray(kChatCap + 500, 'a'), QByteArray(kChatCap + 500, 'a') + " ZEL13 " + QByteArray(20, 'b')}) {
+        WireReader r;
+        r.feed("ZEL2" + text);
+        r.feed("ZEL11Q2.50");
+        EXPECT_EQ(r.next(), Message::of(Kind::chat, QString(kChatCap, QLatin1Char('a'))));
+        EXPECT_EQ(r.next(), Message::of(Kind::go, "Q2.50"));
+        EXPECT_FALSE(r.next());
+    }
 }
 
 TEST(NetworkWire, TriggerMovesOutsideTheListsOrTheirRangeAreDropped) {
@@ -125,18 +162,31 @@ TEST(NetworkWire, TriggerMovesOutsideTheListsOrTheirRangeAreDropped) {
     EXPECT_EQ(readAll({"ZEL7432767"}), QStringList{"trig 4 32767"});
 }
 
-TEST(NetworkWire, AReaderBeyondItsCapsIsSpent) {
-    WireReader big;
-    EXPECT_FALSE(big.feed(QByteArray(kBufferCap + 1, 'Z')));
-    EXPECT_TRUE(big.broken());
-    WireReader chat;
-    EXPECT_TRUE(chat.feed("ZEL2" + QByteArray(kChatCap + 10, 'a')));
-    EXPECT_FALSE(chat.next());
-    EXPECT_TRUE(chat.broken());
+TEST(NetworkWire, AReadOfAnySizeIsTakenMessageByMessage) {
+    // A reader that was late takes everything that has come meanwhile: many
+    // GOs, long chat lines between them.
+    QByteArray read;
+    QStringList expected;
+    const QString filler = QString(kChatCap - 16, QLatin1Char('x'));
+    for (int i = 1; i <= 200; ++i) {
+        read += encode(Message::of(Kind::chat, "[desk] " + filler)) + encode(Message::of(Kind::go, QStringLiteral("Q%1.00").arg(i)));
+        expected << "chat [desk] " + filler << QStringLiteral("go Q%1.00").arg(i);
+    }
+    ASSERT_GT(read.size(), 512 * 1024);
+    EXPECT_EQ(readAll({read}, false), expected);
+    // However a chat line without end comes, the reader holds at most one.
+    WireReader endless;
+    endless.feed("ZEL2[desk] ");
+    for (int i = 0; i < 200; ++i) {
+        endless.feed(QByteArray(4096, i % 2 ? 'x' : 'Z'));
+        while (endless.next()) {
+        }
+        EXPECT_LE(endless.pendingBytes(), kPendingCap);
+    }
     // Garbage alone never piles up: it is dropped as it comes.
     WireReader garbage;
     for (int i = 0; i < 100; ++i) {
-        EXPECT_TRUE(garbage.feed(QByteArray(4096, 'x')));
+        garbage.feed(QByteArray(4096, 'x'));
         EXPECT_FALSE(garbage.next());
     }
     EXPECT_FALSE(garbage.hasPartial());
