@@ -466,11 +466,12 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
 
 void Settings::OK_Click() {
     commitBussName();
-    storeNetworkTab();
-    applyNetworkPort();
+    readNetworkTab();
     storeRemoteTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
-    if (result == OkResult::Closed) closeDialogWindow(*this);
+    if (result != OkResult::Closed) return;
+    applyNetworkPort();
+    closeDialogWindow(*this);
 }
 
 void Settings::cancel_Click() {
