@@ -5,6 +5,7 @@
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
@@ -58,6 +59,7 @@ extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_
                      150, 1095, 255);
     place(new QLabel(QStringLiteral("Title:"), this), 120, 555, 375, 255);
     eventTitle = place(named(new QLineEdit(this), "eventTitle", "Description of Trigger"), 600, 525, 3375, 315);
+    ShowTextNotice::watch(eventTitle);
     useRegions = place(named(new QCheckBox(QStringLiteral("Use Cue Regions"), this), "useRegions"), 120, 960, 1545, 255);
     autoAdvance = place(named(new QCheckBox(QStringLiteral("Auto-Advance failed entry"), this), "autoAdvance"), 1800,
                         960, 2175, 255);

@@ -5,6 +5,7 @@
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 
 #include <QCheckBox>
@@ -92,6 +93,7 @@ void SerialView::buildControls() {
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     eventString = named(new QLineEdit(this), "eventString", "Enter Serial Data to Send with Cue");
+    ShowTextNotice::watch(eventString);
     testEvent = pictureButton(this, "testEvent", "Test Serial Event", "media-playback-start", QStyle::SP_MediaPlay);
     testEvent->setIcon(playMark(*testEvent));
     top->addWidget(eventString, 1);

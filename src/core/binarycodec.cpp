@@ -47,6 +47,22 @@ QByteArray toWindows1252(QStringView text) {
     return out;
 }
 
+QString charactersOutsideWindows1252(QStringView text) {
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        qsizetype len = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) len = 2;
+        const QStringView ch = text.mid(i, len);
+        i += len - 1;
+        if (len == 1 && encodeChar(c) != '?') continue;
+        if (len == 1 && c == u'?') continue;
+        if (!out.contains(ch)) out.append(ch);
+    }
+    return out;
+}
+
 QString fromWindows1252(const char* data, std::size_t size) {
     QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
     QChar* dst = out.data();

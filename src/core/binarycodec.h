@@ -35,6 +35,10 @@ QString fromWindows1252(const char* data, std::size_t size);
 inline QString fromWindows1252(const QByteArray& bytes) {
     return fromWindows1252(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+// The characters of a text that have no Windows-1252 byte (those that
+// toWindows1252 writes as "?"), each once, in the order they first appear;
+// empty when the whole text can be stored.
+QString charactersOutsideWindows1252(QStringView text);
 
 class BinaryWriter {
 public:

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/fittext.h"
+#include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
@@ -143,16 +144,19 @@ void Edit::buildControls() {
     pagenum = textBox(this, "pagenum", "0", 8,
                       "Page number reference of the cue. Appears at the bottom of the cuelist and Notes window");
     place(pagenum, 1440, 360, 795, 360);
+    ShowTextNotice::watch(pagenum);
     Label6 = label(this, "Label6", "Act:");
     place(Label6, 135, 960, 495, 255);
     actCombo = named(new QComboBox(this), "actCombo", "Assign the cue to an act for grouping and rearranging cues");
     actCombo->setEditable(true);
     actCombo->setInsertPolicy(QComboBox::NoInsert);
+    ShowTextNotice::watch(actCombo);
     place(actCombo, 465, 915, 1800, 315);
     Label1 = label(this, "Label1", "Change Description:");
     place(Label1, 120, 1320, 1575, 255);
     cuename = textBox(this, "cuename", "New Cue", 80, "Description of cue as displayed in the cuelist");
     place(cuename, 120, 1560, 4095, 360);
+    ShowTextNotice::watch(cuename);
 
     Frame1 = named(new QGroupBox(QStringLiteral("Link"), this), "Frame1");
     place(Frame1, 2400, 120, 1815, 1335);

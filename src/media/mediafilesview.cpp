@@ -5,6 +5,7 @@
 #include "core/declarations.h"
 #include "core/fittext.h"
 #include "core/lifecycle.h"
+#include "core/showstrings.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -280,7 +281,9 @@ void mediafiles::copyFiles() {
     const MsgAnswer remap =
         declarations::msgBox(QStringLiteral("Remap show audio files to new folder location?"), MsgIcon::Question,
                              MsgButtons::YesNo, QStringLiteral("Remap File Locations"));
-    if (remap == MsgAnswer::Yes) {
+    // The files were copied; repointing the show at a folder whose path it
+    // cannot hold would lose them.
+    if (remap == MsgAnswer::Yes && showCanHoldPath(folder, QStringLiteral("Remap File Locations"))) {
         try {
             media::remapFiles(zel::show(), folder);
         } catch (...) {
@@ -311,6 +314,7 @@ void mediafiles::LoadFolder_Click() {
     if (list_.usedFiles.isEmpty()) return;
     const QString folder = chooseFolder(QStringLiteral("Choose Folder to Load Media Files from..."));
     if (folder.isEmpty()) return;
+    if (!showCanHoldPath(folder, QStringLiteral("Load from Folder"))) return;
     try {
         media::remapFiles(zel::show(), folder);
     } catch (...) {

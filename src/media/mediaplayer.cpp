@@ -6,6 +6,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showstrings.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/media/mediacontrol.h"
@@ -371,6 +372,7 @@ void MediaPlayer::OpenWav_Click() {
         return;
     }
     if (!chosen || chosen->isEmpty()) return;
+    if (!showCanHoldPath(*chosen, kTitle)) return;
     ProcessOpen(QFileInfo(*chosen).fileName(), *chosen);
 }
 

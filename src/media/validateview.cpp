@@ -7,6 +7,7 @@
 #include "core/fittext.h"
 #include "core/mainwindowbase.h"
 #include "core/show.h"
+#include "core/showstrings.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -450,6 +451,7 @@ void validatemedia::findFile() {
                 MsgIcon::Critical, MsgButtons::OK, QStringLiteral("File Corrupt"));
             continue;
         }
+        if (!showCanHoldPath(*chosen, QStringLiteral("Missing File"))) continue;
         (media ? mediaOf(checkCue_).path : editWaveOf(checkCue_, checkPlayer_).path) = *chosen;
         logLine(*chosen + QStringLiteral(" [FIXED]"), true);
         askUsePath(*chosen);
@@ -524,7 +526,8 @@ bool validatemedia::autoLocate() {
     ProgressBar1->setRange(0, maximum);
     ProgressBar1->setValue(value);
     if (closed_) return false;
-    if (r.found.isEmpty() || (!media && !ZelDSound::isPlayableWave(r.found))) {
+    if (r.found.isEmpty() || (!media && !ZelDSound::isPlayableWave(r.found)) ||
+        !showCanHoldPath(r.found, QStringLiteral("Validate Files"))) {
         searchFolder_.clear();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "midi/childdialog.h"
 #include "core/declarations.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -64,6 +65,7 @@ zoneExplorer::zoneExplorer() : ToolWindow(WindowId::zoneExplorer) {
 
     auto* descRow = new QHBoxLayout;
     description = named(new QLineEdit(this), "description");
+    ShowTextNotice::watch(description);
     descRow->addWidget(new QLabel(QStringLiteral("Description:"), this));
     descRow->addWidget(description, 1);
     outer->addLayout(descRow);

@@ -8,6 +8,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/win.h"
@@ -95,6 +96,7 @@ void MIDIControl::buildControls() {
     Val2Combo = valueBox(this, "Val2Combo");
     comment = named(new QLineEdit(this), "comment");
     comment->setMaxLength(40);
+    ShowTextNotice::watch(comment);
     grid->addWidget(new QLabel(QStringLiteral("Device:"), this), 0, 0);
     grid->addWidget(DeviceCombo, 0, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Output Port:"), this), 0, 4);

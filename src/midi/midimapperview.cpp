@@ -6,6 +6,7 @@
 #include "core/declarations.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/win.h"
 #include "midi/midimapper.h"
 
@@ -43,6 +44,7 @@ MIDIMapper::MIDIMapper() : ToolWindow(WindowId::MIDIMapper) {
             grid->addWidget(new QLabel(QStringLiteral("Channel %1:").arg(c + 1), frame), c + 1, 0);
             names[at(port, c)] = new QLineEdit(frame);
             names[at(port, c)]->setMinimumWidth(160);
+            ShowTextNotice::watch(names[at(port, c)]);
             pc0[at(port, c)] = new QCheckBox(frame);
             notes[at(port, c)] = new QCheckBox(frame);
             grid->addWidget(names[at(port, c)], c + 1, 1);

@@ -5,6 +5,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/fittext.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -119,6 +120,7 @@ SeqEventDialog::SeqEventDialog(SeqEdit* editor, QWidget* parent) : ToolWindow(Wi
     label(this, "Comment:", 120, 720, 735);
     comment = named(new QLineEdit(this), "comment");
     place(comment, 120, 960, 5655, 315);
+    ShowTextNotice::watch(comment);
     testEvent = pictureButton(this, "testEvent", QStyle::SP_MediaPlay, "Test Event", 120, 855);
     notesOff = pictureButton(this, "notesOff", QStyle::SP_MediaStop, "All Notes Off", 1080, 855);
     showZone = pictureButton(this, "showZone", QStyle::SP_FileDialogDetailedView, "Keyzone Explorer", 2040, 495);

@@ -7,6 +7,7 @@
 #include "core/declarations.h"
 #include "core/show.h"
 #include "core/showevents.h"
+#include "core/showstrings.h"
 #include "core/win.h"
 #include "platform/platform.h"
 #include "sequences/library.h"
@@ -126,6 +127,7 @@ void SeqManager::opensequenceBut() {
 }
 
 bool SeqManager::openSequence(const QString& path, const QString& title) {
+    if (!showCanHoldPath(path, kManagerTitle)) return false;
     // The library compares titles exactly: titles that differ in case are two sequences.
     const AddResult added = addSequence(show(), title, path, readSequenceFile);
     if (added == AddResult::DuplicateTitle)
@@ -137,6 +139,7 @@ bool SeqManager::openSequence(const QString& path, const QString& title) {
 
 bool SeqManager::reloadSeq(int16_t index, const QString& path) {
     if (!isSequence(show(), index)) return false;
+    if (!showCanHoldPath(path, kManagerTitle)) return false;
     std::optional<SequenceRead> read = readSequenceFile(path);
     if (!read) return false;
     reloadSequence(show(), index, path, std::move(*read));

@@ -3,6 +3,7 @@
 
 #include "core/attempt.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@ void Settings::buildSerialTab() {
         commActive[n]->setFixedSize(15, 11);
         commName[n] = make<QLineEdit>(frame, "commName");
         commName[n]->setFixedWidth(65);
+        ShowTextNotice::watch(commName[n]);
         commBaud[n] = make<QComboBox>(frame, "commBaud");
         commPort[n] = make<QComboBox>(frame, "commPort");
         commParity[n] = make<QComboBox>(frame, "commParity");

@@ -303,6 +303,13 @@ Form loadForm() {
     f.optimize = s.optimize;
     f.cuePC = s.cuePC0 == 0;
     f.systemPC = s.systemPC0 == 0;
+    f.networkPort = QString::number(s.netport);
+    f.netmaster = s.netmaster;
+    f.filterCue = s.netfiltercue;
+    f.filterMessage = s.netfiltermessage;
+    f.filterCall = s.netfiltercall;
+    f.filterWave = s.netfilterwave;
+    f.filterUpdate = s.netfilterupdate;
     return f;
 }
 
@@ -320,6 +327,16 @@ QString checkedDebounce(const QString& text) {
 }
 
 bool settingsOpen() { return g_open; }
+
+std::optional<int16_t> networkPortNumber(const QString& text) {
+    // The whole text must be the number: "12ab" is no port 12.
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    const double rounded = std::nearbyint(v);
+    if (rounded < -32768 || rounded > 32767) return std::nullopt;
+    return static_cast<int16_t>(rounded);
+}
 
 // ---- Handlers that act at once ---------------------------------------------------
 
@@ -487,9 +504,19 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
             }))
             return OkResult::Failed;
 
-        // Stage 4: options and triggers, then the settings are written whole.
+        // Stage 4: network, options and triggers, then the settings are written whole.
         if (!stage(general, [&] {
                 RegistrySettings& s = settings();
+                // The port is checked before anything of this stage is stored.
+                const std::optional<int16_t> port = networkPortNumber(f.networkPort);
+                if (!port) throw std::runtime_error("network port is not a number: " + f.networkPort.toStdString());
+                s.netport = *port;
+                s.netmaster = f.netmaster;
+                s.netfiltercue = f.filterCue;
+                s.netfiltermessage = f.filterMessage;
+                s.netfiltercall = f.filterCall;
+                s.netfilterwave = f.filterWave;
+                s.netfilterupdate = f.filterUpdate;
                 writeTicked(f, WrittenAt::optionsFirst);
                 win<Iclist>().applySettings();
                 emit showEvents().settingsApplied();

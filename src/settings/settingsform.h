@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zel::midi {
@@ -100,12 +101,18 @@ struct Form {
     bool softwareSync = false;
     int optimize = 1, defaultLevel = 1;
     // Remote: the debounce box is checked at the load and stored by OK; the
-    // Network, Serial and Remote tabs' other values stay as stored.
+    // Serial and Remote tabs' other values stay as stored.
     QString debounceTime;
     bool joyEnable = false, joyEnableEx = false;
     std::array<int, 8> bAction{};  // positions in buttonActions()
     // Serial: the four frames, as the slot table holds them.
     CommFrames comm{};
+    // Network: read from the tab when OK is pressed and stored only once
+    // every check has passed, so that a refused OK or a Cancel leaves the
+    // port, the role flag and the filters as they were.
+    QString networkPort;
+    bool netmaster = false;
+    bool filterCue = true, filterMessage = true, filterCall = true, filterWave = true, filterUpdate = true;
 };
 
 // The load: every list and every value (a stored optimize outside 0..2
@@ -119,6 +126,10 @@ bool settingsOpen();
 // The debounce box's rule, at every change and when it loses the focus: a
 // value below 1 or above 999 (text that is no number counts as 0) gives "200".
 QString checkedDebounce(const QString& text);
+
+// The port box's text as a 16-bit whole number (halves to even); nothing
+// for a text that is not a number or lies outside -32768..32767.
+std::optional<int16_t> networkPortNumber(const QString& text);
 
 // ---- Handlers that act at once ---------------------------------------------------
 

@@ -115,15 +115,14 @@ void Settings::fillNetworkTab() {
     Timer1->start();
 }
 
-void Settings::storeNetworkTab() {
-    RegistrySettings& s = settings();
-    s.netport = static_cast<int16_t>(std::lround(leadingNumber(networkPort->text())));
-    s.netmaster = master->isChecked();
-    s.netfiltercue = filtercue->isChecked();
-    s.netfiltermessage = filtermessage->isChecked();
-    s.netfiltercall = filtercall->isChecked();
-    s.netfilterwave = filterwave->isChecked();
-    s.netfilterupdate = filterupdate->isChecked();
+void Settings::readNetworkTab() {
+    form_.networkPort = networkPort->text();
+    form_.netmaster = master->isChecked();
+    form_.filterCue = filtercue->isChecked();
+    form_.filterMessage = filtermessage->isChecked();
+    form_.filterCall = filtercall->isChecked();
+    form_.filterWave = filterwave->isChecked();
+    form_.filterUpdate = filterupdate->isChecked();
 }
 
 void Settings::master_Click() {
@@ -173,16 +172,11 @@ void Settings::applyNetworkPort() {
 }
 
 void Settings::networkPort_LostFocus() {
-    double value = leadingNumber(networkPort->text());
-    if (value <= 0) {
-        value = 0;
-        networkPort->setText(QStringLiteral("0"));
-    }
-    if (value > 9999) {
-        value = 9999;
-        networkPort->setText(QStringLiteral("9999"));
-    }
-    settings().netport = static_cast<int16_t>(std::nearbyint(value));
+    // Only the box follows the rule here: the port is stored by OK, so that
+    // Cancel leaves it as it was.
+    const double value = leadingNumber(networkPort->text());
+    if (value <= 0) networkPort->setText(QStringLiteral("0"));
+    if (value > 9999) networkPort->setText(QStringLiteral("9999"));
 }
 
 void Settings::Timer1_Timer() {

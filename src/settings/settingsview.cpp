@@ -6,6 +6,7 @@
 #include "core/fittext.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "core/win.h"
@@ -257,6 +258,7 @@ void Settings::buildAudioTab() {
     layout->addWidget(dsinuse, 4, 0, 1, 4);
     editlist = make<QLineEdit>(dsinuse->viewport(), "editlist");
     editlist->setMaxLength(kBussNameLength);
+    ShowTextNotice::watch(editlist);
     editlist->hide();
     editlist->installEventFilter(this);
     auto* options = new QHBoxLayout;
@@ -466,11 +468,12 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
 
 void Settings::OK_Click() {
     commitBussName();
-    storeNetworkTab();
-    applyNetworkPort();
+    readNetworkTab();
     storeRemoteTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
-    if (result == OkResult::Closed) closeDialogWindow(*this);
+    if (result != OkResult::Closed) return;
+    applyNetworkPort();
+    closeDialogWindow(*this);
 }
 
 void Settings::cancel_Click() {

@@ -179,9 +179,11 @@ private:
     void buildAudioTab();
     void buildNetworkTab();
     void fillNetworkTab();
-    void storeNetworkTab();
-    // OK with a port other than the one the role was applied on: the role
-    // is applied again, so its sockets move to the port now.
+    // The tab's values into the form; OK stores them once every check passed.
+    void readNetworkTab();
+    // After an OK that closed the dialog with a port other than the one the
+    // role was applied on: the role is applied again, so its sockets move to
+    // the port now.
     void applyNetworkPort();
     void buildSerialTab();
     void buildRemoteTab();

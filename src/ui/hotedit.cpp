@@ -8,6 +8,7 @@
 #include "core/mainwindowbase.h"
 #include "core/runningorder.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -77,6 +78,7 @@ HotEdit::HotEdit(HotCues* engine, QWidget* parent) : QWidget(parent), engine_(en
     pagedescription = named(new QLineEdit(this), "pagedescription");
     tint(pagedescription, QPalette::Base, tooltipBack);
     place(pagedescription, 2340, 120, 3180, 315);
+    ShowTextNotice::watch(pagedescription);
 
     auto* frame = named(new QGroupBox(QStringLiteral("Button"), this), "Frame1");
     place(frame, 120, 480, 5400, 1260);
@@ -84,6 +86,7 @@ HotEdit::HotEdit(HotCues* engine, QWidget* parent) : QWidget(parent), engine_(en
     buttonname = named(new QLineEdit(frame), "buttonname");
     tint(buttonname, QPalette::Base, tooltipBack);
     place(buttonname, 720, 270, 1800, 315);
+    ShowTextNotice::watch(buttonname);
     label(frame, "Assign to Cue:", 2640, 300, 1200);
     assigntocue = named(new QComboBox(frame), "assigntocue");
     assigntocue->setEditable(true);

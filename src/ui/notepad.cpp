@@ -5,6 +5,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
@@ -34,6 +35,7 @@ Comments::Comments() : ToolWindow(WindowId::Comments) {
     setWindowTitle(QStringLiteral("Notepad"));
     Text1 = named(new QPlainTextEdit(this), "Text1");
     Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ShowTextNotice::watch(Text1);
     Text1->move(0, 0);
     resize(px(kDesignWidth), px(kDesignHeight));
     connect(Text1, &QPlainTextEdit::textChanged, this, [this] { storeNotes(); });

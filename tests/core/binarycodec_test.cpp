@@ -32,6 +32,26 @@ TEST(Windows1252Test, MapsTheCodePageAndReplacesWhatItLacks) {
     EXPECT_EQ(fromWindows1252(hex("80939499")), QString::fromUtf8("\u20ac\u201c\u201d\u2122"));
 }
 
+// What the show file cannot keep is named before it is lost: each character
+// without a byte once, in order; Western accents, the code page's own marks
+// and a typed "?" are kept.
+TEST(Windows1252Test, NamesTheCharactersItCannotKeep) {
+    const struct {
+        const char* text;
+        const char* outside;
+    } cases[] = {
+        {"Crème brûlée – Ñoño Æsir ß €", ""},
+        {"Why? ‘quoted’", ""},
+        {"Łódź cue", "Łź"},
+        {"Łódź Teatr/dźwięk 500.wav", "Łźę"},
+        {"ΩmegaΩ", "Ω"},
+        {"a\U0001F600b\U0001F600", "\U0001F600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(charactersOutsideWindows1252(QString::fromUtf8(c.text)), QString::fromUtf8(c.outside)) << c.text;
+    EXPECT_EQ(toWindows1252(QString::fromUtf8("Crème brûlée – Ñoño")), hex("4372e86d65206272fb6ce965209620d16ff16f"));
+}
+
 TEST(BinaryCodecTest, WritesLittleEndianValuesFlagsAndTexts) {
     BinaryWriter w;
     w.writeInteger(1272);

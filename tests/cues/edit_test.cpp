@@ -1,5 +1,6 @@
 #include "core/positions.h"
 #include "core/settings.h"
+#include "core/showtextnotice.h"
 #include "core/show.h"
 #include "cues/clist.h"
 #include "cues/cuerows.h"
@@ -10,6 +11,7 @@
 #include "support/zeltest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -32,6 +34,50 @@ using zel::test::EditTest;
 namespace {
 
 // ---- Opening -----------------------------------------------------------------
+
+// Keys as a keyboard with these characters types them (QTest::keyClicks
+// sends Latin-1 only).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// The show file keeps one Windows-1252 byte per character. A character it
+// cannot keep, typed into the description, is named at once in a note under
+// the field, before OK stores the text; the note takes neither the focus nor
+// a key, names each character once, and goes with the field's focus and the
+// editor. Western accents raise none.
+TEST_F(EditTest, ATypedCharacterTheShowCannotKeepIsNamedBeforeItIsStored) {
+    Edit* e = openAdd();
+    QApplication::setActiveWindow(e);
+    e->cuename->setFocus();
+    e->cuename->selectAll();
+    typeText(e->cuename, QStringLiteral("Crème brûlée"));
+    EXPECT_EQ(ShowTextNotice::shownFor(e->cuename), nullptr);
+    typeText(e->cuename, QStringLiteral(" Łódź"));
+    QLabel* note = ShowTextNotice::shownFor(e->cuename);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Ł ź"))) << note->text().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), e->cuename);
+    typeText(e->cuename, QStringLiteral(" cue"));
+    EXPECT_EQ(e->cuename->text(), QStringLiteral("Crème brûlée Łódź cue"));
+    QTest::mouseClick(e->pagenum, Qt::LeftButton);
+    EXPECT_EQ(ShowTextNotice::shownFor(e->cuename), nullptr);
+    // Back in the field: what was named is not named again.
+    QTest::mouseClick(e->cuename, Qt::LeftButton);
+    QTest::keyClick(e->cuename, Qt::Key_End);
+    typeText(e->cuename, QStringLiteral("ź"));
+    EXPECT_EQ(ShowTextNotice::shownFor(e->cuename), nullptr);
+    typeText(e->cuename, QStringLiteral("ę"));
+    note = ShowTextNotice::shownFor(e->cuename);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Ł ź ę"))) << note->text().toStdString();
+    QTest::mouseClick(e->OK, Qt::LeftButton);
+    EXPECT_EQ(ShowTextNotice::shownFor(e->cuename), nullptr);
+    EXPECT_TRUE(prompter().boxes().empty());
+    const auto added = static_cast<int16_t>(show().cueList.size() - 1);
+    EXPECT_EQ(cue(show(), added).description, QStringLiteral("Crème brûlée Łódź cueźę"));
+}
+
 
 TEST_F(EditTest, AddProposesTheNextWholeNumberAndFreezesTheOtherWindows) {
     appendCue(show(), "898.50");

@@ -57,6 +57,25 @@ TEST_F(Window, OpenIsRefusedOnTheHeaderCueAndACancelChangesNothing) {
     EXPECT_EQ(entry(c1).path, "/a.wav");
 }
 
+// A file whose path the show file cannot hold (one Windows-1252 byte per
+// character) is refused with a box naming it and its characters; the cue
+// keeps its file.
+TEST_F(Window, APathTheShowFileCannotHoldIsRefused) {
+    const int16_t c1 = addCue("1", "/a.wav", 3000);
+    const QString polish = QStringLiteral("/Łódź Teatr/dźwięk 500.mp3");
+    files->addFile(polish, 200000);
+    select(c1);
+    const MediaEvent before = entry(c1);
+    prompter().textAnswers.push_back(polish);
+    view->OpenWav->click();
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().lastBox()->title, "Media Player");
+    EXPECT_TRUE(prompter().lastBox()->text.contains(polish)) << prompter().lastBox()->text.toStdString();
+    EXPECT_TRUE(prompter().lastBox()->text.contains(QStringLiteral("Ł ź ę"))) << prompter().lastBox()->text.toStdString();
+    EXPECT_EQ(entry(c1), before);
+    EXPECT_NE(player->control(1).fileName(), polish);
+}
+
 TEST_F(Window, OpenReplacesAnEntryOrAddsOneAndTellsTheExpandedView) {
     settings().expandedView = true;
     const int16_t c1 = addCue("1", "/a.wav", 3000), c2 = addCue("2");

@@ -62,6 +62,18 @@ protected:
     int16_t c1 = 0, c2 = 0;
 };
 
+// The library keeps each sequence's path in the show: a file whose path the
+// show file cannot hold is refused with a box naming it and its characters.
+TEST_F(SeqManagerTest, APathTheShowFileCannotHoldIsRefused) {
+    const QString polish = file("dźwięk.zms", {{0, 0x90, 60, 100}, {1500, 0x80, 60, 0}});
+    prompter().textAnswers = {polish};
+    manager().opensequenceBut();
+    EXPECT_TRUE(manager().rows().empty());
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_TRUE(lastText().contains(polish)) << lastText().toStdString();
+    EXPECT_TRUE(lastText().contains(QStringLiteral("ź ę"))) << lastText().toStdString();
+}
+
 TEST_F(SeqManagerTest, OpeningAFileAddsItOnceAndABadFileChangesNothing) {
     // Cancel: nothing, and no box.
     prompter().textAnswers = {std::nullopt};

@@ -268,6 +268,39 @@ TEST_F(SettingsFormTest, RefusedPortChoicesChangeNothing) {
     }
 }
 
+// The port box's text is the port only when the whole text is a number in
+// the 16-bit range; otherwise OK fails at the start of its last stage with
+// the standard error box, storing nothing of that stage and writing no
+// registry key.
+TEST_F(SettingsFormTest, APortTextThatIsNoWholeNumberFailsOkStoringNothingOfTheLastStage) {
+    const struct {
+        const char* typed;
+        int port;  // -1: refused
+    } rows[] = {{"6800", 6800}, {" 681 ", 681}, {"12.6", 13}, {"12.5", 12}, {"-5", -5}, {"12ab", -1},
+                {"68O", -1},    {"", -1},       {"40000", -1}, {"0x10", -1}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(networkPortNumber(QString::fromLatin1(row.typed)).value_or(-1), row.port) << row.typed;
+    }
+    settings().netport = 680;
+    const RegistrySettings before = settings();
+    form.networkPort = QStringLiteral("12ab");
+    form.filterCue = false;
+    form.netmaster = !before.netmaster;
+    form.cancelLink = !before.cancelGo;
+    form.noteTrig[0] = 5;
+    EXPECT_EQ(applyOk(form), OkResult::Failed);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_TRUE(prompter().lastBox()->text.contains("Part of Settings initialisation failed"));
+    EXPECT_EQ(prompter().lastBox()->title, "Settings");
+    EXPECT_EQ(settings().netport, 680);
+    EXPECT_EQ(settings().netfiltercue, before.netfiltercue);
+    EXPECT_EQ(settings().netmaster, before.netmaster);
+    EXPECT_EQ(settings().cancelGo, before.cancelGo);
+    EXPECT_EQ(settings().noteTrig1, before.noteTrig1);
+    EXPECT_TRUE(settingsOpen());
+    EXPECT_FALSE(iniWritten());
+}
+
 // The refusal comes with the busses: the MIDI ports, the serial ports and
 // the audio options are applied by then, the busses and the registry not.
 TEST_F(SettingsFormTest, OnlyVirtualPortsAreRefusedWhenTheBussesAreApplied) {

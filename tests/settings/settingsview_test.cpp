@@ -201,13 +201,13 @@ TEST_F(SettingsViewTest, NetworkPortRuleAndStatusLine) {
     const struct {
         const char* typed;
         const char* shown;
-        int port;
-    } rows[] = {{"", "0", 0}, {"-5", "0", 0}, {"10000", "9999", 9999}, {"12.6", "12.6", 13}, {"6800x", "6800x", 6800}};
+    } rows[] = {{"", "0"}, {"-5", "0"}, {"10000", "9999"}, {"12.6", "12.6"}, {"6800x", "6800x"}};
     for (const auto& row : rows) {
         s->networkPort->setText(QString::fromLatin1(row.typed));
         s->networkPort_LostFocus();
         EXPECT_EQ(s->networkPort->text(), QString::fromLatin1(row.shown)) << row.typed;
-        EXPECT_EQ(settings().netport, row.port) << row.typed;
+        // Only OK stores the port.
+        EXPECT_EQ(settings().netport, 680) << row.typed;
     }
     s->nonetwork->setChecked(true);
     EXPECT_EQ(s->connected->text(), "No Zel Network configured");
@@ -248,7 +248,8 @@ TEST_F(SettingsViewTest, OkWithANewPortOpensTheRolesSocketsOnItAtOnce) {
         int port;
     } rows[] = {{true, "6800", "network.enableMaster", 6800},
                 {true, nullptr, nullptr, 680},
-                {false, "6801", "network.enableSlave", 6801}};
+                {false, "6801", "network.enableSlave", 6801},
+                {true, "12.6", "network.enableMaster", 13}};
     for (const auto& row : rows) {
         settings().nonet = false;
         settings().netmaster = row.master;
@@ -266,6 +267,69 @@ TEST_F(SettingsViewTest, OkWithANewPortOpensTheRolesSocketsOnItAtOnce) {
         EXPECT_FALSE(reg().windowLoaded(WindowId::Settings)) << row.port;
         EXPECT_EQ(calls().filter("network."), row.call ? QStringList{row.call} : QStringList{}) << row.port;
         EXPECT_EQ(settings().netport, row.port);
+    }
+}
+
+// The network values are stored by OK only once every check has passed: an
+// OK refused at its MIDI check or failed at the port text, and a Cancel
+// after it, leave the port, the role and the filters as they were, and
+// open no socket.
+TEST_F(SettingsViewTest, RefusedOrCancelledOkLeavesTheNetworkAsItWas) {
+    fakes.use<Inetwork>();
+    const struct {
+        bool sameOutputs;  // both MIDI outputs on one device
+        const char* typed;
+        const char* box;
+    } rows[] = {{true, "6900", "Output Ports Must Map to Separate Devices!"},
+                {false, "12ab", "Part of Settings initialisation failed"},
+                {false, "68O", "Part of Settings initialisation failed"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        settings() = RegistrySettings{};
+        settings().nonet = false;
+        settings().netmaster = false;
+        settings().netport = 680;
+        const RegistrySettings before = settings();
+        Settings* s = open();
+        ASSERT_TRUE(s);
+        calls().clear();
+        prompter().clear();
+        if (row.sameOutputs) {
+            s->portaCombo->setCurrentIndex(2);
+            s->portbCombo->setCurrentIndex(2);
+        }
+        s->SSTab1->setCurrentIndex(s->SSTab1->indexOf(s->networkPort->parentWidget()));
+        drain();  // the tab's layout
+        QTest::mouseClick(s->filtercue, Qt::LeftButton, {}, QPoint(6, s->filtercue->height() / 2));
+        EXPECT_FALSE(s->filtercue->isChecked());
+        QTest::mouseClick(s->networkPort, Qt::LeftButton);
+        QTest::keyClick(s->networkPort, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(s->networkPort, QString::fromLatin1(row.typed));
+        s->cancelLink->setChecked(!before.cancelGo);  // a stage-4 option
+        QTest::mouseClick(s->OK, Qt::LeftButton);
+        drain();
+        ASSERT_TRUE(reg().windowLoaded(WindowId::Settings)) << "the dialog stays";
+        ASSERT_EQ(prompter().boxes().size(), 1u);
+        EXPECT_TRUE(prompter().boxes().front().text.contains(QString::fromLatin1(row.box)))
+            << prompter().boxes().front().text.toStdString();
+        const auto networkAsBefore = [&] {
+            const RegistrySettings& now = settings();
+            EXPECT_EQ(now.netport, 680);
+            EXPECT_FALSE(now.netmaster);
+            EXPECT_FALSE(now.nonet);
+            EXPECT_EQ(now.netfiltercue, before.netfiltercue);
+            EXPECT_EQ(now.netfiltermessage, before.netfiltermessage);
+            EXPECT_EQ(now.netfiltercall, before.netfiltercall);
+            EXPECT_EQ(now.netfilterwave, before.netfilterwave);
+            EXPECT_EQ(now.netfilterupdate, before.netfilterupdate);
+            EXPECT_EQ(now.cancelGo, before.cancelGo);
+            EXPECT_EQ(calls().filter("network."), QStringList{}) << "no role applied again";
+        };
+        networkAsBefore();
+        QTest::mouseClick(s->cancel, Qt::LeftButton);
+        drain();
+        EXPECT_FALSE(reg().windowLoaded(WindowId::Settings));
+        networkAsBefore();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showstrings.h"
 #include "core/text.h"
 #include "core/twips.h"
 #include "core/win.h"
@@ -658,6 +659,7 @@ void DSplayer::openfile_Click() {
         }
         chosen = platform().prompter().openFile(request);
         if (!chosen || chosen->isEmpty()) return;
+        if (!showCanHoldPath(*chosen, QStringLiteral("WavPlayer"))) return;
         engine_->stopS_Click();
     } catch (...) {
         logSkipped();

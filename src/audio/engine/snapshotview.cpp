@@ -6,6 +6,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"
+#include "core/showtextnotice.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 
@@ -111,6 +112,7 @@ SnapshotList::SnapshotList() : ToolWindow(WindowId::snapshot) {
     snapList->setToolTip(QStringLiteral("List of Saved Snapshots"));
     snapList->setColumnWidth(0, 200);
     snapList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    ShowTextNotice::watchEditors(snapList);
     lower->addWidget(snapList, 1);
     auto* side = new QVBoxLayout;
     removeSnap = button(this, "REMOVE", "Remove Selected Snapshot from Snapshot List");

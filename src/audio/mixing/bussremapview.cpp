@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/fittext.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
 
@@ -97,6 +98,7 @@ bussRemap::bussRemap() : ToolWindow(WindowId::bussRemap) {
 
     editlist = named(new QLineEdit(bussList->viewport()), "editlist");
     editlist->setMaxLength(remap::kNameLength);
+    ShowTextNotice::watch(editlist);
     editlist->hide();
     editlist->installEventFilter(this);
     bussList->viewport()->installEventFilter(this);

@@ -173,6 +173,30 @@ TEST_F(EditorTest, ARefusedFileLeavesAnEmptyEventAsItWas) {
     }
 }
 
+// The show file keeps one Windows-1252 byte per character: a file whose
+// path has other characters is refused with a box naming the path and those
+// characters, and the cue keeps its file; Western accents attach as they are.
+TEST_F(EditorTest, AFileWhosePathTheShowCannotHoldIsRefused) {
+    const int16_t c = addCue("1.00", true);
+    playEvent(c, 1, fiveSeconds(), 30);
+    select(c);
+    engine().dslistselect(1);
+    const WavEvent before = event(c, 1);
+    const QString polish = file("Łódź dźwięk 500.wav", wav(Fmt{}, stereo16(48000)));
+    chooseFile(polish);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().lastBox()->title, "WavPlayer");
+    EXPECT_TRUE(prompter().lastBox()->text.contains(polish)) << prompter().lastBox()->text.toStdString();
+    EXPECT_TRUE(prompter().lastBox()->text.contains(QStringLiteral("Ł ź ę"))) << prompter().lastBox()->text.toStdString();
+    EXPECT_EQ(event(c, 1), before);
+
+    const QString western = file("Crème brûlée à la Müller.wav", wav(Fmt{}, stereo16(48000)));
+    chooseFile(western);
+    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(event(c, 1).path, western);
+    EXPECT_EQ(event(c, 1).title, QStringLiteral("Crème brûlée à la Müller.wav"));
+}
+
 // The header cue carries no events: a file is refused with the box, and no
 // other edit gives it a row.
 TEST_F(EditorTest, TheHeaderCueTakesNoEvents) {
