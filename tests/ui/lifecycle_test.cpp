@@ -451,7 +451,6 @@ TEST_F(LifecycleTest, AfterYesASaveThatDidNotHappenKeepsTheShowOpen) {
             QDir(folder).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder));
             haveOpenShow(writeShow("shows/named.zel", "Named"));
-            z->addRecentFile();
             settings().recentFile1 = other;  // the entry the recent command opens
             z->recentlistupdate();
             if (fails == Fails::WriteFails) {
