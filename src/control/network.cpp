@@ -661,10 +661,12 @@ void NetworkEngine::doTrigSync(const Message& m) {
 void NetworkEngine::updateShow(bool filtered) {
     if (filtered && !settings().netfilterupdate) return;
     if (show().showPath.isEmpty()) return;
-    // The master's save must not throw away what the operator here has not
-    // saved: the show stays, and the messaging log says why.
+    // Neither the master's save nor its forced update may throw away what the
+    // operator here has not saved: the show stays, and the messaging log says why.
     if (hasUnsavedEdits()) {
-        logLine(LogLevel::Warning, QStringLiteral("the master saved its show; this show has unsaved changes and was not reopened"));
+        logLine(LogLevel::Warning, (filtered ? QStringLiteral("the master saved its show")
+                                             : QStringLiteral("the master forced a network file update")) +
+                                       QStringLiteral("; this show has unsaved changes and was not reopened"));
         appendLog(QStringLiteral("-- Show not reopened: this machine has unsaved changes --"));
         return;
     }

@@ -59,6 +59,16 @@ public:
     void operator()(const R& r) {
         forEachField(r, *this);
     }
+    // The list numbers a cue's row as it draws it, once per cue or with its
+    // events under it in the expanded view; an edit of the order shows in
+    // the chain.
+    void operator()(const CueRecord& c) {
+        forEachField(c, [&](const auto& field) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, int16_t>)
+                if (&field == &c.listRow) return;
+            (*this)(field);
+        });
+    }
 
     QByteArray result() {
         flush();
@@ -109,7 +119,7 @@ QByteArray editedContentDigest(const Show& s) {
     d(s.cueSeqPlayers);
     d(s.serialEvents);
     d(s.seqDirectory), d(s.seqData);
-    d(s.hotButtons), d(s.hotPages), d(s.hotLayout);
+    d(s.hotButtons), d(s.hotPages);
     d(s.clockTriggers), d(s.midiTrigMap);
     for (int n = 1; n <= kTrigListCount; ++n) d(s.trigList(n));
     d(s.snapshots);
@@ -118,7 +128,6 @@ QByteArray editedContentDigest(const Show& s) {
     d(s.keyzoneNamesA), d(s.keyzoneNamesB);
     d(s.commPorts), d(s.playerNames);
     d(s.bussTable), d(s.newBussTable);
-    d(s.workspaceLayout);
     return d.result();
 }
 

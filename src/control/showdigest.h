@@ -6,7 +6,10 @@
 // out (the positions and history of the run, the free sequence rows, the
 // sequence players, the timecode and act tables, the channel names read from
 // the name tables, the audio outputs, the current hot-cue page and button,
-// and whether the show counts as saved).
+// and whether the show counts as saved), and what the windows write back as
+// they are shown, which an operator who only looks changes too (the row each
+// cue has in the list, the hot-cue window's size and button layout, the
+// places and sizes of the windows).
 
 #include <QByteArray>
 

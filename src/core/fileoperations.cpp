@@ -30,7 +30,10 @@ bool cannotOpen(const QString& path) {
     return false;
 }
 
-bool saveFailed() {
+// The box says only that the save failed; the log keeps where and why.
+bool saveFailed(const QString& path, const QString& reason) {
+    writeLog("zel.core", LogLevel::Warning,
+             QStringLiteral("The show was not saved to %1: %2").arg(QDir::toNativeSeparators(path), reason));
     declarations::msgBox(QStringLiteral("Save operation was unsuccesful"), MsgIcon::Critical, MsgButtons::OK,
                          QStringLiteral("File Error"));
     return false;
@@ -74,15 +77,15 @@ bool saveShowFile(const QString& path, const Show& s) {
         bytes = encodeShowFile(s, header);
         lastHeader = header;
         lastVersion = kShowFileVersion;
-    } catch (const BinaryFormatError&) {
-        return saveFailed();  // nothing written
+    } catch (const BinaryFormatError& e) {
+        return saveFailed(path, QString::fromUtf8(e.what()));  // nothing written
     }
     // QSaveFile writes beside the target, flushes to disk and renames over
     // the target on commit; on any failure the target is left as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return saveFailed();
-    if (file.write(bytes) != bytes.size()) return saveFailed();  // the temporary file is dropped
-    if (!file.commit()) return saveFailed();
+    if (!file.open(QIODevice::WriteOnly)) return saveFailed(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) return saveFailed(path, file.errorString());  // the temporary file is dropped
+    if (!file.commit()) return saveFailed(path, file.errorString());
     removeStaleTemporaries(path);
     announceShowSaved(s, path);
     return true;

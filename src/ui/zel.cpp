@@ -1118,10 +1118,12 @@ bool Zel::askExit() {
                                                QStringLiteral("?"),
                                            MsgIcon::Question, MsgButtons::YesNoCancel, title);
         if (a == MsgAnswer::Yes) {
-            // The exit goes on whether or not the show was saved: a Save As
-            // that is cancelled, a refused overwrite or a failed write ends
-            // the saving, and the program still closes.
-            attempt([this] { mnuSave_Click(); });
+            // The program closes only once the show is in its file: a Save
+            // As that is cancelled, a refused overwrite or a failed write
+            // keeps it running with the show open, as Cancel does.
+            bool saved = false;
+            attempt([&] { saved = mnuSave_Click(); });
+            if (!saved) return false;
             reg.appClosing = true;
             return true;
         }

@@ -162,10 +162,12 @@ private:
     // A toolbar button that winds every player while it is held.
     void bindWindButton(Cmd command, bool forward);
     void tile(bool sideBySide);
-    // The question before New, Open, a recent entry and Close: false when
-    // the command must stop (Cancel); after Yes it goes on, saved or not.
+    // The question before New Show, New Cuelist, Open, a recent entry and
+    // Close: false when the command must stop (Cancel, or Yes and the show
+    // was not saved).
     bool askSaveFirst();
-    // Asks the exit question; true when the program may close.
+    // Asks the exit question; true when the program may close (never after
+    // Yes when the show was not saved).
     bool askExit();
     // Asks every child window to close; false when one refuses.
     bool childrenAgreeToClose();

@@ -218,11 +218,14 @@ bool Zel::askSaveFirst() {
                                                  QStringLiteral("?"),
                                              MsgIcon::Question, MsgButtons::YesNoCancel, QStringLiteral("Close File"));
     if (a == MsgAnswer::Cancel) return false;
-    // Yes saves and the command goes on either way: a Save As the operator
-    // cancels, a refused overwrite or a failed write (its box has been
-    // shown) ends the saving, not the command they asked for.
-    if (a == MsgAnswer::Yes) attempt([this] { saveShow(); });
-    return true;
+    if (a == MsgAnswer::No) return true;
+    // Yes: the command goes on only once the show is in its file. A Save As
+    // the operator cancels, a refused overwrite or a failed write (its box
+    // has been shown) ends the command as Cancel does, so that the edits
+    // stay open rather than being emptied away unsaved.
+    bool saved = false;
+    attempt([&] { saved = saveShow(); });
+    return saved;
 }
 
 // ---- New Show and New Cuelist ----------------------------------------------
@@ -519,9 +522,16 @@ bool Zel::mnuSaveas_Click() {
                 MsgButtons::YesNo, QStringLiteral("Confirm File Overwrite"));
             if (a != MsgAnswer::Yes) return false;
         }
+        const QString previousTitle = s.showTitle;
+        const QString previousPath = s.showPath;
         s.showTitle = name;
         s.showPath = *chosen;
-        return saveShow();
+        if (saveShow()) return true;
+        // Nothing was written there: the show keeps the name and file it
+        // had, which the caption still shows.
+        s.showTitle = previousTitle;
+        s.showPath = previousPath;
+        return false;
     } catch (...) {
         logSkipped();
         return false;

@@ -41,6 +41,7 @@ protected:
         z = reg().main<Zel>();
         z->resize(1000, 700);
         z->show();
+        prompter().msgAnswers = {MsgAnswer::No};  // the show of the start is not kept
         z->mnuNew_Click();  // a new show: its menus and the cue list
         ASSERT_TRUE(QTest::qWaitForWindowActive(z));
     }

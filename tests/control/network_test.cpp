@@ -300,14 +300,18 @@ TEST_F(NetworkTest, SlaveKeepsUnsavedChangesWhenTheMasterSaves) {
     show().showPath = path;
     net::FakePeer master = linkedSlave();
     show().cueList[1].description = QStringLiteral("edited here");
-    for (const char* update : {"ZEL5", "ZEL6"}) {
+    // The log names what the master did: a save, or a forced update.
+    for (const auto& [update, said] : {std::pair{"ZEL5", "the master saved its show; this show has unsaved changes"},
+                                       std::pair{"ZEL6", "the master forced a network file update; this show has "
+                                                         "unsaved changes"}}) {
         calls().clear();
+        log().clear();
         master.send(update);
         drain();
         EXPECT_TRUE(calls().filter("OpenShow").isEmpty()) << update;
         EXPECT_EQ(engine().chatLog().last(), "-- Show not reopened: this machine has unsaved changes --");
+        EXPECT_TRUE(logged(QString::fromLatin1(said))) << update;
     }
-    EXPECT_TRUE(logged("unsaved changes"));
     // Saved here, the edit is the show's own: the next update reopens it.
     ASSERT_TRUE(fileOperations::saveShowFile(path));
     calls().clear();

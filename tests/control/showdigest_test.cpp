@@ -28,7 +28,7 @@ struct Change {
     std::function<void(Show&)> apply;
 };
 
-TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowChanges) {
+TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowOrAWindowChanges) {
     const QByteArray base = editedContentDigest(smallShow());
     EXPECT_EQ(editedContentDigest(smallShow()), base);
     EXPECT_EQ(base.size(), 32);
@@ -65,15 +65,13 @@ TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowChanges) {
         {"player name", [](Show& s) { s.playerNames[15] = QStringLiteral("Rain"); }},
         {"buss table", [](Show& s) { s.bussTable[0].bussName = QStringLiteral("Front"); }},
         {"buss table read", [](Show& s) { s.newBussTable.emplace_back(); }},
-        {"window layout", [](Show& s) { s.workspaceLayout.clistTop = 300; }},
-        {"hot-cue layout", [](Show& s) { s.hotLayout.buttonWidth = 99; }},
     };
     for (const Change& c : edits) {
         Show s = smallShow();
         c.apply(s);
         EXPECT_NE(editedContentDigest(s), base) << c.what;
     }
-    const Change running[] = {
+    const Change notEdits[] = {
         {"saved flag", [](Show& s) { s.showSaved = !s.showSaved; }},
         {"cue history", [](Show& s) { s.cueHistory = {1, 0}; }},
         {"trigger list position", [](Show& s) { s.trigListPos[2] = 5; }},
@@ -84,13 +82,20 @@ TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowChanges) {
         {"current hot cue", [](Show& s) { s.currentHotPage = 3, s.currentHotButton = 4; }},
         {"sequence players", [](Show& s) { s.seqPlayers.emplace_back(); }},
         {"free sequence rows", [](Show& s) { s.freeSeqRows.push_back(1); }},
+        // What the windows write back as they are shown.
+        {"cue's row in the list", [](Show& s) { s.cueList[1].listRow = 3; }},
+        {"window layout", [](Show& s) { s.workspaceLayout.clistTop = 300; }},
+        {"hot-cue layout", [](Show& s) {
+             s.hotLayout.buttonWidth = 99;
+             s.hotLayout.rowOffset2 = 180;
+         }},
         // An element edited back to what it was is no change.
         {"wave event set back", [](Show& s) {
              s.wavEvents.edit(5, 1).level = 20;
              s.wavEvents.edit(5, 1).level = 0;
          }},
     };
-    for (const Change& c : running) {
+    for (const Change& c : notEdits) {
         Show s = smallShow();
         c.apply(s);
         EXPECT_EQ(editedContentDigest(s), base) << c.what;

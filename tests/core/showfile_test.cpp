@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <random>
@@ -497,6 +498,17 @@ TEST_F(ShowFileTest, FailedSaveShowsTheBoxAndLeavesTheOldFileWhole) {
     ASSERT_TRUE(saveShowFile(target, richShow()));
     const QByteArray old = readFile(target);
     const QString saveFailed = "Save operation was unsuccesful";
+    // The box names nothing: the log has one line with the path and why.
+    const auto expectLogged = [&](const QString& p) {
+        QStringList lines;
+        for (const auto& line : log().lines())
+            if (line.text.contains(QDir::toNativeSeparators(p))) lines << line.text;
+        ASSERT_EQ(lines.size(), 1) << p.toStdString();
+        EXPECT_TRUE(QRegularExpression("^The show was not saved to .+: \\S").match(lines[0]).hasMatch())
+            << lines[0].toStdString();
+        log().clear();
+    };
+    log().clear();
 
     Show tooManyFreeCues = richShow();
     tooManyFreeCues.freeCues.resize(32769);  // upper bound 32768
@@ -505,13 +517,16 @@ TEST_F(ShowFileTest, FailedSaveShowsTheBoxAndLeavesTheOldFileWhole) {
     for (const Show* s : {&tooManyFreeCues, &textTooLong}) {
         EXPECT_FALSE(saveShowFile(target, *s));
         expectOneBox("File Error", saveFailed, MsgIcon::Critical);
+        expectLogged(target);
         EXPECT_EQ(readFile(target), old);
     }
     // A folder that does not exist, and a path that is a folder.
     EXPECT_FALSE(saveShowFile(path("no/such/folder/show.zel"), Show{}));
     expectOneBox("File Error", saveFailed, MsgIcon::Critical);
+    expectLogged(path("no/such/folder/show.zel"));
     EXPECT_FALSE(saveShowFile(folder(), Show{}));
     expectOneBox("File Error", saveFailed, MsgIcon::Critical);
+    expectLogged(folder());
 
     // No temporary file is left behind, and the next save works.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"show.zel"});

@@ -18,6 +18,13 @@
 #include "ui/zel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <utility>
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
@@ -315,8 +322,8 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
 }
 
 // The question before New, Open and Close, and what each answer leads to:
-// Cancel stops the command; after Yes it goes on whether or not the show
-// was saved (a Save As cancelled, a write that fails).
+// Cancel stops the command; No goes on; Yes saves, then goes on. (A save
+// after Yes that did not happen is the next test's.)
 TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
     const QString named = writeShow("named.zel", "Named");
     const QString other = writeShow("other.zel", "Other");
@@ -324,46 +331,25 @@ TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
     enum class Then { Stops, Goes };
     struct Case {
         Cmd cmd;
-        bool newShow;     // the open show was never saved (Save goes to Save As)
         MsgAnswer answer;
-        bool saveFails;   // the write fails (folder gone) or Save As is cancelled
         Then then;
     };
     const Case cases[] = {
-        {Cmd::New, false, MsgAnswer::Cancel, false, Then::Stops},
-        {Cmd::New, false, MsgAnswer::No, false, Then::Goes},
-        {Cmd::New, false, MsgAnswer::Yes, false, Then::Goes},
-        {Cmd::New, false, MsgAnswer::Yes, true, Then::Goes},
-        {Cmd::New, true, MsgAnswer::Yes, true, Then::Goes},
-        {Cmd::Open, false, MsgAnswer::Cancel, false, Then::Stops},
-        {Cmd::Open, false, MsgAnswer::No, false, Then::Goes},
-        {Cmd::Open, true, MsgAnswer::Yes, true, Then::Goes},
-        {Cmd::Open, false, MsgAnswer::Yes, true, Then::Goes},
-        {Cmd::Close, false, MsgAnswer::Cancel, false, Then::Stops},
-        {Cmd::Close, false, MsgAnswer::Yes, false, Then::Goes},
-        {Cmd::Close, false, MsgAnswer::Yes, true, Then::Goes},
-        {Cmd::Close, true, MsgAnswer::Yes, true, Then::Goes},
+        {Cmd::New, MsgAnswer::Cancel, Then::Stops},  {Cmd::New, MsgAnswer::No, Then::Goes},
+        {Cmd::New, MsgAnswer::Yes, Then::Goes},      {Cmd::Open, MsgAnswer::Cancel, Then::Stops},
+        {Cmd::Open, MsgAnswer::No, Then::Goes},      {Cmd::Open, MsgAnswer::Yes, Then::Goes},
+        {Cmd::Close, MsgAnswer::Cancel, Then::Stops}, {Cmd::Close, MsgAnswer::Yes, Then::Goes},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n++);
-        QString showFile = path("work.zel");
+        const QString showFile = path("work.zel");
         QFile::remove(showFile);
         QFile::copy(named, showFile);
         haveOpenShow(showFile);
-        if (c.newShow) {
-            show().showPath = defaultShowPath();
-            show().showTitle = kNewShowTitle;
-        } else if (c.saveFails) {
-            show().showPath = path("gone/work.zel");  // its folder does not exist
-            showFile = show().showPath;
-        }
         show().cueList[1].description = "Edited";
         const QString title = show().showTitle;
         prompter().msgAnswers = {c.answer};
-        // A new show saves through Save As, which is cancelled here; Open
-        // then asks for the show to open.
-        if (c.newShow && c.answer == MsgAnswer::Yes) prompter().textAnswers.push_back(std::nullopt);
         if (c.cmd == Cmd::Open) prompter().textAnswers.push_back(other);
         switch (c.cmd) {
         case Cmd::New: z->mnuNew_Click(); break;
@@ -383,13 +369,10 @@ TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
             EXPECT_EQ(show().cueList.at(1).description, "Edited");
             continue;
         }
-        if (c.answer == MsgAnswer::Yes && !c.saveFails) {
+        if (c.answer == MsgAnswer::Yes) {
             Show back;
             ASSERT_TRUE(fileOperations::loadShowFile(showFile, back));
             EXPECT_EQ(back.cueList[1].description, "Edited");
-        }
-        if (c.saveFails && !c.newShow) {
-            EXPECT_FALSE(QFileInfo::exists(showFile));
         }
         switch (c.cmd) {
         case Cmd::New:
@@ -406,6 +389,135 @@ TEST_F(LifecycleTest, SaveQuestionBeforeNewOpenAndClose) {
             EXPECT_EQ(z->windowTitle(), "Quorrin - Zel Show Control");
             EXPECT_FALSE(z->action(zel::Cmd::mnuSave)->isEnabled());
             break;
+        }
+    }
+}
+
+// Yes to the question, and the save did not happen: every command that asks
+// it, and every way of closing the main window, ends as Cancel ends it. The
+// show stays open with its edits, under its name, still unsaved.
+TEST_F(LifecycleTest, AfterYesASaveThatDidNotHappenKeepsTheShowOpen) {
+    const QString other = writeShow("other.zel", "Other");
+    const QString taken = writeShow("taken.zel", "Taken");
+    z->resize(900, 600);
+    z->show();
+    // A key to the main window's own shortcut, or to its File menu opened
+    // with its access key; a close request from the window system (its
+    // title bar's close box, Alt+F4).
+    const auto fileMenu = [&](Qt::Key item) {
+        QTest::keyClick(z, Qt::Key_F, Qt::AltModifier);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, item);
+    };
+    struct Command {
+        const char* name;
+        std::function<void()> choose;
+    };
+    const Command commands[] = {
+        {"New Show (Ctrl+N)", [&] { QTest::keyClick(z, Qt::Key_N, Qt::ControlModifier); }},
+        {"New Cuelist (File, New, Cuelist)",
+         [&] {
+             QTest::keyClick(z, Qt::Key_F, Qt::AltModifier);
+             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(popup, nullptr);
+             QAction* newItem = z->action(zel::Cmd::mnuNewChoose);
+             QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(newItem).center());
+             QMenu* sub = newItem->menu();
+             ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }));
+             QTest::keyClick(sub, Qt::Key_U);
+         }},
+        {"Open (Ctrl+O)", [&] { QTest::keyClick(z, Qt::Key_O, Qt::ControlModifier); }},
+        {"recent entry 1", [&] { fileMenu(Qt::Key_1); }},
+        {"Close Show (Ctrl+F11)", [&] { QTest::keyClick(z, Qt::Key_F11, Qt::ControlModifier); }},
+        {"File, Quit", [&] { fileMenu(Qt::Key_Q); }},
+        {"Quit (Ctrl+F12)", [&] { QTest::keyClick(z, Qt::Key_F12, Qt::ControlModifier); }},
+        {"close box or Alt+F4", [&] {
+             QCloseEvent request;
+             QCoreApplication::sendEvent(z->windowHandle(), &request);
+         }},
+    };
+    enum class Fails { SaveAsCancelled, OverwriteRefused, SaveAsWriteFails, WriteFails };
+    const std::pair<Fails, const char*> failures[] = {
+        {Fails::SaveAsCancelled, "a new show, Save As cancelled"},
+        {Fails::OverwriteRefused, "a new show, Save As onto a file, overwrite refused"},
+        {Fails::SaveAsWriteFails, "a new show, Save As into a folder that is gone"},
+        {Fails::WriteFails, "a named show whose folder is gone"},
+    };
+    for (const Command& command : commands) {
+        for (const auto& [fails, how] : failures) {
+            SCOPED_TRACE(std::string(command.name) + ": " + how);
+            const QString folder = path("shows");
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            haveOpenShow(writeShow("shows/named.zel", "Named"));
+            settings().recentFile1 = other;  // the entry the recent command opens
+            z->recentlistupdate();
+            if (fails == Fails::WriteFails) {
+                QDir(folder).removeRecursively();
+            } else {
+                show().showPath = defaultShowPath();
+                show().showTitle = kNewShowTitle;
+                z->setShowCaption();
+            }
+            show().cueList[1].description = "Edited";
+            z->setShowMenus();
+            z->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+            const Show before = show();
+            const QString caption = z->windowTitle();
+            prompter().msgAnswers = {MsgAnswer::Yes};
+            if (fails == Fails::SaveAsCancelled) prompter().textAnswers = {std::nullopt};
+            if (fails == Fails::OverwriteRefused) {
+                prompter().textAnswers = {taken};
+                prompter().msgAnswers.push_back(MsgAnswer::No);
+            }
+            if (fails == Fails::SaveAsWriteFails) prompter().textAnswers = {path("gone/mine.zel")};
+            log().clear();
+
+            command.choose();
+
+            const std::vector<PromptRecord> boxes = prompter().boxes();
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_TRUE(boxes[0].text.startsWith("Do you want to save "));
+            // The show, its name and its edits as they were; still unsaved.
+            EXPECT_EQ(show().showPath, before.showPath);
+            EXPECT_EQ(show().showTitle, before.showTitle);
+            EXPECT_EQ(show().cueList, before.cueList);
+            EXPECT_FALSE(show().showSaved);
+            EXPECT_EQ(z->windowTitle(), caption);
+            EXPECT_TRUE(reg().windowShown(WindowId::clist));
+            EXPECT_TRUE(z->action(zel::Cmd::mnuSave)->isEnabled());
+            // Nothing asked for a show to open, the program still runs.
+            EXPECT_TRUE(std::none_of(prompter().records.begin(), prompter().records.end(),
+                                     [](const PromptRecord& r) { return r.kind == "open"; }));
+            EXPECT_TRUE(z->isVisible());
+            EXPECT_FALSE(reg().appClosing);
+            const auto saveDialogs = std::count_if(prompter().records.begin(), prompter().records.end(),
+                                                   [](const PromptRecord& r) { return r.kind == "save"; });
+            EXPECT_EQ(saveDialogs, fails == Fails::WriteFails ? 0 : 1);
+            if (fails == Fails::OverwriteRefused) {
+                EXPECT_EQ(boxes.back().text, "File taken.zel already exists. Overwrite?");
+                Show kept;
+                ASSERT_TRUE(fileOperations::loadShowFile(taken, kept));
+                EXPECT_EQ(kept.cueList[1].description, "Taken");
+            }
+            if (fails == Fails::SaveAsWriteFails || fails == Fails::WriteFails) {
+                // The writer's box, and one line in the log with the path
+                // and why.
+                EXPECT_EQ(boxes.back().text, "Save operation was unsuccesful");
+                const QString target = fails == Fails::WriteFails ? before.showPath : path("gone/mine.zel");
+                QStringList lines;
+                for (const LogRecord& r : log().lines())
+                    if (r.text.contains(target)) lines << r.text;
+                EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+                if (!lines.isEmpty()) {
+                    const QString said = lines[0].mid(lines[0].indexOf(target) + target.size());
+                    EXPECT_TRUE(QRegularExpression("^: \\S").match(said).hasMatch()) << lines[0].toStdString();
+                }
+            }
+            if (z->isHidden()) return;  // closed: nothing left to try
+            prompter().clear();
         }
     }
 }

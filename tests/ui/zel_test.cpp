@@ -399,9 +399,9 @@ TEST_F(ZelWindowTest, ExitQuestionsAndTheirOutcomes) {
         {"show, Yes, saved", "gala.zel", MsgAnswer::Yes, Save::Ok, true, true},
         {"show, No", "gala.zel", MsgAnswer::No, Save::Ok, true, false},
         {"show, Cancel", "gala.zel", MsgAnswer::Cancel, Save::Ok, false, false},
-        // The exit goes on after Yes whether or not the show was saved.
-        {"show, Yes, save fails or is cancelled", "gala.zel", MsgAnswer::Yes, Save::Fails, true, true},
-        {"show, Yes, no save command", "gala.zel", MsgAnswer::Yes, Save::None, true, false},
+        // After Yes the program closes only when the show was saved.
+        {"show, Yes, save fails or is cancelled", "gala.zel", MsgAnswer::Yes, Save::Fails, false, true},
+        {"show, Yes, no save command", "gala.zel", MsgAnswer::Yes, Save::None, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,170 @@
+// What counts as an unsaved edit of the show, with the whole program: the
+// windows write their rows and layout back into the show as they are shown,
+// which an operator who only looks does too; on a network slave that must
+// not stop the master's save or forced update from reopening the show.
+#include "api/inetwork.h"
+#include "control/network.h"
+#include "control/networkwire.h"
+#include "control/showdigest.h"
+#include "core/fileoperations.h"
+#include "core/settings.h"
+#include "core/show.h"
+#include "core/win.h"
+#include "cues/clist.h"
+#include "cues/showbuilder.h"
+#include "platform/net/netsystem.h"
+#include "platform/platform.h"
+#include "support/zeltest.h"
+#include "ui/notepad.h"
+#include "ui/zel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace zel;
+using zel::test::appendCue;
+using zel::test::ZelTest;
+
+namespace {
+
+class UnsavedEditsTest : public ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        z = reg().main<Zel>();
+        z->resize(1000, 700);
+        z->show();
+        prompter().msgAnswers = {MsgAnswer::No};
+        z->mnuNew_Click();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+    }
+
+    // A show file of two cues, the first with a wave event of its own (a
+    // row of its own in the expanded view), saved before any window was
+    // shown with it.
+    QString writeShow(const QString& description) {
+        Show s;
+        const int16_t first = appendCue(s, "1.00", description);
+        appendCue(s, "2.00", "Rain");
+        CueRecord& c = s.cueList[static_cast<std::size_t>(first)];
+        c.wavRow = takeWavRow(s);
+        s.wavEvents.edit(1, c.wavRow).title = QStringLiteral("thunder.wav");
+        const QString file = dir_.filePath("looked.zel");
+        EXPECT_TRUE(fileOperations::saveShowFile(file, s));
+        return file;
+    }
+
+    // Opens the menu with its access key, then chooses the item by its own.
+    void choose(Qt::Key menu, Qt::Key item) {
+        QTest::keyClick(z, menu, Qt::AltModifier);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, item);
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
+        z->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+    }
+    // View, Hot Cues, from a closed window.
+    void openHotCues() {
+        if (reg().windowLoaded(WindowId::hotscene)) reg().unloadWindow(WindowId::hotscene);
+        choose(Qt::Key_V, Qt::Key_H);
+        ASSERT_TRUE(reg().windowShown(WindowId::hotscene));
+    }
+    std::vector<int16_t> listRows() const {
+        std::vector<int16_t> rows;
+        for (const CueRecord& c : show().cueList) rows.push_back(c.listRow);
+        return rows;
+    }
+
+    QTemporaryDir dir_;
+    Zel* z = nullptr;
+};
+
+TEST_F(UnsavedEditsTest, WhatTheWindowsWriteBackIsNoEditButATypedNoteIs) {
+    ASSERT_TRUE(z->openShowAt(writeShow("Thunder"), false));
+    const QByteArray opened = editedContentDigest(show());
+
+    // The list switched to its other view by a click on its heading.
+    auto* list = reg().get<clist>(WindowId::clist);
+    const bool expanded = settings().expandedView;
+    const std::vector<int16_t> rows = listRows();
+    QHeaderView* heading = list->cuelistlv->header();
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                      QPoint(heading->sectionViewportPosition(0) + 5, heading->height() / 2));
+    ASSERT_NE(settings().expandedView, expanded);
+    ASSERT_NE(listRows(), rows) << "the rows are numbered again in the other view";
+    EXPECT_EQ(editedContentDigest(show()), opened) << "view switched";
+
+    // Hot Cues opened over a show saved before it had been shown.
+    const HotLayout layout = show().hotLayout;
+    openHotCues();
+    ASSERT_NE(show().hotLayout, layout) << "the window lays its buttons out in the show";
+    EXPECT_EQ(editedContentDigest(show()), opened) << "Hot Cues opened";
+
+    // A note typed into the notepad is an edit.
+    QTest::keyClick(z, Qt::Key_F2, Qt::ShiftModifier);
+    auto* pad = reg().get<Comments>(WindowId::Comments);
+    ASSERT_TRUE(pad->isVisible());
+    QTest::keyClicks(pad->Text1, "Fog on");
+    EXPECT_NE(editedContentDigest(show()), opened) << "note typed";
+}
+
+// The test plays the master with plain sockets on this machine's loopback;
+// the program is the slave, which has only opened Hot Cues since it opened
+// the show. The master's save and its forced update both reopen it.
+TEST_F(UnsavedEditsTest, ASlaveThatOnlyLookedReopensOnTheMastersSaveAndForce) {
+    platform().setNet(net::createQtNetSystem());
+    QTcpServer master;
+    QUdpSocket answer;
+    // A port of the network's range that is free here for TCP and UDP.
+    uint16_t port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        const auto candidate =
+            static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 11 + i * 37) % 4900);
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::AnyIPv4, candidate) && master.listen(QHostAddress::LocalHost, candidate))
+            port = candidate;
+    }
+    ASSERT_NE(port, 0);
+    settings().netport = port;
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        return QTest::qWaitFor([&] {
+            time().advance(60);
+            return condition();
+        }, 20000);
+    };
+    const QString file = writeShow("Thunder");
+    ASSERT_TRUE(z->openShowAt(file, false));
+    auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
+    engine.enableSlave();
+    answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitFor([&] { return master.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
+    link->write("ZELMASTERLINK");
+    ASSERT_TRUE(waitFor([&] { return engine.netConnected() == 1; }));
+
+    for (const char* update : {"ZEL5", "ZEL6"}) {
+        SCOPED_TRACE(update);
+        openHotCues();
+        // The master has written its show with a new description.
+        const QString description = QStringLiteral("From the master's ") + QLatin1String(update);
+        writeShow(description);
+        link->write(update);
+        EXPECT_TRUE(waitFor([&] { return show().cueList[1].description == description; }))
+            << "the slave kept its show";
+        EXPECT_EQ(show().showPath, file);
+    }
+}
+
+}  // namespace
