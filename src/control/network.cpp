@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <algorithm>
+#include <utility>
 
 namespace zel {
 
@@ -93,6 +95,9 @@ NetworkEngine::NetworkEngine() {
     idleTimer_ = timers.createPeriodic();
     idleTimer_->setInterval(kIdleMs);
     idleTimer_->setHandler([this] { idleTick(); });
+    confirmTimer_ = timers.createPeriodic();
+    confirmTimer_->setInterval(kConfirmMs);
+    confirmTimer_->setHandler([this] { confirmTick(); });
     takeBaseline();
     // A show read from a file is taken as it stands once its opening has
     // finished (the opening derives more of it after the read, such as a
@@ -118,7 +123,7 @@ NetworkEngine::NetworkEngine() {
         .connected = {},
         .readyRead = [this] { onMasterData(); },
         .written = {},
-        .closed = [this](const QString&) { onMasterLost(); },
+        .closed = [this](const QString& why) { onMasterLost(why); },
     });
 }
 
@@ -128,20 +133,26 @@ void NetworkEngine::reset() {
     searchTmr_->setEnabled(false);
     flashTimer_->setEnabled(false);
     idleTimer_->setEnabled(false);
+    confirmTimer_->setEnabled(false);
     takeBaseline();
     udp_->close();
     listener_->close();
     slave_->close();
     links_.clear();
     order_.clear();
+    inFlight_.clear();
+    lastCommand_ = 0;
+    hadSlaves_ = false;
     lastSocketIndex_ = 0;
     netConnected_ = 0;
     localAddress_.clear();
+    answerOn_.clear();
+    searchFailing_ = false;
     connectingTo_.clear();
+    masterAddress_.clear();
     masterReader_ = {};
     chatLog_ = QStringList{kLogHeading};
     logChars_ = 0;
-    answerFrom_.clear();
     logColour_ = QColor(255, 255, 255);
     flashRed_ = false;
     flashTicks_ = 0;
@@ -194,13 +205,36 @@ void NetworkEngine::bindDiscovery() {
     localAddress_ = platform().net().localAddress();
 }
 
+bool NetworkEngine::broadcastOn(const QByteArray& bytes, const net::InterfaceAddress& on, uint16_t port) {
+    // To the network's own broadcast address, from this machine's address
+    // there: the limited broadcast (255.255.255.255) follows the default
+    // route, and a show network without a gateway has none. Where the
+    // interface cannot broadcast (loopback), the limited broadcast from the
+    // address leaves by that address's interface.
+    return udp_->sendTo(bytes, on.broadcast.isEmpty() ? kBroadcast : on.broadcast, port, on.address);
+}
+
 void NetworkEngine::findMaster() {
     const uint16_t port = applyPortRule();
     udp_->close();
     QString error;
     if (!bindOrReport(udp_->bind(port, &error), port, error)) return;
-    if (!udp_->sendTo(netwire::kFindMaster, kBroadcast, port))
-        logLine(LogLevel::Warning, QStringLiteral("the search for the master could not be broadcast"));
+    // On every network this machine is on that can broadcast.
+    bool any = false, sent = false;
+    for (const net::InterfaceAddress& a : platform().net().interfaces()) {
+        if (a.broadcast.isEmpty()) continue;
+        any = true;
+        sent = broadcastOn(netwire::kFindMaster, a, port) || sent;
+    }
+    if (!any) sent = udp_->sendTo(netwire::kFindMaster, kBroadcast, port);
+    // Said when the searches start failing, not at every one of them (a
+    // cable out for an hour).
+    if (sent || searchFailing_) {
+        searchFailing_ = !sent;
+        return;
+    }
+    searchFailing_ = true;
+    logLine(LogLevel::Warning, QStringLiteral("the search for the master could not be broadcast"));
 }
 
 // ---- Roles ---------------------------------------------------------------------
@@ -230,6 +264,7 @@ void NetworkEngine::enableSlave() {
     netConnected_ = 0;
     attempt([&] { listener_->close(); });
     attempt([&] { closemasterconnections(); });
+    hadSlaves_ = false;
     searchTmr_->setInterval(kSearchMs);
     searchTmr_->setEnabled(true);
     attempt([&] { findMaster(); });
@@ -243,6 +278,7 @@ void NetworkEngine::disableNetwork() {
     setLamp(false, QStringLiteral("ONLINE"), kYellow);
     attempt([&] { listener_->close(); });
     attempt([&] { closemasterconnections(); });
+    hadSlaves_ = false;
     attempt([&] { slave_->close(); });
     // A search still running would link this machine again: it ends here,
     // and the discovery socket with it.
@@ -263,17 +299,11 @@ void NetworkEngine::setMessagingAvailable(bool on) {
 
 void NetworkEngine::searchTick() {
     if (settings().netmaster) {
-        // The socket closed for the wait is bound again, and the answer sent.
         searchTmr_->setEnabled(false);
-        attempt([&] { bindDiscovery(); });
         attempt([&] {
-            // The answer names this machine's address on the interface the
-            // search came in by, and leaves by that interface: a slave
-            // follows only an answer whose source is the address it names.
-            const QString address = answerFrom_.isEmpty() ? localAddress_ : answerFrom_;
-            if (!udp_->sendTo(netwire::locationDatagram(address), kBroadcast, applyPortRule(), answerFrom_))
-                logLine(LogLevel::Warning, QStringLiteral("the answer to a search could not be broadcast"));
+            if (!udp_->isBound()) bindDiscovery();
         });
+        attempt([&] { sendAnswers(); });
         return;
     }
     if (settings().nonet) {
@@ -281,6 +311,34 @@ void NetworkEngine::searchTick() {
         return;
     }
     attempt([&] { findMaster(); });
+}
+
+void NetworkEngine::sendAnswers() {
+    // Each answer names this machine's address on the interface a search
+    // came in by, and leaves by that interface: a slave follows only an
+    // answer whose source is the address it names. A search of unknown
+    // arrival, or none (the tick of a search left running by the slave
+    // role), is answered on every network.
+    const uint16_t port = applyPortRule();
+    QStringList on = std::exchange(answerOn_, {});
+    const std::vector<net::InterfaceAddress> interfaces = platform().net().interfaces();
+    if (on.isEmpty() || on.removeAll(QString()) > 0) {
+        for (const net::InterfaceAddress& a : interfaces)
+            if (!a.broadcast.isEmpty() && !on.contains(a.address)) on << a.address;
+        if (on.isEmpty()) {
+            localAddress_ = platform().net().localAddress();
+            if (!udp_->sendTo(netwire::locationDatagram(localAddress_), kBroadcast, port))
+                logLine(LogLevel::Warning, QStringLiteral("the answer to a search could not be broadcast"));
+            return;
+        }
+    }
+    for (const QString& address : on) {
+        net::InterfaceAddress where{0, address, 32, {}};
+        for (const net::InterfaceAddress& a : interfaces)
+            if (a.address == address) where = a;
+        if (!broadcastOn(netwire::locationDatagram(address), where, port))
+            logLine(LogLevel::Warning, QStringLiteral("the answer to a search on %1 could not be broadcast").arg(address));
+    }
 }
 
 void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender, const QString& arrivedOn) {
@@ -292,18 +350,17 @@ void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender, c
     if (s.netmaster) {
         if (d->kind != netwire::Datagram::Kind::find) return;
         if (!peerAllowed(sender)) return;
-        // One answer at a time (a search left running by the slave role is
-        // turned into the answer's wait).
-        if (searchTmr_->enabled() && searchTmr_->interval() == kAnswerMs) return;
-        answerFrom_ = netwire::isDottedIPv4(arrivedOn) ? arrivedOn : QString();
-        // The answer goes out after a pause; the socket closes meanwhile
-        // (the port is bound again to send it), once this handler has
-        // returned: the socket is still being read.
-        QMetaObject::invokeMethod(this, [this] {
-            if (settings().netmaster && searchTmr_->enabled()) udp_->close();
-        }, Qt::QueuedConnection);
-        searchTmr_->setInterval(kAnswerMs);
-        searchTmr_->setEnabled(true);
+        // The answers go out after a pause, one for each network a search
+        // came in on meanwhile; the socket stays open, so no search is lost
+        // and a flood of them on one network delays no other's answer
+        // beyond the pause. A search left running by the slave role is
+        // turned into the pause.
+        const QString on = netwire::isDottedIPv4(arrivedOn) ? arrivedOn : QString();
+        if (!answerOn_.contains(on)) answerOn_ << on;
+        if (!searchTmr_->enabled() || searchTmr_->interval() != kAnswerMs) {
+            searchTmr_->setInterval(kAnswerMs);
+            searchTmr_->setEnabled(true);
+        }
         return;
     }
     if (d->kind != netwire::Datagram::Kind::location) return;
@@ -333,6 +390,7 @@ void NetworkEngine::slaveconnect(const QString& address) {
     slave_->close();
     masterReader_ = {};
     connectingTo_ = address;
+    masterAddress_ = address;
     slave_->connectTo(address, port);
 }
 
@@ -371,6 +429,7 @@ void NetworkEngine::onAccepted(std::unique_ptr<net::Stream> stream) {
                        QStringLiteral("%1 holds %2 links; each new one from it replaces its oldest").arg(address).arg(kLinksPerAddress));
         dropSlave(fromThere.first(), QStringLiteral("a newer link from the same address replaced it"), true);
     }
+    if (static_cast<int>(links_.size()) >= kMaxLinks && fromThere.isEmpty()) makeRoomFor(address);
     if (static_cast<int>(links_.size()) >= kMaxLinks) {
         logOncePerPeer(address, "all slots taken",
                        QStringLiteral("link from %1 refused: %2 slaves are linked already").arg(address).arg(kMaxLinks));
@@ -388,7 +447,9 @@ void NetworkEngine::onAccepted(std::unique_ptr<net::Stream> stream) {
         .closed = [this, index](const QString& why) { dropSlave(index, why); },
     });
     order_.append(index);
-    link.stream->write(netwire::encode(Message::of(Kind::masterLink)));
+    const QByteArray hello = netwire::encode(Message::of(Kind::masterLink));
+    if (link.stream->write(hello)) link.written += hello.size();
+    hadSlaves_ = true;
     updateConnections();
     showConnected();
     emit linksChanged();
@@ -450,6 +511,7 @@ void NetworkEngine::dropSlave(int index, const QString& why, bool quiet) {
     auto it = links_.find(index);
     if (it == links_.end()) return;
     if (!quiet) logLine(LogLevel::Info, QStringLiteral("slave %1 unlinked: %2").arg(it->second.address, why));
+    forgetLink(it->second);
     // The stream may be the caller (a notice of its own): it goes once the
     // notice has returned.
     std::shared_ptr<net::Stream> gone(std::move(it->second.stream));
@@ -463,9 +525,33 @@ void NetworkEngine::dropSlave(int index, const QString& why, bool quiet) {
     emit linksChanged();
 }
 
+bool NetworkEngine::makeRoomFor(const QString& address) {
+    // Every slot is taken and this address holds none: the address that
+    // holds the most links (two at least) gives its oldest, the earliest
+    // made among addresses that hold as many. Idle links from a few hosts
+    // thus never lock a new machine out.
+    std::map<QString, int> held;
+    for (int index : order_) ++held[links_.at(index).address];
+    int most = 1;
+    for (const auto& [from, n] : held) most = std::max(most, n);
+    if (most < 2) return false;
+    for (int index : order_) {
+        const QString from = links_.at(index).address;
+        if (held[from] != most) continue;
+        logOncePerPeer(from, "gave way",
+                       QStringLiteral("every slot is taken: the oldest of the %1 links of %2 gave way to a link from %3")
+                           .arg(most)
+                           .arg(from, address));
+        dropSlave(index, QStringLiteral("its slot went to a link from ") + address, true);
+        return true;
+    }
+    return false;
+}
+
 void NetworkEngine::closemasterconnections() {
     if (links_.empty()) return;
     for (auto& [index, link] : links_) {
+        forgetLink(link);
         std::shared_ptr<net::Stream> gone(std::move(link.stream));
         gone->close();
         QMetaObject::invokeMethod(this, [gone] {}, Qt::QueuedConnection);
@@ -477,21 +563,72 @@ void NetworkEngine::closemasterconnections() {
     emit linksChanged();
 }
 
-void NetworkEngine::sendnetworkdata(const QByteArray& bytes) {
+void NetworkEngine::sendnetworkdata(const QByteArray& bytes, const QString& command) {
     // One write per message on each link, in the order made; the socket
     // queues it, so no send waits for another and each slave gets the
     // master's messages in order. A link that closes meanwhile is skipped.
+    const quint64 seq = command.isEmpty() ? 0 : ++lastCommand_;
+    int waiting = 0;
     const QList<int> now = order_;
     for (int index : now) {
         auto it = links_.find(index);
         if (it == links_.end() || !it->second.stream) continue;
-        net::Stream& s = *it->second.stream;
+        SlaveLink& link = it->second;
+        net::Stream& s = *link.stream;
         if (s.pendingBytes() + bytes.size() > kSendBound) {
             dropSlave(index, QStringLiteral("it has stopped reading"));
             continue;
         }
-        if (!s.write(bytes)) logLine(LogLevel::Debug, QStringLiteral("a send to %1 failed").arg(it->second.address));
+        if (!s.write(bytes)) {
+            logLine(LogLevel::Debug, QStringLiteral("a send to %1 failed").arg(link.address));
+            continue;
+        }
+        link.written += bytes.size();
+        if (seq == 0) continue;
+        link.unconfirmed.emplace_back(link.written, seq);
+        ++waiting;
     }
+    if (seq == 0) return;
+    // A cue command is followed until a slave's system has acknowledged
+    // it; one that no slave got is named in the log (a master alone on
+    // the network, which never had a slave, says nothing).
+    if (waiting == 0) {
+        if (hadSlaves_) logLine(LogLevel::Warning, QStringLiteral("%1 reached no slave").arg(command));
+        return;
+    }
+    inFlight_[seq] = {command, waiting};
+    if (!confirmTimer_->enabled()) confirmTimer_->setEnabled(true);
+}
+
+void NetworkEngine::confirmDelivery(SlaveLink& link) {
+    if (link.unconfirmed.empty() || !link.stream) return;
+    const int64_t delivered = link.stream->deliveredBytes();
+    while (!link.unconfirmed.empty() && link.unconfirmed.front().first <= delivered) {
+        inFlight_.erase(link.unconfirmed.front().second);  // it reached a slave
+        link.unconfirmed.pop_front();
+    }
+}
+
+void NetworkEngine::confirmTick() {
+    bool waiting = false;
+    for (auto& [index, link] : links_) {
+        confirmDelivery(link);
+        waiting = waiting || !link.unconfirmed.empty();
+    }
+    if (!waiting) confirmTimer_->setEnabled(false);
+}
+
+void NetworkEngine::forgetLink(SlaveLink& link) {
+    // The link is going: what it had not acknowledged never reaches its
+    // slave (a dead link is dropped, not kept to deliver late).
+    confirmDelivery(link);
+    for (const auto& [end, seq] : link.unconfirmed) {
+        auto it = inFlight_.find(seq);
+        if (it == inFlight_.end() || --it->second.links > 0) continue;
+        logLine(LogLevel::Warning, QStringLiteral("%1 reached no slave").arg(it->second.what));
+        inFlight_.erase(it);
+    }
+    link.unconfirmed.clear();
 }
 
 void NetworkEngine::sendMessaging(const QByteArray& bytes) {
@@ -506,7 +643,13 @@ void NetworkEngine::sendMessaging(const QByteArray& bytes) {
                                .arg(it->second.address));
             continue;
         }
-        if (!s.write(bytes)) logLine(LogLevel::Debug, QStringLiteral("a send to %1 failed").arg(it->second.address));
+        if (!s.write(bytes)) {
+            logLine(LogLevel::Debug, QStringLiteral("a send to %1 failed").arg(it->second.address));
+            continue;
+        }
+        // Counted like every write, so that the cue commands behind it are
+        // known delivered at the right byte.
+        it->second.written += bytes.size();
     }
 }
 
@@ -525,12 +668,16 @@ void NetworkEngine::updateConnections() {
 
 // ---- Senders -------------------------------------------------------------------
 
-void NetworkEngine::advance(const QString& key) { sendnetworkdata(netwire::encode(Message::of(Kind::go, key))); }
-void NetworkEngine::advanceDataOnly(const QString& key) {
-    sendnetworkdata(netwire::encode(Message::of(Kind::dataOnly, key)));
+void NetworkEngine::advance(const QString& key) {
+    sendnetworkdata(netwire::encode(Message::of(Kind::go, key)), QStringLiteral("GO ") + key);
 }
-void NetworkEngine::stopcue() { sendnetworkdata(netwire::encode(Message::of(Kind::stop))); }
-void NetworkEngine::restartcue() { sendnetworkdata(netwire::encode(Message::of(Kind::restart))); }
+void NetworkEngine::advanceDataOnly(const QString& key) {
+    sendnetworkdata(netwire::encode(Message::of(Kind::dataOnly, key)), QStringLiteral("data-only send ") + key);
+}
+void NetworkEngine::stopcue() { sendnetworkdata(netwire::encode(Message::of(Kind::stop)), QStringLiteral("stop")); }
+void NetworkEngine::restartcue() {
+    sendnetworkdata(netwire::encode(Message::of(Kind::restart)), QStringLiteral("restart"));
+}
 void NetworkEngine::mastersendupdate() {
     if (!links_.empty()) sendnetworkdata(netwire::encode(Message::of(Kind::update)));
 }
@@ -578,7 +725,16 @@ void NetworkEngine::takeFromMaster(const Message& m) {
     QMetaObject::invokeMethod(this, [this, message] { actOnSlave(message); }, Qt::QueuedConnection);
 }
 
-void NetworkEngine::onMasterLost() {
+void NetworkEngine::onMasterLost(const QString& why) {
+    if (!why.isEmpty()) {
+        // A link that cannot deliver fails within seconds (the platform's
+        // dead-peer check): what it held is not run later.
+        const QString again = settings().netmaster || settings().nonet ? QString() : QStringLiteral("; searching again");
+        if (netConnected_ != 0)
+            logLine(LogLevel::Warning, QStringLiteral("the link to the master %1 was lost: %2%3").arg(masterAddress_, why, again));
+        else
+            logLine(LogLevel::Info, QStringLiteral("the master %1 could not be reached: %2%3").arg(masterAddress_, why, again));
+    }
     slave_->close();
     masterReader_ = {};
     connectingTo_.clear();

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -32,7 +33,9 @@ public:
     // Links beyond this many are refused.
     static constexpr int kMaxLinks = 32;
     // One address holds at most this many links: a newer one replaces its
-    // oldest, so that one host cannot take the slots of the others.
+    // oldest, so that one host cannot take the slots of the others. When
+    // every slot is taken, a link from an address that holds none takes the
+    // place of the oldest link of the address that holds the most.
     static constexpr int kLinksPerAddress = 4;
     // The chat log keeps its newest lines up to both bounds (the heading
     // stays); older lines go first.
@@ -55,6 +58,9 @@ public:
     static constexpr int kSearchMs = 4000;
     static constexpr int kAnswerMs = 500;
     static constexpr int kFlashMs = 500;
+    // How often the master checks which of its cue commands the slaves'
+    // systems have acknowledged, while some are not.
+    static constexpr int kConfirmMs = 250;
     // A chat line or trigger move at the end of a read is complete once the
     // link has been quiet this long.
     static constexpr int kIdleMs = 50;
@@ -121,6 +127,16 @@ private:
         netwire::WireReader reader;
         int quietTicks = 0;
         ChatBudget chat;
+        // Bytes written on the link, and the cue commands among them that
+        // its peer has not acknowledged yet: where each ends, and which.
+        int64_t written = 0;
+        std::deque<std::pair<int64_t, quint64>> unconfirmed;
+    };
+    // A cue command sent and not acknowledged by any slave yet: what it
+    // was, and on how many links it still waits.
+    struct CommandInFlight {
+        QString what;
+        int links = 0;
     };
 
     uint16_t applyPortRule();
@@ -129,22 +145,29 @@ private:
     void findMaster();
     void closeDiscovery();
     void searchTick();
+    void sendAnswers();
+    bool broadcastOn(const QByteArray& bytes, const net::InterfaceAddress& on, uint16_t port);
     void onDatagram(const QByteArray& bytes, const QString& sender, const QString& arrivedOn);
     void connectFoundMaster(const QString& address);
     void slaveconnect(const QString& address);
     void onAccepted(std::unique_ptr<net::Stream> stream);
     void onSlaveData(int index);
     void dropSlave(int index, const QString& why, bool quiet = false);
+    bool makeRoomFor(const QString& address);
     void closemasterconnections();
-    void sendnetworkdata(const QByteArray& bytes);
     void sendMessaging(const QByteArray& bytes);
     void takeFromSlave(SlaveLink& link, const netwire::Message& m);
     bool chatWithinRate(SlaveLink& link, qsizetype bytes);
     void takeFromMaster(const netwire::Message& m);
     void noteCutLines(const netwire::WireReader& reader, int64_t before, const QString& from);
+    // `command` names a cue command, whose delivery is followed.
+    void sendnetworkdata(const QByteArray& bytes, const QString& command = {});
+    void confirmDelivery(SlaveLink& link);
+    void confirmTick();
+    void forgetLink(SlaveLink& link);
     void slavenetworksend(const QByteArray& bytes);
     void onMasterData();
-    void onMasterLost();
+    void onMasterLost(const QString& why = {});
     void actOnSlave(const netwire::Message& m);
     void doCueCommand(const netwire::Message& m);
     void doTrigSync(const netwire::Message& m);
@@ -173,13 +196,23 @@ private:
     std::unique_ptr<PeriodicTimer> searchTmr_;
     std::unique_ptr<PeriodicTimer> flashTimer_;
     std::unique_ptr<PeriodicTimer> idleTimer_;
+    std::unique_ptr<PeriodicTimer> confirmTimer_;
+    std::map<quint64, CommandInFlight> inFlight_;
+    quint64 lastCommand_ = 0;
+    // A slave has linked since this machine became the master: its cue
+    // commands are meant to reach one.
+    bool hadSlaves_ = false;
     std::map<int, SlaveLink> links_;
     QList<int> order_;
     int lastSocketIndex_ = 0;
     int16_t netConnected_ = 0;
     QString localAddress_;
-    QString answerFrom_;
+    // The addresses of the interfaces that searches came in on since the
+    // last answers ("" for one of unknown arrival); each gets one answer.
+    QStringList answerOn_;
+    bool searchFailing_ = false;
     QString connectingTo_;
+    QString masterAddress_;
     QStringList chatLog_{kLogHeading};
     qsizetype logChars_ = 0;
     // The digest of the show's edited content as last opened or saved.

@@ -4,7 +4,8 @@
 // line: go KEY, data KEY, stop, restart, save, force, trig LIST POS, chat
 // TEXT, call, quit. It prints "ACT <call>" for what the show is asked to do,
 // "LOG <line>" for each line of the chat log, "FLASH" when the log flashes,
-// "LINKS <n>" when its links change.
+// "LINKS <n>" when its links change, "NOTE <line>" for each line of the
+// program's log.
 //   netharness master|slave SHOWFILE [foreign]
 // With "foreign" the show is opened from a file whose header names another
 // writer's version text (a re-write here would give other bytes), as a show
@@ -36,6 +37,21 @@
 
 using namespace zel;
 
+namespace {
+
+// The program's log on stderr as always, and each line on stdout too, for
+// the test to wait on.
+class PrintingLog final : public QtLog {
+public:
+    void write(std::string_view category, LogLevel level, const QString& text) override {
+        QtLog::write(category, level, text);
+        std::printf("NOTE %s\n", qPrintable(text));
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -45,7 +61,8 @@ int main(int argc, char** argv) {
     installWindows();
     auto clock = std::make_shared<SteadyClock>();
     auto timers = std::make_shared<QtTimerFactory>(*clock);
-    Platform platform(std::make_unique<TestPrompter>(), clock, timers, qEnvironmentVariable("XDG_CONFIG_HOME"));
+    Platform platform(std::make_unique<TestPrompter>(), clock, timers, qEnvironmentVariable("XDG_CONFIG_HOME"),
+                      std::make_unique<PrintingLog>());
     Platform::install(&platform);
     platform.setNet(net::createQtNetSystem());
     registry().clearFactories();

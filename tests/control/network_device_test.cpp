@@ -1,8 +1,9 @@
 // Two machines of the network as two processes: a master and a slave in
 // network namespaces of their own joined by a veth pair, so the slave finds
-// its master by a real broadcast. Needs root for the namespaces; without
-// them the test says so and runs both on this machine's own network, where
-// the broadcast comes back to this machine.
+// its master by a real broadcast. The networks have no gateway (no default
+// route), as fixed-address show networks often have not. Needs root for the
+// namespaces; without them the test says so and runs both on this
+// machine's own network, where the broadcast comes back to this machine.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,24 +44,37 @@ public:
         process_.waitForBytesWritten(1000);
     }
     // Waits until the machine printed the line; false after the time.
-    bool waitFor(const QString& line, int ms = 15000) {
+    bool waitFor(const QString& line, int ms = 15000) { return waitForMatch(line, false, ms); }
+    // The same for a line that begins so.
+    bool waitForStart(const QString& start, int ms = 15000) { return waitForMatch(start, true, ms); }
+    QStringList seen() const { return seen_; }
+    // Forgets what it printed so far.
+    void clearSeen() {
+        while (process_.canReadLine()) process_.readLine();
+        seen_.clear();
+    }
+
+private:
+    bool waitForMatch(const QString& text, bool start, int ms) {
+        auto found = [&] {
+            for (qsizetype i = 0; i < seen_.size(); ++i)
+                if (start ? seen_[i].startsWith(text) : seen_[i] == text) {
+                    seen_.removeAt(i);
+                    return true;
+                }
+            return false;
+        };
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
-            if (seen_.contains(line)) {
-                seen_.removeOne(line);
-                return true;
-            }
+            if (found()) return true;
             process_.waitForReadyRead(100);
             while (process_.canReadLine()) seen_ << QString::fromLatin1(process_.readLine()).trimmed();
-            if (process_.state() == QProcess::NotRunning && !process_.canReadLine() && !seen_.contains(line))
-                return false;
+            if (process_.state() == QProcess::NotRunning && !process_.canReadLine()) return found();
         }
-        return false;
+        return found();
     }
-    QStringList seen() const { return seen_; }
 
-private:
     QProcess process_;
     QStringList seen_;
 };
@@ -71,7 +85,9 @@ protected:
         const QString id = QString::number(QCoreApplication::applicationPid() % 100000);
         nsA_ = "zelnetA" + id;
         nsB_ = "zelnetB" + id;
-        const QString vA = "zva" + id, vB = "zvb" + id;
+        const QString vA = "zva" + id;
+        vB_ = "zvb" + id;
+        const QString& vB = vB_;
         // The master's machine has a second network whose interface comes
         // before the link's: its first address is not the one the slave reaches.
         namespaces_ = run({"ip", "netns", "add", nsA_}) && run({"ip", "netns", "add", nsB_}) &&
@@ -84,9 +100,7 @@ protected:
                       run({"ip", "-n", nsA_, "addr", "add", "10.213.0.1/24", "dev", vA}) &&
                       run({"ip", "-n", nsB_, "addr", "add", "10.213.0.2/24", "dev", vB}) &&
                       run({"ip", "-n", nsA_, "link", "set", vA, "up"}) && run({"ip", "-n", nsB_, "link", "set", vB, "up"}) &&
-                      run({"ip", "-n", nsA_, "link", "set", "lo", "up"}) && run({"ip", "-n", nsB_, "link", "set", "lo", "up"}) &&
-                      run({"ip", "-n", nsA_, "route", "add", "default", "dev", vA}) &&
-                      run({"ip", "-n", nsB_, "route", "add", "default", "dev", vB});
+                      run({"ip", "-n", nsA_, "link", "set", "lo", "up"}) && run({"ip", "-n", nsB_, "link", "set", "lo", "up"});
         if (!namespaces_) {
             TearDown();
             std::fprintf(stderr, "network namespaces are not available here: both machines run on this machine's own network\n");
@@ -98,7 +112,7 @@ protected:
         if (!nsA_.isEmpty()) run({"ip", "netns", "del", nsA_});
         if (!nsB_.isEmpty()) run({"ip", "netns", "del", nsB_});
     }
-    QString nsA_, nsB_;
+    QString nsA_, nsB_, vB_;
     bool namespaces_ = false;
     QTemporaryDir dirA_, dirB_;
 };
@@ -167,6 +181,48 @@ TEST_F(NetworkDevice, SlaveFindsItsMasterAndFollowsIt) {
     EXPECT_TRUE(slave.seen().filter(QRegularExpression("^ACT ")).isEmpty()) << slave.seen().join('\n').toStdString();
     master.waitFor("__", 300);
     EXPECT_TRUE(master.seen().filter(QRegularExpression("^ACT ")).isEmpty()) << master.seen().join('\n').toStdString();
+}
+
+TEST_F(NetworkDevice, PulledCableDropsTheLinkOnBothSidesAndNoGoOfTheOutageRunsLater) {
+    if (!namespaces_) GTEST_SKIP() << "needs network namespaces to take the slave's interface down";
+    Machine master(nsA_, "master", dirA_.path());
+    ASSERT_TRUE(master.waitFor("READY"));
+    Machine slave(nsB_, "slave", dirB_.path());
+    ASSERT_TRUE(slave.waitFor("READY"));
+    ASSERT_TRUE(slave.waitFor("LINKS 1", 20000)) << slave.seen().join('\n').toStdString();
+    ASSERT_TRUE(master.waitFor("LINKS 1"));
+    master.say("go Q1.00");
+    ASSERT_TRUE(slave.waitFor("ACT clist.fireCue(1,goTo)"));
+
+    // The slave's cable is out for 15 s, and the master's operator goes on.
+    constexpr int kOutageMs = 15000;
+    master.clearSeen();
+    slave.clearSeen();
+    QElapsedTimer outage;
+    outage.start();
+    ASSERT_TRUE(run({"ip", "-n", nsB_, "link", "set", vB_, "down"}));
+    master.say("go Q2.50");
+    // Both ends give the link up while the cable is still out.
+    auto left = [&] { return std::max<int>(0, kOutageMs - static_cast<int>(outage.elapsed())); };
+    EXPECT_TRUE(master.waitFor("LINKS 0", left())) << master.seen().join('\n').toStdString();
+    EXPECT_TRUE(slave.waitFor("LINKS 0", left())) << slave.seen().join('\n').toStdString();
+    EXPECT_TRUE(slave.waitForStart("NOTE the link to the master 10.213.0.1 was lost", left()));
+    EXPECT_TRUE(master.waitForStart("NOTE slave 10.213.0.2 unlinked", left()));
+    master.say("data Q2.50");
+    // The master names what reached no slave: the GO that was on the way,
+    // and the send made while no slave was linked.
+    EXPECT_TRUE(master.waitFor("NOTE GO Q2.50 reached no slave", left())) << master.seen().join('\n').toStdString();
+    EXPECT_TRUE(master.waitFor("NOTE data-only send Q2.50 reached no slave", left()));
+    master.waitFor("__", left());  // the rest of the outage
+    ASSERT_TRUE(run({"ip", "-n", nsB_, "link", "set", vB_, "up"}));
+
+    // The slave finds its master again by itself; the master's next GO is
+    // the first thing it runs.
+    ASSERT_TRUE(slave.waitFor("LINKS 1", 30000)) << slave.seen().join('\n').toStdString();
+    ASSERT_TRUE(master.waitFor("LINKS 1"));
+    master.say("go Q1.00");
+    ASSERT_TRUE(slave.waitFor("ACT clist.fireCue(1,goTo)"));
+    EXPECT_TRUE(slave.seen().filter(QRegularExpression("^ACT ")).isEmpty()) << slave.seen().join('\n').toStdString();
 }
 
 }  // namespace

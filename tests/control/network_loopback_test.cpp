@@ -190,18 +190,15 @@ TEST_F(NetworkLoopbackTest, FortyLinksFromOneAddressLeaveRoomForARealSlaveAndCha
 
 TEST_F(NetworkLoopbackTest, MasterAnswersWithTheAddressItWasAskedOnAndReadsNoClosedSocket) {
     engine().enableMaster();
+    // Bound to the broadcast address, beside the master's socket: it hears
+    // the answer, and none of the searches (a search is one datagram to one
+    // socket, which would not be the master's).
+    QUdpSocket slave;
+    ASSERT_TRUE(slave.bind(QHostAddress::Broadcast, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     // Two searches in one read of the master's socket.
     QUdpSocket searcher;
     searcher.writeDatagram("ZELFINDM", QHostAddress::LocalHost, port);
     searcher.writeDatagram("ZELFINDM", QHostAddress::LocalHost, port);
-    // The master's socket is closed while its answer waits: the port is free.
-    QUdpSocket slave;
-    ASSERT_TRUE(waitFor([&] {
-        slave.abort();
-        return slave.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress);
-    }));
-    slave.abort();
-    ASSERT_TRUE(slave.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     QList<QNetworkDatagram> answers;
     ASSERT_TRUE(waitFor([&] {
         while (slave.hasPendingDatagrams()) {
@@ -220,9 +217,49 @@ TEST_F(NetworkLoopbackTest, MasterAnswersWithTheAddressItWasAskedOnAndReadsNoClo
     EXPECT_TRUE(qtWarnings().filter("QUdpSocket").isEmpty()) << qtWarnings().join('\n').toStdString();
 }
 
+TEST_F(NetworkLoopbackTest, IdleLinksFromTenAddressesGiveWayToANewSlave) {
+    engine().enableMaster();
+    // Four idle links from each of ten addresses of the loopback: more than
+    // the slots hold.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 10)), 0));
+        s->connectToHost(QHostAddress::LocalHost, port);
+        idle.push_back(std::move(s));
+    }
+    auto closed = [&] {
+        int n = 0;
+        for (auto& s : idle) n += s->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return closed() == 40 - NetworkEngine::kMaxLinks; }));
+    ASSERT_EQ(engine().slaveSockets().size(), NetworkEngine::kMaxLinks);
+    // A slave from an address that holds none links: one idle link gives way.
+    QTcpSocket slave;
+    slave.connectToHost(QHostAddress::LocalHost, port);
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        got += slave.readAll();
+        return got == "ZELMASTERLINK" && closed() == 41 - NetworkEngine::kMaxLinks;
+    })) << got.constData() << " " << closed();
+    EXPECT_TRUE(engine().connectedMachines().contains("127.0.0.1"));
+    EXPECT_EQ(engine().slaveSockets().size(), NetworkEngine::kMaxLinks);
+    // It goes on getting what the master sends.
+    engine().advance("Q2.50");
+    got.clear();
+    ASSERT_TRUE(waitFor([&] {
+        got += slave.readAll();
+        return got == "ZEL11Q2.50";
+    })) << got.constData();
+    int lines = 0;
+    for (const LogRecord& r : log().lines()) lines += r.text.contains("gave way") ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST(NetworkInterfaces, TheAddressOfTheInterfaceAskedOn) {
     const std::vector<net::InterfaceAddress> here{
-        {2, "10.99.0.1", 24}, {3, "10.213.0.1", 24}, {3, "192.168.7.1", 24}, {1, "127.0.0.1", 8}};
+        {2, "10.99.0.1", 24, {}}, {3, "10.213.0.1", 24, {}}, {3, "192.168.7.1", 24, {}}, {1, "127.0.0.1", 8, {}}};
     const struct {
         const char* destination;
         int index;

@@ -180,11 +180,12 @@ TEST_F(NetworkTest, MasterRefusesPeersOutsideTheAllowedListAndBeyondTheCap) {
     EXPECT_FALSE(more.back().isOpen());
 }
 
-TEST_F(NetworkTest, MasterAnswersASearchHalfASecondLaterWithItsSocketClosedMeanwhile) {
+TEST_F(NetworkTest, MasterAnswersASearchHalfASecondLaterOnTheNetworkItCameIn) {
     engine().enableMaster();
     fakeNet().deliverDatagram(kPort, "ZELFINDM", "10.0.0.7");
     drain();
-    EXPECT_FALSE(fakeNet().isBound(kPort));
+    // The socket stays open through the pause: no search is lost in it.
+    EXPECT_TRUE(fakeNet().isBound(kPort));
     EXPECT_EQ(fakeNet().closedInOwnHandler, 0);
     time().advance(499);
     drain();
@@ -193,11 +194,88 @@ TEST_F(NetworkTest, MasterAnswersASearchHalfASecondLaterWithItsSocketClosedMeanw
     drain();
     ASSERT_EQ(fakeNet().datagramsSent.size(), 1u);
     EXPECT_EQ(fakeNet().datagramsSent[0].bytes, QByteArray("ZELMLOC:10.0.0.1"));
-    EXPECT_EQ(fakeNet().datagramsSent[0].address, "255.255.255.255");
+    // To the network's own broadcast address, from this machine's address
+    // there: no route needed.
+    EXPECT_EQ(fakeNet().datagramsSent[0].address, "10.0.0.255");
+    EXPECT_EQ(fakeNet().datagramsSent[0].from, "10.0.0.1");
     EXPECT_EQ(fakeNet().datagramsSent[0].port, kPort);
     EXPECT_TRUE(fakeNet().isBound(kPort));
     time().advance(5000);
     EXPECT_EQ(fakeNet().datagramsSent.size(), 1u);
+}
+
+TEST_F(NetworkTest, FloodOfSearchesOnOneNetworkDelaysNoAnswerOnTheOther) {
+    fakeNet().interfaceList = {{2, "10.99.0.1", 24, "10.99.0.255"}, {3, "10.213.0.1", 24, "10.213.0.255"}};
+    engine().enableMaster();
+    // 50 searches a second on the first network for three seconds; one
+    // search on the second amid them, inside a pause of the first's.
+    struct Answer {
+        int at;
+        net::FakeNetSystem::Sent sent;
+    };
+    std::vector<Answer> answers;
+    for (int at = 0; at < 3000; at += 20) {
+        fakeNet().deliverDatagram(kPort, "ZELFINDM", "10.99.0.7", "10.99.0.1");
+        if (at == 1260) fakeNet().deliverDatagram(kPort, "ZELFINDM", "10.213.0.2", "10.213.0.1");
+        drain();
+        time().advance(20);
+        drain();
+        for (std::size_t i = answers.size(); i < fakeNet().datagramsSent.size(); ++i)
+            answers.push_back({at + 20, fakeNet().datagramsSent[i]});
+    }
+    std::vector<int> first;
+    std::vector<int> second;
+    for (const Answer& a : answers) {
+        if (a.sent.from == "10.99.0.1") {
+            EXPECT_EQ(a.sent.bytes, QByteArray("ZELMLOC:10.99.0.1"));
+            EXPECT_EQ(a.sent.address, "10.99.0.255");
+            first.push_back(a.at);
+        } else {
+            EXPECT_EQ(a.sent.bytes, QByteArray("ZELMLOC:10.213.0.1"));
+            EXPECT_EQ(a.sent.address, "10.213.0.255");
+            EXPECT_EQ(a.sent.from, "10.213.0.1");
+            second.push_back(a.at);
+        }
+    }
+    // The flooded network gets an answer each pause and no more.
+    ASSERT_GE(first.size(), 5u);
+    for (std::size_t i = 1; i < first.size(); ++i) EXPECT_GE(first[i] - first[i - 1], NetworkEngine::kAnswerMs);
+    // The other network's one search: one answer, within the pause.
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_LE(second[0] - 1260, NetworkEngine::kAnswerMs);
+}
+
+TEST_F(NetworkTest, MasterNamesTheCueCommandsThatReachedNoSlave) {
+    // A master alone on the network, which never had a slave, says nothing.
+    engine().enableMaster();
+    engine().advance("Q1.00");
+    drain();
+    EXPECT_FALSE(logged("reached no slave"));
+    auto peers = masterWith(2);
+    // One slave's copy never arrives, the other's does: the GO reached a slave.
+    peers[0].setStalled(true);
+    engine().advance("Q1.00");
+    time().advance(NetworkEngine::kConfirmMs);
+    drain();
+    peers[0].close();
+    drain();
+    EXPECT_FALSE(logged("reached no slave"));
+    // The last slave goes before its system took two commands; two more
+    // are given while no slave is linked.
+    peers[1].setStalled(true);
+    engine().advance("Q2.50");
+    engine().stopcue();
+    time().advance(NetworkEngine::kConfirmMs);
+    drain();
+    peers[1].close();
+    drain();
+    engine().advanceDataOnly("Q1.00");
+    engine().restartcue();
+    QStringList lines;
+    for (const LogRecord& r : log().lines())
+        if (r.text.contains("reached no slave")) lines << r.text;
+    EXPECT_EQ(lines, (QStringList{"GO Q2.50 reached no slave", "stop reached no slave",
+                                  "data-only send Q1.00 reached no slave", "restart reached no slave"}));
 }
 
 TEST_F(NetworkTest, MasterOnTwoNetworksAnswersWithTheAddressTheSearchCameInOn) {

@@ -13,6 +13,7 @@ struct FakeLinkCore {
     LinkState state = LinkState::closed;
     QByteArray inbox;     // arrived at the end under test, not read yet
     QByteArray received;  // written by the end under test and carried
+    int64_t carried = 0;  // bytes carried since the link came up
     QByteArray pending;   // written, not carried yet (a stalled link)
     bool stalled = false;
     bool closeOnWrite = false;
@@ -75,6 +76,7 @@ public:
             return true;
         }
         core_->received += bytes;
+        core_->carried += bytes.size();
         const int64_t n = bytes.size();
         core_->post(core_, [n](FakeLinkCore& c) {
             if (c.handlers.written) c.handlers.written(n);
@@ -82,6 +84,7 @@ public:
         return true;
     }
     int64_t pendingBytes() const override { return core_->pending.size(); }
+    int64_t deliveredBytes() const override { return core_->carried; }
     void close() override {
         core_->state = LinkState::closed;
         core_->inbox.clear();
@@ -118,6 +121,7 @@ void FakePeer::setStalled(bool stalled) {
     core_->stalled = stalled;
     if (!stalled && !core_->pending.isEmpty()) {
         const int64_t n = core_->pending.size();
+        core_->carried += n;
         core_->received += std::exchange(core_->pending, {});
         core_->post(core_, [n](FakeLinkCore& c) {
             if (c.handlers.written) c.handlers.written(n);

@@ -62,9 +62,12 @@ public:
     std::unique_ptr<Stream> stream() override;
     QString hostName() const override { return host; }
     QString localAddress() const override { return address; }
+    std::vector<InterfaceAddress> interfaces() const override { return interfaceList; }
 
     QString host = QStringLiteral("testhost");
     QString address = QStringLiteral("10.0.0.1");
+    // This machine's interfaces: one network of `address`'s default.
+    std::vector<InterfaceAddress> interfaceList{{2, QStringLiteral("10.0.0.1"), 24, QStringLiteral("10.0.0.255")}};
 
     // Binds and listens on these ports fail so.
     std::map<uint16_t, BindResult> refuse;

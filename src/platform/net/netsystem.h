@@ -22,6 +22,13 @@ enum class LinkState { closed, connecting, connected };
 // have (a port below 1024 for an ordinary user), or anything else.
 enum class BindResult { ok, accessDenied, failed };
 
+// A link whose peer has acknowledged nothing for this long, while bytes
+// wait for it or while the link is idle and its probes go unanswered (a
+// pulled cable, a peer's interface gone down, its machine off), fails with
+// the closed notice: what it still held is never delivered later. Needs no
+// message of the program: TCP's own keep-alive and user timeout.
+constexpr int kDeadPeerMs = 4000;
+
 // One TCP link, accepted or connected. Handlers run from the event loop,
 // never from inside a call of this object, except where said.
 class Stream {
@@ -44,6 +51,10 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;
     // Bytes queued and not written yet.
     virtual int64_t pendingBytes() const = 0;
+    // Of the bytes written since the link came up, how many the peer's
+    // system has acknowledged, as last known (it stays at that once the
+    // link has gone).
+    virtual int64_t deliveredBytes() const = 0;
     // Closes without calling the closed handler.
     virtual void close() = 0;
     virtual LinkState state() const = 0;
@@ -81,6 +92,16 @@ public:
     virtual bool sendTo(const QByteArray& bytes, const QString& address, uint16_t port, const QString& from = {}) = 0;
 };
 
+// One IPv4 address of one of this machine's interfaces.
+struct InterfaceAddress {
+    int interfaceIndex = 0;
+    QString address;  // dotted
+    int prefixLength = 32;
+    // Its subnet's broadcast address, dotted; empty when the interface
+    // cannot broadcast (loopback, point-to-point).
+    QString broadcast;
+};
+
 class NetSystem {
 public:
     virtual ~NetSystem();
@@ -91,17 +112,14 @@ public:
     // The first IPv4 address of an interface that is up and not loopback;
     // 127.0.0.1 when there is none.
     virtual QString localAddress() const = 0;
+    // Every IPv4 address of the interfaces that are up and running, with
+    // the broadcast address of those that can broadcast.
+    virtual std::vector<InterfaceAddress> interfaces() const = 0;
 };
 
 // QtNetwork.
 std::unique_ptr<NetSystem> createQtNetSystem();
 
-// One IPv4 address of one of this machine's interfaces.
-struct InterfaceAddress {
-    int interfaceIndex = 0;
-    QString address;  // dotted
-    int prefixLength = 32;
-};
 // This machine's address that a datagram came in on: its destination when
 // that is one of the addresses; else the address of the interface it came
 // by (`interfaceIndex`, 0 when unknown) on the sender's subnet, else that

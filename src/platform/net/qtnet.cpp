@@ -10,6 +10,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <algorithm>
+
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace zel::net {
 
@@ -37,16 +44,40 @@ QString firstAddress() {
     return QStringLiteral("127.0.0.1");
 }
 
-// Every IPv4 address of the interfaces that are up.
-std::vector<InterfaceAddress> interfaceAddresses() {
+// Every IPv4 address of the interfaces that are up (and running, when
+// asked: with a carrier), with the broadcast address of those that can
+// broadcast.
+std::vector<InterfaceAddress> interfaceAddresses(bool runningOnly = false) {
     std::vector<InterfaceAddress> out;
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-        if (!(i.flags() & QNetworkInterface::IsUp)) continue;
-        for (const QNetworkAddressEntry& e : i.addressEntries())
-            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                out.push_back({i.index(), dotted(e.ip()), e.prefixLength()});
+        const auto flags = i.flags();
+        if (!(flags & QNetworkInterface::IsUp)) continue;
+        if (runningOnly && !(flags & QNetworkInterface::IsRunning)) continue;
+        const bool broadcasts = (flags & QNetworkInterface::CanBroadcast) && !(flags & QNetworkInterface::IsLoopBack);
+        for (const QNetworkAddressEntry& e : i.addressEntries()) {
+            if (e.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
+            const QHostAddress b = e.broadcast();
+            out.push_back({i.index(), dotted(e.ip()), e.prefixLength(),
+                           broadcasts && !b.isNull() ? dotted(b) : QString()});
+        }
     }
     return out;
+}
+
+// A link that can no longer deliver fails within kDeadPeerMs: probes on an
+// idle link every second, and the user timeout ends it once nothing has
+// been acknowledged for that long, data waiting or not. Without these a
+// pulled cable left the link up for many minutes, and what was written
+// meanwhile arrived whenever the cable came back.
+void armDeadPeerCheck(qintptr fd) {
+    if (fd < 0) return;
+    const int on = 1, idle = 1, interval = 1, probes = kDeadPeerMs / 1000;
+    const unsigned int timeout = kDeadPeerMs;
+    ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);
 }
 
 class QtStream final : public Stream {
@@ -55,6 +86,7 @@ public:
         socket_->setParent(nullptr);
         QObject::connect(socket_, &QTcpSocket::connected, socket_, [this] {
             socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            armDeadPeerCheck(socket_->socketDescriptor());
             if (handlers_.connected) handlers_.connected();
         });
         QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] {
@@ -69,7 +101,10 @@ public:
             // the link is lost once, whichever arrives.
             lost(socket_->errorString());
         });
-        if (socket) socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (socket) {
+            socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            armDeadPeerCheck(socket_->socketDescriptor());
+        }
     }
     ~QtStream() override {
         socket_->disconnect();
@@ -87,14 +122,27 @@ public:
         lostReported_ = true;
         socket_->abort();
         lostReported_ = false;
+        written_ = delivered_ = 0;
         socket_->connectToHost(QHostAddress(address), port);
     }
     QByteArray readAll() override { return socket_->readAll(); }
     bool write(const QByteArray& bytes) override {
         if (socket_->state() != QAbstractSocket::ConnectedState) return false;
-        return socket_->write(bytes) == bytes.size();
+        const qint64 n = socket_->write(bytes);
+        if (n > 0) written_ += n;
+        return n == bytes.size();
     }
     int64_t pendingBytes() const override { return socket_->bytesToWrite(); }
+    int64_t deliveredBytes() const override {
+        // What the system still holds of the link's bytes (sent and not
+        // acknowledged, or not sent yet), beside what Qt has not handed over.
+        const qintptr fd = socket_->socketDescriptor();
+        int held = 0;
+        if (fd >= 0 && socket_->state() == QAbstractSocket::ConnectedState &&
+            ::ioctl(static_cast<int>(fd), SIOCOUTQ, &held) == 0)
+            delivered_ = std::max<int64_t>(delivered_, written_ - socket_->bytesToWrite() - held);
+        return delivered_;
+    }
     void close() override {
         lostReported_ = true;
         socket_->abort();
@@ -113,11 +161,14 @@ private:
     void lost(const QString& reason) {
         if (lostReported_) return;
         lostReported_ = true;
+        deliveredBytes();  // the last count, while the system still has it
         if (handlers_.closed) handlers_.closed(reason);
     }
     QTcpSocket* socket_;
     Handlers handlers_;
     bool lostReported_ = false;
+    int64_t written_ = 0;
+    mutable int64_t delivered_ = 0;
 };
 
 class QtListener final : public Listener {
@@ -212,6 +263,7 @@ public:
     std::unique_ptr<Stream> stream() override { return std::make_unique<QtStream>(); }
     QString hostName() const override { return QHostInfo::localHostName(); }
     QString localAddress() const override { return firstAddress(); }
+    std::vector<InterfaceAddress> interfaces() const override { return interfaceAddresses(true); }
 };
 
 }  // namespace
