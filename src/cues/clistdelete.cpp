@@ -17,10 +17,10 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/cuedelete.h"
-#include "cues/cuelistdisplay.h"
-#include "cues/cuemove.h"
-#include "cues/goengine.h"
+#include "cues/engine/cuedelete.h"
+#include "cues/engine/cuelistdisplay.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/goengine.h"
 #include "platform/timers.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/cueengine.h"
+#include "cues/engine/cueengine.h"
 #include "cues/cuekeys.h"
 
 #include <QLineEdit>

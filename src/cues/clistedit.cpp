@@ -7,7 +7,7 @@
 #include "core/show.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/cuenumber.h"
+#include "cues/engine/cuenumber.h"
 #include "cues/editstate.h"
 
 #include <QTreeWidget>

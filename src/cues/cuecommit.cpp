@@ -17,8 +17,8 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 

@@ -13,8 +13,8 @@
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 #include "cues/editstate.h"
 #include "platform/platform.h"
 

@@ -8,8 +8,8 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/clist.h"
-#include "cues/cuemove.h"
-#include "cues/renumber.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/renumber.h"
 #include "platform/log.h"
 
 #include <QApplication>

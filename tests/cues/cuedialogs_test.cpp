@@ -2,7 +2,7 @@
 #include "core/positions.h"
 #include "cues/actarrangedialog.h"
 #include "cues/clist.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuerows.h"
 #include "cues/renumberdialog.h"
 #include "cues/showbuilder.h"
 #include "fakes/exttrig.h"

@@ -2,7 +2,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "cues/clist.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 #include "cues/showbuilder.h"

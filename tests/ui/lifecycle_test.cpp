@@ -12,7 +12,7 @@
 #include "platform/media/fakemedia.h"
 #include "platform/platform.h"
 #include "cues/clist.h"
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
 #include "ui/zel.h"

@@ -6,7 +6,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cueengine.h"
+#include "cues/engine/cueengine.h"
 #include "fakes/comments.h"
 #include "fakes/dsplayer.h"
 #include "fakes/exttrig.h"

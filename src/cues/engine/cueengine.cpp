@@ -1,4 +1,4 @@
-#include "cues/cueengine.h"
+#include "cues/engine/cueengine.h"
 
 #include "api/icomments.h"
 #include "api/idsplayer.h"
@@ -19,8 +19,8 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cueops.h"
-#include "cues/linkcountdown.h"
+#include "cues/engine/cueops.h"
+#include "cues/engine/linkcountdown.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
 

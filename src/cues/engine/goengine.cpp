@@ -1,4 +1,4 @@
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "core/attempt.h"
 
 #include "core/declarations.h"
@@ -18,7 +18,7 @@
 #include "api/isoundengine.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cueops.h"
+#include "cues/engine/cueops.h"
 #include "platform/log.h"
 
 #include <cmath>

@@ -12,8 +12,8 @@
 
 #include "api/iclist.h"
 #include "api/component.h"
-#include "cues/cuelistdisplay.h"
-#include "cues/goengine.h"
+#include "cues/engine/cuelistdisplay.h"
+#include "cues/engine/goengine.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 
 #include "api/iclist.h"
 #include "api/idsplayer.h"
