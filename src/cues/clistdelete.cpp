@@ -19,6 +19,7 @@
 #include "cues/clist.h"
 #include "cues/engine/cuedelete.h"
 #include "cues/engine/cuelistdisplay.h"
+#include "cues/engine/cuemodules.h"
 #include "cues/engine/cuemove.h"
 #include "cues/engine/goengine.h"
 #include "platform/timers.h"
@@ -188,13 +189,7 @@ void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
         cuelistlv->setFocus();
     });
     deleteStep([] {
-        win<IMIDIControl>().UpdateMIDI();
-        win<IWavPlayer>().SelWave();
-        win<IComments>().UpdateComments();
-        win<IMSC>().updatemsc();
-        win<IDSplayer>().updatedsplayer();
-        win<ImidiSeq>().updateSeqView();
-        win<Iserial>().updateSerial();
+        cuemodules::forEachShowing(cuemodules::ShowOrder::afterDelete, [](const cuemodules::Row& m) { m.show(); });
     });
     deleteStep([] {
         if (registry().windowShown(WindowId::extTrig)) win<IextTrig>().fillCueNames();

@@ -19,6 +19,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "cues/engine/cuemodules.h"
 #include "cues/engine/cueops.h"
 #include "cues/engine/linkcountdown.h"
 #include "platform/platform.h"
@@ -134,17 +135,14 @@ int32_t CueListEngine::getLinkTime() const { return go_->countdown().getLinkTime
 // Has every module window show the selected cue; the first failure ends it
 // and goes to the caller.
 void CueListEngine::updateModules() {
-    win<IComments>().UpdateComments();
-    win<IWavPlayer>().SelWave();
-    win<IMIDIControl>().UpdateMIDI();
-    if (win<ISoundEngine>().dsAvailable()) {
-        win<IDSplayer>().updatedsplayer();
-        cueops::refreshOverview();
-    }
-    cueops::refreshMixer();
-    win<IMSC>().updatemsc();
-    win<ImidiSeq>().updateSeqView();
-    win<Iserial>().updateSerial();
+    cuemodules::forEachShowing(cuemodules::ShowOrder::refresh, [](const cuemodules::Row& m) {
+        const bool shown = !m.needsSound || cuemodules::soundAvailable();
+        if (shown) m.show();
+        if (m.module == cuemodules::Module::wavePlayers) {
+            if (shown) cueops::refreshOverview();
+            cueops::refreshMixer();
+        }
+    });
 }
 
 // ---- The window's own rows ----------------------------------------------------
@@ -373,16 +371,14 @@ void CueListEngine::fireOnly(int16_t cue) {
     const int16_t saved = p.selectedCue;
     p.selectedCue = cue;
     try {
-        if (win<ISoundEngine>().dsAvailable() && cueAt(cue).wavRow != 0) {
-            win<IDSplayer>().cuePlay();
-            cueops::refreshOverview();
-            cueops::refreshMixer();
-        }
-        if (cueAt(cue).mediaEvent != 0) win<IWavPlayer>().CueWave();
-        if (cueAt(cue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
-        if (cueAt(cue).seqRow != 0) win<ImidiSeq>().cuePlay();
-        if (cueAt(cue).mscEvent != 0) win<IMSC>().CueMSC();
-        if (cueAt(cue).serialEvent != 0) win<Iserial>().cueSerial();
+        cuemodules::forEachFiring([&](const cuemodules::Row& m) {
+            if (!cuemodules::firesFor(m, cue)) return;
+            m.fire();
+            if (m.module == cuemodules::Module::wavePlayers) {
+                cueops::refreshOverview();
+                cueops::refreshMixer();
+            }
+        });
         if (settings().netmaster) win<Inetwork>().advanceDataOnly(rowKeyOf(cueAt(cue).listRow));
     } catch (...) {
         logSkipped();
@@ -395,23 +391,10 @@ void CueListEngine::fireOnly(int16_t cue) {
 
 void CueListEngine::fireCurrent() {
     const CuePositions& p = cuePositions();
-    attempt([&] {
-        if (win<ISoundEngine>().dsAvailable() && cueAt(p.selectedCue).wavRow != 0) win<IDSplayer>().cuePlay();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).mediaEvent != 0) win<IWavPlayer>().CueWave();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).seqRow != 0) win<ImidiSeq>().cuePlay();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).mscEvent != 0) win<IMSC>().CueMSC();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).serialEvent != 0) win<Iserial>().cueSerial();
+    cuemodules::forEachFiring([&](const cuemodules::Row& m) {
+        attempt([&] {
+            if (cuemodules::firesFor(m, p.selectedCue)) m.fire();
+        });
     });
     attempt([] { win<IComments>().UpdateComments(); });
     attempt([] { win<IWavPlayer>().Preload(); });
@@ -555,16 +538,14 @@ void CueListEngine::RestartShow() {
     attempt([] {
         if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().stopallplayers();
     });
-    attempt([] { win<IComments>().UpdateComments(); });
-    attempt([] { win<IWavPlayer>().SelWave(); });
-    attempt([] { win<IMIDIControl>().UpdateMIDI(); });
-    attempt([] { win<IWavPlayer>().Preload(); });
-    attempt([] {
-        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
+    cuemodules::forEachShowing(cuemodules::ShowOrder::refresh, [&](const cuemodules::Row& m) {
+        // The media player preloads the selected cue's file before the
+        // wave players show it.
+        if (m.module == cuemodules::Module::wavePlayers) attempt([] { win<IWavPlayer>().Preload(); });
+        attempt([&] {
+            if (!m.needsSound || cuemodules::soundAvailable()) m.show();
+        });
     });
-    attempt([] { win<IMSC>().updatemsc(); });
-    attempt([] { win<ImidiSeq>().updateSeqView(); });
-    attempt([] { win<Iserial>().updateSerial(); });
     attempt([&] { display().updatecuestatus(); });
     attempt([&] {
         if (registry().windowShown(WindowId::clist) || !showView_) return;

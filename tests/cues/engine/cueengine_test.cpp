@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -217,6 +218,78 @@ TEST_F(CueEngineTest, TheGoPressKeepsItsDebounceAndItsLatch) {
     EXPECT_FALSE(engine().pressDown(Press::go));  // still held
     engine().pressUp(Press::go);
     EXPECT_EQ(current(), 4);
+}
+
+
+// Every operation that fires a cue's events or has the module windows show
+// the selected cue walks the modules in its own order; with sound and
+// without, the wave players come in only where sound is available.
+TEST_F(CueEngineTest, EachOperationFiresAndShowsTheModulesInItsOrder) {
+    CueRecord& cue = show().cueList[1];
+    cue.wavRow = 1;
+    cue.mediaEvent = 1;
+    cue.midiEvent = 1;
+    cue.seqRow = 1;
+    cue.mscEvent = 1;
+    cue.serialEvent = 1;
+    const QStringList modules{QStringLiteral("DSplayer."), QStringLiteral("WavPlayer."),
+                              QStringLiteral("MIDIControl."), QStringLiteral("midiSeq."),
+                              QStringLiteral("MSC."), QStringLiteral("serial."), QStringLiteral("Comments.")};
+    const auto moduleCalls = [&] {
+        QStringList out;
+        for (const QString& c : calls)
+            for (const QString& m : modules)
+                if (c.startsWith(m)) out << c;
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    struct Case {
+        const char* operation;
+        std::function<void()> run;
+        bool sound;
+        const char* expected;
+    };
+    const auto go = [] { win<Iclist>().cueadvance(); };
+    const auto send = [] { win<Iclist>().fireCue(1, FireHow::dataOnly); };
+    const auto sendCurrent = [] {
+        cuePositions().selectedCue = 1;
+        win<Iclist>().SendCurrent();
+    };
+    const auto snapshotData = [] { win<Iclist>().snapshotCueData(1); };
+    const auto refresh = [] {
+        cuePositions().selectedCue = 1;
+        win<Iclist>().updateModules();
+    };
+    const auto restart = [] { win<Iclist>().RestartShow(); };
+    const Case cases[] = {
+        {"GO", go, true,
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload"},
+        {"GO", go, false,
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload"},
+        {"send", send, true,
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+        {"send", send, false,
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+        {"send current", sendCurrent, true,
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial Comments.UpdateComments WavPlayer.Preload DSplayer.updatedsplayer"},
+        {"snapshot cue data", snapshotData, true,
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+        {"module refresh", refresh, true,
+         "Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+        {"module refresh", refresh, false,
+         "Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+        {"restart", restart, true,
+         "WavPlayer.stopwave WavPlayer.MMControl(1,Close,) WavPlayer.MMControl(2,Close,) DSplayer.stopallplayers Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI WavPlayer.Preload DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+        {"restart", restart, false,
+         "WavPlayer.stopwave WavPlayer.MMControl(1,Close,) WavPlayer.MMControl(2,Close,) Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI WavPlayer.Preload MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (c.sound ? " with sound" : " without sound"));
+        resetPositionsOnLoad(cuePositions());
+        dynamic_cast<test::FakeSoundEngine&>(win<ISoundEngine>()).available = c.sound;
+        calls.clear();
+        c.run();
+        EXPECT_EQ(moduleCalls(), c.expected);
+    }
 }
 
 }  // namespace
