@@ -161,12 +161,36 @@ int CueListEngine::eventRowNumber(int row) const {
     return v ? v->eventRowNumber(row) : -1;
 }
 
+// The window steps its own rows (over the event rows of the expanded view);
+// without one the engine steps the selection on the running order, and the
+// window shows it once made.
 void CueListEngine::highlightPrev(bool standby) {
-    if (CueListView* v = view()) v->highlightPrev(standby);
+    if (view_) view_->highlightPrev(standby);
+    else attempt([&] { stepSelection(standby, false); });
 }
 
 void CueListEngine::highlightNext(bool standby) {
-    if (CueListView* v = view()) v->highlightNext(standby);
+    if (view_) view_->highlightNext(standby);
+    else attempt([&] { stepSelection(standby, true); });
+}
+
+// The selection one cue on or back (never before the header cue), as a
+// click on that cue's row does: unless goBusy, the module windows show it.
+void CueListEngine::stepSelection(bool standby, bool forward) {
+    CuePositions& p = cuePositions();
+    const CueRecord& selected = cueAt(p.selectedCue);
+    int16_t to = 0;
+    if (forward) {
+        to = selected.nextCue;
+        if (to == kEndOfChain) return;
+    } else {
+        if (selected.cueNumber == QLatin1String("0.00")) return;
+        to = selected.prevCue;
+    }
+    cueAt(to);
+    p.selectedCue = to;
+    if (!p.goBusy) attempt([&] { updateModules(); });
+    if (standby) attempt([&] { Standbycue(); });
 }
 
 void CueListEngine::showLink(bool state) {
@@ -503,7 +527,10 @@ void CueListEngine::RestartShow() {
     p.currentCue = 0;
     p.currentRow = 1;
     attempt([] { resetCueHistory(); });
-    attempt([&] { UpdateCuelist(); });
+    // A window not made yet builds its rows from the positions when it is.
+    attempt([&] {
+        if (view_) view_->UpdateCuelist();
+    });
     p.selectedCue = 0;
     attempt([] {
         auto& positions = zel::show().trigListPos;

@@ -1,6 +1,7 @@
 // The cue list's engine on its own: this binary links no Qt Widgets. GO,
 // links with their countdown, back, the staged stop and the GO debounce run
 // through the engine the registry hands out, drawing on a fake view.
+#include "core/operatoractions.h"
 #include "core/positions.h"
 #include "core/processstate.h"
 #include "core/show.h"
@@ -220,6 +221,41 @@ TEST_F(CueEngineTest, TheGoPressKeepsItsDebounceAndItsLatch) {
     EXPECT_EQ(current(), 4);
 }
 
+
+// Every operator action runs on the engine alone: none makes the cue list's
+// window, and the selection steps move the selection on the running order.
+TEST_F(CueEngineTest, EveryOperatorActionRunsWithoutMakingTheWindow) {
+    engine().detachView(&view);
+    int windowsMade = 0;
+    engine().setViewLoader([&] { ++windowsMade; });
+    struct Step {
+        OperatorAction action;
+        int argument;
+        int16_t currentAfter;
+        int16_t selectedAfter;
+        bool standbyAfter;
+    };
+    using A = OperatorAction;
+    const Step steps[] = {
+        {A::previewNext, 0, 0, 1, false}, {A::standbyNext, 0, 0, 2, true},  {A::go, 0, 2, 2, false},
+        {A::previewNext, 1, 2, 3, true},  {A::previewPrev, 0, 2, 2, true},  {A::standbyPrev, 0, 2, 1, true},
+        {A::previewNext, 0, 2, 2, true},  {A::go, 0, 1, 1, false},          {A::sendCurrent, 0, 1, 1, false},
+        {A::sendCue, 3, 1, 1, false},     {A::goToCue, 3, 3, 3, false},     {A::triggerCue, 4, 4, 4, false},
+        {A::back, 0, 3, 3, false},        {A::previousCue, 0, 1, 1, false}, {A::nextAct, 0, 1, 1, false},
+        {A::stop, 0, 1, 1, false},        {A::pauseAll, 0, 1, 1, false},    {A::resumeAll, 0, 1, 1, false},
+        {A::rewindAll, 0, 1, 1, false},   {A::forwardAll, 0, 1, 1, false},  {A::stopSearch, 0, 1, 1, false},
+        {A::fadeAll, 2, 1, 1, false},     {A::triggerList, 1, 1, 1, false}, {A::restart, 0, 0, 0, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(s.action) << "(" << s.argument << ")");
+        perform(s.action, s.argument);
+        EXPECT_EQ(windowsMade, 0);
+        EXPECT_EQ(cuePositions().currentCue, s.currentAfter);
+        EXPECT_EQ(cuePositions().selectedCue, s.selectedAfter);
+        EXPECT_EQ(cuePositions().standbySet, s.standbyAfter);
+    }
+    EXPECT_TRUE(calls.contains(QStringLiteral("extTrig.fireTrigger(1)")));
+}
 
 // Every operation that fires a cue's events or has the module windows show
 // the selected cue walks the modules in its own order; with sound and
