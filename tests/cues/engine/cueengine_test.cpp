@@ -244,7 +244,8 @@ TEST_F(CueEngineTest, EveryOperatorActionRunsWithoutMakingTheWindow) {
         {A::back, 0, 3, 3, false},        {A::previousCue, 0, 1, 1, false}, {A::nextAct, 0, 1, 1, false},
         {A::stop, 0, 1, 1, false},        {A::pauseAll, 0, 1, 1, false},    {A::resumeAll, 0, 1, 1, false},
         {A::rewindAll, 0, 1, 1, false},   {A::forwardAll, 0, 1, 1, false},  {A::stopSearch, 0, 1, 1, false},
-        {A::fadeAll, 2, 1, 1, false},     {A::triggerList, 1, 1, 1, false}, {A::restart, 0, 0, 0, false},
+        {A::fadeAll, 2, 1, 1, false},     {A::triggerList, 1, 1, 1, false}, {A::previewNext, 0, 1, 2, false},
+        {A::goSelected, 0, 2, 2, false},  {A::restart, 0, 0, 0, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(s.action) << "(" << s.argument << ")");
