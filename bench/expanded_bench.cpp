@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cueengine.h"
 #include "cues/expanded/eventbuilder.h"
 #include "cues/expanded/register.h"

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuelistdisplay.h"
 #include "cues/engine/goengine.h"
 #include "fakes/all.h"

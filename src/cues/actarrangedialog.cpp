@@ -6,7 +6,7 @@
 #include "core/show.h"
 #include "core/windowregistry.h"
 #include "cues/engine/actarrange.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuerows.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuedelete.h"
 #include "cues/engine/cuelistdisplay.h"
 #include "cues/engine/cuemodules.h"

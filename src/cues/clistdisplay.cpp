@@ -1,7 +1,7 @@
 #include "cues/clistdisplay.h"
 
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cueengine.h"
 #include "cues/cuekeys.h"
 

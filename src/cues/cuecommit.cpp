@@ -16,7 +16,7 @@
 #include "api/iserial.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuemodules.h"
 #include "cues/engine/cuenumber.h"
 #include "cues/engine/cuerows.h"

@@ -16,7 +16,7 @@
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cueengine.h"
 #include "cues/engine/cueops.h"
 #include "cues/engine/cuerows.h"

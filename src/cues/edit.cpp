@@ -12,7 +12,7 @@
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuenumber.h"
 #include "cues/engine/cuerows.h"
 #include "cues/editstate.h"

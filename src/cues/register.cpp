@@ -11,7 +11,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cueengine.h"
 #include "cues/engine/cuemove.h"
 #include "cues/engine/cuerows.h"

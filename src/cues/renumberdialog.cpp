@@ -7,7 +7,7 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuemove.h"
 #include "cues/engine/renumber.h"
 #include "platform/log.h"

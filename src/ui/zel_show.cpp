@@ -40,7 +40,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "api/iclist.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/goengine.h"
 #include "platform/log.h"

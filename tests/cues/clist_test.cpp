@@ -1,6 +1,6 @@
 #include "core/positions.h"
 #include "core/settings.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuemove.h"
 #include "cues/editstate.h"
 #include "cues/engine/goengine.h"

@@ -1,6 +1,6 @@
 // The cue list window's delete and drag commands on the real rows.
 #include "core/positions.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuemove.h"
 #include "cues/engine/cuerows.h"
 #include "cues/showbuilder.h"

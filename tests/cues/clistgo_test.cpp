@@ -2,7 +2,7 @@
 // boxes and link controls.
 #include "core/positions.h"
 #include "core/settings.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/goengine.h"
 #include "cues/showbuilder.h"

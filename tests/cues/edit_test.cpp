@@ -1,7 +1,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"

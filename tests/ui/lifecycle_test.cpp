@@ -11,7 +11,7 @@
 #include "fakes/validatemedia.h"
 #include "platform/media/fakemedia.h"
 #include "platform/platform.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/engine/goengine.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"

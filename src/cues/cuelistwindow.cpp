@@ -1,4 +1,4 @@
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "core/mainwindowbase.h"
 #include "core/commandtable.h"
 #include "core/twips.h"
