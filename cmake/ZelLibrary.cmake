@@ -204,7 +204,8 @@ endfunction()
 # header of theirs is on its include path either, and any of its sources
 # that includes one, directly or through a header of ours, fails to compile;
 # one named through its module folder (<QtWidgets/QWidget>), which Qt's root
-# include folder would find, fails the configure step.
+# include folder would find, fails the configure step, as does a window
+# library's own file among those it reaches (_zel_check_engine_files).
 function(zel_forbid_links target)
   string(JOIN " " libs ${ARGN})
   cmake_language(EVAL CODE

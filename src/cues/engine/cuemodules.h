@@ -5,7 +5,7 @@
 // a cue's events (GO, the send, the send of the current cue, a snapshot's
 // cue data) or has the module windows show the selected cue (the module
 // refresh, the restart, an insert, a delete) walks this table; an output
-// module added to the program is one row here.
+// module added to the program is one row here, with its name in Module.
 //
 // The modules fire the selected cue (CuePositions::selectedCue): the
 // operation makes the cue it fires the selected one while they run.
