@@ -3,7 +3,7 @@
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "platform/platform.h"
 #include "platform/testprompter.h"
 #include "platform/virtualtime.h"

@@ -7,7 +7,7 @@
 // from there is the sound bench's split.
 #include "wavebench.h"
 
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -2,12 +2,12 @@
 // open: the UI-thread time of one updateMixer (engine and the strips'
 // widgets). The wave player engine calls it on every start, stop, pause and
 // resume while the mixer is shown; it must stay within 2 ms.
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/register.h"
 #include "audio/engine/zeldsound.h"
 #include "audio/mixing/dsmixerview.h"
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 #include "audio/mixing/register.h"
 #include "core/positions.h"
 #include "core/show.h"

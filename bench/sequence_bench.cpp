@@ -39,7 +39,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "core/windows.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "midi/midiinregister.h"
 #include "midi/register.h"
 #include "platform/midi/jackmidi.h"

@@ -3,7 +3,7 @@
 // wave engine's benchmarks: player p's file holds the constant 100 * p.
 #include "audio/engine/register.h"
 #include "benchprocess.h"
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
 #include "audio/engine/zeldsound.h"

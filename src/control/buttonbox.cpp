@@ -7,7 +7,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 #include "platform/platform.h"
 #include "platform/timecritical.h"
 #include "platform/timers.h"

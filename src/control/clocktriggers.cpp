@@ -4,7 +4,7 @@
 #include "core/attempt.h"
 #include "core/show.h"
 #include "core/win.h"
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 #include "platform/platform.h"
 #include "platform/timecritical.h"
 

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/timers.h"

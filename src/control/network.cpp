@@ -15,7 +15,7 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/win.h"
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 #include "core/windowregistry.h"
 #include "platform/log.h"
 #include "platform/platform.h"

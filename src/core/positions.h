@@ -26,7 +26,7 @@ struct CuePositions {
     int16_t triggerCue = 0;  // forced target of the next GO; 0 = none
     // The cue list's flag: a GO, back or snapshot positioning is running.
     bool goBusy = false;
-    // A show is being opened: no GO runs until it is (cues/goengine.h).
+    // A show is being opened: no GO runs until it is (cues/engine/goengine.h).
     bool showOpening = false;
 
     bool operator==(const CuePositions&) const = default;

@@ -5,9 +5,9 @@
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/actarrange.h"
-#include "cues/clist.h"
-#include "cues/cuerows.h"
+#include "cues/engine/actarrange.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuerows.h"
 
 #include <QApplication>
 #include <QCloseEvent>

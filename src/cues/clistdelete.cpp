@@ -16,11 +16,12 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cuedelete.h"
-#include "cues/cuelistdisplay.h"
-#include "cues/cuemove.h"
-#include "cues/goengine.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuedelete.h"
+#include "cues/engine/cuelistdisplay.h"
+#include "cues/engine/cuemodules.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/goengine.h"
 #include "platform/timers.h"
 
 #include <QApplication>
@@ -188,13 +189,7 @@ void clist::deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter) {
         cuelistlv->setFocus();
     });
     deleteStep([] {
-        win<IMIDIControl>().UpdateMIDI();
-        win<IWavPlayer>().SelWave();
-        win<IComments>().UpdateComments();
-        win<IMSC>().updatemsc();
-        win<IDSplayer>().updatedsplayer();
-        win<ImidiSeq>().updateSeqView();
-        win<Iserial>().updateSerial();
+        cuemodules::forEachShowing(cuemodules::ShowOrder::afterDelete, [](const cuemodules::Row& m) { m.show(); });
     });
     deleteStep([] {
         if (registry().windowShown(WindowId::extTrig)) win<IextTrig>().fillCueNames();

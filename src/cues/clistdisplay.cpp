@@ -1,8 +1,8 @@
 #include "cues/clistdisplay.h"
 
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cueengine.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cueengine.h"
 #include "cues/cuekeys.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // The cue list window as its engine sees it: its list view, boxes, link
 // controls and rows behind CueListView.
 
-#include "cues/cuelistdisplay.h"
+#include "cues/engine/cuelistdisplay.h"
 
 namespace zel {
 

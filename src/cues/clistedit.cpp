@@ -6,8 +6,8 @@
 #include "core/attempt.h"
 #include "core/show.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cuenumber.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuenumber.h"
 #include "cues/editstate.h"
 
 #include <QTreeWidget>

@@ -4,7 +4,7 @@
 #include "core/attempt.h"
 #include "core/positions.h"
 #include "core/show.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 
 #include <QTreeWidget>
 #include <stdexcept>

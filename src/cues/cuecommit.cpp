@@ -16,9 +16,10 @@
 #include "api/iserial.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuemodules.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 
@@ -64,15 +65,10 @@ QString linkTimeBoxText(float seconds) {
 }
 
 // The module windows an insert refreshes, in this order (those of the cue
-// list's module refresh without the mixer).
+// list's module refresh without the mixer, the wave players shown whether
+// or not sound is available).
 void refreshModulesAfterInsert() {
-    win<IComments>().UpdateComments();
-    win<IWavPlayer>().SelWave();
-    win<IMIDIControl>().UpdateMIDI();
-    win<IDSplayer>().updatedsplayer();
-    win<IMSC>().updatemsc();
-    win<ImidiSeq>().updateSeqView();
-    win<Iserial>().updateSerial();
+    cuemodules::forEachShowing(cuemodules::ShowOrder::refresh, [](const cuemodules::Row& m) { m.show(); });
 }
 
 struct Failure {

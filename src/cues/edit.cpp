@@ -13,9 +13,9 @@
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 #include "cues/editstate.h"
 #include "platform/platform.h"
 

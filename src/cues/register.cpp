@@ -1,9 +1,9 @@
 #include "cues/register.h"
 
-#include "api/izel.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
+#include "core/operatoractions.h"
 #include "core/processstate.h"
 #include "core/settings.h"
 #include "core/showevents.h"
@@ -11,10 +11,10 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
-#include "cues/clist.h"
-#include "cues/cueengine.h"
-#include "cues/cuemove.h"
-#include "cues/cuerows.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cueengine.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/cuerows.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 #include "cues/renumberdialog.h"
@@ -115,9 +115,7 @@ void bindRunning() {
         l->engine().pressGo();
     });
     bindEngine({Cmd::mnuStopCurrent, Cmd::tbStopCurrent}, [](Iclist& l) { l.pressStop(); });
-    // GO of the selected cue is the main window's (the transport and the
-    // simple GO button use it too).
-    bindEach({Cmd::mnuGoThisCue, Cmd::tbSendCurrentCue, Cmd::mnuQsendCue}, [] { win<IZel>().mnuQsendcue_click(); });
+    bindEach({Cmd::mnuGoThisCue, Cmd::tbSendCurrentCue, Cmd::mnuQsendCue}, [] { perform(OperatorAction::goSelected); });
     bindEngine({Cmd::mnuQsendNext}, [](Iclist& l) { l.cueadvance(); });
     bindEngine({Cmd::mnuSendPrev}, [](Iclist& l) { l.cueback(); });
     bindEngine({Cmd::mnuSendCur, Cmd::mnuQsendthis}, [](Iclist& l) { l.SendCurrent(); });

@@ -7,9 +7,9 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
-#include "cues/cuemove.h"
-#include "cues/renumber.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/renumber.h"
 #include "platform/log.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // when opened and destroyed when it closes.
 
 #include "core/toolwindow.h"
-#include "cues/cuenumber.h"
+#include "cues/engine/cuenumber.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"

@@ -7,8 +7,8 @@
 #include "core/windowregistry.h"
 #include "api/iclist.h"
 #include "core/win.h"
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 #include "core/windowregistry.h"
 #include "api/iclist.h"
 #include "core/win.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "ui/hotcues.h"
 
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

@@ -11,7 +11,7 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "platform/platform.h"
 #include "ui/startup.h"
 #include "ui/zel.h"

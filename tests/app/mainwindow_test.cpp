@@ -3,7 +3,7 @@
 #include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/show.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/showbuilder.h"
 #include "api/inetwork.h"
 #include "core/settings.h"

@@ -1,8 +1,8 @@
 // The cue list window's delete and drag commands on the real rows.
 #include "core/positions.h"
-#include "cues/clist.h"
-#include "cues/cuemove.h"
-#include "cues/cuerows.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/cuerows.h"
 #include "cues/showbuilder.h"
 #include "fakes/all.h"
 #include "support/zeltest.h"

@@ -2,9 +2,9 @@
 // boxes and link controls.
 #include "core/positions.h"
 #include "core/settings.h"
-#include "cues/clist.h"
-#include "cues/cuerows.h"
-#include "cues/goengine.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuerows.h"
+#include "cues/engine/goengine.h"
 #include "cues/showbuilder.h"
 #include "fakes/midicontrol.h"
 #include "support/zeltest.h"

@@ -1,7 +1,7 @@
 // Deleting a cue: every table that names it, the module calls in order, and
 // the references that would let a later GO reach the freed slot.
 #include "core/settings.h"
-#include "cues/cuedelete.h"
+#include "cues/engine/cuedelete.h"
 #include "gotest.h"
 
 using namespace zel;

@@ -1,8 +1,8 @@
 // The Renumber Cues and Cue Management dialogs on a loaded cue list.
 #include "core/positions.h"
 #include "cues/actarrangedialog.h"
-#include "cues/clist.h"
-#include "cues/cuerows.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuerows.h"
 #include "cues/renumberdialog.h"
 #include "cues/showbuilder.h"
 #include "fakes/exttrig.h"

@@ -1,7 +1,7 @@
 // The cue list's keys and mouse, driven by keyboard events on the list and
 // virtual time.
 #include "cues/cuekeys.h"
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "operatortest.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Moving a cue by drag on the show data: swaps with neighbours, the number
 // at the drop, and the revert.
-#include "cues/cuemove.h"
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuemove.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 #include "gotest.h"
 
 using namespace zel;

@@ -1,4 +1,4 @@
-#include "cues/cuerows.h"
+#include "cues/engine/cuerows.h"
 #include "core/colour.h"
 #include "cues/showbuilder.h"
 

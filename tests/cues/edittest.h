@@ -4,7 +4,7 @@
 
 #include "core/positions.h"
 #include "core/show.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/edit.h"
 #include "cues/editstate.h"
 #include "cues/showbuilder.h"

@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "fakes/all.h"
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "support/zeltest.h"
 
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "cues/cuerows.h"
+#include "cues/engine/cuerows.h"
 #include "gotest.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 // Send only, send current, previous cue, standby, next act and restart on
 // the real cue list window.
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "operatortest.h"
 
 #include <QAction>

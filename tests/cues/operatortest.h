@@ -7,8 +7,8 @@
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "fakes/all.h"
-#include "cues/clist.h"
-#include "cues/cuerows.h"
+#include "cues/cuelistwindow.h"
+#include "cues/engine/cuerows.h"
 #include "cues/showbuilder.h"
 #include "support/zeltest.h"
 

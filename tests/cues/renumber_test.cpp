@@ -1,8 +1,8 @@
 // Renumbering the cue list and reordering whole acts.
-#include "cues/actarrange.h"
-#include "cues/cuerows.h"
-#include "cues/cuenumber.h"
-#include "cues/renumber.h"
+#include "cues/engine/actarrange.h"
+#include "cues/engine/cuerows.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/renumber.h"
 #include "gotest.h"
 
 using namespace zel;

@@ -1,7 +1,7 @@
 // The main window's cue commands: its menu items and toolbar buttons run the
 // cue list's and the cue editor's operations.
 #include "cues/edittest.h"
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "cues/operatortest.h"
 #include "ui/zel.h"
 

@@ -11,7 +11,7 @@
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 
 #include <QTemporaryDir>
 

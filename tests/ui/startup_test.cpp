@@ -5,7 +5,7 @@
 #include "core/lifecycle.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/showbuilder.h"
 #include "platform/instancelock.h"
 #include "fakes/all.h"

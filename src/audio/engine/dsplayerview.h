@@ -9,7 +9,7 @@
 // operator's change would; fillingControls keeps them from storing while an
 // event is copied into the controls.
 
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "core/toolwindow.h"
 
 #include <QPointer>

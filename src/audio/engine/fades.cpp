@@ -14,7 +14,7 @@
 #include "api/idsmixer.h"
 #include "api/idslist.h"
 #include "core/win.h"
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"

@@ -3,7 +3,7 @@
 #include "api/idsplayer.h"
 #include "api/isnapshot.h"
 #include "api/isoundengine.h"
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
 #include "audio/engine/dsplayerview.h"

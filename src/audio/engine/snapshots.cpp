@@ -7,7 +7,7 @@
 // A recall never fires a GO: every stop it makes disarms the player first.
 
 #include "api/iclist.h"
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playergroups.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"

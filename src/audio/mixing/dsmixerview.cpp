@@ -1,6 +1,6 @@
 #include "audio/mixing/dsmixerview.h"
 
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/show.h"

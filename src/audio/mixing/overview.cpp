@@ -2,7 +2,7 @@
 
 #include "api/idsplayer.h"
 #include "api/iexpandedview.h"
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"

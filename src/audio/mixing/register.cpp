@@ -2,7 +2,7 @@
 
 #include "audio/mixing/bussremapview.h"
 #include "audio/mixing/dsmixerview.h"
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 #include "audio/mixing/overviewview.h"
 #include "audio/mixing/systemlevelview.h"
 #include "audio/mixing/tonegeneratorview.h"

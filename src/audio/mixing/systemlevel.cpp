@@ -2,7 +2,7 @@
 
 #include "audio/engine/levellaw.h"
 #include "audio/engine/zeldsound.h"
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 #include "core/settings.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // a widget; the cue list writes the rows, the tests read them directly.
 
 #include "core/show.h"
-#include "cues/eventrow.h"
+#include "cues/engine/eventrow.h"
 
 #include <vector>
 

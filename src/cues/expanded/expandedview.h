@@ -6,7 +6,7 @@
 
 #include "api/component.h"
 #include "api/iexpandedview.h"
-#include "cues/eventrow.h"
+#include "cues/engine/eventrow.h"
 #include "cues/expanded/eventrows.h"
 
 #include <functional>

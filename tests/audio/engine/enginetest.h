@@ -3,7 +3,7 @@
 // system whose devices a test chooses (the fixture below it keeps the
 // engine's state fresh).
 
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/zeldsound.h"
 #include "core/positions.h"

@@ -4,7 +4,7 @@
 // its window's load opens it.
 
 #include "audio/engine/wavetest.h"
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 #include "core/positions.h"
 #include "core/commandtable.h"
 #include "cues/showbuilder.h"

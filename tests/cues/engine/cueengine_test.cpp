@@ -1,12 +1,13 @@
 // The cue list's engine on its own: this binary links no Qt Widgets. GO,
 // links with their countdown, back, the staged stop and the GO debounce run
 // through the engine the registry hands out, drawing on a fake view.
+#include "core/operatoractions.h"
 #include "core/positions.h"
 #include "core/processstate.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cueengine.h"
+#include "cues/engine/cueengine.h"
 #include "fakes/comments.h"
 #include "fakes/dsplayer.h"
 #include "fakes/exttrig.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -217,6 +219,114 @@ TEST_F(CueEngineTest, TheGoPressKeepsItsDebounceAndItsLatch) {
     EXPECT_FALSE(engine().pressDown(Press::go));  // still held
     engine().pressUp(Press::go);
     EXPECT_EQ(current(), 4);
+}
+
+
+// Every operator action runs on the engine alone: none makes the cue list's
+// window, and the selection steps move the selection on the running order.
+TEST_F(CueEngineTest, EveryOperatorActionRunsWithoutMakingTheWindow) {
+    engine().detachView(&view);
+    int windowsMade = 0;
+    engine().setViewLoader([&] { ++windowsMade; });
+    struct Step {
+        OperatorAction action;
+        int argument;
+        int16_t currentAfter;
+        int16_t selectedAfter;
+        bool standbyAfter;
+    };
+    using A = OperatorAction;
+    const Step steps[] = {
+        {A::previewNext, 0, 0, 1, false}, {A::standbyNext, 0, 0, 2, true},  {A::go, 0, 2, 2, false},
+        {A::previewNext, 1, 2, 3, true},  {A::previewPrev, 0, 2, 2, true},  {A::standbyPrev, 0, 2, 1, true},
+        {A::previewNext, 0, 2, 2, true},  {A::go, 0, 1, 1, false},          {A::sendCurrent, 0, 1, 1, false},
+        {A::sendCue, 3, 1, 1, false},     {A::goToCue, 3, 3, 3, false},     {A::triggerCue, 4, 4, 4, false},
+        {A::back, 0, 3, 3, false},        {A::previousCue, 0, 1, 1, false}, {A::nextAct, 0, 1, 1, false},
+        {A::stop, 0, 1, 1, false},        {A::pauseAll, 0, 1, 1, false},    {A::resumeAll, 0, 1, 1, false},
+        {A::rewindAll, 0, 1, 1, false},   {A::forwardAll, 0, 1, 1, false},  {A::stopSearch, 0, 1, 1, false},
+        {A::fadeAll, 2, 1, 1, false},     {A::triggerList, 1, 1, 1, false}, {A::previewNext, 0, 1, 2, false},
+        {A::goSelected, 0, 2, 2, false},  {A::restart, 0, 0, 0, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(s.action) << "(" << s.argument << ")");
+        perform(s.action, s.argument);
+        EXPECT_EQ(windowsMade, 0);
+        EXPECT_EQ(cuePositions().currentCue, s.currentAfter);
+        EXPECT_EQ(cuePositions().selectedCue, s.selectedAfter);
+        EXPECT_EQ(cuePositions().standbySet, s.standbyAfter);
+    }
+    EXPECT_TRUE(calls.contains(QStringLiteral("extTrig.fireTrigger(1)")));
+}
+
+// Every operation that fires a cue's events or has the module windows show
+// the selected cue walks the modules in its own order; with sound and
+// without, the wave players come in only where sound is available.
+TEST_F(CueEngineTest, EachOperationFiresAndShowsTheModulesInItsOrder) {
+    CueRecord& cue = show().cueList[1];
+    cue.wavRow = 1;
+    cue.mediaEvent = 1;
+    cue.midiEvent = 1;
+    cue.seqRow = 1;
+    cue.mscEvent = 1;
+    cue.serialEvent = 1;
+    const QStringList modules{QStringLiteral("DSplayer."), QStringLiteral("WavPlayer."),
+                              QStringLiteral("MIDIControl."), QStringLiteral("midiSeq."),
+                              QStringLiteral("MSC."), QStringLiteral("serial."), QStringLiteral("Comments.")};
+    const auto moduleCalls = [&] {
+        QStringList out;
+        for (const QString& c : calls)
+            for (const QString& m : modules)
+                if (c.startsWith(m)) out << c;
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    struct Case {
+        const char* operation;
+        std::function<void()> run;
+        bool sound;
+        const char* expected;
+    };
+    const auto go = [] { win<Iclist>().cueadvance(); };
+    const auto send = [] { win<Iclist>().fireCue(1, FireHow::dataOnly); };
+    const auto sendCurrent = [] {
+        cuePositions().selectedCue = 1;
+        win<Iclist>().SendCurrent();
+    };
+    const auto snapshotData = [] { win<Iclist>().snapshotCueData(1); };
+    const auto refresh = [] {
+        cuePositions().selectedCue = 1;
+        win<Iclist>().updateModules();
+    };
+    const auto restart = [] { win<Iclist>().RestartShow(); };
+    const Case cases[] = {
+        {"GO", go, true,
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload"},
+        {"GO", go, false,
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload"},
+        {"send", send, true,
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+        {"send", send, false,
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+        {"send current", sendCurrent, true,
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial Comments.UpdateComments WavPlayer.Preload DSplayer.updatedsplayer"},
+        {"snapshot cue data", snapshotData, true,
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+        {"module refresh", refresh, true,
+         "Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+        {"module refresh", refresh, false,
+         "Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+        {"restart", restart, true,
+         "WavPlayer.stopwave WavPlayer.MMControl(1,Close,) WavPlayer.MMControl(2,Close,) DSplayer.stopallplayers Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI WavPlayer.Preload DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+        {"restart", restart, false,
+         "WavPlayer.stopwave WavPlayer.MMControl(1,Close,) WavPlayer.MMControl(2,Close,) Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI WavPlayer.Preload MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (c.sound ? " with sound" : " without sound"));
+        resetPositionsOnLoad(cuePositions());
+        dynamic_cast<test::FakeSoundEngine&>(win<ISoundEngine>()).available = c.sound;
+        calls.clear();
+        c.run();
+        EXPECT_EQ(moduleCalls(), c.expected);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/expanded/eventbuilder.h"
 #include "cues/expanded/expandedview.h"
 #include "fakes/dsplayer.h"

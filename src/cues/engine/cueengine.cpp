@@ -1,4 +1,4 @@
-#include "cues/cueengine.h"
+#include "cues/engine/cueengine.h"
 
 #include "api/icomments.h"
 #include "api/idsplayer.h"
@@ -19,8 +19,9 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cueops.h"
-#include "cues/linkcountdown.h"
+#include "cues/engine/cuemodules.h"
+#include "cues/engine/cueops.h"
+#include "cues/engine/linkcountdown.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
 
@@ -134,17 +135,14 @@ int32_t CueListEngine::getLinkTime() const { return go_->countdown().getLinkTime
 // Has every module window show the selected cue; the first failure ends it
 // and goes to the caller.
 void CueListEngine::updateModules() {
-    win<IComments>().UpdateComments();
-    win<IWavPlayer>().SelWave();
-    win<IMIDIControl>().UpdateMIDI();
-    if (win<ISoundEngine>().dsAvailable()) {
-        win<IDSplayer>().updatedsplayer();
-        cueops::refreshOverview();
-    }
-    cueops::refreshMixer();
-    win<IMSC>().updatemsc();
-    win<ImidiSeq>().updateSeqView();
-    win<Iserial>().updateSerial();
+    cuemodules::forEachShowing(cuemodules::ShowOrder::refresh, [](const cuemodules::Row& m) {
+        const bool shown = !m.needsSound || cuemodules::soundAvailable();
+        if (shown) m.show();
+        if (m.module == cuemodules::Module::wavePlayers) {
+            if (shown) cueops::refreshOverview();
+            cueops::refreshMixer();
+        }
+    });
 }
 
 // ---- The window's own rows ----------------------------------------------------
@@ -163,12 +161,36 @@ int CueListEngine::eventRowNumber(int row) const {
     return v ? v->eventRowNumber(row) : -1;
 }
 
+// The window steps its own rows (over the event rows of the expanded view);
+// without one the engine steps the selection on the running order, and the
+// window shows it once made.
 void CueListEngine::highlightPrev(bool standby) {
-    if (CueListView* v = view()) v->highlightPrev(standby);
+    if (view_) view_->highlightPrev(standby);
+    else attempt([&] { stepSelection(standby, false); });
 }
 
 void CueListEngine::highlightNext(bool standby) {
-    if (CueListView* v = view()) v->highlightNext(standby);
+    if (view_) view_->highlightNext(standby);
+    else attempt([&] { stepSelection(standby, true); });
+}
+
+// The selection one cue on or back (never before the header cue), as a
+// click on that cue's row does: unless goBusy, the module windows show it.
+void CueListEngine::stepSelection(bool standby, bool forward) {
+    CuePositions& p = cuePositions();
+    const CueRecord& selected = cueAt(p.selectedCue);
+    int16_t to = 0;
+    if (forward) {
+        to = selected.nextCue;
+        if (to == kEndOfChain) return;
+    } else {
+        if (selected.cueNumber == QLatin1String("0.00")) return;
+        to = selected.prevCue;
+    }
+    cueAt(to);
+    p.selectedCue = to;
+    if (!p.goBusy) attempt([&] { updateModules(); });
+    if (standby) attempt([&] { Standbycue(); });
 }
 
 void CueListEngine::showLink(bool state) {
@@ -373,16 +395,14 @@ void CueListEngine::fireOnly(int16_t cue) {
     const int16_t saved = p.selectedCue;
     p.selectedCue = cue;
     try {
-        if (win<ISoundEngine>().dsAvailable() && cueAt(cue).wavRow != 0) {
-            win<IDSplayer>().cuePlay();
-            cueops::refreshOverview();
-            cueops::refreshMixer();
-        }
-        if (cueAt(cue).mediaEvent != 0) win<IWavPlayer>().CueWave();
-        if (cueAt(cue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
-        if (cueAt(cue).seqRow != 0) win<ImidiSeq>().cuePlay();
-        if (cueAt(cue).mscEvent != 0) win<IMSC>().CueMSC();
-        if (cueAt(cue).serialEvent != 0) win<Iserial>().cueSerial();
+        cuemodules::forEachFiring([&](const cuemodules::Row& m) {
+            if (!cuemodules::firesFor(m, cue)) return;
+            m.fire();
+            if (m.module == cuemodules::Module::wavePlayers) {
+                cueops::refreshOverview();
+                cueops::refreshMixer();
+            }
+        });
         if (settings().netmaster) win<Inetwork>().advanceDataOnly(rowKeyOf(cueAt(cue).listRow));
     } catch (...) {
         logSkipped();
@@ -395,23 +415,10 @@ void CueListEngine::fireOnly(int16_t cue) {
 
 void CueListEngine::fireCurrent() {
     const CuePositions& p = cuePositions();
-    attempt([&] {
-        if (win<ISoundEngine>().dsAvailable() && cueAt(p.selectedCue).wavRow != 0) win<IDSplayer>().cuePlay();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).mediaEvent != 0) win<IWavPlayer>().CueWave();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).midiEvent != 0) win<IMIDIControl>().CueMIDI();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).seqRow != 0) win<ImidiSeq>().cuePlay();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).mscEvent != 0) win<IMSC>().CueMSC();
-    });
-    attempt([&] {
-        if (cueAt(p.selectedCue).serialEvent != 0) win<Iserial>().cueSerial();
+    cuemodules::forEachFiring([&](const cuemodules::Row& m) {
+        attempt([&] {
+            if (cuemodules::firesFor(m, p.selectedCue)) m.fire();
+        });
     });
     attempt([] { win<IComments>().UpdateComments(); });
     attempt([] { win<IWavPlayer>().Preload(); });
@@ -520,7 +527,10 @@ void CueListEngine::RestartShow() {
     p.currentCue = 0;
     p.currentRow = 1;
     attempt([] { resetCueHistory(); });
-    attempt([&] { UpdateCuelist(); });
+    // A window not made yet builds its rows from the positions when it is.
+    attempt([&] {
+        if (view_) view_->UpdateCuelist();
+    });
     p.selectedCue = 0;
     attempt([] {
         auto& positions = zel::show().trigListPos;
@@ -555,16 +565,14 @@ void CueListEngine::RestartShow() {
     attempt([] {
         if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().stopallplayers();
     });
-    attempt([] { win<IComments>().UpdateComments(); });
-    attempt([] { win<IWavPlayer>().SelWave(); });
-    attempt([] { win<IMIDIControl>().UpdateMIDI(); });
-    attempt([] { win<IWavPlayer>().Preload(); });
-    attempt([] {
-        if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().updatedsplayer();
+    cuemodules::forEachShowing(cuemodules::ShowOrder::refresh, [&](const cuemodules::Row& m) {
+        // The media player preloads the selected cue's file before the
+        // wave players show it.
+        if (m.module == cuemodules::Module::wavePlayers) attempt([] { win<IWavPlayer>().Preload(); });
+        attempt([&] {
+            if (!m.needsSound || cuemodules::soundAvailable()) m.show();
+        });
     });
-    attempt([] { win<IMSC>().updatemsc(); });
-    attempt([] { win<ImidiSeq>().updateSeqView(); });
-    attempt([] { win<Iserial>().updateSerial(); });
     attempt([&] { display().updatecuestatus(); });
     attempt([&] {
         if (registry().windowShown(WindowId::clist) || !showView_) return;

@@ -7,7 +7,7 @@
 #include "api/idslist.h"
 #include "api/idsmixer.h"
 #include "api/iwavedisplay.h"
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/wavestream.h"
 #include "audio/engine/zeldsound.h"

@@ -9,7 +9,7 @@
 // countdown as context, and runs once the tick has returned, so a box that
 // GO opens never holds up the countdown it may start again.
 
-#include "cues/cuelistdisplay.h"
+#include "cues/engine/cuelistdisplay.h"
 #include "platform/timers.h"
 
 #include <QObject>

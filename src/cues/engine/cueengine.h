@@ -7,13 +7,14 @@
 // and the engine draws through it. GO, the presses, the sends, back and the
 // snapshot positioning never need the window: without one they move the
 // positions and fire the modules, and the window reads the positions when
-// it is made. The operations that are the list's own rows (rebuilds, row
-// texts, selection stepping) load the window, hidden, as before.
+// it is made; so do the selection steps (standby and preview) and the
+// restart. The operations that are the list's own rows (rebuilds, row
+// texts) load the window, hidden.
 
 #include "api/iclist.h"
 #include "api/component.h"
-#include "cues/cuelistdisplay.h"
-#include "cues/goengine.h"
+#include "cues/engine/cuelistdisplay.h"
+#include "cues/engine/goengine.h"
 
 #include <QObject>
 #include <QPointer>
@@ -129,6 +130,7 @@ private:
     QString rowKeyOf(int16_t row) const;
     bool debounceOpen() const;
     void stagedStop();
+    void stepSelection(bool standby, bool forward);
     void fireOnly(int16_t cue);
     void fireCurrent();
     void backStep();

@@ -1,6 +1,6 @@
-#include "cues/renumber.h"
+#include "cues/engine/renumber.h"
 
-#include "cues/cuerows.h"
+#include "cues/engine/cuerows.h"
 
 namespace zel::cues {
 

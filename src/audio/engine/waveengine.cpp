@@ -2,7 +2,7 @@
 #include "api/idslist.h"
 #include "api/iwavedisplay.h"
 #include "core/win.h"
-#include "audio/engine/dsplayer.h"
+#include "audio/engine/waveengine.h"
 #include "core/attempt.h"
 
 #include "audio/engine/playerstate.h"

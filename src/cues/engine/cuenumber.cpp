@@ -1,4 +1,4 @@
-#include "cues/cuenumber.h"
+#include "cues/engine/cuenumber.h"
 
 namespace zel::cuenumber {
 

@@ -1,4 +1,4 @@
-#include "cues/cuedelete.h"
+#include "cues/engine/cuedelete.h"
 
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -15,8 +15,8 @@
 #include "api/iserial.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cuerows.h"
-#include "cues/linkcountdown.h"
+#include "cues/engine/cuerows.h"
+#include "cues/engine/linkcountdown.h"
 
 #include <algorithm>
 #include <stdexcept>

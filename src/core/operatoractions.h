@@ -1,9 +1,12 @@
 #pragma once
-// The operator's actions: one vocabulary for every input that runs the show
-// (the list's keys, the toolbar, the button box, MIDI system triggers, clock
-// triggers, trigger lists, the network). An input maps its own events onto
-// these and calls perform(); none keeps a switch of its own over the cue
-// list's, the players' and the trigger lists' operations.
+// The operator's actions: one vocabulary for the inputs that run the show
+// from outside the cue list's own keys. The MIDI system and note triggers
+// (midi/midiin), the button box, the clock triggers, the external trigger
+// lists and a network master's messages (control/) map their events onto
+// these and call perform(), as do the menu items and toolbar buttons of GO
+// of the selected cue (cues/register). The cue list's keys and its other
+// menu items call the list's engine directly. Below all of them, so that
+// no input reaches up into the cue list for it.
 
 #include <cstdint>
 
@@ -31,6 +34,7 @@ enum class OperatorAction {
     stopSearch,   // the winding ends
     fadeAll,      // every player fades out over `argument` seconds
     triggerList,  // the trigger list `argument` (1..4) fires its next entry
+    goSelected,   // GO to the selected cue
 };
 
 // Runs one action now, on the owner of its operations. Throws what the

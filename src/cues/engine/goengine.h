@@ -22,8 +22,8 @@
 // that arrives then is dropped, since it would fire the new show's cues
 // from the old show's positions.
 
-#include "cues/cuelistdisplay.h"
-#include "cues/linkcountdown.h"
+#include "cues/engine/cuelistdisplay.h"
+#include "cues/engine/linkcountdown.h"
 
 #include <cstdint>
 

@@ -1,8 +1,9 @@
-#include "cues/operatoractions.h"
+#include "core/operatoractions.h"
 
 #include "api/iclist.h"
 #include "api/idsplayer.h"
 #include "api/iexttrig.h"
+#include "core/positions.h"
 #include "core/win.h"
 
 #include <stdexcept>
@@ -33,6 +34,7 @@ void perform(OperatorAction action, int argument) {
     case OperatorAction::stopSearch: win<IDSplayer>().StopSearch(); return;
     case OperatorAction::fadeAll: win<IDSplayer>().fadeAllAudio(argument); return;
     case OperatorAction::triggerList: win<IextTrig>().fireTrigger(cue); return;
+    case OperatorAction::goSelected: win<Iclist>().fireCue(cuePositions().selectedCue, FireHow::goTo); return;
     }
     throw std::invalid_argument("no such operator action");
 }

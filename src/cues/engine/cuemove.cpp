@@ -1,7 +1,7 @@
-#include "cues/cuemove.h"
+#include "cues/engine/cuemove.h"
 
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 
 namespace zel::cues {
 

@@ -1,7 +1,7 @@
-#include "cues/actarrange.h"
+#include "cues/engine/actarrange.h"
 
-#include "cues/cuenumber.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuenumber.h"
+#include "cues/engine/cuerows.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The cue list window: the operator's view of the running order while the
-// show runs, and the view of the cue list's engine (cues/cueengine.h), which
+// show runs, and the view of the cue list's engine (cues/engine/cueengine.h), which
 // carries the cue list's operations. Rows are rebuilt from the show data
 // after every structural change and hold nothing the show does not hold,
 // apart from the markers (">" current cue, "!" standby cue) and the
@@ -8,9 +8,9 @@
 
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
-#include "cues/cueengine.h"
-#include "cues/cuerows.h"
-#include "cues/eventrow.h"
+#include "cues/engine/cueengine.h"
+#include "cues/engine/cuerows.h"
+#include "cues/engine/eventrow.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "cues/linkcountdown.h"
+#include "cues/engine/linkcountdown.h"
 
 #include "core/attempt.h"
 #include "core/settings.h"
 #include "core/show.h"
-#include "cues/cuerows.h"
+#include "cues/engine/cuerows.h"
 #include "platform/platform.h"
 #include "platform/timecritical.h"
 

@@ -1,4 +1,4 @@
-#include "cues/goengine.h"
+#include "cues/engine/goengine.h"
 #include "core/attempt.h"
 
 #include "core/declarations.h"
@@ -18,7 +18,8 @@
 #include "api/isoundengine.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cueops.h"
+#include "cues/engine/cuemodules.h"
+#include "cues/engine/cueops.h"
 #include "platform/log.h"
 
 #include <cmath>
@@ -201,24 +202,10 @@ void GoEngine::runGo() {
             const auto module = [&](auto&& fire) {
                 if (epoch == showEpoch_) attempt(box, fire);
             };
-            module([&] {
-                if (win<ISoundEngine>().dsAvailable() && cueAt(cur).wavRow != 0)
-                    win<IDSplayer>().cuePlay();
-            });
-            module([&] {
-                if (cueAt(cur).mediaEvent != 0) win<IWavPlayer>().CueWave();
-            });
-            module([&] {
-                if (cueAt(cur).midiEvent != 0) win<IMIDIControl>().CueMIDI();
-            });
-            module([&] {
-                if (cueAt(cur).seqRow != 0) win<ImidiSeq>().cuePlay();
-            });
-            module([&] {
-                if (cueAt(cur).mscEvent != 0) win<IMSC>().CueMSC();
-            });
-            module([&] {
-                if (cueAt(cur).serialEvent != 0) win<Iserial>().cueSerial();
+            cuemodules::forEachFiring([&](const cuemodules::Row& m) {
+                module([&] {
+                    if (cuemodules::firesFor(m, cur)) m.fire();
+                });
             });
             if (epoch != showEpoch_) {
                 writeLog("zel.cues", LogLevel::Warning,
@@ -373,12 +360,10 @@ void GoEngine::fireCueData(int16_t cue) {
     const int16_t saved = p.selectedCue;
     p.selectedCue = cue;
     try {
-        const CueRecord& c = cueAt(cue);
-        if (c.mediaEvent != 0) win<IWavPlayer>().CueWave();
-        if (c.midiEvent != 0) win<IMIDIControl>().CueMIDI();
-        if (c.seqRow != 0) win<ImidiSeq>().cuePlay();
-        if (c.mscEvent != 0) win<IMSC>().CueMSC();
-        if (c.serialEvent != 0) win<Iserial>().cueSerial();
+        // Every module but the wave players.
+        cuemodules::forEachFiring([&](const cuemodules::Row& m) {
+            if (m.module != cuemodules::Module::wavePlayers && cuemodules::firesFor(m, cue)) m.fire();
+        });
     } catch (...) {
         logSkipped();
         // The first failure ends the firing, silently.

@@ -1,4 +1,4 @@
-#include "audio/mixing/mixer.h"
+#include "audio/mixing/mixerengine.h"
 
 #include "api/iclist.h"
 #include "api/idslist.h"

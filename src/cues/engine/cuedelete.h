@@ -3,7 +3,7 @@
 // side of the delete lives here so it runs without the cue list window; the
 // window rebuilds its rows and moves its selection afterwards.
 
-#include "cues/eventrow.h"
+#include "cues/engine/eventrow.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // change, never the order; the header cue keeps "0.00".
 
 #include "core/show.h"
-#include "cues/cuenumber.h"
+#include "cues/engine/cuenumber.h"
 
 #include <QString>
 #include <cstdint>
