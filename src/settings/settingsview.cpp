@@ -11,6 +11,7 @@
 #include "core/win.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -292,6 +293,10 @@ void Settings::Form_Load() {
     loaded_ = true;
     declarations::endMsgBox();
     form_ = loadForm();
+    // However the dialog goes, the modal flag and the lamp test end with it.
+    holdModal([] {
+        if (settingsOpen()) unloadForm();
+    });
     fillControls();
     fillNetworkTab();
     fillRemoteTab();
@@ -470,16 +475,26 @@ void Settings::OK_Click() {
     applyNetworkPort();
     storeRemoteTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
-    if (result == OkResult::Closed) closeDialogWindow(*this);
+    if (result != OkResult::Closed) return;
+    releaseModal();
+    closeDialogWindow(*this);
 }
 
 void Settings::cancel_Click() {
-    unloadForm();
+    releaseModal();
+    if (settingsOpen()) unloadForm();
     closeDialogWindow(*this);
+}
+
+void Settings::closeEvent(QCloseEvent* event) {
+    // The window manager's close (its frame, Alt+F4) and Escape are Cancel.
+    event->ignore();
+    if (!closed()) cancel_Click();
 }
 
 void Settings::onUnload() {
     if (Timer1) Timer1->stop();
+    releaseModal();
     if (loaded_ && settingsOpen()) unloadForm();
 }
 
