@@ -78,16 +78,14 @@ comm::SerialPort& SerialEngine::port(int slot) {
             status_ = text;
             emit statusChanged(text);
         };
-        // Possibly inside a GO or a device's handler: the box is posted.
+        // Possibly inside a GO or a device's handler: the notice is posted.
+        // A notice, not a box: it takes no key of the show, and a device
+        // that comes and goes leaves one until the operator has seen it.
         p->lost = [this, slot](const QString& which) {
             const QString text = lostDeviceText(show().commPorts.at(static_cast<std::size_t>(slot)).name, which);
             QMetaObject::invokeMethod(
                 this,
-                [text] {
-                    attempt([&] {
-                        declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Serial Control"));
-                    });
-                },
+                [text] { attempt([&] { platform().prompter().notice(text, QStringLiteral("Serial Control"), text); }); },
                 Qt::QueuedConnection);
         };
     }

@@ -33,7 +33,7 @@ struct EditorValues {
     int16_t port = 0;      // position in the port list: the slot
 };
 
-// The box of a slot whose device went away; which: the port and its device.
+// The notice of a slot whose device went away; which: the port and its device.
 QString lostDeviceText(const QString& slotName, const QString& which);
 
 class SerialEngine : public QObject, public Component, public Iserial {

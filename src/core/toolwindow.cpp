@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
@@ -22,7 +24,58 @@ ToolWindow::ToolWindow(WindowId id, QWidget* parent) : QWidget(parent), id_(id) 
     setObjectName(windowName(id));
 }
 
-ToolWindow::~ToolWindow() = default;
+ToolWindow::~ToolWindow() {
+    // Whatever destroyed the window, the flag it held goes with it.
+    releaseModal();
+}
+
+void ToolWindow::holdModal(std::function<void()> release) {
+    releaseModal_ = release ? std::move(release) : [] { registry().modalOpen = false; };
+    holdsModal_ = true;
+    registry().modalOpen = true;
+}
+
+void ToolWindow::releaseModal() {
+    if (!holdsModal_) return;
+    holdsModal_ = false;
+    const std::function<void()> release = std::move(releaseModal_);
+    releaseModal_ = nullptr;
+    try {
+        release();
+    } catch (...) {
+        logSkipped();
+        // The flag itself is cleared whatever the rest of the release did.
+        registry().modalOpen = false;
+    }
+}
+
+namespace {
+
+// The keys that close a window as its frame's close box does: Escape, and
+// Alt+F4 where no window manager took it first.
+bool closesWindow(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_Escape) return mods == Qt::NoModifier;
+    return key.key() == Qt::Key_F4 && mods == Qt::AltModifier;
+}
+
+}  // namespace
+
+bool ToolWindow::event(QEvent* e) {
+    // Some events end the window (a deferred delete); nothing of it is read then.
+    const QPointer<ToolWindow> self(this);
+    const bool handled = QWidget::event(e);
+    if (!self || !holdsModal_) return handled;
+    if (e->type() == QEvent::KeyPress && !e->isAccepted() && isWindow() && closesWindow(*static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        close();
+        return true;
+    }
+    // A close the window let happen (by its frame, the window manager or a
+    // key) without its own way out having run.
+    if (e->type() == QEvent::Close && e->isAccepted()) releaseModal();
+    return handled;
+}
 
 void ToolWindow::setVisible(bool visible) {
     if (visible && isWindow()) keepInFrontOfMainWindow(*this);

@@ -40,9 +40,25 @@ public:
     void markClosed() { closed_ = true; }
     bool closed() const { return closed_; }
 
+    // The window holds the program modal while it is open: modalOpen is set
+    // now, and `release` (by default: modalOpen cleared) runs exactly once,
+    // however the window goes. Its own OK and Cancel call releaseModal();
+    // a window of its own is closed by Escape or Alt+F4 that none of its
+    // controls took, as by its frame (its closeEvent is its Cancel); a close
+    // it accepts, and its destruction at the latest, give the flag back, so
+    // the flag never outlives the window and GO is never left dead.
+    void holdModal(std::function<void()> release = {});
+    void releaseModal();
+    bool holdsModal() const { return holdsModal_; }
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     WindowId id_;
     bool closed_ = false;
+    bool holdsModal_ = false;
+    std::function<void()> releaseModal_;
 };
 
 // A window of its own (a dialog, or a box) stays in front of the main window:

@@ -128,11 +128,14 @@ void MidiIn::peerWatch_Timer() {
             gone << QString::fromStdString(c.port) + QStringLiteral(" (\"") + QString::fromStdString(c.device) +
                         QStringLiteral("\")");
     if (gone.isEmpty()) return;
-    // The box waits for the operator: the watch goes on meanwhile.
+    // A notice, not a box: it takes no key of the show, and a peer that
+    // comes and goes leaves one until the operator has seen it. Posted, so
+    // no widget is made inside the watch's tick.
     QMetaObject::invokeMethod(
         this,
-        [text = midiin::lostPeersText(gone)] {
-            attempt([&] { declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, midiin::kInputBoxTitle); });
+        [key = QStringLiteral("MIDI device lost: ") + gone.join(QStringLiteral(", ")),
+         text = midiin::lostPeersText(gone)] {
+            attempt([&] { platform().prompter().notice(key, midiin::kInputBoxTitle, text); });
         },
         Qt::QueuedConnection);
 }

@@ -66,7 +66,7 @@ inline const QString kInputBoxText =
 inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
 // How often the ports look for their devices gone and back.
 inline constexpr int kPeerWatchMs = 500;
-// The box naming the ports whose devices went, each "MIDI Out A (\"device\")".
+// The notice naming the ports whose devices went, each "MIDI Out A (\"device\")".
 QString lostPeersText(const QStringList& ports);
 
 }  // namespace midiin

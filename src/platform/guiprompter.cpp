@@ -5,11 +5,19 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
 
 namespace zel {
 
@@ -43,6 +51,102 @@ public:
 
 private:
     QPointer<QWidget> had_;
+};
+
+// The notices: a column over the lower right corner of the main window's
+// work area (a window of its own that is never activated while there is
+// no main window). Nothing on it takes the focus, so the show's keys go on
+// reaching the control that has them, and a click on a notice's "OK"
+// dismisses it without moving the focus either.
+class NoticePanel : public QFrame {
+public:
+    explicit NoticePanel(QWidget* host) : QFrame(host), host_(host) {
+        setObjectName(QStringLiteral("notices"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFocusPolicy(Qt::NoFocus);
+        if (!host)
+            setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus);
+        setFixedWidth(380);
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(6);
+        if (host) host->installEventFilter(this);
+    }
+
+    void add(const QString& title, const QString& text, std::function<void()> seen) {
+        auto* entry = new QFrame(this);
+        entry->setObjectName(QStringLiteral("notice"));
+        entry->setFrameShape(QFrame::Box);
+        entry->setFocusPolicy(Qt::NoFocus);
+        entry->setAutoFillBackground(true);
+        QPalette pal = entry->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::ToolTipText));
+        entry->setPalette(pal);
+        auto* row = new QHBoxLayout(entry);
+        auto* words = new QVBoxLayout;
+        auto* heading = new QLabel(title, entry);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        auto* body = new QLabel(text, entry);
+        body->setObjectName(QStringLiteral("noticeText"));
+        body->setWordWrap(true);
+        for (QLabel* l : {heading, body}) {
+            l->setTextFormat(Qt::PlainText);
+            l->setFocusPolicy(Qt::NoFocus);
+            words->addWidget(l);
+        }
+        row->addLayout(words, 1);
+        auto* ok = new QToolButton(entry);
+        ok->setObjectName(QStringLiteral("noticeOK"));
+        ok->setText(QStringLiteral("OK"));
+        ok->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(ok, 0, Qt::AlignTop);
+        // Seen once the operator dismissed it, or once it went with its window.
+        auto once = std::make_shared<std::function<void()>>(std::move(seen));
+        QObject::connect(entry, &QObject::destroyed, [once] {
+            if (const auto s = std::exchange(*once, nullptr)) s();
+        });
+        QObject::connect(ok, &QToolButton::clicked, this, [this, entry, once] {
+            entry->hide();
+            entry->deleteLater();
+            place();
+            if (const auto s = std::exchange(*once, nullptr)) s();
+        });
+        column_->addWidget(entry);
+        entry->show();
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    void place() {
+        bool any = false;
+        for (const QWidget* entry : findChildren<QWidget*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly))
+            any = any || !entry->isHidden();
+        if (!any) {
+            hide();
+            return;
+        }
+        column_->activate();
+        adjustSize();
+        QRect area;
+        if (host_) area = host_->rect();
+        else if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+        move(area.right() - width() - 12, area.bottom() - height() - 12);
+        show();
+        raise();
+    }
+
+    QWidget* host_;
+    QVBoxLayout* column_ = nullptr;
 };
 
 }  // namespace
@@ -165,6 +269,18 @@ std::optional<QFont> GuiPrompter::showChooseFont(const QFont& initial) {
     QFont f = QFontDialog::getFont(&ok, initial, owner());
     if (!ok) return std::nullopt;
     return f;
+}
+
+void GuiPrompter::showNotice(const QString& key, const QString& title, const QString& text) {
+    QWidget* host = owner_ ? owner_() : nullptr;
+    if (!notices_ || notices_->parentWidget() != host) {
+        // A main window made since: the notices go on it from now on.
+        delete notices_.data();
+        notices_ = new NoticePanel(host);
+    }
+    static_cast<NoticePanel*>(notices_.data())->add(title, text, [this, alive = std::weak_ptr<bool>(alive_), key] {
+        if (alive.lock()) noticeSeen(key);
+    });
 }
 
 bool GuiPrompter::showPrintDialog(QPrinter& printer, const QString& title) {

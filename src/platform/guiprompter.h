@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/prompter.h"
 
+#include <QPointer>
 #include <functional>
+#include <memory>
 
 class QMessageBox;
 class QString;
@@ -11,7 +13,8 @@ namespace zel {
 
 // Shows real Qt dialogs, modal and in front of the window they were asked
 // from: an open dialog of the program, else the window the owner function
-// returns (the main window once it exists).
+// returns (the main window once it exists). Notices go in a corner of that
+// window and are no dialogs: nothing on them takes the focus.
 class GuiPrompter : public Prompter {
 public:
     explicit GuiPrompter(std::function<QWidget*()> owner = {});
@@ -26,10 +29,16 @@ protected:
     std::optional<QColor> showChooseColour(const QColor& initial, const QString& title) override;
     std::optional<QFont> showChooseFont(const QFont& initial) override;
     bool showPrintDialog(QPrinter& printer, const QString& title) override;
+    // In a corner of the main window (the owner), never taking the focus.
+    void showNotice(const QString& key, const QString& title, const QString& text) override;
 
 private:
     QWidget* owner() const;
     std::function<QWidget*()> owner_;
+    QPointer<QWidget> notices_;
+    // Told to a notice that outlives this prompter, so its dismissal does
+    // not reach a prompter that is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Widens a message box so that its title bar shows the whole title.

@@ -59,6 +59,21 @@ bool Prompter::printDialog(QPrinter& printer, const QString& title) {
     return showPrintDialog(printer, title);
 }
 
+bool Prompter::notice(const QString& key, const QString& title, const QString& text) {
+    // The loss itself is logged where it is found, every time; the notice
+    // is only what the operator has yet to see.
+    if (!standing_.insert(key).second) return false;
+    try {
+        showNotice(key, title, text);
+    } catch (...) {
+        standing_.erase(key);
+        throw;
+    }
+    return true;
+}
+
+void Prompter::noticeSeen(const QString& key) { standing_.erase(key); }
+
 MsgAnswer defaultAnswer(MsgButtons buttons) {
     switch (buttons) {
     case MsgButtons::OK:

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 #include <optional>
+#include <set>
 
 class QPrinter;
 
@@ -51,6 +52,18 @@ public:
     // `title` empty: the platform's own title for the dialog.
     bool printDialog(QPrinter& printer, const QString& title = QString());
 
+    // A notice beside the show, for what the operator should see but need
+    // not answer (a device that went away). Unlike a box it runs no loop of
+    // its own, holds nothing up and takes neither the keyboard nor the
+    // focus, so the show's keys (Space, Backspace, Escape, F12) go on
+    // reaching the show. One notice stands per `key` until the operator has
+    // seen it (dismissed it): raised again meanwhile it adds nothing, so a
+    // device that comes and goes stacks nothing. True when it was put up.
+    bool notice(const QString& key, const QString& title, const QString& text);
+    // The operator dismissed the notice of `key`: raised again, it shows again.
+    void noticeSeen(const QString& key);
+    bool noticeStanding(const QString& key) const { return standing_.count(key) > 0; }
+
 protected:
     virtual MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon,
                                      MsgButtons buttons) = 0;
@@ -62,6 +75,12 @@ protected:
     virtual std::optional<QColor> showChooseColour(const QColor& initial, const QString& title) = 0;
     virtual std::optional<QFont> showChooseFont(const QFont& initial) = 0;
     virtual bool showPrintDialog(QPrinter& printer, const QString& title) = 0;
+    // Puts the notice up; the platform calls noticeSeen(key) once the
+    // operator has dismissed it.
+    virtual void showNotice(const QString& key, const QString& title, const QString& text) = 0;
+
+private:
+    std::set<QString> standing_;
 };
 
 // The first button of a set: what a box answers when nobody chooses.

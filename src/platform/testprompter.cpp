@@ -100,6 +100,19 @@ bool TestPrompter::showPrintDialog(QPrinter&, const QString& title) {
     return answer;
 }
 
+void TestPrompter::showNotice(const QString&, const QString& title, const QString& text) {
+    // No loop of its own: nothing runs "while it is open".
+    records.push_back(PromptRecord{QStringLiteral("notice"), title, text, MsgIcon::None, MsgButtons::OK,
+                                   MsgAnswer::OK, false});
+}
+
+std::vector<PromptRecord> TestPrompter::notices() const {
+    std::vector<PromptRecord> out;
+    for (const auto& r : records)
+        if (r.kind == QLatin1String("notice")) out.push_back(r);
+    return out;
+}
+
 std::vector<PromptRecord> TestPrompter::boxes() const {
     std::vector<PromptRecord> out;
     for (const auto& r : records)

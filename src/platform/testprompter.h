@@ -11,7 +11,7 @@
 namespace zel {
 
 struct PromptRecord {
-    QString kind;  // "msgbox", "input", "open", "save", "folder", "colour", "font", "print"
+    QString kind;  // "msgbox", "input", "open", "save", "folder", "colour", "font", "print", "notice"
     QString title;
     QString text;  // message text, input prompt or the dialog's filter
     MsgIcon icon = MsgIcon::None;
@@ -33,6 +33,7 @@ protected:
     std::optional<QColor> showChooseColour(const QColor& initial, const QString& title) override;
     std::optional<QFont> showChooseFont(const QFont& initial) override;
     bool showPrintDialog(QPrinter& printer, const QString& title) override;
+    void showNotice(const QString& key, const QString& title, const QString& text) override;
 
 public:
     // Scripts, consumed first in, first out. An empty script gives the box's
@@ -52,6 +53,8 @@ public:
 
     // Only the message boxes, in order.
     std::vector<PromptRecord> boxes() const;
+    // Only the notices put up, in order (dismiss one with noticeSeen()).
+    std::vector<PromptRecord> notices() const;
     const PromptRecord* lastBox() const;
     void clear();
 

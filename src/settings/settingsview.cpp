@@ -12,6 +12,7 @@
 #include "core/win.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -294,6 +295,10 @@ void Settings::Form_Load() {
     loaded_ = true;
     declarations::endMsgBox();
     form_ = loadForm();
+    // However the dialog goes, the modal flag and the lamp test end with it.
+    holdModal([] {
+        if (settingsOpen()) unloadForm();
+    });
     fillControls();
     fillNetworkTab();
     fillRemoteTab();
@@ -472,17 +477,26 @@ void Settings::OK_Click() {
     storeRemoteTab();
     const OkResult result = applyOk(form_, [this](const QString& text) { status->setText(text); });
     if (result != OkResult::Closed) return;
+    releaseModal();
     applyNetworkPort();
     closeDialogWindow(*this);
 }
 
 void Settings::cancel_Click() {
-    unloadForm();
+    releaseModal();
+    if (settingsOpen()) unloadForm();
     closeDialogWindow(*this);
+}
+
+void Settings::closeEvent(QCloseEvent* event) {
+    // The window manager's close (its frame, Alt+F4) and Escape are Cancel.
+    event->ignore();
+    if (!closed()) cancel_Click();
 }
 
 void Settings::onUnload() {
     if (Timer1) Timer1->stop();
+    releaseModal();
     if (loaded_ && settingsOpen()) unloadForm();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog: six tabs over the settings rules (settingsform.h).
-// Made at every opening and destroyed at every closing; closed only by OK
-// or Cancel.
+// Made at every opening and destroyed at every closing; closed by OK, or by
+// Cancel, which its frame, Alt+F4 and Escape also are.
 
 #include "api/isettingsdialog.h"
 #include "core/toolwindow.h"
@@ -171,6 +171,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

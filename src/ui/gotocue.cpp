@@ -98,7 +98,7 @@ void gotocue::closeEvent(QCloseEvent* event) {
 
 void gotocue::finish() {
     finished_ = true;
-    registry().modalOpen = false;
+    releaseModal();
     closeDialogWindow(*this);
 }
 
@@ -172,11 +172,13 @@ void gotocue::Command1_Click() {
 
 void openGotoCue() {
     WindowRegistry& reg = registry();
-    reg.modalOpen = true;
+    // The dialog holds the flag, so no way it goes can leave the flag behind.
+    reg.window(WindowId::gotocue)->holdModal();
     try {
         reg.showWindow(WindowId::gotocue);
     } catch (...) {
         // A dialog that never opened must not hold the flag.
+        if (ToolWindow* w = reg.loadedWindow(WindowId::gotocue)) w->releaseModal();
         reg.modalOpen = false;
         throw;
     }

@@ -2,8 +2,8 @@
 // The Goto Cue dialog: a cue number typed, then GO fires that cue, Standby
 // makes it the standby cue; the header's number 0 restarts the show. It
 // finds the cue by the cue list's row keys and keeps no state: created on
-// every opening, destroyed on every close. Whoever opens it sets modalOpen;
-// every way out clears it.
+// every opening, destroyed on every close. It holds modalOpen while it is
+// open; every way out (Escape, Alt+F4 and its frame are Cancel) clears it.
 
 #include "core/toolwindow.h"
 
@@ -44,13 +44,13 @@ private:
     // The cue whose row holds the typed number, in position; false after
     // the "not found" box.
     bool findRow(int16_t& position);
-    // Closes the dialog and clears modalOpen.
+    // Closes the dialog and gives modalOpen back.
     void finish();
     void focusCueList();
     bool finished_ = false;
 };
 
-// Sets modalOpen and opens the dialog over the main window.
+// Opens the dialog over the main window, holding modalOpen.
 void openGotoCue();
 
 }  // namespace zel

@@ -24,7 +24,9 @@
 #include <utility>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <string>
 
@@ -355,3 +357,55 @@ TEST_F(MainWindowTest, TileVerticallyNeverShrinksAWindowBelowItsContent) {
 }
 
 }  // namespace
+
+// Settings and Goto Cue closed any way but by their own buttons - the window
+// manager's close (the frame's box, or Alt+F4 that it took), Alt+F4 or
+// Escape reaching the dialog - go as by Cancel: the modal flag goes with
+// the dialog, and F12 and Space fire the next GO at once.
+TEST_F(MainWindowTest, ADialogClosedByItsFrameAltF4OrEscapeLeavesGoWorking) {
+    for (int i = 1; i <= 20; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
+    struct Dialog {
+        const char* what;
+        Cmd open;
+        WindowId id;
+    };
+    const Dialog dialogs[] = {{"Settings", Cmd::mnuSettings, WindowId::Settings},
+                              {"Goto Cue", Cmd::mnuGotoCue, WindowId::gotocue}};
+    struct Way {
+        const char* what;
+        std::function<void(QWindow*)> close;
+    };
+    const Way ways[] = {
+        {"the window manager's close", [](QWindow* w) { w->close(); }},
+        {"Alt+F4", [](QWindow* w) { QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier); }},
+        {"Escape", [](QWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+    };
+    const auto goFires = [&](Qt::Key key) {
+        z->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(z));
+        const int16_t before = cuePositions().currentCue;
+        QTest::keyClick(z->windowHandle(), key);
+        time().advance(500);  // past the GO's debounce
+        return cuePositions().currentCue != before;
+    };
+    for (const Dialog& d : dialogs) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(d.what) + " closed by " + w.what);
+            ASSERT_TRUE(commands().run(d.open));
+            QPointer<QWidget> dialog = reg().loadedWindow(d.id);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            ASSERT_TRUE(reg().modalOpen);
+
+            w.close(dialog->windowHandle());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }));  // unloaded, as by Cancel
+            EXPECT_FALSE(reg().modalOpen);
+            EXPECT_FALSE(settingsdlg::settingsOpen());
+            EXPECT_TRUE(goFires(Qt::Key_F12));
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+            EXPECT_TRUE(goFires(Qt::Key_Space));
+        }
+    }
+}

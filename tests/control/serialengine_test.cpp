@@ -198,9 +198,10 @@ TEST_F(SerialEngineTest, APortThatTakesNothingDropsTheCueAfterTwoSecondsAndGoesO
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("PLAY\r"));
 }
 
-// A device that went away is found by the GO that writes to it: the box
-// comes after the GO (never inside it), once; the port opens the device
-// again when it is back, and the next GO's bytes reach it.
+// A device that went away is found by the GO that writes to it: the notice
+// (no box, which would take the show's keys) comes after the GO (never
+// inside it), once; the port opens the device again when it is back, and
+// the next GO's bytes reach it.
 TEST_F(SerialEngineTest, ADeviceThatWentIsReportedOnceAfterTheGoAndServedWhenBack) {
     add(ascii(QStringLiteral("PLAY"), 0, true));
     ports->port(1).gone = true;
@@ -208,11 +209,12 @@ TEST_F(SerialEngineTest, ADeviceThatWentIsReportedOnceAfterTheGoAndServedWhenBac
         const TimeCriticalScope handler("GO");
         engine().cueSerial();
     }
-    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_TRUE(prompter().notices().empty());
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    EXPECT_EQ(prompter().boxes()[0].title, QStringLiteral("Serial Control"));
-    EXPECT_EQ(prompter().boxes()[0].text, serial::lostDeviceText(QStringLiteral("Comm 1"), QStringLiteral("Port 1 (/fake/ttyS0)")));
+    ASSERT_EQ(prompter().notices().size(), 1u);
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_EQ(prompter().notices()[0].title, QStringLiteral("Serial Control"));
+    EXPECT_EQ(prompter().notices()[0].text, serial::lostDeviceText(QStringLiteral("Comm 1"), QStringLiteral("Port 1 (/fake/ttyS0)")));
     EXPECT_EQ(show().commPorts[0].isOpen, 1);
 
     ports->port(1).gone = false;
@@ -220,7 +222,7 @@ TEST_F(SerialEngineTest, ADeviceThatWentIsReportedOnceAfterTheGoAndServedWhenBac
     engine().cueSerial();
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("PLAY\r"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
 }
 
 TEST_F(SerialEngineTest, TestSendsTheControlsWithoutStoringAndOnlyOnAnOpenSlot) {

@@ -261,31 +261,32 @@ TEST_F(Dispatcher, AConsumerThatLetsEventsRunSeesEachMessageOnceInOrder) {
     EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
 }
 
-// A device pulled out mid-show and plugged in again: one box (posted, never
-// from inside the watch's tick) names the ports that lost it, each port
-// links again by itself once it is back, and triggers fire again.
-TEST_F(Dispatcher, ADeviceThatGoesGetsOneBoxAndTriggersFireAgainOnceItIsBack) {
+// A device pulled out mid-show and plugged in again: one notice (posted,
+// never from inside the watch's tick; no box, which would take the show's
+// keys) names the ports that lost it, each port links again by itself once
+// it is back, and triggers fire again.
+TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack) {
     settings().noteTrig1 = 61;
     openPortA();
     midi().setDevices({});
     midi().setInputs({"Desk"});
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    EXPECT_EQ(prompter().boxes()[0].title, midiin::kInputBoxTitle);
-    EXPECT_EQ(prompter().boxes()[0].text,
+    ASSERT_EQ(prompter().notices().size(), 1u);
+    EXPECT_EQ(prompter().notices()[0].title, midiin::kInputBoxTitle);
+    EXPECT_EQ(prompter().notices()[0].text,
               midiin::lostPeersText({"MIDI Out A (\"Synth\")", "MIDI In (\"Keys\")"}));
-    EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(prompter().boxes().empty());
     time().advance(5 * midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(prompter().boxes().size(), 1u) << "one box for one loss";
+    EXPECT_EQ(prompter().notices().size(), 1u) << "one notice for one loss";
     EXPECT_FALSE(midi().inject({0x90, 60, 100}, 1000));
 
     midi().setDevices({"Synth"});
     midi().setInputs({"Keys", "Desk"});
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
     EXPECT_EQ(midi().input().deviceName(), "Keys");
     EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Synth");
     calls().clear();

@@ -3,10 +3,14 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <optional>
 
@@ -101,4 +105,70 @@ TEST(GuiPrompterTest, ThePrintDialogOffersOnlyTheWholeDocument) {
     for (auto option : {QAbstractPrintDialog::PrintPageRange, QAbstractPrintDialog::PrintSelection,
                         QAbstractPrintDialog::PrintCurrentPage})
         EXPECT_FALSE(seen->testFlag(option)) << option;
+}
+
+// Notices beside the show: raised a hundred times for one device, one
+// stands; nothing on them takes the activation, the focus or a key, so the
+// keys typed meanwhile (Space, Backspace, Escape) reach the control that had
+// the keyboard; a click on a notice's OK dismisses it, after which that
+// notice shows again when it is raised again.
+TEST(GuiPrompterTest, ANoticeStandsOnceAndNeverTakesTheKeys) {
+    QWidget main;
+    main.resize(800, 600);
+    auto* keys = new QLineEdit(&main);
+    int escapes = 0;
+    struct EscapeCounter : QObject {
+        int* n;
+        explicit EscapeCounter(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++*n;
+            return false;
+        }
+    } counter(&escapes);
+    keys->installEventFilter(&counter);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    keys->setFocus();
+    GuiPrompter prompter([&] { return &main; });
+    const auto shown = [&] {
+        QStringList texts;
+        for (QLabel* l : main.findChildren<QLabel*>("noticeText"))
+            if (l->isVisible()) texts << l->text();
+        return texts;
+    };
+
+    for (int i = 0; i < 100; ++i) prompter.notice("Keys", "MIDI Devices", "MIDI device lost: Keys");
+    EXPECT_TRUE(prompter.notice("Synth", "MIDI Devices", "MIDI device lost: Synth"));
+    EXPECT_FALSE(prompter.notice("Synth", "MIDI Devices", "MIDI device lost: Synth"));
+    EXPECT_EQ(shown(), (QStringList{"MIDI device lost: Keys", "MIDI device lost: Synth"}));
+    const QWidget* panel = main.findChild<QWidget*>("notices");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(main.rect().contains(panel->geometry()));
+
+    const auto keysStayed = [&] {
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), keys);
+    };
+    keysStayed();
+    QTest::keyClick(main.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(main.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(main.windowHandle(), Qt::Key_Backspace);
+    QTest::keyClick(main.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(keys->text(), " ");
+    EXPECT_EQ(escapes, 1);
+
+    QToolButton* ok = nullptr;
+    for (QLabel* l : main.findChildren<QLabel*>("noticeText"))
+        if (l->text().endsWith("Keys")) ok = l->parentWidget()->findChild<QToolButton*>("noticeOK");
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(shown(), QStringList{"MIDI device lost: Synth"});
+    keysStayed();
+    EXPECT_FALSE(prompter.noticeStanding("Keys"));
+    EXPECT_TRUE(prompter.noticeStanding("Synth"));
+    EXPECT_TRUE(prompter.notice("Keys", "MIDI Devices", "MIDI device lost: Keys"));
+    EXPECT_EQ(shown(), (QStringList{"MIDI device lost: Synth", "MIDI device lost: Keys"}));
+    keysStayed();
 }

@@ -277,11 +277,13 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
     offline().loseDevice("desk_right");
     offline().loseDevice("booth");
     play2(300);
-    // One box names the busses and their devices; the player stopped
-    // without following on; buss 1 plays on.
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    EXPECT_EQ(prompter().boxes()[0].title, "Zel DirectSound");
-    const QString text = prompter().boxes()[0].text;
+    // One notice (no box, which would take the show's keys) names the
+    // busses and their devices; the player stopped without following on;
+    // buss 1 plays on.
+    ASSERT_EQ(prompter().notices().size(), 1u);
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_EQ(prompter().notices()[0].title, "Zel DirectSound");
+    const QString text = prompter().notices()[0].text;
     EXPECT_TRUE(text.contains("Buss 2 (\"Desk Right\")") && text.contains("Buss 3 (\"Booth\")")) << text.toStdString();
     EXPECT_FALSE(active(2));
     EXPECT_EQ(engine().autoArm[2], 0);
@@ -296,7 +298,7 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
     EXPECT_FALSE(active(3));
     EXPECT_TRUE(active(4));
     EXPECT_TRUE(active(1));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
     const auto lostLines = [&] {
         const auto lines = log().lines();
         return std::count_if(lines.begin(), lines.end(), [](const LogRecord& l) {
@@ -322,7 +324,7 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
     play2(300);
     EXPECT_TRUE(active(5));
     EXPECT_TRUE(heard(rec2, 4800));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
     EXPECT_EQ(lostLines(), 1);
 }
 

@@ -5,7 +5,10 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "cues/operatortest.h"
+#include "api/imidiin.h"
 #include "fakes/dslist.h"
+#include "midi/midiin.h"
+#include "platform/midi/fakemidi.h"
 #include "ui/about.h"
 #include "ui/gotocue.h"
 #include "ui/notepad.h"
@@ -542,6 +545,41 @@ TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue
     calls().clear();
     QTest::keyClick(loaded<goButton>(WindowId::goButton)->command, Qt::Key_Escape);
     EXPECT_FALSE(calls().filter("DSplayer").isEmpty()) << calls().join("\n").toStdString();
+}
+
+// A MIDI input device that comes and goes a hundred times in the show
+// leaves one notice until the operator has seen it, and while it is up the
+// show's keys still reach the cue list: F12 and Space fire the GO.
+TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
+    auto m = std::make_unique<midi::FakeMidiSystem>(std::make_shared<SteadyClock>(), std::vector<std::string>{});
+    midi::FakeMidiSystem& devices = *m;
+    devices.setInputs({"Keys"});
+    platform().setMidi(std::move(m));
+    tenCues();
+    show().midiInDevice = 1;
+    win<Imidiin>().MIDIINOpen();
+    main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main()));
+    const auto goFires = [&](Qt::Key key) {
+        const int16_t before = cuePositions().currentCue;
+        QTest::keyClick(main()->windowHandle(), key);
+        time().advance(200);  // past the GO's debounce
+        return cuePositions().currentCue != before;
+    };
+    for (int round = 0; round < 100; ++round) {
+        devices.setInputs({});
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::sendPostedEvents();
+        devices.setInputs({"Keys"});
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(goFires(round % 2 ? Qt::Key_Space : Qt::Key_F12)) << "round " << round;
+        if (cuePositions().currentCue >= 9) list->engine().RestartShow();
+    }
+    ASSERT_EQ(prompter().notices().size(), 1u);
+    EXPECT_EQ(prompter().notices()[0].text, midiin::lostPeersText({"MIDI In (\"Keys\")"}));
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_EQ(devices.input().deviceName(), "Keys");
 }
 
 }  // namespace

@@ -157,6 +157,9 @@ SnapshotList::SnapshotList() : ToolWindow(WindowId::snapshot) {
 
 void SnapshotList::onLoad() {
     attempt([] { declarations::disableAllWindows(); });
+    // The freeze ends with the window however it goes, its frame's close
+    // box (which destroys the window without its own way out) included.
+    if (registry().modalOpen) holdModal([] { declarations::enableAllWindows(); });
     fillSnapList();
 }
 
@@ -169,6 +172,7 @@ void SnapshotList::showEvent(QShowEvent* event) {
 }
 
 void SnapshotList::onUnload() {
+    releaseModal();
     attempt([] { declarations::enableAllWindows(); });
 }
 
@@ -177,6 +181,7 @@ void SnapshotList::startatcentre() {
 }
 
 void SnapshotList::close() {
+    releaseModal();
     attempt([] { declarations::enableAllWindows(); });
     registry().hideWindow(WindowId::snapshot);
     QMetaObject::invokeMethod(this, [] { registry().unloadWindow(WindowId::snapshot); }, Qt::QueuedConnection);

@@ -528,9 +528,9 @@ QString lostDevicesText(const std::vector<LostBuss>& lost) {
 }
 
 void showDeviceLoss(const QString& text) {
-    attempt([&] {
-        declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, QString::fromLatin1(kDSoundTitle));
-    });
+    // A notice, not a box: it takes no key of the show, and a device that
+    // comes and goes leaves one until the operator has seen it.
+    attempt([&] { platform().prompter().notice(text, QString::fromLatin1(kDSoundTitle), text); });
 }
 
 // ---- Levels, pans and the output mute --------------------------------------

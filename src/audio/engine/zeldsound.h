@@ -174,8 +174,9 @@ void reopenAfterServerBack(EngineState::Awaited how);
 
 // The box text naming the busses and devices lost.
 QString lostDevicesText(const std::vector<LostBuss>& lost);
-// The box: "Zel DirectSound", exclamation icon. Never from a time-critical
-// handler: post it.
+// The notice (title "Zel DirectSound"), beside the show and never taking its
+// keys; one stands until the operator has seen it. Never from a
+// time-critical handler: post it.
 void showDeviceLoss(const QString& text);
 
 // ---- Levels, pans and the output mute --------------------------------------

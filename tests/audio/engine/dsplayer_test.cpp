@@ -288,7 +288,7 @@ TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilIt
     restoreDevices();  // listed again at once, yet it will not open
     const auto attempts = [&] { return int(log().skips().size()); };
     play2(90);
-    ASSERT_EQ(prompter().boxes().size(), 1u);
+    ASSERT_EQ(prompter().notices().size(), 1u);
     // Tried after 0.25 s, then 0.5, 1 and 2 s apart, and every 2 s from then on.
     play2(3900);
     EXPECT_GE(attempts(), 3);
@@ -302,7 +302,7 @@ TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilIt
     offline().setCreateFails("desk_right", false);
     play2(2100);
     EXPECT_FALSE(bussLost(2));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
     expectSkipped(attempts());
 }
 

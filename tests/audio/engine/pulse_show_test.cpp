@@ -201,20 +201,21 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     server_.kill();
     QElapsedTimer t;
     t.start();
-    while (prompter().boxes().empty() && t.elapsed() < kServerPatienceMs) live(30);
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    const QString text = prompter().boxes()[0].text;
+    while (prompter().notices().empty() && t.elapsed() < kServerPatienceMs) live(30);
+    ASSERT_EQ(prompter().notices().size(), 1u);
+    EXPECT_TRUE(prompter().boxes().empty());
+    const QString text = prompter().notices()[0].text;
     EXPECT_TRUE(text.contains("Buss 2 (\"" + QString::fromStdString(own[0].description) + "\")")) << text.toStdString();
     EXPECT_FALSE(wavePlayers().playerActive[2]);
     EXPECT_TRUE(moving(1));
 
-    // GO during the outage: buss 1 plays, buss 2 stays silent, no box.
+    // GO during the outage: buss 1 plays, buss 2 stays silent, nothing more is put up.
     go(cues[1]);
     live(300);
     EXPECT_FALSE(wavePlayers().playerActive[3]);
     EXPECT_TRUE(moving(4));
     EXPECT_TRUE(moving(1));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
 
     // Looking for the server while it is gone never held the UI thread.
     EXPECT_LT(longestStepMs, 1000);
@@ -226,7 +227,7 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     live(300);
     EXPECT_TRUE(moving(5));
     EXPECT_TRUE(moving(4));
-    EXPECT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
@@ -161,6 +163,22 @@ TEST_F(SnapshotTest, TheListWindowTakesStoresAndRestores) {
     EXPECT_NEAR(seconds(1), 0.3, 0.01);
     EXPECT_FALSE(paused(1));
     EXPECT_TRUE(calls().contains(QStringLiteral("clist.snapshotCuePosition(1)")));
+}
+
+// Closed by its frame's close box, the list frees the other windows and
+// the modal flag as its own way out does.
+TEST_F(SnapshotTest, TheListClosedByItsFrameFreesTheOtherWindows) {
+    win<Isnapshot>().takeSnapShot();
+    QPointer<SnapshotList> w = dynamic_cast<SnapshotList*>(reg().window(WindowId::snapshot));
+    ASSERT_NE(w, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(reg().modalOpen);
+    frame->close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(reg().modalOpen);
+    EXPECT_EQ(reg().loadedWindow(WindowId::snapshot), nullptr);
 }
 
 // Each refusal of a set-up: its box, the player stopped and shown stopped,
