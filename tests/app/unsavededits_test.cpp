@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
-#include "cues/clist.h"
+#include "cues/cuelistwindow.h"
 #include "cues/showbuilder.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
