@@ -189,12 +189,20 @@ void captureEntry(const LayoutEntry& e, QWidget* frame, WorkspaceLayout& l) {
     if (e.height) attempt([&] { storeTwips(l.*e.height, frame->height()); });
 }
 
+// The least size a frame may be given: a stored size below it (a layout
+// saved before the window was ever shown holds none) would leave the
+// window out of sight.
+QSize leastSizeOf(QWidget* frame) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    return sub ? MainWindowBase::frameLimits(sub).least : frame->minimumSize();
+}
+
 void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, bool size = true) {
     frame->move(px(l.*e.left), px(l.*e.top));
     if (!size) return;
     const int w = e.width ? px(l.*e.width) : frame->width();
     const int h = e.height ? px(l.*e.height) : frame->height();
-    if (e.width || e.height) frame->resize(w, h);
+    if (e.width || e.height) frame->resize(QSize(w, h).expandedTo(leastSizeOf(frame)));
 }
 
 }  // namespace
@@ -653,7 +661,11 @@ void Zel::captureWorkspace() {
     WorkspaceLayout& l = zel::show().workspaceLayout;
     for (const LayoutEntry& e : kPersistent) {
         attempt([&] {
-            if (!reg.windowLoaded(e.id)) {
+            // A window whose size the layout keeps is loaded (hidden) when
+            // it never was, so that the layout stores a place and size it
+            // can be seen at when the show opens again.
+            const bool sized = e.width || e.height || e.id == WindowId::Comments;
+            if (!reg.windowLoaded(e.id) && !sized) {
                 l.*e.shown = false;
                 return;
             }
@@ -693,7 +705,8 @@ void Zel::workspace() {
         attempt([&] {
             QWidget* frame = frameOf(e.id);
             placeEntry(e, frame, l);
-            if (e.id == WindowId::Comments) frame->resize(px(l.commentsWidth), px(l.commentsHeight));
+            if (e.id == WindowId::Comments)
+                frame->resize(QSize(px(l.commentsWidth), px(l.commentsHeight)).expandedTo(leastSizeOf(frame)));
         });
     }
     // 2. Their shown state.

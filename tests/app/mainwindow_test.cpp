@@ -373,6 +373,9 @@ TEST_F(MainWindowTest, MessagingFromAShowSavedBeforeItWasShownComesIntoSight) {
     prompter().textAnswers = {file};
     choose(Qt::Key_F, Qt::Key_A);  // Save Show As...
     ASSERT_TRUE(QFile::exists(file));
+    // The layout stored for the window never shown gives it a size.
+    EXPECT_GT(show().workspaceLayout.networkWidth, 0);
+    EXPECT_GT(show().workspaceLayout.networkHeight, 0);
     ASSERT_TRUE(z->openShowAt(file, false));
 
     QTest::keyClick(z, Qt::Key_F4, Qt::ShiftModifier);
@@ -388,6 +391,19 @@ TEST_F(MainWindowTest, MessagingFromAShowSavedBeforeItWasShownComesIntoSight) {
     };
     inSight();
     choose(Qt::Key_W, Qt::Key_C);  // Cascade
+    inSight();
+
+    // Whatever layout a show holds (no size, a place far outside), the
+    // window shown from its menu is in sight, whole.
+    f->close();
+    WorkspaceLayout& l = show().workspaceLayout;
+    l.networkLeft = 30000;
+    l.networkTop = 30000;
+    l.networkWidth = 0;
+    l.networkHeight = 0;
+    l.networkShown = false;
+    z->workspace();
+    QTest::keyClick(z, Qt::Key_F4, Qt::ShiftModifier);
     inSight();
 }
 
