@@ -189,12 +189,14 @@ void captureEntry(const LayoutEntry& e, QWidget* frame, WorkspaceLayout& l) {
     if (e.height) attempt([&] { storeTwips(l.*e.height, frame->height()); });
 }
 
-// The least size a frame may be given: a stored size below it (a layout
-// saved before the window was ever shown holds none) would leave the
-// window out of sight.
-QSize leastSizeOf(QWidget* frame) {
+// Gives the frame a stored size unless it is below the window's least size
+// (a layout saved before the window was ever shown may hold none): the
+// window then keeps the size it has, its own designed size at first, and
+// stays in sight.
+void resizeAsStored(QWidget* frame, const QSize& stored) {
     auto* sub = qobject_cast<QMdiSubWindow*>(frame);
-    return sub ? MainWindowBase::frameLimits(sub).least : frame->minimumSize();
+    const QSize least = sub ? MainWindowBase::frameLimits(sub).least : frame->minimumSize();
+    if (stored.width() >= least.width() && stored.height() >= least.height()) frame->resize(stored);
 }
 
 void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, bool size = true) {
@@ -202,7 +204,7 @@ void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, 
     if (!size) return;
     const int w = e.width ? px(l.*e.width) : frame->width();
     const int h = e.height ? px(l.*e.height) : frame->height();
-    if (e.width || e.height) frame->resize(QSize(w, h).expandedTo(leastSizeOf(frame)));
+    if (e.width || e.height) resizeAsStored(frame, QSize(w, h));
 }
 
 }  // namespace
@@ -705,8 +707,7 @@ void Zel::workspace() {
         attempt([&] {
             QWidget* frame = frameOf(e.id);
             placeEntry(e, frame, l);
-            if (e.id == WindowId::Comments)
-                frame->resize(QSize(px(l.commentsWidth), px(l.commentsHeight)).expandedTo(leastSizeOf(frame)));
+            if (e.id == WindowId::Comments) resizeAsStored(frame, QSize(px(l.commentsWidth), px(l.commentsHeight)));
         });
     }
     // 2. Their shown state.
