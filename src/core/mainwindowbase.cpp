@@ -88,10 +88,36 @@ QWidget* MainWindowBase::addChild(ToolWindow* window) {
     if (window->fixedBorder())
         frame = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                 Qt::WindowCloseButtonHint;
+    const QSize designed = window->size();
     QMdiSubWindow* sub = mdi_->addSubWindow(window, frame);
     sub->setWindowTitle(window->windowTitle());
     sub->installEventFilter(this);
+    // The frame takes the window's own size from the start, also while it
+    // is hidden: a layout captured before the window was ever shown then
+    // stores a size it can be seen at.
+    const QMargins m = sub->contentsMargins();
+    sub->resize((designed + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(frameLimits(sub).least));
     return sub;
+}
+
+bool MainWindowBase::keepsItsSize(const QMdiSubWindow* s) {
+    const QWidget* content = s->widget();
+    if (!content) return false;
+    const auto* w = qobject_cast<const ToolWindow*>(content);
+    return (w && w->fixedBorder()) || content->minimumSize() == content->maximumSize();
+}
+
+MainWindowBase::FrameLimits MainWindowBase::frameLimits(const QMdiSubWindow* s) {
+    const QWidget* content = s->widget();
+    if (!content) return {QSize(0, 0), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)};
+    const QMargins m = s->contentsMargins();
+    const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+    if (keepsItsSize(s)) return {content->size() + frame, content->size() + frame};
+    const QSize least =
+        (content->minimumSize().expandedTo(content->minimumSizeHint()).boundedTo(content->maximumSize()) + frame)
+            .expandedTo(s->minimumSizeHint());
+    const QSize most = content->maximumSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) - frame) + frame;
+    return {least, most.expandedTo(least)};
 }
 
 void MainWindowBase::bringIntoView(QWidget* frame) {
@@ -99,6 +125,11 @@ void MainWindowBase::bringIntoView(QWidget* frame) {
     if (!sub || sub->mdiArea() != mdi_) return;
     if (mdi_->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {
         const QSize area = mdi_->viewport()->size();
+        const QSize least = frameLimits(sub).least;
+        // Whatever size a layout gave it: at least its least size, and no
+        // larger than the area where its least size allows.
+        const QSize size = sub->size().expandedTo(least).boundedTo(area).expandedTo(least);
+        if (size != sub->size()) sub->resize(size);
         const QRect g = sub->geometry();
         const QPoint inside(std::clamp(g.x(), 0, std::max(0, area.width() - g.width())),
                             std::clamp(g.y(), 0, std::max(0, area.height() - g.height())));

@@ -54,10 +54,23 @@ public:
     // Puts a tool window into the work area (once) and returns its frame.
     QWidget* addChild(ToolWindow* window);
     // Puts a shown child's frame in front of the other children and, while
-    // the work area is on screen, moves it inside the area's visible part
-    // (its top-left corner first where the frame is larger than the area).
-    // A maximised or minimised frame keeps its place.
+    // the work area is on screen, brings it inside the area's visible part:
+    // a frame smaller than its least size grows to it, one larger than the
+    // area shrinks to the area (never below its least size), and it moves
+    // in (its top-left corner first where even its least size is larger
+    // than the area). A maximised or minimised frame keeps its place.
     void bringIntoView(QWidget* frame);
+    // The sizes a child's frame may take. A window the operator cannot
+    // resize (or whose content has one size) keeps its content's size;
+    // another never goes below what its content needs (its own minimum, or
+    // what its layout needs to show every control) nor beyond its
+    // content's maximum. Both with the frame's title and borders.
+    struct FrameLimits {
+        QSize least;
+        QSize most;
+    };
+    static FrameLimits frameLimits(const QMdiSubWindow* frame);
+    static bool keepsItsSize(const QMdiSubWindow* frame);
     // What a child shown without taking the focus leaves as it was: the
     // work area's active child, the widget with the focus, and the children
     // in front of the active one, lowest first.

@@ -125,6 +125,7 @@ void hideOnClose(QCloseEvent& event, WindowId id, Cmd menuItem) {
 
 void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
     WindowRegistry& reg = registry();
+    if (!rule.focus) reg.setKeepsKeysAway(id);
     // Without the focus step the window the operator works in keeps the
     // focus (a Space in the cue list still fires the GO).
     auto* main = reg.loadedMainWindow();
@@ -155,6 +156,7 @@ void showWithoutFlag(WindowId id) {
 
 void bindOpenCommand(std::initializer_list<Cmd> commandList, WindowId id, OpenRule rule) {
     const Cmd item = *commandList.begin();
+    if (!rule.focus) registry().setKeepsKeysAway(id);
     for (Cmd c : commandList) commands().bind(c, [id, item, rule] { openFromMenu(id, item, rule); });
 }
 

@@ -21,6 +21,7 @@ void WindowRegistry::clearFactories() {
     for (auto& f : factories_) f = nullptr;
     for (auto& f : componentFactories_) f = nullptr;
     mainFactory_ = nullptr;
+    keepsKeysAway_.fill(false);
 }
 
 WindowHost& WindowRegistry::windowHost() const {

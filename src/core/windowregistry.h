@@ -143,6 +143,13 @@ public:
     // window may refuse by throwing.
     void setWindowEnabled(WindowId id, bool on);
 
+    // A window its menu shows without the focus step leaves the show's keys
+    // where they were whichever menu shows it (its own, or the Window menu's
+    // list), and its buttons act on a click, never on a key. Declared with
+    // the window's menu command, like a factory: kept across reset().
+    void setKeepsKeysAway(WindowId id) { keepsKeysAway_[idx(id)] = true; }
+    bool keepsKeysAway(WindowId id) const { return keepsKeysAway_[idx(id)]; }
+
     bool modalOpen = false;
     bool appClosing = false;
 
@@ -164,6 +171,7 @@ private:
     [[noreturn]] static void throwUnregistered(WindowId id);
 
     std::array<bool, kWindowCount> shown_{};
+    std::array<bool, kWindowCount> keepsKeysAway_{};
     std::array<Factory, kWindowCount> factories_{};
     std::array<ComponentFactory, kWindowCount> componentFactories_{};
     std::array<std::shared_ptr<Component>, kWindowCount> components_{};

@@ -5,6 +5,7 @@
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 
+#include <QAbstractButton>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -96,6 +97,10 @@ void Windows::showWindow(WindowId id) {
     }
     MainWindowBase* m = main();
     QWidget* frame = m->addChild(w);
+    // Its buttons never hold the focus: a Space or an Escape meant for the
+    // show cannot press one.
+    if (registry().keepsKeysAway(id))
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) b->setFocusPolicy(Qt::NoFocus);
     w->show();
     frame->show();
     // Shown, whether or not it takes the focus, means seen: a window opened

@@ -9,6 +9,7 @@
 #include "ui/oplog.h"
 
 #include <QLocale>
+#include <utility>
 #include <cmath>
 #include <stdexcept>
 
@@ -22,6 +23,47 @@ const QString kHeading = QStringLiteral("Zel Show Control: Cuelist View for ");
 constexpr int kDescriptionX = 1000;
 constexpr int kLinkTargetX = 6500;
 constexpr int kLinkTimeX = 7500;
+
+// The heading as it goes on the page, in the sink's current font: one line
+// where it fits; else the path wraps after a folder separator, a folder too
+// long for a line of its own is cut where the edge falls, and the file name
+// stays whole.
+QStringList headingLines(PrintSink& sink, const QString& path) {
+    const int width = sink.pageWidthTwips();
+    const auto fits = [&](const QString& text) { return sink.textWidthTwips(text) <= width; };
+    if (fits(kHeading + path)) return {kHeading + path};
+    QStringList pieces;
+    int from = 0;
+    for (int i = 0; i < path.size(); ++i) {
+        if (path[i] != QLatin1Char('/') && path[i] != QLatin1Char('\\')) continue;
+        pieces << path.mid(from, i + 1 - from);
+        from = i + 1;
+    }
+    const QString fileName = path.mid(from);
+    QStringList lines;
+    QString line = kHeading;
+    for (QString piece : std::as_const(pieces)) {
+        if (fits(line + piece)) {
+            line += piece;
+            continue;
+        }
+        lines << line;
+        // A folder wider than a whole line: as much as each line holds.
+        while (!fits(piece)) {
+            int take = 1;
+            while (take < piece.size() && fits(piece.left(take + 1))) ++take;
+            lines << piece.left(take);
+            piece.remove(0, take);
+        }
+        line = piece;
+    }
+    if (!fits(line + fileName) && !line.isEmpty()) {
+        lines << line;
+        line.clear();
+    }
+    lines << line + fileName;
+    return lines;
+}
 
 template <class T>
 const T& checkedAt(const std::vector<T>& pool, int index, const char* what) {
@@ -183,7 +225,7 @@ void print(PrintSink& sink, const Show& s, const Context& c) {
     sink.line();
     sink.setBold(true);
     sink.setUnderline(true);
-    sink.line(kHeading + c.showPath);
+    for (const QString& l : headingLines(sink, c.showPath)) sink.line(l);
     sink.setBold(false);
     sink.setUnderline(false);
     sink.line();

@@ -927,33 +927,7 @@ void Zel::mnuQsendcue_click() { win<Iclist>().fireCue(cuePositions().selectedCue
 
 namespace {
 
-// A window the operator cannot resize is laid out for its controls: the
-// arrangements move it, and never make it smaller than they are.
-bool keepsItsSize(const QMdiSubWindow* s) {
-    const QWidget* content = s->widget();
-    if (!content) return false;
-    const auto* w = qobject_cast<const ToolWindow*>(content);
-    return (w && w->fixedBorder()) || content->minimumSize() == content->maximumSize();
-}
-
-// The sizes a child window's frame may take: one of fixed size keeps the
-// size it has; another never goes below what its content needs (its own
-// minimum, or what its layout needs to show every control) nor beyond its
-// content's maximum.
-struct FrameLimits {
-    QSize least;
-    QSize most;
-};
-
-FrameLimits frameLimits(const QMdiSubWindow* s) {
-    if (keepsItsSize(s)) return {s->size(), s->size()};
-    const QWidget* content = s->widget();
-    if (!content) return {QSize(0, 0), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)};
-    const QSize frame = s->size() - content->size();
-    const QSize least = content->minimumSize().expandedTo(content->minimumSizeHint()).boundedTo(
-        content->maximumSize());
-    return {least + frame, content->maximumSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) - frame) + frame};
-}
+using FrameLimits = MainWindowBase::FrameLimits;
 
 // Places windows side by side along one axis of `length`: each gets an
 // equal share, kept within its least and most length, and what one cannot
@@ -1009,6 +983,81 @@ std::vector<std::pair<int, int>> spreadAlong(const std::vector<std::pair<int, in
     return out;
 }
 
+// One window's limits with the axes named for a tiling: `along` the lanes
+// (across a column's width for side by side), `down` within a lane.
+struct TileLimits {
+    int leastAlong, mostAlong, leastDown, mostDown;
+};
+
+// Windows in lanes (columns side by side, or rows one above another): the
+// windows in their order, split into the given groups, each lane as wide as
+// its widest least window needs, the lanes spread across the area and the
+// windows of a lane spread down it. Empty when it does not fit (unless
+// `overlapping`, where spreadAlong overlaps what does not fit).
+std::vector<QRect> lanes(const std::vector<TileLimits>& l, const std::vector<int>& groupSizes, int along, int down,
+                         bool overlapping) {
+    std::vector<std::pair<int, int>> laneLimits;
+    std::size_t first = 0;
+    for (int count : groupSizes) {
+        int least = 0, most = 0, leastDown = 0;
+        for (std::size_t i = first; i < first + static_cast<std::size_t>(count); ++i) {
+            least = std::max(least, l[i].leastAlong);
+            most = std::max(most, l[i].mostAlong);
+            leastDown += l[i].leastDown;
+        }
+        if (!overlapping && leastDown > down) return {};
+        laneLimits.emplace_back(least, std::max(least, most));
+        first += static_cast<std::size_t>(count);
+    }
+    long long leastAcross = 0;
+    for (const auto& ll : laneLimits) leastAcross += ll.first;
+    if (!overlapping && leastAcross > along) return {};
+    const std::vector<std::pair<int, int>> laneSpans = spreadAlong(laneLimits, along);
+    std::vector<QRect> out;
+    first = 0;
+    for (std::size_t g = 0; g < groupSizes.size(); ++g) {
+        const auto count = static_cast<std::size_t>(groupSizes[g]);
+        std::vector<std::pair<int, int>> downLimits;
+        for (std::size_t i = first; i < first + count; ++i)
+            downLimits.emplace_back(l[i].leastDown, std::max(l[i].leastDown, l[i].mostDown));
+        const std::vector<std::pair<int, int>> spans = spreadAlong(downLimits, down);
+        for (std::size_t k = 0; k < count; ++k) {
+            const TileLimits& w = l[first + k];
+            const int width = std::clamp(laneSpans[g].second, w.leastAlong, std::max(w.leastAlong, w.mostAlong));
+            out.emplace_back(laneSpans[g].first, spans[k].first, width, spans[k].second);
+        }
+        first += count;
+    }
+    return out;
+}
+
+// Where each window goes: as many lanes as hold every window at its least
+// size or more (side by side first for columns), the windows shared out
+// evenly in their order; else the fewest lanes that hold them, filled one
+// after another; where nothing holds them all, those lanes overlapping.
+std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down) {
+    const int n = static_cast<int>(l.size());
+    for (int count = n; count >= 1; --count) {
+        std::vector<int> groups;
+        for (int g = 0; g < count; ++g) groups.push_back(n / count + (g < n % count ? 1 : 0));
+        std::vector<QRect> r = lanes(l, groups, along, down, false);
+        if (!r.empty()) return r;
+    }
+    std::vector<int> groups;
+    int used = 0;
+    for (const TileLimits& w : l) {
+        if (!groups.empty() && used + w.leastDown <= down) {
+            ++groups.back();
+            used += w.leastDown;
+        } else {
+            groups.push_back(1);
+            used = w.leastDown;
+        }
+    }
+    std::vector<QRect> r = lanes(l, groups, along, down, false);
+    return r.empty() ? lanes(l, groups, along, down, true) : r;
+}
+
 }  // namespace
 
 void Zel::tile(bool sideBySide) {
@@ -1020,36 +1069,34 @@ void Zel::tile(bool sideBySide) {
         if (s->isMaximized()) s->showNormal();
     const QSize area = mdiArea()->viewport()->size();
     std::vector<FrameLimits> limits;
-    std::vector<std::pair<int, int>> along;
+    std::vector<QSize> before;
     for (QMdiSubWindow* s : subs) {
         limits.push_back(frameLimits(s));
-        const FrameLimits& l = limits.back();
-        along.emplace_back(sideBySide ? l.least.width() : l.least.height(),
-                           sideBySide ? l.most.width() : l.most.height());
+        before.push_back(s->size());
     }
-    // A window that keeps a size of its own as it is resized (a least width
-    // kept by its resize handler) is taken at that size, and the tiles are
-    // spread again around it.
+    // A window that keeps a shape of its own as it is resized (its width
+    // follows its height) is taken at the size it had, and the tiles are
+    // laid out again around it.
     for (int round = 0; round < 3; ++round) {
-        const std::vector<std::pair<int, int>> spans =
-            spreadAlong(along, sideBySide ? area.width() : area.height());
+        std::vector<TileLimits> l;
+        for (const FrameLimits& f : limits) {
+            if (sideBySide)
+                l.push_back({f.least.width(), f.most.width(), f.least.height(), f.most.height()});
+            else
+                l.push_back({f.least.height(), f.most.height(), f.least.width(), f.most.width()});
+        }
+        const std::vector<QRect> rects =
+            tileRects(l, sideBySide ? area.width() : area.height(), sideBySide ? area.height() : area.width());
         bool refused = false;
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            QMdiSubWindow* s = subs[static_cast<int>(i)];
-            const FrameLimits& l = limits[i];
-            const auto [start, length] = spans[i];
-            // Across the tiles every window takes the area's whole depth,
-            // within its limits.
-            if (sideBySide) {
-                const int h = std::clamp(area.height(), l.least.height(), std::max(l.least.height(), l.most.height()));
-                s->setGeometry(start, 0, length, h);
-            } else {
-                const int w = std::clamp(area.width(), l.least.width(), std::max(l.least.width(), l.most.width()));
-                s->setGeometry(0, start, w, length);
-            }
-            const int got = sideBySide ? s->width() : s->height();
-            if (got != length) {
-                along[i] = {got, got};
+        for (int i = 0; i < subs.size(); ++i) {
+            const QRect r = rects[static_cast<std::size_t>(i)];
+            const QRect placed = sideBySide ? r : QRect(r.y(), r.x(), r.height(), r.width());
+            QMdiSubWindow* s = subs[i];
+            s->setGeometry(placed);
+            if (s->size() != placed.size() && !keepsItsSize(s)) {
+                const QSize kept = before[static_cast<std::size_t>(i)].expandedTo(limits[static_cast<std::size_t>(i)].least);
+                limits[static_cast<std::size_t>(i)] = {kept, kept};
+                s->resize(kept);
                 refused = true;
             }
         }
@@ -1059,14 +1106,29 @@ void Zel::tile(bool sideBySide) {
 
 void Zel::mnuTilevert_Click() { tile(true); }
 void Zel::mnuTilehor_Click() { tile(false); }
+
+// Cascading moves the windows, each a title bar's height further down and
+// to the right, and keeps their sizes: one below its least size grows to
+// it, one larger than the area shrinks to the area where it can. A window
+// that would reach past the area starts a new run at the top left.
 void Zel::mnuCascade_Click() {
-    // Cascading gives each window the size it asks for; one of fixed size
-    // keeps the size it has.
-    QList<std::pair<QMdiSubWindow*, QSize>> fixed;
+    QList<QMdiSubWindow*> subs;
     for (QMdiSubWindow* s : mdiArea()->subWindowList())
-        if (keepsItsSize(s)) fixed.append({s, s->size()});
-    mdiArea()->cascadeSubWindows();
-    for (const auto& [s, size] : fixed) s->resize(size);
+        if (s->isVisible() && !s->isMinimized()) subs << s;
+    const QSize area = mdiArea()->viewport()->size();
+    int step = 0;
+    for (QMdiSubWindow* s : subs) step = std::max(step, s->contentsMargins().top());
+    step = std::max(step, 1);
+    QPoint at(0, 0);
+    for (QMdiSubWindow* s : subs) {
+        if (s->isMaximized()) s->showNormal();
+        const QSize least = frameLimits(s).least;
+        const QSize size = keepsItsSize(s) ? least : s->size().expandedTo(least).boundedTo(area).expandedTo(least);
+        if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height()) at = QPoint(0, 0);
+        s->setGeometry(QRect(at, size));
+        raiseChild(s);
+        at += QPoint(step, step);
+    }
 }
 // Close All is the show's own close: the windows that belong to no show
 // (the simple GO button, machine control, the snapshot list, ...) stay.
@@ -1091,6 +1153,13 @@ void Zel::rebuildWindowList() {
         QPointer<QMdiSubWindow> target = s;
         connect(a, &QAction::triggered, this, [this, target] {
             if (!target) return;
+            // A window its own menu shows without the focus comes in front
+            // the same way here: the show's keys stay where they were.
+            const auto* w = qobject_cast<const ToolWindow*>(target->widget());
+            if (w && registry().keepsKeysAway(w->windowId())) {
+                bringIntoViewInactive(target, keptFront());
+                return;
+            }
             mdiArea()->setActiveSubWindow(target);
             // The active window too, when one shown without the focus stands in front of it.
             raiseChild(target);

@@ -189,12 +189,22 @@ void captureEntry(const LayoutEntry& e, QWidget* frame, WorkspaceLayout& l) {
     if (e.height) attempt([&] { storeTwips(l.*e.height, frame->height()); });
 }
 
+// Gives the frame a stored size unless it is below the window's least size
+// (a layout saved before the window was ever shown may hold none): the
+// window then keeps the size it has, its own designed size at first, and
+// stays in sight.
+void resizeAsStored(QWidget* frame, const QSize& stored) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    const QSize least = sub ? MainWindowBase::frameLimits(sub).least : frame->minimumSize();
+    if (stored.width() >= least.width() && stored.height() >= least.height()) frame->resize(stored);
+}
+
 void placeEntry(const LayoutEntry& e, QWidget* frame, const WorkspaceLayout& l, bool size = true) {
     frame->move(px(l.*e.left), px(l.*e.top));
     if (!size) return;
     const int w = e.width ? px(l.*e.width) : frame->width();
     const int h = e.height ? px(l.*e.height) : frame->height();
-    if (e.width || e.height) frame->resize(w, h);
+    if (e.width || e.height) resizeAsStored(frame, QSize(w, h));
 }
 
 }  // namespace
@@ -663,7 +673,11 @@ void Zel::captureWorkspace() {
     WorkspaceLayout& l = zel::show().workspaceLayout;
     for (const LayoutEntry& e : kPersistent) {
         attempt([&] {
-            if (!reg.windowLoaded(e.id)) {
+            // A window whose size the layout keeps is loaded (hidden) when
+            // it never was, so that the layout stores a place and size it
+            // can be seen at when the show opens again.
+            const bool sized = e.width || e.height || e.id == WindowId::Comments;
+            if (!reg.windowLoaded(e.id) && !sized) {
                 l.*e.shown = false;
                 return;
             }
@@ -703,7 +717,7 @@ void Zel::workspace() {
         attempt([&] {
             QWidget* frame = frameOf(e.id);
             placeEntry(e, frame, l);
-            if (e.id == WindowId::Comments) frame->resize(px(l.commentsWidth), px(l.commentsHeight));
+            if (e.id == WindowId::Comments) resizeAsStored(frame, QSize(px(l.commentsWidth), px(l.commentsHeight)));
         });
     }
     // 2. Their shown state.

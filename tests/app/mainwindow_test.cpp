@@ -13,6 +13,8 @@
 #include "ui/zel.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -55,6 +57,11 @@ protected:
     }
     QMdiSubWindow* topmost() { return z->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(); }
     QRect workArea() { return z->mdiArea()->viewport()->rect(); }
+    // The least size of a window's frame: what its content needs, with the frame.
+    static QSize leastOf(const QMdiSubWindow* f) {
+        const QWidget* content = f->widget();
+        return content->minimumSize().expandedTo(content->minimumSizeHint()) + (f->size() - content->size());
+    }
     static std::string text(const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
     }
@@ -312,8 +319,8 @@ TEST_F(MainWindowTest, TheNetworkLampStandsAfterTheLastButtonAtAnyWidth) {
 // Tile Vertically with the live mixer, MIDI Show Control, the WavPlayer
 // and the cue list open: no window is made smaller than its content needs
 // (a window of fixed size keeps its size); in an area wide enough for them
-// all the tiles lie side by side, in a narrower one they overlap, each
-// still starting in sight.
+// all the tiles lie side by side, in a narrower one they share columns
+// rather than overlap, each inside the area.
 TEST_F(MainWindowTest, TileVerticallyNeverShrinksAWindowBelowItsContent) {
     for (Qt::Key key : {Qt::Key_F8, Qt::Key_F11, Qt::Key_F6}) QTest::keyClick(z, key, Qt::ShiftModifier);
     const WindowId ids[] = {WindowId::clist, WindowId::DSMixer, WindowId::MSC, WindowId::DSplayer};
@@ -344,15 +351,189 @@ TEST_F(MainWindowTest, TileVerticallyNeverShrinksAWindowBelowItsContent) {
             EXPECT_GE(f->height(), least.height()) << what.toStdString();
             EXPECT_GE(f->x(), 0) << what.toStdString();
             EXPECT_LT(f->x(), areaWidth) << what.toStdString();
-            EXPECT_EQ(f->y(), 0) << what.toStdString();
-            EXPECT_LE(f->geometry().right(), areaWidth - 1) << what.toStdString();
+            if (areaWidth >= leastWidths) EXPECT_EQ(f->y(), 0) << what.toStdString();
+            EXPECT_TRUE(workArea().contains(f->geometry())) << what.toStdString() << " " << text(f->geometry());
             placed.push_back(f->geometry());
         }
         EXPECT_EQ(frames[3]->size(), player);
         bool overlap = false;
         for (std::size_t i = 0; i < placed.size(); ++i)
             for (std::size_t j = i + 1; j < placed.size(); ++j) overlap = overlap || placed[i].intersects(placed[j]);
-        EXPECT_EQ(overlap, areaWidth < leastWidths);
+        EXPECT_FALSE(overlap);
+    }
+}
+
+// A show saved before Messaging was ever shown, opened again as the
+// start-up opens it: Shift+F4 and the Window menu's Cascade bring the
+// window into sight, whole, at no less than its least size.
+TEST_F(MainWindowTest, MessagingFromAShowSavedBeforeItWasShownComesIntoSight) {
+    settings().nonet = false;
+    commands().setEnabled(Cmd::mnuMessaging, true);
+    appendCue(show(), QStringLiteral("1.00"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("first night.zel"));
+    prompter().textAnswers = {file};
+    choose(Qt::Key_F, Qt::Key_A);  // Save Show As...
+    ASSERT_TRUE(QFile::exists(file));
+    // The layout stored for the window never shown gives it a size.
+    EXPECT_GT(show().workspaceLayout.networkWidth, 0);
+    EXPECT_GT(show().workspaceLayout.networkHeight, 0);
+    ASSERT_TRUE(z->openShowAt(file, false));
+
+    QTest::keyClick(z, Qt::Key_F4, Qt::ShiftModifier);
+    QMdiSubWindow* f = frame(WindowId::network);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(commands().ticked(Cmd::mnuMessaging));
+    const auto inSight = [&] {
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(workArea().contains(f->geometry())) << text(f->geometry()) << " in " << text(workArea());
+        const QSize least = leastOf(f);
+        EXPECT_GE(f->width(), least.width()) << text(f->geometry());
+        EXPECT_GE(f->height(), least.height()) << text(f->geometry());
+    };
+    inSight();
+    choose(Qt::Key_W, Qt::Key_C);  // Cascade
+    inSight();
+
+    // Whatever layout a show holds (no size, a place far outside), the
+    // window shown from its menu is in sight, whole.
+    f->close();
+    WorkspaceLayout& l = show().workspaceLayout;
+    l.networkLeft = 30000;
+    l.networkTop = 30000;
+    l.networkWidth = 0;
+    l.networkHeight = 0;
+    l.networkShown = false;
+    z->workspace();
+    QTest::keyClick(z, Qt::Key_F4, Qt::ShiftModifier);
+    inSight();
+}
+
+// Ten windows on a large screen: Cascade moves them and keeps their sizes;
+// both Tiles share the whole area out without overlapping, as it holds them
+// all. Every window ends inside the area, at its least size or larger.
+TEST_F(MainWindowTest, CascadeAndTileKeepTenWindowsWholeAndInSight) {
+    settings().nonet = false;
+    commands().setEnabled(Cmd::mnuMessaging, true);
+    z->resize(1920, 1080);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().width() > 1800; }));
+    for (Qt::Key key : {Qt::Key_F4, Qt::Key_F2, Qt::Key_F9, Qt::Key_F6, Qt::Key_F8})
+        QTest::keyClick(z, key, Qt::ShiftModifier);
+    choose(Qt::Key_V, Qt::Key_D);  // Clock Display
+    choose(Qt::Key_V, Qt::Key_G);  // Clock Triggers
+    choose(Qt::Key_V, Qt::Key_X);  // External Triggers
+    choose(Qt::Key_M, Qt::Key_T);  // Cue Trigger Map
+    const WindowId ids[] = {WindowId::clist,    WindowId::network, WindowId::Comments,     WindowId::MIDIControl,
+                            WindowId::DSplayer, WindowId::DSMixer, WindowId::clock,        WindowId::clockTrigger,
+                            WindowId::extTrig,  WindowId::cueTriggerMap};
+    std::vector<QMdiSubWindow*> frames;
+    for (WindowId id : ids) {
+        frames.push_back(frame(id));
+        ASSERT_NE(frames.back(), nullptr) << windowName(id).toStdString();
+        ASSERT_TRUE(frames.back()->isVisible()) << windowName(id).toStdString();
+    }
+    struct Arrangement {
+        const char* name;
+        Qt::Key item;
+        bool tiles;
+    };
+    const Arrangement arrangements[] = {
+        {"Cascade", Qt::Key_C, false}, {"Tile Vertically", Qt::Key_V, true}, {"Tile Horizontally", Qt::Key_H, true}};
+    for (const Arrangement& a : arrangements) {
+        SCOPED_TRACE(a.name);
+        std::vector<QSize> before;
+        for (QMdiSubWindow* f : frames) before.push_back(f->size());
+        choose(Qt::Key_W, a.item);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            QMdiSubWindow* f = frames[i];
+            const std::string what = f->widget()->objectName().toStdString() + " " + text(f->geometry());
+            const QSize least = leastOf(f);
+            EXPECT_TRUE(f->isVisible()) << what;
+            EXPECT_GE(f->width(), least.width()) << what;
+            EXPECT_GE(f->height(), least.height()) << what;
+            EXPECT_TRUE(workArea().contains(f->geometry())) << what << " in " << text(workArea());
+            if (!a.tiles) EXPECT_EQ(f->size(), before[i].expandedTo(least).boundedTo(workArea().size())) << what;
+            for (std::size_t j = i + 1; a.tiles && j < frames.size(); ++j)
+                EXPECT_FALSE(f->geometry().intersects(frames[j]->geometry()))
+                    << what << " over " << frames[j]->widget()->objectName().toStdString() << " "
+                    << text(frames[j]->geometry());
+        }
+    }
+}
+
+// The windows shown without the focus, chosen from their own menu or from
+// the Window menu's list: the cue list keeps the keys, so a Space is its
+// GO and presses none of their buttons (Add Trigger, Insert, Refresh), and
+// the show gains nothing. A click on one of their buttons acts once and
+// leaves the keys where they were.
+TEST_F(MainWindowTest, ToolWindowsShownWithoutTheFocusLeaveSpaceToTheCueList) {
+    for (int i = 1; i <= 12; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
+    struct Row {
+        const char* what;
+        WindowId id;
+        Qt::Key menu;
+        Qt::Key item;
+        bool fromWindowMenu;
+    };
+    const Row rows[] = {
+        {"Clock Display, View menu", WindowId::clock, Qt::Key_V, Qt::Key_D, false},
+        {"Clock Display, Window menu", WindowId::clock, Qt::Key_V, Qt::Key_D, true},
+        {"Clock Triggers, View menu", WindowId::clockTrigger, Qt::Key_V, Qt::Key_G, false},
+        {"Clock Triggers, Window menu", WindowId::clockTrigger, Qt::Key_V, Qt::Key_G, true},
+        {"Cue Trigger Map, MIDI menu", WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T, false},
+        {"Cue Trigger Map, Window menu", WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T, true},
+        {"External Triggers, View menu", WindowId::extTrig, Qt::Key_V, Qt::Key_X, false},
+        {"External Triggers, Window menu", WindowId::extTrig, Qt::Key_V, Qt::Key_X, true},
+    };
+    const auto showSize = [] {
+        std::size_t n = show().clockTriggers.size();
+        for (int l = 1; l <= 4; ++l) n += show().trigList(l).size();
+        return n;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+        choose(r.menu, r.item);
+        QMdiSubWindow* f = frame(r.id);
+        ASSERT_NE(f, nullptr);
+        if (r.fromWindowMenu) {
+            // The operator worked in the list since, then picks the window
+            // from the list at the end of the Window menu.
+            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+            ASSERT_NE(topmost(), f);
+            emit z->mnuWindow->aboutToShow();
+            QAction* entry = nullptr;
+            for (QAction* a : z->mnuWindow->actions())
+                if (a->text().startsWith('&') && a->text().endsWith(f->windowTitle())) entry = a;
+            ASSERT_NE(entry, nullptr);
+            choose(Qt::Key_W, Qt::Key(Qt::Key_0 + entry->text().mid(1, 1).toInt()));
+            EXPECT_EQ(topmost(), f);
+        }
+        const std::size_t held = showSize();
+        const int16_t before = cuePositions().currentCue;
+        QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+        EXPECT_NE(cuePositions().currentCue, before) << "no GO";
+        EXPECT_EQ(showSize(), held);
+        time().advance(500);  // past the GO's debounce
+
+        // A click on a button of the window acts; a Space then presses none.
+        QList<QPushButton*> buttons = f->widget()->findChildren<QPushButton*>();
+        if (!buttons.isEmpty()) {
+            QPushButton* b = buttons.first();
+            const std::string name = b->objectName().toStdString();
+            if (name == "addTrig" || name == "insTrig" || name == "refresh") {
+                QTest::mouseClick(b, Qt::LeftButton);
+                const std::size_t afterClick = showSize();
+                QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+                EXPECT_EQ(showSize(), afterClick) << name << " pressed by Space";
+                time().advance(500);
+            }
+        }
+        f->close();
+        QCoreApplication::sendPostedEvents();
     }
 }
 

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -278,6 +280,53 @@ TEST(CueSheetTest, ThePrintedLayout) {
     EXPECT_EQ(sink.lines[12][0].points, 8);
 }
 
+// A heading too wide for the page wraps its path after folder separators
+// (a folder wider than a line is cut at the edge), every line within the
+// page, bold and underlined, and the file name whole on the last line.
+TEST(CueSheetTest, ALongShowPathWrapsInsideThePageAndKeepsTheFileName) {
+    const QString heading = "Zel Show Control: Cuelist View for ";
+    const QString longFolder = QString(70, 'f');
+    struct Case {
+        const char* name;
+        QString path;
+        QStringList lines;
+    };
+    // The page holds 60 characters of the heading's font.
+    const Case cases[] = {
+        {"fits", "/shows/Tempest.zel", {heading + "/shows/Tempest.zel"}},
+        {"wraps at folders",
+         "/home/stage/Productions/Spring season 2027/The Tempest/Technical/Sound/Tempest final sound.zel",
+         {heading + "/home/stage/Productions/", "Spring season 2027/The Tempest/Technical/Sound/",
+          "Tempest final sound.zel"}},
+        {"a folder wider than the page",
+         "/home/" + longFolder + "/Tempest.zel",
+         {heading + "/home/", longFolder.left(60), longFolder.mid(60) + "/Tempest.zel"}},
+        {"Windows separators", "C:\\Shows\\Spring season\\Tempest\\Tempest final revised.zel",
+         {heading + "C:\\Shows\\Spring season\\", "Tempest\\Tempest final revised.zel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show s;
+        RecordingPrintSink sink;
+        sink.pageWidth = 60 * 100;  // 10 points: 100 twips a character
+        cuesheet::Context ctx = context();
+        ctx.showPath = c.path;
+        cuesheet::print(sink, s, ctx);
+        const auto n = static_cast<std::size_t>(c.lines.size());
+        ASSERT_GT(sink.lines.size(), n + 2);
+        QStringList printed;
+        for (std::size_t i = 1; i <= n; ++i) {
+            ASSERT_EQ(sink.lines[i].size(), 1u);
+            const auto& piece = sink.lines[i][0];
+            EXPECT_TRUE(piece.bold && piece.underline);
+            EXPECT_LE(piece.text.size(), 60) << piece.text.toStdString();
+            printed << piece.text;
+        }
+        EXPECT_EQ(printed, c.lines);
+        EXPECT_TRUE(sink.lines[n + 1].empty());  // then the blank line before the cues
+    }
+}
+
 TEST(CueSheetTest, TheWalkListsTheRunningOrderAndStopsWhereItBreaks) {
     struct Case {
         const char* name;
@@ -365,6 +414,42 @@ TEST_F(CueSheetCommandTest, PrintingToAPdfAndAFailureMidway) {
               "There has been an error trying to print cuelist. Try to select a different print destination!");
     EXPECT_EQ(prompter().boxes()[0].title, "Print Cuelist");
     EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Critical);
+}
+
+// On paper, a show kept deep in folders: the heading wraps inside the page
+// and the file name is printed whole.
+TEST_F(CueSheetCommandTest, ALongShowPathStaysOnThePrintedPage) {
+    const QString pdf = dir.filePath("sheet.pdf");
+    programPrinter().setOutputFormat(QPrinter::PdfFormat);
+    programPrinter().setOutputFileName(pdf);
+    const QString folder = "/home/stage/Productions/Spring season 2027/The Tempest/Technical rehearsals/Sound/";
+    show().showPath = folder + "Tempest final sound.zel";
+    prompter().printAnswers = {true};
+    main()->action(Cmd::mnuPrint)->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(prompter().boxes().empty());
+
+    // Every word of the page, where it lies.
+    QProcess boxes;
+    boxes.start("pdftotext", {"-bbox", pdf, "-"});
+    ASSERT_TRUE(boxes.waitForFinished(10000));
+    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpression page(R"re(<page width="([\d.]+)")re");
+    const QRegularExpressionMatch pm = page.match(html);
+    ASSERT_TRUE(pm.hasMatch()) << html.toStdString();
+    const double pageWidth = pm.captured(1).toDouble();
+    const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    QStringList words;
+    for (const QRegularExpressionMatch& m : word.globalMatch(html)) {
+        words << m.captured(3);
+        EXPECT_LE(m.captured(2).toDouble(), pageWidth) << m.captured(3).toStdString();
+    }
+    // In compatibility form: the font's ligatures read as their letters.
+    const QString printed = words.join(' ').normalized(QString::NormalizationForm_KC);
+    EXPECT_TRUE(printed.contains("Tempest final sound.zel")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("rehearsals/Sound/")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Cuelist View for /home/stage/")) << printed.toStdString();
 }
 
 // The sheet is made from the show, not from the list on screen: the

@@ -316,12 +316,16 @@ TEST_F(ZelWindowTest, ArrangingKeepsTheSizeOfFixedWindows) {
             EXPECT_EQ(frame(id)->size(), sizes[id]) << item(c)->text().toStdString() << " " << windowName(id).toStdString();
         EXPECT_EQ(frame(WindowId::transport)->width(), sizes[WindowId::transport].width()) << item(c)->text().toStdString();
     }
-    // Tiled in an area too small for the fixed ones, the resizable one
-    // fills its share of the work area, and the tiles overlap inside it.
+    // Tiled in an area too small for the fixed ones, the resizable ones
+    // take room beyond their least size, and the tiles overlap inside it.
     item(Cmd::mnuTilehor)->trigger();
     const QSize area = z()->mdiArea()->viewport()->size();
-    EXPECT_EQ(frame(WindowId::goButton)->size(), QSize(area.width(), area.height() / 4));
-    EXPECT_EQ(frame(WindowId::transport)->height(), area.height() / 4);
+    for (WindowId id : {WindowId::goButton, WindowId::transport}) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame(id));
+        const QSize least = MainWindowBase::frameLimits(sub).least;
+        EXPECT_GT(sub->height(), least.height()) << windowName(id).toStdString();
+        EXPECT_GE(sub->width(), least.width()) << windowName(id).toStdString();
+    }
     for (WindowId id : {WindowId::machineControl, WindowId::zoneExplorer, WindowId::goButton, WindowId::transport}) {
         EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(frame(id)->geometry())) << windowName(id).toStdString();
     }

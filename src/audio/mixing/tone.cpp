@@ -74,8 +74,6 @@ void ToneEngine::reEnumGen() {
                 outputs.push_back(e.bussName + QStringLiteral(" - ") + ZelDSound::state().deviceName);
             }
         }
-        // The first buss is chosen: an empty choice made ACTIVATE do nothing.
-        selected = 0;
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("tonegenerator reEnumGen"),

@@ -31,19 +31,30 @@ void PrinterSink::begin() {
     if (face_.isEmpty()) face_ = painter_->font().family();
 }
 
-int PrinterSink::lineHeight() const {
-    QFont f(face_);
-    f.setPointSizeF(points_);
-    f.setBold(bold_);
-    return QFontMetrics(f, &printer_).lineSpacing();
-}
-
-void PrinterSink::text(int xTwips, const QString& text) {
-    begin();
+QFont PrinterSink::font() const {
     QFont f(face_);
     f.setPointSizeF(points_);
     f.setBold(bold_);
     f.setUnderline(underline_);
+    return f;
+}
+
+int PrinterSink::lineHeight() const { return QFontMetrics(font(), &printer_).lineSpacing(); }
+
+int PrinterSink::pageWidthTwips() {
+    begin();
+    return static_cast<int>(static_cast<qint64>(printer_.width()) * 1440 / printer_.logicalDpiX());
+}
+
+int PrinterSink::textWidthTwips(const QString& text) {
+    begin();
+    const int pixels = QFontMetrics(font(), &printer_).horizontalAdvance(text);
+    return static_cast<int>(static_cast<qint64>(pixels) * 1440 / printer_.logicalDpiX());
+}
+
+void PrinterSink::text(int xTwips, const QString& text) {
+    begin();
+    const QFont f = font();
     painter_->setFont(f);
     const QFontMetrics metrics(f, &printer_);
     tallest_ = std::max(tallest_, metrics.lineSpacing());

@@ -12,6 +12,10 @@ void RecordingPrintSink::text(int xTwips, const QString& text) {
     current_.push_back(Piece{xTwips, text, face_, points_, bold_, underline_});
 }
 
+int RecordingPrintSink::textWidthTwips(const QString& text) {
+    return static_cast<int>(static_cast<double>(text.size()) * points_ * 10);
+}
+
 void RecordingPrintSink::endLine() {
     lines.push_back(current_);
     current_.clear();

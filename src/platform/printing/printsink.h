@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QPrinter;
 
@@ -34,6 +35,11 @@ public:
     virtual void endDoc() = 0;
     // Drops the document; nothing is printed and no output file stays.
     virtual void abort() = 0;
+    // The width of the printable area, and the width `text` takes in the
+    // current font, both in twips: what a caller needs to keep a line on
+    // the page.
+    virtual int pageWidthTwips() = 0;
+    virtual int textWidthTwips(const QString& text) = 0;
 
     // One whole line of text at the left edge.
     void line(const QString& text = QString()) {
@@ -57,10 +63,13 @@ public:
     void endLine() override;
     void endDoc() override;
     void abort() override;
+    int pageWidthTwips() override;
+    int textWidthTwips(const QString& text) override;
 
 private:
     void begin();
     int lineHeight() const;
+    QFont font() const;
     QPrinter& printer_;
     QPainter* painter_ = nullptr;
     QString face_;
@@ -93,6 +102,9 @@ public:
     void endLine() override;
     void endDoc() override { ended = true; }
     void abort() override { aborted = true; }
+    int pageWidthTwips() override { return pageWidth; }
+    // Every character half as wide as the font is high.
+    int textWidthTwips(const QString& text) override;
 
     // The text of each finished line, its pieces joined by a tab.
     std::vector<QString> texts() const;
@@ -102,6 +114,8 @@ public:
     bool aborted = false;
     // Throws PrintError when this many pieces of text have been placed.
     int failAfter = -1;
+    // The printable width; by default no line reaches its edge.
+    int pageWidth = 1 << 30;
 
 private:
     Line current_;

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 
@@ -78,8 +79,8 @@ TEST_F(ToneTest, TheToneSoundsOnTheChosenBussWithoutAStepAtTheLoop) {
     EXPECT_EQ(w.engine().toneAtten, -1500);
     EXPECT_EQ(w.engine().outputs, (std::vector<QString>{"Buss 1 - Booth", "Prog - {Virtual Programming Port}",
                                                         "Buss 3 - Desk Left"}));
-    EXPECT_EQ(w.outputCombo->currentIndex(), 0);  // the first buss, chosen
-    EXPECT_EQ(w.outputCombo->currentText(), "Buss 1 - Booth");
+    EXPECT_EQ(w.outputCombo->currentIndex(), -1);  // no output chosen
+    EXPECT_EQ(w.outputCombo->currentText(), "");
     w.freq_Click(2);
     w.atten_Click(0);
     w.outputCombo_Click(0);
@@ -148,11 +149,21 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
     FakeDSplayer& players = fakes.use<IDSplayer>();
     (void)players;
     toneGenerator& w = open();
-    // Idle; No changes nothing.
+    // Opened with no output chosen, ACTIVATE asks nothing and sounds
+    // nothing: it says why.
+    QTest::mouseClick(w.activate, Qt::LeftButton);
+    EXPECT_FALSE(w.activeON());
+    ASSERT_EQ(prompter().boxes().size(), 1u);
+    EXPECT_EQ(prompter().boxes()[0].text, "Please choose an output for the tone first.");
+    EXPECT_EQ(prompter().boxes()[0].title, "Tone Generator");
+    EXPECT_FALSE(calls().contains("DSplayer.stopallplayers"));
+
+    // Idle with an output; No changes nothing.
+    w.outputCombo_Click(0);
     prompter().msgAnswers.push_back(MsgAnswer::No);
     w.activate_Click();
-    ASSERT_EQ(prompter().boxes().size(), 1u);
-    const PromptRecord q = prompter().boxes()[0];
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    const PromptRecord q = prompter().boxes()[1];
     EXPECT_EQ(q.title, "Tone Generator");
     EXPECT_EQ(q.text, "Be aware this action can cause extremely high output levels from the system. Ensure all speakers "
                       "and amplifiers are prepared accordingly. Also be aware this action stops any currently playing "
@@ -160,12 +171,6 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
     EXPECT_EQ(q.icon, MsgIcon::None);
     EXPECT_EQ(q.buttons, MsgButtons::YesNo);
     EXPECT_FALSE(w.activeON());
-    // Mended: without an output chosen ACTIVATE did nothing and said nothing.
-    w.outputCombo_Click(-1);
-    w.activate_Click();
-    EXPECT_FALSE(w.activeON());
-    ASSERT_EQ(prompter().boxes().size(), 2u);
-    EXPECT_EQ(prompter().boxes()[1].text, "Please choose an output for the tone first.");
     EXPECT_FALSE(calls().contains("DSplayer.stopallplayers"));
 
     // Attenuation while idle is kept for the next start.
@@ -192,16 +197,15 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
 
     EXPECT_TRUE(calls().contains("DSplayer.stopallplayers"));
 
-    // A new list chooses the first buss again: a frequency change moves the
-    // tone there.
+    // A new list leaves no output chosen: a frequency change silences the
+    // tone rather than moving it to an output nobody chose.
     w.reEnumGen();
-    EXPECT_EQ(w.outputCombo->currentIndex(), 0);
+    EXPECT_EQ(w.outputCombo->currentIndex(), -1);
     w.freq_Click(4);
     EXPECT_TRUE(w.activeON());
-    ASSERT_TRUE(w.engine().toneBuffers[0]);
+    EXPECT_FALSE(w.engine().toneBuffers[0]);
     left(3, 4096);
     EXPECT_EQ(peak(left(3, 4096)), 0.0f);
-    EXPECT_GT(peak(left(1, 4096)), 0.0f);
 }
 
 TEST_F(ToneTest, ClosingStopsTheToneAndReopeningStartsAfresh) {
@@ -222,7 +226,7 @@ TEST_F(ToneTest, ClosingStopsTheToneAndReopeningStartsAfresh) {
     EXPECT_EQ(again.engine().toneAtten, -1500);
     EXPECT_FALSE(again.engine().slateMode);
     EXPECT_FALSE(again.activeON());
-    EXPECT_EQ(again.outputCombo->currentIndex(), 0);
+    EXPECT_EQ(again.outputCombo->currentIndex(), -1);
 }
 
 TEST_F(ToneTest, WithoutASoundEngineTheWindowClosesWithABox) {
