@@ -28,13 +28,13 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
              fakes.of<ISoundEngine>().available = true, processValues().opLogOn = true;
              settings().netmaster = true, settings().cancelAuto = true;
          },
-         QStringList{"DSplayer.killauto", "DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay",
-          "MSC.CueMSC", "serial.cueSerial", "clist.updatecuestatus", "extTrig.updateTriglist",
-          "WavPlayer.Preload", "network.advance(Q1.00)"} + refreshed(true) +
-             QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}},
+         QStringList{"DSplayer.killauto", "DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI",
+                     "midiSeq.cuePlay", "MSC.CueMSC", "serial.cueSerial", "clist.updatecuestatus",
+                     "extTrig.updateTriglist", "WavPlayer.Preload", "network.advance(Q1.00)"} +
+             refreshed(true) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}},
         {"no sound device: no wave players", all, [] {},
-         QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC",
-                     "serial.cueSerial"} + tail(false)},
+         QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC", "serial.cueSerial"} +
+             tail(false)},
         {"only the kinds the cue carries", [](CueRecord& c) { c.midiEvent = 3, c.serialEvent = 2; },
          [this] { fakes.of<ISoundEngine>().available = true; },
          QStringList{"MIDIControl.CueMIDI", "serial.cueSerial"} + tail(true)},
@@ -78,10 +78,10 @@ TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
 
     engine->cueadvance();
 
-    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "box: Send Next Cue: Module Failed. ", "MSC.CueMSC",
-                                    "serial.cueSerial", "clist.updatecuestatus",
-                                    "box: Send Next Cue: Module Failed. ", "WavPlayer.Preload"} +
-                         refreshed(false) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}));
+    EXPECT_EQ(calls(),
+              (QStringList{"WavPlayer.CueWave", "box: Send Next Cue: Module Failed. ", "MSC.CueMSC", "serial.cueSerial",
+                           "clist.updatecuestatus", "box: Send Next Cue: Module Failed. ", "WavPlayer.Preload"} +
+               refreshed(false) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}));
     ASSERT_EQ(prompter().boxes().size(), 2u);
     EXPECT_EQ(prompter().boxes()[0].title, "Cuelist");
     EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Critical);

@@ -95,7 +95,9 @@ protected:
     static QStringList refreshed(bool sound) {
         QStringList r{"Comments.UpdateComments", "WavPlayer.SelWave", "MIDIControl.UpdateMIDI"};
         if (sound) r << "DSplayer.updatedsplayer";
-        return r << "MSC.updatemsc" << "midiSeq.updateSeqView" << "serial.updateSerial";
+        return r << "MSC.updatemsc"
+                 << "midiSeq.updateSeqView"
+                 << "serial.updateSerial";
     }
     // Puts the show on a cue as a GO to it would have.
     void standOn(int i) {
