@@ -13,7 +13,9 @@ public:
     virtual void cueSerial() = 0;
     virtual void updateSerial() = 0;
     virtual void killcue(int16_t& group) = 0;
-    virtual void deleteQEvent(int row, int16_t& cue) = 0;
+    // Deletes the cue's serial event `number` (from 1, in the cue's order, as
+    // the expanded cue list's row of it keeps it).
+    virtual void deleteQEvent(int number, int16_t& cue) = 0;
     virtual void openSerial() = 0;
     virtual void closeSerial() = 0;
     // Opens (actionOpen) or closes one slot's port with a port number and a

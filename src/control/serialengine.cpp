@@ -1,6 +1,5 @@
 #include "control/serialengine.h"
 
-#include "api/iclist.h"
 #include "control/serialtext.h"
 #include "core/attempt.h"
 #include "core/binarycodec.h"
@@ -217,17 +216,8 @@ void SerialEngine::killcue(int16_t& group) {
     if (editing_ && cueAt(editCue_).serialEvent == group) endEdit();
 }
 
-void SerialEngine::deleteQEvent(int row, int16_t& cue) {
-    attempt([&] {
-        // The cue's serial rows stand together in event order: count back
-        // to the first row above them that is not one.
-        Iclist& list = win<Iclist>();
-        int j = row;
-        do {
-            --j;
-        } while (j > 0 && list.eventRowNumber(j) >= 1 && list.rowDescription(j).startsWith(QLatin1String("-SER")));
-        removeEvent(cue, row - j);
-    });
+void SerialEngine::deleteQEvent(int number, int16_t& cue) {
+    attempt([&] { removeEvent(cue, number); });
     attempt([&] { emit cueShown(); });
     win<IExpandedView>().delexpanded();
 }

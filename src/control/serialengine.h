@@ -58,7 +58,7 @@ public:
     void cueSerial() override;
     void updateSerial() override;
     void killcue(int16_t& group) override;
-    void deleteQEvent(int row, int16_t& cue) override;
+    void deleteQEvent(int number, int16_t& cue) override;
 
     // ---- the window's buttons ----
     // Add to the selected cue; false when refused (header cue) or failed.

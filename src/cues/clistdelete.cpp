@@ -315,7 +315,7 @@ void clist::enddrag() {
         }
         // Positions are slots: the current cue's row follows it.
         p.currentRow = cueAt(p.currentCue).listRow;
-        display_->clickSelectedRow();
+        cuelistlv_ItemClick(cuelistlv->currentItem());
         if (settings().optionsHoldShift) cuelistlv->setDragEnabled(false);
         d.dragActive = false;
         win<IextTrig>().refreshTrigList();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace zel {
@@ -36,9 +37,18 @@ int ClistDisplay::rowCount() const { return list_.rowCount(); }
 
 void ClistDisplay::ensureRowVisible(int row) { list_.cuelistlv->scrollToItem(existingRow(list_, row)); }
 
-int ClistDisplay::windowHeightTwips() const { return list_.outerSizeTwips().height(); }
-
-double ClistDisplay::listFontPoints() const { return list_.cuelistlv->font().pointSizeF(); }
+// About half a window of rows below it: the rows the window holds are its
+// height less the boxes above and below the list (2505 twips), at 25 twips
+// a row per point of the list's font.
+void ClistDisplay::keepInSight(int row) {
+    const int fontPoints = static_cast<int>(std::nearbyint(list_.cuelistlv->font().pointSizeF()));
+    if (fontPoints == 0) throw std::domain_error("the list has no font size");
+    const int visible = (list_.outerSizeTwips().height() - 2505) / (25 * fontPoints);
+    const int half = visible / 2;
+    if (rowCount() < row + half) ensureRowVisible(row);
+    else ensureRowVisible(row + half);
+    ensureRowVisible(row);
+}
 
 void ClistDisplay::setTimeCell(int row, const QString& text) { existingRow(list_, row)->setText(cues::colTime, text); }
 
@@ -64,9 +74,7 @@ void ClistDisplay::setLinkButtonsEnabled(bool on) {
 
 void ClistDisplay::updatecuestatus() { list_.updatecuestatus(); }
 
-void ClistDisplay::updateModules() { list_.engine().updateModules(); }
-
-void ClistDisplay::clickSelectedRow() { list_.cuelistlv_ItemClick(list_.cuelistlv->currentItem()); }
+void ClistDisplay::showSelected(std::int16_t cue) { list_.keys().showSelected(cue); }
 
 void ClistDisplay::UpdateCuelist() { list_.UpdateCuelist(); }
 

@@ -18,16 +18,14 @@ public:
     void setMarker(int row, const QString& text) override;
     int rowCount() const override;
     void ensureRowVisible(int row) override;
-    int windowHeightTwips() const override;
-    double listFontPoints() const override;
+    void keepInSight(int row) override;
     void setTimeCell(int row, const QString& text) override;
     void showCueNumber(const QString& number) override;
     void setLinkTimeText(const QString& text) override;
     void setLinkProgress(int maximum, int value) override;
     void setLinkButtonsEnabled(bool on) override;
+    void showSelected(std::int16_t cue) override;
     void updatecuestatus() override;
-    void updateModules() override;
-    void clickSelectedRow() override;
 
     void UpdateCuelist() override;
     void refreshCuelist() override;

@@ -46,7 +46,7 @@ constexpr int16_t kKeyUp = 38;
 constexpr int16_t kKeyDown = 40;
 constexpr int16_t kCtrl = 2;
 
-constexpr const char* kRowClickFailed = "The specified action cannot be carried out. ";
+using cueops::kRowClickFailed;
 
 bool ownKey(int16_t code) { return code == kKeySpace || code == kKeyBack || code == kKeyEscape; }
 
@@ -299,11 +299,7 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
         const float seconds = cueAt(p.selectedCue).linkTime;
         list_.linktime->setText(seconds != 0 ? LinkCountdown::linkTimeText(seconds) : QStringLiteral("0"));
     });
-    clickStep([&] {
-        if (!standbyOnSelect) return;
-        list_.engine().Standbycue();
-        standbyOnSelect = false;
-    });
+    clickStep([&] { takeStandbyOnSelect(); });
     clickStep([&] { list_.engine().updateModules(); });
     clickStep([&] { list_.updatecuestatus(); });
     clickStep([&] {
@@ -311,6 +307,17 @@ void CueKeys::rowClick(QTreeWidgetItem* item) {
         const cues::EventRowId id = list_.eventRowAt(rowNumberOf(list_, item));
         if (id.kind == cues::EventKind::Wave) win<IDSplayer>().dslistselect(static_cast<int16_t>(id.number));
     });
+}
+
+void CueKeys::showSelected(int16_t cue) {
+    clickStep([&] { list_.SelectedCue->setText(cueAt(cue).cueNumber); });
+    clickStep([&] { takeStandbyOnSelect(); });
+}
+
+void CueKeys::takeStandbyOnSelect() {
+    if (!standbyOnSelect) return;
+    list_.engine().Standbycue();
+    standbyOnSelect = false;
 }
 
 void CueKeys::highlightPrev(bool standby) { attempt([&] { highlight(standby, false); }); }

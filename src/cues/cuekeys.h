@@ -31,6 +31,9 @@ public:
     void keyUp(int16_t& keyCode, int16_t& shift);
 
     void rowClick(QTreeWidgetItem* item);
+    // The selected cue in the "Selected Cue:" box, and the standby left for
+    // the next selection set on it.
+    void showSelected(int16_t cue);
     void dblClick();
     // Button 2 pops up the cue list's menus; x and y in the list's viewport.
     void mouseUp(int button, int shift, int x, int y);
@@ -54,6 +57,7 @@ private:
     void releaseLatch(int16_t keyCode);
     void highlight(bool standby, bool forward);
     void moveSelection(int delta);
+    void takeStandbyOnSelect();
 
     clist& list_;
     // A navigation key of the list is being handled: the selection it moves

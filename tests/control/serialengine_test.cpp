@@ -364,25 +364,26 @@ TEST_F(SerialEngineTest, AnEditEndsWhenItsCueIsNoLongerSelectedOrItsEventGoes) {
 
 // ---- deletion from the expanded cue list ---------------------------------------------
 
-TEST_F(SerialEngineTest, DeleteQEventCountsBackToTheCuesFirstSerialRow) {
+// The event goes by its number in the cue, from the show itself: the cue
+// list's rows are not read (a list that is not there, or rows that say
+// otherwise, change nothing).
+TEST_F(SerialEngineTest, DeleteQEventRemovesTheCuesEventOfThatNumber) {
     for (const char* t : {"1", "2", "3"}) add(ascii(QString::fromLatin1(t)));
     select(cue2);
     add(ascii(QStringLiteral("x")));
     FakeClist& list = fakes.use<Iclist>();
     fakes.use<IExpandedView>();
-    // A cue row named like a serial row, a MIDI row, then the serial rows.
-    list.rows = {QStringLiteral("Header"), QStringLiteral("-SER odd name"), QStringLiteral("-MIDI: Note On"),
-                 QStringLiteral("-SER: Comm 1"), QStringLiteral("-SER: Comm 1"), QStringLiteral("-SER: Comm 1")};
-    list.numbers = {-1, -1, 0, 1, 2, 3};
+    list.rows = {QStringLiteral("Header"), QStringLiteral("-SER odd name"), QStringLiteral("-MIDI: Note On")};
+    list.numbers = {-1, -1, 0};
     struct Case {
-        int row;
+        int number;
         QStringList left;
     };
-    const Case cases[] = {{5, {"1", "3"}}, {4, {"3"}}};
+    const Case cases[] = {{2, {"1", "3"}}, {1, {"3"}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(c.number);
         int16_t cue = cue1;
-        engine().deleteQEvent(c.row, cue);
+        engine().deleteQEvent(c.number, cue);
         EXPECT_EQ(texts(cue1), c.left);
     }
     EXPECT_EQ(calls(), (QStringList{"clist.delexpanded", "clist.delexpanded"}));

@@ -9,6 +9,10 @@
 #include "fakes/midicontrol.h"
 #include "support/zeltest.h"
 
+#include <QApplication>
+#include <QTest>
+#include <cmath>
+
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,6 +65,41 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     EXPECT_EQ(w->row(3)->text(cues::colMarker), ">");
     EXPECT_FALSE(w->linkUp->isEnabled());
     EXPECT_EQ(w->engine().getLinkTime(), 0);
+}
+
+// A GO keeps the row it fired about half a window above the list's bottom
+// edge: the rows the window holds at 25 twips a row per point of the list's
+// font, less the boxes' 2505 twips; at the end of the list the last row.
+TEST_F(ClistGoTest, GoKeepsTheCurrentRowHalfAWindowAboveTheBottom) {
+    Show& s = show();
+    std::vector<int16_t> slot(61);
+    for (int i = 1; i <= 60; ++i) slot[static_cast<std::size_t>(i)] = appendCue(s, QString::number(i) + ".00", "Cue");
+    clist* w = cueList();
+    ASSERT_NE(w, nullptr);
+    reg().showWindow(WindowId::clist);
+    QApplication::processEvents();
+    QTreeWidget* lv = w->cuelistlv;
+    const int points = static_cast<int>(std::nearbyint(lv->font().pointSizeF()));
+    const int half = (w->outerSizeTwips().height() - 2505) / (25 * points) / 2;
+    ASSERT_GT(half, 2);
+    const auto lowestShown = [&] {
+        int lowest = 0;
+        for (int r = 1; r <= w->rowCount(); ++r)
+            if (lv->viewport()->rect().contains(lv->visualItemRect(w->row(r)))) lowest = r;
+        return lowest;
+    };
+    const auto at = [&](int n) { return slot[static_cast<std::size_t>(n)]; };
+    const auto rowOf = [&](int n) { return static_cast<int>(cue(s, at(n)).listRow); };
+    ASSERT_LT(lowestShown(), rowOf(30) + half);
+
+    w->engine().fireCue(at(29), FireHow::goTo);
+    lv->setFocus();
+    QTest::keyClick(lv, Qt::Key_Space);
+    ASSERT_EQ(cuePositions().currentCue, at(30));
+    EXPECT_EQ(lowestShown(), rowOf(30) + half);
+
+    w->engine().fireCue(at(60), FireHow::goTo);
+    EXPECT_EQ(lowestShown(), rowOf(60));
 }
 
 }  // namespace

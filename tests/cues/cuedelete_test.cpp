@@ -185,7 +185,7 @@ TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleOfTheRowsKind) {
         {EventKind::Media, 0, {"WavPlayer.Clear_click"}},
         {EventKind::Wave, 2, {"DSplayer.dslistselect(2)", "DSplayer.Clear_click"}},
         {EventKind::Sequence, 3, {"midiSeq.cueDelete(3)"}},
-        {EventKind::Serial, 1, {"serial.deleteQEvent(7,3)"}},
+        {EventKind::Serial, 2, {"serial.deleteQEvent(2,3)"}},
         {EventKind::None, 0, {}},
     };
     for (const Case& c : cases) {

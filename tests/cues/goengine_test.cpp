@@ -19,25 +19,26 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
     auto all = [](CueRecord& c) {
         c.wavRow = 1, c.mediaEvent = 1, c.midiEvent = 1, c.seqRow = 1, c.mscEvent = 1, c.serialEvent = 1;
     };
-    const QStringList tail{"clist.updatecuestatus", "extTrig.updateTriglist", "WavPlayer.Preload",
-                           "clist.updateModules"};
+    const auto tail = [](bool sound) {
+        return QStringList{"clist.updatecuestatus", "extTrig.updateTriglist", "WavPlayer.Preload"} + refreshed(sound);
+    };
     const std::vector<Case> cases{
         {"every kind of event, every option on", all,
          [this] {
              fakes.of<ISoundEngine>().available = true, processValues().opLogOn = true;
              settings().netmaster = true, settings().cancelAuto = true;
          },
-         {"DSplayer.killauto", "DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay",
-          "MSC.CueMSC", "serial.cueSerial", "clist.updatecuestatus", "extTrig.updateTriglist",
-          "WavPlayer.Preload", "network.advance(Q1.00)", "clist.updateModules",
-          "operationsLog.opEvent(<GO> 1.00  Cue 1)"}},
+         QStringList{"DSplayer.killauto", "DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI",
+                     "midiSeq.cuePlay", "MSC.CueMSC", "serial.cueSerial", "clist.updatecuestatus",
+                     "extTrig.updateTriglist", "WavPlayer.Preload", "network.advance(Q1.00)"} +
+             refreshed(true) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}},
         {"no sound device: no wave players", all, [] {},
-         QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC",
-                     "serial.cueSerial"} + tail},
+         QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC", "serial.cueSerial"} +
+             tail(false)},
         {"only the kinds the cue carries", [](CueRecord& c) { c.midiEvent = 3, c.serialEvent = 2; },
          [this] { fakes.of<ISoundEngine>().available = true; },
-         QStringList{"MIDIControl.CueMIDI", "serial.cueSerial"} + tail},
-        {"no events", [](CueRecord&) {}, [this] { fakes.of<ISoundEngine>().available = true; }, tail},
+         QStringList{"MIDIControl.CueMIDI", "serial.cueSerial"} + tail(true)},
+        {"no events", [](CueRecord&) {}, [this] { fakes.of<ISoundEngine>().available = true; }, tail(true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,10 +78,10 @@ TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
 
     engine->cueadvance();
 
-    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "box: Send Next Cue: Module Failed. ", "MSC.CueMSC",
-                                    "serial.cueSerial", "clist.updatecuestatus",
-                                    "box: Send Next Cue: Module Failed. ", "WavPlayer.Preload",
-                                    "clist.updateModules", "operationsLog.opEvent(<GO> 1.00  Cue 1)"}));
+    EXPECT_EQ(calls(),
+              (QStringList{"WavPlayer.CueWave", "box: Send Next Cue: Module Failed. ", "MSC.CueMSC", "serial.cueSerial",
+                           "clist.updatecuestatus", "box: Send Next Cue: Module Failed. ", "WavPlayer.Preload"} +
+               refreshed(false) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}));
     ASSERT_EQ(prompter().boxes().size(), 2u);
     EXPECT_EQ(prompter().boxes()[0].title, "Cuelist");
     EXPECT_EQ(prompter().boxes()[0].icon, MsgIcon::Critical);
@@ -243,7 +244,8 @@ TEST_F(GoEngineTest, AtTheEndOfTheShowGoOnlyLogs) {
 }
 
 // With "Highlight Next Cue" the row of the next playable cue is highlighted
-// and clicked, so it becomes the selected cue; at the end the current row.
+// and it becomes the selected cue: the list shows it, then the module
+// windows, then the status; at the end the current row.
 TEST_F(GoEngineTest, HighlightsTheNextPlayableCue) {
     struct Case {
         const char* name;
@@ -270,22 +272,21 @@ TEST_F(GoEngineTest, HighlightsTheNextPlayableCue) {
         EXPECT_EQ(cuePositions().currentCue, c.fired);
         EXPECT_EQ(list.selectedRow, c.highlighted + 1);
         EXPECT_EQ(cuePositions().selectedCue, c.highlighted);
-        EXPECT_TRUE(calls().contains(QStringLiteral("clist.ItemClick(%1)").arg(c.highlighted + 1)));
-        EXPECT_FALSE(calls().contains("clist.updateModules"));
+        const QStringList& log = calls();
+        const qsizetype at = log.indexOf(QStringLiteral("clist.showSelected(%1)").arg(c.highlighted));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(log.mid(at + 1), refreshed(false) + QStringList{"clist.updatecuestatus"});
+        EXPECT_EQ(log.count("Comments.UpdateComments"), 1);
     }
 }
 
-// Scrolling keeps the current row about half a window above the bottom.
-TEST_F(GoEngineTest, ScrollsTheCurrentRowHalfAWindowAboveTheBottom) {
+// Each GO asks the list to keep the row of the cue it fired in sight (how
+// far below it the list scrolls is the window's own; see the window's GO).
+TEST_F(GoEngineTest, KeepsTheCurrentRowInSight) {
     buildShow(30);
-    standOn(9);  // fires cue 10, row 11; eight visible rows -> half is 4
+    standOn(9);
     engine->cueadvance();
-    EXPECT_EQ(list.shownRows, (QList<int>{15, 11}));
-
-    standOn(28);  // row 30 of 31: fewer rows than 30 + 4
-    list.shownRows.clear();
-    engine->cueadvance();
-    EXPECT_EQ(list.shownRows, (QList<int>{30, 30}));
+    EXPECT_EQ(list.sightRows, (QList<int>{11}));
 }
 
 // A GO arriving while one runs (here from inside the failure box) waits for
@@ -307,11 +308,11 @@ TEST_F(GoEngineTest, AGoArrivingDuringAGoRunsRightAfterIt) {
     engine->cueadvance();
 
     EXPECT_EQ(calls(), (QStringList{"box", "box closed", "MSC.CueMSC", "clist.updatecuestatus",
-                                    "extTrig.updateTriglist", "WavPlayer.Preload", "clist.updateModules",
-                                    "operationsLog.opEvent(<GO> 1.00  Cue 1)", "MIDIControl.CueMIDI",
-                                    "MSC.CueMSC", "clist.updatecuestatus", "extTrig.updateTriglist",
-                                    "WavPlayer.Preload", "clist.updateModules",
-                                    "operationsLog.opEvent(<GO> 2.00  Cue 2)"}));
+                                    "extTrig.updateTriglist", "WavPlayer.Preload"} +
+                        refreshed(false) +
+                        QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)", "MIDIControl.CueMIDI", "MSC.CueMSC",
+                                    "clist.updatecuestatus", "extTrig.updateTriglist", "WavPlayer.Preload"} +
+                        refreshed(false) + QStringList{"operationsLog.opEvent(<GO> 2.00  Cue 2)"}));
     EXPECT_EQ(cuePositions().currentCue, 2);
     EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1}));
     EXPECT_FALSE(engine->goRunning());

@@ -33,30 +33,22 @@ public:
     void setMarker(int row, const QString& text) override { markers[row] = text; }
     int rowCount() const override { return rows; }
     void ensureRowVisible(int row) override { shownRows << row; }
-    int windowHeightTwips() const override { return heightTwips; }
-    double listFontPoints() const override { return fontPoints; }
+    void keepInSight(int row) override { sightRows << row; }
     void setTimeCell(int row, const QString& text) override { timeCells[row] = text; }
     void showCueNumber(const QString& number) override { cueNumberBox = number; }
     void setLinkTimeText(const QString& text) override { linkTimeBox = text; }
     void setLinkProgress(int maximum, int value) override { barMax = maximum, barValue = value; }
     void setLinkButtonsEnabled(bool on) override { linkButtons = on; }
+    void showSelected(int16_t cue) override { *log_ << QStringLiteral("clist.showSelected(%1)").arg(cue); }
     void updatecuestatus() override { *log_ << "clist.updatecuestatus"; }
-    void updateModules() override { *log_ << "clist.updateModules"; }
-    void clickSelectedRow() override {
-        *log_ << QStringLiteral("clist.ItemClick(%1)").arg(selectedRow);
-        const auto& cues = show().cueList;
-        for (std::size_t i = 0; i < cues.size(); ++i)
-            if (cues[i].listRow == selectedRow) cuePositions().selectedCue = static_cast<int16_t>(i);
-    }
 
     bool redraw = true;
     int selectedRow = 0;
     QMap<int, QString> markers;
     QMap<int, QString> timeCells;
     QList<int> shownRows;
+    QList<int> sightRows;
     int rows = 0;
-    int heightTwips = 2505 + 25 * 10 * 8;  // eight rows of a 10 pt font
-    double fontPoints = 10;
     QString cueNumberBox, linkTimeBox;
     int barMax = 0, barValue = 0;
     bool linkButtons = false;
@@ -98,6 +90,15 @@ protected:
         list.rows = n + 1;
     }
     CueRecord& cue(int i) { return show().cueList.at(static_cast<std::size_t>(i)); }
+    // The module windows showing the selected cue, in their order, as the
+    // fakes log it; the wave players only with sound.
+    static QStringList refreshed(bool sound) {
+        QStringList r{"Comments.UpdateComments", "WavPlayer.SelWave", "MIDIControl.UpdateMIDI"};
+        if (sound) r << "DSplayer.updatedsplayer";
+        return r << "MSC.updatemsc"
+                 << "midiSeq.updateSeqView"
+                 << "serial.updateSerial";
+    }
     // Puts the show on a cue as a GO to it would have.
     void standOn(int i) {
         cuePositions().currentCue = static_cast<int16_t>(i);

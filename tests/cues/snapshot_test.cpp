@@ -39,8 +39,8 @@ TEST_F(SnapshotTest, PositioningMovesTheListAndResumesTheCount) {
     engine->snapshotCuePosition(n);
 
     EXPECT_EQ(calls(), (QStringList{"clist.updatecuestatus", "extTrig.updateTriglist", "WavPlayer.Preload",
-                                    "network.advance(Q3.00)", "clist.updateModules",
-                                    "operationsLog.opEvent(<SNAPSHOT> 3.00  Cue 3)"}));
+                                    "network.advance(Q3.00)"} +
+                        refreshed(true) + QStringList{"operationsLog.opEvent(<SNAPSHOT> 3.00  Cue 3)"}));
     EXPECT_EQ(p.currentCue, 3);
     EXPECT_EQ(p.currentRow, 4);
     EXPECT_EQ(p.selectedCue, 3);

@@ -10,8 +10,8 @@ public:
     void cueSerial() override { record("cueSerial"); }
     void updateSerial() override { record("updateSerial"); }
     void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
-    void deleteQEvent(int row, int16_t& cue) override {
-        record(QStringLiteral("deleteQEvent(%1,%2)").arg(row).arg(cue));
+    void deleteQEvent(int number, int16_t& cue) override {
+        record(QStringLiteral("deleteQEvent(%1,%2)").arg(number).arg(cue));
     }
     void openSerial() override { record("openSerial"); }
     void closeSerial() override { record("closeSerial"); }

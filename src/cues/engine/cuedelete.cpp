@@ -196,7 +196,7 @@ void deleteEvent(int row, int16_t cue, EventKind kind, int number) {
                                  MsgIcon::Information, MsgButtons::OK, QStringLiteral("Remove Trigger"));
             break;
         case EventKind::Sequence: win<ImidiSeq>().cueDelete(QString::number(number)); break;
-        case EventKind::Serial: win<Iserial>().deleteQEvent(row, c); break;
+        case EventKind::Serial: win<Iserial>().deleteQEvent(number, c); break;
         case EventKind::None: break;
         }
     });

@@ -38,29 +38,11 @@ constexpr auto kDebounce = std::chrono::milliseconds(100);
 
 }  // namespace
 
-// The engine without its window: what a GO would draw goes nowhere, and the
-// row it highlights is remembered so that the click on it (the next cue
-// shown as selected) still selects its cue. The window, once made, draws
-// the positions as they are then.
+// The engine without its window: what a GO would draw goes nowhere. The
+// window, once made, draws the positions as they are then.
 class CueListEngine::Windowless : public BlankCueList {
 public:
-    explicit Windowless(CueListEngine& engine) : engine_(engine) {}
     int rowCount() const override { return static_cast<int>(show().cueList.size()); }
-    void updateModules() override { engine_.updateModules(); }
-    void clickSelectedRow() override {
-        CuePositions& p = cuePositions();
-        const auto& cues = show().cueList;
-        for (std::size_t i = 0; i < cues.size(); ++i)
-            if (cues[i].listRow == selectedRow()) {
-                p.selectedCue = static_cast<int16_t>(i);
-                break;
-            }
-        if (p.goBusy) return;
-        engine_.updateModules();
-    }
-
-private:
-    CueListEngine& engine_;
 };
 
 // The display the GO engine draws on: the window while one is attached,
@@ -74,16 +56,14 @@ public:
     void setMarker(int row, const QString& text) override { d().setMarker(row, text); }
     int rowCount() const override { return d().rowCount(); }
     void ensureRowVisible(int row) override { d().ensureRowVisible(row); }
-    int windowHeightTwips() const override { return d().windowHeightTwips(); }
-    double listFontPoints() const override { return d().listFontPoints(); }
+    void keepInSight(int row) override { d().keepInSight(row); }
     void setTimeCell(int row, const QString& text) override { d().setTimeCell(row, text); }
     void showCueNumber(const QString& number) override { d().showCueNumber(number); }
     void setLinkTimeText(const QString& text) override { d().setLinkTimeText(text); }
     void setLinkProgress(int maximum, int value) override { d().setLinkProgress(maximum, value); }
     void setLinkButtonsEnabled(bool on) override { d().setLinkButtonsEnabled(on); }
+    void showSelected(int16_t cue) override { d().showSelected(cue); }
     void updatecuestatus() override { d().updatecuestatus(); }
-    void updateModules() override { d().updateModules(); }
-    void clickSelectedRow() override { d().clickSelectedRow(); }
 
 private:
     CueListDisplay& d() const { return engine_.display(); }
@@ -91,7 +71,7 @@ private:
 };
 
 CueListEngine::CueListEngine()
-    : windowless_(std::make_unique<Windowless>(*this)),
+    : windowless_(std::make_unique<Windowless>()),
       route_(std::make_unique<Route>(*this)),
       go_(std::make_unique<GoEngine>(*route_)),
       debouncetmr_(platform().timers().createPeriodic()) {
@@ -134,16 +114,7 @@ int32_t CueListEngine::getLinkTime() const { return go_->countdown().getLinkTime
 
 // Has every module window show the selected cue; the first failure ends it
 // and goes to the caller.
-void CueListEngine::updateModules() {
-    cuemodules::forEachShowing(cuemodules::ShowOrder::refresh, [](const cuemodules::Row& m) {
-        const bool shown = !m.needsSound || cuemodules::soundAvailable();
-        if (shown) m.show();
-        if (m.module == cuemodules::Module::wavePlayers) {
-            if (shown) cueops::refreshOverview();
-            cueops::refreshMixer();
-        }
-    });
-}
+void CueListEngine::updateModules() { cuemodules::showSelected(); }
 
 // ---- The window's own rows ----------------------------------------------------
 
@@ -470,7 +441,7 @@ void CueListEngine::backStep() {
         win<IWavPlayer>().SelWave();
         win<IWavPlayer>().Preload();
         if (win<ISoundEngine>().dsAvailable()) win<IDSplayer>().backcue(leaving);
-        display.updateModules();
+        updateModules();
         p.goBusy = false;
         opLog(cueLine("<PREV> ", p.currentCue));
     } catch (...) {
@@ -547,10 +518,9 @@ void CueListEngine::RestartShow() {
             while (cueAt(cand).jumpOver && cueAt(cand).nextCue != kEndOfChain) cand = cueAt(cand).nextCue;
             if (cueAt(cand).jumpOver) cand = kEndOfChain;
         }
+        // Highlighted and selected; the module windows are shown it below.
         display().selectRow(cand == kEndOfChain ? p.currentRow : cueAt(cand).listRow);
-        p.goBusy = true;
-        attempt([&] { display().clickSelectedRow(); });
-        p.goBusy = false;
+        p.selectedCue = cand == kEndOfChain ? p.currentCue : cand;
     });
     attempt([&] {
         display().showCueNumber(QStringLiteral("0.00"));

@@ -1,8 +1,9 @@
 #pragma once
 // What the GO engine and the link countdown need of the cue list window:
 // its list view (markers, selection, scrolling, the Time column), its boxes
-// and link controls, and the few cue list operations that GO calls. The cue
-// list window implements it; tests put a recording fake in its place.
+// and link controls. The engine tells it what to show (the selected cue,
+// the row to keep in sight) and refreshes the module windows itself. The
+// cue list window implements it; tests put a recording fake in its place.
 // Rows count from 1, as the cue positions do.
 
 #include <QString>
@@ -28,8 +29,9 @@ public:
     virtual void setMarker(int row, const QString& text) = 0;
     virtual int rowCount() const = 0;
     virtual void ensureRowVisible(int row) = 0;
-    virtual int windowHeightTwips() const = 0;
-    virtual double listFontPoints() const = 0;
+    // Scrolls the list so that the row stands about half a window above its
+    // bottom edge (or as low as the rows below it allow).
+    virtual void keepInSight(int row) = 0;
     // The Time column of a row.
     virtual void setTimeCell(int row, const QString& text) = 0;
 
@@ -40,12 +42,11 @@ public:
     virtual void setLinkProgress(int maximum, int value) = 0;
     virtual void setLinkButtonsEnabled(bool on) = 0;
 
-    // Cue list operations.
+    // The cue the engine made the selected one, in the "Selected Cue:" box;
+    // a standby the operator's stepping left for the next selection is set
+    // on it.
+    virtual void showSelected(std::int16_t cue) = 0;
     virtual void updatecuestatus() = 0;
-    virtual void updateModules() = 0;
-    // The row click on the highlighted row: makes its cue the selected cue
-    // and, unless goBusy, refreshes every module window.
-    virtual void clickSelectedRow() = 0;
 };
 
 // A list that is not shown: what GO draws goes nowhere, a highlighted row
@@ -57,16 +58,14 @@ public:
     void selectRow(int row) override { selectedRow_ = row; }
     void setMarker(int, const QString&) override {}
     void ensureRowVisible(int) override {}
-    int windowHeightTwips() const override { return 7950; }
-    double listFontPoints() const override { return 8; }
+    void keepInSight(int) override {}
     void setTimeCell(int, const QString&) override {}
     void showCueNumber(const QString&) override {}
     void setLinkTimeText(const QString&) override {}
     void setLinkProgress(int, int) override {}
     void setLinkButtonsEnabled(bool) override {}
+    void showSelected(std::int16_t) override {}
     void updatecuestatus() override {}
-    void updateModules() override {}
-    void clickSelectedRow() override {}
 
     int selectedRow() const { return selectedRow_; }
 

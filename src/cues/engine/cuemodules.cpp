@@ -10,6 +10,7 @@
 #include "api/iwavplayer.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
+#include "cues/engine/cueops.h"
 
 namespace zel::cuemodules {
 
@@ -30,6 +31,17 @@ const std::array<Row, kModules>& rows() {
 }
 
 bool soundAvailable() { return win<ISoundEngine>().dsAvailable(); }
+
+void showSelected() {
+    forEachShowing(ShowOrder::refresh, [](const Row& m) {
+        const bool shown = !m.needsSound || soundAvailable();
+        if (shown) m.show();
+        if (m.module == Module::wavePlayers) {
+            if (shown) cueops::refreshOverview();
+            cueops::refreshMixer();
+        }
+    });
+}
 
 bool firesFor(const Row& row, int16_t cue) {
     if (row.needsSound && !soundAvailable()) return false;

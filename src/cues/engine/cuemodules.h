@@ -71,4 +71,9 @@ bool firesFor(const Row& row, int16_t cue);
 // Whether the sound engine can play.
 bool soundAvailable();
 
+// Every module window shows the selected cue, in the refresh's order (the
+// wave players only while sound can play, the player overview and the live
+// mixer after them); the first failure ends it and goes to the caller.
+void showSelected();
+
 }  // namespace zel::cuemodules

@@ -17,6 +17,10 @@
 
 namespace zel::cueops {
 
+// The box of a failed step of selecting a cue's row: the operator's click
+// on it, or GO showing the cue that comes next as the selected one.
+inline constexpr const char* kRowClickFailed = "The specified action cannot be carried out. ";
+
 // One step: when it fails, the skip is logged, a critical box with `text`
 // and `title` tells the operator (a box that cannot be shown is skipped
 // too) and the next step runs.

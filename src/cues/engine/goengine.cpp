@@ -231,7 +231,7 @@ void GoEngine::runGo() {
                 }
             });
 
-            attempt(box, [&] { scrollTo(); });
+            attempt(box, [&] { display_.keepInSight(p.currentRow); });
             bookkeeping(box);
         }
     }
@@ -254,6 +254,18 @@ void GoEngine::moveMarker(int16_t cur, const FailureBox& box) {
     attempt(box, [&] { display_.setMarker(p.currentRow, QStringLiteral(">")); });
 }
 
+// With showNextCue, the cue that comes after `cur` (its link, else its next
+// cue, over jump-over cues); `cur` itself when only jump-over cues follow.
+int16_t GoEngine::highlightedCue(int16_t cur) const {
+    const CueRecord& c = cueAt(cur);
+    int16_t cand = c.linkTo != 0 ? c.linkTo : c.nextCue;
+    if (cand != kEndOfChain && cueAt(cand).jumpOver) {
+        while (cueAt(cand).jumpOver && cueAt(cand).nextCue != kEndOfChain) cand = cueAt(cand).nextCue;
+        if (cueAt(cand).jumpOver) cand = kEndOfChain;
+    }
+    return cand == kEndOfChain ? cur : cand;
+}
+
 // Highlights the cue that comes next (showNextCue), else the current row;
 // selectedCue is left alone.
 void GoEngine::highlight(int16_t cur) {
@@ -262,25 +274,29 @@ void GoEngine::highlight(int16_t cur) {
         display_.selectRow(p.currentRow);
         return;
     }
-    const CueRecord& c = cueAt(cur);
-    int16_t cand = c.linkTo != 0 ? c.linkTo : c.nextCue;
-    if (cand != kEndOfChain && cueAt(cand).jumpOver) {
-        while (cueAt(cand).jumpOver && cueAt(cand).nextCue != kEndOfChain) cand = cueAt(cand).nextCue;
-        if (cueAt(cand).jumpOver) cand = kEndOfChain;
-    }
-    display_.selectRow(cand == kEndOfChain ? p.currentRow : cueAt(cand).listRow);
+    const int16_t shown = highlightedCue(cur);
+    display_.selectRow(shown == cur ? p.currentRow : cueAt(shown).listRow);
 }
 
-// Keeps the current row about half a window above the bottom edge.
-void GoEngine::scrollTo() {
-    const int row = cuePositions().currentRow;
-    const int fontPoints = static_cast<int>(std::nearbyint(display_.listFontPoints()));
-    if (fontPoints == 0) throw std::domain_error("the list has no font size");
-    const int visible = (display_.windowHeightTwips() - 2505) / (25 * fontPoints);
-    const int half = visible / 2;
-    if (display_.rowCount() < row + half) display_.ensureRowVisible(row);
-    else display_.ensureRowVisible(row + half);
-    display_.ensureRowVisible(row);
+// The highlighted cue becomes the selected one, as a click on its row makes
+// it: its number and (while no link counts down) its link time in the
+// boxes, every module window showing it. Each step that fails tells the
+// operator, as the click's steps do, and the next one runs.
+void GoEngine::selectHighlighted() {
+    CuePositions& p = cuePositions();
+    const auto step = [](auto&& f, std::source_location where = std::source_location::current()) {
+        cueops::attemptOrTell(f, cueops::kRowClickFailed, "Cuelist", where);
+    };
+    const int16_t cue = highlightedCue(p.currentCue);
+    p.selectedCue = cue;
+    step([&] {
+        if (countdown_.linkTarget() != 0) return;
+        const float seconds = cueAt(cue).linkTime;
+        display_.setLinkTimeText(seconds != 0 ? LinkCountdown::linkTimeText(seconds) : QStringLiteral("0"));
+    });
+    step([&] { display_.showSelected(cue); });
+    step([] { cuemodules::showSelected(); });
+    step([&] { display_.updatecuestatus(); });
 }
 
 void GoEngine::bookkeeping(const FailureBox& box) {
@@ -296,9 +312,9 @@ void GoEngine::bookkeeping(const FailureBox& box) {
     attempt(box, [&] {
         if (settings().showNextCue) {
             p.goBusy = false;
-            display_.clickSelectedRow();
+            selectHighlighted();
         } else {
-            display_.updateModules();
+            cuemodules::showSelected();
         }
     });
 }
@@ -343,7 +359,7 @@ void GoEngine::snapshotCuePosition(int16_t n) {
                          roundMs(static_cast<double>(c.linkTime) * 10.0));
     });
 
-    attempt(box, [&] { scrollTo(); });
+    attempt(box, [&] { display_.keepInSight(p.currentRow); });
     bookkeeping(box);
     attempt(box, [&] {
         if (processValues().opLogOn) cueops::opLog(cueops::cueLine("<SNAPSHOT> ", cur));

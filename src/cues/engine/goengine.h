@@ -105,7 +105,8 @@ private:
     void runGo();
     void moveMarker(int16_t cur, const GoFailureBox& box);
     void highlight(int16_t cur);
-    void scrollTo();
+    int16_t highlightedCue(int16_t cur) const;
+    void selectHighlighted();
     void bookkeeping(const GoFailureBox& box);
     void fireCueData(int16_t cue);
 

@@ -45,16 +45,14 @@ public:
     void setMarker(int row, const QString& text) override { markers[row] = text; }
     int rowCount() const override { return static_cast<int>(show().cueList.size()); }
     void ensureRowVisible(int) override {}
-    int windowHeightTwips() const override { return 7950; }
-    double listFontPoints() const override { return 8; }
+    void keepInSight(int) override {}
     void setTimeCell(int, const QString&) override {}
     void showCueNumber(const QString& number) override { cueNumberBox = number; }
     void setLinkTimeText(const QString& text) override { linkTimeBox = text; }
     void setLinkProgress(int, int) override {}
     void setLinkButtonsEnabled(bool) override {}
+    void showSelected(std::int16_t) override {}
     void updatecuestatus() override {}
-    void updateModules() override {}
-    void clickSelectedRow() override {}
     void UpdateCuelist() override {}
     void refreshCuelist() override {}
     QString rowDescription(int) const override { return {}; }
@@ -299,9 +297,9 @@ TEST_F(CueEngineTest, EachOperationFiresAndShowsTheModulesInItsOrder) {
     const auto restart = [] { win<Iclist>().RestartShow(); };
     const Case cases[] = {
         {"GO", go, true,
-         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload"},
+         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
         {"GO", go, false,
-         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload"},
+         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
         {"send", send, true,
          "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
         {"send", send, false,

@@ -288,7 +288,7 @@ TEST_F(ExpandedViewTest, ClickDoubleClickAndDeleteGoByTheRowsKindNotItsText) {
         {5, "-MID: Note On 60 Keys", {n("MIDIControl.DeleteMIDIEvent(%1,%2)", 5, c1)}, {}},
         {9, "-MSC: GO 5 [01]", {n("MSC.DeleteMSCEvent(%1,%2)", 9, c2)}, {}},
         {15, "-SEQ1: STOP", {"midiSeq.cueDelete(1)"}, {}},
-        {12, "-SER: Comm 1", {n("serial.deleteQEvent(%1,%2)", 12, c3)}, {}},
+        {12, "-SER: Comm 1", {n("serial.deleteQEvent(%1,%2)", 1, c3)}, {}},
         {7, "-MP: film", {"WavPlayer.Clear_click"}, {}},
     };
     for (const Case& c : cases) {
