@@ -12,6 +12,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "cues/operatoractions.h"
+#include "platform/jackserver.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -120,6 +121,10 @@ QString midiin::lostPeersText(const QStringList& ports) {
 }
 
 void MidiIn::peerWatch_Timer() {
+    // A call into JACK that never returns leaves the program's JACK sound and
+    // MIDI without a server (and may hold the server up for everyone): the
+    // operator hears of it as of a device lost.
+    if (const std::optional<QString> heldUp = jack::heldUpReport()) reportLoss(*heldUp);
     std::vector<midi::PeerChange> changes;
     attempt([&] { changes = platform().midi().watchPeers(); });
     QStringList gone;
@@ -128,10 +133,14 @@ void MidiIn::peerWatch_Timer() {
             gone << QString::fromStdString(c.port) + QStringLiteral(" (\"") + QString::fromStdString(c.device) +
                         QStringLiteral("\")");
     if (gone.isEmpty()) return;
+    reportLoss(midiin::lostPeersText(gone));
+}
+
+void MidiIn::reportLoss(const QString& text) {
     // The box waits for the operator: the watch goes on meanwhile.
     QMetaObject::invokeMethod(
         this,
-        [text = midiin::lostPeersText(gone)] {
+        [text] {
             attempt([&] { declarations::msgBox(text, MsgIcon::Exclamation, MsgButtons::OK, midiin::kInputBoxTitle); });
         },
         Qt::QueuedConnection);

@@ -108,8 +108,11 @@ private:
     void thru(const midi::InMessage& m);
 
     // The MIDI ports' devices gone and back: the ports unlink and link again
-    // by themselves; a device that went gets one box, posted.
+    // by themselves; a device that went gets one box, posted. A call into
+    // JACK that never returns is reported the same way, once.
     void peerWatch_Timer();
+    // The report of a device lost, posted (never from inside the watch's tick).
+    void reportLoss(const QString& text);
 
     QObject* notifier_ = nullptr;
     QMetaObject::Connection arrivals_;
