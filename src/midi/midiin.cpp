@@ -12,6 +12,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/operatoractions.h"
+#include "platform/jackserver.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -120,6 +121,10 @@ QString midiin::lostPeersText(const QStringList& ports) {
 }
 
 void MidiIn::peerWatch_Timer() {
+    // A call into JACK that never returns leaves the program's JACK sound and
+    // MIDI without a server (and may hold the server up for everyone): the
+    // operator hears of it as of a device lost.
+    if (const std::optional<QString> heldUp = jack::heldUpReport()) reportLoss(midiin::kJackHeldUpKey, *heldUp);
     std::vector<midi::PeerChange> changes;
     attempt([&] { changes = platform().midi().watchPeers(); });
     QStringList gone;
@@ -128,15 +133,16 @@ void MidiIn::peerWatch_Timer() {
             gone << QString::fromStdString(c.port) + QStringLiteral(" (\"") + QString::fromStdString(c.device) +
                         QStringLiteral("\")");
     if (gone.isEmpty()) return;
-    // A notice, not a box: it takes no key of the show, and a peer that
-    // comes and goes leaves one until the operator has seen it. Posted, so
-    // no widget is made inside the watch's tick.
+    reportLoss(QStringLiteral("MIDI device lost: ") + gone.join(QStringLiteral(", ")), midiin::lostPeersText(gone));
+}
+
+void MidiIn::reportLoss(const QString& key, const QString& text) {
+    // A notice, not a box: it takes no key of the show, and what comes and
+    // goes leaves one until the operator has seen it. Posted, so no widget
+    // is made inside the watch's tick.
     QMetaObject::invokeMethod(
         this,
-        [key = QStringLiteral("MIDI device lost: ") + gone.join(QStringLiteral(", ")),
-         text = midiin::lostPeersText(gone)] {
-            attempt([&] { platform().prompter().notice(key, midiin::kInputBoxTitle, text); });
-        },
+        [key, text] { attempt([&] { platform().prompter().notice(key, midiin::kInputBoxTitle, text); }); },
         Qt::QueuedConnection);
 }
 

@@ -64,6 +64,8 @@ void fireTriggeredCue(int16_t cue);
 inline const QString kInputBoxText =
     QStringLiteral("Specified MIDI Input port cannot be opened. Please re-map to new device!");
 inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
+// The notice of a call into JACK that does not return.
+inline const QString kJackHeldUpKey = QStringLiteral("JACK held up");
 // How often the ports look for their devices gone and back.
 inline constexpr int kPeerWatchMs = 500;
 // The notice naming the ports whose devices went, each "MIDI Out A (\"device\")".
@@ -108,8 +110,12 @@ private:
     void thru(const midi::InMessage& m);
 
     // The MIDI ports' devices gone and back: the ports unlink and link again
-    // by themselves; a device that went gets one box, posted.
+    // by themselves; a device that went gets one box, posted. A call into
+    // JACK that never returns is reported the same way, once.
     void peerWatch_Timer();
+    // The report of a device lost, posted (never from inside the watch's
+    // tick): one notice per `key` until the operator has seen it.
+    void reportLoss(const QString& key, const QString& text);
 
     QObject* notifier_ = nullptr;
     QMetaObject::Connection arrivals_;

@@ -4,6 +4,7 @@
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "midi/midiin.h"
+#include "platform/jackserver.h"
 #include "midiintest.h"
 
 #include <gmock/gmock.h>
@@ -295,6 +296,45 @@ TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack)
     int lines = 0;
     for (const auto& r : log().lines()) lines += r.text.contains("has gone") || r.text.contains("is back") ? 1 : 0;
     EXPECT_EQ(lines, 4) << "each port: once gone, once back";
+}
+
+// A call into JACK that never returns (libjack stuck in this process, or a
+// server that answers no one): the operator is told once, while it lasts,
+// that the program's JACK sound and MIDI are gone and how to get them back;
+// the log says the program may be holding the server up. A later one is
+// told again.
+TEST_F(Dispatcher, AJackCallThatNeverReturnsIsReportedOncePerHang) {
+    openPortA();
+    const auto heldUpLines = [&] {
+        int n = 0;
+        for (const auto& r : log().lines()) n += r.text.contains("may be holding the server up") ? 1 : 0;
+        return n;
+    };
+    for (int hang = 1; hang <= 2; ++hang) {
+        {
+            const jack::ServerCall call("closing the MIDI client", std::chrono::steady_clock::now() - jack::kHeldUpAfter);
+            for (int tick = 0; tick < 5; ++tick) {
+                time().advance(midiin::kPeerWatchMs);
+                QCoreApplication::sendPostedEvents();
+            }
+            ASSERT_EQ(prompter().notices().size(), static_cast<std::size_t>(hang));
+            EXPECT_TRUE(prompter().boxes().empty()) << "a notice, never a box that takes the show's keys";
+            const QString text = prompter().notices().back().text;
+            EXPECT_TRUE(text.contains("JACK sound and MIDI of this program are gone")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Restarting the program frees them")) << text.toStdString();
+            EXPECT_EQ(heldUpLines(), hang);
+        }
+        // The call returned; the operator has seen the notice.
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(prompter().notices().size(), static_cast<std::size_t>(hang));
+        platform().prompter().noticeSeen(midiin::kJackHeldUpKey);
+    }
+    // A call that has waited less is a server that merely stalls.
+    const jack::ServerCall recent("opening the MIDI client");
+    time().advance(midiin::kPeerWatchMs);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompter().notices().size(), 2u);
 }
 
 TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMissing) {

@@ -5,6 +5,7 @@
 #include <jack/ringbuffer.h>
 
 #include "platform/boundedcall.h"
+#include "platform/jackserver.h"
 #include "platform/log.h"
 
 #include <algorithm>
@@ -232,6 +233,8 @@ struct JackMidiSystem::Client {
     }
 
     static std::shared_ptr<Client> open(const std::string& server) {
+        // Opening, its ports and its activation wait for the server.
+        const jack::ServerCall call("opening the MIDI client");
         jack_client_t* handle = openHandle(server);
         if (!handle) return nullptr;
         auto c = std::make_shared<Client>();
@@ -306,6 +309,7 @@ struct JackMidiSystem::Client {
                 // use the client once it is closed.
                 std::lock_guard lock(c->requests);
                 c->closed = true;
+                const jack::ServerCall call("closing the MIDI client");
                 jack_deactivate(c->handle);
                 jack_client_close(c->handle);
             }))
@@ -321,6 +325,7 @@ struct JackMidiSystem::Client {
         if (c->lost.load(std::memory_order_acquire)) return;
         if (!finishWithin(c->requestDeadline(), [c, from, to] {
                 std::lock_guard lock(c->requests);
+                const jack::ServerCall call("removing the connection " + from + " -> " + to);
                 if (!c->closed) jack_disconnect(c->handle, from.c_str(), to.c_str());
             }))
             warnJack(QStringLiteral("MIDI (JACK): the server did not remove the connection %1 -> %2 within %3 ms")
@@ -352,6 +357,12 @@ public:
     SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Revocable revocable) override {
         if (client_.lost.load(std::memory_order_acquire)) {
             refusal_ = "the JACK server has gone";
+            return SendResult::Gone;
+        }
+        // The message would wait in the queue for a process callback that may
+        // never run again: refused, so the port says so.
+        if (jack::heldUp()) {
+            refusal_ = "a call to the JACK server has not returned";
             return SendResult::Gone;
         }
         // The platform clock and the server's clock read side by side.
@@ -435,7 +446,8 @@ struct JackMidiSystem::GivenUp {
 };
 
 JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server)
-    : MidiSystem(std::move(clock)), server_(std::move(server)), givenUp_(std::make_shared<GivenUp>()) {
+    : MidiSystem(std::move(clock)), server_(std::move(server)), listing_(jack::ListingClient::of(server_)),
+      givenUp_(std::make_shared<GivenUp>()) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
@@ -596,35 +608,21 @@ std::vector<std::string> portsOf(jack_client_t* handle, unsigned long direction)
 }  // namespace
 
 std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
-    if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
-    if (client_) return portsOf(client_->handle, direction);
-    // No port is open: a client of its own looks and is let go at once.
-    // A client maps the server's shared memory (a hundred MiB and more with
-    // a default server), which a program that only lists the devices of a
-    // show that sends no MIDI should not carry. The names count as soon as
-    // they are read: letting the client go is not waited for.
-    std::optional<std::optional<std::vector<std::string>>> names =
-        withinOpenDeadline<std::optional<std::vector<std::string>>>(
-            [server = server_, direction, hook = hook_](
-                const std::function<bool(std::optional<std::vector<std::string>>)>& answer) {
-                if (hook) hook(ServerStep::Open);
-                jack_client_t* handle = openHandle(server);
-                if (!handle) {
-                    answer(std::nullopt);
-                    return;
-                }
-                answer(portsOf(handle, direction));
-                if (!finishWithin(kRequestDeadline, [handle, hook] {
-                        if (hook) hook(ServerStep::Release);
-                        jack_client_close(handle);
-                    }))
-                    warnJack(QStringLiteral("MIDI (JACK): the server did not let the listing's client go within %1 ms: "
-                                            "it is left to close, and MIDI goes on without it")
-                                 .arg(kRequestDeadline.count()));
-            });
-    if (!names || !*names) return {};
+    // Through the program's one listing client of the server, whether or
+    // not a port is open: a client opened and closed per look costs every
+    // client on the server a round of notifications, and one closed while
+    // the server is busy can stop the server for everyone (jackserver.h).
+    std::optional<std::vector<std::string>> names = listing_->read<std::vector<std::string>>(
+        kOpenDeadline, [direction](jack_client_t* handle) { return portsOf(handle, direction); });
+    if (!names) {
+        if (listing_->waiting() && !unansweredLogged_)
+            warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
+                         .arg(kOpenDeadline.count()));
+        if (listing_->waiting()) unansweredLogged_ = true;
+        return {};
+    }
     answeredAgain();
-    return std::move(**names);
+    return std::move(*names);
 }
 
 void JackMidiSystem::answeredAgain() {
@@ -642,7 +640,10 @@ std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std
         throw MidiError("no JACK MIDI input " + device);
     const int lane = static_cast<int>(port);
     c->lanes[lane].generation.fetch_add(1, std::memory_order_acq_rel);
-    const int rc = jack_connect(c->handle, jack_port_name(c->lanes[lane].port), device.c_str());
+    const int rc = [&] {
+        const jack::ServerCall call("connecting to " + device);
+        return jack_connect(c->handle, jack_port_name(c->lanes[lane].port), device.c_str());
+    }();
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect to " + device);
     awaitLive(*c, lane, device);
     return std::make_unique<Connection>(*this, client_, lane, device);
@@ -656,7 +657,10 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
     if (!source || !(jack_port_flags(source) & JackPortIsOutput) ||
         std::strcmp(jack_port_type(source), JACK_DEFAULT_MIDI_TYPE) != 0)
         throw MidiError("no JACK MIDI output " + device);
-    const int rc = jack_connect(c->handle, device.c_str(), jack_port_name(c->input));
+    const int rc = [&] {
+        const jack::ServerCall call("connecting " + device);
+        return jack_connect(c->handle, device.c_str(), jack_port_name(c->input));
+    }();
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect " + device);
     auto listener = std::make_unique<Listener>(*this, client_, device);
     c->sink.store(&port, std::memory_order_release);

@@ -6,8 +6,8 @@
 // port "MIDI In", whose events the process thread hands to the input port's
 // queue. Output devices are the MIDI input ports of other clients, input
 // devices their MIDI output ports, named "client:port"; physical ones first.
-// With no port open, each look at the devices opens a client and lets it go:
-// a client maps the server's shared memory for as long as it lives.
+// The devices are listed through one client kept for the server, shared
+// with the program's JACK sound (jackserver.h).
 //
 // The layer talks to libjack itself rather than through RtMidi: RtMidi's
 // JACK output spins until its queue has room, without limit, so a stalled
@@ -15,6 +15,7 @@
 // its queue without a word. Here a full queue is a refusal the port can wait
 // on and give up on.
 
+#include "platform/jackserver.h"
 #include "platform/midi/midisystem.h"
 
 #include <atomic>
@@ -42,9 +43,9 @@ public:
     // never fitted into a port's period (diagnostics and tests).
     std::uint64_t oversized() const;
 
-    // The steps of a helper thread that wait for the server: opening a
-    // client, and letting the listing's own client go.
-    enum class ServerStep { Open, Release };
+    // The step of a helper thread that waits for the server: opening the
+    // client of the ports.
+    enum class ServerStep { Open };
     // Runs on the helper's thread just before each such step (tests hold a
     // helper there, as a server would that never answers it). It must own
     // what it uses: a helper may outlive the system.
@@ -86,6 +87,9 @@ private:
     void retire(std::shared_ptr<Client> c);
 
     std::string server_;
+    // The client through which devices are listed, shared with the
+    // process's other systems on the server.
+    std::shared_ptr<jack::ListingClient> listing_;
     std::shared_ptr<Client> client_;
     // Clients whose server died: libjack crashes when they are closed, and
     // connections may still point at them, so they stay until the end.

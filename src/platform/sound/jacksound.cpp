@@ -3,6 +3,7 @@
 #include "platform/sound/outputpairs.h"
 
 #include "platform/boundedcall.h"
+#include "platform/jackserver.h"
 #include "platform/log.h"
 
 #include <QString>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -68,6 +70,7 @@ public:
 
     // Plays on the pair's ports of its client: the first two, or the pair of a client with more.
     void start(const OutputPair& pair) {
+        const jack::ServerCall call("starting the client of \"" + pair.info.description + "\"");
         const std::string& target = pair.output;
         state_->left = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         state_->right = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -98,7 +101,11 @@ private:
     // the client's state kept alive for its callbacks.
     static bool closeWithin(jack_client_t* client, std::shared_ptr<JackClientState> state, const std::string& device,
                             std::chrono::milliseconds deadline) {
-        if (finishWithin(deadline, [client, state] { jack_client_close(client); })) return true;
+        if (finishWithin(deadline, [client, state, device] {
+                const jack::ServerCall call("closing the client of \"" + device + "\"");
+                jack_client_close(client);
+            }))
+            return true;
         writeLog("zel.platform", LogLevel::Warning,
                  QStringLiteral("JACK: the server did not let the client of \"%1\" go within %2 ms: it is left to close")
                      .arg(QString::fromStdString(device))
@@ -125,6 +132,10 @@ private:
     std::shared_ptr<JackClientState> state_;
 };
 
+// The longest a listing waits for the server to let the listing client open
+// (the sound system's own deadline bounds it too).
+constexpr std::chrono::milliseconds kListingDeadline{1000};
+
 jack_client_t* openClient(const char* name, const std::string& server) {
     jack_status_t status;
     if (server.empty()) return jack_client_open(name, JackNoStartServer, &status);
@@ -134,7 +145,7 @@ jack_client_t* openClient(const char* name, const std::string& server) {
 
 }  // namespace
 
-JackSystem::JackSystem(std::string server) : server_(std::move(server)) {
+JackSystem::JackSystem(std::string server) : server_(std::move(server)), listing_(jack::ListingClient::of(server_)) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
@@ -147,29 +158,38 @@ std::vector<DeviceInfo> JackSystem::enumerate() {
 }
 
 std::vector<OutputPair> JackSystem::pairs() {
-    jack_client_t* c = openClient(("zel-enum-" + std::to_string(getpid())).c_str(), server_);
-    if (!c) return {};
-    std::vector<std::string> physical, other;
-    std::map<std::string, int> portCount;
-    if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
-        for (const char** p = ports; *p; ++p) {
-            const std::string client = clientOf(*p);
-            ++portCount[client];
-            jack_port_t* port = jack_port_by_name(c, *p);
-            const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
-            auto& list = isPhysical ? physical : other;
-            if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
+    struct Listed {
+        std::vector<std::string> physical, other;
+        std::map<std::string, int> portCount;
+    };
+    // The graph is read through the program's one listing client of the
+    // server: a client opened and closed per look costs every client on the
+    // server a round of notifications, and one closed while the server is
+    // busy can stop the server for everyone (see jackserver.h).
+    const std::optional<Listed> listed = listing_->read<Listed>(kListingDeadline, [](jack_client_t* c) {
+        Listed l;
+        if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
+            for (const char** p = ports; *p; ++p) {
+                const std::string client = clientOf(*p);
+                ++l.portCount[client];
+                jack_port_t* port = jack_port_by_name(c, *p);
+                const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
+                auto& list = isPhysical ? l.physical : l.other;
+                if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
+            }
+            jack_free(ports);
         }
-        jack_free(ports);
-    }
-    jack_client_close(c);
+        return l;
+    });
+    if (!listed) return {};
+    std::vector<std::string> physical = listed->physical, other = listed->other;
     std::sort(physical.begin(), physical.end());
     std::sort(other.begin(), other.end());
     std::vector<ServerOutput> outputs;
     for (const auto* list : {&physical, &other})
         for (const std::string& client : *list) {
             const bool dup = std::any_of(outputs.begin(), outputs.end(), [&](const ServerOutput& o) { return o.name == client; });
-            if (!dup) outputs.push_back({client, client, portCount[client]});
+            if (!dup) outputs.push_back({client, client, listed->portCount.at(client)});
         }
     return outputPairs(outputs);
 }
@@ -177,9 +197,15 @@ std::vector<OutputPair> JackSystem::pairs() {
 std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identity) {
     const std::vector<OutputPair> found = pairs();
     const OutputPair* pair = findPair(found, identity);
-    jack_client_t* c = openClient("zel", server_);
+    if (!pair) throw SoundError("JACK: no device " + identity);
+    jack_client_t* c = nullptr;
+    {
+        const jack::ServerCall call("opening the client of \"" + pair->info.description + "\"");
+        c = openClient("zel", server_);
+    }
     if (!c) throw SoundError("JACK: no server");
-    if (!pair || playbackPorts(c, pair->output).empty()) {
+    if (playbackPorts(c, pair->output).empty()) {
+        const jack::ServerCall call("closing the client of \"" + pair->info.description + "\"");
         jack_client_close(c);
         throw SoundError("JACK: no device " + identity);
     }

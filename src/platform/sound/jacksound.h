@@ -4,10 +4,14 @@
 // with more than two is a device per pair of ports (see outputpairs.h). Each
 // open device is a JACK client of its own with two output ports, connected
 // to its pair of playback ports (the first two of a client of two); the mixer
-// runs in its process callback. JACK_DEFAULT_SERVER chooses the server as usual.
+// runs in its process callback. The devices are listed through one client
+// kept for the server (jackserver.h). JACK_DEFAULT_SERVER chooses the server as usual.
 
+#include "platform/jackserver.h"
 #include "platform/sound/outputpairs.h"
 #include "platform/sound/soundsystem.h"
+
+#include <memory>
 
 namespace zel::sound {
 
@@ -22,6 +26,9 @@ public:
 private:
     std::vector<OutputPair> pairs();
     std::string server_;
+    // The client through which devices are listed, shared with the
+    // process's other systems on the server.
+    std::shared_ptr<jack::ListingClient> listing_;
 };
 
 }  // namespace zel::sound

@@ -359,11 +359,10 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     source.reset();
 }
 
-// A helper of the listing that never returns (the server took its open and
-// never answered it, or never let the listing's own client go, as under a
-// stall on a loaded machine) holds up no later listing: a port whose peer
-// went and came back in the meantime is linked again by itself, and the log
-// says which of the two happened.
+// A helper that never returns (the server took its open and never answered
+// it, as under a stall on a loaded machine) holds up no later listing: a
+// port whose peer went and came back in the meantime is linked again by
+// itself, and the log says so.
 TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
     struct Case {
         JackMidiSystem::ServerStep held;
@@ -371,7 +370,6 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
     };
     const Case cases[] = {
         {JackMidiSystem::ServerStep::Open, "the server did not answer within"},
-        {JackMidiSystem::ServerStep::Release, "did not let the listing's client go"},
     };
     {
         JackMidiSystem present(clock);

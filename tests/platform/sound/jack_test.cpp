@@ -1,6 +1,7 @@
 // The JACK backend against the test server's dummy driver. A JACK client of
 // the test is the device: it records what the buss plays into its ports.
 
+#include "platform/midi/jackmidi.h"
 #include "platform/sound/jacksound.h"
 #include "platform/recordinglog.h"
 #include "platform/sound/monitor.h"
@@ -9,7 +10,9 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <unistd.h>
 
 namespace zel::sound {
@@ -212,7 +215,8 @@ TEST_F(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     server.terminate();
     ASSERT_TRUE(waitFor([&] { return device->lost(); }, kServerPatienceMs));
     EXPECT_EQ(tone->status(), 0);
-    EXPECT_TRUE(jack.enumerate().empty());
+    // The listing's client hears of the end on a thread of its own.
+    EXPECT_TRUE(waitFor([&] { return jack.enumerate().empty(); }, kServerPatienceMs));
     tone.reset();
     device.reset();
 
@@ -262,10 +266,11 @@ TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoes
     EXPECT_TRUE(rendering(*reopened));
 }
 
-// Enumeration and opening wait for a server no longer than their deadline:
-// a stopped server counts as no devices for that call (logged once, however
-// often asked), while a device of it closes without waiting; once it goes
-// on, the same system finds its devices again.
+// Opening waits for a server no longer than its deadline: a stopped server
+// counts as absent for that call (logged once, however often asked), while
+// the listing reads the graph as it stands without asking the server, and a
+// device of it closes without waiting; once it goes on, the same system
+// opens its devices again.
 TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
     const std::string name = "zeltest-deadline-" + std::to_string(getpid());
     PrivateServer server;
@@ -307,10 +312,10 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     };
     {
         StoppedServer stopped(server, 60000);
-        EXPECT_TRUE(jack->enumerate().empty());
+        EXPECT_FALSE(jack->enumerate().empty());
+        EXPECT_THROW(jack->createDevice("system"), SoundError);
         EXPECT_FALSE(jack->answered());
         EXPECT_THROW(jack->createDevice("system"), SoundError);
-        EXPECT_TRUE(jack->enumerate().empty());
         device.reset();
         EXPECT_FALSE(stopped.resumedByDeadline()) << "a call waited for the stopped server";
     }
@@ -324,6 +329,97 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     auto reopened = open();
     ASSERT_TRUE(reopened);
     EXPECT_TRUE(rendering(*reopened));
+}
+
+// Counts the clients that register on a server, as a client there sees them.
+class RegistrationWatch {
+public:
+    RegistrationWatch(const std::string& server, const std::string& name) {
+        jack_status_t status;
+        client_ = jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                                   server.c_str());
+        if (!client_) return;
+        jack_set_client_registration_callback(client_, &RegistrationWatch::onRegistration, this);
+        jack_activate(client_);
+    }
+    ~RegistrationWatch() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    // Clients other than the test's own that registered so far, once a
+    // client opened after them has been seen too (notifications come in order).
+    int registered(const std::string& server) {
+        const std::string mark = "zeltest-mark-" + std::to_string(getpid()) + "-" + std::to_string(++marks_);
+        jack_status_t status;
+        jack_client_t* c = jack_client_open(mark.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                            &status, server.c_str());
+        if (!c) return -1;
+        const std::string marked = jack_get_client_name(c);
+        const bool seen = waitFor([&] {
+            std::lock_guard lock(mutex_);
+            return std::find(names_.begin(), names_.end(), marked) != names_.end();
+        }, 10000);
+        jack_client_close(c);
+        if (!seen) return -1;
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(names_.begin(), names_.end(),
+                                              [](const std::string& n) { return n.rfind("zeltest-", 0) != 0; }));
+    }
+
+private:
+    static void onRegistration(const char* name, int registering, void* self) {
+        auto* w = static_cast<RegistrationWatch*>(self);
+        if (!registering) return;
+        std::lock_guard lock(w->mutex_);
+        w->names_.emplace_back(name);
+    }
+    jack_client_t* client_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::string> names_;
+    int marks_ = 0;
+};
+
+// The device listings of sound and MIDI look at the server through one
+// client, opened once: a client opened and closed per look costs every client
+// on the server a round of notifications, and under load can stop the server
+// for everyone. When the server goes and another comes under its name, one
+// new client serves the listings there.
+TEST_F(JackSound, ListingsOfSoundAndMidiOpenOneClientPerServerHoweverOftenTheyLook) {
+    const std::string name = "zeltest-listing-" + std::to_string(getpid());
+    auto server = std::make_unique<PrivateServer>();
+    ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
+    JackSystem sound(name);
+    midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
+    const auto listAll = [&](int times) {
+        int empty = 0;
+        for (int i = 0; i < times; ++i) {
+            empty += sound.enumerate().empty() ? 1 : 0;
+            midi.outputNames();
+            midi.inputNames();
+        }
+        return empty;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first server" : "the server that came back");
+        {
+            // Closed before its server goes (libjack crashes closing a client
+            // whose server has died).
+            RegistrationWatch watch(name, "zeltest-watch-" + std::to_string(getpid()));
+            ASSERT_TRUE(watch.ok());
+            // A listing may come before the listing client is there (a loaded
+            // machine's server can take longer than a look waits): the devices
+            // are there once it is.
+            ASSERT_TRUE(waitFor([&] { return !sound.enumerate().empty(); }, kServerPatienceMs));
+            EXPECT_EQ(listAll(1000), 0);
+            EXPECT_EQ(watch.registered(name), 1) << "clients of the program opened while listing";
+        }
+        if (round == 1) break;
+        server->terminate();
+        ASSERT_TRUE(waitFor([&] { return sound.enumerate().empty(); }, kServerPatienceMs));
+        EXPECT_TRUE(midi.outputNames().empty());
+        server = std::make_unique<PrivateServer>();
+        ASSERT_TRUE(server->startJack(name));
+    }
 }
 
 }  // namespace
