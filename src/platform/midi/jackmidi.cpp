@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -103,6 +104,10 @@ struct JackMidiSystem::Client {
     std::atomic<MidiInPort*> sink{nullptr};
     std::atomic<bool> lost{false};
     std::atomic<std::uint64_t> periods{0};
+    // When the last process cycle began (jack_get_time at its start) and its
+    // length in frames: where the next periods begin, for latency().
+    std::atomic<jack_time_t> cycleAt{0};
+    std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // Held by each request left to a thread of its own (a disconnect, the
     // close), in turn: a server that went on after a hang answers them in
@@ -165,6 +170,8 @@ struct JackMidiSystem::Client {
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
         if (c->held.load(std::memory_order_relaxed)) return 0;
+        c->cycleAt.store(jack_get_time(), std::memory_order_relaxed);
+        c->cycleFrames.store(frames, std::memory_order_relaxed);
         const jack_nframes_t start = jack_last_frame_time(c->handle);
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
@@ -373,6 +380,20 @@ public:
 
     std::string lastRefusal() const override { return refusal_; }
     std::chrono::nanoseconds lead() const override { return lead_; }
+    // A message sent now is placed at the start of the next period at the
+    // earliest: the wait until then, the period after it when the next one
+    // begins too soon for the sender to hand the message over first.
+    std::chrono::nanoseconds latency() const override {
+        const jack_time_t cycle = client_.cycleAt.load(std::memory_order_relaxed);
+        const double rate = jack_get_sample_rate(client_.handle);
+        const jack_nframes_t frames = client_.cycleFrames.load(std::memory_order_relaxed);
+        const double periodUs = rate > 0 ? frames * 1e6 / rate : 0.0;
+        if (cycle == 0 || periodUs <= 0) return {};
+        constexpr double kHandOverUs = 250;
+        const double sinceCycle = static_cast<double>(static_cast<std::int64_t>(jack_get_time() - cycle));
+        const double toNext = std::ceil((sinceCycle + kHandOverUs) / periodUs) * periodUs - sinceCycle;
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(std::max(0.0, toNext) * 1000));
+    }
     bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
     // The server's graph, read from its shared memory: no request, no wait.
     bool linked() const override {
