@@ -167,12 +167,18 @@ struct JackMidiSystem::Client {
     // the start of the period), as many as its buffer holds this period.
     // The rest waits for a later period: a message due later, and whatever
     // the sender queued behind it.
+    // A message's frame is its distance from this cycle's moment, read on
+    // the server's clock as the cycle begins: the server's own estimate of
+    // a frame's time (jack_time_to_frames) drifts after a spell of load, and
+    // a pass placed by it runs long or short by as much; measured from each
+    // cycle, the messages keep their distances whatever came before.
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
         if (c->held.load(std::memory_order_relaxed)) return 0;
-        c->cycleAt.store(jack_get_time(), std::memory_order_relaxed);
+        const jack_time_t cycleNow = jack_get_time();
+        c->cycleAt.store(cycleNow, std::memory_order_relaxed);
         c->cycleFrames.store(frames, std::memory_order_relaxed);
-        const jack_nframes_t start = jack_last_frame_time(c->handle);
+        const double framesPerUs = jack_get_sample_rate(c->handle) / 1e6;
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
@@ -186,8 +192,9 @@ struct JackMidiSystem::Client {
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
-                // Frame counts wrap; the difference does not.
-                const auto ahead = static_cast<std::int32_t>(jack_time_to_frames(c->handle, h.at) - start);
+                const double aheadFrames =
+                    std::floor(static_cast<double>(static_cast<std::int64_t>(h.at - cycleNow)) * framesPerUs);
+                const auto ahead = static_cast<std::int32_t>(std::clamp(aheadFrames, -1.0, static_cast<double>(frames)));
                 if (ahead >= static_cast<std::int32_t>(frames)) break;
                 const jack_nframes_t offset = std::max<jack_nframes_t>(ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0, last);
                 jack_midi_data_t* to = jack_midi_event_reserve(buffer, offset, h.size);
