@@ -256,6 +256,7 @@ SeqPlayerView MidiSeqEngine::playerState(int16_t p) const {
     v.port = pl.port;
     v.loop = pl.loop;
     v.startMs = pl.startMs;
+    v.originNs = pl.originNs;
     v.lengthText = pl.lengthText;
     v.timeText = pl.timeText;
     return v;
