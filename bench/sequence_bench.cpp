@@ -190,7 +190,9 @@ struct FrameClock {
 
 void runEventLoop(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer of seconds may end the wait 5 % early, before
+    // the end of what the case waits for.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -207,11 +209,14 @@ struct Tries {
     int tries = 0;
     int xruns = 0;  // of the last try
 };
-template <class Once>
-Tries untilNoXruns(Once once) {
+// before: what each try does first that its xruns do not count (a spell of
+// load the case makes on purpose).
+template <class Once, class Before = void (*)()>
+Tries untilNoXruns(Once once, Before before = [] {}) {
     const int most = ::bench::shortRun() ? 1 : 4;
     Tries t;
     for (t.tries = 1;; ++t.tries) {
+        before();
         midi::test::XrunCounter xruns(serverName());
         once();
         t.xruns = xruns.count();
@@ -538,19 +543,20 @@ void passLength(benchmark::State& state) {
     std::size_t lost = 0;
     Tries tries;
     for (auto _ : state) {
+        const auto load = [&] {
+            if (!loadFirst) return;
+            std::vector<std::thread> spinners;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bench::spanMs(3000));
+            for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+                spinners.emplace_back([until] {
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                });
+            for (std::thread& t : spinners) t.join();
+        };
         tries = untilNoXruns([&] {
             lengthError = endError = worstInterval = NAN;
             lost = 0;
-            if (loadFirst) {
-                std::vector<std::thread> spinners;
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bench::spanMs(3000));
-                for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-                    spinners.emplace_back([until] {
-                        while (std::chrono::steady_clock::now() < until) {
-                        }
-                    });
-                for (std::thread& t : spinners) t.join();
-            }
             const int16_t cue = fillShow();
             SeqAssignment a;
             a.sequence = addToLibrary("pass.zms", events(kNotes, kSpacing, 60));
@@ -574,7 +580,7 @@ void passLength(benchmark::State& state) {
             worstInterval = 0;
             for (int i = 1; i < kNotes; ++i)
                 worstInterval = std::max(worstInterval, std::abs(ms(i - 1, i) - kSpacing));
-        });
+        }, load);
     }
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
