@@ -5,11 +5,20 @@
 // pass hands them over as it ends), and the rest of the GO after that (every
 // other module and the list's own bookkeeping). Where the device takes them
 // from there is the sound bench's split.
+// The same GO from its key: a Space press handed to the list as the window
+// system's key event reaches it (through the application's filters and the
+// list's key handling) and released after; from the press to the hand-over,
+// and the rest. Set against the GO's own split, the difference is what the
+// key's way costs before the GO starts.
 #include "wavebench.h"
 
 #include "cues/cuelistwindow.h"
+#include "platform/platform.h"
+#include "platform/virtualtime.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +39,10 @@ double median(std::vector<double> v) {
     return v.empty() ? -1.0 : v[v.size() / 2];
 }
 
-void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
+// Each GO through the shown list, timed from `fire` on: before and after the
+// hand-over to the device.
+template <class Fire, class After>
+void goRoute(benchmark::State& state, Fire fire, After after) {
     wavebench::Setup s(false, [](zel::WindowRegistry& reg) {
         reg.setFactory(zel::WindowId::clist, [] {
             auto list = std::make_unique<zel::clist>(nullptr);
@@ -59,7 +71,7 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
         zel::cuePositions() = zel::CuePositions{};
         const std::int64_t before = s.device->trace().committed;
         const auto t0 = Clock::now();
-        list->engine().cueadvance();
+        fire(*list);
         const auto t1 = Clock::now();
         const std::int64_t at = s.device->trace().committed;
         // steady_clock is the monotonic clock the trace reads.
@@ -68,6 +80,7 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
         toHandOver.push_back(msBetween(t0, committed));
         rest.push_back(msBetween(committed, t1));
         state.PauseTiming();
+        after(*list);
         s.player->stopallplayers();
         QApplication::processEvents();
         s.device->render(zel::sound::Mixer::kBlockFrames);
@@ -77,6 +90,26 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
     state.counters["split1_to_handover_ms"] = median(toHandOver);
     state.counters["split2_rest_of_go_ms"] = median(rest);
 }
+
+void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
+    goRoute(state, [](zel::clist& list) { list.engine().cueadvance(); }, [](zel::clist&) {});
+}
 BENCHMARK(BM_GoThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(100));
+
+void BM_GoKeyThroughTheListToTheDevice(benchmark::State& state) {
+    const auto key = [](zel::clist& list, QEvent::Type type) {
+        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(list.cuelistlv, &e);
+    };
+    goRoute(
+        state, [&](zel::clist& list) { key(list, QEvent::KeyPress); },
+        [&](zel::clist& list) {
+            key(list, QEvent::KeyRelease);
+            // The list refuses a GO key within 100 ms of the last one (on
+            // the benchmarks' virtual clock).
+            dynamic_cast<zel::VirtualTime&>(zel::platform().timers()).advance(110);
+        });
+}
+BENCHMARK(BM_GoKeyThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(100));
 
 }  // namespace

@@ -22,11 +22,17 @@
 // keeps the UI thread busy meanwhile (30 ms of work every 100 ms): the rows
 // keep the input's stamps, so their times do not move.
 //
+// firstNote: a sequence's first note against a message sent with the same
+// GO. passLength: a 10 s pass's length and end, right after a spell of load
+// too.
+//
 // stretchRows: stretchGlobalTime over 20,000 rows of the editor.
 //
 // Needs jackd; without it the JACK benchmarks are skipped. ZEL_SEQBENCH_FRAMES
 // sets another period (256 and 1024 are the usual ones). A run during which
-// the server reported an xrun is void and says so instead of giving figures.
+// the server reported an xrun is run again, a few tries at most (counter
+// "tries"); one that saw xruns in every try is void and says so instead of
+// giving figures.
 
 #include "benchshort.h"
 #include "platform/sound/jackturn.h"
@@ -171,16 +177,22 @@ struct FrameClock {
     jack_client_t* client;
     jack_time_t serverNow;
     std::chrono::nanoseconds clockNow;
-    double frameOf(int64_t clockMs) const {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::milliseconds(clockMs) - clockNow).count();
+    double frameOf(std::chrono::nanoseconds at) const {
+        const double us = std::chrono::duration<double, std::micro>(at - clockNow).count();
         const jack_nframes_t base = jack_time_to_frames(client, serverNow);
-        return static_cast<double>(base) + static_cast<double>(us) * kRate / 1e6;
+        return static_cast<double>(base) + us * kRate / 1e6;
+    }
+    // A pass's time: its origin (SeqPlayerView::originNs) plus ms.
+    double frameOf(int64_t originNs, int64_t ms) const {
+        return frameOf(std::chrono::nanoseconds(originNs) + std::chrono::milliseconds(ms));
     }
 };
 
 void runEventLoop(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer of seconds may end the wait 5 % early, before
+    // the end of what the case waits for.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -191,10 +203,33 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // A run on a server that reported xruns says nothing of the program: it is
-// void, and says so.
-bool voidOnXruns(benchmark::State& state, const midi::test::XrunCounter& xruns) {
-    if (xruns.count() == 0) return false;
-    const std::string why = "void: the server reported " + std::to_string(xruns.count()) + " xruns";
+// run again, a few tries at most (one in the short run), each from scratch;
+// the figures give the tries it took (counter "tries").
+struct Tries {
+    int tries = 0;
+    int xruns = 0;  // of the last try
+};
+// before: what each try does first that its xruns do not count (a spell of
+// load the case makes on purpose).
+template <class Once, class Before = void (*)()>
+Tries untilNoXruns(Once once, Before before = [] {}) {
+    const int most = ::bench::shortRun() ? 1 : 4;
+    Tries t;
+    for (t.tries = 1;; ++t.tries) {
+        before();
+        midi::test::XrunCounter xruns(serverName());
+        once();
+        t.xruns = xruns.count();
+        if (t.xruns == 0 || t.tries >= most) return t;
+    }
+}
+
+// A case whose every try saw xruns is void, and says so.
+bool voidOnXruns(benchmark::State& state, Tries t) {
+    state.counters["tries"] = t.tries;
+    if (t.xruns == 0) return false;
+    const std::string why = "void: the server reported xruns in each of " + std::to_string(t.tries) +
+                            " tries (" + std::to_string(t.xruns) + " in the last)";
     // The short run only shows that the bench still runs: a loaded machine's
     // xruns void its figures, not the run.
     if (::bench::shortRun())
@@ -210,48 +245,53 @@ void sequenceTiming(benchmark::State& state) {
     if (!rig.sink) return registry().reset();
     constexpr int kSpacing = 3;
     const int kEvents = bench::spanMs(6000) / kSpacing;  // 2,000 over six seconds
-    midi::test::XrunCounter xruns(serverName());
     std::vector<double> errors, spacingErrors;
     std::size_t lost = 0;
+    Tries tries;
     for (auto _ : state) {
-        const int16_t cue = fillShow();
-        const int16_t k = addToLibrary("bench.zms", events(kEvents, kSpacing, 60));
-        SeqAssignment a;
-        a.sequence = k;
-        sequences::assign(show(), cue, 1, a);
-        a.port = 1;
-        sequences::assign(show(), cue, 2, a);
-        clist* list = nullptr;
-        QTimer rebuild;
-        if (busy) {
-            list = registry().get<clist>(WindowId::clist);
-            list->show();
-            QObject::connect(&rebuild, &QTimer::timeout, [list] { list->UpdateCuelist(); });
-            rebuild.start(100);
-        }
-        const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
-        cuePositions().selectedCue = cue;
-        win<ImidiSeq>().cuePlay();
-        const int64_t startMs = win<ImidiSeq>().playerState(1).startMs;
-        runEventLoop(kEvents * kSpacing + 300);
-        rebuild.stop();
-        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
-        for (int input = 0; input < 2; ++input) {
-            const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
-            const std::size_t from = input == 0 ? before0 : before1;
-            lost += kEvents - std::min<std::size_t>(kEvents, frames.size() - from);
-            for (std::size_t i = from; i < frames.size() && i - from < std::size_t(kEvents); ++i) {
-                const double due = fc.frameOf(startMs + static_cast<int64_t>(i - from) * kSpacing);
-                errors.push_back(std::abs(static_cast<double>(frames[i]) - due) * 1000.0 / kRate);
-                // The same from the first event's arrival: free of where the
-                // two clocks stand against each other at the end, which a
-                // server that falls behind its own cycle moves.
-                const double fromFirst = static_cast<double>(static_cast<std::int32_t>(frames[i] - frames[from])) -
-                                         static_cast<double>(i - from) * kSpacing * kRate / 1000.0;
-                spacingErrors.push_back(std::abs(fromFirst) * 1000.0 / kRate);
+        tries = untilNoXruns([&] {
+            errors.clear();
+            spacingErrors.clear();
+            lost = 0;
+            const int16_t cue = fillShow();
+            const int16_t k = addToLibrary("bench.zms", events(kEvents, kSpacing, 60));
+            SeqAssignment a;
+            a.sequence = k;
+            sequences::assign(show(), cue, 1, a);
+            a.port = 1;
+            sequences::assign(show(), cue, 2, a);
+            clist* list = nullptr;
+            QTimer rebuild;
+            if (busy) {
+                list = registry().get<clist>(WindowId::clist);
+                list->show();
+                QObject::connect(&rebuild, &QTimer::timeout, [list] { list->UpdateCuelist(); });
+                rebuild.start(100);
             }
-        }
-        if (list) list->hide();
+            const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
+            cuePositions().selectedCue = cue;
+            win<ImidiSeq>().cuePlay();
+            const int64_t origin = win<ImidiSeq>().playerState(1).originNs;
+            runEventLoop(kEvents * kSpacing + 300);
+            rebuild.stop();
+            const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+            for (int input = 0; input < 2; ++input) {
+                const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
+                const std::size_t from = input == 0 ? before0 : before1;
+                lost += kEvents - std::min<std::size_t>(kEvents, frames.size() - from);
+                for (std::size_t i = from; i < frames.size() && i - from < std::size_t(kEvents); ++i) {
+                    const double due = fc.frameOf(origin, static_cast<int64_t>(i - from) * kSpacing);
+                    errors.push_back(std::abs(static_cast<double>(frames[i]) - due) * 1000.0 / kRate);
+                    // The same from the first event's arrival: free of where the
+                    // two clocks stand against each other at the end, which a
+                    // server that falls behind its own cycle moves.
+                    const double fromFirst = static_cast<double>(static_cast<std::int32_t>(frames[i] - frames[from])) -
+                                             static_cast<double>(i - from) * kSpacing * kRate / 1000.0;
+                    spacingErrors.push_back(std::abs(fromFirst) * 1000.0 / kRate);
+                }
+            }
+            if (list) list->hide();
+        });
     }
     state.counters["median_ms"] = percentile(errors, 0.5);
     state.counters["p99_ms"] = percentile(errors, 0.99);
@@ -262,7 +302,7 @@ void sequenceTiming(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(lost);
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
-    voidOnXruns(state, xruns);
+    voidOnXruns(state, tries);
 }
 BENCHMARK(sequenceTiming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -279,89 +319,95 @@ void passStarts(benchmark::State& state) {
     constexpr int kLoopEvents = 101, kLoopSpacing = 10;
     constexpr int kNotes = 6, kNoteSpacing = 50;
     const int kPasses = bench::rounds(5), kGos = bench::rounds(5);
-    midi::test::XrunCounter xruns(serverName());
     std::vector<double> first, others;
     std::size_t lost = 0;
+    Tries tries;
     for (auto _ : state) {
-        const int16_t cue = fillShow();
-        std::vector<SeqEvent> loop(sequences::kHeaderRecords);
-        for (int i = 0; i < kLoopEvents; ++i) {
-            SeqEvent e;
-            e.timeFromZero = i * kLoopSpacing;
-            e.status = 0xB0;  // a controller message whose number is the event's index
-            e.byte1 = static_cast<uint8_t>(i);
-            e.byte2 = 1;
-            loop.push_back(e);
-        }
-        const int16_t k = addToLibrary("loop.zms", std::move(loop));
-        const int16_t six = addToLibrary("six.zms", events(kNotes, kNoteSpacing, 64));
-        SeqAssignment a;
-        a.sequence = k;
-        a.action = sequences::kActionLoop;
-        sequences::assign(show(), cue, 1, a);
-        const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
-        cuePositions().selectedCue = cue;
-        win<ImidiSeq>().cuePlay();
-        const int64_t loopStart = win<ImidiSeq>().playerState(1).startMs;
-        const int64_t period = (kLoopEvents - 1) * kLoopSpacing;
-        // The GOs of the six-note Play, on another cue, between the loop's seams.
-        const int16_t other = takeCueSlot(show());
-        show().cueList[static_cast<std::size_t>(other)] = CueRecord{};
-        SeqAssignment b;
-        b.sequence = six;
-        b.port = 1;
-        sequences::assign(show(), other, 2, b);
-        std::vector<int64_t> goStarts;
-        for (int g = 0; g < kGos; ++g) {
-            runEventLoop(g == 0 ? 300 : 700);
-            cuePositions().selectedCue = other;
+        tries = untilNoXruns([&] {
+            first.clear();
+            others.clear();
+            lost = 0;
+            const int16_t cue = fillShow();
+            std::vector<SeqEvent> loop(sequences::kHeaderRecords);
+            for (int i = 0; i < kLoopEvents; ++i) {
+                SeqEvent e;
+                e.timeFromZero = i * kLoopSpacing;
+                e.status = 0xB0;  // a controller message whose number is the event's index
+                e.byte1 = static_cast<uint8_t>(i);
+                e.byte2 = 1;
+                loop.push_back(e);
+            }
+            const int16_t k = addToLibrary("loop.zms", std::move(loop));
+            const int16_t six = addToLibrary("six.zms", events(kNotes, kNoteSpacing, 64));
+            SeqAssignment a;
+            a.sequence = k;
+            a.action = sequences::kActionLoop;
+            sequences::assign(show(), cue, 1, a);
+            const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
+            cuePositions().selectedCue = cue;
             win<ImidiSeq>().cuePlay();
-            goStarts.push_back(win<ImidiSeq>().playerState(2).startMs);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-            while (std::chrono::steady_clock::now() < until) {
+            const int64_t loopStart = win<ImidiSeq>().playerState(1).startMs;
+            const int64_t loopOrigin = win<ImidiSeq>().playerState(1).originNs;
+            const int64_t period = (kLoopEvents - 1) * kLoopSpacing;
+            // The GOs of the six-note Play, on another cue, between the loop's seams.
+            const int16_t other = takeCueSlot(show());
+            show().cueList[static_cast<std::size_t>(other)] = CueRecord{};
+            SeqAssignment b;
+            b.sequence = six;
+            b.port = 1;
+            sequences::assign(show(), other, 2, b);
+            std::vector<int64_t> goStarts;
+            for (int g = 0; g < kGos; ++g) {
+                runEventLoop(g == 0 ? 300 : 700);
+                cuePositions().selectedCue = other;
+                win<ImidiSeq>().cuePlay();
+                goStarts.push_back(win<ImidiSeq>().playerState(2).originNs);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+                while (std::chrono::steady_clock::now() < until) {
+                }
             }
-        }
-        const int64_t end = loopStart + kPasses * period + 200;
-        runEventLoop(static_cast<int>(std::max<int64_t>(0, end - platform().clock().now().count() / 1000000)));
-        win<ImidiSeq>().stopAllSeq();
-        runEventLoop(100);
-        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
-        // The loop on input 0: the i-th event of pass n is due at loopStart + n x period + i x spacing.
-        {
-            const std::vector<Bytes> got = rig.sink->events(0);
-            const std::vector<jack_nframes_t> frames = rig.sink->frames(0);
-            std::size_t seen = 0;
-            int pass = 0;
-            int lastIndex = -1;
-            for (std::size_t j = before0; j < got.size(); ++j) {
-                if (got[j].size() != 3 || got[j][0] != 0xB0) continue;
-                const int i = got[j][1];
-                if (i == 0 && lastIndex >= 0) ++pass;  // the seam: the next pass's first event
-                lastIndex = i;
-                if (pass >= kPasses) break;
-                const double due = fc.frameOf(loopStart + pass * period + i * kLoopSpacing);
-                const double error = std::abs(static_cast<double>(frames[j]) - due) * 1000.0 / kRate;
-                (i == 0 ? first : others).push_back(error);
-                ++seen;
+            const int64_t end = loopStart + kPasses * period + 200;
+            runEventLoop(static_cast<int>(std::max<int64_t>(0, end - platform().clock().now().count() / 1000000)));
+            win<ImidiSeq>().stopAllSeq();
+            runEventLoop(100);
+            const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+            // The loop on input 0: the i-th event of pass n is due at loopStart + n x period + i x spacing.
+            {
+                const std::vector<Bytes> got = rig.sink->events(0);
+                const std::vector<jack_nframes_t> frames = rig.sink->frames(0);
+                std::size_t seen = 0;
+                int pass = 0;
+                int lastIndex = -1;
+                for (std::size_t j = before0; j < got.size(); ++j) {
+                    if (got[j].size() != 3 || got[j][0] != 0xB0) continue;
+                    const int i = got[j][1];
+                    if (i == 0 && lastIndex >= 0) ++pass;  // the seam: the next pass's first event
+                    lastIndex = i;
+                    if (pass >= kPasses) break;
+                    const double due = fc.frameOf(loopOrigin, pass * period + i * kLoopSpacing);
+                    const double error = std::abs(static_cast<double>(frames[j]) - due) * 1000.0 / kRate;
+                    (i == 0 ? first : others).push_back(error);
+                    ++seen;
+                }
+                lost += static_cast<std::size_t>(kPasses * kLoopEvents) - std::min<std::size_t>(seen, kPasses * kLoopEvents);
             }
-            lost += static_cast<std::size_t>(kPasses * kLoopEvents) - std::min<std::size_t>(seen, kPasses * kLoopEvents);
-        }
-        // The six notes on input 1, GO by GO.
-        {
-            const std::vector<jack_nframes_t> frames = rig.sink->frames(1);
-            const std::size_t got = frames.size() - before1;
-            lost += static_cast<std::size_t>(kGos * kNotes) - std::min<std::size_t>(got, kGos * kNotes);
-            for (std::size_t j = 0; j < got && j < std::size_t(kGos * kNotes); ++j) {
-                const std::size_t g = j / kNotes, i = j % kNotes;
-                const double due = fc.frameOf(goStarts[g] + static_cast<int64_t>(i) * kNoteSpacing);
-                const double error = std::abs(static_cast<double>(frames[before1 + j]) - due) * 1000.0 / kRate;
-                (i == 0 ? first : others).push_back(error);
+            // The six notes on input 1, GO by GO.
+            {
+                const std::vector<jack_nframes_t> frames = rig.sink->frames(1);
+                const std::size_t got = frames.size() - before1;
+                lost += static_cast<std::size_t>(kGos * kNotes) - std::min<std::size_t>(got, kGos * kNotes);
+                for (std::size_t j = 0; j < got && j < std::size_t(kGos * kNotes); ++j) {
+                    const std::size_t g = j / kNotes, i = j % kNotes;
+                    const double due = fc.frameOf(goStarts[g], static_cast<int64_t>(i) * kNoteSpacing);
+                    const double error = std::abs(static_cast<double>(frames[before1 + j]) - due) * 1000.0 / kRate;
+                    (i == 0 ? first : others).push_back(error);
+                }
             }
-        }
+        });
     }
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
-    if (voidOnXruns(state, xruns)) return;
+    if (voidOnXruns(state, tries)) return;
     state.counters["first_median_ms"] = percentile(first, 0.5);
     state.counters["first_max_ms"] = percentile(first, 1.0);
     state.counters["first_events"] = static_cast<double>(first.size());
@@ -379,52 +425,172 @@ void loopDrift(benchmark::State& state) {
     const int kSeconds = bench::spanMs(120000) / 1000;
     const int periods[] = {997, 1499, 2003, 3001};
     double worst = 0, arrival = 0;
-    midi::test::XrunCounter xruns(serverName());
+    Tries tries;
     for (auto _ : state) {
-        const int16_t cue = fillShow();
-        std::vector<int64_t> firstStart(5);
-        for (int p = 1; p <= 4; ++p) {
-            std::vector<SeqEvent> r = events(2, periods[p - 1], static_cast<uint8_t>(60 + p));
-            const int16_t k = addToLibrary(QStringLiteral("loop%1.zms").arg(p), std::move(r));
-            SeqAssignment a;
-            a.sequence = k;
-            a.action = sequences::kActionLoop;
-            a.port = p > 2 ? 1 : 0;
-            sequences::assign(show(), cue, p, a);
-        }
-        cuePositions().selectedCue = cue;
-        win<ImidiSeq>().cuePlay();
-        for (int16_t p = 1; p <= 4; ++p) firstStart[std::size_t(p)] = win<ImidiSeq>().playerState(p).startMs;
-        runEventLoop(kSeconds * 1000);
-        // The players' own record of the last pass's start against the due
-        // one, and where the last pass's first note arrived.
-        const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
-        for (int16_t p = 1; p <= 4; ++p) {
-            const int input = p > 2 ? 1 : 0;
-            const std::vector<Bytes> got = rig.sink->events(input);
-            const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
-            for (std::size_t i = got.size(); i-- > 0;)
-                if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100}) {
-                    const double off = (static_cast<double>(frames[i]) -
-                                        fc.frameOf(win<ImidiSeq>().playerState(p).startMs)) * 1000.0 / kRate;
-                    arrival = std::max(arrival, std::abs(off));
-                    break;
-                }
-            const int64_t last = win<ImidiSeq>().playerState(p).startMs;
-            const int64_t passes = (last - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
-            const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];
-            worst = std::max(worst, static_cast<double>(std::abs(last - due)));
-            state.counters["passes_" + std::to_string(p)] = static_cast<double>(passes);
-        }
-        win<ImidiSeq>().stopAllSeq();
+        tries = untilNoXruns([&] {
+            worst = 0;
+            arrival = 0;
+            const int16_t cue = fillShow();
+            std::vector<int64_t> firstStart(5);
+            for (int p = 1; p <= 4; ++p) {
+                std::vector<SeqEvent> r = events(2, periods[p - 1], static_cast<uint8_t>(60 + p));
+                const int16_t k = addToLibrary(QStringLiteral("loop%1.zms").arg(p), std::move(r));
+                SeqAssignment a;
+                a.sequence = k;
+                a.action = sequences::kActionLoop;
+                a.port = p > 2 ? 1 : 0;
+                sequences::assign(show(), cue, p, a);
+            }
+            cuePositions().selectedCue = cue;
+            win<ImidiSeq>().cuePlay();
+            for (int16_t p = 1; p <= 4; ++p) firstStart[std::size_t(p)] = win<ImidiSeq>().playerState(p).startMs;
+            runEventLoop(kSeconds * 1000);
+            // The players' own record of the last pass's start against the due
+            // one, and where the last pass's first note arrived.
+            const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+            for (int16_t p = 1; p <= 4; ++p) {
+                const int input = p > 2 ? 1 : 0;
+                const std::vector<Bytes> got = rig.sink->events(input);
+                const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
+                for (std::size_t i = got.size(); i-- > 0;)
+                    if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100}) {
+                        const double off = (static_cast<double>(frames[i]) -
+                                            fc.frameOf(win<ImidiSeq>().playerState(p).originNs, 0)) * 1000.0 / kRate;
+                        arrival = std::max(arrival, std::abs(off));
+                        break;
+                    }
+                const int64_t last = win<ImidiSeq>().playerState(p).startMs;
+                const int64_t passes = (last - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
+                const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];
+                worst = std::max(worst, static_cast<double>(std::abs(last - due)));
+                state.counters["passes_" + std::to_string(p)] = static_cast<double>(passes);
+            }
+            win<ImidiSeq>().stopAllSeq();
+        });
     }
     state.counters["drift_max_ms"] = worst;
     state.counters["last_pass_arrival_max_ms"] = arrival;
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
-    voidOnXruns(state, xruns);
+    voidOnXruns(state, tries);
 }
 BENCHMARK(loopDrift)->Iterations(1)->Unit(benchmark::kSecond);
+
+// firstNote: GO -> the first note of a sequence against GO -> a message
+// sent with the same GO. GOs of a two-note Play on port A, each with a
+// controller message sent at once on port B, at ever other places in the
+// period; per GO, how much later than that message the note arrives
+// (negative: sooner), and each from the GO on the server's frames.
+void firstNote(benchmark::State& state) {
+    Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
+    if (!rig.sink) return registry().reset();
+    const int kGos = bench::rounds(40);
+    std::vector<double> behind, note, single;
+    Tries tries;
+    for (auto _ : state) {
+        tries = untilNoXruns([&] {
+            behind.clear();
+            note.clear();
+            single.clear();
+            const int16_t cue = fillShow();
+            SeqAssignment a;
+            a.sequence = addToLibrary("two.zms", events(2, 20, 62));
+            sequences::assign(show(), cue, 1, a);
+            cuePositions().selectedCue = cue;
+            for (int g = 0; g < kGos; ++g) {
+                runEventLoop(97);  // no multiple of the period: the GOs fall all over it
+                const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
+                const jack_time_t goAt = jack_get_time();
+                win<ImidiSeq>().cuePlay();
+                win<Imidiout>().MIDISendNow(0xB0, 7, 1, "B");
+                sound::test::waitFor([&] { return rig.sink->count(0) > before0 && rig.sink->count(1) > before1; }, 2000);
+                if (rig.sink->count(0) <= before0 || rig.sink->count(1) <= before1) continue;
+                const auto goFrame = static_cast<double>(jack_time_to_frames(rig.sink->client(), goAt));
+                const auto noteFrame = static_cast<double>(rig.sink->frames(0)[before0]);
+                const auto singleFrame = static_cast<double>(rig.sink->frames(1)[before1]);
+                behind.push_back((noteFrame - singleFrame) * 1000.0 / kRate);
+                note.push_back((noteFrame - goFrame) * 1000.0 / kRate);
+                single.push_back((singleFrame - goFrame) * 1000.0 / kRate);
+            }
+            runEventLoop(50);
+        });
+    }
+    for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
+    registry().reset();
+    if (voidOnXruns(state, tries)) return;
+    state.counters["note_behind_single_median_ms"] = percentile(behind, 0.5);
+    state.counters["note_behind_single_max_ms"] = percentile(behind, 1.0);
+    state.counters["go_to_note_median_ms"] = percentile(note, 0.5);
+    state.counters["go_to_single_median_ms"] = percentile(single, 0.5);
+    state.counters["period_ms"] = gFrames * 1000.0 / kRate;
+    state.counters["gos"] = static_cast<double>(behind.size());
+}
+BENCHMARK(firstNote)->Iterations(1)->Unit(benchmark::kSecond);
+
+// passLength: one pass of notes 250 ms apart, 10 s long, on port A: the
+// frames between its first and last note against its length, its end against
+// its due time (the pass's start plus 10 s, both clocks read side by side at
+// the end), and the worst interval. Arg 1 first loads every core for three
+// seconds (a spell of load), then runs the pass.
+void passLength(benchmark::State& state) {
+    const bool loadFirst = state.range(0) != 0;
+    Rig rig = makeRig(state, std::shared_ptr<const Clock>(&platform().clock(), [](const Clock*) {}));
+    if (!rig.sink) return registry().reset();
+    constexpr int kSpacing = 250;
+    const int kNotes = bench::spanMs(10000) / kSpacing + 1;
+    const double lengthMs = (kNotes - 1) * kSpacing;
+    double lengthError = NAN, endError = NAN, worstInterval = NAN;
+    std::size_t lost = 0;
+    Tries tries;
+    for (auto _ : state) {
+        const auto load = [&] {
+            if (!loadFirst) return;
+            std::vector<std::thread> spinners;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bench::spanMs(3000));
+            for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+                spinners.emplace_back([until] {
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                });
+            for (std::thread& t : spinners) t.join();
+        };
+        tries = untilNoXruns([&] {
+            lengthError = endError = worstInterval = NAN;
+            lost = 0;
+            const int16_t cue = fillShow();
+            SeqAssignment a;
+            a.sequence = addToLibrary("pass.zms", events(kNotes, kSpacing, 60));
+            sequences::assign(show(), cue, 1, a);
+            const std::size_t before = rig.sink->count(0);
+            cuePositions().selectedCue = cue;
+            win<ImidiSeq>().cuePlay();
+            const int64_t origin = win<ImidiSeq>().playerState(1).originNs;
+            runEventLoop(static_cast<int>(lengthMs) + 300);
+            const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+            const std::vector<jack_nframes_t> frames = rig.sink->frames(0);
+            const std::size_t got = frames.size() - before;
+            lost = static_cast<std::size_t>(kNotes) - std::min<std::size_t>(got, kNotes);
+            if (got < static_cast<std::size_t>(kNotes)) return;
+            const auto ms = [&](std::size_t i, std::size_t j) {
+                return static_cast<double>(static_cast<std::int32_t>(frames[before + j] - frames[before + i])) * 1000.0 / kRate;
+            };
+            lengthError = ms(0, kNotes - 1) - lengthMs;
+            endError = (static_cast<double>(frames[before + kNotes - 1]) - fc.frameOf(origin, static_cast<int64_t>(lengthMs))) *
+                       1000.0 / kRate;
+            worstInterval = 0;
+            for (int i = 1; i < kNotes; ++i)
+                worstInterval = std::max(worstInterval, std::abs(ms(i - 1, i) - kSpacing));
+        }, load);
+    }
+    for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
+    registry().reset();
+    if (voidOnXruns(state, tries)) return;
+    state.counters["length_error_ms"] = lengthError;
+    state.counters["end_vs_due_ms"] = endError;
+    state.counters["interval_error_max_ms"] = worstInterval;
+    state.counters["lost"] = static_cast<double>(lost);
+}
+BENCHMARK(passLength)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 void recordFromJack(benchmark::State& state) {
     const bool busy = state.range(0) != 0;
@@ -443,57 +609,61 @@ void recordFromJack(benchmark::State& state) {
     const int kMessages = bench::spanMs(5000);  // one a millisecond
     std::vector<double> errors;
     int rows = 0;
-    midi::test::XrunCounter xruns(serverName());
+    Tries tries;
     for (auto _ : state) {
-        show().midiInDevice = static_cast<int16_t>(midi::test::inputId(*rig.midi, source.port()) + 1);
-        win<Imidiin>().MIDIINOpen();
-        auto& editor = dynamic_cast<sequences::SeqEdit&>(win<ISeqEdit>());
-        editor.loadWindow();
-        editor.setStartOnInput(true);
-        editor.startRecInput();
-        QTimer work;
-        if (busy) {
-            QObject::connect(&work, &QTimer::timeout, [] {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-                while (std::chrono::steady_clock::now() < until) {
-                }
-            });
-            work.start(100);
-        }
-        std::vector<std::chrono::nanoseconds> sentAt(kMessages);
-        std::atomic<bool> done{false};
-        std::thread keys([&] {
-            const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-            for (int i = 0; i < kMessages; ++i) {
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(i));
-                sentAt[static_cast<std::size_t>(i)] = platform().clock().now();
-                // Each message names its index (controller i mod 128, value i div 128),
-                // so a row is set against its own send even when some are lost.
-                // At the frame it is sent at, as a hardware input places
-                // it: the rows show what the program makes of each frame.
-                source.sendAsPlayed({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
+        tries = untilNoXruns([&] {
+            errors.clear();
+            rows = 0;
+            show().midiInDevice = static_cast<int16_t>(midi::test::inputId(*rig.midi, source.port()) + 1);
+            win<Imidiin>().MIDIINOpen();
+            auto& editor = dynamic_cast<sequences::SeqEdit&>(win<ISeqEdit>());
+            editor.loadWindow();
+            editor.setStartOnInput(true);
+            editor.startRecInput();
+            QTimer work;
+            if (busy) {
+                QObject::connect(&work, &QTimer::timeout, [] {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                });
+                work.start(100);
             }
-            done = true;
+            std::vector<std::chrono::nanoseconds> sentAt(kMessages);
+            std::atomic<bool> done{false};
+            std::thread keys([&] {
+                const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+                for (int i = 0; i < kMessages; ++i) {
+                    std::this_thread::sleep_until(start + std::chrono::milliseconds(i));
+                    sentAt[static_cast<std::size_t>(i)] = platform().clock().now();
+                    // Each message names its index (controller i mod 128, value i div 128),
+                    // so a row is set against its own send even when some are lost.
+                    // At the frame it is sent at, as a hardware input places
+                    // it: the rows show what the program makes of each frame.
+                    source.sendAsPlayed({0xB0, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i / 128)});
+                }
+                done = true;
+            });
+            while (!done) runEventLoop(50);
+            keys.join();
+            runEventLoop(300);
+            work.stop();
+            editor.stopPressed();
+            rows = editor.rowCount();
+            // Times count from the first row's message: its own send is the base.
+            const auto indexOf = [&](const sequences::SeqRow& r) {
+                return sequences::cellInt(r[sequences::colData1]) + 128 * sequences::cellInt(r[sequences::colData2]);
+            };
+            const int first = rows > 0 ? indexOf(editor.rows().front()) : 0;
+            for (const sequences::SeqRow& r : editor.rows()) {
+                const int i = indexOf(r);
+                if (i < 0 || i >= kMessages) continue;
+                const double due = std::chrono::duration<double, std::milli>(sentAt[static_cast<std::size_t>(i)] -
+                                                                             sentAt[static_cast<std::size_t>(first)]).count();
+                errors.push_back(std::abs(sequences::cellNumber(r[sequences::colTimeFromZero]) - due));
+            }
+            editor.unloadWindow();
         });
-        while (!done) runEventLoop(50);
-        keys.join();
-        runEventLoop(300);
-        work.stop();
-        editor.stopPressed();
-        rows = editor.rowCount();
-        // Times count from the first row's message: its own send is the base.
-        const auto indexOf = [&](const sequences::SeqRow& r) {
-            return sequences::cellInt(r[sequences::colData1]) + 128 * sequences::cellInt(r[sequences::colData2]);
-        };
-        const int first = rows > 0 ? indexOf(editor.rows().front()) : 0;
-        for (const sequences::SeqRow& r : editor.rows()) {
-            const int i = indexOf(r);
-            if (i < 0 || i >= kMessages) continue;
-            const double due = std::chrono::duration<double, std::milli>(sentAt[static_cast<std::size_t>(i)] -
-                                                                         sentAt[static_cast<std::size_t>(first)]).count();
-            errors.push_back(std::abs(sequences::cellNumber(r[sequences::colTimeFromZero]) - due));
-        }
-        editor.unloadWindow();
     }
     state.counters["median_ms"] = percentile(errors, 0.5);
     state.counters["p99_ms"] = percentile(errors, 0.99);
@@ -507,7 +677,7 @@ void recordFromJack(benchmark::State& state) {
     win<Imidiin>().midistop();
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
-    voidOnXruns(state, xruns);
+    voidOnXruns(state, tries);
 }
 BENCHMARK(recordFromJack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -29,6 +29,11 @@ public:
     // that places messages at their frames needs them before its period
     // starts. Zero where a message handed over at its time leaves at once.
     virtual std::chrono::nanoseconds MIDILead() const { return {}; }
+    // How long after now a message sent now on the port ("B" port B, every
+    // other text port A) leaves: zero where it leaves at once, the wait for
+    // the next period where the backend places messages within periods.
+    // Something due that long from now leaves with a message sent now.
+    virtual std::chrono::nanoseconds MIDILatency(const QString& /*port*/) const { return {}; }
     virtual void OpenMIDI() = 0;
     virtual void closeMIDI() = 0;
 };

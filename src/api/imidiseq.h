@@ -15,6 +15,7 @@ struct SeqPlayerView {
     int16_t port = 0;        // 0 port A, 1 port B
     bool loop = false;
     int64_t startMs = 0;     // the platform clock in ms when the pass started
+    int64_t originNs = 0;    // the same to the nanosecond: where the pass's time 0 lies
     QString lengthText;      // the sequence's length, "32.0"
     QString timeText;        // the time box: "07.5 / 32.0" while playing, as the last display tick wrote it
 };

@@ -107,6 +107,10 @@ std::chrono::nanoseconds MidiOut::MIDILead() const {
     return lead;
 }
 
+std::chrono::nanoseconds MidiOut::MIDILatency(const QString& portText) const {
+    return platform().midi().port(midiout::portOf(portText)).latency();
+}
+
 void MidiOut::controllerOnEveryChannel(int controller) {
     // Each port's messages are handed to its sender together; port A's are
     // due first, as its burst begins first.

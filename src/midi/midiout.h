@@ -65,6 +65,7 @@ public:
                     int stream) override;
     void MIDIWithdraw(int stream) override;
     std::chrono::nanoseconds MIDILead() const override;
+    std::chrono::nanoseconds MIDILatency(const QString& port) const override;
     // On each open port, A first: All Notes Off (controller 123) on the 16 channels.
     void ALLNOTESOFF() override;
     // On each open port, A first: Note Off for every note of every channel, 2048 a port.

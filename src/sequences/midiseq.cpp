@@ -92,7 +92,7 @@ void MidiSeqEngine::cuePlay() {
     const int16_t row = cueAt(s, cue).seqRow;
     if (row <= 0 || row >= s.cueSeqPlayers.size2()) return;
     // One clock reading for all: players a cue starts together stay together.
-    const int64_t now = clockMs();
+    const std::chrono::nanoseconds now = platform().clock().now();
     for (int16_t p = 1; p <= playerCount(); ++p) {
         attempt([&] {
             const SeqAssignment& a = show().cueSeqPlayers(p, row);
@@ -158,7 +158,9 @@ int16_t MidiSeqEngine::ownerOf(int16_t row) const {
     return 0;
 }
 
-void MidiSeqEngine::startSeqPlayer(int16_t p, int16_t row) { startPass(p, row, clockMs(), ownerOf(row)); }
+void MidiSeqEngine::startSeqPlayer(int16_t p, int16_t row) {
+    startPass(p, row, platform().clock().now(), ownerOf(row));
+}
 
 int64_t MidiSeqEngine::leadMs() const {
     int64_t ns = 0;
@@ -166,7 +168,10 @@ int64_t MidiSeqEngine::leadMs() const {
     return std::clamp<int64_t>((ns + 999999) / 1000000, 0, handAheadMs_);
 }
 
-void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner, std::optional<int64_t> seamMs) {
+void MidiSeqEngine::startPass(int16_t p, int16_t row, std::chrono::nanoseconds now, int16_t owner,
+                              std::optional<int64_t> seamNs) {
+    constexpr int64_t kNsPerMs = 1000000;
+    const int64_t nowMs = (now.count() + kNsPerMs / 2) / kNsPerMs;
     Player& pl = player(p);
     const Show& s = show();
     const SeqAssignment a = s.cueSeqPlayers(p, row);
@@ -175,23 +180,31 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
         stopSeqPlayer(p);
         return;
     }
-    if (seamMs) {
+    // The next whole ms at or after the origin: due tests count from it.
+    const auto originAt = [&pl](int64_t ns) {
+        pl.originNs = ns;
+        pl.startMs = ns >= 0 ? (ns + kNsPerMs - 1) / kNsPerMs : -(-ns / kNsPerMs);
+    };
+    if (seamNs) {
         // A loop's next pass, started while the end of the last one may
         // still wait at the port: that end stays; the time box counts the
         // last pass until the seam.
         pl.shownFromMs = pl.startMs;
-        pl.startMs = *seamMs;
+        originAt(*seamNs);
     } else {
         // What a pass abandoned had handed over must not follow the new one.
         withdraw(pl, p);
-        // The pass starts as far ahead as the ports need, so that its first
-        // group is handed over ahead of its time like every other.
-        pl.startMs = nowMs + leadMs();
+        // The pass starts when a message the cue sends now leaves its port,
+        // so that its first group lands with the cue, on its own time.
+        std::chrono::nanoseconds latency{};
+        attempt([&] { latency = win<Imidiout>().MIDILatency(portText(a.port)); });
+        latency = std::clamp<std::chrono::nanoseconds>(latency, {}, std::chrono::milliseconds(handAheadMs_));
+        originAt((now + latency).count());
         pl.shownFromMs = pl.startMs;
     }
     const SeqDirEntry& entry = s.seqDirectory[static_cast<std::size_t>(a.sequence)];
     // A loop's passes of one sequence count together; anything else starts anew.
-    if (!seamMs || pl.sequence != a.sequence) reportUnsent(pl, p);
+    if (!seamNs || pl.sequence != a.sequence) reportUnsent(pl, p);
     pl.sequence = a.sequence;
     pl.nextEvent = kFirstEvent;
     pl.lastEvent = static_cast<int32_t>(events->size()) - 1;
@@ -215,7 +228,7 @@ void MidiSeqEngine::startPass(int16_t p, int16_t row, int64_t nowMs, int16_t own
     if (!running_) startTimers();
     // What is due within the hand-ahead goes to the port now, not at the
     // next tick, which a busy UI thread may hold up.
-    if (!seamMs && pl.lastEvent >= kFirstEvent) tickPlayer(p, nowMs);
+    if (!seamNs && pl.lastEvent >= kFirstEvent) tickPlayer(p, nowMs);
 }
 
 void MidiSeqEngine::stopSeqPlayer(int16_t p) {
@@ -243,6 +256,7 @@ SeqPlayerView MidiSeqEngine::playerState(int16_t p) const {
     v.port = pl.port;
     v.loop = pl.loop;
     v.startMs = pl.startMs;
+    v.originNs = pl.originNs;
     v.lengthText = pl.lengthText;
     v.timeText = pl.timeText;
     return v;
@@ -324,7 +338,7 @@ void MidiSeqEngine::tickPlayer(int16_t p, int64_t nowMs) {
 void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events) {
     Player& pl = player(p);
     const int32_t t = events[static_cast<std::size_t>(pl.nextEvent)].timeFromZero;
-    const int64_t dueMs = pl.startMs + t;
+    const std::chrono::nanoseconds due = std::chrono::nanoseconds(pl.originNs) + std::chrono::milliseconds(t);
     const QString port = portText(pl.port);
     Imidiout& out = win<Imidiout>();
     while (pl.nextEvent <= pl.lastEvent && static_cast<std::size_t>(pl.nextEvent) < events.size() &&
@@ -335,7 +349,7 @@ void MidiSeqEngine::sendGroup(int16_t p, const std::vector<SeqEvent>& events) {
         // ahead at its time.
         if (sendable(pl, p, e)) {
             pl.handedAhead = true;
-            attempt([&] { out.MIDISendAt(std::chrono::milliseconds(dueMs), e.status, e.byte1, e.byte2, port, p); });
+            attempt([&] { out.MIDISendAt(due, e.status, e.byte1, e.byte2, port, p); });
         }
         ++pl.nextEvent;
     }
@@ -397,7 +411,9 @@ bool MidiSeqEngine::continueLoop(int16_t p, int64_t nowMs) {
     }
     // From what the row holds now; on time, at the seam, or at once after a
     // stall that made the pass late.
-    startPass(p, pl.row, nowMs, owner, std::max(pl.startMs + pl.endMs, nowMs));
+    constexpr int64_t kNsPerMs = 1000000;
+    startPass(p, pl.row, std::chrono::milliseconds(nowMs), owner,
+              std::max(pl.originNs + pl.endMs * kNsPerMs, nowMs * kNsPerMs));
     return pl.playing;
 }
 

@@ -18,15 +18,16 @@
 // A Stop, a restart of the player by a cue, or a show replaced withdraws
 // what was handed over and has not left yet.
 //
-// A pass starts as far ahead of its cue as the ports need a message before
-// its time (Imidiout::MIDILead: a JACK port places messages at their frames
-// and wants them before its period starts), and what is due within the
-// hand-ahead is handed over at once: the first group of a pass lands on its
-// time as every other does, never a period late. A pass ends when its last
-// event is due: a Play stops then; a Loop starts its next pass at that very
-// time (the seam), reading its row again as far ahead of the seam as the
-// ports need, so that pass's first group is handed over ahead too and the
-// seam keeps the loop's interval.
+// A cue's pass starts when a message sent with the GO leaves its port
+// (Imidiout::MIDILatency: at once on ALSA, the next period's start on JACK,
+// whose ports place messages within periods), to the nanosecond, and what
+// is due within the hand-ahead is handed over at once: the first group of a
+// pass lands with the cue's single messages, and on its time as every other
+// group does. A pass ends when its last event is due: a Play stops then; a
+// Loop starts its next pass at that very time (the seam), reading its row
+// again as far ahead of the seam as the ports need a message before its time
+// (Imidiout::MIDILead), so that pass's first group is handed over ahead too
+// and the seam keeps the loop's interval.
 //
 // Mended against the design: a looping player whose row now belongs to
 // another cue (its cue was deleted and the row reused) stops at the wrap
@@ -44,6 +45,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -107,6 +109,9 @@ private:
         int32_t sequence = 0;
         int16_t port = 0;
         int64_t startMs = 0;
+        // Where the pass's time 0 lies on the platform clock, to the
+        // nanosecond (startMs is its next whole ms): every event's due time.
+        int64_t originNs = 0;
         // What the time box counts from: startMs, or the last pass's start
         // until a loop's next pass begins at its seam.
         int64_t shownFromMs = 0;
@@ -133,10 +138,12 @@ private:
     int64_t clockMs() const;
     // The ports' lead in whole ms, at most the hand-ahead.
     int64_t leadMs() const;
-    // Starts a pass from the row at the clock reading `nowMs`; owner: the cue
-    // that holds the row. A cue's pass starts the ports' lead after nowMs; a
-    // loop's next pass at its seam, keeping what the last one handed over.
-    void startPass(int16_t p, int16_t row, int64_t nowMs, int16_t owner, std::optional<int64_t> seamMs = {});
+    // Starts a pass from the row at the clock reading `now`; owner: the cue
+    // that holds the row. A cue's pass starts when a message sent now leaves
+    // the player's port; a loop's next pass at its seam (ns on the platform
+    // clock), keeping what the last one handed over.
+    void startPass(int16_t p, int16_t row, std::chrono::nanoseconds now, int16_t owner,
+                   std::optional<int64_t> seamNs = {});
     // Everything of a loop's pass is handed over and its seam is near: starts
     // the next pass, or stops the player at the seam when its row no longer
     // gives one. True when the next pass started.

@@ -142,38 +142,54 @@ TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {
     EXPECT_EQ(zeroLoopNotes, 1);
 }
 
-// On ports that want messages 30 ms before their time (a JACK port places
-// them at their frames), a pass starts that far after its cue, and the first
-// group of every pass, a loop's next pass included, is handed over ahead with
-// its own time on the pass's clock, as every other group is: no group of a
-// pass leaves as a plain send, and each seam keeps the loop's interval.
-TEST_F(SeqPlayers, TheFirstGroupOfEveryPassIsHandedAheadWithItsOwnTime) {
+// On ports that want messages 30 ms before their time and place a message
+// sent now at the start of their next period, 7.4 ms away (a JACK port), a
+// cue's pass starts there, to the nanosecond: its first notes leave with a
+// message the cue sends with its GO. Every group of every pass, a loop's
+// next pass included, goes to the port with its own time on the pass's
+// clock, the groups after the first handed over the whole lead ahead: the
+// intervals and each seam keep the sequence's times exactly.
+TEST_F(SeqPlayers, APassStartsWhenAMessageSentWithItsCueLeavesAndKeepsItsTimes) {
     using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    const nanoseconds latency = std::chrono::microseconds(7400);
     win<Imidiout>().closeMIDI();
     midi_->setLead(milliseconds(30));
+    midi_->setLatency(latency);
     win<Imidiout>().OpenMIDI();
     const int16_t k = test::addSequence(show(), "loop.zms", {on(0, 1), on(0, 2), on(40, 3), on(250, 4)});
     assign(c1, 1, k, kActionLoop);
+    const nanoseconds goAt = time().now();
     goFromNow(c1);
-    EXPECT_EQ(engine().playerState(1).startMs, start_ + 30);
-    // The second pass is under way from 250 ms, 30 ms before its seam; the
+    win<Imidiout>().MIDISendNow(0xB0, 7, 1, "A");  // the cue's own message, with the GO
+    EXPECT_EQ(engine().playerState(1).startMs, start_ + 8);
+    // The second pass is under way from 228 ms, 30 ms before its seam; the
     // time box still counts the first until then.
-    run(265);
-    EXPECT_EQ(engine().playerState(1).startMs, start_ + 280);
+    run(245);
+    EXPECT_EQ(engine().playerState(1).startMs, start_ + 258);
     EXPECT_EQ(engine().playerState(1).timeText, "00.2 / " + engine().playerState(1).lengthText);
-    run(535);
-    // (ms of its time after the GO, note)
-    std::vector<std::pair<int64_t, int>> stamps, expected;
-    for (int64_t pass = 0; 30 + 250 * pass <= 830; ++pass) {
-        const int64_t from = 30 + 250 * pass;
-        for (auto [at, n] : {std::pair{from, 1}, {from, 2}, {from + 40, 3}, {from + 250, 4}})
-            if (at <= 830) expected.emplace_back(at, n);
+    run(555);
+    // (ns of its time after the GO, note)
+    std::vector<std::pair<nanoseconds, int>> stamps, expected;
+    for (int64_t pass = 0; pass < 4; ++pass) {
+        const nanoseconds from = latency + milliseconds(250 * pass);
+        for (auto [at, n] : {std::pair{from, 1}, {from, 2}, {from + milliseconds(40), 3}, {from + milliseconds(250), 4}})
+            if (at <= milliseconds(800) + latency) expected.emplace_back(at, n);
     }
     std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (const FakeMidiSystem::Taken& t : midi_->taken(PortId::A)) {
-        const int64_t at = std::chrono::duration_cast<milliseconds>(t.at).count() - start_;
+    const std::vector<FakeMidiSystem::Taken> taken = midi_->taken(PortId::A);
+    ASSERT_FALSE(taken.empty());
+    // The plain send: due at the GO, it leaves `latency` after it.
+    EXPECT_EQ(taken.front().bytes, (Bytes{0xB0, 7, 1}));
+    EXPECT_EQ(taken.front().at, goAt);
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+        const FakeMidiSystem::Taken& t = taken[i];
+        const nanoseconds at = t.at - goAt;
         stamps.emplace_back(at, t.bytes.at(1));
-        EXPECT_LE(t.takenAt, t.at - milliseconds(30)) << "note " << int(t.bytes.at(1)) << " due at " << at;
+        // (The clock moves in whole ms: the sender hands a group over at the
+        // first step at most the lead before its time.)
+        if (at > latency)
+            EXPECT_LT(t.takenAt, t.at - milliseconds(29)) << "note " << int(t.bytes.at(1)) << " due at " << at.count();
     }
     EXPECT_EQ(stamps, expected);
 }

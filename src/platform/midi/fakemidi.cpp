@@ -7,7 +7,7 @@ namespace zel::midi {
 
 class FakeMidiSystem::Connection : public OutputConnection {
 public:
-    Connection(FakeMidiSystem& system, PortId port) : system_(system), port_(port), lead_(system.lead_) {}
+    Connection(FakeMidiSystem& system, PortId port) : system_(system), port_(port), lead_(system.lead_), latency_(system.latency_) {}
 
     SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) override {
         std::lock_guard lock(system_.mutex_);
@@ -21,6 +21,7 @@ public:
     }
     std::string lastRefusal() const override { return gone() ? "the device has gone" : "the device is busy"; }
     std::chrono::nanoseconds lead() const override { return lead_; }
+    std::chrono::nanoseconds latency() const override { return latency_; }
     bool gone() const override {
         std::lock_guard lock(system_.mutex_);
         return system_.state(port_).gone;
@@ -30,6 +31,7 @@ private:
     FakeMidiSystem& system_;
     PortId port_;
     std::chrono::nanoseconds lead_;
+    std::chrono::nanoseconds latency_;
 };
 
 FakeMidiSystem::FakeMidiSystem(std::shared_ptr<const Clock> clock, std::vector<std::string> devices)

@@ -88,6 +88,9 @@ public:
     // How long before their time the connections opened from now on want
     // messages, as a backend that places them at their frames does.
     void setLead(std::chrono::nanoseconds lead) { lead_ = lead; }
+    // How long after now a message sent now leaves on the connections opened
+    // from now on, as with a backend that places messages within periods.
+    void setLatency(std::chrono::nanoseconds latency) { latency_ = latency; }
 
 protected:
     std::chrono::nanoseconds senderPoll() const override { return std::chrono::microseconds(200); }
@@ -117,6 +120,7 @@ private:
     std::vector<std::pair<PortId, std::string>> connects_;
     PortState ports_[2];
     std::chrono::nanoseconds lead_{};
+    std::chrono::nanoseconds latency_{};
 };
 
 }  // namespace zel::midi

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -104,6 +105,10 @@ struct JackMidiSystem::Client {
     std::atomic<MidiInPort*> sink{nullptr};
     std::atomic<bool> lost{false};
     std::atomic<std::uint64_t> periods{0};
+    // When the last process cycle began (jack_get_time at its start) and its
+    // length in frames: where the next periods begin, for latency().
+    std::atomic<jack_time_t> cycleAt{0};
+    std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // Held by each request left to a thread of its own (a disconnect, the
     // close), in turn: a server that went on after a hang answers them in
@@ -163,10 +168,18 @@ struct JackMidiSystem::Client {
     // the start of the period), as many as its buffer holds this period.
     // The rest waits for a later period: a message due later, and whatever
     // the sender queued behind it.
+    // A message's frame is its distance from this cycle's moment, read on
+    // the server's clock as the cycle begins: the server's own estimate of
+    // a frame's time (jack_time_to_frames) drifts after a spell of load, and
+    // a pass placed by it runs long or short by as much; measured from each
+    // cycle, the messages keep their distances whatever came before.
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
         if (c->held.load(std::memory_order_relaxed)) return 0;
-        const jack_nframes_t start = jack_last_frame_time(c->handle);
+        const jack_time_t cycleNow = jack_get_time();
+        c->cycleAt.store(cycleNow, std::memory_order_relaxed);
+        c->cycleFrames.store(frames, std::memory_order_relaxed);
+        const double framesPerUs = jack_get_sample_rate(c->handle) / 1e6;
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
@@ -180,8 +193,9 @@ struct JackMidiSystem::Client {
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
-                // Frame counts wrap; the difference does not.
-                const auto ahead = static_cast<std::int32_t>(jack_time_to_frames(c->handle, h.at) - start);
+                const double aheadFrames =
+                    std::floor(static_cast<double>(static_cast<std::int64_t>(h.at - cycleNow)) * framesPerUs);
+                const auto ahead = static_cast<std::int32_t>(std::clamp(aheadFrames, -1.0, static_cast<double>(frames)));
                 if (ahead >= static_cast<std::int32_t>(frames)) break;
                 const jack_nframes_t offset = std::max<jack_nframes_t>(ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0, last);
                 jack_midi_data_t* to = jack_midi_event_reserve(buffer, offset, h.size);
@@ -384,6 +398,20 @@ public:
 
     std::string lastRefusal() const override { return refusal_; }
     std::chrono::nanoseconds lead() const override { return lead_; }
+    // A message sent now is placed at the start of the next period at the
+    // earliest: the wait until then, the period after it when the next one
+    // begins too soon for the sender to hand the message over first.
+    std::chrono::nanoseconds latency() const override {
+        const jack_time_t cycle = client_.cycleAt.load(std::memory_order_relaxed);
+        const double rate = jack_get_sample_rate(client_.handle);
+        const jack_nframes_t frames = client_.cycleFrames.load(std::memory_order_relaxed);
+        const double periodUs = rate > 0 ? frames * 1e6 / rate : 0.0;
+        if (cycle == 0 || periodUs <= 0) return {};
+        constexpr double kHandOverUs = 250;
+        const double sinceCycle = static_cast<double>(static_cast<std::int64_t>(jack_get_time() - cycle));
+        const double toNext = std::ceil((sinceCycle + kHandOverUs) / periodUs) * periodUs - sinceCycle;
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(std::max(0.0, toNext) * 1000));
+    }
     bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
     // The server's graph, read from its shared memory: no request, no wait.
     bool linked() const override {

@@ -135,6 +135,11 @@ public:
     // sender waits until the time and the device plays at once (ALSA); more
     // where the backend itself places a message at its time (JACK).
     virtual std::chrono::nanoseconds lead() const { return {}; }
+    // How long after now a message handed over now at the earliest leaves:
+    // zero where it leaves at once (ALSA); the wait for the next period where
+    // the backend places messages within periods (JACK). A message due that
+    // long from now leaves with one sent now, and at its own time.
+    virtual std::chrono::nanoseconds latency() const { return {}; }
     // Why the last trySend took nothing, for the log.
     virtual std::string lastRefusal() const { return {}; }
     // Whether the device has gone for good (its server died): nothing will
@@ -185,6 +190,11 @@ public:
     // How long before its time a message must be given to the port to leave
     // at its time (OutputConnection::lead); zero when closed.
     std::chrono::nanoseconds lead() const { return connection_ ? connection_->lead() : std::chrono::nanoseconds{}; }
+    // How long after now a message sent now leaves (OutputConnection::latency);
+    // zero when closed.
+    std::chrono::nanoseconds latency() const {
+        return connection_ ? connection_->latency() : std::chrono::nanoseconds{};
+    }
 
     // A whole message due at `at` on the platform clock: a short message
     // (a status and exactly the data bytes it carries, see
