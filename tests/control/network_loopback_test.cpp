@@ -81,6 +81,20 @@ protected:
         }, 20000);
     }
 
+    // The test plays the master: the engine, a slave, finds it on this
+    // machine and links. nullptr when it does not.
+    std::unique_ptr<QTcpSocket> linkAsMaster(QTcpServer& master) {
+        if (!master.listen(QHostAddress::LocalHost, port)) return nullptr;
+        engine().enableSlave();
+        QUdpSocket answer;
+        answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
+        if (!waitFor([&] { return master.hasPendingConnections(); })) return nullptr;
+        std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
+        link->write("ZELMASTERLINK");
+        if (!waitFor([&] { return engine().netConnected() == 1; })) return nullptr;
+        return link;
+    }
+
     uint16_t port = 0;
 
 private:
@@ -89,14 +103,8 @@ private:
 
 TEST_F(NetworkLoopbackTest, SlaveRunsNothingFromChatTextAndTheGoBehindItFiresOnce) {
     QTcpServer master;
-    ASSERT_TRUE(master.listen(QHostAddress::LocalHost, port));
-    engine().enableSlave();
-    QUdpSocket answer;
-    answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
-    ASSERT_TRUE(waitFor([&] { return master.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
-    link->write("ZELMASTERLINK");
-    ASSERT_TRUE(waitFor([&] { return engine().netConnected() == 1; }));
+    std::unique_ptr<QTcpSocket> link = linkAsMaster(master);
+    ASSERT_NE(link, nullptr);
     calls().clear();
     const QString line = "[desk] see ZEL11Q1.00 now, z ZEL3 ZEL13 ZEL14 ZEL5 ZEL6 ZEL7215";
     // One write: the line and the GO right behind it reach the slave together.
@@ -112,14 +120,8 @@ TEST_F(NetworkLoopbackTest, SlaveRunsNothingFromChatTextAndTheGoBehindItFiresOnc
 // every GO, in order.
 TEST_F(NetworkLoopbackTest, SlaveThatReadsARelayedChatFloodLateKeepsItsLinkAndEveryGo) {
     QTcpServer master;
-    ASSERT_TRUE(master.listen(QHostAddress::LocalHost, port));
-    engine().enableSlave();
-    QUdpSocket answer;
-    answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
-    ASSERT_TRUE(waitFor([&] { return master.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
-    link->write("ZELMASTERLINK");
-    ASSERT_TRUE(waitFor([&] { return engine().netConnected() == 1; }));
+    std::unique_ptr<QTcpSocket> link = linkAsMaster(master);
+    ASSERT_NE(link, nullptr);
     calls().clear();
     // Lines as the master relays them, with no keyword in their text.
     const QString text = "[flood] " + QString(4000, QLatin1Char('x'));

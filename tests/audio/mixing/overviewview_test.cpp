@@ -119,8 +119,14 @@ TEST_F(OverviewViewTest, ColumnWidthsFollowFontSizeAndNamesAndTheWindowNeverStar
         kept3 = w->dslv->columnWidth(2);
     }
     // Narrowed until column 2 would vanish: widened to columns 1 + 3 + 300.
+    // On screen, as the operator narrows it: a hidden frame does not lay
+    // its window out.
+    QWidget* main = reg().mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     QWidget* frame = w->parentWidget();
     ASSERT_NE(frame, nullptr);
+    frame->show();
     frame->resize(frame->width() - w->width() + px(1000), frame->height());
     QCoreApplication::processEvents();
     EXPECT_EQ(w->width(), kept1 + kept3 + px(300));
