@@ -84,6 +84,8 @@ private:
     std::optional<JackTurnLock> lock_;
 };
 
+inline bool mayRunRealTime();
+
 // Records what a sink plays, through a server's own recording tool (parec,
 // pw-record) writing raw interleaved float frames of the sink's channels
 // into a file. Not into a pipe: a recorder stops in its data thread while
@@ -93,10 +95,19 @@ private:
 class MonitorRecording {
 public:
     // program and args must write raw interleaved float32 at 48 kHz of channels channels to stdout.
+    // The recorder runs on a real-time policy where this process may grant
+    // one: at normal priority, on a loaded machine, it is now and then held
+    // from its core for longer than the server keeps what it captured, and
+    // the cycles it missed are gone from the recording without a trace (no
+    // silence: the sound on both sides of the gap is joined), which makes a
+    // tone that was played whole look short.
     MonitorRecording(const QString& program, const QStringList& args, int channels) : channels_(channels) {
         file_.setFileName(dir_.filePath("monitor.raw"));
         proc_.setStandardOutputFile(file_.fileName());
-        proc_.start(program, args);
+        if (mayRunRealTime())
+            proc_.start("chrt", QStringList{"--fifo", "10", program} + args);
+        else
+            proc_.start(program, args);
     }
     ~MonitorRecording() {
         proc_.kill();
