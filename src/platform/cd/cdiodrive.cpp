@@ -188,8 +188,12 @@ public:
         lsn_t start = toc_.tracks.front().start;
         for (const Track& t : toc_.tracks)
             if (t.start <= at) start = t.start;
-        if (session_) startSession(start);
-        else pos_ = start - firstSector();
+        if (session_ && !session_->stopping) {
+            startSession(start);
+        } else {
+            endSession();
+            pos_ = start - firstSector();
+        }
     }
 
 private:
@@ -200,6 +204,7 @@ private:
     // One play from a start sector to a stop or the end of the disc.
     struct Session {
         lsn_t start = 0;
+        bool stopping = false;  // paused or stopped, the stop not heard yet
         std::shared_ptr<Reader> reader;
         std::thread thread;
         std::unique_ptr<sound::StreamVoice> voice;
@@ -229,11 +234,16 @@ private:
         }
     }
 
+    // The sound stops where the server can still change what it has queued,
+    // a little after the frame heard now (later on a loaded machine): until
+    // that stop is heard the position follows the sound, then it stands
+    // where the sound stopped, so that Play goes on from there.
     void hold() {
         seeEjection();
-        if (!session_) return;
-        pos_ = positionSectors();
-        endSession();
+        if (!session_ || session_->stopping) return;
+        session_->stopping = true;
+        session_->voice->setRunning(false);
+        device_sound_->commit();
     }
 
     void startSession(lsn_t start) {
@@ -284,6 +294,13 @@ private:
     void service() {
         reap();
         if (!session_) return;
+        if (session_->stopping) {
+            if (session_->voice->stopHeard()) {
+                pos_ = positionSectors();
+                endSession();
+            }
+            return;
+        }
         session_->voice->service();
         if (session_->voice->ended()) {
             pos_ = toc_.leadout - firstSector();

@@ -142,7 +142,12 @@ void SoundBuffer::play(bool looping) {
 
 void SoundBuffer::stop() {
     playing_ = false;
-    send(core_->mixer().stop(slot_));
+    stopSeq_ = core_->mixer().stop(slot_);
+    send(stopSeq_);
+}
+
+bool SoundBuffer::stopHeard() const {
+    return !playing_ && (core_->lost() || core_->mixer().processed() >= stopSeq_);
 }
 
 int SoundBuffer::status() const {

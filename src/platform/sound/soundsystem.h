@@ -136,6 +136,9 @@ public:
     void play(bool looping);
     // Stops; the cursor stays.
     void stop();
+    // The latest stop has been carried out and the device has sounded up to
+    // it: the cursor now stands where the sound stopped.
+    bool stopHeard() const;
     // 0 when stopped (also after playing once to the end, or when the device
     // is lost); otherwise kStatusPlaying, with kStatusLooping when looping.
     int status() const;
@@ -163,6 +166,7 @@ private:
     bool looping_ = false;
     std::uint32_t generation_ = 0;
     std::uint64_t positionSeq_ = 0;   // last command that set the cursor
+    std::uint64_t stopSeq_ = 0;       // the latest stop
     std::size_t positionSet_ = 0;
 };
 

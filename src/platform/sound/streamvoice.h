@@ -68,6 +68,9 @@ public:
     // Sounds (once primed) or holds where it is; the cursor stays.
     void setRunning(bool on);
     bool running() const { return running_; }
+    // Not running, and the device has sounded up to where it stopped:
+    // heardFrames() stands still from here on.
+    bool stopHeard() const { return !running_ && buffer_->stopHeard(); }
     // Enough is in for the voice to sound at once.
     bool primed() const { return written_ >= primeFrames_ || endAt_ >= 0; }
     // Frames of the stream the device has sounded.

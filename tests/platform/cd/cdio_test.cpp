@@ -111,12 +111,14 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThro
     // The position is the sound heard: a second of it takes a second.
     ASSERT_TRUE(waitFor([&] { return drive->position() >= 3000; }, 10000));
     EXPECT_GE(wall.elapsed(), 900);
-    // A pause holds the position; Prev goes back to the track's start and
-    // Play goes on from there.
+    // A pause holds the position where the sound stopped, which on a deep
+    // server queue is a little after the frame heard when it was given;
+    // Prev goes back to the track's start and Play goes on from there.
     drive->command("pause");
+    ASSERT_TRUE(recorder.recordFor(500));  // the event loop runs: the stop reaches the device
     const int64_t paused = drive->position();
     EXPECT_LT(paused, 3500);
-    ASSERT_TRUE(recorder.recordFor(500));  // the event loop runs: the stop reaches the device
+    ASSERT_TRUE(recorder.recordFor(300));
     EXPECT_EQ(drive->position(), paused);
     drive->command("prev");
     EXPECT_EQ(drive->position(), 2000);
@@ -146,7 +148,9 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThro
     std::size_t loud = 0;
     for (std::size_t f = 0; f + 480 <= frames; f += 480)
         if (rms(rec, 0, f, f + 480) > 0.1) ++loud;
-    EXPECT_NEAR(loud * 480 / 48000.0, (paused - 2000) / 1000.0 + 3.0, 0.2);
+    // Within a sector and a window: what was heard before the pause is all
+    // that the held position counts.
+    EXPECT_NEAR(loud * 480 / 48000.0, (paused - 2000) / 1000.0 + 3.0, 0.05);
     drive->close();
 }
 
