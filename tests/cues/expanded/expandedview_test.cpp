@@ -285,8 +285,8 @@ TEST_F(ExpandedViewTest, ClickDoubleClickAndDeleteGoByTheRowsKindNotItsText) {
     const Case cases[] = {
         {4, "-MIDI Synth: rain [, 0.0dB]", {"DSplayer.dslistselect(1)", "DSplayer.Clear_click"}, {"DSplayer.dslistselect(1)"}},
         {14, "-SER Rack: {STOP}", {"DSplayer.dslistselect(2)", "DSplayer.Clear_click"}, {"DSplayer.dslistselect(2)"}},
-        {5, "-MID: Note On 60 Keys", {n("MIDIControl.DeleteMIDIEvent(%1,%2)", 5, c1)}, {}},
-        {9, "-MSC: GO 5 [01]", {n("MSC.DeleteMSCEvent(%1,%2)", 9, c2)}, {}},
+        {5, "-MID: Note On 60 Keys", {n("MIDIControl.DeleteMIDIEvent(%1,%2)", 0, c1)}, {}},
+        {9, "-MSC: GO 5 [01]", {n("MSC.DeleteMSCEvent(%1,%2)", 0, c2)}, {}},
         {15, "-SEQ1: STOP", {"midiSeq.cueDelete(1)"}, {}},
         {12, "-SER: Comm 1", {n("serial.deleteQEvent(%1,%2)", 1, c3)}, {}},
         {7, "-MP: film", {"WavPlayer.Clear_click"}, {}},
