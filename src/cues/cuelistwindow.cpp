@@ -463,6 +463,26 @@ void clist::refreshCuelist() {
     attempt([&] { changeQView(toggle); });
 }
 
+void clist::switchView() {
+    bool toggle = true;
+    changeQView(toggle);
+}
+
+void clist::showCueNumber(const QString& number) {
+    currentcue->setText(number);
+    SelectedCue->setText(number);
+    update();
+}
+
+void clist::showShowFile(const QString& title, const QString& lastSaved) {
+    showname->setText(title);
+    lastsave->setText(lastSaved);
+}
+
+void clist::focusList() {
+    if (!registry().modalOpen) cuelistlv->setFocus();
+}
+
 void clist::showMem(int16_t cue) {
     QTreeWidgetItem* item = row(cueAt(cue).listRow);
     if (!item) throw std::out_of_range("the cue's row is not in the cue list");
@@ -478,11 +498,6 @@ QTreeWidgetItem* clist::row(int r) const {
     if (r >= 1 && r <= inView) return cuelistlv->topLevelItem(r - 1);
     if (r > inView && r - inView <= pending_.size()) return pending_[r - inView - 1];
     return nullptr;
-}
-
-QString clist::rowDescription(int r) const {
-    const QTreeWidgetItem* item = row(r);
-    return item ? item->text(cues::colDescription) : QString();
 }
 
 QTreeWidgetItem* clist::rowByKey(const QString& key) const { return keys_.value(key, nullptr); }

@@ -142,8 +142,6 @@ void registerCues(WindowRegistry& reg) {
     // The engine carries the cue list's operations; the window is its view.
     reg.setComponent(WindowId::clist, [] {
         auto engine = std::make_shared<CueListEngine>();
-        // Operations on the list's rows load the window, hidden.
-        engine->setViewLoader([] { registry().window(WindowId::clist); });
         engine->setViewShower([] { showCueList(); });
         return engine;
     });

@@ -1,6 +1,6 @@
 #include "midi/midicontrol.h"
 
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/iexpandedview.h"
 #include "api/imidiout.h"
 #include "core/attempt.h"
@@ -234,7 +234,7 @@ void MIDIControlEngine::offsetPC(int16_t offsetVal, int16_t startArr, int16_t en
 }
 
 void MIDIControlEngine::refreshCueList() {
-    attempt([] { win<Iclist>().UpdateCuelist(); });
+    attempt([] { win<IclistView>().UpdateCuelist(); });
     attempt([] {
         if (registry().windowShown(WindowId::clist)) registry().focusWindow(WindowId::clist);
     });

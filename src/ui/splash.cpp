@@ -5,7 +5,7 @@
 #include "core/mainwindowbase.h"
 #include "core/settings.h"
 #include "api/ibuttonbox.h"
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/iedit.h"
 #include "api/inetwork.h"
 #include "core/toolwindow.h"
@@ -154,7 +154,7 @@ void frmSplash::Timer2_Timer() {
         z->setEnabled(true);
         z->recentlistupdate();
         showCueList();
-        win<Iclist>().applyStartView();
+        win<IclistView>().applyStartView();
         z->setStaticWindows();
         reg.focusWindow(WindowId::clist);
         win<IEdit>().Preload();

@@ -2,6 +2,7 @@
 #include "core/commandtable.h"
 
 #include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/izel.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -109,7 +110,7 @@ void transport::act(QPushButton* button) {
     } else if (button == Command1) {
         attempt([] { win<Iclist>().pressBack(); });
         attempt([] {
-            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<Iclist>().focusList();
+            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
         });
     } else if (button == Command3) {
         attempt([] { win<Iclist>().pressStop(); });

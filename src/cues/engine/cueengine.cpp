@@ -88,11 +88,6 @@ CueListDisplay& CueListEngine::display() {
     return *windowless_;
 }
 
-CueListView* CueListEngine::view() const {
-    if (!view_ && loadView_) loadView_();
-    return view_;
-}
-
 // ---- GO, link countdown and snapshot positioning -----------------------------
 
 void CueListEngine::cueadvance() { go_->cueadvance(); }
@@ -116,21 +111,7 @@ int32_t CueListEngine::getLinkTime() const { return go_->countdown().getLinkTime
 // and goes to the caller.
 void CueListEngine::updateModules() { cuemodules::showSelected(); }
 
-// ---- The window's own rows ----------------------------------------------------
-
-void CueListEngine::UpdateCuelist() {
-    if (CueListView* v = view()) v->UpdateCuelist();
-}
-
-QString CueListEngine::rowDescription(int row) const {
-    const CueListView* v = view();
-    return v ? v->rowDescription(row) : QString();
-}
-
-int CueListEngine::eventRowNumber(int row) const {
-    const CueListView* v = view();
-    return v ? v->eventRowNumber(row) : -1;
-}
+// ---- Selection steps -------------------------------------------------------------
 
 // The window steps its own rows (over the event rows of the expanded view);
 // without one the engine steps the selection on the running order, and the
@@ -163,74 +144,6 @@ void CueListEngine::stepSelection(bool standby, bool forward) {
     if (!p.goBusy) attempt([&] { updateModules(); });
     if (standby) attempt([&] { Standbycue(); });
 }
-
-void CueListEngine::showLink(bool state) {
-    if (CueListView* v = view()) v->showLink(state);
-}
-
-void CueListEngine::applySettings() {
-    if (CueListView* v = view()) v->applySettings();
-}
-
-void CueListEngine::refreshCuelist() {
-    if (CueListView* v = view()) v->refreshCuelist();
-}
-
-void CueListEngine::showMem(int16_t cue) {
-    if (CueListView* v = view()) v->showMem(cue);
-}
-
-CueListView& CueListEngine::requireView() const {
-    CueListView* v = view();
-    if (!v) throw std::logic_error("the cue list has no window");
-    return *v;
-}
-
-int16_t CueListEngine::cueAtKey(const QString& key) const {
-    const CueListView* v = view();
-    return v ? v->cueAtKey(key) : int16_t{-1};
-}
-
-void CueListEngine::clickRowOfKey(const QString& key) {
-    if (CueListView* v = view()) v->clickRowOfKey(key);
-}
-
-QString CueListEngine::rowCueNumber(int row) const {
-    const CueListView* v = view();
-    return v ? v->rowCueNumber(row) : QString();
-}
-
-void CueListEngine::showCueNumber(const QString& number) {
-    if (CueListView* v = view()) v->showCueNumber(number);
-}
-
-void CueListEngine::showShowFile(const QString& title, const QString& lastSaved) {
-    if (CueListView* v = view()) v->showShowFile(title, lastSaved);
-}
-
-void CueListEngine::updatecuestatus() {
-    if (CueListView* v = view()) v->updatecuestatus();
-}
-
-void CueListEngine::resizeOuterTwips(int width, int height) {
-    if (CueListView* v = view()) v->resizeOuterTwips(width, height);
-}
-
-void CueListEngine::switchView() {
-    if (CueListView* v = view()) v->switchView();
-}
-
-void CueListEngine::applyStartView() {
-    if (CueListView* v = view()) v->applyStartView();
-}
-
-void CueListEngine::redrawKeepingPositions() {
-    if (CueListView* v = view()) v->redrawKeepingPositions();
-}
-
-cues::EventRowList& CueListEngine::eventRowList() { return requireView().eventRowList(); }
-
-std::pair<int16_t&, int16_t&> CueListEngine::fillPosition() { return requireView().fillPosition(); }
 
 QString CueListEngine::rowKeyOf(int16_t row) const {
     if (view_) return view_->rowKeyAt(row);

@@ -8,13 +8,8 @@
 
 #include <QString>
 #include <cstdint>
-#include <utility>
 
 namespace zel {
-
-namespace cues {
-class EventRowList;
-}
 
 class CueListDisplay {
 public:
@@ -73,40 +68,25 @@ private:
     int selectedRow_ = 0;
 };
 
-// The cue list window as its engine reaches it once the window is made:
-// the display above, and the operations that are the window's own rows.
+// The cue list window as its engine reaches it once the window is made: the
+// display above, and what the engine's own operations ask of the window.
+// Other rooms reach the window's rows and boxes through IclistView.
 class CueListView : public CueListDisplay {
 public:
     // Rebuilds every row from the running order and marks the current cue.
     virtual void UpdateCuelist() = 0;
-    // Redraws the list in the view shown.
-    virtual void refreshCuelist() = 0;
-    virtual QString rowDescription(int row) const = 0;
-    virtual int eventRowNumber(int row) const = 0;
     // The key a row holds ("Q" and its cue's number), which the slaves know
     // the cue by.
     virtual QString rowKeyAt(int row) const = 0;
+    // Steps the selection over the window's own rows (the expanded view's
+    // event rows included).
     virtual void highlightPrev(bool standby) = 0;
     virtual void highlightNext(bool standby) = 0;
-    virtual void showLink(bool state) = 0;
-    virtual void applySettings() = 0;
-    virtual void showMem(std::int16_t cue) = 0;
     // The list takes the keyboard focus unless an editor holds the screen.
     virtual void focusList() = 0;
     // A press was latched or released: while one is held, its release
     // counts wherever it goes.
     virtual void latchesChanged() = 0;
-    // The window's own rows and boxes, as Iclist gives them to other rooms.
-    virtual std::int16_t cueAtKey(const QString& key) const = 0;
-    virtual void clickRowOfKey(const QString& key) = 0;
-    virtual QString rowCueNumber(int row) const = 0;
-    virtual void showShowFile(const QString& title, const QString& lastSaved) = 0;
-    virtual void resizeOuterTwips(int width, int height) = 0;
-    virtual void switchView() = 0;
-    virtual void applyStartView() = 0;
-    virtual void redrawKeepingPositions() = 0;
-    virtual cues::EventRowList& eventRowList() = 0;
-    virtual std::pair<std::int16_t&, std::int16_t&> fillPosition() = 0;
 };
 
 }  // namespace zel
