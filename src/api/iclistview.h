@@ -18,6 +18,9 @@ class EventRowList;
 class IclistView {
 public:
     virtual ~IclistView() = default;
+    // Shows the window with its shown flag, ticks "&Cue List" and enables
+    // the Cue menu: whoever shows the list enables the commands that act on it.
+    virtual void showCueList() = 0;
     // Rebuilds every row from the running order and marks the current cue.
     virtual void UpdateCuelist() = 0;
     // Redraws the list in the view shown.
@@ -53,6 +56,8 @@ public:
 
     // The "Current Cue:" and "Selected Cue:" boxes.
     virtual void showCueNumber(const QString& number) = 0;
+    // The text of the "Selected Cue:" box.
+    virtual QString selectedCueText() const = 0;
     // The show's name and the time it was last saved, in their boxes.
     virtual void showShowFile(const QString& title, const QString& lastSaved) = 0;
     virtual void updatecuestatus() = 0;

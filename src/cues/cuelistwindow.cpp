@@ -3,7 +3,6 @@
 #include "core/commandtable.h"
 #include "core/twips.h"
 #include "core/win.h"
-#include "api/izel.h"
 #include "api/iexpandedview.h"
 #include "core/attempt.h"
 #include "core/colour.h"
@@ -44,6 +43,14 @@
 namespace zel {
 
 namespace {
+
+// The main window carries Save Show As; the list asks for it through its
+// command and says so when it could not run.
+void askSaveAs() {
+    attempt([] {
+        if (!commands().run(Cmd::mnuSaveas)) throw std::runtime_error("Save Show As could not be run");
+    });
+}
 
 constexpr int kKeyRole = Qt::UserRole;
 
@@ -454,7 +461,7 @@ void clist::changeQView(bool& toggle) {
                                 QStringLiteral("Redraw cuelist has failed, a parameter is incorrect and a backup "
                                                "save is suggested."),
                                 QStringLiteral("Cuelist"));
-        win<IZel>().mnuSaveas_Click();
+        askSaveAs();
     }
 }
 
@@ -473,6 +480,8 @@ void clist::showCueNumber(const QString& number) {
     SelectedCue->setText(number);
     update();
 }
+
+QString clist::selectedCueText() const { return SelectedCue->text(); }
 
 void clist::showShowFile(const QString& title, const QString& lastSaved) {
     showname->setText(title);
@@ -593,7 +602,7 @@ void clist::reportInternalError() {
     declarations::msgBox(
         QStringLiteral("An Internal Error has occurred. It is recommended you save your show under a new filename"),
         MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Internal Error"));
-    win<IZel>().mnuSaveas_Click();
+    askSaveAs();
 }
 
 void clist::buildRowsFitting() {

@@ -32,6 +32,7 @@ namespace zel {
 
 class ClistDisplay;
 class CueKeys;
+void showCueList();
 class PeriodicTimer;
 
 class clist : public ToolWindow, public IclistView {
@@ -79,6 +80,8 @@ public:
     void changeQView(bool& toggle);
 
     // ---- IclistView: the window's rows and boxes, for other rooms ----
+    void showCueList() override { zel::showCueList(); }
+    QString selectedCueText() const override;
     void refreshCuelist() override;
     void applyStartView() override;
     void showMem(int16_t cue) override;

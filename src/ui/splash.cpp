@@ -11,7 +11,6 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cuelistwindow.h"
 #include "platform/platform.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
@@ -153,7 +152,7 @@ void frmSplash::Timer2_Timer() {
         Zel* z = reg.main<Zel>();
         z->setEnabled(true);
         z->recentlistupdate();
-        showCueList();
+        win<IclistView>().showCueList();
         win<IclistView>().applyStartView();
         z->setStaticWindows();
         reg.focusWindow(WindowId::clist);

@@ -7,6 +7,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
+#include "core/operatoractions.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/win.h"
@@ -117,7 +118,7 @@ void transport::act(QPushButton* button) {
     } else if (button == Command6) {
         attempt([] { win<Iclist>().nextAct(); });
     } else if (button == Command5) {
-        attempt([] { win<IZel>().mnuQsendcue_click(); });
+        attempt([] { perform(OperatorAction::goSelected); });
     } else if (button == Command2) {
         attempt([] { win<Iclist>().pressGo(); });
     }
@@ -142,7 +143,7 @@ goButton::goButton() : ToolWindow(WindowId::goButton) {
     connect(command, &QPushButton::pressed, this, [this] { command->setIcon(goPicture(true, command->iconSize())); });
     connect(command, &QPushButton::released, this,
             [this] { command->setIcon(goPicture(false, command->iconSize())); });
-    connect(command, &QPushButton::clicked, this, [] { attempt([] { win<IZel>().mnuQsendcue_click(); }); });
+    connect(command, &QPushButton::clicked, this, [] { attempt([] { perform(OperatorAction::goSelected); }); });
     command->installEventFilter(this);
 }
 

@@ -41,7 +41,6 @@
 #include "core/windowregistry.h"
 #include "api/iclist.h"
 #include "api/iclistview.h"
-#include "cues/cuelistwindow.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/goengine.h"
 #include "platform/log.h"
@@ -258,7 +257,7 @@ void presentNewShow(Zel& z, bool placeList) {
         frameOf(WindowId::clist)->move(0, 0);
     }
     list.UpdateCuelist();
-    showCueList();
+    list.showCueList();
     // The number in the current row after the rebuild (the header cue's).
     list.showCueNumber(list.rowCueNumber(cuePositions().currentRow));
 }
@@ -423,7 +422,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"show menus and cue list",
          [this] {
              setShowMenus();
-             showCueList();
+             win<IclistView>().showCueList();
          }},
         {"sound devices", [this] { reInitDS(); }},
         {"serial ports", [&] { win<Iserial>().openSerial(); }},

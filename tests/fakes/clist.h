@@ -46,6 +46,9 @@ public:
     void clickRowOfKey(const QString& key) override { record(QStringLiteral("clickRowOfKey(%1)").arg(key)); }
     QString rowCueNumber(int row) const override { return cueNumbers.value(row - 1); }
     void showCueNumber(const QString& number) override { record(QStringLiteral("showCueNumber(%1)").arg(number)); }
+    void showCueList() override { record("showCueList"); }
+    // A query: not recorded.
+    QString selectedCueText() const override { return selectedBox; }
     void showShowFile(const QString& title, const QString& lastSaved) override {
         record(QStringLiteral("showShowFile(%1,%2)").arg(title, lastSaved));
     }
@@ -60,6 +63,7 @@ public:
     std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue, fillRow}; }
     QHash<QString, int16_t> keys;
     QStringList cueNumbers;
+    QString selectedBox;
     int16_t fillCue = 0;
     int16_t fillRow = 0;
     int32_t linkTime = 0;

@@ -1,6 +1,7 @@
 // The expanded view on the real cue list window: the full build, the change
 // hooks rewriting rows in place, and the list's handlers on event rows.
 #include "api/iexpandedview.h"
+#include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"
@@ -259,13 +260,15 @@ TEST_F(ExpandedViewTest, AFailingWalkShowsTheInternalErrorAndSaveAs) {
     p.currentCue = takeCueSlot(show());
     cue(show(), p.currentCue).listRow = 0;
     test::msc(show(), c2, 1, 1, 1);
+    int saveAs = 0;
+    commands().bind(Cmd::mnuSaveas, [&] { ++saveAs; });
     view().addexpanded();
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Internal Error");
     EXPECT_EQ(prompter().boxes()[0].text,
               "An Internal Error has occurred clist_addexpanded. It is recommended you save your show under a new "
               "filename");
-    EXPECT_EQ(calls().count("Zel.mnuSaveas_Click"), 1);
+    EXPECT_EQ(saveAs, 1) << "the operator is offered Save Show As";
 }
 
 TEST_F(ExpandedViewTest, ClickDoubleClickAndDeleteGoByTheRowsKindNotItsText) {
