@@ -1,6 +1,6 @@
 #pragma once
 // The cue list window as its engine sees it: its list view, boxes, link
-// controls and rows behind CueListView. Other rooms reach the window's own
+// controls and rows behind CueListDisplay. Other rooms reach the window's own
 // rows and boxes through IclistView, which the window implements itself.
 
 #include "cues/engine/cuelistdisplay.h"
@@ -9,7 +9,7 @@ namespace zel {
 
 class clist;
 
-class ClistDisplay : public CueListView {
+class ClistDisplay : public CueListDisplay {
 public:
     explicit ClistDisplay(clist& list) : list_(list) {}
 

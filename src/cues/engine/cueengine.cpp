@@ -38,13 +38,6 @@ constexpr auto kDebounce = std::chrono::milliseconds(100);
 
 }  // namespace
 
-// The engine without its window: what a GO would draw goes nowhere. The
-// window, once made, draws the positions as they are then.
-class CueListEngine::Windowless : public BlankCueList {
-public:
-    int rowCount() const override { return static_cast<int>(show().cueList.size()); }
-};
-
 // The display the GO engine draws on: the window while one is attached,
 // else the windowless one.
 class CueListEngine::Route : public CueListDisplay {
@@ -64,6 +57,12 @@ public:
     void setLinkButtonsEnabled(bool on) override { d().setLinkButtonsEnabled(on); }
     void showSelected(int16_t cue) override { d().showSelected(cue); }
     void updatecuestatus() override { d().updatecuestatus(); }
+    void UpdateCuelist() override { d().UpdateCuelist(); }
+    QString rowKeyAt(int row) const override { return d().rowKeyAt(row); }
+    void highlightPrev(bool standby) override { d().highlightPrev(standby); }
+    void highlightNext(bool standby) override { d().highlightNext(standby); }
+    void focusList() override { d().focusList(); }
+    void latchesChanged() override { d().latchesChanged(); }
 
 private:
     CueListDisplay& d() const { return engine_.display(); }
@@ -71,7 +70,8 @@ private:
 };
 
 CueListEngine::CueListEngine()
-    : windowless_(std::make_unique<Windowless>()),
+    : windowless_(std::make_unique<WindowlessDisplay>(
+          [this](bool standby, bool forward) { stepSelection(standby, forward); })),
       route_(std::make_unique<Route>(*this)),
       go_(std::make_unique<GoEngine>(*route_)),
       debouncetmr_(platform().timers().createPeriodic()) {
@@ -83,7 +83,7 @@ CueListEngine::CueListEngine()
 
 CueListEngine::~CueListEngine() = default;
 
-CueListDisplay& CueListEngine::display() {
+CueListDisplay& CueListEngine::display() const {
     if (view_) return *view_;
     return *windowless_;
 }
@@ -117,13 +117,11 @@ void CueListEngine::updateModules() { cuemodules::showSelected(); }
 // without one the engine steps the selection on the running order, and the
 // window shows it once made.
 void CueListEngine::highlightPrev(bool standby) {
-    if (view_) view_->highlightPrev(standby);
-    else attempt([&] { stepSelection(standby, false); });
+    attempt([&] { display().highlightPrev(standby); });
 }
 
 void CueListEngine::highlightNext(bool standby) {
-    if (view_) view_->highlightNext(standby);
-    else attempt([&] { stepSelection(standby, true); });
+    attempt([&] { display().highlightNext(standby); });
 }
 
 // The selection one cue on or back (never before the header cue), as a
@@ -145,14 +143,7 @@ void CueListEngine::stepSelection(bool standby, bool forward) {
     if (standby) attempt([&] { Standbycue(); });
 }
 
-QString CueListEngine::rowKeyOf(int16_t row) const {
-    if (view_) return view_->rowKeyAt(row);
-    // Without the window the key is the one its row would hold.
-    const auto& cues = show().cueList;
-    for (const CueRecord& c : cues)
-        if (c.listRow == row) return QLatin1Char('Q') + c.cueNumber;
-    throw std::out_of_range("no such row in the cue list");
-}
+QString CueListEngine::rowKeyOf(int16_t row) const { return display().rowKeyAt(row); }
 
 // ---- Presses -------------------------------------------------------------------
 
@@ -194,12 +185,12 @@ void CueListEngine::pressUp(Press p) { setLatched(p, false); }
 
 void CueListEngine::setLatched(Press p, bool on) {
     latches_[static_cast<int>(p)] = on;
-    if (view_) view_->latchesChanged();
+    display().latchesChanged();
 }
 
 void CueListEngine::releaseLatches() {
     latches_[0] = latches_[1] = latches_[2] = false;
-    if (view_) view_->latchesChanged();
+    display().latchesChanged();
 }
 
 void CueListEngine::press(Press p) {
@@ -413,7 +404,7 @@ void CueListEngine::RestartShow() {
     attempt([] { resetCueHistory(); });
     // A window not made yet builds its rows from the positions when it is.
     attempt([&] {
-        if (view_) view_->UpdateCuelist();
+        display().UpdateCuelist();
     });
     p.selectedCue = 0;
     attempt([] {

@@ -3,7 +3,7 @@
 // operations. It owns the GO engine with its link countdown, the operator's
 // presses (GO, back, the staged stop) with their latches and the GO
 // debounce, the sends, the back step, standby, next act and restart. The
-// cue list window is its view: once made it attaches itself (CueListView),
+// cue list window is its view: once made it attaches itself (CueListDisplay),
 // and the engine draws through it. GO, the presses, the sends, back and the
 // snapshot positioning never need the window: without one they move the
 // positions and fire the modules, and the window reads the positions when
@@ -37,15 +37,13 @@ public:
 
     // ---- The view ----
     // The window attaches itself while it is made and detaches as it goes.
-    void attachView(CueListView* view) { view_ = view; }
-    void detachView(CueListView* view) {
+    void attachView(CueListDisplay* view) { view_ = view; }
+    void detachView(CueListDisplay* view) {
         if (view_ == view) view_ = nullptr;
     }
     bool hasView() const { return view_ != nullptr; }
     // The window's list takes the keyboard focus, when there is a window.
-    void focusView() {
-        if (view_) view_->focusList();
-    }
+    void focusView() { display().focusList(); }
     // Shows the window, as the restart does when the list is not on screen.
     void setViewShower(std::function<void()> shower) { showView_ = std::move(shower); }
 
@@ -98,9 +96,9 @@ public:
 
 private:
     class Route;
-    class Windowless;
 
-    CueListDisplay& display();
+    // The attached window, else the windowless list.
+    CueListDisplay& display() const;
     QString rowKeyOf(int16_t row) const;
     bool debounceOpen() const;
     void stagedStop();
@@ -109,9 +107,9 @@ private:
     void fireCurrent();
     void backStep();
 
-    CueListView* view_ = nullptr;
+    CueListDisplay* view_ = nullptr;
     std::function<void()> showView_;
-    std::unique_ptr<Windowless> windowless_;
+    std::unique_ptr<WindowlessDisplay> windowless_;
     std::unique_ptr<Route> route_;
     std::unique_ptr<GoEngine> go_;
     std::unique_ptr<PeriodicTimer> debouncetmr_;

@@ -38,7 +38,7 @@ namespace zel {
 namespace {
 
 // The window as the engine draws on it: markers, the boxes and the link bar.
-class FakeView : public CueListView {
+class FakeView : public CueListDisplay {
 public:
     void setListRedraw(bool) override {}
     void deselectRow(int) override {}
