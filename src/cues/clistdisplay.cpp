@@ -2,7 +2,7 @@
 
 #include "core/windowregistry.h"
 #include "cues/cuelistwindow.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/cuekeys.h"
 
 #include <QLineEdit>

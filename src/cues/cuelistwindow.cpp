@@ -15,7 +15,7 @@
 #include "api/imidicontrol.h"
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/cuekeys.h"
 #include "cues/engine/goengine.h"
 #include "cues/listviewsizing.h"
@@ -294,7 +294,7 @@ QPointer<clist>& adoptedList() {
 
 void adoptCueList(clist* list) { adoptedList() = list; }
 
-clist* cueList() {
+clist* cueListWindow() {
     // Loads the window on first use; its factory adopts it.
     registry().window(WindowId::clist);
     return adoptedList().data();

@@ -1,6 +1,6 @@
 #pragma once
 // The cue list window: the operator's view of the running order while the
-// show runs, and the view of the cue list's engine (cues/engine/cueengine.h), which
+// show runs, and the view of the cue list's engine (cues/engine/cuelistengine.h), which
 // carries the cue list's operations. Rows are rebuilt from the show data
 // after every structural change and hold nothing the show does not hold,
 // apart from the markers (">" current cue, "!" standby cue) and the
@@ -9,7 +9,7 @@
 #include "api/iclistview.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/eventrow.h"
 
@@ -224,8 +224,8 @@ private:
 // The cue list window the registry made, loaded (hidden) on first use: for
 // this room's own sources; other rooms reach the list through Iclist (its
 // engine's operations) and IclistView (the window's rows and boxes).
-clist* cueList();
-// The factory hands each window it makes to cueList().
+clist* cueListWindow();
+// The factory hands each window it makes to cueListWindow().
 void adoptCueList(clist* list);
 
 // Shows the cue list window with its shown flag, ticks "&Cue List" and

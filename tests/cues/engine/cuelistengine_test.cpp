@@ -8,7 +8,7 @@
 #include "core/win.h"
 #include "core/windowhost.h"
 #include "core/windowregistry.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "fakes/comments.h"
 #include "fakes/dsplayer.h"
 #include "fakes/exttrig.h"

@@ -1,4 +1,4 @@
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 
 #include "api/icomments.h"
 #include "api/idsplayer.h"
