@@ -32,8 +32,8 @@ TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
     win<Iserial>().cueSerial();
     win<IButtonBox>().joyEnable();
     EXPECT_TRUE(calls().isEmpty());
-    EXPECT_EQ(fakes.quietCalls(), (QStringList{"ZelDSound.countMissingDevices", "DSplayer.cuePlay",
-                                               "Zel.OpenShow(1)", "serial.cueSerial", "joystick.joyEnable"}));
+    EXPECT_EQ(fakes.quietCalls(), (QStringList{"ZelDSound.countMissingDevices", "DSplayer.cuePlay", "Zel.OpenShow(1)",
+                                               "serial.cueSerial", "joystick.joyEnable"}));
 
     // A window's operations are its quiet window's, as a built window's are.
     auto* players = dynamic_cast<QuietWindow*>(reg().window(WindowId::DSplayer));

@@ -70,8 +70,8 @@ private:
 };
 
 CueListEngine::CueListEngine()
-    : windowless_(std::make_unique<WindowlessDisplay>(
-          [this](bool standby, bool forward) { stepSelection(standby, forward); })),
+    : windowless_(
+          std::make_unique<WindowlessDisplay>([this](bool standby, bool forward) { stepSelection(standby, forward); })),
       route_(std::make_unique<Route>(*this)),
       go_(std::make_unique<GoEngine>(*route_)),
       debouncetmr_(platform().timers().createPeriodic()) {
@@ -403,9 +403,7 @@ void CueListEngine::RestartShow() {
     p.currentRow = 1;
     attempt([] { resetCueHistory(); });
     // A window not made yet builds its rows from the positions when it is.
-    attempt([&] {
-        display().UpdateCuelist();
-    });
+    attempt([&] { display().UpdateCuelist(); });
     p.selectedCue = 0;
     attempt([] {
         auto& positions = zel::show().trigListPos;
