@@ -224,7 +224,7 @@ TEST_F(Engine, ACueFiredWhileOpenWaitsPlaysAfterItWithoutTakingTheFile) {
     files->setWaitHandler([&](int64_t ms) {
         time().advance(ms / 2);
         cuePositions().currentCue = cuePositions().selectedCue = c2;
-        player->CueWave();
+        player->CueWave(c2);
         cueWaited = !player->playflag1 && !player->playflag2;
         time().advance(ms - ms / 2);
     });
@@ -276,7 +276,7 @@ TEST_F(Engine, CallsArrivingBehindABoxRunAfterIt) {
     prompter().whileOpen = [&](const PromptRecord&) {
         cuePositions().selectedCue = c2;
         player->SelWave();
-        player->CueWave();
+        player->CueWave(c2);
         fileBoxWhileOpen = player->display().fileBox;
     };
     go(c1);

@@ -63,7 +63,7 @@ protected:
     }
     void go(int16_t cue) {
         cuePositions().selectedCue = cue;
-        win<ImidiSeq>().cuePlay();
+        win<ImidiSeq>().cuePlay(cue);
     }
     void goFromNow(int16_t cue) {
         start_ = nowMs();

@@ -63,7 +63,7 @@ public:
 
     // ---- called by the cue list ----
     // Sends every event of the selected cue's chain.
-    void CueMSC() override;
+    void CueMSC(int16_t cue) override;
     // The window shows the selected cue (its number and its events).
     void updatemsc() override;
     // Frees every event of the selected cue, each record cleared; the caller
