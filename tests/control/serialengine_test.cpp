@@ -168,6 +168,16 @@ TEST_F(SerialEngineTest, AFiredCueWritesEachEventAndItsCrAsItsOwnWrite) {
     }
 }
 
+// The cue handed in is the one sent, whichever cue the operator has selected.
+TEST_F(SerialEngineTest, AFiredCueSendsItsOwnEventsNotTheSelectedCues) {
+    add(ascii(QStringLiteral("ONE")));
+    select(cue2);
+    add(ascii(QStringLiteral("TWO")));
+    select(cue1);
+    engine().cueSerial(cue2);
+    EXPECT_EQ(ports->port(1).bytes(), QByteArray("TWO"));
+}
+
 TEST_F(SerialEngineTest, EventsOnAClosedSlotAreSkippedAndEachPortKeepsItsOrder) {
     add(ascii(QStringLiteral("ONE"), 0));
     add(ascii(QStringLiteral("TWO"), 2));  // slot 2 is not open

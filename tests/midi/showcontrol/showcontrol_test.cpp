@@ -165,10 +165,11 @@ TEST_F(ShowControlTest, WalksEndAtALoopAndAtALinkOutsideThePool) {
 
     storeChain(cue2, {1, 4});
     event(4).next = 4000;
-    select(cue2);
     midi->clear();
+    // Fired while cue 1 is still selected: what goes out is the handed cue's.
     engine().CueMSC(cue2);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(messageOf(1), messageOf(4)));
+    select(cue2);
     // Deleting through a damaged chain changes nothing outside it.
     const Show before = show();
     engine().deleteEvent(3, sysex(QString()));
