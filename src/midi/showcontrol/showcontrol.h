@@ -62,7 +62,7 @@ public:
     ShowControl();
 
     // ---- called by the cue list ----
-    // Sends every event of the selected cue's chain.
+    // Sends every event of the cue's chain.
     void CueMSC(int16_t cue) override;
     // The window shows the selected cue (its number and its events).
     void updatemsc() override;
