@@ -8,7 +8,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "cues/cuelistwindow.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/expanded/eventbuilder.h"
 #include "cues/expanded/register.h"
 #include "benchprocess.h"

@@ -57,7 +57,7 @@ void rewindIfAtEnd(zel::test::Fakes& fakes) {
 }
 
 // A list that draws nothing: the engine and the fakes alone.
-class NoList : public zel::BlankCueList {
+class NoList : public zel::WindowlessDisplay {
 public:
     int rowCount() const override { return kCues + 1; }
 };

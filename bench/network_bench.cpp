@@ -34,8 +34,6 @@ using Steady = std::chrono::steady_clock;
 
 class QuietZel : public Component, public IZel {
 public:
-    bool mnuSaveas_Click() override { return false; }
-    void mnuQsendcue_click() override {}
     void setOnlineLamp(bool, const QString&, quint32) override {}
     bool OpenShow(bool) override { return false; }
 };

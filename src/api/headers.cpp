@@ -2,6 +2,7 @@
 #include "api/ibussremap.h"
 #include "api/ibuttonbox.h"
 #include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/iclocktrigger.h"
 #include "api/icomments.h"
 #include "api/component.h"

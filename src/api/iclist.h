@@ -3,13 +3,8 @@
 
 #include <QString>
 #include <cstdint>
-#include <utility>
 
 namespace zel {
-
-namespace cues {
-class EventRowList;
-}
 
 // How fireCue fires its cue.
 enum class FireHow {
@@ -21,7 +16,9 @@ enum class FireHow {
     dataOnly,
 };
 
-// The cue list's operations that other windows and modules run.
+// The cue list's operations that other windows and modules run. The cue
+// list's engine carries them, so none of them makes the window; the window's
+// own rows and boxes are IclistView's (api/iclistview.h).
 class Iclist {
 public:
     virtual ~Iclist() = default;
@@ -29,16 +26,6 @@ public:
     virtual void cueadvance() = 0;
     // Every module window shows the selected cue.
     virtual void updateModules() = 0;
-    // Rebuilds every row from the running order.
-    virtual void UpdateCuelist() = 0;
-    // The Description text of a row of the list (rows count from 1); empty
-    // for a row that is not there.
-    virtual QString rowDescription(int row) const = 0;
-    // What an event row of the expanded view keeps of itself: its number
-    // within its kind (the ordinal in the cue's MIDI or show-control chain
-    // from 0, a serial event's number from 1, a player); -1 for a cue row or
-    // a row that is not there.
-    virtual int eventRowNumber(int row) const = 0;
     // Fires one given cue. Every way of firing a chosen cue from outside
     // the list (Goto Cue, hot cues, the Cue menu, MIDI and timecode
     // triggers, trigger lists, the network) comes through here, so only the
@@ -99,9 +86,6 @@ public:
     // The staged stop (Escape): a running link countdown stops, else
     // running fades freeze, else everything stops.
     virtual void pressStop() = 0;
-    // The selected cue's link column after an auto-follow was set (true) or
-    // taken away (false).
-    virtual void showLink(bool state) = 0;
     // Milliseconds left on the link countdown; 0 when none runs.
     virtual int32_t getLinkTime() const = 0;
     // A snapshot's recall: its cue becomes the current and selected cue and
@@ -109,47 +93,6 @@ public:
     virtual void snapshotCuePosition(int16_t n) = 0;
     // Sends a cue's events other than the wave players'.
     virtual void snapshotCueData(int16_t cue) = 0;
-    // Takes the machine settings' font, back colour, grid lines and drag
-    // mode at once and fits its size to the font.
-    virtual void applySettings() = 0;
-    // Redraws the list in the view shown.
-    virtual void refreshCuelist() = 0;
-    // The cue's Mem cell shows its mixer program change again, after the
-    // MIDI Command window changed the cue's events.
-    virtual void showMem(int16_t cue) = 0;
-
-    // ---- The window's rows and boxes, loaded (hidden) if it is not yet ----
-    // The list takes the keyboard focus unless an editor holds the screen.
-    virtual void focusList() = 0;
-    // The cue (its slot in the show's cue table) whose row holds the key
-    // ("Q" and the cue's number); -1 when no row holds it.
-    virtual int16_t cueAtKey(const QString& key) const = 0;
-    // Selects the row holding the key, scrolls to it and clicks it, as the
-    // operator's click on it does; nothing when no row holds it.
-    virtual void clickRowOfKey(const QString& key) = 0;
-    // The Cue # text of a row (rows count from 1); empty for a row that is
-    // not there.
-    virtual QString rowCueNumber(int row) const = 0;
-    // The "Current Cue:" and "Selected Cue:" boxes.
-    virtual void showCueNumber(const QString& number) = 0;
-    // The show's name and the time it was last saved, in their boxes.
-    virtual void showShowFile(const QString& title, const QString& lastSaved) = 0;
-    virtual void updatecuestatus() = 0;
-    // The window's outer size in twips (its MDI frame's in the work area).
-    virtual void resizeOuterTwips(int width, int height) = 0;
-    // Switches between the compact and the expanded view and redraws.
-    virtual void switchView() = 0;
-    // The start's last touches: with the expanded view chosen in the
-    // settings its caption on the window and its frame and its menu item
-    // ticked; rows dragged as the settings allow.
-    virtual void applyStartView() = 0;
-    // Rebuilds every row in the view shown, keeping the markers, the
-    // current row and the selection.
-    virtual void redrawKeepingPositions() = 0;
-    // The rows as the expanded view writes them, and the cue and row its
-    // row builders work on.
-    virtual cues::EventRowList& eventRowList() = 0;
-    virtual std::pair<int16_t&, int16_t&> fillPosition() = 0;
 };
 
 template <>

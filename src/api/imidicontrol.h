@@ -26,9 +26,9 @@ public:
     virtual void sendBankSelect(int16_t slot, int16_t bank) = 0;
     // Frees every event of the selected cue (the cue itself is being deleted).
     virtual void DeleteAll() = 0;
-    // Deletes the event of the cue whose row in the expanded cue list is row
-    // `row` (1-based).
-    virtual void DeleteMIDIEvent(int row, int16_t& cue) = 0;
+    // Deletes the cue's event at place `number` of its chain (from 0), the
+    // number its event row in the expanded cue list keeps.
+    virtual void DeleteMIDIEvent(int number, int16_t& cue) = 0;
     // The window's channel list shows the channel names of port A (no
     // channel chosen afterwards); Device_UpdateB those of port B.
     virtual void Device_Update() = 0;

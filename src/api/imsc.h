@@ -13,7 +13,9 @@ public:
     virtual void CueMSC(int16_t cue) = 0;
     virtual void updatemsc() = 0;
     virtual void DeleteAll() = 0;
-    virtual void DeleteMSCEvent(int row, int16_t& cue) = 0;
+    // Deletes the cue's event at place `number` of its chain (from 0), the
+    // number its event row in the expanded cue list keeps.
+    virtual void DeleteMSCEvent(int number, int16_t& cue) = 0;
 };
 
 template <>

@@ -9,10 +9,6 @@ namespace zel {
 class IZel {
 public:
     virtual ~IZel() = default;
-    // File > Save As; false when the show was not saved.
-    virtual bool mnuSaveas_Click() = 0;
-    // GO the selected cue: a pending goto to it, then the cue list's GO.
-    virtual void mnuQsendcue_click() = 0;
     // The toolbar's network lamp: shown or hidden, its caption ("ONLINE",
     // "OFFLINE") and its back colour as 0x00BBGGRR.
     virtual void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) = 0;

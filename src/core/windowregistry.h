@@ -70,14 +70,19 @@ public:
     bool componentCreated(WindowId id) const { return components_[idx(id)] != nullptr; }
 
     // The object that carries the operations of interface I for the id: its
-    // component if one is registered, else its window (loaded on first use)
-    // or the main window for WindowId::Zel. Throws WindowMismatch when that
-    // object does not implement I, or when nothing is registered for the id,
+    // component if one is registered and implements I, else its window
+    // (loaded on first use) or the main window for WindowId::Zel. So one id
+    // can have two interfaces: its component's, reached without the window,
+    // and its window's own, which loads the window. Throws WindowMismatch
+    // when neither implements I, or when nothing is registered for the id,
     // instead of handing out nothing. Callers use win<I>() of core/win.h.
     template <class I>
     I& operations(WindowId id) {
-        if (Component* c = component(id)) return cast<I>(c, id);
+        Component* c = component(id);
+        if (c)
+            if (I* i = dynamic_cast<I*>(c)) return *i;
         if (hasToolWindow(id)) return cast<I>(windowObject(id), id);
+        if (c) return cast<I>(c, id);
         if (id == WindowId::Zel)
             if (I* i = dynamic_cast<I*>(mainWindowObject())) return *i;
         throwUnregistered(id);

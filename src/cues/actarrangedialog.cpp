@@ -176,7 +176,7 @@ void actArrange::OK_Click() {
         if (answer == MsgAnswer::Yes) {
             cues::applyActOrder(actList, zel::show());
             if (zel::show().cueList.at(0).nextCue != kEndOfChain) {
-                cueList()->UpdateCuelist();
+                cueListWindow()->UpdateCuelist();
                 CuePositions& p = cuePositions();
                 p.currentRow = zel::show().cueList.at(static_cast<std::size_t>(p.currentCue)).listRow;
             }

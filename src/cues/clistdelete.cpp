@@ -202,7 +202,7 @@ void clist::deleteevent() {
     try {
         const int rowNumber = cuelistlv->indexOfTopLevelItem(item) + 1;
         const cues::EventRowId id = eventRowAt(rowNumber);
-        cues::deleteEvent(rowNumber, arrayposOf(item), id.kind, id.number);
+        cues::deleteEvent(arrayposOf(item), id.kind, id.number);
     } catch (...) {
         logSkipped();
     }

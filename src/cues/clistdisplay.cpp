@@ -2,7 +2,7 @@
 
 #include "core/windowregistry.h"
 #include "cues/cuelistwindow.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/cuekeys.h"
 
 #include <QLineEdit>
@@ -52,11 +52,7 @@ void ClistDisplay::keepInSight(int row) {
 
 void ClistDisplay::setTimeCell(int row, const QString& text) { existingRow(list_, row)->setText(cues::colTime, text); }
 
-void ClistDisplay::showCueNumber(const QString& number) {
-    list_.currentcue->setText(number);
-    list_.SelectedCue->setText(number);
-    list_.update();
-}
+void ClistDisplay::showCueNumber(const QString& number) { list_.showCueNumber(number); }
 
 void ClistDisplay::setLinkTimeText(const QString& text) { list_.linktime->setText(text); }
 
@@ -78,69 +74,14 @@ void ClistDisplay::showSelected(std::int16_t cue) { list_.keys().showSelected(cu
 
 void ClistDisplay::UpdateCuelist() { list_.UpdateCuelist(); }
 
-void ClistDisplay::refreshCuelist() { list_.refreshCuelist(); }
-
-QString ClistDisplay::rowDescription(int row) const { return list_.rowDescription(row); }
-
-int ClistDisplay::eventRowNumber(int row) const { return list_.eventRowNumber(row); }
-
 QString ClistDisplay::rowKeyAt(int row) const { return list_.rowKey(existingRow(list_, row)); }
 
 void ClistDisplay::highlightPrev(bool standby) { list_.highlightPrev(standby); }
 
 void ClistDisplay::highlightNext(bool standby) { list_.highlightNext(standby); }
 
-void ClistDisplay::showLink(bool state) { list_.showLink(state); }
-
-void ClistDisplay::applySettings() { list_.applySettings(); }
-
-void ClistDisplay::showMem(std::int16_t cue) { list_.showMem(cue); }
-
-void ClistDisplay::focusList() {
-    if (!registry().modalOpen) list_.cuelistlv->setFocus();
-}
+void ClistDisplay::focusList() { list_.focusList(); }
 
 void ClistDisplay::latchesChanged() { list_.keys().watchReleases(); }
-
-std::int16_t ClistDisplay::cueAtKey(const QString& key) const {
-    const QTreeWidgetItem* item = list_.rowByKey(key);
-    if (!item) return -1;
-    bool ok = false;
-    const int cue = item->text(cues::colArraypos).toInt(&ok);
-    return ok ? static_cast<std::int16_t>(cue) : std::int16_t{-1};
-}
-
-void ClistDisplay::clickRowOfKey(const QString& key) {
-    QTreeWidgetItem* item = list_.rowByKey(key);
-    if (!item) return;
-    list_.cuelistlv->setCurrentItem(item);
-    list_.cuelistlv->scrollToItem(item);
-    list_.cuelistlv_ItemClick(item);
-}
-
-QString ClistDisplay::rowCueNumber(int row) const {
-    const QTreeWidgetItem* item = list_.row(row);
-    return item ? item->text(cues::colCueNo) : QString();
-}
-
-void ClistDisplay::showShowFile(const QString& title, const QString& lastSaved) {
-    list_.showname->setText(title);
-    list_.lastsave->setText(lastSaved);
-}
-
-void ClistDisplay::resizeOuterTwips(int width, int height) { list_.resizeOuterTwips(width, height); }
-
-void ClistDisplay::switchView() {
-    bool toggle = true;
-    list_.changeQView(toggle);
-}
-
-void ClistDisplay::applyStartView() { list_.applyStartView(); }
-
-void ClistDisplay::redrawKeepingPositions() { list_.redrawKeepingPositions(); }
-
-cues::EventRowList& ClistDisplay::eventRowList() { return list_.eventRowList(); }
-
-std::pair<std::int16_t&, std::int16_t&> ClistDisplay::fillPosition() { return {list_.fillCue, list_.fillRow}; }
 
 }  // namespace zel

@@ -1,6 +1,7 @@
 #pragma once
 // The cue list window as its engine sees it: its list view, boxes, link
-// controls and rows behind CueListView.
+// controls and rows behind CueListDisplay. Other rooms reach the window's own
+// rows and boxes through IclistView, which the window implements itself.
 
 #include "cues/engine/cuelistdisplay.h"
 
@@ -8,7 +9,7 @@ namespace zel {
 
 class clist;
 
-class ClistDisplay : public CueListView {
+class ClistDisplay : public CueListDisplay {
 public:
     explicit ClistDisplay(clist& list) : list_(list) {}
 
@@ -28,27 +29,11 @@ public:
     void updatecuestatus() override;
 
     void UpdateCuelist() override;
-    void refreshCuelist() override;
-    QString rowDescription(int row) const override;
-    int eventRowNumber(int row) const override;
     QString rowKeyAt(int row) const override;
     void highlightPrev(bool standby) override;
     void highlightNext(bool standby) override;
-    void showLink(bool state) override;
-    void applySettings() override;
-    void showMem(std::int16_t cue) override;
     void focusList() override;
     void latchesChanged() override;
-    std::int16_t cueAtKey(const QString& key) const override;
-    void clickRowOfKey(const QString& key) override;
-    QString rowCueNumber(int row) const override;
-    void showShowFile(const QString& title, const QString& lastSaved) override;
-    void resizeOuterTwips(int width, int height) override;
-    void switchView() override;
-    void applyStartView() override;
-    void redrawKeepingPositions() override;
-    cues::EventRowList& eventRowList() override;
-    std::pair<std::int16_t&, std::int16_t&> fillPosition() override;
 
 private:
     clist& list_;

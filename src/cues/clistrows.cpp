@@ -92,9 +92,25 @@ cues::EventRowId clist::eventRowAt(int r) const {
     return id;
 }
 
-int clist::eventRowNumber(int r) const {
-    const cues::EventRowId id = eventRowAt(r);
-    return id.kind == cues::EventKind::None ? -1 : id.number;
+int16_t clist::cueAtKey(const QString& key) const {
+    const QTreeWidgetItem* item = rowByKey(key);
+    if (!item) return -1;
+    bool ok = false;
+    const int cue = item->text(cues::colArraypos).toInt(&ok);
+    return ok ? static_cast<int16_t>(cue) : int16_t{-1};
+}
+
+void clist::clickRowOfKey(const QString& key) {
+    QTreeWidgetItem* item = rowByKey(key);
+    if (!item) return;
+    cuelistlv->setCurrentItem(item);
+    cuelistlv->scrollToItem(item);
+    cuelistlv_ItemClick(item);
+}
+
+QString clist::rowCueNumber(int r) const {
+    const QTreeWidgetItem* item = row(r);
+    return item ? item->text(cues::colCueNo) : QString();
 }
 
 void clist::redrawKeepingPositions() {

@@ -225,7 +225,7 @@ void Edit::commit(int16_t mode) {
 
         // 9. The cue list. The module windows read the selected cue's
         //    number from its "Selected Cue:" box, so that comes first.
-        clist* list = cueList();
+        clist* list = cueListWindow();
         const CueRecord& c = cueAt(s, cue);
         if (mode == kEditAdd) {
             list->addnewlistitem(cue);

@@ -17,7 +17,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/cuelistwindow.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/engine/cueops.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/goengine.h"

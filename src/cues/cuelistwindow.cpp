@@ -3,7 +3,6 @@
 #include "core/commandtable.h"
 #include "core/twips.h"
 #include "core/win.h"
-#include "api/izel.h"
 #include "api/iexpandedview.h"
 #include "core/attempt.h"
 #include "core/colour.h"
@@ -16,7 +15,7 @@
 #include "api/imidicontrol.h"
 #include "core/windowregistry.h"
 #include "cues/clistdisplay.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/cuekeys.h"
 #include "cues/engine/goengine.h"
 #include "cues/listviewsizing.h"
@@ -44,6 +43,14 @@
 namespace zel {
 
 namespace {
+
+// The main window carries Save Show As; the list asks for it through its
+// command and says so when it could not run.
+void askSaveAs() {
+    attempt([] {
+        if (!commands().run(Cmd::mnuSaveas)) throw std::runtime_error("Save Show As could not be run");
+    });
+}
 
 constexpr int kKeyRole = Qt::UserRole;
 
@@ -287,7 +294,7 @@ QPointer<clist>& adoptedList() {
 
 void adoptCueList(clist* list) { adoptedList() = list; }
 
-clist* cueList() {
+clist* cueListWindow() {
     // Loads the window on first use; its factory adopts it.
     registry().window(WindowId::clist);
     return adoptedList().data();
@@ -454,13 +461,35 @@ void clist::changeQView(bool& toggle) {
                                 QStringLiteral("Redraw cuelist has failed, a parameter is incorrect and a backup "
                                                "save is suggested."),
                                 QStringLiteral("Cuelist"));
-        win<IZel>().mnuSaveas_Click();
+        askSaveAs();
     }
 }
 
 void clist::refreshCuelist() {
     bool toggle = false;
     attempt([&] { changeQView(toggle); });
+}
+
+void clist::switchView() {
+    bool toggle = true;
+    changeQView(toggle);
+}
+
+void clist::showCueNumber(const QString& number) {
+    currentcue->setText(number);
+    SelectedCue->setText(number);
+    update();
+}
+
+QString clist::selectedCueText() const { return SelectedCue->text(); }
+
+void clist::showShowFile(const QString& title, const QString& lastSaved) {
+    showname->setText(title);
+    lastsave->setText(lastSaved);
+}
+
+void clist::focusList() {
+    if (!registry().modalOpen) cuelistlv->setFocus();
 }
 
 void clist::showMem(int16_t cue) {
@@ -478,11 +507,6 @@ QTreeWidgetItem* clist::row(int r) const {
     if (r >= 1 && r <= inView) return cuelistlv->topLevelItem(r - 1);
     if (r > inView && r - inView <= pending_.size()) return pending_[r - inView - 1];
     return nullptr;
-}
-
-QString clist::rowDescription(int r) const {
-    const QTreeWidgetItem* item = row(r);
-    return item ? item->text(cues::colDescription) : QString();
 }
 
 QTreeWidgetItem* clist::rowByKey(const QString& key) const { return keys_.value(key, nullptr); }
@@ -578,7 +602,7 @@ void clist::reportInternalError() {
     declarations::msgBox(
         QStringLiteral("An Internal Error has occurred. It is recommended you save your show under a new filename"),
         MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Internal Error"));
-    win<IZel>().mnuSaveas_Click();
+    askSaveAs();
 }
 
 void clist::buildRowsFitting() {

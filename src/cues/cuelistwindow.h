@@ -1,14 +1,15 @@
 #pragma once
 // The cue list window: the operator's view of the running order while the
-// show runs, and the view of the cue list's engine (cues/engine/cueengine.h), which
+// show runs, and the view of the cue list's engine (cues/engine/cuelistengine.h), which
 // carries the cue list's operations. Rows are rebuilt from the show data
 // after every structural change and hold nothing the show does not hold,
 // apart from the markers (">" current cue, "!" standby cue) and the
 // selection, which the callers set.
 
+#include "api/iclistview.h"
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/eventrow.h"
 
@@ -31,9 +32,10 @@ namespace zel {
 
 class ClistDisplay;
 class CueKeys;
+void showCueList();
 class PeriodicTimer;
 
-class clist : public ToolWindow {
+class clist : public ToolWindow, public IclistView {
     Q_OBJECT
 public:
     // The view of the engine, which must outlive it; without one the window
@@ -76,25 +78,34 @@ public:
     // Switches view when toggle is set; in any case redraws, marks, selects
     // and centres the selected cue and refreshes the status bar.
     void changeQView(bool& toggle);
-    // Redraws the list in the view shown.
-    void refreshCuelist();
-    // At the start: the expanded view's caption here and on the frame and
-    // its item ticked when the settings chose it; dragging as they allow.
-    void applyStartView();
-    void showMem(int16_t cue);
-    void applySettings();
+
+    // ---- IclistView: the window's rows and boxes, for other rooms ----
+    void showCueList() override { zel::showCueList(); }
+    QString selectedCueText() const override;
+    void refreshCuelist() override;
+    void applyStartView() override;
+    void showMem(int16_t cue) override;
+    void applySettings() override;
+    void switchView() override;
+    int16_t cueAtKey(const QString& key) const override;
+    void clickRowOfKey(const QString& key) override;
+    QString rowCueNumber(int row) const override;
+    void showCueNumber(const QString& number) override;
+    void showShowFile(const QString& title, const QString& lastSaved) override;
+    void focusList() override;
+    std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue, fillRow}; }
 
     // ---- Rows ----
     // Writes the row of the cue at fillCue into row fillRow (which exists).
     void FillListView(int16_t cue, int16_t row);
     // Rebuilds every row from the running order and marks the current cue.
-    void UpdateCuelist();
+    void UpdateCuelist() override;
     // Rebuilds every row in the view shown, keeping the markers (">" and
     // "!"), the current row and the selection: for a change the expanded
     // view's hooks cannot follow row by row.
-    void redrawKeepingPositions();
+    void redrawKeepingPositions() override;
     // The rows as the expanded view writes them.
-    cues::EventRowList& eventRowList();
+    cues::EventRowList& eventRowList() override;
     // What an event row shows of itself (kind, number, cue); kind None for a
     // cue row or a row that is not there.
     cues::EventRowId eventRowAt(int row) const;
@@ -125,8 +136,6 @@ public:
     void cuelistlv_DblClick();
     // Button 2 pops up the main window's "Cuelist" or "Cuelist-Events" menu.
     void cuelistlv_MouseUp(int Button, int Shift, int x, int y);
-    QString rowDescription(int row) const;
-    int eventRowNumber(int row) const;
     void highlightPrev(bool standby);
     void highlightNext(bool standby);
     CueKeys& keys() { return *cueKeys_; }
@@ -153,8 +162,8 @@ public:
     bool scrollUp = false;
 
     // ---- Status bar and link column ----
-    void updatecuestatus();
-    void showLink(bool state);
+    void updatecuestatus() override;
+    void showLink(bool state) override;
 
     // ---- Rows by number and key ----
     // Rows count from 1; during a build the rows not yet in the view count too.
@@ -171,7 +180,7 @@ public:
     // The "window" size the sizing rules use, in twips: the MDI frame's when
     // the window is in the work area, else its own.
     QSize outerSizeTwips() const;
-    void resizeOuterTwips(int width, int height);
+    void resizeOuterTwips(int width, int height) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -213,9 +222,10 @@ private:
 };
 
 // The cue list window the registry made, loaded (hidden) on first use: for
-// this room's own sources; other rooms reach the list through Iclist.
-clist* cueList();
-// The factory hands each window it makes to cueList().
+// this room's own sources; other rooms reach the list through Iclist (its
+// engine's operations) and IclistView (the window's rows and boxes).
+clist* cueListWindow();
+// The factory hands each window it makes to cueListWindow().
 void adoptCueList(clist* list);
 
 // Shows the cue list window with its shown flag, ticks "&Cue List" and

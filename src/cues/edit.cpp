@@ -514,7 +514,7 @@ void Edit::InsertCue() {
         }
         cuename->setSelection(0, 32);
         cuenum->setText(e.proposedCueNumber);
-        const QString number = selectedRow(cueList())->text(cues::colCueNo);
+        const QString number = selectedRow(cueListWindow())->text(cues::colCueNo);
         int16_t after = -1;
         for (std::size_t slot = 0; slot < s.cueList.size(); ++slot)
             if (s.cueList[slot].cueNumber == number) {
@@ -551,7 +551,7 @@ void Edit::EditCue() {
     };
     try {
         cuenum->setReadOnly(false);
-        QTreeWidgetItem* item = selectedRow(cueList(), &editRow);
+        QTreeWidgetItem* item = selectedRow(cueListWindow(), &editRow);
         e.editCueIndex = static_cast<int16_t>(item->text(cues::colArraypos).toInt());
         const CueRecord& c = cueAt(s, e.editCueIndex);
         cuenum->setText(c.cueNumber);

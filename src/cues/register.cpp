@@ -12,7 +12,7 @@
 #include "core/windowregistry.h"
 #include "cues/actarrangedialog.h"
 #include "cues/cuelistwindow.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "cues/engine/cuemove.h"
 #include "cues/engine/cuerows.h"
 #include "cues/edit.h"
@@ -45,7 +45,7 @@ void bindEach(std::initializer_list<Cmd> cmds, const std::function<void()>& run)
 // Runs an operation of the list's window (loaded, hidden, if it is not yet).
 void bindList(std::initializer_list<Cmd> cmds, void (*run)(clist&)) {
     bindEach(cmds, [run] {
-        if (clist* l = cueList()) run(*l);
+        if (clist* l = cueListWindow()) run(*l);
     });
 }
 
@@ -110,7 +110,7 @@ void bindRunning() {
     // holds the screen.
     bindEach({Cmd::mnuSendcue, Cmd::tbGo}, [] {
         if (!registry().windowShown(WindowId::clist) || registry().modalOpen) return;
-        clist* l = cueList();
+        clist* l = cueListWindow();
         l->cuelistlv->setFocus();
         l->engine().pressGo();
     });
@@ -132,7 +132,7 @@ void bindColumns() {
             int16_t& v = settings().*c.value;
             v = v == 1 ? 0 : 1;
             commands().setTicked(c.cmd, v == 1);
-            cueList()->Form_Resize();
+            cueListWindow()->Form_Resize();
         });
 }
 
@@ -142,8 +142,6 @@ void registerCues(WindowRegistry& reg) {
     // The engine carries the cue list's operations; the window is its view.
     reg.setComponent(WindowId::clist, [] {
         auto engine = std::make_shared<CueListEngine>();
-        // Operations on the list's rows load the window, hidden.
-        engine->setViewLoader([] { registry().window(WindowId::clist); });
         engine->setViewShower([] { showCueList(); });
         return engine;
     });

@@ -139,7 +139,7 @@ void renumber::doRenumber(cuenumber::Value start, cuenumber::Value increment, in
                                 QStringLiteral("Renumber Cues"));
         return;
     }
-    cueList()->UpdateCuelist();
+    cueListWindow()->UpdateCuelist();
     win<IextTrig>().refreshTrigList();
 }
 

@@ -1,6 +1,6 @@
 #include "midi/midicontrol.h"
 
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/iexpandedview.h"
 #include "api/imidiout.h"
 #include "core/attempt.h"
@@ -147,13 +147,11 @@ void MIDIControlEngine::DeleteAll() {
     endEditOfFreed(chain);
 }
 
-void MIDIControlEngine::DeleteMIDIEvent(int row, int16_t& cue) {
+void MIDIControlEngine::DeleteMIDIEvent(int number, int16_t& cue) {
     bool removed = false;
     attempt([&] {
-        // The row keeps the event's ordinal in the cue's chain.
-        const int ordinal = win<Iclist>().eventRowNumber(row);
-        if (ordinal < 0) throw std::invalid_argument("the row shows no event");
-        endEditOfFreed({midievents::removeEvent(show(), cue, ordinal + 1)});
+        if (number < 0) throw std::invalid_argument("no event has a place before the chain's first");
+        endEditOfFreed({midievents::removeEvent(show(), cue, number + 1)});
         removed = true;
     });
     attempt([&] { UpdateMIDI(); });
@@ -236,7 +234,7 @@ void MIDIControlEngine::offsetPC(int16_t offsetVal, int16_t startArr, int16_t en
 }
 
 void MIDIControlEngine::refreshCueList() {
-    attempt([] { win<Iclist>().UpdateCuelist(); });
+    attempt([] { win<IclistView>().UpdateCuelist(); });
     attempt([] {
         if (registry().windowShown(WindowId::clist)) registry().focusWindow(WindowId::clist);
     });

@@ -38,7 +38,7 @@ public:
     void sendMidiEvent(int16_t slot) override;
     void sendBankSelect(int16_t slot, int16_t bank) override;
     void DeleteAll() override;
-    void DeleteMIDIEvent(int row, int16_t& cue) override;
+    void DeleteMIDIEvent(int number, int16_t& cue) override;
     void Device_Update() override;
     void Device_UpdateB() override;
     QStringList channelRows() override;

@@ -13,7 +13,7 @@
 #include "core/twips.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/iexpandedview.h"
 #include "api/izoneexplorer.h"
 #include "midi/midicontrol.h"
@@ -564,7 +564,7 @@ void MIDIControl::showEditMode(bool editing) {
 
 void MIDIControl::refreshMem(int16_t cue) {
     if (registry().windowLoaded(WindowId::clist) || registry().component(WindowId::clist))
-        win<Iclist>().showMem(cue);
+        win<IclistView>().showMem(cue);
 }
 
 // ---- Keyzone Explorer ----------------------------------------------------------------

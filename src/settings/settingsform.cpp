@@ -1,7 +1,7 @@
 #include "settings/settingsform.h"
 
 #include "api/ibuttonbox.h"
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/icomments.h"
 #include "api/iedit.h"
 #include "api/imidiin.h"
@@ -350,7 +350,7 @@ void optionClicked(Option option, bool ticked) {
     case Option::loadwork: s.optionsLoadSpace = ticked; break;
     case Option::gridcheck:
         s.optionsCueGrid = ticked;
-        attempt([] { win<Iclist>().applySettings(); });
+        attempt([] { win<IclistView>().applySettings(); });
         break;
     }
 }
@@ -381,7 +381,7 @@ void chooseFont(FontTarget target) {
         *name = chosen->family();
         *size = roundHalfEven(chosen->pointSizeF());
         // The network window takes the message font when it is built.
-        if (target == FontTarget::cuelist) win<Iclist>().applySettings();
+        if (target == FontTarget::cuelist) win<IclistView>().applySettings();
         if (target == FontTarget::notes) win<IComments>().applyAppearance();
     });
     declarations::endMsgBox();
@@ -399,7 +399,7 @@ void chooseColour(ColourTarget target) {
         if (c == 0) c = 0xFFFFFF;
         value = c;
         if (target == ColourTarget::cuelist)
-            win<Iclist>().applySettings();
+            win<IclistView>().applySettings();
         else
             win<IComments>().applyAppearance();
     });
@@ -518,7 +518,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 s.netfilterwave = f.filterWave;
                 s.netfilterupdate = f.filterUpdate;
                 writeTicked(f, WrittenAt::optionsFirst);
-                win<Iclist>().applySettings();
+                win<IclistView>().applySettings();
                 emit showEvents().settingsApplied();
                 const auto buttons = RegistrySettings::buttonFields(s);
                 for (std::size_t i = 0; i < 8; ++i) *buttons[i] = stored(f.bAction[i]);
@@ -537,7 +537,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
                 s.cuePC0 = f.cuePC ? 0 : 1;
                 if (s.cuePC0 != oldCuePC0) {
                     win<IEdit>().updatePC();
-                    win<Iclist>().refreshCuelist();
+                    win<IclistView>().refreshCuelist();
                 }
                 writeTicked(f, WrittenAt::optionsLast);
                 registrycontrols::saveGeneralSettings();

@@ -6,6 +6,7 @@
 #include "core/twips.h"
 #include "core/windowregistry.h"
 #include "api/iclist.h"
+#include "api/iclistview.h"
 #include "core/win.h"
 #include "cues/engine/cuenumber.h"
 #include "cues/engine/cuerows.h"
@@ -104,14 +105,14 @@ void gotocue::finish() {
 
 void gotocue::focusCueList() {
     attempt([] {
-        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<Iclist>().focusList();
+        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
     });
 }
 
 bool gotocue::findRow(int16_t& position) {
     int16_t cue = -1;
     try {
-        cue = win<Iclist>().cueAtKey(rowKeyOf(cuenum->text()));
+        cue = win<IclistView>().cueAtKey(rowKeyOf(cuenum->text()));
     } catch (...) {
         logSkipped();
         cue = -1;
@@ -159,7 +160,7 @@ void gotocue::standby_Click() {
     // The standby cue becomes the selected row and every window shows it,
     // as after a click on it: otherwise the notepad and the event windows
     // would go on showing the cue selected before while editing this one.
-    attempt([this] { win<Iclist>().clickRowOfKey(rowKeyOf(cuenum->text())); });
+    attempt([this] { win<IclistView>().clickRowOfKey(rowKeyOf(cuenum->text())); });
     finish();
     focusCueList();
 }

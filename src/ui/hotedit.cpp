@@ -1,6 +1,6 @@
 #include "ui/hotedit.h"
 
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "core/attempt.h"
 #include "core/colour.h"
 #include "core/declarations.h"
@@ -228,7 +228,7 @@ void HotEdit::OK_Click() {
 
     QString slot;
     try {
-        const int16_t cue = win<Iclist>().cueAtKey(QStringLiteral("Q") + cuenumber::formatIfNumber(cueText));
+        const int16_t cue = win<IclistView>().cueAtKey(QStringLiteral("Q") + cuenumber::formatIfNumber(cueText));
         if (cue < 0) throw std::out_of_range("no cue row for the text");
         slot = QString::number(cue);
     } catch (const std::exception& e) {

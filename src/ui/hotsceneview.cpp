@@ -11,7 +11,6 @@
 #include "core/windowregistry.h"
 #include "api/iclist.h"
 #include "core/win.h"
-#include "cues/cuelistwindow.h"
 #include "ui/hotcues.h"
 
 #include <QCloseEvent>

@@ -9,7 +9,8 @@
 #include "core/toolwindow.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
-#include "cues/cuelistwindow.h"
+#include "api/iclistview.h"
+#include "core/win.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -85,8 +86,8 @@ void Comments::UpdateComments() {
         const CueRecord& cue = cueAt(cuePositions().selectedCue);
         // The number as the cue list's "Selected Cue:" box shows it; before
         // the list exists, the cue's own.
-        const auto* list = dynamic_cast<const clist*>(registry().loadedWindow(WindowId::clist));
-        const QString number = list ? list->SelectedCue->text() : cue.cueNumber;
+        const QString number =
+            registry().windowLoaded(WindowId::clist) ? win<IclistView>().selectedCueText() : cue.cueNumber;
         setWindowTitle(QStringLiteral("Notepad - Cue ") + number + QStringLiteral(" Page: ") + cue.page);
     });
     attempt([&] { Text1->setPlainText(cueAt(cuePositions().selectedCue).notes); });

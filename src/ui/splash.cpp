@@ -5,13 +5,12 @@
 #include "core/mainwindowbase.h"
 #include "core/settings.h"
 #include "api/ibuttonbox.h"
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/iedit.h"
 #include "api/inetwork.h"
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
-#include "cues/cuelistwindow.h"
 #include "platform/platform.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
@@ -153,8 +152,8 @@ void frmSplash::Timer2_Timer() {
         Zel* z = reg.main<Zel>();
         z->setEnabled(true);
         z->recentlistupdate();
-        showCueList();
-        win<Iclist>().applyStartView();
+        win<IclistView>().showCueList();
+        win<IclistView>().applyStartView();
         z->setStaticWindows();
         reg.focusWindow(WindowId::clist);
         win<IEdit>().Preload();

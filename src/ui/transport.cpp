@@ -2,10 +2,12 @@
 #include "core/commandtable.h"
 
 #include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/izel.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
+#include "core/operatoractions.h"
 #include "core/settings.h"
 #include "core/twips.h"
 #include "core/win.h"
@@ -109,14 +111,14 @@ void transport::act(QPushButton* button) {
     } else if (button == Command1) {
         attempt([] { win<Iclist>().pressBack(); });
         attempt([] {
-            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<Iclist>().focusList();
+            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
         });
     } else if (button == Command3) {
         attempt([] { win<Iclist>().pressStop(); });
     } else if (button == Command6) {
         attempt([] { win<Iclist>().nextAct(); });
     } else if (button == Command5) {
-        attempt([] { win<IZel>().mnuQsendcue_click(); });
+        attempt([] { perform(OperatorAction::goSelected); });
     } else if (button == Command2) {
         attempt([] { win<Iclist>().pressGo(); });
     }
@@ -141,7 +143,7 @@ goButton::goButton() : ToolWindow(WindowId::goButton) {
     connect(command, &QPushButton::pressed, this, [this] { command->setIcon(goPicture(true, command->iconSize())); });
     connect(command, &QPushButton::released, this,
             [this] { command->setIcon(goPicture(false, command->iconSize())); });
-    connect(command, &QPushButton::clicked, this, [] { attempt([] { win<IZel>().mnuQsendcue_click(); }); });
+    connect(command, &QPushButton::clicked, this, [] { attempt([] { perform(OperatorAction::goSelected); }); });
     command->installEventFilter(this);
 }
 

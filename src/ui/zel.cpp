@@ -921,8 +921,6 @@ void Zel::mnuAutoSave_Click() {
     autoSaveTimer_->setEnabled(st.allowBackup);
 }
 
-void Zel::mnuQsendcue_click() { win<Iclist>().fireCue(cuePositions().selectedCue, FireHow::goTo); }
-
 // ---- Window menu -----------------------------------------------------------
 
 namespace {

@@ -84,9 +84,6 @@ public:
 
     // File > Allow Auto-Save Backup.
     void mnuAutoSave_Click();
-    // GO the selected cue (the cue list's pop-up, the toolbar, the
-    // transport window and the simple GO button).
-    void mnuQsendcue_click() override;
     void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override;
     // The toolbar's network lamp "ONLINE"; hidden until the network shows it.
     QPushButton* online = nullptr;
@@ -118,7 +115,7 @@ public:
     // Save Show: true only when the show was written.
     bool saveShow();
     // Save Show As: true only when the show was written.
-    bool mnuSaveas_Click() override;
+    bool mnuSaveas_Click();
     void mnuClose_Click();
     // Opens the show at showPath (set by the caller, who passes the path and
     // title to go back to when the file cannot be read). False when the read

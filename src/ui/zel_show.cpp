@@ -40,7 +40,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "api/iclist.h"
-#include "cues/cuelistwindow.h"
+#include "api/iclistview.h"
 #include "cues/engine/cuerows.h"
 #include "cues/engine/goengine.h"
 #include "platform/log.h"
@@ -248,7 +248,7 @@ void presentNewShow(Zel& z, bool placeList) {
     Show& s = zel::show();
     s.showPath = defaultShowPath();
     s.showTitle = QString::fromLatin1(kNewShowTitle);
-    Iclist& list = win<Iclist>();
+    IclistView& list = win<IclistView>();
     list.showShowFile(s.showTitle, dateTimeText(QDateTime::currentDateTime()));
     z.setShowCaption();
     resetPositionsForNewShow(cuePositions());
@@ -257,7 +257,7 @@ void presentNewShow(Zel& z, bool placeList) {
         frameOf(WindowId::clist)->move(0, 0);
     }
     list.UpdateCuelist();
-    showCueList();
+    list.showCueList();
     // The number in the current row after the rebuild (the header cue's).
     list.showCueNumber(list.rowCueNumber(cuePositions().currentRow));
 }
@@ -273,7 +273,7 @@ void Zel::mnuNew_Click() {
         closeShowWindows();
         startup::initNewShow();
         presentNewShow(*this, true);
-        win<Iclist>().updatecuestatus();
+        win<IclistView>().updatecuestatus();
         win<IComments>().UpdateComments();
         win<IMIDIControl>().Device_Update();
         win<IextTrig>().refreshTrigList();
@@ -409,7 +409,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"recent list",
          [this] {
              addRecentFile();
-             win<Iclist>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath));
+             win<IclistView>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath));
          }},
         {"show validation",
          [&] {
@@ -422,7 +422,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"show menus and cue list",
          [this] {
              setShowMenus();
-             showCueList();
+             win<IclistView>().showCueList();
          }},
         {"sound devices", [this] { reInitDS(); }},
         {"serial ports", [&] { win<Iserial>().openSerial(); }},
@@ -443,7 +443,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
          [] {
              zel::show().showSaved = false;
              resetPositionsForOpenedShow(cuePositions());
-             win<Iclist>().UpdateCuelist();
+             win<IclistView>().UpdateCuelist();
          }},
         {"MIDI ports",
          [&] {
@@ -505,7 +505,7 @@ bool Zel::saveShow() {
     if (!fileOperations::saveShowFile(s.showPath)) return false;
     attempt([this] { addRecentFile(); });
     attempt([this] { setShowCaption(); });
-    attempt([] { win<Iclist>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath)); });
+    attempt([] { win<IclistView>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath)); });
     attempt([] {
         if (settings().netmaster) win<Inetwork>().mastersendupdate();
     });

@@ -381,10 +381,7 @@ TEST_F(SerialEngineTest, DeleteQEventRemovesTheCuesEventOfThatNumber) {
     for (const char* t : {"1", "2", "3"}) add(ascii(QString::fromLatin1(t)));
     select(cue2);
     add(ascii(QStringLiteral("x")));
-    FakeClist& list = fakes.use<Iclist>();
     fakes.use<IExpandedView>();
-    list.rows = {QStringLiteral("Header"), QStringLiteral("-SER odd name"), QStringLiteral("-MIDI: Note On")};
-    list.numbers = {-1, -1, 0};
     struct Case {
         int number;
         QStringList left;

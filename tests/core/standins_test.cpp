@@ -28,12 +28,12 @@ TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
     EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), -1);
     EXPECT_FALSE(win<ISoundEngine>().dsAvailable());
     win<IDSplayer>().cuePlay(1);
-    EXPECT_FALSE(win<IZel>().mnuSaveas_Click());
+    EXPECT_TRUE(win<IZel>().OpenShow(true));
     win<Iserial>().cueSerial(2);
     win<IButtonBox>().joyEnable();
     EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(fakes.quietCalls(), (QStringList{"ZelDSound.countMissingDevices", "DSplayer.cuePlay(1)",
-                                               "Zel.mnuSaveas_Click", "serial.cueSerial(2)", "joystick.joyEnable"}));
+                                               "Zel.OpenShow(1)", "serial.cueSerial(2)", "joystick.joyEnable"}));
 
     // A window's operations are its quiet window's, as a built window's are.
     auto* players = dynamic_cast<QuietWindow*>(reg().window(WindowId::DSplayer));
@@ -46,18 +46,18 @@ TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
 // What the test asks for records; the stand-in of the same id stays quiet.
 TEST_F(StandInTest, ATestsOwnFakesTakeOverFromTheStandIns) {
     // A stand-in already made before the test asks for its fake gives way too.
-    win<IZel>().mnuQsendcue_click();
+    win<IZel>().OpenShow(false);
     auto& players = fakes.use<IDSplayer>();
     fakes.use<IZel>();
     fakes.window(WindowId::MSC);
     win<IDSplayer>().cuePlay(1);
-    win<IZel>().mnuQsendcue_click();
+    win<IZel>().OpenShow(false);
     reg().window(WindowId::MSC);
     EXPECT_EQ(&win<IDSplayer>(), &players);
     // The window of the id is still the quiet one; the fake carries the calls.
     dynamic_cast<IDSplayer&>(*reg().window(WindowId::DSplayer)).stopallplayers();
-    EXPECT_EQ(calls(), (QStringList{"DSplayer.cuePlay(1)", "Zel.mnuQsendcue_click", "MSC.load"}));
-    EXPECT_EQ(fakes.quietCalls(), (QStringList{"Zel.mnuQsendcue_click", "DSplayer.stopallplayers"}));
+    EXPECT_EQ(calls(), (QStringList{"DSplayer.cuePlay(1)", "Zel.OpenShow(0)", "MSC.load"}));
+    EXPECT_EQ(fakes.quietCalls(), (QStringList{"Zel.OpenShow(0)", "DSplayer.stopallplayers"}));
 }
 
 // Every tool window can be shown: children in the main window's work area,

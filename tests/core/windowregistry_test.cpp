@@ -155,11 +155,32 @@ TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
     EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), 2);
     EXPECT_EQ(created, 2);
 
-    // A component that does not implement the interface asked of its id.
+    // Neither the component nor the window implements the interface asked of their id.
     reg().setComponent(WindowId::MIDIControl, [&] { return std::make_shared<Engine>(alive); });
-    reg().window(WindowId::MIDIControl);
+    fakes.window(WindowId::MIDIControl);
     EXPECT_THROW(win<IMIDIControl>(), WindowMismatch);
     reg().reset();
+}
+
+// An id whose component carries one interface and whose window another: the
+// component's operations never make the window, the window's load it.
+TEST_F(RegistryTest, AnInterfaceTheComponentLacksIsTheWindowsAndLoadsIt) {
+    struct Rows {
+        virtual ~Rows() = default;
+        virtual int rowCount() const = 0;
+    };
+    struct RowsWindow : ToolWindow, Rows {
+        RowsWindow() : ToolWindow(WindowId::MIDIControl) {}
+        int rowCount() const override { return 3; }
+    };
+    fakes.use<IMIDIControl>();
+    reg().setFactory(WindowId::MIDIControl, [] { return std::make_unique<RowsWindow>(); });
+    win<IMIDIControl>().CueMIDI(3);
+    EXPECT_FALSE(reg().windowLoaded(WindowId::MIDIControl));
+    EXPECT_EQ(reg().operations<Rows>(WindowId::MIDIControl).rowCount(), 3);
+    EXPECT_TRUE(reg().windowLoaded(WindowId::MIDIControl));
+    EXPECT_EQ(calls(), QStringList{"MIDIControl.CueMIDI(3)"});
+    EXPECT_THROW(reg().operations<ISoundEngine>(WindowId::MIDIControl), WindowMismatch);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "cues/cuelistwindow.h"
@@ -327,6 +328,8 @@ TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
     cuePositions().standbySet = true;
     prompter().clear();
     calls().clear();
+    int saveAs = 0;
+    commands().bind(Cmd::mnuSaveas, [&] { ++saveAs; });
     w->UpdateCuelist();
     ASSERT_EQ(prompter().boxes().size(), 1u);
     const PromptRecord box = prompter().boxes()[0];
@@ -334,7 +337,7 @@ TEST_F(ClistTest, ABrokenRunningOrderReportsTheInternalErrorAndRunsSaveAs) {
     EXPECT_EQ(box.text, "An Internal Error has occurred. It is recommended you save your show under a new filename");
     EXPECT_EQ(box.icon, MsgIcon::Critical);
     EXPECT_EQ(box.buttons, MsgButtons::OK);
-    EXPECT_EQ(calls().count("Zel.mnuSaveas_Click"), 1);
+    EXPECT_EQ(saveAs, 1) << "the operator is offered Save Show As";
     // The rows written before the failure stay; the steps after it do not run.
     EXPECT_EQ(w->rowCount(), 3);
     EXPECT_EQ(w->row(1)->text(colMarker), "");

@@ -26,7 +26,7 @@ protected:
     }
     clist* load(std::initializer_list<const char*> numbers) {
         for (const char* n : numbers) appendCue(show(), n, QStringLiteral("Cue ") + n);
-        clist* w = cueList();
+        clist* w = cueListWindow();
         calls().clear();
         return w;
     }

@@ -36,7 +36,7 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     cue(s, c1).linkTime = 3;
     settings().colTime = 1;
     fakes.use<IMIDIControl>();
-    clist* w = cueList();
+    clist* w = cueListWindow();
     ASSERT_NE(w, nullptr);
     calls().clear();
 
@@ -74,7 +74,7 @@ TEST_F(ClistGoTest, GoKeepsTheCurrentRowHalfAWindowAboveTheBottom) {
     Show& s = show();
     std::vector<int16_t> slot(61);
     for (int i = 1; i <= 60; ++i) slot[static_cast<std::size_t>(i)] = appendCue(s, QString::number(i) + ".00", "Cue");
-    clist* w = cueList();
+    clist* w = cueListWindow();
     ASSERT_NE(w, nullptr);
     reg().showWindow(WindowId::clist);
     QApplication::processEvents();

@@ -180,8 +180,8 @@ TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleOfTheRowsKind) {
         QStringList calls;
     };
     const Case cases[] = {
-        {EventKind::Midi, 1, {"MIDIControl.DeleteMIDIEvent(7,3)"}},
-        {EventKind::ShowControl, 0, {"MSC.DeleteMSCEvent(7,3)"}},
+        {EventKind::Midi, 1, {"MIDIControl.DeleteMIDIEvent(1,3)"}},
+        {EventKind::ShowControl, 2, {"MSC.DeleteMSCEvent(2,3)"}},
         {EventKind::Media, 0, {"WavPlayer.Clear_click"}},
         {EventKind::Wave, 2, {"DSplayer.dslistselect(2)", "DSplayer.Clear_click"}},
         {EventKind::Sequence, 3, {"midiSeq.cueDelete(3)"}},
@@ -191,11 +191,11 @@ TEST_F(CueDeleteTest, DeleteEventGoesToTheModuleOfTheRowsKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         calls().clear();
-        cues::deleteEvent(7, 3, c.kind, c.number);
+        cues::deleteEvent(3, c.kind, c.number);
         EXPECT_EQ(calls(), c.calls);
     }
     EXPECT_TRUE(prompter().boxes().empty());
-    cues::deleteEvent(7, 3, EventKind::Trigger, 0);
+    cues::deleteEvent(3, EventKind::Trigger, 0);
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Remove Trigger");
     EXPECT_EQ(prompter().boxes()[0].text, "To remove trigger, double click on cue and select 'Manual'");

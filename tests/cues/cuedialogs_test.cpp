@@ -35,7 +35,7 @@ protected:
             const int16_t slot = appendCue(show(), number);
             cue(show(), slot).act = act;
         }
-        list = cueList();
+        list = cueListWindow();
     }
     QStringList numbers() {
         QStringList out;

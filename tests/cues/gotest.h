@@ -22,7 +22,7 @@ namespace zel::test {
 // Keeps the state of the list view and the boxes; the cue list operations
 // GO calls go into the fakes' call log as "clist.<operation>" so that one
 // list shows their order among the module calls.
-class FakeCueList : public CueListDisplay {
+class FakeCueList : public WindowlessDisplay {
 public:
     explicit FakeCueList(QStringList* log = nullptr) : log_(log) {}
     void setListRedraw(bool on) override { redraw = on; }

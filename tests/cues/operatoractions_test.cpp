@@ -4,7 +4,7 @@
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "core/operatoractions.h"
 #include "cues/showbuilder.h"
 #include "fakes/all.h"

@@ -37,7 +37,7 @@ protected:
             const int16_t slot = appendCue(show(), QStringLiteral("%1.00").arg(i), QStringLiteral("Cue %1").arg(i));
             if (edit) edit(i, zel::test::cue(show(), slot));
         }
-        list = cueList();
+        list = cueListWindow();
         calls().clear();
         return *list;
     }

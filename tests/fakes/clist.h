@@ -1,5 +1,6 @@
 #pragma once
 #include "api/iclist.h"
+#include "api/iclistview.h"
 #include "fakes/recording.h"
 
 #include <QHash>
@@ -7,16 +8,14 @@
 
 namespace zel::test {
 
-class FakeClist : public RecordingFake, public Iclist {
+// The cue list's id in a test: its engine's operations and its window's rows
+// and boxes, one log for both.
+class FakeClist : public RecordingFake, public Iclist, public IclistView {
 public:
     explicit FakeClist(QStringList& log) : RecordingFake(WindowId::clist, log) {}
     void cueadvance() override { record("cueadvance"); }
     void updateModules() override { record("updateModules"); }
     void UpdateCuelist() override { record("UpdateCuelist"); }
-    // The Description texts of rows 1, 2, ...
-    QString rowDescription(int row) const override { return rows.value(row - 1); }
-    // The numbers event rows 1, 2, ... keep; -1 for a cue row.
-    int eventRowNumber(int row) const override { return numbers.value(row - 1, -1); }
     void fireCue(int16_t cue, FireHow how) override {
         const char* way = how == FireHow::goTo ? "goTo" : how == FireHow::trigger ? "trigger" : "dataOnly";
         record(QStringLiteral("fireCue(%1,%2)").arg(cue).arg(QLatin1String(way)));
@@ -47,6 +46,9 @@ public:
     void clickRowOfKey(const QString& key) override { record(QStringLiteral("clickRowOfKey(%1)").arg(key)); }
     QString rowCueNumber(int row) const override { return cueNumbers.value(row - 1); }
     void showCueNumber(const QString& number) override { record(QStringLiteral("showCueNumber(%1)").arg(number)); }
+    void showCueList() override { record("showCueList"); }
+    // A query: not recorded.
+    QString selectedCueText() const override { return selectedBox; }
     void showShowFile(const QString& title, const QString& lastSaved) override {
         record(QStringLiteral("showShowFile(%1,%2)").arg(title, lastSaved));
     }
@@ -59,13 +61,12 @@ public:
     void redrawKeepingPositions() override { record("redrawKeepingPositions"); }
     cues::EventRowList& eventRowList() override { throw std::logic_error("the fake cue list has no rows"); }
     std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue, fillRow}; }
-    QStringList rows;
     QHash<QString, int16_t> keys;
     QStringList cueNumbers;
+    QString selectedBox;
     int16_t fillCue = 0;
     int16_t fillRow = 0;
     int32_t linkTime = 0;
-    QList<int> numbers;
 };
 
 // A cue list that does nothing, for a test that gives one of its operations
@@ -74,9 +75,6 @@ class SilentClist : public Component, public Iclist {
 public:
     void cueadvance() override {}
     void updateModules() override {}
-    void UpdateCuelist() override {}
-    QString rowDescription(int) const override { return {}; }
-    int eventRowNumber(int) const override { return -1; }
     void fireCue(int16_t, FireHow) override {}
     void cueback() override {}
     void RestartShow() override {}
@@ -89,30 +87,9 @@ public:
     void pressGo() override {}
     void pressBack() override {}
     void pressStop() override {}
-    void showLink(bool) override {}
     int32_t getLinkTime() const override { return 0; }
     void snapshotCuePosition(int16_t) override {}
     void snapshotCueData(int16_t) override {}
-    void applySettings() override {}
-    void refreshCuelist() override {}
-    void showMem(int16_t) override {}
-    void focusList() override {}
-    int16_t cueAtKey(const QString&) const override { return -1; }
-    void clickRowOfKey(const QString&) override {}
-    QString rowCueNumber(int) const override { return {}; }
-    void showCueNumber(const QString&) override {}
-    void showShowFile(const QString&, const QString&) override {}
-    void updatecuestatus() override {}
-    void resizeOuterTwips(int, int) override {}
-    void switchView() override {}
-    void applyStartView() override {}
-    void redrawKeepingPositions() override {}
-    cues::EventRowList& eventRowList() override { throw std::logic_error("the silent cue list has no rows"); }
-    std::pair<int16_t&, int16_t&> fillPosition() override { return {fillCue_, fillRow_}; }
-
-private:
-    int16_t fillCue_ = 0;
-    int16_t fillRow_ = 0;
 };
 
 template <>

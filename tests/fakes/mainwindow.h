@@ -21,8 +21,6 @@ namespace zel::test {
 
 class FakeMainWindow : public MainWindowBase, public IZel {
 public:
-    bool mnuSaveas_Click() override { return false; }
-    void mnuQsendcue_click() override {}
     void setOnlineLamp(bool, const QString&, quint32) override {}
     bool OpenShow(bool) override { return false; }
 

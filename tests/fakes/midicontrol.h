@@ -16,8 +16,8 @@ public:
         record(QStringLiteral("sendBankSelect(%1,%2)").arg(slot).arg(bank));
     }
     void DeleteAll() override { record("DeleteAll"); }
-    void DeleteMIDIEvent(int row, int16_t& cue) override {
-        record(QStringLiteral("DeleteMIDIEvent(%1,%2)").arg(row).arg(cue));
+    void DeleteMIDIEvent(int number, int16_t& cue) override {
+        record(QStringLiteral("DeleteMIDIEvent(%1,%2)").arg(number).arg(cue));
     }
     void Device_Update() override { record("Device_Update"); }
     void Device_UpdateB() override { record("Device_UpdateB"); }

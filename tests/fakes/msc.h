@@ -10,8 +10,8 @@ public:
     void CueMSC(int16_t cue) override { record(QStringLiteral("CueMSC(%1)").arg(cue)); }
     void updatemsc() override { record("updatemsc"); }
     void DeleteAll() override { record("DeleteAll"); }
-    void DeleteMSCEvent(int row, int16_t& cue) override {
-        record(QStringLiteral("DeleteMSCEvent(%1,%2)").arg(row).arg(cue));
+    void DeleteMSCEvent(int number, int16_t& cue) override {
+        record(QStringLiteral("DeleteMSCEvent(%1,%2)").arg(number).arg(cue));
     }
 };
 

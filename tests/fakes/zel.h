@@ -7,11 +7,6 @@ namespace zel::test {
 class FakeZel : public RecordingFake, public IZel {
 public:
     explicit FakeZel(QStringList& log) : RecordingFake(WindowId::Zel, log) {}
-    bool mnuSaveas_Click() override {
-        record("mnuSaveas_Click");
-        return false;
-    }
-    void mnuQsendcue_click() override { record("mnuQsendcue_click"); }
     bool OpenShow(bool validate) override {
         record(QStringLiteral("OpenShow(%1)").arg(validate));
         return true;

@@ -37,26 +37,23 @@ TEST_F(MidiChainTest, NewEventsAreAppendedAndTakeTheNewestFreeSlotFirst) {
 
 // The deleted event is found by its row: the row keeps the event's ordinal
 // in the cue's chain.
-TEST_F(MidiChainTest, DeletingAnEventByItsRowUnlinksFirstMiddleOrLast) {
+TEST_F(MidiChainTest, DeletingAnEventByItsPlaceInTheChainUnlinksFirstMiddleOrLast) {
     struct Case {
-        int row;
+        int number;             // the place its expanded row keeps, from 0
         std::vector<int> left;  // notes left, in chain order
     };
-    const Case cases[] = {{4, {61, 62}}, {5, {60, 62}}, {6, {60, 61}}};
+    const Case cases[] = {{0, {61, 62}}, {1, {60, 62}}, {2, {60, 61}}};
     settings().expandedView = true;
     fakes.use<IExpandedView>();
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.row);
+        SCOPED_TRACE(k.number);
         const int16_t c = cueWith("1.00", {midiEvent("Note On", 0, 60, 1), midiEvent("Note On", 0, 61, 1),
                                            midiEvent("Note On", 0, 62, 1)});
         const std::vector<int16_t> before = chain(c);
-        const int16_t gone = before[static_cast<std::size_t>(k.row - 4)];
-        cueListFake().rows = {"...", "Cue one", "-WAV1: intro.wav", "-MID: Note On", "-MID: Note On",
-                                      "-MID: Note On", "Cue two"};
-        cueListFake().numbers = {-1, -1, 1, 0, 1, 2, -1};
+        const int16_t gone = before[static_cast<std::size_t>(k.number)];
         calls().clear();
         int16_t arg = c;
-        engine().DeleteMIDIEvent(k.row, arg);
+        engine().DeleteMIDIEvent(k.number, arg);
 
         std::vector<int> notes;
         for (int16_t slot : chain(c)) notes.push_back(at(slot).val1);
@@ -70,15 +67,13 @@ TEST_F(MidiChainTest, DeletingAnEventByItsRowUnlinksFirstMiddleOrLast) {
     }
 }
 
-TEST_F(MidiChainTest, DeletingARowBeyondTheChainChangesNothing) {
+TEST_F(MidiChainTest, DeletingAPlaceBeyondTheChainChangesNothing) {
     const int16_t c = cueWith("1.00", {midiEvent("Note On", 0, 60, 1)});
-    cueListFake().rows = {"...", "Cue one", "-MID: Note On", "-MID: Note On"};
-    cueListFake().numbers = {-1, -1, 0, 1};
     fakes.use<IExpandedView>();
     settings().expandedView = true;
     expectSkipped(1);
     int16_t arg = c;
-    engine().DeleteMIDIEvent(4, arg);
+    engine().DeleteMIDIEvent(1, arg);
     EXPECT_EQ(chain(c), std::vector<int16_t>{1});
     EXPECT_EQ(freeStack(), std::vector<int16_t>{0});
     EXPECT_FALSE(calls().contains("clist.delexpanded")) << "the expanded view loses no row";

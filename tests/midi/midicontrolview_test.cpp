@@ -370,11 +370,8 @@ TEST_F(MidiCommandWindowTest, EditModeEndsWhenTheEditedEventIsFreedOrTheShowRepl
     const Case cases[] = {
         {"deleted from the expanded view",
          [this] {
-             fakes.use<Iclist>();
-             fakes.of<Iclist>().rows = {"...", "Cue one", "-MID: Note On"};
-             fakes.of<Iclist>().numbers = {-1, -1, 0};
              int16_t cue = cue1;
-             engine().DeleteMIDIEvent(3, cue);
+             engine().DeleteMIDIEvent(0, cue);
          }},
         {"its cue deleted",
          [this] {

@@ -678,8 +678,8 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
     for (Command command : {Command::New, Command::NewCuelist, Command::Close, Command::Open}) {
         SCOPED_TRACE(static_cast<int>(command));
         haveOpenShow(linked);
-        cueList()->engine().cueadvance();
-        ASSERT_TRUE(cueList()->goEngine().countdown().running());
+        cueListWindow()->engine().cueadvance();
+        ASSERT_TRUE(cueListWindow()->goEngine().countdown().running());
         CuePositions& p = cuePositions();
         p.standbySet = true, p.standbyCue = 2;
         p.gotoPending = true, p.gotoCueIndex = 2;
@@ -700,15 +700,15 @@ TEST_F(LifecycleTest, ALinkCountingWhenTheShowChangesFiresNothingIntoTheNext) {
             prompter().whileOpen = [&](const PromptRecord& box) {
                 if (box.title != "Device Configuration") return;
                 time().advance(5000);
-                cueList()->engine().cueadvance();  // a trigger's GO meanwhile
+                cueListWindow()->engine().cueadvance();  // a trigger's GO meanwhile
             };
             z->mnuOpen_Click();
             sound->missing = -1;
             break;
         }
         prompter().whileOpen = nullptr;
-        EXPECT_FALSE(cueList()->goEngine().countdown().running());
-        EXPECT_EQ(cueList()->linktime->text(), "0");
+        EXPECT_FALSE(cueListWindow()->goEngine().countdown().running());
+        EXPECT_EQ(cueListWindow()->linktime->text(), "0");
         EXPECT_FALSE(p.standbySet);
         EXPECT_FALSE(p.gotoPending);
         EXPECT_EQ(p.triggerCue, 0);
@@ -737,7 +737,7 @@ TEST_F(LifecycleTest, TheCueMenuIsEnabledWheneverTheCueListComesOnScreen) {
 
     z->mnuClosewin_Click();
     EXPECT_FALSE(Zel::menuEnabled(z->mnuCue));
-    cueList()->engine().RestartShow();  // a remote or network restart
+    cueListWindow()->engine().RestartShow();  // a remote or network restart
     EXPECT_TRUE(reg().windowShown(WindowId::clist));
     EXPECT_TRUE(Zel::menuEnabled(z->mnuCue));
 }

@@ -1,7 +1,7 @@
 #include "audio/engine/dsplayerview.h"
 #include "core/commandtable.h"
 
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/idslist.h"
 #include "api/idsmixer.h"
 #include "api/iexpandedview.h"
@@ -430,7 +430,7 @@ void DSplayer::actionChanged(int index) {
             if (selectedRecord().wavRow != 0) clearAutoFollow(engine_->shownPlayer, selectedRecord().wavRow);
         });
         autofollow->setChecked(false);
-        attempt([] { win<Iclist>().showLink(false); });
+        attempt([] { win<IclistView>().showLink(false); });
     }
     enableFor(index);
     if (index == kWavFade && (prevEventState == 8 || prevEventState == 9)) findPreviousLevel(engine_->shownPlayer);
@@ -528,12 +528,12 @@ void DSplayer::autofollowToggled(bool on) {
     if (on) {
         for (int p = 1; p <= kPlayerCount; ++p) clearAutoFollow(p, row);
         editEvent().autoFollow = true;
-        attempt([] { win<Iclist>().showLink(true); });
+        attempt([] { win<IclistView>().showLink(true); });
     } else {
         clearAutoFollow(engine_->shownPlayer, engine_->eventRow);
         bool any = false;
         for (int p = 1; p <= kPlayerCount; ++p) any = any || wavEvents(p, row).autoFollow;
-        if (!any) attempt([] { win<Iclist>().showLink(false); });
+        if (!any) attempt([] { win<IclistView>().showLink(false); });
     }
 }
 
@@ -545,7 +545,7 @@ void DSplayer::fadetimeChanged() {
         attempt([&] {
             if (selectedRecord().wavRow != 0) clearAutoFollow(engine_->shownPlayer, selectedRecord().wavRow);
         });
-        attempt([] { win<Iclist>().showLink(false); });
+        attempt([] { win<IclistView>().showLink(false); });
     }
     if (settings().expandedView)
         attempt([&] {

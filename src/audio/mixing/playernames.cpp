@@ -1,6 +1,6 @@
 #include "audio/mixing/playernames.h"
 
-#include "api/iclist.h"
+#include "api/iclistview.h"
 #include "api/idslist.h"
 #include "api/idsmixer.h"
 #include "core/attempt.h"
@@ -42,7 +42,7 @@ void savePlayerNames(const Names& names, bool useCustom) {
     attempt([&] { show().playerNames = names; });
     attempt([&] { settings().useWaveNames = useCustom; });
     attempt([] {
-        if (settings().expandedView) win<Iclist>().UpdateCuelist();
+        if (settings().expandedView) win<IclistView>().UpdateCuelist();
     });
     attempt([] {
         if (registry().windowShown(WindowId::DSMixer)) win<IDSMixer>().updateMixer();

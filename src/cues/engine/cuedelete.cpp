@@ -179,12 +179,12 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
     deleteStep([&] { freeSlot(s.freeCues, cue); });
 }
 
-void deleteEvent(int row, int16_t cue, EventKind kind, int number) {
+void deleteEvent(int16_t cue, EventKind kind, int number) {
     attempt([&] {
         int16_t c = cue;
         switch (kind) {
-        case EventKind::Midi: win<IMIDIControl>().DeleteMIDIEvent(row, c); break;
-        case EventKind::ShowControl: win<IMSC>().DeleteMSCEvent(row, c); break;
+        case EventKind::Midi: win<IMIDIControl>().DeleteMIDIEvent(number, c); break;
+        case EventKind::ShowControl: win<IMSC>().DeleteMSCEvent(number, c); break;
         case EventKind::Media: win<IWavPlayer>().Clear_click(); break;
         case EventKind::Wave:
             // The player the row shows becomes the window's player, whose event goes.

@@ -35,10 +35,10 @@ void deleteCueData(int16_t cue, int16_t cueBefore, int16_t cueAfter, LinkCountdo
 // caller's line, "Failure in Cue delete" is shown and the delete goes on.
 void deleteStep(const std::function<void()>& step, std::source_location where = std::source_location::current());
 
-// Deletes the event an event row of the expanded view shows: `row` is the
-// row's index (from 1), `cue` its cue, `kind` and `number` what the row
-// keeps of itself. The module that owns the event deletes it and redraws
-// the rows itself.
-void deleteEvent(int row, int16_t cue, EventKind kind, int number);
+// Deletes the event an event row of the expanded view shows: `cue` is its
+// cue, `kind` and `number` what the row keeps of itself. The module that
+// owns the event finds it in the show by that number, deletes it and
+// redraws the rows itself.
+void deleteEvent(int16_t cue, EventKind kind, int number);
 
 }  // namespace zel::cues

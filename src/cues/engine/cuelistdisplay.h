@@ -1,20 +1,16 @@
 #pragma once
-// What the GO engine and the link countdown need of the cue list window:
-// its list view (markers, selection, scrolling, the Time column), its boxes
-// and link controls. The engine tells it what to show (the selected cue,
+// What the cue list's engine, its GO engine and the link countdown need of
+// the cue list window: its list view (markers, selection, scrolling, the
+// Time column), its boxes and link controls, and its rows. The engine tells it what to show (the selected cue,
 // the row to keep in sight) and refreshes the module windows itself. The
 // cue list window implements it; tests put a recording fake in its place.
 // Rows count from 1, as the cue positions do.
 
 #include <QString>
 #include <cstdint>
-#include <utility>
+#include <functional>
 
 namespace zel {
-
-namespace cues {
-class EventRowList;
-}
 
 class CueListDisplay {
 public:
@@ -47,16 +43,42 @@ public:
     // on it.
     virtual void showSelected(std::int16_t cue) = 0;
     virtual void updatecuestatus() = 0;
+
+    // What the engine's own operations ask of the list.
+    // Rebuilds every row from the running order and marks the current cue.
+    virtual void UpdateCuelist() = 0;
+    // The key a row holds ("Q" and its cue's number), which the slaves know
+    // the cue by.
+    virtual QString rowKeyAt(int row) const = 0;
+    // Steps the selection to the cue before or after the selected one (the
+    // window over its own rows, the expanded view's event rows included);
+    // with standby it also toggles that cue's standby.
+    virtual void highlightPrev(bool standby) = 0;
+    virtual void highlightNext(bool standby) = 0;
+    // The list takes the keyboard focus unless an editor holds the screen.
+    virtual void focusList() = 0;
+    // A press was latched or released: while one is held, its release
+    // counts wherever it goes.
+    virtual void latchesChanged() = 0;
 };
 
-// A list that is not shown: what GO draws goes nowhere, a highlighted row
-// is remembered, and it has as many rows as rowCount() says.
-class BlankCueList : public CueListDisplay {
+// The list while no window is made: what GO draws goes nowhere, a
+// highlighted row is remembered, rows and their keys are the ones the
+// window would make from the show, and the selection steps on the running
+// order through the engine's step. A window made later draws the positions
+// as they are then.
+class WindowlessDisplay : public CueListDisplay {
 public:
+    // The selection one cue on (forward) or back, with or without standby.
+    using Step = std::function<void(bool standby, bool forward)>;
+    explicit WindowlessDisplay(Step step = {}) : step_(std::move(step)) {}
+
     void setListRedraw(bool) override {}
     void deselectRow(int) override {}
     void selectRow(int row) override { selectedRow_ = row; }
     void setMarker(int, const QString&) override {}
+    // As many rows as the show has cues, one each.
+    int rowCount() const override;
     void ensureRowVisible(int) override {}
     void keepInSight(int) override {}
     void setTimeCell(int, const QString&) override {}
@@ -66,47 +88,22 @@ public:
     void setLinkButtonsEnabled(bool) override {}
     void showSelected(std::int16_t) override {}
     void updatecuestatus() override {}
+    // No rows to rebuild: a window made later builds them from the positions.
+    void UpdateCuelist() override {}
+    // The key the row would hold: "Q" and the number of the cue in that row.
+    QString rowKeyAt(int row) const override;
+    void highlightPrev(bool standby) override { step(standby, false); }
+    void highlightNext(bool standby) override { step(standby, true); }
+    void focusList() override {}
+    void latchesChanged() override {}
 
     int selectedRow() const { return selectedRow_; }
 
 private:
-    int selectedRow_ = 0;
-};
+    void step(bool standby, bool forward);
 
-// The cue list window as its engine reaches it once the window is made:
-// the display above, and the operations that are the window's own rows.
-class CueListView : public CueListDisplay {
-public:
-    // Rebuilds every row from the running order and marks the current cue.
-    virtual void UpdateCuelist() = 0;
-    // Redraws the list in the view shown.
-    virtual void refreshCuelist() = 0;
-    virtual QString rowDescription(int row) const = 0;
-    virtual int eventRowNumber(int row) const = 0;
-    // The key a row holds ("Q" and its cue's number), which the slaves know
-    // the cue by.
-    virtual QString rowKeyAt(int row) const = 0;
-    virtual void highlightPrev(bool standby) = 0;
-    virtual void highlightNext(bool standby) = 0;
-    virtual void showLink(bool state) = 0;
-    virtual void applySettings() = 0;
-    virtual void showMem(std::int16_t cue) = 0;
-    // The list takes the keyboard focus unless an editor holds the screen.
-    virtual void focusList() = 0;
-    // A press was latched or released: while one is held, its release
-    // counts wherever it goes.
-    virtual void latchesChanged() = 0;
-    // The window's own rows and boxes, as Iclist gives them to other rooms.
-    virtual std::int16_t cueAtKey(const QString& key) const = 0;
-    virtual void clickRowOfKey(const QString& key) = 0;
-    virtual QString rowCueNumber(int row) const = 0;
-    virtual void showShowFile(const QString& title, const QString& lastSaved) = 0;
-    virtual void resizeOuterTwips(int width, int height) = 0;
-    virtual void switchView() = 0;
-    virtual void applyStartView() = 0;
-    virtual void redrawKeepingPositions() = 0;
-    virtual cues::EventRowList& eventRowList() = 0;
-    virtual std::pair<std::int16_t&, std::int16_t&> fillPosition() = 0;
+    Step step_;
+    int selectedRow_ = 0;
 };
 
 }  // namespace zel

@@ -1,8 +1,8 @@
 #include "cues/expanded/expandedview.h"
 
 #include "api/isoundengine.h"
-#include "api/izel.h"
 #include "core/attempt.h"
+#include "core/commandtable.h"
 #include "core/declarations.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -15,6 +15,14 @@
 namespace zel {
 
 namespace {
+
+// The main window carries Save Show As; the list asks for it through its
+// command and says so when it could not run.
+void askSaveAs() {
+    attempt([] {
+        if (!commands().run(Cmd::mnuSaveas)) throw std::runtime_error("Save Show As could not be run");
+    });
+}
 
 // A cue row: its key is "Q" and the cue's number.
 QString cueKey(const CueRecord& c) { return QLatin1Char('Q') + c.cueNumber; }
@@ -180,7 +188,7 @@ void ExpandedView::walk(int16_t start, bool adding, const char* hookName) {
                                             "under a new filename")
                                  .arg(QLatin1String(hookName)),
                              MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Internal Error"));
-        win<IZel>().mnuSaveas_Click();
+        askSaveAs();
     }
 }
 

@@ -1,6 +1,5 @@
 #include "midi/showcontrol/showcontrol.h"
 
-#include "api/iclist.h"
 #include "core/attempt.h"
 #include "core/binarycodec.h"
 #include "core/declarations.h"
@@ -187,11 +186,10 @@ void ShowControl::DeleteAll() {
     endEditOfFreed(chain);
 }
 
-void ShowControl::DeleteMSCEvent(int row, int16_t& cue) {
+void ShowControl::DeleteMSCEvent(int number, int16_t& cue) {
     try {
         Show& s = show();
-        // The row keeps the event's ordinal in the cue's chain.
-        const int place = win<Iclist>().eventRowNumber(row) + 1;
+        const int place = number + 1;
         const std::vector<int16_t> chain = chainOf(s, cue);
         if (place < 1 || static_cast<std::size_t>(place) > chain.size())
             throw std::out_of_range("the row is no event of the cue's show-control chain");

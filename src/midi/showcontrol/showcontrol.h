@@ -72,7 +72,7 @@ public:
     // Deletes the event an expanded-view row shows: row is the row's index
     // (from 1), cue its cue; rows of a show-control chain begin "-MSC: ",
     // "-MMC: " or "-SYSEX: ".
-    void DeleteMSCEvent(int row, int16_t& cue) override;
+    void DeleteMSCEvent(int number, int16_t& cue) override;
 
     // ---- the window's buttons ----
     // Add: a new event of the tab in front, at the end of the selected

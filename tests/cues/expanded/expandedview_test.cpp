@@ -1,6 +1,7 @@
 // The expanded view on the real cue list window: the full build, the change
 // hooks rewriting rows in place, and the list's handlers on event rows.
 #include "api/iexpandedview.h"
+#include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/win.h"
@@ -259,13 +260,15 @@ TEST_F(ExpandedViewTest, AFailingWalkShowsTheInternalErrorAndSaveAs) {
     p.currentCue = takeCueSlot(show());
     cue(show(), p.currentCue).listRow = 0;
     test::msc(show(), c2, 1, 1, 1);
+    int saveAs = 0;
+    commands().bind(Cmd::mnuSaveas, [&] { ++saveAs; });
     view().addexpanded();
     ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].title, "Internal Error");
     EXPECT_EQ(prompter().boxes()[0].text,
               "An Internal Error has occurred clist_addexpanded. It is recommended you save your show under a new "
               "filename");
-    EXPECT_EQ(calls().count("Zel.mnuSaveas_Click"), 1);
+    EXPECT_EQ(saveAs, 1) << "the operator is offered Save Show As";
 }
 
 TEST_F(ExpandedViewTest, ClickDoubleClickAndDeleteGoByTheRowsKindNotItsText) {
@@ -285,8 +288,8 @@ TEST_F(ExpandedViewTest, ClickDoubleClickAndDeleteGoByTheRowsKindNotItsText) {
     const Case cases[] = {
         {4, "-MIDI Synth: rain [, 0.0dB]", {"DSplayer.dslistselect(1)", "DSplayer.Clear_click"}, {"DSplayer.dslistselect(1)"}},
         {14, "-SER Rack: {STOP}", {"DSplayer.dslistselect(2)", "DSplayer.Clear_click"}, {"DSplayer.dslistselect(2)"}},
-        {5, "-MID: Note On 60 Keys", {n("MIDIControl.DeleteMIDIEvent(%1,%2)", 5, c1)}, {}},
-        {9, "-MSC: GO 5 [01]", {n("MSC.DeleteMSCEvent(%1,%2)", 9, c2)}, {}},
+        {5, "-MID: Note On 60 Keys", {n("MIDIControl.DeleteMIDIEvent(%1,%2)", 0, c1)}, {}},
+        {9, "-MSC: GO 5 [01]", {n("MSC.DeleteMSCEvent(%1,%2)", 0, c2)}, {}},
         {15, "-SEQ1: STOP", {"midiSeq.cueDelete(1)"}, {}},
         {12, "-SER: Comm 1", {n("serial.deleteQEvent(%1,%2)", 1, c3)}, {}},
         {7, "-MP: film", {"WavPlayer.Clear_click"}, {}},

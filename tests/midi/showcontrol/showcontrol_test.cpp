@@ -350,14 +350,10 @@ TEST_F(ShowControlTest, AnEditEndsWithoutWritingWhenItsEventOrItsShowIsGone) {
     EXPECT_EQ(prompter().boxes()[0].title, QStringLiteral("MSC Apply Update"));
 }
 
-TEST_F(ShowControlTest, DeleteFromTheExpandedViewFindsTheEventByItsRowsPlaceInTheChain) {
-    FakeClist& list = fakes.use<Iclist>();
-    list.rows = {QStringLiteral("Header"), QStringLiteral("First"), QStringLiteral("-MMC: Locate 01:02:03:04:00"),
-                 QStringLiteral("-MSC: GO 1"), QStringLiteral("-SYSEX: 2 bytes"), QStringLiteral("Second")};
-    list.numbers = {-1, -1, 0, 1, 2, -1};
+TEST_F(ShowControlTest, DeleteFromTheExpandedViewFindsTheEventByItsPlaceInTheChain) {
     fakes.use<IExpandedView>();
-    for (int row : {3, 4, 5}) {
-        SCOPED_TRACE(row);
+    for (int number : {0, 1, 2}) {
+        SCOPED_TRACE(number);
         show().mscEvents.resize(1);
         show().freeMscEvents = {0};
         cueAt(cue1).mscEvent = 0;
@@ -367,11 +363,11 @@ TEST_F(ShowControlTest, DeleteFromTheExpandedViewFindsTheEventByItsRowsPlaceInTh
         const std::vector<int16_t> all{mmc, msc, data};
         int16_t cue = cue1;
         calls().clear();
-        engine().DeleteMSCEvent(row, cue);
+        engine().DeleteMSCEvent(number, cue);
         std::vector<int16_t> left = all;
-        left.erase(left.begin() + (row - 3));
+        left.erase(left.begin() + number);
         EXPECT_EQ(chain(cue1), left);
-        EXPECT_THAT(show().freeMscEvents, ElementsAre(0, all[static_cast<std::size_t>(row - 3)]));
+        EXPECT_THAT(show().freeMscEvents, ElementsAre(0, all[static_cast<std::size_t>(number)]));
         EXPECT_THAT(calls(), ElementsAre(QStringLiteral("clist.delexpanded")));
     }
 }

@@ -1,4 +1,4 @@
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 
 #include "api/icomments.h"
 #include "api/idsplayer.h"
@@ -38,13 +38,6 @@ constexpr auto kDebounce = std::chrono::milliseconds(100);
 
 }  // namespace
 
-// The engine without its window: what a GO would draw goes nowhere. The
-// window, once made, draws the positions as they are then.
-class CueListEngine::Windowless : public BlankCueList {
-public:
-    int rowCount() const override { return static_cast<int>(show().cueList.size()); }
-};
-
 // The display the GO engine draws on: the window while one is attached,
 // else the windowless one.
 class CueListEngine::Route : public CueListDisplay {
@@ -64,6 +57,12 @@ public:
     void setLinkButtonsEnabled(bool on) override { d().setLinkButtonsEnabled(on); }
     void showSelected(int16_t cue) override { d().showSelected(cue); }
     void updatecuestatus() override { d().updatecuestatus(); }
+    void UpdateCuelist() override { d().UpdateCuelist(); }
+    QString rowKeyAt(int row) const override { return d().rowKeyAt(row); }
+    void highlightPrev(bool standby) override { d().highlightPrev(standby); }
+    void highlightNext(bool standby) override { d().highlightNext(standby); }
+    void focusList() override { d().focusList(); }
+    void latchesChanged() override { d().latchesChanged(); }
 
 private:
     CueListDisplay& d() const { return engine_.display(); }
@@ -71,7 +70,8 @@ private:
 };
 
 CueListEngine::CueListEngine()
-    : windowless_(std::make_unique<Windowless>()),
+    : windowless_(
+          std::make_unique<WindowlessDisplay>([this](bool standby, bool forward) { stepSelection(standby, forward); })),
       route_(std::make_unique<Route>(*this)),
       go_(std::make_unique<GoEngine>(*route_)),
       debouncetmr_(platform().timers().createPeriodic()) {
@@ -83,14 +83,9 @@ CueListEngine::CueListEngine()
 
 CueListEngine::~CueListEngine() = default;
 
-CueListDisplay& CueListEngine::display() {
+CueListDisplay& CueListEngine::display() const {
     if (view_) return *view_;
     return *windowless_;
-}
-
-CueListView* CueListEngine::view() const {
-    if (!view_ && loadView_) loadView_();
-    return view_;
 }
 
 // ---- GO, link countdown and snapshot positioning -----------------------------
@@ -116,33 +111,17 @@ int32_t CueListEngine::getLinkTime() const { return go_->countdown().getLinkTime
 // and goes to the caller.
 void CueListEngine::updateModules() { cuemodules::showSelected(); }
 
-// ---- The window's own rows ----------------------------------------------------
-
-void CueListEngine::UpdateCuelist() {
-    if (CueListView* v = view()) v->UpdateCuelist();
-}
-
-QString CueListEngine::rowDescription(int row) const {
-    const CueListView* v = view();
-    return v ? v->rowDescription(row) : QString();
-}
-
-int CueListEngine::eventRowNumber(int row) const {
-    const CueListView* v = view();
-    return v ? v->eventRowNumber(row) : -1;
-}
+// ---- Selection steps -------------------------------------------------------------
 
 // The window steps its own rows (over the event rows of the expanded view);
 // without one the engine steps the selection on the running order, and the
 // window shows it once made.
 void CueListEngine::highlightPrev(bool standby) {
-    if (view_) view_->highlightPrev(standby);
-    else attempt([&] { stepSelection(standby, false); });
+    attempt([&] { display().highlightPrev(standby); });
 }
 
 void CueListEngine::highlightNext(bool standby) {
-    if (view_) view_->highlightNext(standby);
-    else attempt([&] { stepSelection(standby, true); });
+    attempt([&] { display().highlightNext(standby); });
 }
 
 // The selection one cue on or back (never before the header cue), as a
@@ -164,82 +143,7 @@ void CueListEngine::stepSelection(bool standby, bool forward) {
     if (standby) attempt([&] { Standbycue(); });
 }
 
-void CueListEngine::showLink(bool state) {
-    if (CueListView* v = view()) v->showLink(state);
-}
-
-void CueListEngine::applySettings() {
-    if (CueListView* v = view()) v->applySettings();
-}
-
-void CueListEngine::refreshCuelist() {
-    if (CueListView* v = view()) v->refreshCuelist();
-}
-
-void CueListEngine::showMem(int16_t cue) {
-    if (CueListView* v = view()) v->showMem(cue);
-}
-
-CueListView& CueListEngine::requireView() const {
-    CueListView* v = view();
-    if (!v) throw std::logic_error("the cue list has no window");
-    return *v;
-}
-
-int16_t CueListEngine::cueAtKey(const QString& key) const {
-    const CueListView* v = view();
-    return v ? v->cueAtKey(key) : int16_t{-1};
-}
-
-void CueListEngine::clickRowOfKey(const QString& key) {
-    if (CueListView* v = view()) v->clickRowOfKey(key);
-}
-
-QString CueListEngine::rowCueNumber(int row) const {
-    const CueListView* v = view();
-    return v ? v->rowCueNumber(row) : QString();
-}
-
-void CueListEngine::showCueNumber(const QString& number) {
-    if (CueListView* v = view()) v->showCueNumber(number);
-}
-
-void CueListEngine::showShowFile(const QString& title, const QString& lastSaved) {
-    if (CueListView* v = view()) v->showShowFile(title, lastSaved);
-}
-
-void CueListEngine::updatecuestatus() {
-    if (CueListView* v = view()) v->updatecuestatus();
-}
-
-void CueListEngine::resizeOuterTwips(int width, int height) {
-    if (CueListView* v = view()) v->resizeOuterTwips(width, height);
-}
-
-void CueListEngine::switchView() {
-    if (CueListView* v = view()) v->switchView();
-}
-
-void CueListEngine::applyStartView() {
-    if (CueListView* v = view()) v->applyStartView();
-}
-
-void CueListEngine::redrawKeepingPositions() {
-    if (CueListView* v = view()) v->redrawKeepingPositions();
-}
-
-cues::EventRowList& CueListEngine::eventRowList() { return requireView().eventRowList(); }
-
-std::pair<int16_t&, int16_t&> CueListEngine::fillPosition() { return requireView().fillPosition(); }
-
-QString CueListEngine::rowKeyOf(int16_t row) const {
-    if (view_) return view_->rowKeyAt(row);
-    // Without the window the key is the one its row would hold.
-    const auto& cues = show().cueList;
-    for (const CueRecord& c : cues)
-        if (c.listRow == row) return QLatin1Char('Q') + c.cueNumber;
-    throw std::out_of_range("no such row in the cue list");
-}
+QString CueListEngine::rowKeyOf(int16_t row) const { return display().rowKeyAt(row); }
 
 // ---- Presses -------------------------------------------------------------------
 
@@ -281,12 +185,12 @@ void CueListEngine::pressUp(Press p) { setLatched(p, false); }
 
 void CueListEngine::setLatched(Press p, bool on) {
     latches_[static_cast<int>(p)] = on;
-    if (view_) view_->latchesChanged();
+    display().latchesChanged();
 }
 
 void CueListEngine::releaseLatches() {
     latches_[0] = latches_[1] = latches_[2] = false;
-    if (view_) view_->latchesChanged();
+    display().latchesChanged();
 }
 
 void CueListEngine::press(Press p) {
@@ -495,9 +399,7 @@ void CueListEngine::RestartShow() {
     p.currentRow = 1;
     attempt([] { resetCueHistory(); });
     // A window not made yet builds its rows from the positions when it is.
-    attempt([&] {
-        if (view_) view_->UpdateCuelist();
-    });
+    attempt([&] { display().UpdateCuelist(); });
     p.selectedCue = 0;
     attempt([] {
         auto& positions = zel::show().trigListPos;

@@ -3,13 +3,13 @@
 // operations. It owns the GO engine with its link countdown, the operator's
 // presses (GO, back, the staged stop) with their latches and the GO
 // debounce, the sends, the back step, standby, next act and restart. The
-// cue list window is its view: once made it attaches itself (CueListView),
+// cue list window is its view: once made it attaches itself (CueListDisplay),
 // and the engine draws through it. GO, the presses, the sends, back and the
 // snapshot positioning never need the window: without one they move the
 // positions and fire the modules, and the window reads the positions when
 // it is made; so do the selection steps (standby and preview) and the
-// restart. The operations that are the list's own rows (rebuilds, row
-// texts) load the window, hidden.
+// restart. The engine never makes the window: the window's own rows and
+// boxes are the window's interface (IclistView), not the engine's.
 
 #include "api/iclist.h"
 #include "api/component.h"
@@ -37,26 +37,19 @@ public:
 
     // ---- The view ----
     // The window attaches itself while it is made and detaches as it goes.
-    void attachView(CueListView* view) { view_ = view; }
-    void detachView(CueListView* view) {
+    void attachView(CueListDisplay* view) { view_ = view; }
+    void detachView(CueListDisplay* view) {
         if (view_ == view) view_ = nullptr;
     }
     bool hasView() const { return view_ != nullptr; }
     // The window's list takes the keyboard focus, when there is a window.
-    void focusView() {
-        if (view_) view_->focusList();
-    }
-    // Loads the window (hidden) for the operations that are its rows.
-    void setViewLoader(std::function<void()> loader) { loadView_ = std::move(loader); }
+    void focusView() { display().focusList(); }
     // Shows the window, as the restart does when the list is not on screen.
     void setViewShower(std::function<void()> shower) { showView_ = std::move(shower); }
 
     // ---- Iclist ----
     void cueadvance() override;
     void updateModules() override;
-    void UpdateCuelist() override;
-    QString rowDescription(int row) const override;
-    int eventRowNumber(int row) const override;
     void fireCue(int16_t cue, FireHow how) override;
     void cueback() override;
     void RestartShow() override;
@@ -68,27 +61,10 @@ public:
     void pressGo() override { press(Press::go); }
     void pressBack() override { press(Press::back); }
     void pressStop() override { press(Press::stop); }
-    void showLink(bool state) override;
     int32_t getLinkTime() const override;
     void snapshotCuePosition(int16_t n) override;
     void snapshotCueData(int16_t cue) override;
-    void applySettings() override;
-    void refreshCuelist() override;
-    void showMem(int16_t cue) override;
     void abandonShow() override { go_->abandonShow(); }
-    void focusList() override { focusView(); }
-    int16_t cueAtKey(const QString& key) const override;
-    void clickRowOfKey(const QString& key) override;
-    QString rowCueNumber(int row) const override;
-    void showCueNumber(const QString& number) override;
-    void showShowFile(const QString& title, const QString& lastSaved) override;
-    void updatecuestatus() override;
-    void resizeOuterTwips(int width, int height) override;
-    void switchView() override;
-    void applyStartView() override;
-    void redrawKeepingPositions() override;
-    cues::EventRowList& eventRowList() override;
-    std::pair<int16_t&, int16_t&> fillPosition() override;
 
     // ---- Presses ----
     // Key down: acts unless its latch is set (GO also not within 100 ms, on
@@ -120,13 +96,9 @@ public:
 
 private:
     class Route;
-    class Windowless;
 
-    CueListDisplay& display();
-    // The attached window, else the one the loader makes; nullptr without.
-    CueListView* view() const;
-    // The same for the operations that cannot go on without the window.
-    CueListView& requireView() const;
+    // The attached window, else the windowless list.
+    CueListDisplay& display() const;
     QString rowKeyOf(int16_t row) const;
     bool debounceOpen() const;
     void stagedStop();
@@ -135,10 +107,9 @@ private:
     void fireCurrent();
     void backStep();
 
-    CueListView* view_ = nullptr;
-    std::function<void()> loadView_;
+    CueListDisplay* view_ = nullptr;
     std::function<void()> showView_;
-    std::unique_ptr<Windowless> windowless_;
+    std::unique_ptr<WindowlessDisplay> windowless_;
     std::unique_ptr<Route> route_;
     std::unique_ptr<GoEngine> go_;
     std::unique_ptr<PeriodicTimer> debouncetmr_;

@@ -6,8 +6,9 @@
 #include "core/processstate.h"
 #include "core/show.h"
 #include "core/win.h"
+#include "core/windowhost.h"
 #include "core/windowregistry.h"
-#include "cues/engine/cueengine.h"
+#include "cues/engine/cuelistengine.h"
 #include "fakes/comments.h"
 #include "fakes/dsplayer.h"
 #include "fakes/exttrig.h"
@@ -38,7 +39,7 @@ namespace zel {
 namespace {
 
 // The window as the engine draws on it: markers, the boxes and the link bar.
-class FakeView : public CueListView {
+class FakeView : public CueListDisplay {
 public:
     void setListRedraw(bool) override {}
     void deselectRow(int) override {}
@@ -55,32 +56,43 @@ public:
     void showSelected(std::int16_t) override {}
     void updatecuestatus() override {}
     void UpdateCuelist() override {}
-    void refreshCuelist() override {}
-    QString rowDescription(int) const override { return {}; }
-    int eventRowNumber(int) const override { return -1; }
     QString rowKeyAt(int) const override { return {}; }
     void highlightPrev(bool) override {}
     void highlightNext(bool) override {}
-    void showLink(bool) override {}
-    void applySettings() override {}
-    void showMem(std::int16_t) override {}
     void focusList() override {}
     void latchesChanged() override {}
-    std::int16_t cueAtKey(const QString&) const override { return -1; }
-    void clickRowOfKey(const QString&) override {}
-    QString rowCueNumber(int) const override { return {}; }
-    void showShowFile(const QString&, const QString&) override {}
-    void resizeOuterTwips(int, int) override {}
-    void switchView() override {}
-    void applyStartView() override {}
-    void redrawKeepingPositions() override {}
-    cues::EventRowList& eventRowList() override { throw std::logic_error("the fake view has no rows"); }
-    std::pair<std::int16_t&, std::int16_t&> fillPosition() override { return {fillCue, fillRow}; }
 
     int selectedRow = 0;
-    std::int16_t fillCue = 0, fillRow = 0;
     QMap<int, QString> markers;
     QString cueNumberBox, linkTimeBox;
+};
+
+// The windows as the registry reaches them, without a widget: each one asked
+// for is counted, and none is there.
+class CountingHost : public WindowHost {
+public:
+    QObject* window(WindowId) override {
+        ++made;
+        throw std::logic_error("no window in an engine test");
+    }
+    QObject* loadedWindow(WindowId) const override { return nullptr; }
+    QObject* mainWindow() override {
+        ++made;
+        throw std::logic_error("no main window in an engine test");
+    }
+    QObject* loadedMainWindow() const override { return nullptr; }
+    void showWindow(WindowId) override { ++made; }
+    void hideFrame(WindowId) override {}
+    void unloadWindow(WindowId) override {}
+    void unloadMainWindow() override {}
+    void focusWindow(WindowId) override { ++made; }
+    void setWindowEnabled(WindowId, bool) override {}
+    void freezeMainMenus() override {}
+    void releaseMainMenus() override {}
+    void detachTitleBar() override {}
+    void attachTitleBar() override {}
+
+    int made = 0;
 };
 
 class CueEngineTest : public ::testing::Test {
@@ -225,8 +237,11 @@ TEST_F(CueEngineTest, TheGoPressKeepsItsDebounceAndItsLatch) {
 // window, and the selection steps move the selection on the running order.
 TEST_F(CueEngineTest, EveryOperatorActionRunsWithoutMakingTheWindow) {
     engine().detachView(&view);
-    int windowsMade = 0;
-    engine().setViewLoader([&] { ++windowsMade; });
+    CountingHost host;
+    registry().setHost(&host);
+    struct Uninstall {
+        ~Uninstall() { registry().setHost(nullptr); }
+    } uninstall;
     struct Step {
         OperatorAction action;
         int argument;
@@ -249,7 +264,7 @@ TEST_F(CueEngineTest, EveryOperatorActionRunsWithoutMakingTheWindow) {
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(s.action) << "(" << s.argument << ")");
         perform(s.action, s.argument);
-        EXPECT_EQ(windowsMade, 0);
+        EXPECT_EQ(host.made, 0);
         EXPECT_EQ(cuePositions().currentCue, s.currentAfter);
         EXPECT_EQ(cuePositions().selectedCue, s.selectedAfter);
         EXPECT_EQ(cuePositions().standbySet, s.standbyAfter);
