@@ -65,11 +65,11 @@ template <class Fire, class After>
 void goRoute(benchmark::State& state, Fire fire, After after) {
     // Freed memory stays in the process, never handed back to the kernel
     // (nor mapped and unmapped per block), so that every case measures the
-    // GO on memory the process already holds, whatever ran before it.
-    if (mallopt(M_MMAP_THRESHOLD, 16 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 256 << 20) != 1) {
-        state.SkipWithError("the allocator's thresholds could not be set");
-        return;
-    }
+    // GO on memory the process already holds, whatever ran before it. The
+    // sanitizers' allocator (the test suite's short run) takes no such
+    // setting: kept_freed_memory says which it was.
+    const bool kept = mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+    state.counters["kept_freed_memory"] = kept ? 1 : 0;
     wavebench::Setup s(false, [](zel::WindowRegistry& reg) {
         reg.setFactory(zel::WindowId::clist, [] {
             auto list = std::make_unique<zel::clist>(nullptr);
