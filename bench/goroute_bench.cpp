@@ -5,21 +5,31 @@
 // pass hands them over as it ends), and the rest of the GO after that (every
 // other module and the list's own bookkeeping). Where the device takes them
 // from there is the sound bench's split.
-// The same GO from its key: a Space press handed to the list as the window
-// system's key event reaches it (through the application's filters and the
-// list's key handling) and released after; from the press to the hand-over,
-// and the rest. Set against the GO's own split, the difference is what the
-// key's way costs before the GO starts.
+// The same GO from its key: a Space press delivered to the focused list of
+// the active window as the window system's key reaches it (its shortcut
+// override first, then the press through the application's filters and the
+// list's key handling), released after. Its split adds the way from the
+// press to the GO engine (split0); set against the direct GO, the rest of
+// the difference is what the key's way costs after the GO has started.
+//
+// Both cases keep the memory the process frees (see goRoute): the players'
+// loads take fresh blocks at every GO, and whether those come back from the
+// kernel as new pages depends on what the process freed before, so the case
+// that ran second measured about 750 page faults per GO that the first did
+// not. page_faults_per_go shows that none is left in the figures.
 #include "wavebench.h"
 
 #include "cues/cuelistwindow.h"
+#include "cues/engine/goengine.h"
 #include "platform/platform.h"
 #include "platform/virtualtime.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QTest>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,10 +49,27 @@ double median(std::vector<double> v) {
     return v.empty() ? -1.0 : v[v.size() / 2];
 }
 
+// The page faults this thread has taken so far: new memory from the kernel.
+long pageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// When the latest GO reached the engine.
+Clock::time_point goArrived;
+
 // Each GO through the shown list, timed from `fire` on: before and after the
 // hand-over to the device.
 template <class Fire, class After>
 void goRoute(benchmark::State& state, Fire fire, After after) {
+    // Freed memory stays in the process, never handed back to the kernel
+    // (nor mapped and unmapped per block), so that every case measures the
+    // GO on memory the process already holds, whatever ran before it. The
+    // sanitizers' allocator (the test suite's short run) takes no such
+    // setting: kept_freed_memory says which it was.
+    const bool kept = mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+    state.counters["kept_freed_memory"] = kept ? 1 : 0;
     wavebench::Setup s(false, [](zel::WindowRegistry& reg) {
         reg.setFactory(zel::WindowId::clist, [] {
             auto list = std::make_unique<zel::clist>(nullptr);
@@ -62,21 +89,33 @@ void goRoute(benchmark::State& state, Fire fire, After after) {
     show.cueList[static_cast<std::size_t>(cue)].nextCue = zel::kEndOfChain;
     auto* list = zel::registry().get<zel::clist>(zel::WindowId::clist);
     list->UpdateCuelist();
+    // As the operator has it: the window active, the list with the focus.
     list->show();
+    QApplication::setActiveWindow(list);
+    list->cuelistlv->setFocus();
     QApplication::processEvents();
+    zel::GoEngine::onGoArrived = [] { goArrived = Clock::now(); };
+    struct Unhook {
+        ~Unhook() { zel::GoEngine::onGoArrived = nullptr; }
+    } unhook;
 
-    std::vector<double> toHandOver, rest;
+    std::vector<double> toEngine, toHandOver, rest, faults;
     bool handedInside = true;
     for (auto _ : state) {
         zel::cuePositions() = zel::CuePositions{};
         const std::int64_t before = s.device->trace().committed;
+        goArrived = {};
+        const long faultsBefore = pageFaults();
         const auto t0 = Clock::now();
         fire(*list);
         const auto t1 = Clock::now();
+        faults.push_back(double(pageFaults() - faultsBefore));
         const std::int64_t at = s.device->trace().committed;
         // steady_clock is the monotonic clock the trace reads.
         const auto committed = Clock::time_point(std::chrono::nanoseconds(at));
-        if (at == before || committed < t0 || committed > t1) handedInside = false;
+        if (at == before || committed < t0 || committed > t1 || goArrived < t0 || goArrived > committed)
+            handedInside = false;
+        toEngine.push_back(msBetween(t0, goArrived));
         toHandOver.push_back(msBetween(t0, committed));
         rest.push_back(msBetween(committed, t1));
         state.PauseTiming();
@@ -86,9 +125,12 @@ void goRoute(benchmark::State& state, Fire fire, After after) {
         s.device->render(zel::sound::Mixer::kBlockFrames);
         state.ResumeTiming();
     }
-    if (!handedInside) state.SkipWithError("a GO did not hand its commands to the device before it returned");
+    if (!handedInside)
+        state.SkipWithError("a GO did not reach the engine and hand its commands to the device before it returned");
+    state.counters["split0_to_engine_go_ms"] = median(toEngine);
     state.counters["split1_to_handover_ms"] = median(toHandOver);
     state.counters["split2_rest_of_go_ms"] = median(rest);
+    state.counters["page_faults_per_go"] = median(faults);
 }
 
 void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
@@ -97,14 +139,10 @@ void BM_GoThroughTheListToTheDevice(benchmark::State& state) {
 BENCHMARK(BM_GoThroughTheListToTheDevice)->Unit(benchmark::kMillisecond)->Iterations(bench::rounds(100));
 
 void BM_GoKeyThroughTheListToTheDevice(benchmark::State& state) {
-    const auto key = [](zel::clist& list, QEvent::Type type) {
-        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QApplication::sendEvent(list.cuelistlv, &e);
-    };
     goRoute(
-        state, [&](zel::clist& list) { key(list, QEvent::KeyPress); },
-        [&](zel::clist& list) {
-            key(list, QEvent::KeyRelease);
+        state, [](zel::clist& list) { QTest::keyPress(list.cuelistlv, Qt::Key_Space); },
+        [](zel::clist& list) {
+            QTest::keyRelease(list.cuelistlv, Qt::Key_Space);
             // The list refuses a GO key within 100 ms of the last one (on
             // the benchmarks' virtual clock).
             dynamic_cast<zel::VirtualTime&>(zel::platform().timers()).advance(110);

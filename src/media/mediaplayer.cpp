@@ -72,7 +72,19 @@ bool MediaPlayer::displayTickRunning() const { return postimer_->enabled(); }
 bool MediaPlayer::searchTickRunning() const { return searchtimer_->enabled(); }
 
 void MediaPlayer::changed() {
+    if (displayHeld_ > 0) {
+        displayPending_ = true;
+        return;
+    }
     if (onDisplay_) onDisplay_();
+}
+
+MediaPlayer::HeldDisplay::HeldDisplay(MediaPlayer& p) : p_(p) { ++p_.displayHeld_; }
+
+MediaPlayer::HeldDisplay::~HeldDisplay() {
+    if (--p_.displayHeld_ > 0 || !p_.displayPending_) return;
+    p_.displayPending_ = false;
+    p_.changed();
 }
 
 // ---- Calls arriving behind a box -------------------------------------------
@@ -159,6 +171,9 @@ void MediaPlayer::setAutoplay(bool checked) {
 
 void MediaPlayer::CueWave(int16_t cue) {
     ZEL_MEDIA_ENTRY(CueWave(cue))
+    // The window is drawn once, after the sound has started: a GO's sound
+    // never waits for the player's display.
+    const HeldDisplay held(*this);
     // The file and autoplay boxes show the selected cue, and the autoplay box
     // writes through to its entry: they take the fired cue only when it is
     // the selected one (a GO), never when another cue's data is sent.

@@ -98,6 +98,12 @@ private:
         ~Scope();
         MediaPlayer& p_;
     };
+    // Display changes made while one is alive are drawn once, as it ends.
+    struct HeldDisplay {
+        explicit HeldDisplay(MediaPlayer& p);
+        ~HeldDisplay();
+        MediaPlayer& p_;
+    };
     bool deferred(std::function<void()> call);
     void drainDeferred();
     void box(const QString& text, int icon, const QString& title);
@@ -135,6 +141,8 @@ private:
     std::function<bool()> refocus_;
     int boxDepth_ = 0;
     int callDepth_ = 0;
+    int displayHeld_ = 0;
+    bool displayPending_ = false;
     std::deque<std::function<void()>> deferred_;
 };
 

@@ -237,6 +237,29 @@ TEST_F(Engine, GoNeverWaitsForAFileToLoad) {
     EXPECT_EQ(player->display().playingBox, "b.wav");
 }
 
+// A GO's sound never waits for the player's window: what the cue changes in
+// it is drawn once, after the Play, with or without Autoplay's box changing.
+TEST_F(Engine, AGoDrawsTheWindowOnceAfterItsPlay) {
+    const int16_t c1 = addCue("1", "/show/a.wav", 3000), c2 = addCue("2", "/show/b.wav", 4000);
+    restart();
+    QList<QStringList> drawn;  // the commands given before each drawing
+    player->setDisplayListener([&] { drawn << files->commands(); });
+    for (const auto& [cue, autoplayBoxBefore] : {std::pair{c1, true}, std::pair{c2, false}}) {
+        SCOPED_TRACE(autoplayBoxBefore ? "Autoplay box ticked" : "Autoplay box unticked");
+        if (!autoplayBoxBefore) player->setAutoplay(false);
+        entry(cue).autoPlay = true;
+        commands();
+        drawn.clear();
+        cuePositions().currentCue = cue;
+        cuePositions().selectedCue = cue;
+        player->CueWave(cue);
+        ASSERT_EQ(drawn.size(), 1);
+        EXPECT_TRUE(drawn[0].last().endsWith(":Play")) << drawn[0].join(", ").toStdString();
+        EXPECT_TRUE(player->display().autoplay);
+        EXPECT_EQ(player->display().playingBox, entry(cue).title);
+    }
+}
+
 // Open... waits for the chosen file's length; a cue fired meanwhile plays
 // after the open, and the entry goes to the cue the file was chosen for.
 TEST_F(Engine, ACueFiredWhileOpenWaitsPlaysAfterItWithoutTakingTheFile) {

@@ -72,6 +72,7 @@ bool GoEngine::dropWhileOpening() {
 }
 
 void GoEngine::cueadvance() {
+    if (onGoArrived) onGoArrived();
     if (dropWhileOpening()) return;
     if (running_) {
         ++queued_;

@@ -86,6 +86,11 @@ public:
     // A cue pass is running (queued GOs included).
     bool goRunning() const { return running_; }
 
+    // Called, when set, as a GO reaches the engine: a benchmark splits the
+    // way from an operator's input to the engine's work with it. Nothing in
+    // the program sets it, and unset it costs one test of a pointer.
+    static inline void (*onGoArrived)() = nullptr;
+
 private:
     // Marks a pass running until it ends, however it ends; GOs still
     // queued then are dropped with it.

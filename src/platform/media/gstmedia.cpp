@@ -381,6 +381,11 @@ public:
         }
         return device_.get();
     }
+    // Hands the commands queued so far on the open output to its audio
+    // thread, without opening it again when it has gone.
+    void commitDevice() {
+        if (device_) device_->commit();
+    }
     // Decodes a whole file once, on a thread of its own, and keeps its length.
     void measure(const QString& path, const QString& key) {
         measurer_.post([this, path, key] {
@@ -524,6 +529,10 @@ public:
         else if (ended_) return;  // at its end: a Prev or a From plays it again
         playing_ = true;
         voice_->setRunning(true);
+        // Handed over now, as the wave players' starts are at the end of
+        // their pass: whatever the caller does next (a GO's display and its
+        // preload of the next cue's file) comes after the sound has started.
+        sys_.commitDevice();
         tick_->setEnabled(true);
     }
     void stop() override {

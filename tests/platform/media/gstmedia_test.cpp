@@ -200,6 +200,18 @@ TEST_F(GstMediaOffline, AWavIsHeardOnlyFromItsPlayFrameByFrameToItsLastFrame) {
     EXPECT_TRUE(log_.lines().empty());
 }
 
+// A Play reaches the device as it is given, not at the event loop's next
+// turn: whatever its caller does next (a GO's drawing, its preload of the
+// next cue's file) comes after the sound has been handed over.
+TEST_F(GstMediaOffline, APlayIsHandedToTheDeviceBeforeItReturns) {
+    auto c = opened(files_->wav);
+    const int64_t before = sound::DeviceCore::monotonicNs();
+    c->play();
+    EXPECT_GE(sound_.device->trace().committed, before);
+    EXPECT_EQ(heard(sound_.device->render(480)).first, 0);
+    EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST_F(GstMediaOffline, PlayResumesAtTheRightFrameAfterPrevFromAndTheEnd) {
     struct Case {
         const char* name;
