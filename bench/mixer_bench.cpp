@@ -71,7 +71,7 @@ void BM_UpdateMixer16Active(benchmark::State& state) {
         e.level = static_cast<int16_t>(p * 5);
         e.pan = static_cast<int16_t>(p * 10 - 80);
     }
-    player->cuePlay();
+    player->cuePlay(zel::cuePositions().selectedCue);
     zel::registry().showWindow(zel::WindowId::DSMixer);
     auto& mixer = dynamic_cast<zel::MixerEngine&>(zel::win<zel::IDSMixer>());
     for (int p = 1; p <= 16; ++p)

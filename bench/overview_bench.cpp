@@ -42,7 +42,7 @@ struct Overview {
 
     Overview() {
         zel::show().playersShown = 16;
-        s.player->cuePlay();
+        s.player->cuePlay(zel::cuePositions().selectedCue);
         // Player 1 fades over 100 steps, 45 of them done.
         zel::wavePlayers().playerFading[1] = true;
         zel::wavePlayers().fadeTick[1] = 45;

@@ -270,7 +270,7 @@ void sequenceTiming(benchmark::State& state) {
             }
             const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
             cuePositions().selectedCue = cue;
-            win<ImidiSeq>().cuePlay();
+            win<ImidiSeq>().cuePlay(cue);
             const int64_t origin = win<ImidiSeq>().playerState(1).originNs;
             runEventLoop(kEvents * kSpacing + 300);
             rebuild.stop();
@@ -345,7 +345,7 @@ void passStarts(benchmark::State& state) {
             sequences::assign(show(), cue, 1, a);
             const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
             cuePositions().selectedCue = cue;
-            win<ImidiSeq>().cuePlay();
+            win<ImidiSeq>().cuePlay(cue);
             const int64_t loopStart = win<ImidiSeq>().playerState(1).startMs;
             const int64_t loopOrigin = win<ImidiSeq>().playerState(1).originNs;
             const int64_t period = (kLoopEvents - 1) * kLoopSpacing;
@@ -360,7 +360,7 @@ void passStarts(benchmark::State& state) {
             for (int g = 0; g < kGos; ++g) {
                 runEventLoop(g == 0 ? 300 : 700);
                 cuePositions().selectedCue = other;
-                win<ImidiSeq>().cuePlay();
+                win<ImidiSeq>().cuePlay(other);
                 goStarts.push_back(win<ImidiSeq>().playerState(2).originNs);
                 const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
                 while (std::chrono::steady_clock::now() < until) {
@@ -442,7 +442,7 @@ void loopDrift(benchmark::State& state) {
                 sequences::assign(show(), cue, p, a);
             }
             cuePositions().selectedCue = cue;
-            win<ImidiSeq>().cuePlay();
+            win<ImidiSeq>().cuePlay(cue);
             for (int16_t p = 1; p <= 4; ++p) firstStart[std::size_t(p)] = win<ImidiSeq>().playerState(p).startMs;
             runEventLoop(kSeconds * 1000);
             // The players' own record of the last pass's start against the due
@@ -501,7 +501,7 @@ void firstNote(benchmark::State& state) {
                 runEventLoop(97);  // no multiple of the period: the GOs fall all over it
                 const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
                 const jack_time_t goAt = jack_get_time();
-                win<ImidiSeq>().cuePlay();
+                win<ImidiSeq>().cuePlay(cue);
                 win<Imidiout>().MIDISendNow(0xB0, 7, 1, "B");
                 sound::test::waitFor([&] { return rig.sink->count(0) > before0 && rig.sink->count(1) > before1; }, 2000);
                 if (rig.sink->count(0) <= before0 || rig.sink->count(1) <= before1) continue;
@@ -563,7 +563,7 @@ void passLength(benchmark::State& state) {
             sequences::assign(show(), cue, 1, a);
             const std::size_t before = rig.sink->count(0);
             cuePositions().selectedCue = cue;
-            win<ImidiSeq>().cuePlay();
+            win<ImidiSeq>().cuePlay(cue);
             const int64_t origin = win<ImidiSeq>().playerState(1).originNs;
             runEventLoop(static_cast<int>(lengthMs) + 300);
             const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};

@@ -74,14 +74,14 @@ void BM_GoWithEightSerialEventsReaderStalled(benchmark::State& state) {
         QByteArray expected;
         comm::SerialPort& port = engine->port(0);
         for (int i = 0; i < 4000 && port.waiting() == 0; ++i) {
-            engine->cueSerial();
+            engine->cueSerial(1);
             expected += cueBytes;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
         double worst = 0;
         for (auto _ : state) {
             const Steady::time_point start = Steady::now();
-            engine->cueSerial();
+            engine->cueSerial(1);
             const double us = std::chrono::duration<double, std::micro>(Steady::now() - start).count();
             worst = std::max(worst, us);
             expected += cueBytes;

@@ -28,7 +28,7 @@ void BM_Restore16StreamedMidFile(benchmark::State& state) {
         state.SkipWithError("no engine");
         return;
     }
-    s.player->cuePlay();
+    s.player->cuePlay(zel::cuePositions().selectedCue);
     renderMs(s, 1200);
     zel::show().snapshots.assign(1, zel::Snapshot{});
     s.player->fillSnapshot(0);

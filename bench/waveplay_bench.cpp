@@ -21,7 +21,7 @@ void BM_GoToFirstSample16Streamed(benchmark::State& state) {
     }
     const float expected = 100.0f * (kPlayers * (kPlayers + 1) / 2) / 32768.0f;
     for (auto _ : state) {
-        s.player->cuePlay();
+        s.player->cuePlay(zel::cuePositions().selectedCue);
         const std::vector<float> block = s.device->render(zel::sound::Mixer::kBlockFrames);
         if (std::fabs(block[0] - expected) > 1e-6f || std::fabs(block[1] - expected) > 1e-6f) {
             state.SkipWithError("the first block after the GO does not hold all sixteen players");

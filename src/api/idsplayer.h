@@ -45,7 +45,8 @@ struct PlayerState {
 class IDSplayer {
 public:
     virtual ~IDSplayer() = default;
-    virtual void cuePlay() = 0;
+    // Plays the wave player events of the cue (its slot in the cue table).
+    virtual void cuePlay(int16_t cue) = 0;
     virtual void killauto() = 0;
     virtual void backcue(int16_t cue) = 0;
     virtual void stopallplayers() = 0;

@@ -13,9 +13,10 @@ namespace zel {
 class IMIDIControl {
 public:
     virtual ~IMIDIControl() = default;
-    // Sends every event of the selected cue in chain order, then refreshes
-    // the window's event list.
-    virtual void CueMIDI() = 0;
+    // Sends every event of the cue (its slot in the cue table) in chain
+    // order, then refreshes the window's event list, which shows the
+    // selected cue.
+    virtual void CueMIDI(int16_t cue) = 0;
     // The window's event list shows the selected cue's events.
     virtual void UpdateMIDI() = 0;
     // Sends the one event in the slot (a bank select first where due).

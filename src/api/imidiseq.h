@@ -28,10 +28,11 @@ public:
     virtual ~ImidiSeq() = default;
 
     // ---- called by the cue list ----
-    // Carries out the selected cue's assignments: each player with a
-    // sequence starts a pass of it (abandoning what it played, nothing of
-    // that sent any more), each with Stop stops, the others go on.
-    virtual void cuePlay() = 0;
+    // Carries out the cue's assignments (the cue's slot in the cue table):
+    // each player with a sequence starts a pass of it (abandoning what it
+    // played, nothing of that sent any more), each with Stop stops, the
+    // others go on.
+    virtual void cuePlay(int16_t cue) = 0;
     // The player window shows the selected cue.
     virtual void updateSeqView() = 0;
     // Escape: every player stops; nothing is sent (the cue list sends All Notes Off).

@@ -9,7 +9,8 @@ namespace zel {
 class IMSC {
 public:
     virtual ~IMSC() = default;
-    virtual void CueMSC() = 0;
+    // Sends the show control events of the cue (its slot in the cue table).
+    virtual void CueMSC(int16_t cue) = 0;
     virtual void updatemsc() = 0;
     virtual void DeleteAll() = 0;
     virtual void DeleteMSCEvent(int row, int16_t& cue) = 0;

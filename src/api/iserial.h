@@ -10,7 +10,8 @@ namespace zel {
 class Iserial {
 public:
     virtual ~Iserial() = default;
-    virtual void cueSerial() = 0;
+    // Sends the serial events of the cue (its slot in the cue table).
+    virtual void cueSerial(int16_t cue) = 0;
     virtual void updateSerial() = 0;
     virtual void killcue(int16_t& group) = 0;
     // Deletes the cue's serial event `number` (from 1, in the cue's order, as

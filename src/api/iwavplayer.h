@@ -10,7 +10,10 @@ namespace zel {
 class IWavPlayer {
 public:
     virtual ~IWavPlayer() = default;
-    virtual void CueWave() = 0;
+    // Fires the media event of the cue (its slot in the cue table): plays it
+    // when it autoplays. The file boxes show the selected cue, so they take
+    // the cue's file only when it is the selected one.
+    virtual void CueWave(int16_t cue) = 0;
     virtual void Preload() = 0;
     virtual void stopwave() = 0;
     virtual void SelWave() = 0;

@@ -190,8 +190,8 @@ void SerialEngine::send(const QString& data, int16_t slot, bool cr, uint64_t bat
 
 // ---- the cue list's calls ------------------------------------------------------
 
-void SerialEngine::cueSerial() {
-    const int16_t g = cueAt(cuePositions().selectedCue).serialEvent;
+void SerialEngine::cueSerial(int16_t cue) {
+    const int16_t g = cueAt(cue).serialEvent;
     if (g == 0) return;
     const SerialEventGroup group = groupAt(g);
     const uint64_t batch = ++batch_;

@@ -55,7 +55,7 @@ public:
     void sendSerial(const QString& data, int16_t slot, bool cr);
 
     // ---- the cue list's calls ----
-    void cueSerial() override;
+    void cueSerial(int16_t cue) override;
     void updateSerial() override;
     void killcue(int16_t& group) override;
     void deleteQEvent(int number, int16_t& cue) override;

@@ -1,5 +1,5 @@
 #pragma once
-// Calls between subsystems: win<IDSplayer>().cuePlay(). The interface names
+// Calls between subsystems: win<IDSplayer>().cuePlay(cue). The interface names
 // its window (api/windowof.h); the registry hands out the object carrying
 // its operations: the registered component, else the window, loaded on
 // first use. An object that does not implement the interface throws

@@ -125,9 +125,10 @@ void MediaPlayer::box(const QString& text, int icon, const QString& title) {
     declarations::msgBox(text, static_cast<MsgIcon>(icon), MsgButtons::OK, title);
 }
 
-// The engine's entry points: deferred while a box of the engine is open.
-#define ZEL_MEDIA_ENTRY(call)                \
-    if (deferred([this] { call; })) return; \
+// The engine's entry points: deferred while a box of the engine is open,
+// with the arguments they were called with.
+#define ZEL_MEDIA_ENTRY(call)                   \
+    if (deferred([=, this] { call; })) return; \
     Scope scope_(*this);
 
 // ---- The engine's operations ------------------------------------------------
@@ -156,32 +157,37 @@ void MediaPlayer::setAutoplay(bool checked) {
     changed();
 }
 
-void MediaPlayer::CueWave() {
-    ZEL_MEDIA_ENTRY(CueWave())
-    const int16_t cue = cuePositions().selectedCue;
+void MediaPlayer::CueWave(int16_t cue) {
+    ZEL_MEDIA_ENTRY(CueWave(cue))
+    // The file and autoplay boxes show the selected cue, and the autoplay box
+    // writes through to its entry: they take the fired cue only when it is
+    // the selected one (a GO), never when another cue's data is sent.
+    const bool selected = cue == cuePositions().selectedCue;
     bool none = true;
     attempt([&] { none = cueAt(show(), cue).mediaEvent == 0 || entryOf(cue).title.isEmpty(); });
     if (none) {
-        display_.fileBox = kNoFile;
-        setAutoplayBox(true);
+        if (selected) {
+            display_.fileBox = kNoFile;
+            setAutoplayBox(true);
+        }
         changed();
         return;
     }
     bool autoPlay = false;
     attempt([&] {
         const MediaEvent& e = entryOf(cue);
-        display_.fileBox = e.title;
+        if (selected) display_.fileBox = e.title;
         wavelength = e.lengthMs;
         display_.playingBox = e.title;
         autoPlay = e.autoPlay;
     });
     attempt([&] { displaytime(); });
     if (autoPlay) {
-        setAutoplayBox(true);
+        if (selected) setAutoplayBox(true);
         attempt([&] { playCueMedia(cue); });
     } else {
         if (settings().optionsCueStop) attempt([&] { stopwave(); });
-        setAutoplayBox(false);
+        if (selected) setAutoplayBox(false);
     }
     changed();
 }

@@ -30,7 +30,7 @@ public:
     ~MediaPlayer() override;
 
     // ---- Called by the GO engine ----
-    void CueWave() override;
+    void CueWave(int16_t cue) override;
     void Preload() override;
     void stopwave() override;
     void SelWave() override;

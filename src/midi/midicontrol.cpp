@@ -44,10 +44,10 @@ midievents::MixerChannel MIDIControlEngine::mixer() { return {settings().mixerPC
 
 // ---- Sending -----------------------------------------------------------------
 
-void MIDIControlEngine::CueMIDI() {
+void MIDIControlEngine::CueMIDI(int16_t cue) {
     const Show& s = show();
     attempt([&] {
-        midievents::forEachInChain(s, cueAt(s, cuePositions().selectedCue).midiEvent,
+        midievents::forEachInChain(s, cueAt(s, cue).midiEvent,
                                    [&](int16_t slot) { attempt([&] { sendMidiEvent(slot); }); });
     });
     attempt([&] { UpdateMIDI(); });

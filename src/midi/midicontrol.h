@@ -33,7 +33,7 @@ public:
     const std::vector<QString>& noteNames() const { return noteNames_; }
 
     // ---- IMIDIControl ----
-    void CueMIDI() override;
+    void CueMIDI(int16_t cue) override;
     void UpdateMIDI() override;
     void sendMidiEvent(int16_t slot) override;
     void sendBankSelect(int16_t slot, int16_t bank) override;

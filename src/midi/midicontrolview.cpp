@@ -467,7 +467,7 @@ void MIDIControl::Test_Click() {
 }
 
 void MIDIControl::testAll_Click() {
-    if (engine_) engine_->CueMIDI();
+    if (engine_) engine_->CueMIDI(cuePositions().selectedCue);
 }
 
 void MIDIControl::reset_Click() {

@@ -86,9 +86,8 @@ void MidiSeqEngine::setHandAhead(int64_t ms) { handAheadMs_ = std::clamp<int64_t
 
 // ---- cues ----------------------------------------------------------------------
 
-void MidiSeqEngine::cuePlay() {
+void MidiSeqEngine::cuePlay(int16_t cue) {
     const Show& s = show();
-    const int16_t cue = cuePositions().selectedCue;
     const int16_t row = cueAt(s, cue).seqRow;
     if (row <= 0 || row >= s.cueSeqPlayers.size2()) return;
     // One clock reading for all: players a cue starts together stay together.

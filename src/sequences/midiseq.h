@@ -71,7 +71,7 @@ public:
     MidiSeqEngine& operator=(const MidiSeqEngine&) = delete;
 
     // ---- ImidiSeq ----
-    void cuePlay() override;
+    void cuePlay(int16_t cue) override;
     void updateSeqView() override;
     void stopAllSeq() override;
     void killcue(int16_t& row) override;

@@ -163,9 +163,19 @@ TEST_F(SerialEngineTest, AFiredCueWritesEachEventAndItsCrAsItsOwnWrite) {
         cueAt(cue1).serialEvent = 0;
         add(c.event);
         ports->port(1).writes.clear();
-        engine().cueSerial();
+        engine().cueSerial(cue1);
         EXPECT_EQ(writesOn(1), c.writes);
     }
+}
+
+// The cue handed in is the one sent, whichever cue the operator has selected.
+TEST_F(SerialEngineTest, AFiredCueSendsItsOwnEventsNotTheSelectedCues) {
+    add(ascii(QStringLiteral("ONE")));
+    select(cue2);
+    add(ascii(QStringLiteral("TWO")));
+    select(cue1);
+    engine().cueSerial(cue2);
+    EXPECT_EQ(ports->port(1).bytes(), QByteArray("TWO"));
 }
 
 TEST_F(SerialEngineTest, EventsOnAClosedSlotAreSkippedAndEachPortKeepsItsOrder) {
@@ -173,7 +183,7 @@ TEST_F(SerialEngineTest, EventsOnAClosedSlotAreSkippedAndEachPortKeepsItsOrder) 
     add(ascii(QStringLiteral("TWO"), 2));  // slot 2 is not open
     add(ascii(QStringLiteral("THREE"), 1));
     add(ascii(QStringLiteral("FOUR"), 0));
-    engine().cueSerial();
+    engine().cueSerial(cue1);
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("ONEFOUR"));
     EXPECT_EQ(ports->port(2).bytes(), QByteArray("THREE"));
     EXPECT_EQ(ports->port(3).writes.size(), 0);
@@ -182,7 +192,7 @@ TEST_F(SerialEngineTest, EventsOnAClosedSlotAreSkippedAndEachPortKeepsItsOrder) 
 TEST_F(SerialEngineTest, APortThatTakesNothingDropsTheCueAfterTwoSecondsAndGoesOn) {
     add(ascii(QStringLiteral("PLAY"), 0, true));
     ports->port(1).takesNothing = true;
-    engine().cueSerial();  // returns: the bytes wait in the port's queue
+    engine().cueSerial(cue1);  // returns: the bytes wait in the port's queue
     EXPECT_EQ(engine().port(0).waiting(), 5);
     time().advance(1900);
     EXPECT_TRUE(engine().status().isEmpty());
@@ -193,7 +203,7 @@ TEST_F(SerialEngineTest, APortThatTakesNothingDropsTheCueAfterTwoSecondsAndGoesO
     for (const LogRecord& line : log().lines()) said += line.text.contains(QStringLiteral("5 bytes of a cue dropped"));
     EXPECT_EQ(said, 1);
     // The next cue goes out once the device takes bytes again.
-    engine().cueSerial();
+    engine().cueSerial(cue1);
     ports->release(1);
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("PLAY\r"));
 }
@@ -207,7 +217,7 @@ TEST_F(SerialEngineTest, ADeviceThatWentIsReportedOnceAfterTheGoAndServedWhenBac
     ports->port(1).gone = true;
     for (int go = 0; go < 2; ++go) {
         const TimeCriticalScope handler("GO");
-        engine().cueSerial();
+        engine().cueSerial(cue1);
     }
     EXPECT_TRUE(prompter().notices().empty());
     QCoreApplication::processEvents();
@@ -219,7 +229,7 @@ TEST_F(SerialEngineTest, ADeviceThatWentIsReportedOnceAfterTheGoAndServedWhenBac
 
     ports->port(1).gone = false;
     time().advance(1000);
-    engine().cueSerial();
+    engine().cueSerial(cue1);
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("PLAY\r"));
     QCoreApplication::processEvents();
     EXPECT_EQ(prompter().notices().size(), 1u);
@@ -281,7 +291,7 @@ TEST_F(SerialEngineTest, RemovingShiftsLaterEventsAndTheLastFreesTheGroupForReus
     select(cue2);
     add(ascii(QStringLiteral("NEW")));
     EXPECT_EQ(cueAt(cue2).serialEvent, g);
-    engine().cueSerial();
+    engine().cueSerial(cue2);
     EXPECT_EQ(ports->port(1).bytes(), QByteArray("NEW"));
 }
 

@@ -134,7 +134,7 @@ TEST_F(SerialViewTest, TheListsTooltipIsTheEventUnderThePointer) {
 TEST_F(SerialViewTest, ADroppedCueShowsInTheStatusLine) {
     add(ascii(QStringLiteral("GO")));
     ports->port(1).takesNothing = true;
-    engine().cueSerial();
+    engine().cueSerial(cue1);
     time().advance(2100);
     EXPECT_EQ(view->status->text(), QStringLiteral("Port 1: 2 bytes of a cue dropped (the device took nothing for 2 s)"));
 }

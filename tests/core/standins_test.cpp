@@ -28,13 +28,13 @@ class StandInTest : public ZelTest {};
 TEST_F(StandInTest, StandInsAnswerAsTheirFakesAndStayQuiet) {
     EXPECT_EQ(win<ISoundEngine>().countMissingDevices(), -1);
     EXPECT_FALSE(win<ISoundEngine>().dsAvailable());
-    win<IDSplayer>().cuePlay();
+    win<IDSplayer>().cuePlay(1);
     EXPECT_FALSE(win<IZel>().mnuSaveas_Click());
-    win<Iserial>().cueSerial();
+    win<Iserial>().cueSerial(2);
     win<IButtonBox>().joyEnable();
     EXPECT_TRUE(calls().isEmpty());
-    EXPECT_EQ(fakes.quietCalls(), (QStringList{"ZelDSound.countMissingDevices", "DSplayer.cuePlay",
-                                               "Zel.mnuSaveas_Click", "serial.cueSerial", "joystick.joyEnable"}));
+    EXPECT_EQ(fakes.quietCalls(), (QStringList{"ZelDSound.countMissingDevices", "DSplayer.cuePlay(1)",
+                                               "Zel.mnuSaveas_Click", "serial.cueSerial(2)", "joystick.joyEnable"}));
 
     // A window's operations are its quiet window's, as a built window's are.
     auto* players = dynamic_cast<QuietWindow*>(reg().window(WindowId::DSplayer));
@@ -51,13 +51,13 @@ TEST_F(StandInTest, ATestsOwnFakesTakeOverFromTheStandIns) {
     auto& players = fakes.use<IDSplayer>();
     fakes.use<IZel>();
     fakes.window(WindowId::MSC);
-    win<IDSplayer>().cuePlay();
+    win<IDSplayer>().cuePlay(1);
     win<IZel>().mnuQsendcue_click();
     reg().window(WindowId::MSC);
     EXPECT_EQ(&win<IDSplayer>(), &players);
     // The window of the id is still the quiet one; the fake carries the calls.
     dynamic_cast<IDSplayer&>(*reg().window(WindowId::DSplayer)).stopallplayers();
-    EXPECT_EQ(calls(), (QStringList{"DSplayer.cuePlay", "Zel.mnuQsendcue_click", "MSC.load"}));
+    EXPECT_EQ(calls(), (QStringList{"DSplayer.cuePlay(1)", "Zel.mnuQsendcue_click", "MSC.load"}));
     EXPECT_EQ(fakes.quietCalls(), (QStringList{"Zel.mnuQsendcue_click", "DSplayer.stopallplayers"}));
 }
 
@@ -102,8 +102,8 @@ TEST_F(StandInTest, RegisteredIdsKeepWhatWasRegistered) {
     EXPECT_FALSE(reg().componentCreated(WindowId::Zel));
     EXPECT_TRUE(fakes.quietCalls().isEmpty());
     // The ids nothing registered still have their stand-ins.
-    win<IDSplayer>().cuePlay();
-    EXPECT_EQ(fakes.quietCalls(), QStringList{"DSplayer.cuePlay"});
+    win<IDSplayer>().cuePlay(1);
+    EXPECT_EQ(fakes.quietCalls(), QStringList{"DSplayer.cuePlay(1)"});
 }
 
 }  // namespace

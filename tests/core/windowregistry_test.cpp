@@ -90,10 +90,10 @@ TEST_F(RegistryTest, FakesTakeTheCallsOfTheirInterfaceAndLogThemInOrder) {
     fakes.use<Inetwork>();
     int16_t row = 7;
     win<IDSplayer>().killcue(row);
-    win<IMIDIControl>().CueMIDI();
+    win<IMIDIControl>().CueMIDI(3);
     EXPECT_FALSE(win<IDSplayer>().stopcurrentfade());
     win<Inetwork>().advance("Q1.00");
-    EXPECT_EQ(calls(), (QStringList{"DSplayer.killcue(7)", "MIDIControl.CueMIDI", "DSplayer.stopcurrentfade",
+    EXPECT_EQ(calls(), (QStringList{"DSplayer.killcue(7)", "MIDIControl.CueMIDI(3)", "DSplayer.stopcurrentfade",
                                     "network.advance(Q1.00)"}));
     // A component carries the operations; the window of its id is not loaded for them.
     EXPECT_FALSE(reg().windowLoaded(WindowId::DSplayer));

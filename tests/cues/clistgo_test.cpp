@@ -48,7 +48,7 @@ TEST_F(ClistGoTest, GoMovesTheMarkerFiresTheModulesAndCountsTheLink) {
     EXPECT_EQ(w->cuelistlv->currentItem(), w->row(2));
     EXPECT_EQ(w->currentcue->text(), "1.00");
     EXPECT_EQ(w->SelectedCue->text(), "1.00");
-    EXPECT_TRUE(calls().contains("MIDIControl.CueMIDI"));
+    EXPECT_TRUE(calls().contains("MIDIControl.CueMIDI(1)"));
     EXPECT_EQ(w->linktime->text(), "3s");
     EXPECT_EQ(w->linkprog->maximum(), 30);
     EXPECT_TRUE(w->linkUp->isEnabled() && w->linkDown->isEnabled());

@@ -28,16 +28,16 @@ TEST_F(GoEngineTest, FiresTheModulesInTheirFixedOrderThenDoesTheBookkeeping) {
              fakes.of<ISoundEngine>().available = true, processValues().opLogOn = true;
              settings().netmaster = true, settings().cancelAuto = true;
          },
-         QStringList{"DSplayer.killauto", "DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI",
-                     "midiSeq.cuePlay", "MSC.CueMSC", "serial.cueSerial", "clist.updatecuestatus",
+         QStringList{"DSplayer.killauto", "DSplayer.cuePlay(1)", "WavPlayer.CueWave(1)", "MIDIControl.CueMIDI(1)",
+                     "midiSeq.cuePlay(1)", "MSC.CueMSC(1)", "serial.cueSerial(1)", "clist.updatecuestatus",
                      "extTrig.updateTriglist", "WavPlayer.Preload", "network.advance(Q1.00)"} +
              refreshed(true) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}},
         {"no sound device: no wave players", all, [] {},
-         QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC", "serial.cueSerial"} +
+         QStringList{"WavPlayer.CueWave(1)", "MIDIControl.CueMIDI(1)", "midiSeq.cuePlay(1)", "MSC.CueMSC(1)", "serial.cueSerial(1)"} +
              tail(false)},
         {"only the kinds the cue carries", [](CueRecord& c) { c.midiEvent = 3, c.serialEvent = 2; },
          [this] { fakes.of<ISoundEngine>().available = true; },
-         QStringList{"MIDIControl.CueMIDI", "serial.cueSerial"} + tail(true)},
+         QStringList{"MIDIControl.CueMIDI(1)", "serial.cueSerial(1)"} + tail(true)},
         {"no events", [](CueRecord&) {}, [this] { fakes.of<ISoundEngine>().available = true; }, tail(true)},
     };
     for (const Case& c : cases) {
@@ -79,7 +79,7 @@ TEST_F(GoEngineTest, AFailingModuleShowsTheBoxAndTheRestStillFire) {
     engine->cueadvance();
 
     EXPECT_EQ(calls(),
-              (QStringList{"WavPlayer.CueWave", "box: Send Next Cue: Module Failed. ", "MSC.CueMSC", "serial.cueSerial",
+              (QStringList{"WavPlayer.CueWave(1)", "box: Send Next Cue: Module Failed. ", "MSC.CueMSC(1)", "serial.cueSerial(1)",
                            "clist.updatecuestatus", "box: Send Next Cue: Module Failed. ", "WavPlayer.Preload"} +
                refreshed(false) + QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)"}));
     ASSERT_EQ(prompter().boxes().size(), 2u);
@@ -117,7 +117,7 @@ TEST_F(GoEngineTest, AShowReplacedInsideAModulesBoxEndsTheGoThere) {
     fakes.fake(WindowId::MIDIControl).failOn.clear();
     calls().clear();
     engine->cueadvance();
-    EXPECT_TRUE(calls().contains("MSC.CueMSC"));
+    EXPECT_TRUE(calls().contains("MSC.CueMSC(2)"));
     EXPECT_TRUE(calls().contains("clist.updatecuestatus"));
 }
 
@@ -307,10 +307,10 @@ TEST_F(GoEngineTest, AGoArrivingDuringAGoRunsRightAfterIt) {
 
     engine->cueadvance();
 
-    EXPECT_EQ(calls(), (QStringList{"box", "box closed", "MSC.CueMSC", "clist.updatecuestatus",
+    EXPECT_EQ(calls(), (QStringList{"box", "box closed", "MSC.CueMSC(1)", "clist.updatecuestatus",
                                     "extTrig.updateTriglist", "WavPlayer.Preload"} +
                         refreshed(false) +
-                        QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)", "MIDIControl.CueMIDI", "MSC.CueMSC",
+                        QStringList{"operationsLog.opEvent(<GO> 1.00  Cue 1)", "MIDIControl.CueMIDI(2)", "MSC.CueMSC(2)",
                                     "clist.updatecuestatus", "extTrig.updateTriglist", "WavPlayer.Preload"} +
                         refreshed(false) + QStringList{"operationsLog.opEvent(<GO> 2.00  Cue 2)"}));
     EXPECT_EQ(cuePositions().currentCue, 2);

@@ -36,7 +36,7 @@ TEST_F(NavigationTest, BackWalksTheHistoryToTheHeaderAndUndoesTheCueLeft) {
     EXPECT_EQ(list->currentcue->text(), "2.00");
     EXPECT_EQ(list->SelectedCue->text(), "2.00");
     EXPECT_EQ(history(), (std::vector<int16_t>{0, 0, 1}));
-    EXPECT_EQ(calls(), (QStringList{"MIDIControl.CueMIDI", "MSC.CueMSC", "network.advance(Q2.00)",
+    EXPECT_EQ(calls(), (QStringList{"MIDIControl.CueMIDI(2)", "MSC.CueMSC(2)", "network.advance(Q2.00)",
                                     "DSplayer.updatedsplayer", "WavPlayer.stopwave", "WavPlayer.SelWave",
                                     "WavPlayer.Preload", "DSplayer.backcue(3)", "Comments.UpdateComments",
                                     "WavPlayer.SelWave", "MIDIControl.UpdateMIDI", "DSplayer.updatedsplayer",
@@ -54,7 +54,7 @@ TEST_F(NavigationTest, BackWalksTheHistoryToTheHeaderAndUndoesTheCueLeft) {
     calls().clear();
     list->engine().cueback();
     EXPECT_EQ(cuePositions().currentCue, 0);
-    EXPECT_EQ(calls().mid(0, 3), (QStringList{"MIDIControl.CueMIDI", "MSC.CueMSC", "network.advance(Q0.00)"}));
+    EXPECT_EQ(calls().mid(0, 3), (QStringList{"MIDIControl.CueMIDI(0)", "MSC.CueMSC(0)", "network.advance(Q0.00)"}));
     EXPECT_EQ(calls().last(), "operationsLog.opEvent(<PREV> 0.00  ...)");
     EXPECT_TRUE(prompter().boxes().empty());
 }
@@ -104,9 +104,9 @@ TEST_F(NavigationTest, SendOnlyFiresACueAndLeavesTheShowWhereItIs) {
         QStringList calls;
     };
     const Case cases[] = {
-        {false, "", {"MIDIControl.CueMIDI", "network.advanceDataOnly(Q3.00)"}},
-        {true, "", {"DSplayer.cuePlay", "MIDIControl.CueMIDI", "network.advanceDataOnly(Q3.00)"}},
-        {true, "CueMIDI", {"DSplayer.cuePlay"}},
+        {false, "", {"MIDIControl.CueMIDI(3)", "network.advanceDataOnly(Q3.00)"}},
+        {true, "", {"DSplayer.cuePlay(3)", "MIDIControl.CueMIDI(3)", "network.advanceDataOnly(Q3.00)"}},
+        {true, "CueMIDI", {"DSplayer.cuePlay(3)"}},
     };
     load(3, [](int i, CueRecord& c) {
         if (i == 3) c.midiEvent = 1, c.wavRow = 1;
@@ -141,7 +141,7 @@ TEST_F(NavigationTest, SendCurrentFiresTheSelectedCueAgainAndLogsIt) {
     list->cuelistlv_ItemClick(list->row(3));
     calls().clear();
     list->engine().SendCurrent();
-    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "MSC.CueMSC", "Comments.UpdateComments",
+    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave(2)", "MSC.CueMSC(2)", "Comments.UpdateComments",
                                     "WavPlayer.Preload", "operationsLog.opEvent(<SEND> 2.00  Cue 2)"}));
     EXPECT_EQ(cuePositions().currentCue, 1);
 }
@@ -192,13 +192,13 @@ TEST_F(NavigationTest, NextActGoesToTheFirstCueOfTheNextActJumpOverCuesIncluded)
     EXPECT_FALSE(cuePositions().gotoPending);
 }
 
-// The module calls that fire a cue's events, in order.
+// The module calls that fire a cue's events, in order, with the cue each fired.
 QStringList firings(const QStringList& calls) {
     static const QStringList kFire{"DSplayer.cuePlay", "WavPlayer.CueWave", "MIDIControl.CueMIDI",
                                    "midiSeq.cuePlay",  "MSC.CueMSC",        "serial.cueSerial"};
     QStringList fired;
     for (const QString& c : calls)
-        if (kFire.contains(c)) fired << c;
+        if (kFire.contains(c.section(QLatin1Char('('), 0, 0))) fired << c;
     return fired;
 }
 
@@ -213,7 +213,7 @@ TEST_F(NavigationTest, FireCueGoesToForcesOrSendsTheCueAndLeavesNoJumpPending) {
         std::vector<int16_t> history;
         QStringList fired;
     };
-    const QStringList events{"MIDIControl.CueMIDI", "MSC.CueMSC"};
+    const QStringList events{"MIDIControl.CueMIDI(3)", "MSC.CueMSC(3)"};
     const Case cases[] = {
         {FireHow::goTo, 3, 3, false, {0, 0, 1}, events},
         {FireHow::trigger, 3, 3, false, {0, 0, 1}, events},

@@ -88,20 +88,20 @@ TEST_F(SnapshotTest, AFailingStepShowsTheSnapshotBoxAndPositioningGoesOn) {
 }
 
 // The data of a snapshot's cue: every module but the wave players, for that
-// cue; the selected cue is given back, also after a failure.
+// cue; the selected cue stays where it was, also after a failure.
 TEST_F(SnapshotTest, CueDataFiresEveryModuleButTheWavePlayers) {
     expectSkipped(1);
     cuePositions().selectedCue = 4;
     calls().clear();
     engine->snapshotCueData(2);
-    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI", "midiSeq.cuePlay", "MSC.CueMSC",
-                                    "serial.cueSerial"}));
+    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave(2)", "MIDIControl.CueMIDI(2)", "midiSeq.cuePlay(2)",
+                                    "MSC.CueMSC(2)", "serial.cueSerial(2)"}));
     EXPECT_EQ(cuePositions().selectedCue, 4);
 
     fakes.fake(WindowId::midiSeq).failOn << "cuePlay";
     calls().clear();
     engine->snapshotCueData(2);
-    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave", "MIDIControl.CueMIDI"}));
+    EXPECT_EQ(calls(), (QStringList{"WavPlayer.CueWave(2)", "MIDIControl.CueMIDI(2)"}));
     EXPECT_EQ(cuePositions().selectedCue, 4);
     EXPECT_TRUE(prompter().boxes().empty());
 }

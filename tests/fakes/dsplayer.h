@@ -9,7 +9,7 @@ namespace zel::test {
 class FakeDSplayer : public RecordingFake, public IDSplayer {
 public:
     explicit FakeDSplayer(QStringList& log) : RecordingFake(WindowId::DSplayer, log) {}
-    void cuePlay() override { record("cuePlay"); }
+    void cuePlay(int16_t cue) override { record(QStringLiteral("cuePlay(%1)").arg(cue)); }
     void killauto() override { record("killauto"); }
     void backcue(int16_t cue) override { record(QStringLiteral("backcue(%1)").arg(cue)); }
     void stopallplayers() override { record("stopallplayers"); }

@@ -9,7 +9,7 @@ namespace zel::test {
 class FakeMIDIControl : public RecordingFake, public IMIDIControl {
 public:
     explicit FakeMIDIControl(QStringList& log) : RecordingFake(WindowId::MIDIControl, log) {}
-    void CueMIDI() override { record("CueMIDI"); }
+    void CueMIDI(int16_t cue) override { record(QStringLiteral("CueMIDI(%1)").arg(cue)); }
     void UpdateMIDI() override { record("UpdateMIDI"); }
     void sendMidiEvent(int16_t slot) override { record(QStringLiteral("sendMidiEvent(%1)").arg(slot)); }
     void sendBankSelect(int16_t slot, int16_t bank) override {

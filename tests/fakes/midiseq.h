@@ -7,7 +7,7 @@ namespace zel::test {
 class FakeMidiSeq : public RecordingFake, public ImidiSeq {
 public:
     explicit FakeMidiSeq(QStringList& log) : RecordingFake(WindowId::midiSeq, log) {}
-    void cuePlay() override { record("cuePlay"); }
+    void cuePlay(int16_t cue) override { record(QStringLiteral("cuePlay(%1)").arg(cue)); }
     void updateSeqView() override { record("updateSeqView"); }
     void stopAllSeq() override { record("stopAllSeq"); }
     void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }

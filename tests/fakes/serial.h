@@ -7,7 +7,7 @@ namespace zel::test {
 class FakeSerial : public RecordingFake, public Iserial {
 public:
     explicit FakeSerial(QStringList& log) : RecordingFake(WindowId::serial, log) {}
-    void cueSerial() override { record("cueSerial"); }
+    void cueSerial(int16_t cue) override { record(QStringLiteral("cueSerial(%1)").arg(cue)); }
     void updateSerial() override { record("updateSerial"); }
     void killcue(int16_t& row) override { record(QStringLiteral("killcue(%1)").arg(row)); }
     void deleteQEvent(int number, int16_t& cue) override {

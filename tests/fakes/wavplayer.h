@@ -7,7 +7,7 @@ namespace zel::test {
 class FakeWavPlayer : public RecordingFake, public IWavPlayer {
 public:
     explicit FakeWavPlayer(QStringList& log) : RecordingFake(WindowId::WavPlayer, log) {}
-    void CueWave() override { record("CueWave"); }
+    void CueWave(int16_t cue) override { record(QStringLiteral("CueWave(%1)").arg(cue)); }
     void Preload() override { record("Preload"); }
     void stopwave() override { record("stopwave"); }
     void SelWave() override { record("SelWave"); }

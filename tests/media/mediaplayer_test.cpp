@@ -108,6 +108,31 @@ TEST_F(Engine, AnEntryWithoutAutoplayStopsPlaybackOnlyWithCancelOnNextCue) {
     }
 }
 
+// A cue's data sent while another cue is selected: the sent entry plays as
+// its own autoplay says, and the file and autoplay boxes, which belong to
+// the selected cue, neither change nor write into the selected cue's entry.
+TEST_F(Engine, ACueSentWhileAnotherIsSelectedLeavesTheSelectedCuesBoxesAndEntry) {
+    for (bool sentPlays : {false, true}) {
+        SCOPED_TRACE(sentPlays);
+        show() = Show{};
+        player->stopwave();
+        const int16_t selected = addCue("1", "/a.wav", 3000, !sentPlays);
+        const int16_t sent = addCue("2", "/b.wav", 4000, sentPlays);
+        restart();
+        cuePositions().selectedCue = selected;
+        player->SelWave();
+
+        player->CueWave(sent);
+
+        EXPECT_EQ(player->playflag1 || player->playflag2, sentPlays);
+        EXPECT_EQ(player->display().fileBox, "a.wav");
+        EXPECT_EQ(player->display().autoplay, !sentPlays);
+        EXPECT_EQ(entry(selected).autoPlay, !sentPlays);
+        EXPECT_EQ(entry(sent).autoPlay, sentPlays);
+        EXPECT_EQ(cuePositions().selectedCue, selected);
+    }
+}
+
 TEST_F(Engine, AnEntryOfLengthZeroIsRefusedAndLeavesThePlayerStopped) {
     const int16_t c1 = addCue("1", "/broken.mp3", 0), c2 = addCue("2");
     files->addFile("/broken.mp3", 4000);  // it plays, but its entry has no length
@@ -224,7 +249,7 @@ TEST_F(Engine, ACueFiredWhileOpenWaitsPlaysAfterItWithoutTakingTheFile) {
     files->setWaitHandler([&](int64_t ms) {
         time().advance(ms / 2);
         cuePositions().currentCue = cuePositions().selectedCue = c2;
-        player->CueWave();
+        player->CueWave(c2);
         cueWaited = !player->playflag1 && !player->playflag2;
         time().advance(ms - ms / 2);
     });
@@ -276,7 +301,7 @@ TEST_F(Engine, CallsArrivingBehindABoxRunAfterIt) {
     prompter().whileOpen = [&](const PromptRecord&) {
         cuePositions().selectedCue = c2;
         player->SelWave();
-        player->CueWave();
+        player->CueWave(c2);
         fileBoxWhileOpen = player->display().fileBox;
     };
     go(c1);

@@ -61,7 +61,7 @@ protected:
     void go(int16_t cue) {
         cuePositions().currentCue = cue;
         cuePositions().selectedCue = cue;
-        if (cueAt(show(), cue).mediaEvent != 0) player->CueWave();
+        if (cueAt(show(), cue).mediaEvent != 0) player->CueWave(cue);
         player->Preload();
     }
     // The show restart: stop, both controls closed and emptied, then the

@@ -75,7 +75,8 @@ TEST_F(MidiSendTest, ACueSendsItsEventsInChainOrderEachOnItsPortThenRefreshesThe
     EXPECT_EQ(refreshed, 1);
 
     calls().clear();
-    fire(silent);
+    // Handed in while the first cue is still selected: only the handed cue counts.
+    engine().CueMIDI(silent);
     EXPECT_TRUE(sends().isEmpty());
     EXPECT_EQ(refreshed, 2) << "a cue without events still refreshes the list";
 }

@@ -57,7 +57,7 @@ protected:
     // GO's call: the cue selected, its events sent.
     void fire(int16_t c) {
         cuePositions().selectedCue = c;
-        engine().CueMIDI();
+        engine().CueMIDI(c);
     }
     // "MIDISendNow(status,data1,data2,port)", in order.
     QStringList sends() { return fakes.callsTo("midiout").filter("MIDISendNow").replaceInStrings("midiout.", ""); }

@@ -75,7 +75,7 @@ TEST_F(MixerToolsTest, GoSendsTheCuesEventsAndTheToolsChangeTheMemColumn) {
 
     // The MIDI part of a GO on the first cue.
     cuePositions().selectedCue = first;
-    win<IMIDIControl>().CueMIDI();
+    win<IMIDIControl>().CueMIDI(first);
     EXPECT_EQ(fakes.callsTo("midiout"),
               (QStringList{"midiout.MIDISendNow(207,9,0,A)", "midiout.MIDISendNow(144,60,100,B)"}));
 

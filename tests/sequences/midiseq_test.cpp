@@ -63,7 +63,7 @@ protected:
     }
     void go(int16_t cue) {
         cuePositions().selectedCue = cue;
-        win<ImidiSeq>().cuePlay();
+        win<ImidiSeq>().cuePlay(cue);
     }
     void goFromNow(int16_t cue) {
         start_ = nowMs();
@@ -247,7 +247,8 @@ TEST_F(SeqPlayers, AStopOrARestartWithdrawsWhatWasHandedAhead) {
     assign(c2, 1, k);
     goFromNow(c1);
     run(10);  // 50 and 60 are with the port now
-    go(c2);   // player 1 starts again at 10 ms; player 3 goes on
+    // Handed c2 while c1 stays selected: player 1 starts again at 10 ms; player 3 goes on.
+    win<ImidiSeq>().cuePlay(c2);
     run(100);
     EXPECT_THAT(wire(), ElementsAre(Out{'A', note(1), 0}, Out{'B', note(9), 0}, Out{'A', note(1), 10},
                                     Out{'A', note(2), 60}, Out{'A', note(3), 70}, Out{'B', note(10), 90}));

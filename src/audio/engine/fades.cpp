@@ -79,8 +79,7 @@ void WaveEngine::enableFadeTimer() {
     fadetimer->setEnabled(true);
 }
 
-void WaveEngine::startCueFade(int16_t p) {
-    const int16_t selected = cuePositions().selectedCue;
+void WaveEngine::startCueFade(int16_t p, int16_t cue) {
     // A copy: the auto-follow of a stop below may run another cue.
     const WavEvent e = wavEvents(p, eventRow);
     float n = 0;
@@ -92,7 +91,7 @@ void WaveEngine::startCueFade(int16_t p) {
                  ZelDSound::getPlayerPan(p) != static_cast<float>(e.pan);
     });
     if (!needed) n = 0;
-    attempt([&] { status(p).lastCue = selected; });
+    attempt([&] { status(p).lastCue = cue; });
 
     if (n != 0) {
         attempt([&] { levelStep.at(ix(p)) = (e.level - ZelDSound::getPlayerLevel(p)) / n; });
@@ -111,7 +110,7 @@ void WaveEngine::startCueFade(int16_t p) {
         attempt([&] { fading(p) = false; });
         if (e.level == 100) attempt([&] { stopfile(p); });
     }
-    if (e.autoFollow) attempt([&] { autoArm.at(ix(p)) = zel::show().cueList.at(ix(selected)).wavRow; });
+    if (e.autoFollow) attempt([&] { autoArm.at(ix(p)) = zel::show().cueList.at(ix(cue)).wavRow; });
 }
 
 void WaveEngine::fadeToSilence(int16_t p, double fadeTime) {

@@ -109,7 +109,7 @@ void WaveEngine::dsplayerload() {
 
 // ---- The cue pass ----------------------------------------------------------
 
-void WaveEngine::cuePlay() {
+void WaveEngine::cuePlay(int16_t cue) {
     // The cue's sound goes to the devices as the pass ends, however it ends:
     // what the GO does after the wave players (the other modules, the list's
     // bookkeeping, the next media file's preload) must not hold it back.
@@ -121,8 +121,7 @@ void WaveEngine::cuePlay() {
     attempt([&] { noticeLostDevices(); });
     try {
         syncList.assign(1, 0);
-        const int16_t selected = cuePositions().selectedCue;
-        eventRow = zel::show().cueList.at(ix(selected)).wavRow;
+        eventRow = zel::show().cueList.at(ix(cue)).wavRow;
         const int16_t row = eventRow;
         for (int16_t p = 1; p <= kPlayerCount; ++p) {
             const WavEvent& e = wavEvents(p, row);
@@ -151,7 +150,7 @@ void WaveEngine::cuePlay() {
                 if (e.fadeTime != 0) {
                     ZelDSound::setPlayerLevel(99, p);
                     ZelDSound::setPlayerPan(e.pan, p);
-                    startCueFade(p);
+                    startCueFade(p, cue);
                 } else {
                     if ((ps.mute || ps.soloSilenced) && !ps.solo) {
                         ps.level = e.level;
@@ -184,8 +183,8 @@ void WaveEngine::cuePlay() {
                 ps.lengthSecs = played.lengthSecs;
                 ps.loop = e.loop ? -1 : 0;
                 ps.title = e.title;
-                ps.rootCue = selected;
-                ps.lastCue = selected;
+                ps.rootCue = cue;
+                ps.lastCue = cue;
                 ps.multiSync = e.multiSync;
                 ps.syncPending = true;
                 if (p == shownPlayer) showTitle(e.title);
@@ -203,7 +202,7 @@ void WaveEngine::cuePlay() {
                 status(p).title = QString::fromLatin1(kNoFilePlaying);
                 break;
             case kWavFade:
-                if (wp().playerActive.at(ix(p))) startCueFade(p);
+                if (wp().playerActive.at(ix(p))) startCueFade(p, cue);
                 break;
             case kWavPause:
                 if (wp().playerActive.at(ix(p))) cuePausePlayer(p);

@@ -60,7 +60,7 @@ public:
     ~WaveEngine() override;
 
     // ---- IDSplayer ----
-    void cuePlay() override;
+    void cuePlay(int16_t cue) override;
     void killauto() override;
     void backcue(int16_t previous) override;
     void stopallplayers() override;
@@ -163,9 +163,9 @@ public:
     // One stream tick: services every active player, then the position display.
     void DSTick();
     void dstr_Timer();
-    // Starts the fade of a cue's event on the player (fade-in of a Play, or
-    // a Fade action); the fade engine drives it on fadetimer.
-    virtual void startCueFade(int16_t player);
+    // Starts the fade of the cue's event on the player (fade-in of a Play,
+    // or a Fade action); the fade engine drives it on fadetimer.
+    virtual void startCueFade(int16_t player, int16_t cue);
     // The fade tick: every fading player goes as many steps as have fallen
     // due on the clock since its fade started, so late or lost ticks never
     // lengthen a fade.

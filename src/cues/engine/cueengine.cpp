@@ -362,13 +362,10 @@ void CueListEngine::cueback() {
 }
 
 void CueListEngine::fireOnly(int16_t cue) {
-    CuePositions& p = cuePositions();
-    const int16_t saved = p.selectedCue;
-    p.selectedCue = cue;
     try {
         cuemodules::forEachFiring([&](const cuemodules::Row& m) {
             if (!cuemodules::firesFor(m, cue)) return;
-            m.fire();
+            m.fire(cue);
             if (m.module == cuemodules::Module::wavePlayers) {
                 cueops::refreshOverview();
                 cueops::refreshMixer();
@@ -379,7 +376,6 @@ void CueListEngine::fireOnly(int16_t cue) {
         logSkipped();
         // The first failure ends the firing, silently.
     }
-    p.selectedCue = saved;
     attempt([] { cueops::refreshOverview(); });
     attempt([] { cueops::refreshMixer(); });
 }
@@ -388,7 +384,7 @@ void CueListEngine::fireCurrent() {
     const CuePositions& p = cuePositions();
     cuemodules::forEachFiring([&](const cuemodules::Row& m) {
         attempt([&] {
-            if (cuemodules::firesFor(m, p.selectedCue)) m.fire();
+            if (cuemodules::firesFor(m, p.selectedCue)) m.fire(p.selectedCue);
         });
     });
     attempt([] { win<IComments>().UpdateComments(); });
@@ -427,8 +423,8 @@ void CueListEngine::backStep() {
 
         // The MIDI and show control events of the cue now current go out
         // again; its players, media, sequences and serial do not fire.
-        win<IMIDIControl>().CueMIDI();
-        win<IMSC>().CueMSC();
+        win<IMIDIControl>().CueMIDI(p.currentCue);
+        win<IMSC>().CueMSC(p.currentCue);
         if (settings().netmaster) win<Inetwork>().advance(rowKeyOf(p.currentRow));
 
         const float seconds = cueAt(p.currentCue).linkTime;

@@ -7,8 +7,7 @@
 // refresh, the restart, an insert, a delete) walks this table; an output
 // module added to the program is one row here, with its name in Module.
 //
-// The modules fire the selected cue (CuePositions::selectedCue): the
-// operation makes the cue it fires the selected one while they run.
+// A module fires the cue it is handed; the selection stays where it is.
 
 #include "core/show.h"
 
@@ -26,8 +25,8 @@ struct Row {
     // The cue has an event of this module; nullptr for a module that shows
     // the selected cue but fires nothing.
     bool (*hasEvent)(const CueRecord& cue);
-    // Fires the selected cue's event of this module.
-    void (*fire)();
+    // Fires the cue's events of this module (the cue's slot in the table).
+    void (*fire)(int16_t cue);
     // The module's window shows the selected cue.
     void (*show)();
     // Fires and shows only while the sound engine can play (the wave

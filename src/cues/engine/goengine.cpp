@@ -194,7 +194,7 @@ void GoEngine::runGo() {
             attempt(box, [&] { highlight(cur); });
             attempt(box, [&] { display_.showCueNumber(cueAt(cur).cueNumber); });
 
-            // The modules, in their fixed order, each firing the selected cue.
+            // The modules, in their fixed order, each firing the cue.
             // A module's box runs events: a show opened, created or closed
             // meanwhile ends this GO there, since every later step would
             // fire or book a cue of the new show from the old one's choice.
@@ -204,7 +204,7 @@ void GoEngine::runGo() {
             };
             cuemodules::forEachFiring([&](const cuemodules::Row& m) {
                 module([&] {
-                    if (cuemodules::firesFor(m, cur)) m.fire();
+                    if (cuemodules::firesFor(m, cur)) m.fire(cur);
                 });
             });
             if (epoch != showEpoch_) {
@@ -372,19 +372,15 @@ void GoEngine::snapshotCueData(int16_t cue) {
 }
 
 void GoEngine::fireCueData(int16_t cue) {
-    CuePositions& p = cuePositions();
-    const int16_t saved = p.selectedCue;
-    p.selectedCue = cue;
     try {
         // Every module but the wave players.
         cuemodules::forEachFiring([&](const cuemodules::Row& m) {
-            if (m.module != cuemodules::Module::wavePlayers && cuemodules::firesFor(m, cue)) m.fire();
+            if (m.module != cuemodules::Module::wavePlayers && cuemodules::firesFor(m, cue)) m.fire(cue);
         });
     } catch (...) {
         logSkipped();
         // The first failure ends the firing, silently.
     }
-    p.selectedCue = saved;
 }
 
 }  // namespace zel

@@ -158,10 +158,10 @@ ShowControl::ShowControl() {
 
 // ---- the cue list's calls --------------------------------------------------
 
-void ShowControl::CueMSC() {
+void ShowControl::CueMSC(int16_t cue) {
     const Show& s = show();
     std::vector<int16_t> chain;
-    attempt([&] { chain = chainOf(s, cuePositions().selectedCue); });
+    attempt([&] { chain = chainOf(s, cue); });
     for (int16_t slot : chain) {
         attempt([&] {
             const MscEvent& e = s.mscEvents.at(static_cast<std::size_t>(slot));

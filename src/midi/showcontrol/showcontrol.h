@@ -62,8 +62,8 @@ public:
     ShowControl();
 
     // ---- called by the cue list ----
-    // Sends every event of the selected cue's chain.
-    void CueMSC() override;
+    // Sends every event of the cue's chain.
+    void CueMSC(int16_t cue) override;
     // The window shows the selected cue (its number and its events).
     void updatemsc() override;
     // Frees every event of the selected cue, each record cleared; the caller

@@ -23,12 +23,15 @@ using namespace ZelDSound;
 
 TEST_F(CuePlayTest, MultiSyncPlayersStartTogetherAfterThePass) {
     const int16_t c = addCue("1.00");
+    const int16_t selected = addCue("2.00");
     const QString left = file("l.wav", wav(Fmt{}, constant(96000, 1000, 0)));
     const QString right = file("r.wav", wav(Fmt{}, constant(96000, 0, 2000)));
     play(c, 2, left).multiSync = true;
     play(c, 5, right).multiSync = true;
     play(c, 3, file("q.wav", wav(Fmt{}, constant(96000, 0, 0)))).loop = true;
-    fire(c);
+    // The cue handed in plays, whichever cue the operator has selected.
+    cuePositions().selectedCue = selected;
+    engine().cuePlay(c);
 
     EXPECT_EQ(engine().syncList, (std::vector<int16_t>{0, 2, 5}));
     for (int p : {2, 3, 5}) {

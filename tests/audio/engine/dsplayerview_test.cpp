@@ -381,7 +381,7 @@ TEST_F(EditorTest, ShowingAnEventNeitherSavesNorMovesAPlayingOutput) {
     const WavEvent before = fade;
     const std::size_t freeRows = show().freeWavRows.size();
     select(c1);
-    engine().cuePlay();
+    engine().cuePlay(c1);
     ASSERT_TRUE(active(1));
     EXPECT_EQ(atten(1), faderToDB(10));
 
@@ -474,7 +474,7 @@ TEST_F(EditorTest, ThePositionBarShowsAndMovesThePlayer) {
     const int16_t c = addCue("1.00", true);
     playEvent(c, 1, fiveSeconds()).multiSync = true;
     select(c);
-    engine().cuePlay();
+    engine().cuePlay(c);
     run(2100);
     const PlayerWave& w = wave(1);
     EXPECT_EQ(view->position->text(), "00:02 / 00:05");
@@ -613,7 +613,7 @@ TEST_F(EditorTest, TheMixersLinksWriteIntoTheEvents) {
     event(c2, 4).action = kWavStop;
     playEvent(c2, 5, f, 7);
     select(c1);
-    engine().cuePlay();
+    engine().cuePlay(c1);
 
     // Active, shown, the window on the cue that last acted: the slider moves.
     engine().mixerChangeLevel(1, 40.4);
@@ -715,7 +715,7 @@ TEST_F(EditorTest, CancelLeavesThePlayerAndClearStopsIt) {
     playEvent(c1, 1, fiveSeconds());
     playEvent(c2, 1, file("other.wav", wav(Fmt{}, stereo16(48000 * 2))), 40);
     select(c1);
-    engine().cuePlay();
+    engine().cuePlay(c1);
     select(c2);
     const WavEvent before = event(c2, 1);
     prompter().textAnswers.push_back(std::nullopt);
@@ -744,7 +744,7 @@ TEST_F(EditorTest, CaptionEscapeAndClose) {
     const int16_t c = addCue("1.00", true);
     playEvent(c, 2, fiveSeconds());
     select(c);
-    engine().cuePlay();
+    engine().cuePlay(c);
     ASSERT_TRUE(active(2));
     key(view->fadetime, Qt::Key_Escape);
     EXPECT_FALSE(active(2));

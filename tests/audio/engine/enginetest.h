@@ -31,7 +31,7 @@ protected:
     // (fire), and current as well (go).
     void fire(int16_t c) {
         cuePositions().selectedCue = c;
-        waveEngine().cuePlay();
+        waveEngine().cuePlay(c);
     }
     void go(int16_t c) {
         cuePositions().currentCue = c;

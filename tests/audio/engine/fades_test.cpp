@@ -58,7 +58,7 @@ TEST_F(FadeTest, ACueFadeStepsLevelAndPanEveryTick) {
         fade(2, 1, c.toLevel, c.toPan, c.fadeTime);
         fire(1);
         ASSERT_TRUE(active(1));
-        fire(2);
+        engine->cuePlay(slot(2));  // handed while cue 1 stays selected
         EXPECT_EQ(wavePlayers().fadeSteps[1], static_cast<int16_t>(c.fadeTime * 20));
         EXPECT_EQ(wavePlayers().playerStatus[1].lastCue, slot(2));
         int now = 0;

@@ -81,7 +81,7 @@ protected:
     // The cue pass of a cue, as a GO runs it.
     void fire(int cue) {
         cuePositions().selectedCue = cues_[cue];
-        engine->cuePlay();
+        engine->cuePlay(cues_[cue]);
     }
 
     int volume(int p) { return ZelDSound::playerBuffer(p).volume(); }

@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_F(CueEngineTest, GoFiresTheNextCueAndMovesTheMarker) {
     EXPECT_EQ(view.markers.value(1), QString());
     EXPECT_EQ(view.markers.value(2), QStringLiteral(">"));
     EXPECT_EQ(view.cueNumberBox, QStringLiteral("1.00"));
-    EXPECT_TRUE(calls.contains(QStringLiteral("MIDIControl.CueMIDI")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("MIDIControl.CueMIDI(1)")));
 }
 
 TEST_F(CueEngineTest, ALinkCountsDownAndThenGoesToItsTarget) {
@@ -180,8 +181,8 @@ TEST_F(CueEngineTest, BackReturnsToTheCueBeforeAndSendsItsMidiAgain) {
     EXPECT_EQ(current(), 1);
     EXPECT_EQ(view.markers.value(2), QStringLiteral(">"));
     EXPECT_EQ(view.markers.value(3), QStringLiteral(" "));
-    EXPECT_TRUE(calls.contains(QStringLiteral("MIDIControl.CueMIDI")));
-    EXPECT_FALSE(calls.contains(QStringLiteral("DSplayer.cuePlay")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("MIDIControl.CueMIDI(1)")));
+    EXPECT_TRUE(calls.filter(QStringLiteral("DSplayer.cuePlay")).isEmpty());
 }
 
 // Each stop does one stage: the link countdown, then the fades, then all.
@@ -256,6 +257,41 @@ TEST_F(CueEngineTest, EveryOperatorActionRunsWithoutMakingTheWindow) {
     EXPECT_TRUE(calls.contains(QStringLiteral("extTrig.fireTrigger(1)")));
 }
 
+// A cue's data sent on its own reaches every module as that cue while the
+// operator's selection stays on another cue throughout: the cue is handed to
+// the modules, the selection is not borrowed to tell them which.
+TEST_F(CueEngineTest, ADataOnlyFireHandsEveryModuleItsCueAndLeavesTheSelectionAlone) {
+    // The serial module fires last; it notes the selection as it fires.
+    struct WatchingSerial : test::FakeSerial {
+        using FakeSerial::FakeSerial;
+        void cueSerial(int16_t cue) override {
+            FakeSerial::cueSerial(cue);
+            selectedWhileFiring = cuePositions().selectedCue;
+        }
+        int16_t selectedWhileFiring = -1;
+    };
+    WatchingSerial* serial = nullptr;
+    registry().setComponent(WindowId::serial, [&] {
+        auto made = std::make_shared<WatchingSerial>(calls);
+        serial = made.get();
+        return made;
+    });
+    dynamic_cast<test::FakeSoundEngine&>(win<ISoundEngine>()).available = true;
+    CueRecord& sent = show().cueList[3];
+    sent.wavRow = 1, sent.mediaEvent = 1, sent.midiEvent = 1, sent.seqRow = 1, sent.mscEvent = 1, sent.serialEvent = 1;
+    cuePositions().selectedCue = 2;
+
+    win<Iclist>().fireCue(3, FireHow::dataOnly);
+
+    EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("\\(\\d+\\)$"))),
+              (QStringList{"DSplayer.cuePlay(3)", "WavPlayer.CueWave(3)", "MIDIControl.CueMIDI(3)",
+                           "midiSeq.cuePlay(3)", "MSC.CueMSC(3)", "serial.cueSerial(3)"}));
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->selectedWhileFiring, 2);
+    EXPECT_EQ(cuePositions().selectedCue, 2);
+    EXPECT_EQ(cuePositions().currentCue, 0);
+}
+
 // Every operation that fires a cue's events or has the module windows show
 // the selected cue walks the modules in its own order; with sound and
 // without, the wave players come in only where sound is available.
@@ -297,17 +333,17 @@ TEST_F(CueEngineTest, EachOperationFiresAndShowsTheModulesInItsOrder) {
     const auto restart = [] { win<Iclist>().RestartShow(); };
     const Case cases[] = {
         {"GO", go, true,
-         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+         "DSplayer.cuePlay(1) WavPlayer.CueWave(1) MIDIControl.CueMIDI(1) midiSeq.cuePlay(1) MSC.CueMSC(1) serial.cueSerial(1) WavPlayer.Preload Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
         {"GO", go, false,
-         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial WavPlayer.Preload Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
+         "WavPlayer.CueWave(1) MIDIControl.CueMIDI(1) midiSeq.cuePlay(1) MSC.CueMSC(1) serial.cueSerial(1) WavPlayer.Preload Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
         {"send", send, true,
-         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+         "DSplayer.cuePlay(1) WavPlayer.CueWave(1) MIDIControl.CueMIDI(1) midiSeq.cuePlay(1) MSC.CueMSC(1) serial.cueSerial(1)"},
         {"send", send, false,
-         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+         "WavPlayer.CueWave(1) MIDIControl.CueMIDI(1) midiSeq.cuePlay(1) MSC.CueMSC(1) serial.cueSerial(1)"},
         {"send current", sendCurrent, true,
-         "DSplayer.cuePlay WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial Comments.UpdateComments WavPlayer.Preload DSplayer.updatedsplayer"},
+         "DSplayer.cuePlay(1) WavPlayer.CueWave(1) MIDIControl.CueMIDI(1) midiSeq.cuePlay(1) MSC.CueMSC(1) serial.cueSerial(1) Comments.UpdateComments WavPlayer.Preload DSplayer.updatedsplayer"},
         {"snapshot cue data", snapshotData, true,
-         "WavPlayer.CueWave MIDIControl.CueMIDI midiSeq.cuePlay MSC.CueMSC serial.cueSerial"},
+         "WavPlayer.CueWave(1) MIDIControl.CueMIDI(1) midiSeq.cuePlay(1) MSC.CueMSC(1) serial.cueSerial(1)"},
         {"module refresh", refresh, true,
          "Comments.UpdateComments WavPlayer.SelWave MIDIControl.UpdateMIDI DSplayer.updatedsplayer MSC.updatemsc midiSeq.updateSeqView serial.updateSerial"},
         {"module refresh", refresh, false,

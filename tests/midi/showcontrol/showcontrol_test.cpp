@@ -75,7 +75,7 @@ TEST_F(ShowControlTest, EventsGoOutInTheOrderAddedAndAnEditKeepsItsPlace) {
     const Bytes locate2 = bytesOf({0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x01, 0x02, 0x03, 0x04, 0x00, 0xF7});
     const Bytes locate9 = bytesOf({0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x01, 0x09, 0x03, 0x04, 0x00, 0xF7});
     const Bytes data = bytesOf({0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7});
-    engine().CueMSC();
+    engine().CueMSC(cue1);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(kGo15, locate2, data));
 
     engine().beginEdit(y);
@@ -83,13 +83,13 @@ TEST_F(ShowControlTest, EventsGoOutInTheOrderAddedAndAnEditKeepsItsPlace) {
     EXPECT_FALSE(engine().editing());
     EXPECT_THAT(chain(cue1), ElementsAre(x, y, z));
     midi->clear();
-    engine().CueMSC();
+    engine().CueMSC(cue1);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(kGo15, locate9, data));
     EXPECT_TRUE(sentOn(PortId::B).empty());
     // Nothing is built at GO: a stored message goes out as stored.
     event(x).message = QString::fromLatin1("\xF0\x01\xF7");
     midi->clear();
-    engine().CueMSC();
+    engine().CueMSC(cue1);
     EXPECT_EQ(sentOn(PortId::A).front(), bytesOf({0xF0, 0x01, 0xF7}));
 }
 
@@ -113,7 +113,7 @@ TEST_F(ShowControlTest, DeletingFirstMiddleLastAndOnlyEventsKeepsTheRestInOrder)
         }
         EXPECT_THAT(show().freeMscEvents, ElementsAre(0, c.deleted));
         midi->clear();
-        engine().CueMSC();
+        engine().CueMSC(cue1);
         EXPECT_EQ(sentOn(PortId::A).size(), c.left.size());
         cueAt(cue1).mscEvent = 0;
     }
@@ -157,7 +157,7 @@ TEST_F(ShowControlTest, DeleteAllFreesTheChainInOrderAndClearsTheRecords) {
 TEST_F(ShowControlTest, WalksEndAtALoopAndAtALinkOutsideThePool) {
     storeChain(cue1, {3, 5});
     event(5).next = 3;  // 3, 5, 3, ...
-    engine().CueMSC();
+    engine().CueMSC(cue1);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(messageOf(3), messageOf(5)));
     // Adding to it ends the loop at the new event.
     const int16_t added = addEvent(sysex(QStringLiteral("F0 F7")));
@@ -165,10 +165,11 @@ TEST_F(ShowControlTest, WalksEndAtALoopAndAtALinkOutsideThePool) {
 
     storeChain(cue2, {1, 4});
     event(4).next = 4000;
-    select(cue2);
     midi->clear();
-    engine().CueMSC();
+    // Fired while cue 1 is still selected: what goes out is the handed cue's.
+    engine().CueMSC(cue2);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(messageOf(1), messageOf(4)));
+    select(cue2);
     // Deleting through a damaged chain changes nothing outside it.
     const Show before = show();
     engine().deleteEvent(3, sysex(QString()));
@@ -180,7 +181,7 @@ TEST_F(ShowControlTest, PortZeroIsPortBAndEveryOtherValuePortA) {
     event(1).port = 255;
     event(2).port = 0;
     event(3).port = 7;
-    engine().CueMSC();
+    engine().CueMSC(cue1);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(messageOf(1), messageOf(3)));
     EXPECT_THAT(sentOn(PortId::B), ElementsAre(messageOf(2)));
 }
@@ -190,7 +191,7 @@ TEST_F(ShowControlTest, AMessageThatCannotBeSentCostsOnlyItself) {
     event(2).port = kPortB;
     midi->port(PortId::B).close();
     event(3).message = QString::fromLatin1("\x05");  // not a whole system-exclusive message
-    engine().CueMSC();
+    engine().CueMSC(cue1);
     EXPECT_THAT(sentOn(PortId::A), ElementsAre(messageOf(1), messageOf(4)));
     EXPECT_TRUE(prompter().boxes().empty());
 }
