@@ -83,7 +83,7 @@ function(zel_sound_lane lane out_lock out_run)
     lane-${lane} PARENT_SCOPE)
 endfunction()
 
-# zel_test(NAME [PLAIN] [DEVICES LANE n | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
+# zel_test(NAME [PLAIN | CORE] [DEVICES LANE n | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
 # shuffled, is one more test, run only with "ctest -C Shuffled -L shuffled"
@@ -91,6 +91,12 @@ endfunction()
 # test leaves behind for another.
 # PLAIN: gtest's own main and nothing of the program but DEPENDS, for pure
 # logic that needs no application object.
+# CORE: ZelTest and the recording fakes on a QCoreApplication, for an
+# engine's own tests: no window is made, and the fakes stand in for every
+# other room's interface.
+# A PLAIN or CORE binary links no Qt Widgets (the configure step fails when
+# it does, even through DEPENDS), so a widget call anywhere in the engine it
+# tests, or a call into a window library, fails its link.
 # DEVICES: the tests talk to the sound servers of scripts/test-servers, those
 # of sound lane n (default 1), and take turns with the lane's other tests.
 # Every test that opens a JACK client, or starts a JACK server of its own,
@@ -103,17 +109,25 @@ endfunction()
 # that runs a JACK server of its own stays DEVICES: its stop touches the
 # metadata store every JACK client shares.
 function(zel_test name)
-  cmake_parse_arguments(ZT "PLAIN;DEVICES;PRIVATE_SERVERS" "LANE" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN;CORE;DEVICES;PRIVATE_SERVERS" "LANE" "SOURCES;DEPENDS" ${ARGN})
   if(ZT_DEVICES AND ZT_PRIVATE_SERVERS)
     message(FATAL_ERROR "${name}: DEVICES or PRIVATE_SERVERS, not both")
+  endif()
+  if(ZT_PLAIN AND ZT_CORE)
+    message(FATAL_ERROR "${name}: PLAIN or CORE, not both")
   endif()
   add_executable(${name} ${ZT_SOURCES})
   zel_unoptimised_test_code(${name})
   zel_units(${name})
   if(ZT_PLAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main ${ZT_DEPENDS})
+  elseif(ZT_CORE)
+    target_link_libraries(${name} PRIVATE zel_testmain_core ${ZT_DEPENDS})
   else()
     target_link_libraries(${name} PRIVATE zel_testsupport ${ZT_DEPENDS})
+  endif()
+  if(ZT_PLAIN OR ZT_CORE)
+    zel_forbid_links(${name} Qt6::Widgets Qt6::PrintSupport)
   endif()
   zel_precompile(${name})
   set(lock "")

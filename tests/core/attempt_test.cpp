@@ -1,9 +1,11 @@
 #include "core/attempt.h"
 #include "core/lifecycle.h"
+#include "core/mainwindowbase.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/toolwindow.h"
 #include "support/zeltest.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,6 @@
 #include "core/declarations.h"
+#include "core/mainwindowbase.h"
+#include "fakes/fakewindows.h"
 #include "support/zeltest.h"
 
 #include <QMenu>

@@ -1,3 +1,4 @@
+#include "core/mainwindowbase.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "support/inifile.h"

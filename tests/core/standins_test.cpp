@@ -7,6 +7,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "fakes/all.h"
+#include "fakes/fakewindows.h"
 #include "fakes/mainwindow.h"
 #include "support/zeltest.h"
 

@@ -9,6 +9,8 @@
 #include "api/iserial.h"
 #include "api/isoundengine.h"
 #include "api/izel.h"
+#include "core/mainwindowbase.h"
+#include "core/toolwindow.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "fakes/dsplayer.h"

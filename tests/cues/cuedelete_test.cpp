@@ -1,6 +1,7 @@
 // Deleting a cue: every table that names it, the module calls in order, and
 // the references that would let a later GO reach the freed slot.
 #include "core/settings.h"
+#include "core/toolwindow.h"
 #include "cues/engine/cuedelete.h"
 #include "gotest.h"
 

@@ -1,3 +1,4 @@
+#include "core/mainwindowbase.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/showtextnotice.h"

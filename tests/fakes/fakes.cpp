@@ -7,32 +7,9 @@
 
 namespace zel::test {
 
-FakeWindow::FakeWindow(WindowId id, QStringList& log) : ToolWindow(id), log_(log) {}
+Fakes::WindowStandIns Fakes::windowStandIns_ = nullptr;
 
-void FakeWindow::onLoad() { log_ << windowName(windowId()) + QStringLiteral(".load"); }
-
-void FakeWindow::setWindowEnabled(bool on) {
-    if (on && failOnEnable) throw WindowFailure("cannot enable " + windowName(windowId()).toStdString());
-    if (!on && failOnDisable) throw WindowFailure("cannot disable " + windowName(windowId()).toStdString());
-    log_ << windowName(windowId()) + (on ? QStringLiteral(".enable") : QStringLiteral(".disable"));
-    ToolWindow::setWindowEnabled(on);
-}
-
-QuietWindow::QuietWindow(WindowId id) : ToolWindow(id) {}
-
-bool QuietWindow::isMdiChild() const {
-    switch (windowId()) {
-    case WindowId::Edit:
-    case WindowId::Settings:
-    case WindowId::midiout:
-    case WindowId::midiin:
-    case WindowId::splash:
-    case WindowId::operationsLog:
-    case WindowId::frmAbout:
-    case WindowId::gotocue: return false;
-    default: return true;
-    }
-}
+void Fakes::setWindowStandIns(WindowStandIns standIns) { windowStandIns_ = standIns; }
 
 void Fakes::reset() {
     WindowRegistry& reg = registry();
@@ -57,11 +34,6 @@ void Fakes::registerComponent(WindowId id, std::shared_ptr<Component> fake) {
     // loaded, say) gives way to the test's fake at once.
     if (std::find(standIns_.begin(), standIns_.end(), id) != standIns_.end()) registry().dropComponent(id);
     components_.emplace_back(id, fake);
-}
-
-void Fakes::window(WindowId id) {
-    registry().setFactory(id, [this, id] { return std::make_unique<FakeWindow>(id, calls_); });
-    windows_.push_back(id);
 }
 
 RecordingFake& Fakes::fake(WindowId id) {

@@ -1,5 +1,6 @@
 #pragma once
-// Recording fakes for the interfaces of api/. A test says which it uses:
+// Recording fakes for the interfaces of api/, without widgets (the fake
+// windows are in fakes/fakewindows.h). A test says which it uses:
 //   FakeDSplayer& players = fakes.use<IDSplayer>();
 // registers the fake as the component of the interface's window for this
 // test, so win<IDSplayer>() reaches it. Every fake of a test writes its calls
@@ -9,7 +10,6 @@
 #include "api/component.h"
 #include "api/windowof.h"
 #include "core/commands.h"
-#include "core/toolwindow.h"
 #include "fakes/recording.h"
 
 #include <QSet>
@@ -19,34 +19,6 @@
 #include <vector>
 
 namespace zel::test {
-
-// A window that records its load and its freezing ("serial.load",
-// "serial.disable"), and can refuse to be frozen or released.
-class FakeWindow : public ToolWindow {
-    Q_OBJECT
-public:
-    FakeWindow(WindowId id, QStringList& log);
-
-    bool failOnEnable = false;
-    bool failOnDisable = false;
-
-    void onLoad() override;
-    void setWindowEnabled(bool on) override;
-
-private:
-    QStringList& log_;
-};
-
-// A window standing in for one that nothing registered in a test binary: it
-// loads, shows and freezes as a window does and records nothing. The stand-in
-// of a window with an interface also implements it, as that id's quiet fake.
-class QuietWindow : public ToolWindow {
-    Q_OBJECT
-public:
-    explicit QuietWindow(WindowId id);
-    // The editors and dialogs among them are top-level, as the real ones are.
-    bool isMdiChild() const override;
-};
 
 class Fakes {
 public:
@@ -67,7 +39,8 @@ public:
         return *fake;
     }
     // A FakeWindow as the window of the id; reach it with
-    // reg().get<FakeWindow>(id).
+    // reg().get<FakeWindow>(id). Defined with the fake windows: a binary
+    // without widgets has no windows to fake.
     void window(WindowId id);
 
     // Stands in for every id that nothing registered, so that a binary
@@ -78,8 +51,16 @@ public:
     // quietCalls(), never to calls(). use<>() and window() take over from a
     // stand-in. The menu items that open another room's window and that no
     // room bound open its stand-in. ZelTest calls it once the subsystems
-    // under test registered.
+    // under test registered. In a binary without widgets (no window
+    // stand-ins installed) every interface's stand-in is its quiet fake as
+    // the id's component, and a window without an interface has none.
     void standInForUnregistered();
+
+    // How a binary that links the windows stands in for them: the quiet
+    // windows, the fakes' calls going to quietCalls, each id it stood in
+    // for added to ids and each menu item it bound to commands.
+    using WindowStandIns = void (*)(QStringList& quietCalls, std::vector<WindowId>& ids, std::vector<Cmd>& commands);
+    static void setWindowStandIns(WindowStandIns standIns);
     // What the stand-ins were asked, in order.
     const QStringList& quietCalls() const { return quietCalls_; }
 
@@ -101,6 +82,8 @@ private:
     // Stands in for interface I's id if nothing registered it.
     template <class I>
     void standIn();
+
+    static WindowStandIns windowStandIns_;
 
     QStringList calls_;
     QStringList quietCalls_;

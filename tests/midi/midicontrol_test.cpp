@@ -1,5 +1,6 @@
 // The chains of MIDI Command events, their freeing, and the mixer
 // program-change tools, on the real engine.
+#include "core/toolwindow.h"
 #include "fakes/expandedview.h"
 #include "midicontroltest.h"
 

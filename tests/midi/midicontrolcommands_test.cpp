@@ -3,6 +3,7 @@
 // no menus of the program's main window are involved.
 #include "api/imidicontrol.h"
 #include "core/commandtable.h"
+#include "core/toolwindow.h"
 #include "fakes/midicontrol.h"
 #include "fakes/midiout.h"
 #include "support/zeltest.h"

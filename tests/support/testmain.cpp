@@ -1,6 +1,8 @@
 // gtest main for every suite: an offscreen QApplication exists for the whole
-// run, as the program's windows and timers need one.
+// run, as the program's windows and timers need one, and the fakes stand in
+// for the windows of other rooms with quiet windows.
 #include "core/windows.h"
+#include "fakes/fakewindows.h"
 
 #include <QApplication>
 #include <gmock/gmock.h>
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
     zel::installWindows();
+    zel::test::installWindowStandIns();
     return RUN_ALL_TESTS();
 }

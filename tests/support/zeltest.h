@@ -7,8 +7,12 @@
 // and every registered subsystem's process state fresh, for every test. A
 // test fails when a step was skipped that it did not expect, and where a box
 // is asked for inside a time-critical handler that it did not expect.
+//
+// The fixture needs no widgets: a binary that tests an engine links it
+// without them (zel_test(... CORE)), and there every stand-in is a quiet
+// fake. In a binary that links the windows (its main installs them) the
+// stand-ins of tool windows are quiet windows (fakes/fakewindows.h).
 
-#include "core/mainwindowbase.h"
 #include "core/windowregistry.h"
 #include "fakes/fakes.h"
 #include "platform/platform.h"

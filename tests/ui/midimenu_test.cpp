@@ -1,5 +1,6 @@
 // The MIDI menu's items reach the output ports and the Machine Control window.
 
+#include "core/toolwindow.h"
 #include "fakes/midiout.h"
 #include "midi/midiwire.h"
 #include "ui/zel.h"

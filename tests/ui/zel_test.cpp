@@ -3,6 +3,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/toolwindow.h"
 #include "fakes/dsplayer.h"
 #include "fakes/midiout.h"
 #include "platform/timers.h"

@@ -6,6 +6,7 @@
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/toolwindow.h"
 #include "platform/sound/offlinesound.h"
 
 #include <QSignalSpy>

@@ -3,6 +3,7 @@
 #include "audio/mixing/dsmixerview.h"
 #include "audio/mixing/mixertest.h"
 #include "core/fittext.h"
+#include "core/mainwindowbase.h"
 #include "fakes/clist.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "audio/mixing/mixertest.h"
 #include "audio/mixing/systemlevelview.h"
+#include "core/mainwindowbase.h"
 #include "core/settings.h"
 
 #include <QApplication>
