@@ -7,6 +7,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "core/showevents.h"
+#include "media/mediaengineregister.h"
 #include "media/mediaplayer.h"
 #include "media/mediafilesview.h"
 #include "media/validateview.h"
@@ -15,7 +16,7 @@
 namespace zel {
 
 void registerMedia(WindowRegistry& reg) {
-    reg.setComponent(WindowId::WavPlayer, [] { return std::make_shared<MediaPlayer>(); });
+    registerMediaEngine(reg);
     reg.setFactory(WindowId::WavPlayer, [] {
         return std::make_unique<WavPlayer>(dynamic_cast<MediaPlayer*>(registry().component(WindowId::WavPlayer)));
     });

@@ -4,8 +4,9 @@ namespace zel {
 
 class WindowRegistry;
 
-// The media player engine (the Media Player window's operations) and its
-// window, show validation and the Media Files In Show window.
+// The media player engine (the Media Player window's operations:
+// registerMediaEngine) and its window, show validation and the Media Files
+// In Show window.
 void registerMedia(WindowRegistry& reg);
 // Only its menu items and toolbar buttons, which registerMedia binds too:
 // the items then reach whatever the registry holds for its windows.

@@ -1,7 +1,7 @@
 // The settings rules: the device lists, the load, the buss list's edits, the
 // handlers that act at once and OK's four stages.
 
-#include "settingstest.h"
+#include "settingsformtest.h"
 
 #include "core/commandtable.h"
 #include "core/registrycontrols.h"
@@ -14,42 +14,6 @@ namespace zel::test {
 namespace {
 
 using namespace settingsdlg;
-
-class SettingsFormTest : public SettingsTest {
-protected:
-    Form form;
-    void SetUp() override {
-        SettingsTest::SetUp();
-        form = loadForm();
-    }
-    void TearDown() override {
-        unloadForm();
-        SettingsTest::TearDown();
-    }
-    static QStringList labels(const BussRows& rows, QString BussRow::*field) {
-        QStringList out;
-        for (const BussRow& r : rows) out << r.*field;
-        return out;
-    }
-    static BussRows rowsNamed(std::initializer_list<const char*> names) {
-        BussRows rows;
-        int k = 0;
-        for (const char* n : names) {
-            ++k;
-            rows.push_back({QString::number(k) + u'.', QStringLiteral("Dev %1").arg(k), QString::fromLatin1(n),
-                            QString::number(k), QStringLiteral("g%1").arg(k)});
-        }
-        return rows;
-    }
-    // The row of the available list with this device text.
-    int avail(const QString& device) const {
-        for (std::size_t i = 0; i < form.avail.size(); ++i)
-            if (form.avail[i].device == device) return static_cast<int>(i);
-        ADD_FAILURE() << "no device " << device.toStdString();
-        return -1;
-    }
-    bool iniWritten() const { return QFile::exists(RegKey::filePath(registrycontrols::kGeneralKey)); }
-};
 
 TEST_F(SettingsFormTest, MidiListsKeepOneEntryPerDeviceNumber) {
     struct Case {
@@ -355,38 +319,6 @@ TEST_F(SettingsFormTest, OkAppliesBussesWithVirtualPortsOnTheFirstPhysicalRow) {
     EXPECT_TRUE(c.contains("clist.applySettings"));
     EXPECT_FALSE(settingsOpen());
     EXPECT_TRUE(iniWritten());
-}
-
-TEST_F(SettingsFormTest, ThePlaceholderSwitchesTheSoundOff) {
-    reg().showWindow(WindowId::toneGenerator);
-    form.inUse = {placeholderRow()};
-    ASSERT_EQ(applyOk(form), OkResult::Closed);
-    EXPECT_FALSE(ZelDSound::dsAvailable());
-    EXPECT_EQ(show().bussTable.size(), 2u);
-    EXPECT_FALSE(reg().windowShown(WindowId::toneGenerator));
-    EXPECT_FALSE(reg().windowLoaded(WindowId::toneGenerator));
-    EXPECT_FALSE(reg().windowShown(WindowId::DSplayer));
-    EXPECT_FALSE(reg().windowShown(WindowId::dslist));
-    EXPECT_FALSE(commands().enabled(Cmd::mnuDsplayer));
-    EXPECT_FALSE(commands().enabled(Cmd::mnuDslist));
-    EXPECT_TRUE(prompter().boxes().empty());
-}
-
-// The items that show the players and a setting follow OK, whichever room binds them.
-TEST_F(SettingsFormTest, OkBringsTheWavPlayerItemsBackAndTicksFadeProgress) {
-    for (Cmd c : {Cmd::mnuDsplayer, Cmd::mnuDslist}) commands().setEnabled(c, false);
-    for (const bool progress : {true, false}) {
-        form.inUse.clear();
-        ASSERT_TRUE(addDevice(form.inUse, form.avail, avail(QStringLiteral("Desk Left"))));
-        form.fadeshowprog = progress;
-        commands().setTicked(Cmd::mnuWavFadeProgress, !progress);
-        ASSERT_EQ(applyOk(form), OkResult::Closed);
-        EXPECT_TRUE(commands().enabled(Cmd::mnuDsplayer));
-        EXPECT_TRUE(commands().enabled(Cmd::mnuDslist));
-        EXPECT_EQ(commands().ticked(Cmd::mnuWavFadeProgress), progress);
-        unloadForm();
-        form = loadForm();
-    }
 }
 
 TEST_F(SettingsFormTest, AFailedRebuildPutsTheEngineBackOnTheKeptTable) {

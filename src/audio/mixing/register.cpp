@@ -3,6 +3,7 @@
 #include "audio/mixing/bussremapview.h"
 #include "audio/mixing/dsmixerview.h"
 #include "audio/mixing/mixerengine.h"
+#include "audio/mixing/mixerregister.h"
 #include "audio/mixing/overviewview.h"
 #include "audio/mixing/systemlevelview.h"
 #include "audio/mixing/tonegeneratorview.h"
@@ -111,8 +112,7 @@ void bindOverviewMenus() {
 }  // namespace
 
 void registerAudioMixing(WindowRegistry& reg) {
-    // The engine carries the mixer's operations and outlives its window.
-    reg.setComponent(WindowId::DSMixer, [] { return std::make_shared<MixerEngine>(); });
+    registerMixerEngine(reg);
     reg.setFactory(WindowId::DSMixer, [] {
         return std::make_unique<DSMixer>(dynamic_cast<MixerEngine*>(registry().component(WindowId::DSMixer)));
     });
