@@ -8,6 +8,7 @@
 #include "core/showevents.h"
 #include "midi/keyzoneexplorer.h"
 #include "midi/midicontrol.h"
+#include "midi/midicontrolengineregister.h"
 #include "midi/midicontrolview.h"
 #include "midi/midimapper.h"
 #include "midi/midimapperview.h"
@@ -16,13 +17,11 @@
 namespace zel {
 
 void registerMidiControl(WindowRegistry& reg) {
-    reg.setComponent(WindowId::MIDIControl, [] { return std::make_shared<MIDIControlEngine>(); });
+    registerMidiControlEngine(reg);
     reg.setFactory(WindowId::MIDIControl, [] {
         return std::make_unique<MIDIControl>(dynamic_cast<MIDIControlEngine*>(registry().component(WindowId::MIDIControl)));
     });
     reg.setFactory(WindowId::offsetPC, [] { return std::make_unique<offsetPC>(); });
-    // The channel descriptions' refresh runs without loading the window.
-    reg.setComponent(WindowId::MIDIMapper, [] { return std::make_shared<MIDIMapperEngine>(); });
     reg.setFactory(WindowId::MIDIMapper, [] { return std::make_unique<MIDIMapper>(); });
     reg.setFactory(WindowId::zoneExplorer, [] { return std::make_unique<zoneExplorer>(); });
     registerMidiControlCommands(reg);

@@ -5,7 +5,7 @@
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 #include "core/showevents.h"
-#include "midi/midiin.h"
+#include "midi/midiinengineregister.h"
 #include "midi/midimonitor.h"
 #include "midi/timecode.h"
 #include "midi/timecodeview.h"
@@ -26,11 +26,8 @@ public:
 }  // namespace
 
 void registerMidiIn(WindowRegistry& reg) {
-    // The input lives as long as the program; destroying it closes the port.
-    reg.setComponent(WindowId::midiin, [] { return std::make_shared<MidiIn>(); });
+    registerMidiInEngine(reg);
     reg.setFactory(WindowId::midiin, [] { return std::make_unique<midiinWindow>(); });
-    // The engine counts and fires whether its window is shown or not; the window is its view.
-    reg.setComponent(WindowId::timecode, [] { return std::make_shared<TimecodeEngine>(); });
     reg.setFactory(WindowId::timecode, [] {
         return std::make_unique<timecode>(dynamic_cast<TimecodeEngine*>(registry().component(WindowId::timecode)));
     });

@@ -7,13 +7,12 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "midi/machinecontrol.h"
-#include "midi/midiout.h"
+#include "midi/midioutengineregister.h"
 
 namespace zel {
 
 void registerMidi(WindowRegistry& reg) {
-    // The ports live as long as the program; destroying them closes both.
-    reg.setComponent(WindowId::midiout, [] { return std::make_shared<MidiOut>(); });
+    registerMidiOutEngine(reg);
     reg.setFactory(WindowId::machineControl, [] { return std::make_unique<machineControl>(); });
     bindOpenCommand({Cmd::mnuMachineControl}, WindowId::machineControl);
     tickWithLayout({{WindowId::machineControl, Cmd::mnuMachineControl}});

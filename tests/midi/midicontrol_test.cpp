@@ -1,6 +1,5 @@
 // The chains of MIDI Command events, their freeing, and the mixer
 // program-change tools, on the real engine.
-#include "core/toolwindow.h"
 #include "fakes/expandedview.h"
 #include "midicontroltest.h"
 
@@ -224,25 +223,6 @@ TEST_F(MixerPCTest, OffsetWithTheRangeBackwardsChangesNothing) {
     // The last cue of the show as To ends there without an error.
     engine().offsetPC(1, c2, c3);
     EXPECT_EQ(programs(c3), std::vector<int>{51});
-}
-
-// ---- Its load ---------------------------------------------------------------
-
-TEST_F(MidiControlTest, LoadingTheWindowBuildsTheNoteNamesAndOpensThePorts) {
-    reg().window(WindowId::MIDIControl);
-    EXPECT_EQ(fakes.callsTo("midiout"), QStringList{"midiout.OpenMIDI"});
-    ASSERT_EQ(engine().noteNames().size(), 129u);
-    EXPECT_EQ(engine().noteNames()[60], "C3");
-    EXPECT_FALSE(reg().windowShown(WindowId::MIDIControl)) << "loading never shows it";
-}
-
-TEST_F(MidiControlTest, AFailingLoadShowsTheStandardErrorBox) {
-    fakes.of<Imidiout>().failOn = {"OpenMIDI"};
-    expectSkipped(1);
-    reg().window(WindowId::MIDIControl);
-    ASSERT_NE(prompter().lastBox(), nullptr);
-    EXPECT_EQ(prompter().lastBox()->title, "MIDI Control");
-    EXPECT_TRUE(prompter().lastBox()->text.contains("MIDIControl form_load"));
 }
 
 }  // namespace

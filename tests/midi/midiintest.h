@@ -65,4 +65,18 @@ private:
     midi::FakeMidiSystem* midi_ = nullptr;
 };
 
+// The dispatcher with recording fakes for every consumer it reaches.
+class Dispatcher : public MidiInTest {
+protected:
+    void SetUp() override {
+        MidiInTest::SetUp();
+        fakes.use<Iclist>();
+        fakes.use<IextTrig>();
+        fakes.use<IDSMixer>();
+        fakes.use<Itimecode>();
+        seq = &fakes.use<ISeqEdit>();
+    }
+    test::FakeSeqEdit* seq = nullptr;
+};
+
 }  // namespace zel::test

@@ -1,13 +1,12 @@
 // The MIDI output ports on the recording backend: which devices OpenMIDI
 // opens from the show's settings and what it tells the operator, the port
 // text rule, what the panic and machine-control operations send and in which
-// order, and the Machine Control window that reaches them (the MIDI menu's
-// items are the main window's: tests/ui/midimenu_test.cpp).
+// order (the Machine Control window that reaches them is tested with the
+// windows, the MIDI menu's items with the main window's:
+// tests/ui/midimenu_test.cpp).
 
-#include "midi/machinecontrol.h"
 #include "midi/midiwire.h"
 
-#include <QAbstractButton>
 #include <gmock/gmock.h>
 #include <functional>
 #include <optional>
@@ -135,23 +134,6 @@ TEST_F(MidiOutTest, DestroyingThePortsOwnerClosesBothPorts) {
     reg().reset();
     EXPECT_FALSE(midi().port(PortId::A).isOpen());
     EXPECT_FALSE(midi().port(PortId::B).isOpen());
-}
-
-TEST_F(MidiOutTest, EachMachineControlButtonSendsItsTransportCommand) {
-    openPorts(2, 0);
-    auto* window = reg().get<machineControl>(WindowId::machineControl);
-    ASSERT_NE(window, nullptr);
-    const struct {
-        QAbstractButton* button;
-        std::uint8_t command;
-    } cases[] = {{window->mmcRec, 6}, {window->mmcRwd, 5}, {window->mmcFwd, 4}, {window->mmcStop, 1},
-                 {window->mmcPlay, 2}};
-    for (const auto& c : cases) {
-        midi().clear();
-        c.button->click();
-        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{PortId::A, mmc(c.command).front()}))
-            << c.button->objectName().toStdString();
-    }
 }
 
 }  // namespace

@@ -3,15 +3,10 @@
 // timecode triggers (once per pass, again after a relocate, first cue in
 // running order on a shared time, none while triggers are disabled).
 
-#include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
-#include "midi/timecode.h"
-#include "midi/timecodeview.h"
-#include "midiintest.h"
+#include "timecodetest.h"
 
-#include <QLabel>
-#include <QRadioButton>
 #include <gmock/gmock.h>
 
 namespace zel {
@@ -24,26 +19,7 @@ TimecodeTime tc(int h, int m, int s, int f) {
     return {static_cast<int16_t>(h), static_cast<int16_t>(m), static_cast<int16_t>(s), static_cast<int16_t>(f)};
 }
 
-class Timecode : public test::MidiInTest {
-protected:
-    void SetUp() override {
-        MidiInTest::SetUp();
-        fakes.use<Iclist>();
-    }
-    TimecodeEngine& engine() { return dynamic_cast<TimecodeEngine&>(win<Itimecode>()); }
-    // A quarter-frame stream at 25 fps from `start`, one group of eight
-    // pieces every two frames, as a timecode source sends it.
-    void play(int startFrame, int frames) {
-        for (int k = 0; k < frames; k += 2) {
-            const int n = startFrame + k;
-            const int f = n % 25, s = n / 25 % 60, m = n / 1500 % 60, h = n / 90000;
-            const int data[8] = {f & 15, 0x10 | f >> 4, 0x20 | (s & 15), 0x30 | s >> 4,
-                                 0x40 | (m & 15), 0x50 | m >> 4, 0x60 | (h & 15), 0x70 | 2 | h >> 4};
-            for (int d : data) send({{0xF1, static_cast<std::uint8_t>(d)}});
-        }
-    }
-    static int frameOf(int h, int m, int s, int f) { return ((h * 60 + m) * 60 + s) * 25 + f; }
-};
+using test::Timecode;
 
 TEST_F(Timecode, AFrameForwardAndTheTwoFrameOffsetCarryIntoTheNextSecondAndDay) {
     struct Case {
@@ -159,22 +135,6 @@ TEST_F(Timecode, TheTableKeepsTheFirstCueInRunningOrderOnASharedTime) {
     win<Itimecode>().buildTCTable();
     EXPECT_EQ(show().tcDict.count(), 1);
     EXPECT_EQ(*show().tcDict.find("00001000"), 3);
-}
-
-TEST_F(Timecode, TheWindowShowsTheTimeAndItsClosingStartsTheCountAfresh) {
-    registry().showWindow(WindowId::timecode);
-    commands().setTicked(Cmd::mnuTimecode, true);
-    auto* w = registry().get<timecode>(WindowId::timecode);
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->Option2->isChecked());
-    engine().fframe("61", "02", "03", "04");
-    EXPECT_EQ(w->hors->text() + w->mins->text() + w->secs->text() + w->fras->text(), "01020304");
-    EXPECT_TRUE(w->Option3->isChecked());
-    w->close();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(registry().windowLoaded(WindowId::timecode));
-    EXPECT_FALSE(commands().ticked(Cmd::mnuTimecode));
-    EXPECT_EQ(engine().state, TimecodeEngine::State{});
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Opening the input from the show's setting, and the Settings window it
+// opens when the device the setting names is missing.
+
+#include "midi/midiin.h"
+#include "midiintest.h"
+
+namespace zel {
+namespace {
+
+using test::Dispatcher;
+
+TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMissing) {
+    midi::MidiInPort& in = midi().input();
+    struct Case {
+        const char* what;
+        int16_t setting;
+        bool refuse;
+        std::string device;  // empty: closed
+        int boxes;
+    };
+    const Case cases[] = {
+        {"no input", 0, false, "", 0},
+        {"the first device", 1, false, "Keys", 0},
+        {"d is the last device", 2, false, "Desk", 0},
+        {"d + 1 is missing", 3, false, "", 1},
+        {"a refused open", 1, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter().clear();
+        midi().refuseInput(c.refuse);
+        in.setActiveSensingFilter(false);
+        show().midiInDevice = c.setting;
+        if (c.refuse) expectSkipped(1);
+        const int listed = midi().listings();
+        win<Imidiin>().MIDIINOpen();
+        // No input needs no listing (with JACK a listing opens a client).
+        EXPECT_EQ(midi().listings() > listed, c.setting != 0);
+        EXPECT_EQ(in.deviceName(), c.device);
+        EXPECT_EQ(in.state(), c.device.empty() ? midi::MidiInPort::Closed : midi::MidiInPort::Receiving);
+        if (!c.device.empty()) {
+            EXPECT_TRUE(in.activeSensingFilter());
+        }
+        EXPECT_EQ(show().midiInDevice, c.setting) << "the show keeps its setting";
+        ASSERT_EQ(static_cast<int>(prompter().boxes().size()), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(prompter().boxes()[0].text, midiin::kInputBoxText);
+        }
+        EXPECT_EQ(registry().windowShown(WindowId::Settings), c.setting == 3);
+        registry().setWindowShown(WindowId::Settings, false);
+    }
+}
+
+}  // namespace
+}  // namespace zel
