@@ -12,23 +12,24 @@
 // press to the GO engine (split0); set against the direct GO, the rest of
 // the difference is what the key's way costs after the GO has started.
 //
-// Both cases keep the memory the process frees (see goRoute): the players'
-// loads take fresh blocks at every GO, and whether those come back from the
-// kernel as new pages depends on what the process freed before, so the case
-// that ran second measured about 750 page faults per GO that the first did
-// not. page_faults_per_go shows that none is left in the figures.
+// Both cases run with the memory setting the program makes at its start
+// (keepFreedMemory): the players' loads take fresh buffers at every GO, and
+// without it the case that ran second took about 720 page faults per GO
+// (the freed buffers of the first handed back to the kernel), 12-15 ms
+// before the hand-over instead of 0.8. page_faults_per_go shows that none is
+// left in the figures.
 #include "wavebench.h"
 
 #include "cues/cuelistwindow.h"
 #include "cues/engine/goengine.h"
 #include "platform/platform.h"
+#include "platform/realtime.h"
 #include "platform/virtualtime.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -63,12 +64,11 @@ Clock::time_point goArrived;
 // hand-over to the device.
 template <class Fire, class After>
 void goRoute(benchmark::State& state, Fire fire, After after) {
-    // Freed memory stays in the process, never handed back to the kernel
-    // (nor mapped and unmapped per block), so that every case measures the
-    // GO on memory the process already holds, whatever ran before it. The
-    // sanitizers' allocator (the test suite's short run) takes no such
-    // setting: kept_freed_memory says which it was.
-    const bool kept = mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+    // The program keeps the memory it frees (main() does this first): the
+    // players' loads take fresh buffers at every GO. The sanitizers'
+    // allocator (the test suite's short run) takes no such setting:
+    // kept_freed_memory says which it was.
+    const bool kept = zel::keepFreedMemory();
     state.counters["kept_freed_memory"] = kept ? 1 : 0;
     wavebench::Setup s(false, [](zel::WindowRegistry& reg) {
         reg.setFactory(zel::WindowId::clist, [] {

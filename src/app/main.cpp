@@ -8,11 +8,14 @@
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
+#include "platform/realtime.h"
 #include "ui/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before anything is allocated, so that a GO never waits for new pages.
+    zel::keepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zel Show Control"));
     QApplication::setOrganizationName(QStringLiteral("Zel"));

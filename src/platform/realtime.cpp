@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -16,6 +17,11 @@ int runRealTime(int priority) noexcept {
 
 int lowerTimerSlack(unsigned long nanoseconds) noexcept {
     return ::prctl(PR_SET_TIMERSLACK, nanoseconds, 0, 0, 0) == 0 ? 0 : errno;
+}
+
+bool keepFreedMemory() noexcept {
+    // Setting either fixes both, ending glibc's own adjustment of them.
+    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
 }
 
 QString realTimeRefusal(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

@@ -23,6 +23,17 @@ int runRealTime(int priority = kRealTimePriority) noexcept;
 // time. 0 when done, else the error number.
 int lowerTimerSlack(unsigned long nanoseconds = 1000) noexcept;
 
+// Keeps the memory the process frees for its own next allocations instead of
+// handing it back to the kernel: a GO loads each wave player into a fresh
+// buffer (a second of sound, some 190 KB) while the last cue's buffers are
+// freed, and memory handed back and taken again comes as new pages, a page
+// fault per 4 KB: with sixteen players some 700 faults, milliseconds before
+// the sound starts. Blocks up to 16 MB come from the heap rather than their
+// own mappings, and up to 64 MB freed at its top stay. The program's peak
+// stays resident. False where the allocator takes no such setting (the
+// sanitizers' own).
+bool keepFreedMemory() noexcept;
+
 // The text of a refusal, for the log.
 QString realTimeRefusal(int error);
 
