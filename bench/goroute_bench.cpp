@@ -18,6 +18,7 @@
 // (the freed buffers of the first handed back to the kernel), 12-15 ms
 // before the hand-over instead of 0.8. page_faults_per_go shows that none is
 // left in the figures.
+#include "benchstats.h"
 #include "wavebench.h"
 
 #include "cues/cuelistwindow.h"
@@ -39,16 +40,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1.0 : v[v.size() / 2];
-}
+using Clock = bench::Clock;
+using bench::median;
+using bench::msBetween;
 
 // The page faults this thread has taken so far: new memory from the kernel.
 long pageFaults() {

@@ -16,6 +16,7 @@
 #include "audio/engine/register.h"
 #include "audio/engine/zeldsound.h"
 #include "benchprocess.h"
+#include "benchstats.h"
 #include "core/positions.h"
 #include "core/show.h"
 #include "core/win.h"
@@ -204,16 +205,9 @@ BENCHMARK(BM_MediaColdOpenAndPlayToSound)
 
 // ---- From the key, a media cue against a wave cue of the same samples ----
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1.0 : v[v.size() / 2];
-}
+using Clock = bench::Clock;
+using bench::median;
+using bench::msBetween;
 
 // The sound system the program's engines play on, noting each device it
 // opens: a device's trace says when a GO handed its sound over.
