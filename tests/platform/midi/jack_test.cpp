@@ -150,8 +150,9 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     // time against the first one's (a message sent when handed over, not at
     // its time, breaks the spacing), and the first to its own time within a
     // second of frames (a time not turned into frames at all lands far off).
-    // Where the server itself set its clock again meanwhile (a loaded
-    // machine), messages turned into frames on either side lie as much apart.
+    // Where the server itself set its clock again meanwhile, or a cycle's
+    // callbacks ran late (a loaded machine), messages turned into frames on
+    // either side lie as much apart.
     const auto firstOff = static_cast<std::int32_t>(frames[1] - frameOf(times[0]));
     EXPECT_LE(std::abs(firstOff), 48000) << "the first timed message came " << firstOff << " frames from its time";
     const auto drift = static_cast<std::int64_t>(sink->drift());
@@ -159,7 +160,7 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
         EXPECT_EQ(events[k + 1], messages[k]) << k;
         const auto off = static_cast<std::int32_t>(frames[k + 1] - frameOf(times[k])) - firstOff;
         EXPECT_LE(std::abs(off), period + drift)
-            << "message " << k << " came " << off << " frames from its time (the server's clock moved " << drift << " frames)";
+            << "message " << k << " came " << off << " frames from its time (the server's clock and late cycles moved " << drift << " frames)";
         if (k > 0) {
             EXPECT_GE(static_cast<std::int32_t>(frames[k + 1] - frames[k]), 0) << k;
         }

@@ -145,8 +145,11 @@ public:
     // moved since resetDrift(), in frames. A loaded machine wakes even the
     // dummy driver late, and the server sets its clock again: a time turned
     // into a frame before then lands that much apart from one turned after.
+    // A sender places its messages by the moment its cycle's callback runs,
+    // so a cycle whose callbacks ran late (the same cycle reaches the sink
+    // right after its sender) moves them as much again.
     jack_nframes_t drift() const {
-        const std::int64_t spread = hi_.load() - lo_.load();
+        const std::int64_t spread = std::max<std::int64_t>(hi_.load() - lo_.load(), 0) + late_.load();
         return spread > 0 ? static_cast<jack_nframes_t>(spread * jack_get_sample_rate(client_) / 1000000) : 0;
     }
     void resetDrift() { reset_.store(true); }
@@ -171,12 +174,16 @@ private:
             // When frame 0 came, as this cycle has it (microseconds).
             const auto phase = static_cast<std::int64_t>(
                 static_cast<double>(began) - static_cast<double>(cycleFrames) * 1e6 / jack_get_sample_rate(sink->client_));
+            // How long after the cycle began its callback ran here.
+            const auto late = std::max<std::int64_t>(static_cast<std::int64_t>(jack_get_time()) - static_cast<std::int64_t>(began), 0);
             if (sink->reset_.exchange(false)) {
                 sink->lo_.store(phase);
                 sink->hi_.store(phase);
+                sink->late_.store(late);
             } else {
                 if (phase < sink->lo_.load()) sink->lo_.store(phase);
                 if (phase > sink->hi_.load()) sink->hi_.store(phase);
+                if (late > sink->late_.load()) sink->late_.store(late);
             }
         }
         for (auto& in : sink->inputs_) {
@@ -203,6 +210,7 @@ private:
     ProcessCycles cycles_;
     std::atomic<bool> reset_{true};
     std::atomic<std::int64_t> lo_{0}, hi_{0};  // the span of the cycles' phases (written by the process thread)
+    std::atomic<std::int64_t> late_{0};        // the latest callback after its cycle began, microseconds
 };
 
 // A client with one MIDI output, standing in for a keyboard or a timecode
