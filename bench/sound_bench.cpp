@@ -14,6 +14,7 @@
 #include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
 #include "benchshort.h"
+#include "floorplayer.h"
 #include "platform/sound/jackturn.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@ namespace zel::sound {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ::bench::FloorPlayer;
 
 std::vector<std::uint8_t> sine16(int frames, int channels, int rate, double hz, double peak) {
     std::vector<std::uint8_t> out;
@@ -515,41 +517,6 @@ void goLatencyPulseAmongSixteen(benchmark::State& state) {
 BENCHMARK(goLatencyPulseAmongSixteen)->Arg(200)->Iterations(bench::rounds(201))->Unit(benchmark::kMillisecond);
 
 // ---- ours against the floor: the C player of cfloor.c on the same sink ----
-
-// The C player as a child process, told to play by a byte on its input.
-class FloorPlayer {
-public:
-    explicit FloorPlayer(const std::string& sink) {
-        int in[2], out[2];
-        if (pipe(in) < 0 || pipe(out) < 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            execl(ZEL_CFLOOR_PATH, ZEL_CFLOOR_PATH, sink.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        trigger_ = in[1];
-        char line[16] = {};
-        ok_ = pid_ > 0 && read(out[0], line, 6) == 6 && std::strncmp(line, "ready", 5) == 0;
-        close(out[0]);
-    }
-    ~FloorPlayer() {
-        if (trigger_ >= 0) close(trigger_);  // its input ends: it exits
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    bool ok() const { return ok_; }
-    void play() { [[maybe_unused]] const auto n = write(trigger_, "p", 1); }
-
-private:
-    pid_t pid_ = -1;
-    int trigger_ = -1;
-    bool ok_ = false;
-};
 
 // Plays alternate between ours (a buffer played on an open device, as in
 // goLatencyAtMonitor) and the floor's, each a trigger to the first sample at

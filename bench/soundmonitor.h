@@ -59,11 +59,19 @@ public:
     // True when what arrived since the last call holds a loud sample.
     bool loud() {
         const QByteArray raw = rec_.readAllStandardOutput();
-        bool found = false;
-        for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-            if (std::abs(int(int16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)))) > kLoud) found = true;
-        return found;
+        for (qsizetype i = 0; i + 1 < raw.size(); i += 2) {
+            const int level = std::abs(int(int16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8))));
+            if (level > kLoud) {
+                firstLoud_ = level;
+                return true;
+            }
+        }
+        return false;
     }
+    // The level of the first loud sample the last loud() found (of 32767):
+    // a tone that starts at its peak and arrives with its start cut shows a
+    // lower one.
+    int firstLoud() const { return firstLoud_; }
     // Forgets what arrived so far.
     void drain() { rec_.readAllStandardOutput(); }
     // Until 100 ms in a row were silent.
@@ -81,6 +89,7 @@ public:
 private:
     QProcess rec_;
     bool ok_ = false;
+    int firstLoud_ = 0;
 };
 
 }  // namespace zel::bench

@@ -17,6 +17,11 @@
 // apart. BM_StartupMemory runs with and without a JACK server to find
 // (JACK_DEFAULT_SERVER as exported, or a server name that does not run).
 //
+// Key against the floor: the program open on a 40-cue show of wave cues, and
+// the C player of cfloor.c in a window of its own on the same sink, Space
+// through X to each in turn, timed to its first sound at the same monitor
+// (PulseAudio only: the C player is a PulseAudio client).
+//
 // Idle: the program open on a 40-cue show with nothing playing for a minute,
 // the CPU it takes as a share of one core and the threads that took it.
 #include "core/fileoperations.h"
@@ -24,6 +29,7 @@
 #include "core/show.h"
 #include "core/showformat.h"
 #include "platform/sound/soundsystem.h"
+#include "floorplayer.h"
 #include "soundmonitor.h"
 #include "benchshort.h"
 
@@ -50,6 +56,7 @@
 namespace {
 
 using namespace zel;
+using ::bench::FloorPlayer;
 using zel::bench::Monitor;
 using zel::bench::soundBackend;
 using zel::bench::waitFor;
@@ -471,6 +478,63 @@ BENCHMARK(BM_StartupMemory)
     ->ArgNames({"cues", "jack", "media"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Space through X, to the program and to the C player of cfloor.c in turn,
+// each in its own window with the focus, on the same sink; each key timed to
+// its first sound at the same monitor: the ratio of the medians is the
+// program's over the C player's. The program opens on a show of wave cues
+// alone, once per round. The C player's tone goes into what the sink had
+// already rendered, so that the monitor may have passed its start: those
+// starts are counted cut.
+void BM_KeyVersusFloor(benchmark::State& state) {
+    Rig* rp = rigFor(state);
+    if (!rp) return;
+    Rig& r = *rp;
+    const std::string sink = runText("pactl", {"get-default-sink"}).toStdString();
+    FloorPlayer floor(sink, true);
+    if (sink.empty() || !floor.ok()) {
+        state.SkipWithError("the C player did not start on the default sink and display");
+        return;
+    }
+    const int pairs = ::bench::rounds(15);
+    std::vector<double> keys, floors;
+    int keyLost = 0, floorLost = 0, floorCut = 0;
+    // The focus to a window, then after the last sound has ended 100 ms of silence.
+    const auto focusAndQuiet = [&](const std::function<void()>& focus) {
+        focus();
+        waitFor([] { return false; }, 300);
+        r.monitor.settle();
+    };
+    for (auto _ : state) {
+        Run run(r.show(40, false), {});
+        if (!shown(run, state)) return;
+        for (int i = 0; i < pairs; ++i) {
+            focusAndQuiet([&] { run.focus(); });
+            if (const std::optional<double> t = r.goToSound(run)) keys.push_back(*t);
+            else ++keyLost;
+            focusAndQuiet([&] { runText("xdotool", {"windowfocus", "--sync", QString::fromStdString(floor.window())}); });
+            if (const std::optional<double> t = r.goToSound(run)) {
+                floors.push_back(*t);
+                // Its tone starts at its peak, half the full scale.
+                if (r.monitor.firstLoud() < 16000) ++floorCut;
+            } else {
+                ++floorLost;
+            }
+        }
+    }
+    state.counters["key_median_ms"] = median(keys) * 1000;
+    state.counters["floor_median_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = keys.empty() || floors.empty() ? -1 : median(keys) / median(floors);
+    state.counters["key_lost"] = keyLost;
+    state.counters["floor_lost"] = floorLost;
+    state.counters["floor_cut_starts"] = floorCut;
+}
+// The C player is a PulseAudio client: on PipeWire the case is not run.
+[[maybe_unused]] const bool keyVersusFloorRegistered =
+    !zel::bench::pipewire() &&
+    benchmark::RegisterBenchmark("BM_KeyVersusFloor", BM_KeyVersusFloor)
+        ->Iterations(::bench::rounds(4))
+        ->Unit(benchmark::kMillisecond);
 
 // The CPU time of a process's threads so far, in clock ticks, by thread name.
 QMap<QString, long> cpuTicksByThread(qint64 pid) {
