@@ -1,6 +1,6 @@
 // The sequence players in real time: the program's clock and Qt timers, the
-// output ports on a JACK dummy server of its own at 64 frames (48 kHz, 1.3 ms
-// a period, run asynchronously as a show would), and a recording client on
+// output ports on a JACK dummy server of its own at 256 frames (48 kHz,
+// 5.3 ms a period, run asynchronously as a show would), and a recording client on
 // both ports that notes the frame each event arrives at.
 //
 // sequenceTiming: one 2,000-event sequence on two players, port A and port
@@ -13,7 +13,11 @@
 // Play while the UI thread is busy after each) against the other events.
 //
 // loopDrift: four players looping sequences of different lengths for two
-// minutes; how far the last pass's start lies from start + passes x period.
+// minutes; how far the last pass's start lies from start + passes x period,
+// and where its first note arrived. Only the xruns from just before the last
+// passes until their arrivals are read make a try void (over two minutes a
+// timer-driven server counts a few); those before are counted
+// (xruns_before_last_passes).
 //
 // recordFromJack: the list editor records 5,000 messages that a JACK client
 // sends at 1 kHz into the program's input port, each at the frame it was
@@ -29,7 +33,7 @@
 // stretchRows: stretchGlobalTime over 20,000 rows of the editor.
 //
 // Needs jackd; without it the JACK benchmarks are skipped. ZEL_SEQBENCH_FRAMES
-// sets another period (256 and 1024 are the usual ones). A run during which
+// sets another period (1024 frames, say). A run during which
 // the server reported an xrun is run again, a few tries at most (counter
 // "tries"); one that saw xruns in every try is void and says so instead of
 // giving figures.
@@ -84,8 +88,8 @@ using midi::test::uniqueName;
 std::string serverName() { return "zel-seqbench-" + std::to_string(getpid()); }
 
 constexpr double kRate = 48000.0;
-// The server's period in frames (ZEL_SEQBENCH_FRAMES, 64 by default).
-int gFrames = 64;
+// The server's period in frames (ZEL_SEQBENCH_FRAMES, 256 by default).
+int gFrames = 256;
 
 // The events of a sequence: note on and off by turns, `spacing` ms apart.
 std::vector<SeqEvent> events(int count, int spacing, uint8_t note) {
@@ -210,16 +214,18 @@ struct Tries {
     int xruns = 0;  // of the last try
 };
 // before: what each try does first that its xruns do not count (a spell of
-// load the case makes on purpose).
-template <class Once, class Before = void (*)()>
-Tries untilNoXruns(Once once, Before before = [] {}) {
+// load the case makes on purpose). counted: of a try's xruns, how many its
+// figures depend on (all of them unless the case says otherwise).
+template <class Once, class Before = void (*)(), class Counted = int (*)(const midi::test::XrunCounter&)>
+Tries untilNoXruns(Once once, Before before = [] {},
+                   Counted counted = [](const midi::test::XrunCounter& x) { return x.count(); }) {
     const int most = ::bench::shortRun() ? 1 : 4;
     Tries t;
     for (t.tries = 1;; ++t.tries) {
         before();
         midi::test::XrunCounter xruns(serverName());
         once();
-        t.xruns = xruns.count();
+        t.xruns = counted(xruns);
         if (t.xruns == 0 || t.tries >= most) return t;
     }
 }
@@ -425,11 +431,16 @@ void loopDrift(benchmark::State& state) {
     const int kSeconds = bench::spanMs(120000) / 1000;
     const int periods[] = {997, 1499, 2003, 3001};
     double worst = 0, arrival = 0;
+    // From when the earliest of the last passes began to when their arrivals
+    // were read, on the server's clock.
+    jack_time_t lastPassesFrom = 0, readAt = 0;
+    int xrunsBefore = 0;
     Tries tries;
     for (auto _ : state) {
         tries = untilNoXruns([&] {
             worst = 0;
             arrival = 0;
+            lastPassesFrom = 0;
             const int16_t cue = fillShow();
             std::vector<int64_t> firstStart(5);
             for (int p = 1; p <= 4; ++p) {
@@ -448,6 +459,7 @@ void loopDrift(benchmark::State& state) {
             // The players' own record of the last pass's start against the due
             // one, and where the last pass's first note arrived.
             const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
+            readAt = fc.serverNow;
             for (int16_t p = 1; p <= 4; ++p) {
                 const int input = p > 2 ? 1 : 0;
                 const std::vector<Bytes> got = rig.sink->events(input);
@@ -459,6 +471,10 @@ void loopDrift(benchmark::State& state) {
                         arrival = std::max(arrival, std::abs(off));
                         break;
                     }
+                const auto origin = std::chrono::nanoseconds(win<ImidiSeq>().playerState(p).originNs);
+                const auto fromNow = std::chrono::duration_cast<std::chrono::microseconds>(origin - fc.clockNow);
+                const jack_time_t began = fc.serverNow + static_cast<jack_time_t>(fromNow.count());
+                lastPassesFrom = lastPassesFrom == 0 ? began : std::min(lastPassesFrom, began);
                 const int64_t last = win<ImidiSeq>().playerState(p).startMs;
                 const int64_t passes = (last - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
                 const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];
@@ -466,10 +482,25 @@ void loopDrift(benchmark::State& state) {
                 state.counters["passes_" + std::to_string(p)] = static_cast<double>(passes);
             }
             win<ImidiSeq>().stopAllSeq();
+        }, [] {}, [&](const midi::test::XrunCounter& x) {
+            // The drift is read off the players' own clock, which no xrun
+            // moves; the arrivals off the server's frames, read afresh at the
+            // end: an xrun matters only from a cycle before the last passes
+            // began until the arrivals were read (an xrun is reported a
+            // little after its cycle; the stop after the reading does not count).
+            const jack_time_t margin = 2 * static_cast<jack_time_t>(gFrames * 1e6 / kRate) + 100000;
+            int during = 0, before = 0;
+            for (const jack_time_t t : x.times()) {
+                if (t + margin < lastPassesFrom) ++before;
+                else if (t <= readAt + margin) ++during;
+            }
+            xrunsBefore = before;
+            return during;
         });
     }
     state.counters["drift_max_ms"] = worst;
     state.counters["last_pass_arrival_max_ms"] = arrival;
+    state.counters["xruns_before_last_passes"] = xrunsBefore;
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
     voidOnXruns(state, tries);
@@ -725,12 +756,14 @@ int main(int argc, char** argv) {
         zel::adoptCueList(list.get());
         return list;
     });
-    // A server of its own at 64 frames, stopped by its own process at the end.
+    // A server of its own, stopped by its own process at the end. At 256
+    // frames by default: a dummy server wakes on a timer, and at 64 frames a
+    // virtual machine's timer had it count xruns with no client at all.
     QProcess jackd;
     jackd.setStandardOutputFile(QProcess::nullDevice());
     jackd.setStandardErrorFile(QProcess::nullDevice());
     // ZEL_SEQBENCH_FRAMES sets another period (frames at 48 kHz).
-    const int frames = qEnvironmentVariableIsSet("ZEL_SEQBENCH_FRAMES") ? qEnvironmentVariableIntValue("ZEL_SEQBENCH_FRAMES") : 64;
+    const int frames = qEnvironmentVariableIsSet("ZEL_SEQBENCH_FRAMES") ? qEnvironmentVariableIntValue("ZEL_SEQBENCH_FRAMES") : zel::gFrames;
     zel::gFrames = frames;
     jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
                           "-p", QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)});

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -62,7 +63,18 @@ public:
     explicit XrunCounter(const std::string& server = {}) {
         client_ = openClient(uniqueName("xruns"), server);
         if (!client_) return;
-        jack_set_xrun_callback(client_, [](void* n) { return ++*static_cast<std::atomic<int>*>(n), 0; }, &xruns_);
+        jack_set_xrun_callback(
+            client_,
+            [](void* self) {
+                auto* c = static_cast<XrunCounter*>(self);
+                {
+                    std::lock_guard<std::mutex> lock(c->timesLock_);
+                    c->times_.push_back(jack_get_time());
+                }
+                ++c->xruns_;
+                return 0;
+            },
+            this);
         jack_activate(client_);
     }
     ~XrunCounter() {
@@ -71,10 +83,17 @@ public:
     XrunCounter(const XrunCounter&) = delete;
     XrunCounter& operator=(const XrunCounter&) = delete;
     int count() const { return xruns_.load(); }
+    // When each was reported, on the server's clock (jack_get_time).
+    std::vector<jack_time_t> times() const {
+        std::lock_guard<std::mutex> lock(timesLock_);
+        return times_;
+    }
 
 private:
     jack_client_t* client_ = nullptr;
     std::atomic<int> xruns_{0};
+    mutable std::mutex timesLock_;
+    std::vector<jack_time_t> times_;
 };
 
 // The cycles a client's process thread has run. Waiting for a few more
