@@ -1,4 +1,5 @@
 #include "platform/midi/jackmidi.h"
+#include "platform/midi/cyclestart.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -105,9 +106,13 @@ struct JackMidiSystem::Client {
     std::atomic<MidiInPort*> sink{nullptr};
     std::atomic<bool> lost{false};
     std::atomic<std::uint64_t> periods{0};
-    // When the last process cycle began (jack_get_time at its start) and its
+    // When the last process cycle began (on jack_get_time's clock) and its
     // length in frames: where the next periods begin, for latency().
     std::atomic<jack_time_t> cycleAt{0};
+    // The process thread's: tells when each cycle began.
+    CycleStart cycleStart;
+    // The server reported an xrun: it may have set its clock again.
+    std::atomic<bool> xrun{false};
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // Held by each request left to a thread of its own (a disconnect, the
@@ -168,18 +173,22 @@ struct JackMidiSystem::Client {
     // the start of the period), as many as its buffer holds this period.
     // The rest waits for a later period: a message due later, and whatever
     // the sender queued behind it.
-    // A message's frame is its distance from this cycle's moment, read on
-    // the server's clock as the cycle begins: the server's own estimate of
-    // a frame's time (jack_time_to_frames) drifts after a spell of load, and
-    // a pass placed by it runs long or short by as much; measured from each
-    // cycle, the messages keep their distances whatever came before.
+    // A message's frame is its distance from this cycle's start, on the
+    // server's clock: the server's own estimate of a frame's time
+    // (jack_time_to_frames) drifts after a spell of load, and a pass placed
+    // by it runs long or short by as much; measured from each cycle, the
+    // messages keep their distances whatever came before. The start is told
+    // from the callback's moment less its own lateness (CycleStart), which
+    // would otherwise move each cycle's messages by as much.
     static int process(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
         if (c->held.load(std::memory_order_relaxed)) return 0;
-        const jack_time_t cycleNow = jack_get_time();
+        if (c->xrun.exchange(false, std::memory_order_acq_rel)) c->cycleStart.reset();
+        const double rate = jack_get_sample_rate(c->handle);
+        const jack_time_t cycleNow = c->cycleStart.began(jack_get_time(), jack_last_frame_time(c->handle), frames, rate);
         c->cycleAt.store(cycleNow, std::memory_order_relaxed);
         c->cycleFrames.store(frames, std::memory_order_relaxed);
-        const double framesPerUs = jack_get_sample_rate(c->handle) / 1e6;
+        const double framesPerUs = rate / 1e6;
         for (Lane& lane : c->lanes) {
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
@@ -270,6 +279,13 @@ struct JackMidiSystem::Client {
             return nullptr;
         }
         jack_set_process_callback(handle, &Client::process, c.get());
+        jack_set_xrun_callback(
+            handle,
+            [](void* self) {
+                static_cast<Client*>(self)->xrun.store(true, std::memory_order_release);
+                return 0;
+            },
+            c.get());
         jack_on_info_shutdown(handle, &Client::shutdown, c.get());
         if (jack_activate(handle) != 0) {
             warnJack(QStringLiteral("MIDI (JACK): cannot activate the client"));
