@@ -457,28 +457,34 @@ void loopDrift(benchmark::State& state) {
             for (int16_t p = 1; p <= 4; ++p) firstStart[std::size_t(p)] = win<ImidiSeq>().playerState(p).startMs;
             runEventLoop(kSeconds * 1000);
             // The players' own record of the last pass's start against the due
-            // one, and where the last pass's first note arrived.
+            // one; and where that pass's first note arrived, read once it has
+            // had time to (a pass that began just now is still on its way).
+            std::int64_t origins[5] = {}, lasts[5] = {};
+            for (int16_t p = 1; p <= 4; ++p) {
+                origins[p] = win<ImidiSeq>().playerState(p).originNs;
+                lasts[p] = win<ImidiSeq>().playerState(p).startMs;
+            }
+            runEventLoop(static_cast<int>(2 * gFrames * 1000 / kRate) + 50);
             const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
             readAt = fc.serverNow;
             for (int16_t p = 1; p <= 4; ++p) {
                 const int input = p > 2 ? 1 : 0;
                 const std::vector<Bytes> got = rig.sink->events(input);
                 const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
-                for (std::size_t i = got.size(); i-- > 0;)
-                    if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100}) {
-                        const double off = (static_cast<double>(frames[i]) -
-                                            fc.frameOf(win<ImidiSeq>().playerState(p).originNs, 0)) * 1000.0 / kRate;
-                        arrival = std::max(arrival, std::abs(off));
-                        break;
-                    }
-                const auto origin = std::chrono::nanoseconds(win<ImidiSeq>().playerState(p).originNs);
-                const auto fromNow = std::chrono::duration_cast<std::chrono::microseconds>(origin - fc.clockNow);
+                // The pass's first note: the one that arrived nearest its due frame.
+                const double dueFrame = fc.frameOf(origins[p], 0);
+                double nearest = INFINITY;
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100})
+                        nearest = std::min(nearest, std::abs(static_cast<double>(frames[i]) - dueFrame) * 1000.0 / kRate);
+                arrival = std::max(arrival, nearest);
+                const auto fromNow = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::nanoseconds(origins[p]) - fc.clockNow);
                 const jack_time_t began = fc.serverNow + static_cast<jack_time_t>(fromNow.count());
                 lastPassesFrom = lastPassesFrom == 0 ? began : std::min(lastPassesFrom, began);
-                const int64_t last = win<ImidiSeq>().playerState(p).startMs;
-                const int64_t passes = (last - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
+                const int64_t passes = (lasts[p] - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
                 const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];
-                worst = std::max(worst, static_cast<double>(std::abs(last - due)));
+                worst = std::max(worst, static_cast<double>(std::abs(lasts[p] - due)));
                 state.counters["passes_" + std::to_string(p)] = static_cast<double>(passes);
             }
             win<ImidiSeq>().stopAllSeq();
