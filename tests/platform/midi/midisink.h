@@ -164,9 +164,9 @@ public:
     // moved since resetDrift(), in frames. A loaded machine wakes even the
     // dummy driver late, and the server sets its clock again: a time turned
     // into a frame before then lands that much apart from one turned after.
-    // A sender places its messages by the moment its cycle's callback runs,
-    // so a cycle whose callbacks ran late (the same cycle reaches the sink
-    // right after its sender) moves them as much again.
+    // A sender tells its cycle's start from its callbacks' moments: until it
+    // has heard of an xrun, a cycle whose callbacks ran late (the same cycle
+    // reaches the sink right after its sender) can move them as much again.
     jack_nframes_t drift() const {
         const std::int64_t spread = std::max<std::int64_t>(hi_.load() - lo_.load(), 0) + late_.load();
         return spread > 0 ? static_cast<jack_nframes_t>(spread * jack_get_sample_rate(client_) / 1000000) : 0;
