@@ -44,6 +44,7 @@ inline double loudest(const std::vector<float>& x, int channels, int channel) {
 struct HeldLevel {
     double level = 0;
     std::size_t blocks = 0;
+    std::size_t silentRuns = 0;  // runs of zeros cut out: cycles played as silence
 };
 inline HeldLevel heldLevel(const std::vector<float>& x, int channels, int channel) {
     constexpr std::size_t kBlock = 480;
@@ -51,11 +52,12 @@ inline HeldLevel heldLevel(const std::vector<float>& x, int channels, int channe
     const std::size_t frames = x.size() / static_cast<std::size_t>(channels);
     std::vector<float> heard;
     heard.reserve(frames);
-    std::size_t zeros = 0;
+    std::size_t zeros = 0, silentRuns = 0;
     for (std::size_t f = 0; f < frames; ++f) {
         const float v = x[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
         if (v != 0.0f) {
             if (zeros < kDroppedCycle) heard.insert(heard.end(), zeros, 0.0f);
+            else if (!heard.empty()) ++silentRuns;
             zeros = 0;
             heard.push_back(v);
         } else {
@@ -69,7 +71,7 @@ inline HeldLevel heldLevel(const std::vector<float>& x, int channels, int channe
     std::erase_if(levels, [&](double l) { return l < top / 4; });
     const auto mid = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
     std::nth_element(levels.begin(), mid, levels.end());
-    return {*mid, levels.size()};
+    return {*mid, levels.size(), silentRuns};
 }
 
 // The tone on one channel was heard at expected (within toleranceDb) for at
@@ -78,7 +80,9 @@ inline void expectHeldAt(const std::vector<float>& x, int channels, int channel,
                          double minSeconds) {
     const HeldLevel held = heldLevel(x, channels, channel);
     EXPECT_NEAR(dB(held.level / expected), 0.0, toleranceDb) << "channel " << channel + 1;
-    EXPECT_GE(double(held.blocks) / 100.0, minSeconds) << "channel " << channel + 1 << ": the tone held too short";
+    EXPECT_GE(double(held.blocks) / 100.0, minSeconds)
+        << "channel " << channel + 1 << ": the tone held too short (" << held.silentRuns
+        << " runs of silence within it cut out; none: the recorder lost what is missing)";
 }
 
 // A second of 440 Hz at half scale looping on device, for tests of what
