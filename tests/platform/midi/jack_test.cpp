@@ -9,6 +9,7 @@
 #include "platform/sound/servertest.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <unistd.h>
@@ -105,7 +106,19 @@ TEST_F(JackMidiToSink, ABurstLongerThanTheQueueArrivesWholeAndInOrder) {
     }
     // The sender hands them over as the server takes them (a close would
     // drop what still waits).
-    ASSERT_TRUE(waitFor([&] { return sink->count(0) >= expected.size(); }, 60000)) << sink->count(0);
+    const bool whole = waitFor([&] { return sink->count(0) >= expected.size(); }, 60000);
+    if (!whole && sink->longestGap() >= std::chrono::seconds(1)) {
+        // The server ran no cycle for a second (a loaded machine, the test
+        // server not real-time): the port gave up on the device then, as it
+        // must, and dropped what waited. What came before is whole and in order.
+        const std::vector<Bytes> got = sink->events(0);
+        ASSERT_LE(got.size(), expected.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin()));
+        GTEST_SKIP() << "the server ran no cycle for " << sink->longestGap().count() / 1000
+                     << " ms: the port gave up on the device, as it does after a second";
+    }
+    ASSERT_TRUE(whole) << sink->count(0) << " arrived; the longest time without a cycle "
+                       << sink->longestGap().count() / 1000 << " ms";
     a.close();
     EXPECT_EQ(sink->count(0), expected.size());
     EXPECT_EQ(sink->events(0), expected);

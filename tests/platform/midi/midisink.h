@@ -172,6 +172,10 @@ public:
         return spread > 0 ? static_cast<jack_nframes_t>(spread * jack_get_sample_rate(client_) / 1000000) : 0;
     }
     void resetDrift() { reset_.store(true); }
+    // The longest time between two of its process callbacks so far: a loaded
+    // machine can keep a server that runs without real-time scheduling from
+    // running any cycle for that long.
+    std::chrono::microseconds longestGap() const { return std::chrono::microseconds(longestGap_.load()); }
 
 private:
     struct Input {
@@ -220,6 +224,10 @@ private:
             }
             in->events.store(e);
         }
+        const jack_time_t now = jack_get_time();
+        const jack_time_t previous = sink->lastCallback_.exchange(now);
+        if (previous != 0 && now > previous && static_cast<std::int64_t>(now - previous) > sink->longestGap_.load())
+            sink->longestGap_.store(static_cast<std::int64_t>(now - previous));
         sink->cycles_.ran();
         return 0;
     }
@@ -230,6 +238,8 @@ private:
     std::atomic<bool> reset_{true};
     std::atomic<std::int64_t> lo_{0}, hi_{0};  // the span of the cycles' phases (written by the process thread)
     std::atomic<std::int64_t> late_{0};        // the latest callback after its cycle began, microseconds
+    std::atomic<jack_time_t> lastCallback_{0};
+    std::atomic<std::int64_t> longestGap_{0};  // between two callbacks, microseconds
 };
 
 // A client with one MIDI output, standing in for a keyboard or a timecode
