@@ -190,6 +190,10 @@ struct FrameClock {
     double frameOf(int64_t originNs, int64_t ms) const {
         return frameOf(std::chrono::nanoseconds(originNs) + std::chrono::milliseconds(ms));
     }
+    // The server's clock (jack_get_time) at a time on the platform clock.
+    jack_time_t serverTimeOf(std::chrono::nanoseconds at) const {
+        return serverNow + static_cast<jack_time_t>(std::chrono::duration_cast<std::chrono::microseconds>(at - clockNow).count());
+    }
 };
 
 void runEventLoop(int ms) {
@@ -478,9 +482,7 @@ void loopDrift(benchmark::State& state) {
                     if (got[i] == Bytes{0x90, static_cast<std::uint8_t>(60 + p), 100})
                         nearest = std::min(nearest, std::abs(static_cast<double>(frames[i]) - dueFrame) * 1000.0 / kRate);
                 arrival = std::max(arrival, nearest);
-                const auto fromNow = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::nanoseconds(origins[p]) - fc.clockNow);
-                const jack_time_t began = fc.serverNow + static_cast<jack_time_t>(fromNow.count());
+                const jack_time_t began = fc.serverTimeOf(std::chrono::nanoseconds(origins[p]));
                 lastPassesFrom = lastPassesFrom == 0 ? began : std::min(lastPassesFrom, began);
                 const int64_t passes = (lasts[p] - firstStart[std::size_t(p)] + periods[p - 1] / 2) / periods[p - 1];
                 const int64_t due = firstStart[std::size_t(p)] + passes * periods[p - 1];

@@ -6,6 +6,7 @@
 #include "timecodetest.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 
 namespace zel {
@@ -22,7 +23,10 @@ TEST_F(Timecode, TheWindowShowsTheTimeAndItsClosingStartsTheCountAfresh) {
     engine().fframe("61", "02", "03", "04");
     EXPECT_EQ(w->hors->text() + w->mins->text() + w->secs->text() + w->fras->text(), "01020304");
     EXPECT_TRUE(w->Option3->isChecked());
-    w->close();
+    // Its frame's close box.
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->close();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(registry().windowLoaded(WindowId::timecode));
     EXPECT_FALSE(commands().ticked(Cmd::mnuTimecode));

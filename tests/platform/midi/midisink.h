@@ -67,11 +67,8 @@ public:
             client_,
             [](void* self) {
                 auto* c = static_cast<XrunCounter*>(self);
-                {
-                    std::lock_guard<std::mutex> lock(c->timesLock_);
-                    c->times_.push_back(jack_get_time());
-                }
-                ++c->xruns_;
+                std::lock_guard<std::mutex> lock(c->timesLock_);
+                c->times_.push_back(jack_get_time());
                 return 0;
             },
             this);
@@ -82,7 +79,7 @@ public:
     }
     XrunCounter(const XrunCounter&) = delete;
     XrunCounter& operator=(const XrunCounter&) = delete;
-    int count() const { return xruns_.load(); }
+    int count() const { return static_cast<int>(times().size()); }
     // When each was reported, on the server's clock (jack_get_time).
     std::vector<jack_time_t> times() const {
         std::lock_guard<std::mutex> lock(timesLock_);
@@ -91,7 +88,6 @@ public:
 
 private:
     jack_client_t* client_ = nullptr;
-    std::atomic<int> xruns_{0};
     mutable std::mutex timesLock_;
     std::vector<jack_time_t> times_;
 };
@@ -189,6 +185,7 @@ private:
 
     static int process(jack_nframes_t frames, void* self) {
         auto* sink = static_cast<MidiSink*>(self);
+        const jack_time_t now = jack_get_time();
         const jack_nframes_t start = jack_last_frame_time(sink->client_);
         jack_nframes_t cycleFrames = 0;
         jack_time_t began = 0, next = 0;
@@ -198,7 +195,7 @@ private:
             const auto phase = static_cast<std::int64_t>(
                 static_cast<double>(began) - static_cast<double>(cycleFrames) * 1e6 / jack_get_sample_rate(sink->client_));
             // How long after the cycle began its callback ran here.
-            const auto late = std::max<std::int64_t>(static_cast<std::int64_t>(jack_get_time()) - static_cast<std::int64_t>(began), 0);
+            const auto late = std::max<std::int64_t>(static_cast<std::int64_t>(now) - static_cast<std::int64_t>(began), 0);
             if (sink->reset_.exchange(false)) {
                 sink->lo_.store(phase);
                 sink->hi_.store(phase);
@@ -224,7 +221,6 @@ private:
             }
             in->events.store(e);
         }
-        const jack_time_t now = jack_get_time();
         const jack_time_t previous = sink->lastCallback_.exchange(now);
         if (previous != 0 && now > previous && static_cast<std::int64_t>(now - previous) > sink->longestGap_.load())
             sink->longestGap_.store(static_cast<std::int64_t>(now - previous));
