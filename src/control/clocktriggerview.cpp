@@ -65,7 +65,7 @@ clockTrigger::clockTrigger(ClockTriggers* engine) : ToolWindow(WindowId::clockTr
     findNext = place(named(new QPushButton(QStringLiteral("FIND"), this), "findNext"), 2745, 3000, 870, 375);
     setFixedSize(px(3630), px(3390));
     growToFitText(this);
-    // The list spans the window as it does at the designed width.
+    // The list spans the window as it does at the laid-out width.
     trigList->resize(width() - px(15), trigList->height());
 
     connect(addTrig, &QPushButton::clicked, this, [this] { addTrig_Click(); });

@@ -79,7 +79,7 @@ void clock::fitToHeight() {
         if (!fit.fontPoints) return;
         QFont font = timeDisplay->font();
         font.setPointSizeF(*fit.fontPoints);
-        // The proportions are the designed font's; a wider fallback font is
+        // The proportions are the form's font's; a wider fallback font is
         // made smaller until the time fits the width.
         const double room = width() - timeDisplay->contentsMargins().left();
         // Text does not scale quite linearly (hinting): a few steps settle it.

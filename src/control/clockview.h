@@ -3,7 +3,7 @@
 // renewed every 500 ms. When the operator changes its height it snaps and
 // keeps its proportions, the figures scaled to the height
 // (clockrules::clockDisplayFit), or smaller where the fallback for the
-// designed font is wider and would not fit. Destroyed when closed.
+// form's font is wider and would not fit. Destroyed when closed.
 
 #include "core/toolwindow.h"
 

@@ -47,8 +47,8 @@ const QColor kLampBright(0, 255, 0);
 
 extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_(engine) {
     setWindowTitle(QStringLiteral("External Trigger Lists"));
-    // The window's width is fixed at its designed size, so its texts take
-    // the designed 8 points rather than a larger fallback font that would
+    // The window's width is fixed at its laid-out size, so its texts take
+    // the form's 8 points rather than a larger fallback font that would
     // clip them.
     QFont small = font();
     if (small.pointSizeF() > 8) small.setPointSizeF(8);
@@ -88,7 +88,7 @@ extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_
         auto* b = new QRadioButton(QStringLiteral("List %1").arg(i + 1), this);
         b->setObjectName(QStringLiteral("list1_%1").arg(i));
         b->setToolTip(QStringLiteral("Show List %1").arg(i + 1));
-        // The designed 735 twips leave no room for the fallback font's text.
+        // The form's 735 twips leave no room for the fallback font's text.
         place(b, chooserX[i], 2240, 735, 255);
         b->resize(std::max(b->width(), b->sizeHint().width()), b->height());
         list1[static_cast<std::size_t>(i)] = b;
@@ -131,7 +131,7 @@ extTrig::extTrig(ExtTrigEngine* engine) : ToolWindow(WindowId::extTrig), engine_
     // The width never changes; the height keeps the editor and a row of the list.
     resize(px(4125), height());
     growToFitText(this);
-    // The list spans the window, as it does at the designed width.
+    // The list spans the window, as it does at the laid-out width.
     trigList->resize(trigList->width() + width() - px(4125), trigList->height());
     setFixedWidth(width());
     setMinimumHeight(px(2800));

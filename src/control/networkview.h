@@ -18,7 +18,7 @@ public:
     explicit network(NetworkEngine& engine);
 
     void onLoad() override;
-    // The designed size; the window is never made smaller than its minimum.
+    // The laid-out size; the window is never made smaller than its minimum.
     QSize sizeHint() const override;
     // The message font of the settings, on both boxes.
     void applyFont();

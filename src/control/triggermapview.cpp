@@ -40,7 +40,7 @@ cueTriggerMap::cueTriggerMap() : ToolWindow(WindowId::cueTriggerMap) {
     trigList->header()->setSectionsClickable(true);
     setFixedSize(px(5085), px(4965));
     growToFitText(this);
-    // The list spans the window as it does at the designed width, and the
+    // The list spans the window as it does at the laid-out width, and the
     // description takes what the first two columns leave, so the default
     // columns fit without a horizontal scroll bar, even beside a vertical one.
     trigList->resize(width() - px(30), trigList->height());

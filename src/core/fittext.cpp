@@ -89,7 +89,7 @@ int fitChildren(QWidget* box) {
         w->resize(needed, w->height());
         moveRightOf(was, w, grow);
     }
-    // Controls the design lined up in a column stay lined up: each moves as
+    // Controls the form lines up in a column stay lined up: each moves as
     // far as the one of its column that moved most (left to right, so what
     // a column's move pushes along is lined up after it).
     for (std::size_t i = 0; i < children.size(); ++i) {

@@ -1,7 +1,7 @@
 #pragma once
-// The forms are laid out in twips for their designed font. Where that font
-// is missing, the fallback font's text can be wider than the control the
-// design gave it, and would be cut off.
+// The forms are laid out in twips for their own font. Where that font is
+// missing, the fallback font's text can be wider than the control laid out
+// for it, and would be cut off.
 
 class QLineEdit;
 class QPushButton;

@@ -15,8 +15,8 @@
 namespace zel {
 
 // The user's own data folder for the program (under the XDG data home, e.g.
-// ~/.local/share/Zel Show Control): the program's folder of the design,
-// since the folder the program runs from may be a build tree or read-only.
+// ~/.local/share/Zel Show Control) stands for the program's folder, since
+// the folder the program runs from may be a build tree or read-only.
 QString userDataFolder();
 // The program's folder: the new show lives there until it is saved. Set
 // once at start (userDataFolder()); tests may point it elsewhere.

@@ -111,7 +111,7 @@ void showWithoutFlag(WindowId id);
 // to open the window; the first command is the item that is ticked.
 void bindOpenCommand(std::initializer_list<Cmd> commands, WindowId id, OpenRule rule = {});
 
-// A control with its designed name, for the reader of a widget tree, and
+// A control with its own name, for the reader of a widget tree, and
 // its tooltip when one is given.
 template <class T>
 T* named(T* w, const char* name, const char* tip = nullptr) {
@@ -121,7 +121,7 @@ T* named(T* w, const char* name, const char* tip = nullptr) {
 }
 
 // A dialog's "Cancel" button and its bold "OK" button, named so, at their
-// designed places (left, top, width, height in twips); a click runs the
+// laid-out places (left, top, width, height in twips); a click runs the
 // button's handler.
 struct CancelOk {
     QPushButton* cancel = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// The windows' designed measures are in twips: 15 to a pixel.
+// The windows' laid-out measures are in twips: 15 to a pixel.
 
 #include <QWidget>
 #include <algorithm>
@@ -20,7 +20,7 @@ inline int16_t storedTwips(int pixels) {
     return static_cast<int16_t>(std::clamp(pixels, 0, 32767 / kTwipsPerPixel) * kTwipsPerPixel);
 }
 
-// Places a control at its designed position and size, given in twips, and
+// Places a control at its laid-out position and size, given in twips, and
 // hands it back so it can be placed where it is made.
 template <class W>
 W* place(W* w, int left, int top, int width, int height) {

@@ -51,8 +51,8 @@ constexpr int kHeightTwips = 2505;
 
 inline constexpr char kDefaultAct[] = "<default>";
 
-// The designed faces are narrow ones; where a machine lacks them a condensed
-// face keeps the captions inside their designed places.
+// The form's faces are narrow ones; where a machine lacks them a condensed
+// face keeps the captions inside their laid-out places.
 QFont editFont(const char* family, double points, bool bold = false) {
     QFont f;
     f.setFamilies({QString::fromLatin1(family), QStringLiteral("DejaVu Sans Condensed"),

@@ -41,8 +41,8 @@ QLineEdit* lockedBox(QWidget* parent, const char* name) {
 
 WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), engine_(engine) {
     setWindowTitle(QStringLiteral("Media Player"));
-    // The designed size holds the controls whole; the labels take the small
-    // dialog face, nearest to their designed widths.
+    // The laid-out size holds the controls whole; the labels take the small
+    // dialog face, nearest to their laid-out widths.
     setFixedSize(px(3465), px(2775));
     QFont small = font();
     small.setPointSize(8);
@@ -51,7 +51,7 @@ WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), eng
     OpenWav = place(new QPushButton(QStringLiteral("Open..."), this), 120, 600, 735, 255);
     Clear = place(new QPushButton(QStringLiteral("Clear"), this), 1080, 600, 735, 255);
     // Both labels are widened towards free space (and this one set flush
-    // right) so that their text ends where it was designed to, colon shown.
+    // right) so that their text ends where the form puts it, colon shown.
     place(new QLabel(QStringLiteral(" Autoplay:"), this), 1980, 600, 1035, 255)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     autoBox = place(new QCheckBox(this), 3120, 600, 255, 255);
     cuenum = place(lockedBox(this, "cuenum"), 120, 960, 1215, 360);

@@ -29,11 +29,10 @@
 // (Imidiout::MIDILead), so that pass's first group is handed over ahead too
 // and the seam keeps the loop's interval.
 //
-// Mended against the design: a looping player whose row now belongs to
-// another cue (its cue was deleted and the row reused) stops at the wrap
-// instead of playing that cue's sequence; a Loop whose last event is at 0 ms
-// (it would resend everything every tick) plays once, as a Play, and the log
-// says why.
+// Two guards: a looping player whose row now belongs to another cue (its
+// cue was deleted and the row reused) stops at the wrap instead of playing
+// that cue's sequence; a Loop whose last event is at 0 ms (it would resend
+// everything every tick) plays once, as a Play, and the log says why.
 //
 // The view (the player window) follows the signals and reads playerState().
 
@@ -88,8 +87,8 @@ public:
     void displayTick(int64_t nowMs);
     // Both timers are enabled.
     bool running() const { return running_; }
-    // 0 hands every event over at the first tick at or after its time, as
-    // the design sends it; at most kHandAheadMs.
+    // 0 hands every event over at the first tick at or after its time, and
+    // the port sends it then; at most kHandAheadMs.
     void setHandAhead(int64_t ms);
     int64_t handAhead() const { return handAheadMs_; }
 

@@ -1,13 +1,12 @@
 // Saving the editor's sequence and handing it to the library on close.
 //
-// Two faults of the original workflows are mended here:
-// - a save that failed or was cancelled inside a close let the close go on
-//   and the list was lost: the close is refused instead and the editor stays
-//   open with its list;
-// - a sequence saved with Save and then closed with no further change was
-//   not handed over, so the show went on playing the old events: every
-//   close after a save since opening reloads the entry (or adds the file as
-//   a further entry when it was saved under another name).
+// Saving and closing keep the operator's work and the show's sequences in step:
+// - a save that fails or is cancelled inside a close refuses the close: the
+//   editor stays open with its list, which would otherwise be lost;
+// - a sequence saved with Save and then closed with no further change is
+//   still handed over, so the show never goes on playing the old events:
+//   every close after a save since opening reloads the entry (or adds the
+//   file as a further entry when it was saved under another name).
 #include "api/iseqmanager.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -145,7 +144,7 @@ void SeqEdit::closeRecordNew() {
         case MsgAnswer::Yes: {
             const int saves = state_.savedCount;
             if (ZMSfilemissing(state_.seqPath)) {
-                // A plain box of the program's own, as the original shows it.
+                // A plain box of the program's own: its name as the title, no icon.
                 platform().prompter().messageBox(QCoreApplication::applicationName(), QStringLiteral("File missing"),
                                                  MsgIcon::None, MsgButtons::OK);
                 saveSeq();

@@ -208,7 +208,7 @@ SeqEditView::SeqEditView(SeqEdit* editor, QWidget* parent) : ToolWindow(WindowId
 }
 
 void SeqEditView::fitListFont() {
-    // The columns keep their designed widths where the machine's font
+    // The columns keep their laid-out widths where the machine's font
     // allows: the list's font shrinks a little (to 7.5 points at least) to
     // show a whole time and event name; a column still too narrow grows.
     struct Sample {

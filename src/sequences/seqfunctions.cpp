@@ -193,7 +193,8 @@ void changeVelocity(SeqEditState& s, int channel, int amount) {
 }
 
 void compressVelocity(SeqEditState& s, int channel, int percent) {
-    // The ratio is held in single precision, as the design's does.
+    // The ratio and its product with the velocity are held in single
+    // precision; a product on a half goes to the even neighbour.
     const float ratio = static_cast<float>(percent) / 100.0f;
     eachVelocity(s, channel, [&](int32_t v) {
         return clamp127(std::nearbyint(static_cast<double>(static_cast<float>(v) * ratio)));

@@ -22,7 +22,7 @@ namespace zel::sequences {
 namespace {
 
 constexpr int kManagerWidthTwips = 6870;
-// What the frame and caption take of the designed outer size.
+// What the frame and caption take of the laid-out outer size.
 constexpr int kFrameTwips = 90;
 constexpr int kCaptionTwips = 405;
 
@@ -95,7 +95,7 @@ SeqManagerView::SeqManagerView(SeqManager& engine, QWidget* parent)
     connect(&engine_, &SeqManager::listChanged, this, [this] { fillList(); });
     connect(&engine_, &SeqManager::assignChanged, this, [this] { showAssignment(); });
 
-    // The design's sizes are outer ones: the caption and frame come off.
+    // The laid-out sizes are outer ones: the caption and frame come off.
     setFixedSize(px(kManagerWidthTwips - kFrameTwips), px(kAssignHeightTwips - kCaptionTwips));
     growToFitText(this);
     grownBy_ = QSize(width() - px(kManagerWidthTwips - kFrameTwips), height() - px(kAssignHeightTwips - kCaptionTwips));

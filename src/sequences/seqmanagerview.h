@@ -55,7 +55,7 @@ private:
     void showAssignment();
 
     SeqManager& engine_;
-    // What fitting the texts added to the designed size.
+    // What fitting the texts added to the laid-out size.
     QSize grownBy_;
     bool closing_ = false;
 };

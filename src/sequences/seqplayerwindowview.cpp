@@ -75,7 +75,7 @@ SeqPlayerWindow::SeqPlayerWindow(MidiSeqEngine* engine, SeqPlayerPanel& panel, Q
             if (!drawing_) panel_.portChosen(player, static_cast<int16_t>(i));
         });
     }
-    // The design's outer size, less its frame and caption.
+    // The window's outer size, less its frame and caption.
     setFixedSize(px(7035 - 90), px(600 + kRowStep * (kPanelPlayers - 1) + 400 - 405));
     growToFitText(this);
     fitListsToText();
@@ -86,7 +86,7 @@ SeqPlayerWindow::SeqPlayerWindow(MidiSeqEngine* engine, SeqPlayerPanel& panel, Q
 }
 
 void SeqPlayerWindow::fitListsToText() {
-    // The lists' designed widths are too narrow for "Play" and "Loop" in a
+    // The lists' laid-out widths are too narrow for "Play" and "Loop" in a
     // wider fallback font: they grow, and what stands to their right moves along.
     const Row& first = rows_[0];
     const int action = std::max(0, first.seqAction->sizeHint().width() - first.seqAction->width());

@@ -24,7 +24,7 @@ class QTreeWidget;
 namespace zel {
 
 namespace settingsdlg {
-// A control of the dialog with its designed name and, where it has one, its caption.
+// A control of the dialog with its own name and, where it has one, its caption.
 template <class W>
 W* make(QWidget* parent, const char* name, const QString& text = QString()) {
     W* w = new W(parent);

@@ -61,7 +61,7 @@ void Comments::applyAppearance() {
         if (bgr > 0xFFFFFFu) throw std::out_of_range("the notepad's background is not a colour");
         pal.setColor(QPalette::Base, colourFromShow(static_cast<std::int32_t>(bgr)));
         Text1->setPalette(pal);
-        // A show without a stored layout keeps the designed size.
+        // A show without a stored layout keeps the window's laid-out size.
         const WorkspaceLayout& l = zel::show().workspaceLayout;
         if (l.commentsWidth > 0 && l.commentsHeight > 0) resize(px(l.commentsWidth), px(l.commentsHeight));
     } catch (...) {

@@ -424,9 +424,9 @@ constexpr PopupRow kPopups[] = {{"mnuQ", "Cuelist"},         {"mnuQE", "Cuelist-
 static_assert(std::size(kPopups) == kPopupCount);
 
 // The toolbar from left to right: its command (Cmd::Count for a
-// separator), the design's image number, the object name where the design
-// gave one, the key of its picture and tooltip. Like a menu item, a button
-// is unavailable while its command has no handler.
+// separator), its image's number in the toolbar's strip, the object name
+// where it has one, the key of its picture and tooltip. Like a menu item, a
+// button is unavailable while its command has no handler.
 struct ButtonRow {
     Cmd cmd;
     int image;

@@ -191,7 +191,7 @@ void captureEntry(const LayoutEntry& e, QWidget* frame, WorkspaceLayout& l) {
 
 // Gives the frame a stored size unless it is below the window's least size
 // (a layout saved before the window was ever shown may hold none): the
-// window then keeps the size it has, its own designed size at first, and
+// window then keeps the size it has, its own laid-out size at first, and
 // stays in sight.
 void resizeAsStored(QWidget* frame, const QSize& stored) {
     auto* sub = qobject_cast<QMdiSubWindow*>(frame);

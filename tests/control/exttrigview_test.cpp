@@ -172,7 +172,7 @@ TEST_F(ExtTrigViewTest, EditModeLocksTheListAndEnterAppliesKeepingTheChosenRegio
 
 TEST_F(ExtTrigViewTest, TheWidthIsFixedAndAShortWindowSnapsTo2800Twips) {
     view->show();
-    // The designed width, or wider where the font's texts need it.
+    // The laid-out width, or wider where the font's texts need it.
     const int fixed = view->width();
     EXPECT_GE(fixed, px(4125));
     view->resize(px(6000), px(2000));

@@ -1,4 +1,4 @@
-// Controls laid out for a designed font grow to fit the text of the font
+// Controls laid out for one font grow to fit the text of the font
 // they have, and what stands beside them moves along.
 #include "core/fittext.h"
 

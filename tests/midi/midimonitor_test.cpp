@@ -109,7 +109,7 @@ TEST_F(MidiMonitorWindow, TheSensingBoxSwitchesThePortsFilterAndShowsItWhenReope
 }
 
 // The headings are whole in whatever font the list has ("Timestamp" lost
-// its last letters in a fallback font at the designed width).
+// its last letters in a fallback font at the laid-out width).
 TEST_F(MidiMonitorWindow, EveryHeadingIsWhole) {
     midiMonitor* w = open();
     const QHeaderView* header = w->ListView1->header();

@@ -92,7 +92,7 @@ protected:
     int64_t start_ = 0;
 };
 
-// The design's cases, each with events sent at the tick of their time (no
+// The player's cases, each with events sent at the tick of their time (no
 // hand-ahead) and handed to the port 100 ms ahead: the same times either way.
 // What is due at the GO leaves with it, not a tick later.
 TEST_F(SeqPlayers, EventsLeaveAtTheirTimesWhetherHandedAheadOrNot) {

@@ -30,7 +30,7 @@ TEST(HotLayoutTest, ButtonSizesAndPlacesFollowTheWindow) {
         HotSizes want;
     };
     const Case cases[] = {
-        {6360, 5520, {6360, 5520, 1575, 975}},  // the designed window
+        {6360, 5520, {6360, 5520, 1575, 975}},  // the laid-out window
         {40, 900, {80, 1500, 5, 171}},          // below the minimums: snapped back
         {6362, 5520, {6362, 5520, 1576, 975}},  // 1575.5 rounds to the even 1576
         {6366, 5520, {6366, 5520, 1576, 975}},  // 1576.5 rounds to the even 1576

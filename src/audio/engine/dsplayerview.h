@@ -68,7 +68,7 @@ public:
     // A double click on the pan box: centre.
     void pan_DblClick();
 
-    // The controls, by their designed names.
+    // The controls, by their own names.
     QLineEdit* curplayer = nullptr;
     QScrollBar* playerscroll = nullptr;
     QComboBox* actioncombo = nullptr;

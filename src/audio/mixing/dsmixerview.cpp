@@ -69,7 +69,7 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, int width
 }
 
 // A label of the left-hand panel, centred across it in a smaller font so the
-// fallback of the designed font still fits.
+// fallback of the form's font still fits.
 void panelLabel(QWidget* panel, const char* text, int top) {
     QLabel* l = label(panel, QString::fromLatin1(text), 15, top, 825, 240);
     l->setAlignment(Qt::AlignCenter);
@@ -223,7 +223,7 @@ void DSMixer::buildStrip(int i) {
     place(s.SavedText, 120, 3480, 615, 285);
     s.filePlaying = readOnlyText(f, "filePlaying", "File currently playing on player",
                                  QStringLiteral("<No File Playing>"));
-    // A narrow face: "<No File Playing>" fits the field. Where the designed
+    // A narrow face: "<No File Playing>" fits the field. Where that
     // face is missing, the fallback is condensed and a little smaller.
     QFont narrow(QStringLiteral("Arial Narrow"));
     narrow.setPointSizeF(8.25);

@@ -74,7 +74,7 @@ public:
     QWidget* Picture1 = nullptr;
     QScrollBar* HScroll1 = nullptr;
 
-    // Lays the window out after a change of width (twips as designed).
+    // Lays the window out after a change of width (measures in twips).
     void sizeMixer();
     int scrollMax() const { return scrollMax_; }
     // The colour a button's face or a text's background shows.

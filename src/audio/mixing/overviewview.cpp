@@ -190,7 +190,7 @@ void dslist::sizeDSlist() {
     for (const ColumnWidths& w : kWidths) {
         if (w.fontSize != size) continue;
         dslv->setColumnWidth(0, px(settings().useWaveNames ? w.names : w.numbers));
-        // A fallback font wider than the designed one still shows the whole time.
+        // A fallback font wider than the laid-out one still shows the whole time.
         const int fit = QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 12;
         dslv->setColumnWidth(2, std::max(px(w.progress), fit));
     }

@@ -19,7 +19,7 @@ public:
 
     void onLoad() override;
     void onUnload() override;
-    // The designed size: the frame put round the window takes it from here.
+    // The laid-out size: the frame put round the window takes it from here.
     QSize sizeHint() const override;
     // The fader's position applied (a move by the operator).
     void sysLevelMoved();

@@ -80,7 +80,7 @@ public:
     int16_t viewRow = 0;
     QString wavePath;
 
-    // The controls, by their designed names.
+    // The controls, by their own names.
     WavePicture* overallTime = nullptr;
     WavePicture* PicOverall = nullptr;
     QLabel* fileInfo = nullptr;
