@@ -308,15 +308,28 @@ function(_zel_window_side out)
 endfunction()
 
 # _zel_project_includes(FILE OUT)
-# The project's files that FILE includes by a quoted name (rooted at src/,
-# as every library includes, at tests/, as the tests also do, or beside FILE).
+# The project's files that FILE includes: a quoted name rooted at src/ (as
+# every library includes), at tests/ (as the tests also do) or beside FILE,
+# and a name in angle brackets rooted at src/ or tests/, the include paths a
+# compiler searches for it. OUT_computed holds each include line whose name
+# is no literal ("#include NAME" through a macro), which no scan can follow.
 function(_zel_project_includes file out)
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include([ \t]|[\"<]|$)")
   cmake_path(GET file PARENT_PATH here)
   set(found "")
+  set(computed "")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" name "${line}")
-    foreach(base "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests" "${here}")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(bases "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests" "${here}")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      set(bases "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+    else()
+      string(STRIP "${line}" line)
+      list(APPEND computed "${line}")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    foreach(base IN LISTS bases)
       cmake_path(ABSOLUTE_PATH name BASE_DIRECTORY "${base}" NORMALIZE OUTPUT_VARIABLE path)
       if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
         list(APPEND found "${path}")
@@ -325,18 +338,21 @@ function(_zel_project_includes file out)
     endforeach()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+  set(${out}_computed ${computed} PARENT_SCOPE)
 endfunction()
 
 # _zel_check_engine_files(TARGET)
 # A library without widgets holds no widget code, whether its files list it
 # or not. The files checked are its listed files, every header in the
 # folders of these that no window library lists (a header nobody lists is the
-# engine's: nothing else would claim it), and every file of src/ these
-# include, followed to the end. None of them may be a window library's own
-# file, nor name a Qt Widgets or Qt Print Support header through its module
-# folder (Qt's root include folder is on every Qt target's path, so that
-# compiles without the link), nor include a menu item (QAction is in Qt Gui
-# since Qt 6, so the link does not keep it out either).
+# engine's: nothing else would claim it), and every file of the project these
+# include, in quotes or in angle brackets, followed to the end. None of them
+# may be a window library's own file, nor name a Qt Widgets or Qt Print
+# Support header through its module folder (Qt's root include folder is on
+# every Qt target's path, so that compiles without the link), nor include a
+# menu item (QAction is in Qt Gui since Qt 6, so the link does not keep it
+# out either), nor include through a macro, whose file the scan cannot know.
+# tests/cmake/widgetcheck_test.cmake runs the check on a small project.
 function(_zel_check_engine_files target)
   _zel_window_side(windowSide)
   zel_target_files(${target} listed)
@@ -376,6 +392,10 @@ function(_zel_check_engine_files target)
     endif()
     if(path MATCHES "\\.(h|hpp|cpp|cc|cxx)$")
       _zel_project_includes("${path}" next)
+      if(next_computed)
+        list(GET next_computed 0 line)
+        message(FATAL_ERROR "${target} must not include a file through a macro (${shown}: ${line}): the check for widgets follows only a name in quotes or angle brackets, so name the file itself")
+      endif()
       foreach(n IN LISTS next)
         if(NOT n IN_LIST seen)
           if(NOT DEFINED via_${n})

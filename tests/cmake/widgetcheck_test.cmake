@@ -1,0 +1,57 @@
+# The widget check of cmake/ZelLibrary.cmake on a small project (widgetcheck/):
+# for each case the engine's engine.cpp includes as the case says, the
+# project is configured, and the check must refuse it with its message or
+# let it through.
+# cmake -DZEL_CMAKE_DIR=... -DWORK=... -DCXX=... -DGENERATOR=... -P widgetcheck_test.cmake
+foreach(v ZEL_CMAKE_DIR WORK CXX GENERATOR)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "widgetcheck_test.cmake needs -D${v}=...")
+  endif()
+endforeach()
+
+set(windowFile "room_engine must not include src/room/window.h, a file of the windows")
+# name | engine.cpp | what the configure step says ("" = it configures)
+set(cases quoted angle angleThroughHeader spacedAngle macro functionMacro literal)
+set(quoted_text "#include \"room/window.h\"\n")
+set(quoted_refusal "${windowFile} \\(included by src/room/engine/engine.cpp\\)")
+set(angle_text "#include <room/window.h>\n")
+set(angle_refusal "${windowFile} \\(included by src/room/engine/engine.cpp\\)")
+set(angleThroughHeader_text "#include <shared/panel.h>\n")
+set(angleThroughHeader_refusal "${windowFile} \\(included by src/shared/panel.h\\)")
+set(spacedAngle_text "  #  include   <room/window.h>  // the window\n")
+set(spacedAngle_refusal "${windowFile}")
+set(macro_text "#define ROOM_VIEW \"room/window.h\"\n#include ROOM_VIEW\n")
+set(macro_refusal "room_engine must not include a file through a macro \\(src/room/engine/engine.cpp: #include ROOM_VIEW\\)")
+set(functionMacro_text "#define ROOM_HEADER(n) <room/n.h>\n#include ROOM_HEADER(window)\n")
+set(functionMacro_refusal "through a macro \\(src/room/engine/engine.cpp: #include ROOM_HEADER\\(window\\)\\)")
+set(literal_text "#include <vector>\n#include <room/engine/engine.h>\n#include \"room/engine/engine.h\"\n#include_next <engine.h>\n")
+set(literal_refusal "")
+
+get_filename_component(fixture "${CMAKE_CURRENT_LIST_DIR}/widgetcheck" ABSOLUTE)
+set(failed "")
+foreach(c IN LISTS cases)
+  set(tree "${WORK}/${c}")
+  file(REMOVE_RECURSE "${tree}")
+  file(COPY "${fixture}/" DESTINATION "${tree}")
+  file(WRITE "${tree}/src/room/engine/engine.cpp" "${${c}_text}")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${tree}" -B "${tree}/build" -G "${GENERATOR}"
+            "-DCMAKE_CXX_COMPILER=${CXX}" "-DZEL_CMAKE_DIR=${ZEL_CMAKE_DIR}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "[ \t\r\n]+" " " said "${err}")
+  if("${${c}_refusal}" STREQUAL "")
+    if(NOT rc EQUAL 0)
+      list(APPEND failed "${c}: refused, should configure: ${said}")
+    endif()
+  elseif(rc EQUAL 0)
+    list(APPEND failed "${c}: configured, should be refused with \"${${c}_refusal}\"")
+  elseif(NOT said MATCHES "${${c}_refusal}")
+    list(APPEND failed "${c}: refused, but without \"${${c}_refusal}\": ${said}")
+  endif()
+endforeach()
+if(failed)
+  string(JOIN "\n" failed ${failed})
+  message(FATAL_ERROR "${failed}")
+endif()
+list(LENGTH cases n)
+message(STATUS "widget check: ${n} cases as expected")
