@@ -571,6 +571,7 @@ private:
         const std::uint64_t seq = wakes_.load();
         if (mixer.pending() || !mixer.silent()) {
             quietFrames_ = 0;
+            sounded_.store(true, std::memory_order_relaxed);
             return;
         }
         quietFrames_ += frames;
@@ -584,12 +585,19 @@ private:
 
     // The loop thread, every kQuantumCheckMs: a stream that keeps missing
     // cycles asks the graph for a larger quantum, one that stopped for a
-    // while for a smaller one again.
+    // while for a smaller one again, once nothing sounds.
     static void onCheck(void* self, std::uint64_t) {
         auto* d = static_cast<PipeWireDevice*>(self);
-        const std::uint64_t underruns = d->core_->underruns();
+        QuantumSteps::Seen seen;
+        seen.underruns = d->core_->underruns();
+        const std::uint64_t rendered = d->framesRendered();
+        seen.ran = rendered != d->renderedAtCheck_;
+        d->renderedAtCheck_ = rendered;
+        seen.sounding = d->sounded_.exchange(false, std::memory_order_relaxed);
+        seen.lateFrames = d->lateFrames_.exchange(0, std::memory_order_relaxed);
+        const std::uint64_t underruns = seen.underruns;
         const int from = d->steps_.quantum();
-        const int to = d->steps_.check(underruns);
+        const int to = d->steps_.check(seen);
         if (to == 0 || !d->stream_) return;
         char latency[32];
         std::snprintf(latency, sizeof latency, "%d/%d", to, d->sampleRate());
@@ -608,10 +616,10 @@ private:
                          .arg(to));
         else
             writeLog("zel.platform", LogLevel::Info,
-                     QStringLiteral("PipeWire: \"%1\" missed no cycle for %2 seconds at a quantum of %3 frames; "
-                                    "its stream now asks for %4")
+                     QStringLiteral("PipeWire: \"%1\" ran %2 seconds at a quantum of %3 frames without missing a cycle "
+                                    "or coming near to missing one at %4; its stream now asks for %4")
                          .arg(device)
-                         .arg(QuantumSteps::kQuietChecks * kQuantumCheckMs / 1000)
+                         .arg(d->steps_.quietBeforeStep() * kQuantumCheckMs / 1000)
                          .arg(from)
                          .arg(to));
     }
@@ -681,13 +689,24 @@ private:
             risk = true;
         }
         if (at == lastTick_) risk = true;
+        const bool afresh = lastTick_ == 0;  // opened or resumed: no cycle to follow
         lastTick_ = at;
         lastFrames_ = frames;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);  // the clock of the graph's timestamps
         const std::int64_t into = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - t.now;
         if (t.now > 0 && into > std::int64_t(frames) * 500'000'000 / std::int64_t(rate)) risk = true;
+        if (t.now > 0 && into > 0 && !afresh) noteLate(into * std::int64_t(rate) / 1'000'000'000);
         return risk;
+    }
+
+    // The latest start of a cycle since the loop thread last looked, for
+    // QuantumSteps: whether a smaller quantum would have held.
+    void noteLate(std::int64_t frames) {
+        const int late = static_cast<int>(std::min<std::int64_t>(frames, 1 << 30));
+        int latest = lateFrames_.load(std::memory_order_relaxed);
+        while (late > latest && !lateFrames_.compare_exchange_weak(latest, late, std::memory_order_relaxed)) {
+        }
     }
 
     void render(float* out, int frames, bool carryOutCommands) {
@@ -705,6 +724,9 @@ private:
     int channels_;
     QuantumSteps steps_{0};            // loop thread, once open
     std::atomic<int> quantum_{0};      // what steps_ has, for any thread
+    std::atomic<bool> sounded_{false};   // a cycle had sound since the last check (set by the data thread)
+    std::atomic<int> lateFrames_{0};     // the latest cycle start since the last check (data thread's max)
+    std::uint64_t renderedAtCheck_ = 0;  // frames rendered at the last check (loop thread)
     spa_source* checkTimer_ = nullptr;
     spa_source* idleEvent_ = nullptr;   // the data thread asks the loop thread to idle the stream
     spa_source* wakeEvent_ = nullptr;   // commands or sound for an idle stream

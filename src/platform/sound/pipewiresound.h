@@ -25,7 +25,8 @@
 // follows a load that lasts, not a lone miss (a page fault, the start): the
 // device's loop thread looks at the underruns every kQuantumCheckMs, doubles
 // the quantum it asks for when two checks in a row saw some, and halves it
-// again after a quiet period (QuantumSteps), each step said in the log. It
+// again after a quiet time that doubles with each failure of the smaller
+// quantum, once nothing sounds (QuantumSteps), each step said in the log. It
 // never goes below the first quantum (so never below what
 // ZEL_PIPEWIRE_QUANTUM asks).
 //
@@ -42,6 +43,8 @@
 
 #include "platform/sound/soundsystem.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace zel::sound {
@@ -82,17 +85,27 @@ inline constexpr int kQuantumCheckMs = 250;
 // How long a stream plays nothing before it leaves the graph's cycles.
 inline constexpr int kIdleAfterMs = 1000;
 
-// The quantum of a stream as the machine sustains it. Each check is given the
-// device's underruns so far. Misses seen by two checks in a row (a load that
-// lasts half a second) double the quantum, up to kCeiling (or the first
-// quantum, when that is larger); kQuietChecks in a row without one (half a
-// minute) halve it, down to the first quantum. The checks of the first two
-// seconds after the stream opens only take note: the graph changes its
-// quantum to the stream's as it links, and the streams opened with a show
-// missed a cycle or a few then in nearly every run, which says nothing of the
-// load they will meet. So do those of the second after a step: the graph
-// changes its quantum in between, and the cycle that changes it may itself
-// count as missed.
+// The quantum of a stream as the machine sustains it. Each check is given
+// what the device's loop thread saw since the last one. Misses seen by two
+// checks in a row (a load that lasts half a second) double the quantum, up to
+// kCeiling (or the first quantum, when that is larger): the smaller one has
+// failed. The checks of the first two seconds after the stream opens only
+// take note: the graph changes its quantum to the stream's as it links, and
+// the streams opened with a show missed a cycle or a few then in nearly every
+// run, which says nothing of the load they will meet. So do those of the
+// second after a step: the graph changes its quantum in between, and the
+// cycle that changes it may itself count as missed.
+//
+// A failed quantum is tried again only after a quiet time: kQuietChecks (half
+// a minute) after its first failure, twice as long after each further one,
+// so a load that lasts costs a few steps in a show and no more. Only checks
+// in which the graph's cycles ran count towards it, and only those in which
+// no cycle started so late after the graph's that it would have been at risk
+// at the smaller quantum (more than half of that quantum late): an idle
+// stream, or one whose data thread is held up by a load that the larger
+// quantum merely hides, proves nothing of the smaller one. The step back
+// down waits for a check in which nothing sounded: changing the graph's
+// quantum under a sound may be heard.
 class QuantumSteps {
 public:
     static constexpr int kCeiling = 2048;
@@ -100,13 +113,21 @@ public:
     static constexpr int kStepChecks = 1000 / kQuantumCheckMs;
     static constexpr int kQuietChecks = 30000 / kQuantumCheckMs;
 
+    // What the loop thread saw since the last check.
+    struct Seen {
+        std::uint64_t underruns = 0;  // the device's underruns so far
+        bool ran = false;             // the graph's cycles called the stream
+        bool sounding = false;        // it played sound, or had commands waiting
+        int lateFrames = 0;           // the latest start of a cycle after the graph's, in frames
+    };
+
     explicit QuantumSteps(int first)
         : first_(first), quantum_(first), ceiling_(first > kCeiling ? first : kCeiling), noting_(kOpeningChecks) {}
     int quantum() const { return quantum_; }
     // Returns the new quantum when this check steps (up or down), else 0.
-    int check(std::uint64_t underruns) {
-        const bool missed = underruns > seen_;
-        seen_ = underruns;
+    int check(const Seen& seen) {
+        const bool missed = seen.underruns > seen_;
+        seen_ = seen.underruns;
         if (noting_ > 0) {
             --noting_;
             return 0;
@@ -115,29 +136,54 @@ public:
             quiet_ = 0;
             const bool sustained = missedBefore_;
             missedBefore_ = true;
-            if (!sustained || quantum_ >= ceiling_) return 0;
-            return step(quantum_ * 2 > ceiling_ ? ceiling_ : quantum_ * 2);
+            if (!sustained || quantum_ >= ceiling_ || level_ + 1 >= kLevels) return 0;
+            ++failures_[static_cast<std::size_t>(level_)];
+            return step(level_ + 1);
         }
         missedBefore_ = false;
-        if (++quiet_ < kQuietChecks || quantum_ <= first_) return 0;
-        return step(quantum_ / 2 < first_ ? first_ : quantum_ / 2);
+        if (level_ == 0) return 0;
+        if (seen.ran) quiet_ = seen.lateFrames > quantumAt(level_ - 1) / 2 ? 0 : quiet_ + 1;
+        if (quiet_ < quietNeeded() || seen.sounding) return 0;
+        return step(level_ - 1);
     }
+    // The quiet checks a step down waits for now; 0 at the first quantum.
+    int quietNeeded() const {
+        if (level_ == 0) return 0;
+        const int failures = failures_[static_cast<std::size_t>(level_ - 1)];
+        return kQuietChecks << std::min(failures - 1, kMostDoublings);
+    }
+    // The quiet checks counted when the quantum last stepped.
+    int quietBeforeStep() const { return quietBeforeStep_; }
 
 private:
-    int step(int to) {
-        quantum_ = to;
+    // Levels: the first quantum, then each doubling up to the ceiling (a
+    // first quantum of 16 frames, the smallest, has seven).
+    static constexpr int kLevels = 8;
+    static constexpr int kMostDoublings = 16;
+
+    int quantumAt(int level) const {
+        const long q = static_cast<long>(first_) << level;
+        return q > ceiling_ ? ceiling_ : static_cast<int>(q);
+    }
+    int step(int level) {
+        level_ = level;
+        quantum_ = quantumAt(level);
         noting_ = kStepChecks;
         missedBefore_ = false;
+        quietBeforeStep_ = quiet_;
         quiet_ = 0;
-        return to;
+        return quantum_;
     }
     int first_;
     int quantum_;
     int ceiling_;
     int noting_;
+    int level_ = 0;
     int quiet_ = 0;
+    int quietBeforeStep_ = 0;
     bool missedBefore_ = false;
     std::uint64_t seen_ = 0;
+    std::array<int, kLevels> failures_{};  // steps up from each level so far
 };
 
 // The quantum a PipeWire device's stream asks the graph for now; 0 for a

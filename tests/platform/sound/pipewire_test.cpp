@@ -203,47 +203,87 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         << said;
 }
 
-// Each check is given the underruns so far; what it returns (0: no step).
-// A case's checks are a pattern, one character a check: 'x' saw new
-// underruns, '.' did not; "open" stands for the checks after the opening,
-// which only take note, "settle" for those after a step, "quiet" for a quiet
-// period. Expected: the checks (by index) that step, and to what.
-TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndStepsBackAfterAQuietPeriod) {
+// Each check is given what the loop thread saw; what it returns (0: no
+// step). A case's checks are parts of a pattern, one character a check: 'x'
+// saw new underruns, '.' cycles ran quietly and silently, 'p' quietly while
+// sound played, 'i' no cycle ran (the stream idles), 'l' a cycle started 65
+// frames after the graph's (late enough to miss at 128), 'e' 64 frames after
+// (not late enough). "open" stands for the checks after the opening, which
+// only take note, "settle" and "calm" for those after a step up and down,
+// "quiet" for a quiet time. Expected: the parts whose last check steps, and
+// to what.
+TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndTriesAFailedOneOnlyAfterAQuietTimeThatDoubles) {
     const std::string open(QuantumSteps::kOpeningChecks, '.'), openMissing(QuantumSteps::kOpeningChecks, 'x');
-    const std::string settle(QuantumSteps::kStepChecks, 'x'), quiet(QuantumSteps::kQuietChecks, '.');
-    const int o = QuantumSteps::kOpeningChecks, st = QuantumSteps::kStepChecks, q = QuantumSteps::kQuietChecks;
+    const std::string settle(QuantumSteps::kStepChecks, 'x'), calm(QuantumSteps::kStepChecks, '.');
+    const std::string quiet(QuantumSteps::kQuietChecks, '.'), playing(QuantumSteps::kQuietChecks, 'p');
+    const std::string idle(QuantumSteps::kQuietChecks, 'i'), nearMisses(QuantumSteps::kQuietChecks, 'e');
     const struct {
         const char* what;
         int first;
-        std::string checks;
+        std::vector<std::string> parts;
         std::vector<std::pair<int, int>> steps;
     } cases[] = {
-        {"no underruns, no step", 128, open + "........", {}},
-        {"misses while the stream opens: no step", 128, openMissing + "....", {}},
-        {"lone misses never step", 128, open + "x.x.x..x.x", {}},
-        {"misses in two checks in a row step up", 128, open + ".xx", {{o + 2, 256}}},
-        {"misses while a step settles only take note", 128, open + "xx" + settle + "x.xx",
-         {{o + 1, 256}, {o + 2 + st + 3, 512}}},
-        {"up to the ceiling and no further", 1024, open + "xx" + settle + "xxxx", {{o + 1, 2048}}},
-        {"a first quantum above the ceiling stays", 4096, open + "xxxx", {}},
-        {"a quiet period steps back down, to the first quantum and no lower", 128,
-         open + "xx" + settle + "xx" + settle + quiet + quiet + quiet,
-         {{o + 1, 256},
-          {o + 2 + st + 1, 512},
-          {o + 2 * (2 + st) + q - 1, 256},
-          {o + 2 * (2 + st) + q - 1 + st + q, 128}}},
-        {"a lone miss starts the quiet period again", 128, open + "xx" + settle + quiet.substr(1) + "x" + quiet,
-         {{o + 1, 256}, {o + 2 + st + q + q - 1, 128}}},
+        {"no underruns, no step", 128, {open, "........"}, {}},
+        {"misses while the stream opens: no step", 128, {openMissing, "...."}, {}},
+        {"lone misses never step", 128, {open, "x.x.x..x.x"}, {}},
+        {"misses in two checks in a row step up", 128, {open, ".xx"}, {{1, 256}}},
+        {"misses while a step settles only take note", 128, {open, "xx", settle, "x.xx"}, {{1, 256}, {3, 512}}},
+        {"up to the ceiling and no further", 1024, {open, "xx", settle, "xxxx"}, {{1, 2048}}},
+        {"a first quantum above the ceiling stays", 4096, {open, "xxxx"}, {}},
+        {"a quiet time steps back down, to the first quantum and no lower",
+         128,
+         {open, "xx", settle, "xx", settle, quiet, calm, quiet, quiet},
+         {{1, 256}, {3, 512}, {5, 256}, {7, 128}}},
+        {"a lone miss starts the quiet time again",
+         128,
+         {open, "xx", settle, quiet.substr(1) + "x", quiet},
+         {{1, 256}, {4, 128}}},
+        {"a cycle late enough to miss at the smaller quantum starts it again",
+         128,
+         {open, "xx", settle, quiet.substr(1) + "l", quiet},
+         {{1, 256}, {4, 128}}},
+        {"cycles just in time for the smaller quantum are quiet",
+         128,
+         {open, "xx", settle, nearMisses},
+         {{1, 256}, {3, 128}}},
+        {"a quantum that failed again is tried after twice the quiet time, then four times",
+         128,
+         {open, "xx", settle, quiet, calm, "xx", settle, quiet, quiet, calm, "xx", settle, quiet + quiet + quiet,
+          quiet},
+         {{1, 256}, {3, 128}, {5, 256}, {8, 128}, {10, 256}, {13, 128}}},
+        {"each quantum counts its own failures",
+         128,
+         {open, "xx", settle, "xx", settle, quiet, calm, "xx", settle, quiet, quiet, calm, quiet},
+         {{1, 256}, {3, 512}, {5, 256}, {7, 512}, {10, 256}, {12, 128}}},
+        {"quiet while sound plays counts, and the step down waits for silence",
+         128,
+         {open, "xx", settle, playing, "pp", "."},
+         {{1, 256}, {5, 128}}},
+        {"checks without cycles are no quiet",
+         128,
+         {open, "xx", settle, idle, quiet.substr(1) + "i", "."},
+         {{1, 256}, {5, 128}}},
     };
     for (const auto& c : cases) {
-        QuantumSteps steps(c.first);
-        std::uint64_t underruns = 0;
-        std::vector<std::pair<int, int>> got;
-        for (std::size_t i = 0; i < c.checks.size(); ++i) {
-            if (c.checks[i] == 'x') ++underruns;
-            if (const int to = steps.check(underruns)) got.emplace_back(int(i), to);
+        std::vector<std::pair<int, int>> expected;
+        std::string checks;
+        for (std::size_t part = 0; part < c.parts.size(); ++part) {
+            checks += c.parts[part];
+            for (const auto& [at, to] : c.steps)
+                if (at == int(part)) expected.emplace_back(int(checks.size()) - 1, to);
         }
-        EXPECT_EQ(got, c.steps) << c.what;
+        QuantumSteps steps(c.first);
+        QuantumSteps::Seen seen;
+        std::vector<std::pair<int, int>> got;
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            const char k = checks[i];
+            if (k == 'x') ++seen.underruns;
+            seen.ran = k != 'i';
+            seen.sounding = k == 'p';
+            seen.lateFrames = k == 'l' ? 65 : k == 'e' ? 64 : 0;
+            if (const int to = steps.check(seen)) got.emplace_back(int(i), to);
+        }
+        EXPECT_EQ(got, expected) << c.what;
         EXPECT_EQ(steps.quantum(), got.empty() ? c.first : got.back().second) << c.what;
     }
 }
