@@ -70,6 +70,17 @@ public:
         });
     }
 
+    // Playing a wave event writes its file's measured length into it: the
+    // program's own write-back, which a show whose stored lengths differ
+    // from its files (a file re-edited since) takes at its first GO.
+    void operator()(const WavEvent& e) {
+        forEachField(e, [&](const auto& field) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, int16_t>)
+                if (&field == &e.lengthSecs || &field == &e.lengthMins) return;
+            (*this)(field);
+        });
+    }
+
     QByteArray result() {
         flush();
         return hash_.result();

@@ -9,7 +9,8 @@
 // and whether the show counts as saved), and what the windows write back as
 // they are shown, which an operator who only looks changes too (the row each
 // cue has in the list, the hot-cue window's size and button layout, the
-// places and sizes of the windows).
+// places and sizes of the windows), and what playing writes back (the
+// length of a wave event's file, measured as it plays).
 
 #include <QByteArray>
 

@@ -3,6 +3,7 @@
 // which an operator who only looks does too; on a network slave that must
 // not stop the master's save or forced update from reopening the show.
 #include "api/inetwork.h"
+#include "audio/engine/zeldsound.h"
 #include "control/network.h"
 #include "control/networkwire.h"
 #include "control/showdigest.h"
@@ -14,6 +15,7 @@
 #include "cues/showbuilder.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
+#include "support/wavefile.h"
 #include "support/zeltest.h"
 #include "ui/notepad.h"
 #include "ui/zel.h"
@@ -53,13 +55,24 @@ protected:
     // A show file of two cues, the first with a wave event of its own (a
     // row of its own in the expanded view), saved before any window was
     // shown with it.
-    QString writeShow(const QString& description) {
+    // With a wave file, the event plays it and stores a length of its own.
+    QString writeShow(const QString& description, const QString& wave = {}, int16_t storedSeconds = 0) {
         Show s;
         const int16_t first = appendCue(s, "1.00", description);
         appendCue(s, "2.00", "Rain");
         CueRecord& c = s.cueList[static_cast<std::size_t>(first)];
         c.wavRow = takeWavRow(s);
-        s.wavEvents.edit(1, c.wavRow).title = QStringLiteral("thunder.wav");
+        WavEvent& e = s.wavEvents.edit(1, c.wavRow);
+        e.title = QStringLiteral("thunder.wav");
+        e.path = wave;
+        e.lengthSecs = storedSeconds;
+        if (!wave.isEmpty()) {
+            // Its player's buss on the test's offline device.
+            BussEntry buss;
+            buss.deviceName = QStringLiteral("Offline Output");
+            buss.deviceIndex = 1;
+            s.bussTable = {BussEntry{}, buss, BussEntry{}};
+        }
         const QString file = dir_.filePath("looked.zel");
         EXPECT_TRUE(fileOperations::saveShowFile(file, s));
         return file;
@@ -87,8 +100,52 @@ protected:
         return rows;
     }
 
+    // Opens the show as a network slave, with the test playing the master
+    // through plain sockets on this machine's loopback.
+    void linkAsSlave(const QString& file) {
+        platform().setNet(net::createQtNetSystem());
+        // A port of the network's range that is free here for TCP and UDP.
+        uint16_t port = 0;
+        for (int i = 0; i < 200 && port == 0; ++i) {
+            const auto candidate =
+                static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 11 + i * 37) % 4900);
+            QUdpSocket probe;
+            if (probe.bind(QHostAddress::AnyIPv4, candidate) && master_.listen(QHostAddress::LocalHost, candidate))
+                port = candidate;
+        }
+        ASSERT_NE(port, 0);
+        settings().netport = port;
+        ASSERT_TRUE(z->openShowAt(file, false));
+        auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
+        engine.enableSlave();
+        QUdpSocket answer;
+        answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
+        ASSERT_TRUE(waitFor([&] { return master_.hasPendingConnections(); }));
+        link_.reset(master_.nextPendingConnection());
+        link_->write("ZELMASTERLINK");
+        ASSERT_TRUE(waitFor([&] { return engine.netConnected() == 1; }));
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor([&] {
+            time().advance(60);
+            return condition();
+        }, 20000);
+    }
+    // The master has written its show with a new description and sends the
+    // update: the slave takes it by reopening its show.
+    void expectReopenedOn(const char* update, const QString& wave = {}, int16_t storedSeconds = 0) {
+        SCOPED_TRACE(update);
+        const QString description = QStringLiteral("From the master's ") + QLatin1String(update);
+        writeShow(description, wave, storedSeconds);
+        link_->write(update);
+        EXPECT_TRUE(waitFor([&] { return show().cueList[1].description == description; }))
+            << "the slave kept its show";
+    }
+
     QTemporaryDir dir_;
     Zel* z = nullptr;
+    QTcpServer master_;
+    std::unique_ptr<QTcpSocket> link_;
 };
 
 TEST_F(UnsavedEditsTest, WhatTheWindowsWriteBackIsNoEditButATypedNoteIs) {
@@ -124,46 +181,32 @@ TEST_F(UnsavedEditsTest, WhatTheWindowsWriteBackIsNoEditButATypedNoteIs) {
 // the program is the slave, which has only opened Hot Cues since it opened
 // the show. The master's save and its forced update both reopen it.
 TEST_F(UnsavedEditsTest, ASlaveThatOnlyLookedReopensOnTheMastersSaveAndForce) {
-    platform().setNet(net::createQtNetSystem());
-    QTcpServer master;
-    QUdpSocket answer;
-    // A port of the network's range that is free here for TCP and UDP.
-    uint16_t port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
-        const auto candidate =
-            static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 11 + i * 37) % 4900);
-        QUdpSocket probe;
-        if (probe.bind(QHostAddress::AnyIPv4, candidate) && master.listen(QHostAddress::LocalHost, candidate))
-            port = candidate;
-    }
-    ASSERT_NE(port, 0);
-    settings().netport = port;
-    const auto waitFor = [&](const std::function<bool()>& condition) {
-        return QTest::qWaitFor([&] {
-            time().advance(60);
-            return condition();
-        }, 20000);
-    };
     const QString file = writeShow("Thunder");
-    ASSERT_TRUE(z->openShowAt(file, false));
-    auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
-    engine.enableSlave();
-    answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
-    ASSERT_TRUE(waitFor([&] { return master.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
-    link->write("ZELMASTERLINK");
-    ASSERT_TRUE(waitFor([&] { return engine.netConnected() == 1; }));
-
+    ASSERT_NO_FATAL_FAILURE(linkAsSlave(file));
     for (const char* update : {"ZEL5", "ZEL6"}) {
-        SCOPED_TRACE(update);
         openHotCues();
-        // The master has written its show with a new description.
-        const QString description = QStringLiteral("From the master's ") + QLatin1String(update);
-        writeShow(description);
-        link->write(update);
-        EXPECT_TRUE(waitFor([&] { return show().cueList[1].description == description; }))
-            << "the slave kept its show";
+        expectReopenedOn(update);
         EXPECT_EQ(show().showPath, file);
+    }
+}
+
+// A show whose stored length of a wave file is not the file's (the file was
+// edited since): playing the event writes the measured length into the
+// show, which is the program's doing, not the operator's.
+TEST_F(UnsavedEditsTest, ASlaveThatPlayedReopensOnTheMastersSaveAndForce) {
+    const QString wave = dir_.filePath("thunder.wav");
+    zel::test::writeWave(wave, 2);
+    ZelDSound::initDirectSound();  // as the program's start does, on the test's offline device
+    ASSERT_NO_FATAL_FAILURE(linkAsSlave(writeShow("Thunder", wave, 9)));
+    auto* list = reg().get<clist>(WindowId::clist);
+    for (const char* update : {"ZEL5", "ZEL6"}) {
+        const WavEvent& played = show().wavEvents(1, show().cueList[1].wavRow);
+        ASSERT_EQ(played.lengthSecs, 9);
+        list->cuelistlv->setFocus();
+        QTest::keyClick(list->cuelistlv, Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return played.lengthSecs == 2; })) << "the GO did not play the event";
+        expectReopenedOn(update, wave, 9);
+        time().advance(500);  // past the GO's debounce
     }
 }
 

@@ -89,6 +89,11 @@ TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowOrAWindowChanges) {
              s.hotLayout.buttonWidth = 99;
              s.hotLayout.rowOffset2 = 180;
          }},
+        // What playing writes back.
+        {"wave event's measured length", [](Show& s) {
+             s.wavEvents.edit(3, 1).lengthMins = 2;
+             s.wavEvents.edit(3, 1).lengthSecs = 41;
+         }},
         // An element edited back to what it was is no change.
         {"wave event set back", [](Show& s) {
              s.wavEvents.edit(5, 1).level = 20;

@@ -11,28 +11,9 @@
 #include "fakes/dsmixer.h"
 #include "fakes/midiout.h"
 #include "fakes/operationslog.h"
-
-#include <QDataStream>
-#include <QFile>
+#include "support/wavefile.h"
 
 namespace zel::test {
-
-// A mono 16-bit wave file of the given length, a constant non-zero sample.
-inline void writeWave(const QString& path, int seconds) {
-    const int rate = 8000;
-    const quint32 dataBytes = static_cast<quint32>(rate * 2 * seconds);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QDataStream s(&f);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("RIFF", 4);
-    s << quint32(36 + dataBytes);
-    s.writeRawData("WAVEfmt ", 8);
-    s << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    s.writeRawData("data", 4);
-    s << dataBytes;
-    for (quint32 i = 0; i < dataBytes / 2; ++i) s << qint16(1000);
-}
 
 // The buffer volume the law gives a fader position at system level 0 dB.
 inline int volumeAt(double level) { return ZelDSound::bufferVolume(0, ZelDSound::faderToDB(level)); }
