@@ -410,28 +410,66 @@ TEST_F(MainWindowTest, MessagingFromAShowSavedBeforeItWasShownComesIntoSight) {
     inSight();
 }
 
-// Ten windows on a large screen: Cascade moves them and keeps their sizes;
+// How a window is opened from the menus, as the operator opens it.
+struct Opening {
+    WindowId id;
+    Qt::Key menu;  // Key_unknown: a shortcut with Shift
+    Qt::Key item;
+};
+// Sets of windows of differing least sizes (fixed tool windows, tall lists,
+// wide players) open at once.
+struct WindowSet {
+    const char* name;
+    std::vector<Opening> windows;
+};
+const WindowSet kWindowSets[] = {
+    {"Ten",
+     {{WindowId::clist, Qt::Key_unknown, Qt::Key_F1},
+      {WindowId::network, Qt::Key_unknown, Qt::Key_F4},
+      {WindowId::Comments, Qt::Key_unknown, Qt::Key_F2},
+      {WindowId::MIDIControl, Qt::Key_unknown, Qt::Key_F9},
+      {WindowId::DSplayer, Qt::Key_unknown, Qt::Key_F6},
+      {WindowId::DSMixer, Qt::Key_unknown, Qt::Key_F8},
+      {WindowId::clock, Qt::Key_V, Qt::Key_D},
+      {WindowId::clockTrigger, Qt::Key_V, Qt::Key_G},
+      {WindowId::extTrig, Qt::Key_V, Qt::Key_X},
+      {WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T}}},
+    {"Eleven",
+     {{WindowId::clist, Qt::Key_unknown, Qt::Key_F1},
+      {WindowId::WavPlayer, Qt::Key_unknown, Qt::Key_F5},
+      {WindowId::MIDIControl, Qt::Key_unknown, Qt::Key_F9},
+      {WindowId::Comments, Qt::Key_unknown, Qt::Key_F2},
+      {WindowId::DSplayer, Qt::Key_unknown, Qt::Key_F6},
+      {WindowId::network, Qt::Key_unknown, Qt::Key_F4},
+      {WindowId::midiSeq, Qt::Key_M, Qt::Key_Q},
+      {WindowId::extTrig, Qt::Key_V, Qt::Key_X},
+      {WindowId::clock, Qt::Key_V, Qt::Key_D},
+      {WindowId::clockTrigger, Qt::Key_V, Qt::Key_G},
+      {WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T}}},
+};
+
+class ManyWindowsTest : public MainWindowTest, public ::testing::WithParamInterface<std::size_t> {};
+
+// Many windows on a large screen: Cascade moves them and keeps their sizes;
 // both Tiles share the whole area out without overlapping, as it holds them
-// all. Every window ends inside the area, at its least size or larger.
-TEST_F(MainWindowTest, CascadeAndTileKeepTenWindowsWholeAndInSight) {
+// all. Every window ends inside the area, at its least size or larger. In
+// an area too small to hold them all, both Tiles keep every title bar in
+// the area and uncovered, where the operator can take the window.
+TEST_P(ManyWindowsTest, CascadeAndTileKeepEveryWindowWholeAndInSight) {
+    const WindowSet& set = kWindowSets[GetParam()];
     settings().nonet = false;
     commands().setEnabled(Cmd::mnuMessaging, true);
     z->resize(1920, 1080);
     ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().width() > 1800; }));
-    for (Qt::Key key : {Qt::Key_F4, Qt::Key_F2, Qt::Key_F9, Qt::Key_F6, Qt::Key_F8})
-        QTest::keyClick(z, key, Qt::ShiftModifier);
-    choose(Qt::Key_V, Qt::Key_D);  // Clock Display
-    choose(Qt::Key_V, Qt::Key_G);  // Clock Triggers
-    choose(Qt::Key_V, Qt::Key_X);  // External Triggers
-    choose(Qt::Key_M, Qt::Key_T);  // Cue Trigger Map
-    const WindowId ids[] = {WindowId::clist,    WindowId::network, WindowId::Comments,     WindowId::MIDIControl,
-                            WindowId::DSplayer, WindowId::DSMixer, WindowId::clock,        WindowId::clockTrigger,
-                            WindowId::extTrig,  WindowId::cueTriggerMap};
     std::vector<QMdiSubWindow*> frames;
-    for (WindowId id : ids) {
-        frames.push_back(frame(id));
-        ASSERT_NE(frames.back(), nullptr) << windowName(id).toStdString();
-        ASSERT_TRUE(frames.back()->isVisible()) << windowName(id).toStdString();
+    for (const Opening& o : set.windows) {
+        if (!frame(o.id) || !frame(o.id)->isVisible()) {
+            if (o.menu == Qt::Key_unknown) QTest::keyClick(z, o.item, Qt::ShiftModifier);
+            else choose(o.menu, o.item);
+        }
+        frames.push_back(frame(o.id));
+        ASSERT_NE(frames.back(), nullptr) << windowName(o.id).toStdString();
+        ASSERT_TRUE(frames.back()->isVisible()) << windowName(o.id).toStdString();
     }
     struct Arrangement {
         const char* name;
@@ -459,8 +497,47 @@ TEST_F(MainWindowTest, CascadeAndTileKeepTenWindowsWholeAndInSight) {
                     << what << " over " << frames[j]->widget()->objectName().toStdString() << " "
                     << text(frames[j]->geometry());
         }
+        // The tiles take the area out to its far edges.
+        QRect spanned;
+        for (QMdiSubWindow* f : frames) spanned |= f->geometry();
+        if (a.tiles) EXPECT_EQ(spanned, workArea()) << text(spanned);
+    }
+
+    // An area that cannot hold them all at their least sizes.
+    z->resize(900, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().width() <= 900; })) << text(workArea());
+    long long leastArea = 0;
+    for (QMdiSubWindow* f : frames) leastArea += static_cast<long long>(leastOf(f).width()) * leastOf(f).height();
+    ASSERT_GT(leastArea, static_cast<long long>(workArea().width()) * workArea().height());
+    for (Qt::Key item : {Qt::Key_V, Qt::Key_H}) {
+        SCOPED_TRACE(item == Qt::Key_V ? "Tile Vertically, too small" : "Tile Horizontally, too small");
+        choose(Qt::Key_W, item);
+        for (QMdiSubWindow* f : frames) {
+            const std::string what = f->widget()->objectName().toStdString() + " " + text(f->geometry());
+            EXPECT_GE(f->width(), leastOf(f).width()) << what;
+            EXPECT_GE(f->height(), leastOf(f).height()) << what;
+            // The start of the title bar, a title's height square, where
+            // its icon and name are (its corner may be cut round).
+            const int title = f->contentsMargins().top();
+            ASSERT_GT(title, 4) << what;
+            const QRect start(f->pos(), QSize(title, title));
+            EXPECT_TRUE(workArea().contains(start)) << what << " in " << text(workArea());
+            const QRect inner = start.adjusted(2, 2, -2, -2);
+            for (const QPoint& p : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
+                QWidget* at = z->mdiArea()->viewport()->childAt(p);
+                while (at && !qobject_cast<QMdiSubWindow*>(at)) at = at->parentWidget();
+                EXPECT_EQ(at, f) << what << " covered at " << p.x() << "," << p.y() << " by "
+                                 << (at && at != f ? at->objectName().toStdString() + " " + text(at->geometry())
+                                                   : std::string());
+            }
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowSets, ManyWindowsTest, ::testing::Range<std::size_t>(0, std::size(kWindowSets)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(kWindowSets[info.param].name);
+                         });
 
 // The windows shown without the focus, chosen from their own menu or from
 // the Window menu's list: the cue list keeps the keys, so a Space is its
