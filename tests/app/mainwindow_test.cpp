@@ -574,36 +574,33 @@ TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
     struct Way {
         const char* what;
         WindowId id;
-        Qt::Key menu;  // Key_unknown: a shortcut
+        Qt::Key menu;  // Key_unknown: Shift and the item's key
         Qt::Key item;  // Key_unknown: the item is clicked, it has no access key
-        Qt::KeyboardModifiers mods;
         Cmd command;
         const char* control;  // the control that takes the keys
         bool textBox;
     };
     constexpr Qt::Key shortcut = Qt::Key_unknown;
-    constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const Way ways[] = {
-        {"Shift+F1, Cue List", WindowId::clist, shortcut, Qt::Key_F1, shift, Cmd::mnuCuelist, "cuelistlv", false},
-        {"Shift+F2, Notepad", WindowId::Comments, shortcut, Qt::Key_F2, shift, Cmd::mnuComments, "Text1", true},
-        {"View, Hot Cues", WindowId::hotscene, Qt::Key_V, Qt::Key_H, {}, Cmd::mnuHotScene, "hotscene", false},
-        {"View, Serial Control", WindowId::serial, Qt::Key_V, Qt::Key_S, {}, Cmd::mnuSerial, "eventString", true},
-        {"Shift+F3, CD Player", WindowId::CDplayer, shortcut, Qt::Key_F3, shift, Cmd::mnuCD, "CDplayer", false},
-        {"Shift+F4, Messaging", WindowId::network, shortcut, Qt::Key_F4, shift, Cmd::mnuMessaging, "outgoing", true},
-        {"View, Transport", WindowId::transport, Qt::Key_V, Qt::Key_T, {}, Cmd::mnuTransport, "transport", false},
-        {"View, Simple GO! Button", WindowId::goButton, Qt::Key_V, Qt::Key_B, {}, Cmd::mnuGoButton, "command", false},
-        {"Shift+F5, Media Player", WindowId::WavPlayer, shortcut, Qt::Key_F5, shift, Cmd::mnuWave, "Dispfname", false},
-        {"Shift+F6, WavPlayer", WindowId::DSplayer, shortcut, Qt::Key_F6, shift, Cmd::mnuDsplayer, "actioncombo", false},
-        {"Shift+F7, WavPlayer Files", WindowId::dslist, shortcut, Qt::Key_F7, shift, Cmd::mnuDslist, "dslv", false},
-        {"Shift+F8, Live Mixer", WindowId::DSMixer, shortcut, Qt::Key_F8, shift, Cmd::mnuDSMixer, "PanSlider", false},
-        {"Shift+F9, MIDI Command", WindowId::MIDIControl, shortcut, Qt::Key_F9, shift, Cmd::mnuControl, "DeviceCombo",
-         false},
-        {"Shift+F11, MIDI Show Control", WindowId::MSC, shortcut, Qt::Key_F11, shift, Cmd::mnuShowControl,
+        {"Shift+F1, Cue List", WindowId::clist, shortcut, Qt::Key_F1, Cmd::mnuCuelist, "cuelistlv", false},
+        {"Shift+F2, Notepad", WindowId::Comments, shortcut, Qt::Key_F2, Cmd::mnuComments, "Text1", true},
+        {"View, Hot Cues", WindowId::hotscene, Qt::Key_V, Qt::Key_H, Cmd::mnuHotScene, "hotscene", false},
+        {"View, Serial Control", WindowId::serial, Qt::Key_V, Qt::Key_S, Cmd::mnuSerial, "eventString", true},
+        {"Shift+F3, CD Player", WindowId::CDplayer, shortcut, Qt::Key_F3, Cmd::mnuCD, "CDplayer", false},
+        {"Shift+F4, Messaging", WindowId::network, shortcut, Qt::Key_F4, Cmd::mnuMessaging, "outgoing", true},
+        {"View, Transport", WindowId::transport, Qt::Key_V, Qt::Key_T, Cmd::mnuTransport, "transport", false},
+        {"View, Simple GO! Button", WindowId::goButton, Qt::Key_V, Qt::Key_B, Cmd::mnuGoButton, "command", false},
+        {"Shift+F5, Media Player", WindowId::WavPlayer, shortcut, Qt::Key_F5, Cmd::mnuWave, "Dispfname", false},
+        {"Shift+F6, WavPlayer", WindowId::DSplayer, shortcut, Qt::Key_F6, Cmd::mnuDsplayer, "actioncombo", false},
+        {"Shift+F7, WavPlayer Files", WindowId::dslist, shortcut, Qt::Key_F7, Cmd::mnuDslist, "dslv", false},
+        {"Shift+F8, Live Mixer", WindowId::DSMixer, shortcut, Qt::Key_F8, Cmd::mnuDSMixer, "PanSlider", false},
+        {"Shift+F9, MIDI Command", WindowId::MIDIControl, shortcut, Qt::Key_F9, Cmd::mnuControl, "DeviceCombo", false},
+        {"Shift+F11, MIDI Show Control", WindowId::MSC, shortcut, Qt::Key_F11, Cmd::mnuShowControl,
          "qt_tabwidget_tabbar", false},
-        {"MIDI, MIDI Sequence", WindowId::midiSeq, Qt::Key_M, Qt::Key_Q, {}, Cmd::mnuMidiSeq, "seqAdd", false},
-        {"MIDI, Input Monitor", WindowId::midiMonitor, Qt::Key_M, Qt::Key_I, {}, Cmd::mnuMidiMonitor, "ListView1", false},
-        {"MIDI, Timecode Clock", WindowId::timecode, Qt::Key_M, Qt::Key_D, {}, Cmd::mnuTimecode, "Option1", false},
-        {"MIDI, Machine Control", WindowId::machineControl, Qt::Key_M, shortcut, {}, Cmd::mnuMachineControl, "mmcRec",
+        {"MIDI, MIDI Sequence", WindowId::midiSeq, Qt::Key_M, Qt::Key_Q, Cmd::mnuMidiSeq, "seqAdd", false},
+        {"MIDI, Input Monitor", WindowId::midiMonitor, Qt::Key_M, Qt::Key_I, Cmd::mnuMidiMonitor, "ListView1", false},
+        {"MIDI, Timecode Clock", WindowId::timecode, Qt::Key_M, Qt::Key_D, Cmd::mnuTimecode, "Option1", false},
+        {"MIDI, Machine Control", WindowId::machineControl, Qt::Key_M, shortcut, Cmd::mnuMachineControl, "mmcRec",
          false},
     };
     // The cue list first as the new show left it (its list never had the
@@ -611,7 +608,7 @@ TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
     for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
         if (w.menu == shortcut) {
-            QTest::keyClick(z, w.item, w.mods);
+            QTest::keyClick(z, w.item, Qt::ShiftModifier);
         } else if (w.item != shortcut) {
             choose(w.menu, w.item);
         } else {
