@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -135,17 +134,14 @@ void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
     attempt([&] { reg.setWindowShown(id, rule.setShown); });
     if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
     if (rule.tick && !rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
-    attempt([&] {
-        ToolWindow* w = reg.window(id);
-        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-        if (rule.focus) {
-            if (sub)
-                if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-            w->setFocus();
-        } else if (sub && main) {
-            main->bringIntoViewInactive(sub, kept);
-        }
-    });
+    if (rule.focus) {
+        attempt([&] { reg.focusWindow(id); });
+    } else {
+        attempt([&] {
+            auto* sub = qobject_cast<QMdiSubWindow*>(reg.window(id)->parentWidget());
+            if (sub && main) main->bringIntoViewInactive(sub, kept);
+        });
+    }
 }
 
 void showWithoutFlag(WindowId id) {

@@ -6,6 +6,7 @@
 #include "core/windowregistry.h"
 
 #include <QAbstractButton>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -136,7 +137,43 @@ void Windows::unloadMainWindow() {
     main_ = nullptr;
 }
 
-void Windows::focusWindow(WindowId id) { toolWindow(id)->setFocus(); }
+namespace {
+
+// A control of the window that can hold the keys now.
+bool takesKeys(const QWidget* window, const QWidget* c) {
+    return c && c != window && window->isAncestorOf(c) && c->isVisibleTo(window) && c->isEnabled() &&
+           c->focusPolicy() != Qt::NoFocus;
+}
+
+// Where a window's focus goes, so that typing lands at once: the control the
+// window hands its focus to (the box its keys are for), else the control
+// that had it last, else its first control in tab order; nullptr for a
+// window without such a control. The work area's own activation of a new
+// frame picks the first control it finds, whatever the window hands its
+// focus to, so a handed-on focus comes before the last one.
+QWidget* focusTarget(QWidget* window) {
+    if (QWidget* proxy = window->focusProxy(); takesKeys(window, proxy)) return proxy;
+    if (QWidget* last = window->focusWidget(); takesKeys(window, last)) return last;
+    for (QWidget* c = window->nextInFocusChain(); c && c != window; c = c->nextInFocusChain())
+        if (takesKeys(window, c) && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy()) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+void Windows::focusWindow(WindowId id) {
+    ToolWindow* w = toolWindow(id);
+    // Chosen first: activating the frame moves the focus into the window by
+    // itself, to a control that was not the operator's.
+    QWidget* target = focusTarget(w);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else if (w->isWindow() && w->isVisible()) {
+        w->raise();
+        w->activateWindow();
+    }
+    (target ? target : w)->setFocus(Qt::OtherFocusReason);
+}
 
 void Windows::setWindowEnabled(WindowId id, bool on) { toolWindow(id)->setWindowEnabled(on); }
 

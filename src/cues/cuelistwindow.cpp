@@ -198,6 +198,9 @@ void clist::buildControls() {
     header->resizeSection(cues::colArraypos, 0);
     connect(header, &QHeaderView::sectionClicked, this, [this](int) { onColumnClick(); });
     place(cuelistlv, 0, 1320, 7455, 5940);
+    // The window hands its focus to the list, where the keys of the show
+    // (Space, Backspace, Escape) are read; the boxes above it only show.
+    setFocusProxy(cuelistlv);
 
     cuestatus = new QStatusBar(this);
     cuestatus->setObjectName(QStringLiteral("cuestatus"));

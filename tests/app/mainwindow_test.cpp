@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -612,6 +614,136 @@ TEST_F(MainWindowTest, ToolWindowsShownWithoutTheFocusLeaveSpaceToTheCueList) {
         f->close();
         QCoreApplication::sendPostedEvents();
     }
+}
+
+// The first widget a key press reaches: where it went, and eaten there, so
+// a key sent only to see where it lands does nothing else.
+class FirstKeyPress : public QObject {
+public:
+    FirstKeyPress() { qApp->installEventFilter(this); }
+    QPointer<QWidget> receiver;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::KeyPress || !widget) return false;
+        if (!receiver) receiver = widget;
+        return true;
+    }
+};
+
+// Typed as the operator types: each character to the active window.
+void typeInto(QWindow* window, const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(window, *c);
+}
+
+// A window that takes the focus as it opens hands it to one of its
+// controls, so the keys typed next land there at once: the Notepad's and
+// the Messaging window's text boxes get the typing, the cue list's list
+// the Space that fires the GO. A window whose controls never hold the keys
+// keeps them itself.
+TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
+    settings().nonet = false;
+    commands().setEnabled(Cmd::mnuMessaging, true);  // as with networking on
+    for (int i = 1; i <= 4; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
+    struct Way {
+        const char* what;
+        WindowId id;
+        Qt::Key menu;  // Key_unknown: Shift and the item's key
+        Qt::Key item;  // Key_unknown: the item is clicked, it has no access key
+        Cmd command;
+        const char* control;  // the control that takes the keys
+        bool textBox;
+    };
+    constexpr Qt::Key shortcut = Qt::Key_unknown;
+    const Way ways[] = {
+        {"Shift+F1, Cue List", WindowId::clist, shortcut, Qt::Key_F1, Cmd::mnuCuelist, "cuelistlv", false},
+        {"Shift+F2, Notepad", WindowId::Comments, shortcut, Qt::Key_F2, Cmd::mnuComments, "Text1", true},
+        {"View, Hot Cues", WindowId::hotscene, Qt::Key_V, Qt::Key_H, Cmd::mnuHotScene, "hotscene", false},
+        {"View, Serial Control", WindowId::serial, Qt::Key_V, Qt::Key_S, Cmd::mnuSerial, "eventString", true},
+        {"Shift+F3, CD Player", WindowId::CDplayer, shortcut, Qt::Key_F3, Cmd::mnuCD, "CDplayer", false},
+        {"Shift+F4, Messaging", WindowId::network, shortcut, Qt::Key_F4, Cmd::mnuMessaging, "outgoing", true},
+        {"View, Transport", WindowId::transport, Qt::Key_V, Qt::Key_T, Cmd::mnuTransport, "transport", false},
+        {"View, Simple GO! Button", WindowId::goButton, Qt::Key_V, Qt::Key_B, Cmd::mnuGoButton, "command", false},
+        {"Shift+F5, Media Player", WindowId::WavPlayer, shortcut, Qt::Key_F5, Cmd::mnuWave, "Dispfname", false},
+        {"Shift+F6, WavPlayer", WindowId::DSplayer, shortcut, Qt::Key_F6, Cmd::mnuDsplayer, "actioncombo", false},
+        {"Shift+F7, WavPlayer Files", WindowId::dslist, shortcut, Qt::Key_F7, Cmd::mnuDslist, "dslv", false},
+        {"Shift+F8, Live Mixer", WindowId::DSMixer, shortcut, Qt::Key_F8, Cmd::mnuDSMixer, "PanSlider", false},
+        {"Shift+F9, MIDI Command", WindowId::MIDIControl, shortcut, Qt::Key_F9, Cmd::mnuControl, "DeviceCombo", false},
+        {"Shift+F11, MIDI Show Control", WindowId::MSC, shortcut, Qt::Key_F11, Cmd::mnuShowControl,
+         "qt_tabwidget_tabbar", false},
+        {"MIDI, MIDI Sequence", WindowId::midiSeq, Qt::Key_M, Qt::Key_Q, Cmd::mnuMidiSeq, "seqAdd", false},
+        {"MIDI, Input Monitor", WindowId::midiMonitor, Qt::Key_M, Qt::Key_I, Cmd::mnuMidiMonitor, "ListView1", false},
+        {"MIDI, Timecode Clock", WindowId::timecode, Qt::Key_M, Qt::Key_D, Cmd::mnuTimecode, "Option1", false},
+        {"MIDI, Machine Control", WindowId::machineControl, Qt::Key_M, shortcut, Cmd::mnuMachineControl, "mmcRec",
+         false},
+    };
+    // The cue list first as the new show left it (its list never had the
+    // focus), then each window after the operator worked in the list.
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        if (w.menu == shortcut) {
+            QTest::keyClick(z, w.item, Qt::ShiftModifier);
+        } else if (w.item != shortcut) {
+            choose(w.menu, w.item);
+        } else {
+            QTest::keyClick(z, w.menu, Qt::AltModifier);
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr);
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(z->action(w.command)).center());
+            ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
+        }
+        QWidget* window = reg().loadedWindow(w.id);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(z->mdiArea()->activeSubWindow(), frame(w.id));
+        QWidget* control = window->objectName() == QLatin1String(w.control)
+                               ? window
+                               : window->findChild<QWidget*>(QLatin1String(w.control));
+        ASSERT_NE(control, nullptr);
+        {
+            FirstKeyPress key;
+            QTest::keyClick(z->windowHandle(), Qt::Key_F13);
+            EXPECT_EQ(key.receiver, control) << (key.receiver ? key.receiver->objectName().toStdString() : "none");
+        }
+        if (w.textBox) {
+            typeInto(z->windowHandle(), "cafe");
+            QString text;
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) text = plain->toPlainText();
+            else if (auto* line = qobject_cast<QLineEdit*>(control)) text = line->text();
+            EXPECT_TRUE(text.endsWith(QLatin1String("cafe"), Qt::CaseInsensitive)) << text.toStdString();
+        }
+        if (w.id == WindowId::clist) {
+            const int16_t before = cuePositions().currentCue;
+            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+            EXPECT_NE(cuePositions().currentCue, before) << "no GO";
+            time().advance(500);  // past the GO's debounce
+        }
+        QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    }
+}
+
+// Opened again, a window gives the focus back to the control the operator
+// left it in, not to its first one.
+TEST_F(MainWindowTest, AWindowOpenedAgainTakesTheTypingWhereItWasLeft) {
+    auto* cues = reg().get<clist>(WindowId::clist);
+    QTest::keyClick(z, Qt::Key_F9, Qt::ShiftModifier);  // MIDI Command
+    QWidget* window = reg().loadedWindow(WindowId::MIDIControl);
+    ASSERT_NE(window, nullptr);
+    auto* comment = window->findChild<QLineEdit*>(QStringLiteral("comment"));
+    ASSERT_NE(comment, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), comment);  // not its first control
+    QTest::mouseClick(comment, Qt::LeftButton);
+    typeInto(z->windowHandle(), "go");
+    ASSERT_EQ(comment->text(), QStringLiteral("go"));
+
+    QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+    QTest::keyClick(z, Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), comment);
+    typeInto(z->windowHandle(), "od");
+    EXPECT_EQ(comment->text(), QStringLiteral("good"));
 }
 
 }  // namespace
