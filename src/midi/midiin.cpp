@@ -19,7 +19,11 @@
 #include "platform/timecritical.h"
 #include "platform/timers.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <set>
+#include <vector>
 
 namespace zel {
 
@@ -91,6 +95,16 @@ bool isWhole(const InMessage& m) {
 // A data value a trigger table can be read at: a valid MIDI data byte.
 bool isDataValue(int v) { return v >= 0 && v <= 127; }
 
+// The ports whose devices are watched, in the order a notice names them.
+constexpr std::array<const char*, 3> kWatchedPorts{midi::kOutputPortNames[0], midi::kOutputPortNames[1], "MIDI In"};
+
+// Whether the port of this name is open and waiting for its device to come back.
+bool waitsForPeer(midi::MidiSystem& system, const std::string& port) {
+    if (port == kWatchedPorts[0]) return system.port(midi::PortId::A).peerAway();
+    if (port == kWatchedPorts[1]) return system.port(midi::PortId::B).peerAway();
+    return system.input().peerAway();
+}
+
 }  // namespace
 
 MidiIn::~MidiIn() {
@@ -114,6 +128,8 @@ void MidiIn::listen() {
     peerWatch_->setEnabled(true);
 }
 
+QString midiin::lostDeviceKey(const QString& device) { return QStringLiteral("MIDI device lost: ") + device; }
+
 QString midiin::lostPeersText(const QStringList& ports) {
     return QStringLiteral("MIDI device lost: ") + ports.join(QStringLiteral(", ")) +
            QStringLiteral(". Nothing goes to it or comes from it until it is back; it is linked again by itself "
@@ -121,29 +137,74 @@ QString midiin::lostPeersText(const QStringList& ports) {
 }
 
 void MidiIn::peerWatch_Timer() {
-    // A call into JACK that never returns leaves the program's JACK sound and
-    // MIDI without a server (and may hold the server up for everyone): the
-    // operator hears of it as of a device lost.
-    if (const std::optional<QString> heldUp = jack::heldUpReport()) reportLoss(midiin::kJackHeldUpKey, *heldUp);
-    std::vector<midi::PeerChange> changes;
-    attempt([&] { changes = platform().midi().watchPeers(); });
-    QStringList gone;
-    for (const midi::PeerChange& c : changes)
-        if (!c.back)
-            gone << QString::fromStdString(c.port) + QStringLiteral(" (\"") + QString::fromStdString(c.device) +
-                        QStringLiteral("\")");
-    if (gone.isEmpty()) return;
-    reportLoss(QStringLiteral("MIDI device lost: ") + gone.join(QStringLiteral(", ")), midiin::lostPeersText(gone));
+    // A call into JACK that does not return leaves the program's JACK sound
+    // and MIDI without a server (and may hold the server up for everyone):
+    // the operator hears of it as of a device lost, until it returns.
+    if (const std::optional<jack::HeldUpReport> report = jack::heldUpReport()) {
+        if (report->heldUp) reportLoss(midiin::kJackHeldUpKey, report->text, true);
+        else withdrawLoss(midiin::kJackHeldUpKey);
+    }
+    // The devices whose ports changed, in the order the ports are watched.
+    std::vector<std::string> touched;
+    std::set<std::string> lostMore;
+    const auto touch = [&](const std::string& device) {
+        if (std::find(touched.begin(), touched.end(), device) == touched.end()) touched.push_back(device);
+    };
+    attempt([&] {
+        midi::MidiSystem& system = platform().midi();
+        for (const midi::PeerChange& c : system.watchPeers()) {
+            // A port is lost to one device at a time.
+            for (auto& [device, ports] : lost_)
+                if (ports.erase(c.port) > 0) touch(device);
+            if (c.back) continue;
+            const std::string device = midi::peerDevice(c.device);
+            lost_[device][c.port] = c.device;
+            touch(device);
+            lostMore.insert(device);
+        }
+        // A port closed or opened on another device meanwhile waits for its
+        // device no longer.
+        for (auto& [device, ports] : lost_)
+            if (std::erase_if(ports, [&](const auto& port) { return !waitsForPeer(system, port.first); }) > 0)
+                touch(device);
+    });
+    for (const std::string& device : touched) {
+        const QString key = midiin::lostDeviceKey(QString::fromStdString(device));
+        const auto it = lost_.find(device);
+        if (it == lost_.end() || it->second.empty()) {
+            lost_.erase(device);
+            withdrawLoss(key);
+            continue;
+        }
+        QStringList gone;
+        for (const char* port : kWatchedPorts)
+            if (const auto p = it->second.find(port); p != it->second.end())
+                gone << QString::fromLatin1(port) + QStringLiteral(" (\"") + QString::fromStdString(p->second) +
+                            QStringLiteral("\")");
+        // A port that came back changes a notice the operator still has; a
+        // port that went puts it up again.
+        reportLoss(key, midiin::lostPeersText(gone), lostMore.count(device) > 0);
+    }
 }
 
-void MidiIn::reportLoss(const QString& key, const QString& text) {
-    // A notice, not a box: it takes no key of the show, and what comes and
-    // goes leaves one until the operator has seen it. Posted, so no widget
-    // is made inside the watch's tick.
+void MidiIn::reportLoss(const QString& key, const QString& text, bool raise) {
+    // A notice, not a box: it takes no key of the show, and one stands per
+    // key, saying what is lost now. Posted, so no widget is made inside the
+    // watch's tick.
     QMetaObject::invokeMethod(
         this,
-        [key, text] { attempt([&] { platform().prompter().notice(key, midiin::kInputBoxTitle, text); }); },
+        [key, text, raise] {
+            attempt([&] {
+                Prompter& prompter = platform().prompter();
+                if (raise || prompter.noticeStanding(key)) prompter.notice(key, midiin::kInputBoxTitle, text);
+            });
+        },
         Qt::QueuedConnection);
+}
+
+void MidiIn::withdrawLoss(const QString& key) {
+    QMetaObject::invokeMethod(
+        this, [key] { attempt([&] { platform().prompter().withdrawNotice(key); }); }, Qt::QueuedConnection);
 }
 
 void MidiIn::MIDIINOpen() {

@@ -23,7 +23,9 @@
 #include <memory>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <span>
 
 namespace zel {
@@ -70,6 +72,9 @@ inline const QString kJackHeldUpKey = QStringLiteral("JACK held up");
 inline constexpr int kPeerWatchMs = 500;
 // The notice naming the ports whose devices went, each "MIDI Out A (\"device\")".
 QString lostPeersText(const QStringList& ports);
+// The key of a device's notice (peerDevice): one per device, whichever of
+// its ports are gone.
+QString lostDeviceKey(const QString& device);
 
 }  // namespace midiin
 
@@ -110,16 +115,24 @@ private:
     void thru(const midi::InMessage& m);
 
     // The MIDI ports' devices gone and back: the ports unlink and link again
-    // by themselves; a device that went gets one box, posted. A call into
-    // JACK that never returns is reported the same way, once.
+    // by themselves; a device that went gets one notice, naming its ports
+    // that are gone as they go and come, and taken down once they are all
+    // back. A call into JACK that does not return is reported the same way,
+    // once, and taken down once it has returned.
     void peerWatch_Timer();
-    // The report of a device lost, posted (never from inside the watch's
-    // tick): one notice per `key` until the operator has seen it.
-    void reportLoss(const QString& key, const QString& text);
+    // The report of a loss, posted (never from inside the watch's tick):
+    // one notice per `key`. raise: put it up even when the operator has seen
+    // it (something more was lost); otherwise only a standing one changes.
+    void reportLoss(const QString& key, const QString& text, bool raise);
+    // What the notice of `key` told is over: taken down, posted.
+    void withdrawLoss(const QString& key);
 
     QObject* notifier_ = nullptr;
     QMetaObject::Connection arrivals_;
     std::unique_ptr<PeriodicTimer> peerWatch_;
+    // The ports whose device has gone, by device (midi::peerDevice): each
+    // port's name to the name of the device's port it was linked to.
+    std::map<std::string, std::map<std::string, std::string>> lost_;
 };
 
 }  // namespace zel

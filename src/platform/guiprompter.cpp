@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace zel {
@@ -74,7 +76,7 @@ public:
         if (host) host->installEventFilter(this);
     }
 
-    void add(const QString& title, const QString& text, std::function<void()> seen) {
+    void add(const QString& key, const QString& title, const QString& text, std::function<void()> seen) {
         auto* entry = new QFrame(this);
         entry->setObjectName(QStringLiteral("notice"));
         entry->setFrameShape(QFrame::Box);
@@ -109,15 +111,31 @@ public:
         QObject::connect(entry, &QObject::destroyed, [once] {
             if (const auto s = std::exchange(*once, nullptr)) s();
         });
-        QObject::connect(ok, &QToolButton::clicked, this, [this, entry, once] {
-            entry->hide();
-            entry->deleteLater();
-            place();
+        QObject::connect(ok, &QToolButton::clicked, this, [this, key, entry, once] {
+            if (const auto it = entries_.find(key); it != entries_.end() && it->second.frame == entry) take(key);
             if (const auto s = std::exchange(*once, nullptr)) s();
         });
+        entries_[key] = Entry{entry, heading, body, once};
         column_->addWidget(entry);
         entry->show();
         place();
+    }
+
+    // False when no notice of key is shown here.
+    bool change(const QString& key, const QString& title, const QString& text) {
+        const auto it = entries_.find(key);
+        if (it == entries_.end()) return false;
+        it->second.heading->setText(title);
+        it->second.body->setText(text);
+        place();
+        return true;
+    }
+
+    // Taken down without being seen: a notice raised again with this key
+    // meanwhile is a new one, which this one's end must not mark seen.
+    void remove(const QString& key) {
+        if (const auto it = entries_.find(key); it != entries_.end()) *it->second.seen = nullptr;
+        take(key);
     }
 
 protected:
@@ -127,6 +145,23 @@ protected:
     }
 
 private:
+    struct Entry {
+        QFrame* frame;
+        QLabel* heading;
+        QLabel* body;
+        std::shared_ptr<std::function<void()>> seen;
+    };
+
+    void take(const QString& key) {
+        const auto it = entries_.find(key);
+        if (it == entries_.end()) return;
+        QFrame* entry = it->second.frame;
+        entries_.erase(it);
+        entry->hide();
+        entry->deleteLater();
+        place();
+    }
+
     void place() {
         bool any = false;
         for (const QWidget* entry : findChildren<QWidget*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly))
@@ -147,6 +182,7 @@ private:
 
     QWidget* host_;
     QVBoxLayout* column_ = nullptr;
+    std::map<QString, Entry> entries_;
 };
 
 }  // namespace
@@ -278,9 +314,18 @@ void GuiPrompter::showNotice(const QString& key, const QString& title, const QSt
         delete notices_.data();
         notices_ = new NoticePanel(host);
     }
-    static_cast<NoticePanel*>(notices_.data())->add(title, text, [this, alive = std::weak_ptr<bool>(alive_), key] {
+    static_cast<NoticePanel*>(notices_.data())->add(key, title, text, [this, alive = std::weak_ptr<bool>(alive_), key] {
         if (alive.lock()) noticeSeen(key);
     });
+}
+
+void GuiPrompter::changeNotice(const QString& key, const QString& title, const QString& text) {
+    if (notices_ && static_cast<NoticePanel*>(notices_.data())->change(key, title, text)) return;
+    showNotice(key, title, text);
+}
+
+void GuiPrompter::hideNotice(const QString& key) {
+    if (notices_) static_cast<NoticePanel*>(notices_.data())->remove(key);
 }
 
 bool GuiPrompter::showPrintDialog(QPrinter& printer, const QString& title) {

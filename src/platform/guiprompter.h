@@ -31,6 +31,8 @@ protected:
     bool showPrintDialog(QPrinter& printer, const QString& title) override;
     // In a corner of the main window (the owner), never taking the focus.
     void showNotice(const QString& key, const QString& title, const QString& text) override;
+    void changeNotice(const QString& key, const QString& title, const QString& text) override;
+    void hideNotice(const QString& key) override;
 
 private:
     QWidget* owner() const;

@@ -202,7 +202,7 @@ ServerCall::~ServerCall() {
     c.waiting.erase(id_);
 }
 
-std::optional<QString> heldUpReport() {
+std::optional<HeldUpReport> heldUpReport() {
     Calls& c = calls();
     std::lock_guard lock(c.mutex);
     const auto now = std::chrono::steady_clock::now();
@@ -211,24 +211,24 @@ std::optional<QString> heldUpReport() {
         if (!oldest || w.since < oldest->since) oldest = &w;
     const bool heldUp = oldest && now - oldest->since >= kHeldUpAfter;
     heldUpNow.store(heldUp, std::memory_order_release);
+    if (heldUp == c.reported) return std::nullopt;
+    c.reported = heldUp;
     if (!heldUp) {
-        if (c.reported)
-            writeLog("zel.platform", LogLevel::Info,
-                     QStringLiteral("JACK: every call to the server has returned again"));
-        c.reported = false;
-        return std::nullopt;
+        writeLog("zel.platform", LogLevel::Info,
+                 QStringLiteral("JACK: every call to the server has returned again: the server answers this program "
+                                "again, and its JACK sound and MIDI go on"));
+        return HeldUpReport{};
     }
-    if (c.reported) return std::nullopt;
-    c.reported = true;
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - oldest->since).count();
-    warnJack(QStringLiteral("JACK: a call to the server (%1) has not returned for %2 s: this program may be holding the "
-                            "server up for every program that uses it. Its JACK sound and MIDI are gone; restarting "
-                            "the program frees them")
-                 .arg(QString::fromStdString(oldest->what))
-                 .arg(waited));
-    return QStringLiteral("JACK sound and MIDI of this program are gone: the JACK server has not answered it for %1 s. "
-                          "Restarting the program frees them.")
-        .arg(waited);
+    warnJack(
+        QStringLiteral("JACK: a call to the server (%1) has not returned for %2 s: this program may be holding the "
+                       "server up for every program that uses it. If it does not return, restarting the program "
+                       "frees its JACK sound and MIDI")
+            .arg(QString::fromStdString(oldest->what))
+            .arg(waited));
+    return HeldUpReport{true, QStringLiteral("The JACK server has not answered this program for %1 s. If it does not "
+                                             "answer again, restarting the program frees its JACK sound and MIDI.")
+                                  .arg(waited)};
 }
 
 bool heldUp() { return heldUpNow.load(std::memory_order_acquire); }

@@ -87,12 +87,19 @@ private:
 // return: far longer than a server stalls on a loaded machine.
 inline constexpr std::chrono::seconds kHeldUpAfter{10};
 
-// The operator's report, once, when a call into libjack has waited for
-// kHeldUpAfter: the program's JACK sound and MIDI are gone until it is
-// restarted. The log then says that this program may be holding the server
-// up, and again when every such call has returned (a later one is reported
-// again). Nothing while no call waits that long.
-std::optional<QString> heldUpReport();
+// What the operator is told of calls into libjack that wait for a server,
+// when it changes. One that has waited for kHeldUpAfter: the server has not
+// answered this program for that long, and if it does not answer again,
+// restarting the program frees its JACK sound and MIDI (the log adds that
+// this program may be holding the server up). Then, once every such call
+// has returned: the server answers again, and what was told is over (the
+// log says so too). A later one is told again. Nothing while no call waits
+// that long, nor while nothing changes.
+struct HeldUpReport {
+    bool heldUp = false;  // false: every call has returned again
+    QString text;         // what the operator is told while it is held up
+};
+std::optional<HeldUpReport> heldUpReport();
 // Whether the last heldUpReport() found such a call still waiting (any
 // thread; no lock): what is sent meanwhile is refused, not queued for a
 // client the server may never run again.

@@ -62,7 +62,13 @@ bool Prompter::printDialog(QPrinter& printer, const QString& title) {
 bool Prompter::notice(const QString& key, const QString& title, const QString& text) {
     // The loss itself is logged where it is found, every time; the notice
     // is only what the operator has yet to see.
-    if (!standing_.insert(key).second) return false;
+    if (const auto it = standing_.find(key); it != standing_.end()) {
+        if (it->second == text) return false;
+        changeNotice(key, title, text);
+        it->second = text;
+        return false;
+    }
+    standing_.emplace(key, text);
     try {
         showNotice(key, title, text);
     } catch (...) {
@@ -70,6 +76,11 @@ bool Prompter::notice(const QString& key, const QString& title, const QString& t
         throw;
     }
     return true;
+}
+
+void Prompter::withdrawNotice(const QString& key) {
+    if (standing_.erase(key) == 0) return;
+    hideNotice(key);
 }
 
 void Prompter::noticeSeen(const QString& key) { standing_.erase(key); }

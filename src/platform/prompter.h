@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <map>
 #include <optional>
-#include <set>
 
 class QPrinter;
 
@@ -57,9 +57,14 @@ public:
     // its own, holds nothing up and takes neither the keyboard nor the
     // focus, so the show's keys (Space, Backspace, Escape, F12) go on
     // reaching the show. One notice stands per `key` until the operator has
-    // seen it (dismissed it): raised again meanwhile it adds nothing, so a
-    // device that comes and goes stacks nothing. True when it was put up.
+    // seen it (dismissed it) or it is withdrawn: raised again meanwhile it
+    // adds nothing, so a device that comes and goes stacks nothing; raised
+    // with another text, the standing notice says that text instead. True
+    // when it was put up.
     bool notice(const QString& key, const QString& title, const QString& text);
+    // What the notice of `key` told is over (a device that is back): it is
+    // taken down, when it stands.
+    void withdrawNotice(const QString& key);
     // The operator dismissed the notice of `key`: raised again, it shows again.
     void noticeSeen(const QString& key);
     bool noticeStanding(const QString& key) const { return standing_.count(key) > 0; }
@@ -78,9 +83,15 @@ protected:
     // Puts the notice up; the platform calls noticeSeen(key) once the
     // operator has dismissed it.
     virtual void showNotice(const QString& key, const QString& title, const QString& text) = 0;
+    // The standing notice of `key` says `text` from now on, where it stands.
+    virtual void changeNotice(const QString& key, const QString& title, const QString& text) = 0;
+    // Takes the standing notice of `key` down; the operator has nothing left
+    // to dismiss.
+    virtual void hideNotice(const QString& key) = 0;
 
 private:
-    std::set<QString> standing_;
+    // Each standing notice's text, by key.
+    std::map<QString, QString> standing_;
 };
 
 // The first button of a set: what a box answers when nobody chooses.

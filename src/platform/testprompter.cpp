@@ -100,10 +100,31 @@ bool TestPrompter::showPrintDialog(QPrinter&, const QString& title) {
     return answer;
 }
 
-void TestPrompter::showNotice(const QString&, const QString& title, const QString& text) {
+void TestPrompter::showNotice(const QString& key, const QString& title, const QString& text) {
     // No loop of its own: nothing runs "while it is open".
-    records.push_back(PromptRecord{QStringLiteral("notice"), title, text, MsgIcon::None, MsgButtons::OK,
-                                   MsgAnswer::OK, false});
+    const PromptRecord r{QStringLiteral("notice"), title, text, MsgIcon::None, MsgButtons::OK, MsgAnswer::OK, false};
+    records.push_back(r);
+    hideNotice(key);
+    onScreen_.emplace_back(key, r);
+}
+
+void TestPrompter::changeNotice(const QString& key, const QString& title, const QString& text) {
+    for (auto& [k, r] : onScreen_)
+        if (k == key) {
+            r.title = title;
+            r.text = text;
+        }
+}
+
+void TestPrompter::hideNotice(const QString& key) {
+    std::erase_if(onScreen_, [&](const auto& entry) { return entry.first == key; });
+}
+
+std::vector<PromptRecord> TestPrompter::standingNotices() const {
+    std::vector<PromptRecord> out;
+    for (const auto& [key, r] : onScreen_)
+        if (noticeStanding(key)) out.push_back(r);
+    return out;
 }
 
 std::vector<PromptRecord> TestPrompter::notices() const {

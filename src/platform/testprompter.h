@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -34,6 +35,8 @@ protected:
     std::optional<QFont> showChooseFont(const QFont& initial) override;
     bool showPrintDialog(QPrinter& printer, const QString& title) override;
     void showNotice(const QString& key, const QString& title, const QString& text) override;
+    void changeNotice(const QString& key, const QString& title, const QString& text) override;
+    void hideNotice(const QString& key) override;
 
 public:
     // Scripts, consumed first in, first out. An empty script gives the box's
@@ -55,11 +58,17 @@ public:
     std::vector<PromptRecord> boxes() const;
     // Only the notices put up, in order (dismiss one with noticeSeen()).
     std::vector<PromptRecord> notices() const;
+    // The notices on screen now, in the order they went up, each with the
+    // text it says now: neither seen nor withdrawn.
+    std::vector<PromptRecord> standingNotices() const;
     const PromptRecord* lastBox() const;
     void clear();
 
 private:
     void record(PromptRecord r);
+    // Each notice put up, by key, as it says now; one the operator has seen
+    // stays here until its key is raised again.
+    std::vector<std::pair<QString, PromptRecord>> onScreen_;
     std::optional<QString> nextText(PromptRecord r);
 };
 

@@ -251,10 +251,10 @@ TEST_F(Dispatcher, AConsumerThatLetsEventsRunSeesEachMessageOnceInOrder) {
     EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
 }
 
-// A device pulled out mid-show and plugged in again: one notice (posted,
-// never from inside the watch's tick; no box, which would take the show's
-// keys) names the ports that lost it, each port links again by itself once
-// it is back, and triggers fire again.
+// Devices pulled out mid-show and plugged in again: one notice each
+// (posted, never from inside the watch's tick; no box, which would take the
+// show's keys) names its ports that lost it, each port links again by
+// itself once it is back, the notices go, and triggers fire again.
 TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack) {
     settings().noteTrig1 = 61;
     openPortA();
@@ -262,21 +262,22 @@ TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack)
     midi().setInputs({"Desk"});
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(prompter().notices().size(), 1u);
+    ASSERT_EQ(prompter().notices().size(), 2u);
     EXPECT_EQ(prompter().notices()[0].title, midiin::kInputBoxTitle);
-    EXPECT_EQ(prompter().notices()[0].text,
-              midiin::lostPeersText({"MIDI Out A (\"Synth\")", "MIDI In (\"Keys\")"}));
+    EXPECT_EQ(prompter().notices()[0].text, midiin::lostPeersText({"MIDI Out A (\"Synth\")"}));
+    EXPECT_EQ(prompter().notices()[1].text, midiin::lostPeersText({"MIDI In (\"Keys\")"}));
     EXPECT_TRUE(prompter().boxes().empty());
     time().advance(5 * midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(prompter().notices().size(), 1u) << "one notice for one loss";
+    EXPECT_EQ(prompter().notices().size(), 2u) << "one notice for one loss";
     EXPECT_FALSE(midi().inject({0x90, 60, 100}, 1000));
 
     midi().setDevices({"Synth"});
     midi().setInputs({"Keys", "Desk"});
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(prompter().notices().size(), 1u);
+    EXPECT_EQ(prompter().notices().size(), 2u);
+    EXPECT_TRUE(prompter().standingNotices().empty()) << "both are back";
     EXPECT_EQ(midi().input().deviceName(), "Keys");
     EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Synth");
     calls().clear();
@@ -287,16 +288,68 @@ TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack)
     EXPECT_EQ(lines, 4) << "each port: once gone, once back";
 }
 
-// A call into JACK that never returns (libjack stuck in this process, or a
-// server that answers no one): the operator is told once, while it lasts,
-// that the program's JACK sound and MIDI are gone and how to get them back;
-// the log says the program may be holding the server up. A later one is
+// One device whose ports go one by one and come back (a JACK client with
+// the ports both outputs and the input were linked to): one notice stands
+// for it, naming the ports that are gone now; a port that comes back changes
+// it without putting it up again once seen, and it goes once all are back.
+TEST_F(Dispatcher, ADevicesPortsThatGoAndComeShowOneNoticeNamingThoseGone) {
+    const std::vector<std::string> outputs{"Synth:in 1", "Synth:in 2"}, inputs{"Synth:out", "Desk"};
+    midi().setDevices(outputs);
+    midi().setInputs(inputs);
+    show().midiInDevice = 1;
+    win<Imidiin>().MIDIINOpen();
+    for (PortId id : {PortId::A, PortId::B}) {
+        midi().port(id).selectDevice(id == PortId::A ? 0 : 1);
+        midi().port(id).open();
+    }
+    const QString a = "MIDI Out A (\"Synth:in 1\")", b = "MIDI Out B (\"Synth:in 2\")", in = "MIDI In (\"Synth:out\")";
+    struct Step {
+        const char* what;
+        std::vector<std::string> outputs, inputs;
+        QStringList gone;   // the notice's ports; empty: no notice stands
+        bool seen;          // the operator dismisses the notice after this step
+        std::size_t putUp;  // notices put up so far
+    };
+    const Step steps[] = {
+        {"port A's goes", {"Synth:in 2"}, inputs, {a}, false, 1},
+        {"the input's goes", {"Synth:in 2"}, {"Desk"}, {a, in}, false, 1},
+        {"port B's goes", {}, {"Desk"}, {a, b, in}, true, 1},
+        {"port A's is back: the seen notice stays down", {"Synth:in 1"}, {"Desk"}, {}, false, 1},
+        {"the input's is back", {"Synth:in 1"}, inputs, {}, false, 1},
+        {"the input's goes again: up again, naming B's too", {"Synth:in 1"}, {"Desk"}, {b, in}, false, 2},
+        {"all are back", outputs, inputs, {}, false, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        midi().setDevices(step.outputs);
+        midi().setInputs(step.inputs);
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::sendPostedEvents();
+        const std::vector<PromptRecord> standing = prompter().standingNotices();
+        if (step.gone.isEmpty()) {
+            EXPECT_TRUE(standing.empty());
+        } else {
+            ASSERT_EQ(standing.size(), 1u);
+            EXPECT_EQ(standing[0].text, midiin::lostPeersText(step.gone));
+        }
+        EXPECT_EQ(prompter().notices().size(), step.putUp);
+        if (step.seen) platform().prompter().noticeSeen(midiin::lostDeviceKey("Synth"));
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
+// A call into JACK that waits past the threshold (libjack stuck in this
+// process, or a server that answers no one): the operator is told, while it
+// lasts, that the server has not answered the program and that restarting
+// frees its JACK sound and MIDI if it does not answer again; the log says
+// the program may be holding the server up. Once the call returns the
+// notice goes and the log says the server answers again. A later one is
 // told again.
-TEST_F(Dispatcher, AJackCallThatNeverReturnsIsReportedOncePerHang) {
+TEST_F(Dispatcher, AJackCallThatWaitsPastTheThresholdPutsTheNoticeUpUntilItReturns) {
     openPortA();
-    const auto heldUpLines = [&] {
+    const auto lines = [&](const char* text) {
         int n = 0;
-        for (const auto& r : log().lines()) n += r.text.contains("may be holding the server up") ? 1 : 0;
+        for (const auto& r : log().lines()) n += r.text.contains(text) ? 1 : 0;
         return n;
     };
     for (int hang = 1; hang <= 2; ++hang) {
@@ -307,23 +360,28 @@ TEST_F(Dispatcher, AJackCallThatNeverReturnsIsReportedOncePerHang) {
                 QCoreApplication::sendPostedEvents();
             }
             ASSERT_EQ(prompter().notices().size(), static_cast<std::size_t>(hang));
+            ASSERT_EQ(prompter().standingNotices().size(), 1u);
             EXPECT_TRUE(prompter().boxes().empty()) << "a notice, never a box that takes the show's keys";
-            const QString text = prompter().notices().back().text;
-            EXPECT_TRUE(text.contains("JACK sound and MIDI of this program are gone")) << text.toStdString();
-            EXPECT_TRUE(text.contains("Restarting the program frees them")) << text.toStdString();
-            EXPECT_EQ(heldUpLines(), hang);
+            const QString text = prompter().standingNotices()[0].text;
+            EXPECT_TRUE(text.startsWith("The JACK server has not answered this program for ")) << text.toStdString();
+            EXPECT_TRUE(
+                text.contains("If it does not answer again, restarting the program frees its JACK sound and MIDI"))
+                << text.toStdString();
+            EXPECT_EQ(lines("may be holding the server up"), hang);
         }
-        // The call returned; the operator has seen the notice.
+        // The call returned.
         time().advance(midiin::kPeerWatchMs);
         QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(prompter().standingNotices().empty());
         EXPECT_EQ(prompter().notices().size(), static_cast<std::size_t>(hang));
-        platform().prompter().noticeSeen(midiin::kJackHeldUpKey);
+        EXPECT_EQ(lines("the server answers this program again"), hang);
     }
     // A call that has waited less is a server that merely stalls.
     const jack::ServerCall recent("opening the MIDI client");
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(prompter().notices().size(), 2u);
+    EXPECT_TRUE(prompter().standingNotices().empty());
 }
 
 }  // namespace

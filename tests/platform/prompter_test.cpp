@@ -172,3 +172,59 @@ TEST(GuiPrompterTest, ANoticeStandsOnceAndNeverTakesTheKeys) {
     EXPECT_EQ(shown(), (QStringList{"MIDI device lost: Synth", "MIDI device lost: Keys"}));
     keysStayed();
 }
+
+// A notice says what stands now: raised again with another text it says
+// that text in place (still one), withdrawn it goes at once without the
+// operator's click, and the keyboard stays where it was throughout. One
+// raised again before the withdrawn one is gone is a new notice that
+// stands until its own OK.
+TEST(GuiPrompterTest, ANoticeSaysWhatStandsNowAndGoesWhenWithdrawn) {
+    QWidget main;
+    main.resize(800, 600);
+    auto* keys = new QLineEdit(&main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    keys->setFocus();
+    GuiPrompter prompter([&] { return &main; });
+    const auto shown = [&] {
+        QStringList texts;
+        for (QLabel* l : main.findChildren<QLabel*>("noticeText"))
+            if (l->isVisible()) texts << l->text();
+        return texts;
+    };
+    const auto keysStayed = [&] {
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        EXPECT_EQ(QApplication::focusWidget(), keys);
+    };
+
+    EXPECT_TRUE(prompter.notice("Synth", "MIDI Devices", "MIDI device lost: Out A"));
+    EXPECT_TRUE(prompter.notice("Keys", "MIDI Devices", "MIDI device lost: In"));
+    EXPECT_FALSE(prompter.notice("Synth", "MIDI Devices", "MIDI device lost: Out A, In"));
+    EXPECT_EQ(shown(), (QStringList{"MIDI device lost: Out A, In", "MIDI device lost: In"}));
+    keysStayed();
+
+    prompter.withdrawNotice("Synth");
+    EXPECT_EQ(shown(), QStringList{"MIDI device lost: In"});
+    EXPECT_FALSE(prompter.noticeStanding("Synth"));
+    prompter.withdrawNotice("Keys");
+    EXPECT_TRUE(shown().isEmpty());
+    const QWidget* panel = main.findChild<QWidget*>("notices");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    keysStayed();
+
+    // Raised again while the withdrawn one still waits to be deleted.
+    EXPECT_TRUE(prompter.notice("Keys", "MIDI Devices", "MIDI device lost: In"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(prompter.noticeStanding("Keys"));
+    EXPECT_EQ(shown(), QStringList{"MIDI device lost: In"});
+    QToolButton* ok = nullptr;
+    for (QToolButton* b : main.findChildren<QToolButton*>("noticeOK"))
+        if (b->isVisible()) ok = b;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(prompter.noticeStanding("Keys"));
+    EXPECT_TRUE(shown().isEmpty());
+    keysStayed();
+}

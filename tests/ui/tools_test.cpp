@@ -548,8 +548,9 @@ TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue
 }
 
 // A MIDI input device that comes and goes a hundred times in the show
-// leaves one notice until the operator has seen it, and while it is up the
-// show's keys still reach the cue list: F12 and Space fire the GO.
+// has one notice up while it is gone and none once it is back, and while
+// one is up the show's keys still reach the cue list: F12 and Space fire
+// the GO.
 TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
     auto m = std::make_unique<midi::FakeMidiSystem>(std::make_shared<SteadyClock>(), std::vector<std::string>{});
     midi::FakeMidiSystem& devices = *m;
@@ -570,14 +571,17 @@ TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
         devices.setInputs({});
         time().advance(midiin::kPeerWatchMs);
         QCoreApplication::sendPostedEvents();
+        const std::vector<PromptRecord> standing = prompter().standingNotices();
+        ASSERT_EQ(standing.size(), 1u) << "round " << round;
+        EXPECT_EQ(standing[0].text, midiin::lostPeersText({"MIDI In (\"Keys\")"}));
+        EXPECT_TRUE(goFires(round % 2 ? Qt::Key_Space : Qt::Key_F12)) << "round " << round;
         devices.setInputs({"Keys"});
         time().advance(midiin::kPeerWatchMs);
         QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(goFires(round % 2 ? Qt::Key_Space : Qt::Key_F12)) << "round " << round;
-        if (cuePositions().currentCue >= 9) list->engine().RestartShow();
+        EXPECT_TRUE(prompter().standingNotices().empty()) << "round " << round;
+        EXPECT_TRUE(goFires(round % 2 ? Qt::Key_F12 : Qt::Key_Space)) << "round " << round;
+        if (cuePositions().currentCue >= 8) list->engine().RestartShow();
     }
-    ASSERT_EQ(prompter().notices().size(), 1u);
-    EXPECT_EQ(prompter().notices()[0].text, midiin::lostPeersText({"MIDI In (\"Keys\")"}));
     EXPECT_TRUE(prompter().boxes().empty());
     EXPECT_EQ(devices.input().deviceName(), "Keys");
 }

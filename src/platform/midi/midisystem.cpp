@@ -71,6 +71,8 @@ std::string peerName(std::string_view device) {
     return std::string(device.substr(0, blank));
 }
 
+std::string peerDevice(std::string_view port) { return std::string(port.substr(0, port.find(':'))); }
+
 const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer) {
     const std::string wanted = peerName(peer);
     const auto it = std::find_if(present.begin(), present.end(), [&](const std::string& d) { return peerName(d) == wanted; });

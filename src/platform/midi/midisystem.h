@@ -90,6 +90,11 @@ struct PeerChange {
 // the ALSA sequencer's client and port numbers at the end, which a device
 // plugged in again gets anew ("Synth:Synth MIDI 1 24:0" is "Synth:Synth MIDI 1").
 std::string peerName(std::string_view device);
+// The device a port of this name belongs to, as the operator knows it: the
+// client before the first colon, whose ports go and come together ("Synth"
+// for "Synth:Synth MIDI 1 24:0" as for "Synth:midi_in"); a name without a
+// colon is a device of its own.
+std::string peerDevice(std::string_view port);
 // The device of present that is peer come back (the same peerName), or
 // nullptr when there is none.
 const std::string* findPeer(const std::vector<std::string>& present, const std::string& peer);
