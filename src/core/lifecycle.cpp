@@ -24,11 +24,18 @@ QString& programFolder() {
     return folder;
 }
 
+QString fileDialogFolder(const QString& remembered) {
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return QFileInfo(remembered).absoluteFilePath();
+    const Show& s = show();
+    if (!s.showTitle.isEmpty() && !s.showPath.isEmpty() && s.showPath != defaultShowPath()) {
+        const QFileInfo folder(QFileInfo(s.showPath).absolutePath());
+        if (folder.isDir()) return folder.absoluteFilePath();
+    }
+    return QDir::homePath();
+}
+
 QString showDialogFolder(const RegistrySettings& r) {
-    const QString last = QFileInfo(r.recentFile1).absolutePath();
-    if (!r.recentFile1.isEmpty() && QFileInfo(last).isDir()) return last;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return fileDialogFolder(r.recentFile1.isEmpty() ? QString() : QFileInfo(r.recentFile1).absolutePath());
 }
 
 QString defaultShowPath() { return programFolder() + QStringLiteral("/") + QString::fromLatin1(kNewShowTitle); }

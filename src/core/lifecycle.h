@@ -23,8 +23,14 @@ QString userDataFolder();
 QString& programFolder();
 // programFolder() + "/newshow.zel".
 QString defaultShowPath();
-// Where the Open and Save As dialogs start: the folder of the most recent
-// show while it exists, else the user's documents folder.
+// Where a file or folder dialog starts: `remembered` (the folder the dialog
+// itself keeps, if any) while it exists; else the folder of the open show's
+// file; else the user's home folder. Never empty, which the dialog would
+// read as the folder the program was started from. The new show that was
+// never saved has no folder of its own: its file waits in the program's folder.
+QString fileDialogFolder(const QString& remembered = QString());
+// Where the Open and Save As dialogs start: they remember the folder of the
+// most recent show.
 QString showDialogFolder(const RegistrySettings& r);
 
 // The file name part of a path: everything after its last "/" or "\" (a

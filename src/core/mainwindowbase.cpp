@@ -3,6 +3,7 @@
 #include "core/toolwindow.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -195,6 +196,33 @@ void MainWindowBase::activated(QMdiSubWindow* sub) {
     if (!sub || sub == lastActive_) return;
     lastActive_ = sub;
     inFront_.clear();
+}
+
+bool MainWindowBase::dismissDialog() {
+    QList<ToolWindow*> asked;
+    const auto ask = [&asked](QWidget* w) {
+        auto* window = qobject_cast<ToolWindow*>(w);
+        if (!window || asked.contains(window)) return false;
+        asked.append(window);
+        return window->dismiss();
+    };
+    if (QMdiSubWindow* active = mdi_->activeSubWindow())
+        if (active->isVisible() && ask(active->widget())) return true;
+    const QList<QMdiSubWindow*> stack = mdi_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+        if ((*it)->isVisible() && ask((*it)->widget())) return true;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && ask(top)) return true;
+    return false;
+}
+
+void MainWindowBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        event->accept();
+        if (!dismissDialog()) close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 std::uintptr_t MainWindowBase::hWnd() { return static_cast<std::uintptr_t>(winId()); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QMdiArea;
+class QKeyEvent;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
@@ -91,8 +92,18 @@ public:
     // The window handle the title-bar control attaches to.
     std::uintptr_t hWnd();
 
+    // The window manager closes the active top-level window, and a dialog in
+    // the work area is part of this one: its close (the frame's box, Alt+F4)
+    // and Alt+F4 that reached it are meant for the dialog that is up, and
+    // are its Cancel. The work area's active window is asked first, then
+    // the others from the front, then the windows of their own. True when
+    // one took it.
+    bool dismissDialog();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Alt+F4 that no window manager took first is its close.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void activated(QMdiSubWindow* sub);

@@ -60,16 +60,22 @@ bool closesWindow(const QKeyEvent& key) {
 
 }  // namespace
 
+bool ToolWindow::dismiss() {
+    if (!holdsModal_ || !isWindow()) return false;
+    close();
+    return true;
+}
+
 bool ToolWindow::event(QEvent* e) {
     // Some events end the window (a deferred delete); nothing of it is read then.
     const QPointer<ToolWindow> self(this);
     const bool handled = QWidget::event(e);
-    if (!self || !holdsModal_) return handled;
-    if (e->type() == QEvent::KeyPress && !e->isAccepted() && isWindow() && closesWindow(*static_cast<QKeyEvent*>(e))) {
+    if (!self) return handled;
+    if (e->type() == QEvent::KeyPress && !e->isAccepted() && closesWindow(*static_cast<QKeyEvent*>(e)) && dismiss()) {
         e->accept();
-        close();
         return true;
     }
+    if (!self || !holdsModal_) return handled;
     // A close the window let happen (by its frame, the window manager or a
     // key) without its own way out having run.
     if (e->type() == QEvent::Close && e->isAccepted()) releaseModal();

@@ -51,6 +51,13 @@ public:
     void releaseModal();
     bool holdsModal() const { return holdsModal_; }
 
+    // The operator dismisses the window (Alt+F4, and Escape that none of
+    // its controls took) as its Cancel: true when the window took it. By
+    // default a window of its own that holds the program modal closes as
+    // by its frame, and any other window takes nothing; a dialog inside the
+    // work area overrides it to run its own Cancel.
+    virtual bool dismiss();
+
 protected:
     bool event(QEvent* event) override;
 

@@ -257,6 +257,12 @@ void Edit::onUnload() { editState().editMode = kEditNone; }
 // more is needed before its first opening.
 void Edit::Preload() {}
 
+bool Edit::dismiss() {
+    if (!isVisible()) return false;
+    Cancel_Click();
+    return true;
+}
+
 void Edit::closeEvent(QCloseEvent* event) {
     // OK and Cancel are the only ways out while the program runs.
     if (registry().appClosing) event->accept();

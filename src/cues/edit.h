@@ -83,6 +83,8 @@ public:
     void onLoad() override;
     void onUnload() override;
     bool isMdiChild() const override { return true; }
+    // Alt+F4 is Cancel; Escape and the frame's close box do nothing.
+    bool dismiss() override;
 
     // ---- Public operations ----
     // Opens the editor in the mode held by editState().editMode; any mode

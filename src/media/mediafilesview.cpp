@@ -197,7 +197,7 @@ void mediafiles::print_Click() {
 QString mediafiles::chooseFolder(const QString& title) {
     try {
         const std::optional<QString> folder =
-            declarations::underMsgBox([&] { return platform().prompter().chooseFolder(title, QString()); });
+            declarations::underMsgBox([&] { return platform().prompter().chooseFolder(title, fileDialogFolder()); });
         return folder.value_or(QString());
     } catch (...) {
         logSkipped();

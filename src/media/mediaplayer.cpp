@@ -3,6 +3,7 @@
 #include "api/iexpandedview.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/lifecycle.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -385,6 +386,7 @@ void MediaPlayer::OpenWav_Click() {
         FileDialogRequest request;
         request.title = QStringLiteral("Open Wave File");
         request.filter = QStringLiteral("Wave Files (*.wav);;MP3 Files (*.mp3);;MIDI Files (*.mid)");
+        request.directory = fileDialogFolder();
         declarations::beginMsgBox();
         chosen = platform().prompter().openFile(request);
         declarations::endMsgBox();

@@ -5,6 +5,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/fittext.h"
+#include "core/lifecycle.h"
 #include "core/mainwindowbase.h"
 #include "core/show.h"
 #include "core/showstrings.h"
@@ -428,6 +429,7 @@ void validatemedia::findFile() {
         request.title = QStringLiteral("Find: ") + title;
         request.filter = media ? QStringLiteral("Wave Files (*.wav);;MP3 Files (*.mp3);;MIDI Files (*.mid)")
                                : QStringLiteral("Wave Files (*.wav)");
+        request.directory = fileDialogFolder();
         std::optional<QString> chosen;
         try {
             chosen = declarations::underMsgBox([&] { return platform().prompter().openFile(request); });
@@ -475,7 +477,7 @@ void validatemedia::Folder_Click() {
     try {
         chosen = declarations::underMsgBox([] {
             return platform().prompter().chooseFolder(
-                QStringLiteral("Choose Folder to Auto-Search including Subdirectories..."), QString());
+                QStringLiteral("Choose Folder to Auto-Search including Subdirectories..."), fileDialogFolder());
         });
     } catch (...) {
         logSkipped();

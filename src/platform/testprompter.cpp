@@ -55,7 +55,8 @@ std::optional<QString> TestPrompter::showSaveFile(const FileDialogRequest& reque
     return nextText(r);
 }
 
-std::optional<QString> TestPrompter::showChooseFolder(const QString& title, const QString&) {
+std::optional<QString> TestPrompter::showChooseFolder(const QString& title, const QString& startFolder) {
+    fileDialogFolders.push_back(startFolder);
     return nextText(PromptRecord{QStringLiteral("folder"), title, QString(), MsgIcon::None,
                                  MsgButtons::OKCancel, MsgAnswer::OK, false});
 }

@@ -51,7 +51,7 @@ public:
     std::function<void(const PromptRecord&)> whileOpen;
 
     std::vector<PromptRecord> records;
-    // The folder each open and save dialog started in, in order.
+    // The folder each open, save and folder dialog started in, in order.
     std::vector<QString> fileDialogFolders;
 
     // Only the message boxes, in order.

@@ -10,6 +10,7 @@
 #include "api/iseqmanager.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/lifecycle.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
@@ -31,6 +32,7 @@ FileDialogRequest saveRequest(const QString& fileName) {
     r.title = QStringLiteral("Save MIDI Sequence");
     r.filter = QStringLiteral("Zel Sequence Files (*.zms)");
     r.fileName = fileName;
+    r.directory = fileDialogFolder();
     // The save dialog itself never asks before replacing a file.
     r.confirmOverwrite = false;
     return r;

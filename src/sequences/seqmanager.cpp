@@ -5,6 +5,7 @@
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"
+#include "core/lifecycle.h"
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/showstrings.h"
@@ -115,6 +116,7 @@ void SeqManager::opensequenceBut() {
     FileDialogRequest r;
     r.title = QStringLiteral("Open Zel MIDI Sequence");
     r.filter = QStringLiteral("Zel MIDI Sequence (*.zms)");
+    r.directory = fileDialogFolder();
     std::optional<QString> path;
     try {
         path = declarations::underMsgBox([&] { return platform().prompter().openFile(r); });

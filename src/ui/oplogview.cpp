@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/lifecycle.h"
 #include "core/processvalues.h"
 #include "core/show.h"
 #include "core/twips.h"
@@ -122,6 +123,7 @@ void operationsLogWindow::saveLog_Click() {
     FileDialogRequest request;
     request.title = QStringLiteral("Save Operations Log");
     request.filter = QStringLiteral("Text Files (*.txt)");
+    request.directory = fileDialogFolder();
     request.confirmOverwrite = false;
     const std::optional<QString> chosen = declarations::underMsgBox([&] { return platform().prompter().saveFile(request); });
     if (!chosen || chosen->isEmpty()) return;

@@ -1383,6 +1383,13 @@ void Zel::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // The window manager's close with a dialog up in the work area is that
+    // dialog's Cancel, not the program's exit. (Quit comes as the program's
+    // own close, which is not spontaneous.)
+    if (event->spontaneous() && dismissDialog()) {
+        event->ignore();
+        return;
+    }
     WindowRegistry& reg = registry();
     bool mayClose = false;
     try {

@@ -85,6 +85,7 @@ void Zel::exportCueSheet() {
     request.title = QStringLiteral("Save Cuelist As...");
     request.filter = QStringLiteral("Text Files (*.txt)");
     request.fileName = QStringLiteral("cuelist");
+    request.directory = fileDialogFolder();
     // A chosen file is replaced without a question: the operator picked it
     // for the sheet.
     request.confirmOverwrite = false;

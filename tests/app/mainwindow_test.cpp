@@ -4,6 +4,7 @@
 #include "core/positions.h"
 #include "core/show.h"
 #include "cues/cuelistwindow.h"
+#include "cues/edit.h"
 #include "cues/showbuilder.h"
 #include "api/inetwork.h"
 #include "core/settings.h"
@@ -796,6 +797,80 @@ TEST_F(MainWindowTest, ADialogClosedByItsFrameAltF4OrEscapeLeavesGoWorking) {
             EXPECT_TRUE(goFires(Qt::Key_F12));
             EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
             EXPECT_TRUE(goFires(Qt::Key_Space));
+        }
+    }
+}
+
+// The Snapshot List and the cue editor stand in the work area, so the
+// window manager's close (Alt+F4 or the frame's box) goes to the main
+// window; Alt+F4 also reaches it where no window manager took the key.
+// Either is the dialog's Cancel, never the exit question, and GO works
+// after it. Escape is the Snapshot List's Cancel too; the cue editor
+// ignores it.
+TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
+    for (int i = 1; i <= 20; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+    auto* cues = reg().get<clist>(WindowId::clist);
+    cues->refreshCuelist();
+    struct Dialog {
+        const char* what;
+        WindowId id;
+        std::function<void()> open;
+        bool escapeCloses;
+    };
+    const Dialog dialogs[] = {
+        {"the Snapshot List", WindowId::snapshot, [&] { ASSERT_TRUE(commands().run(Cmd::tbSnapshot)); }, true},
+        {"Add/Edit Cue", WindowId::Edit, [&] { QTest::keyClick(z->windowHandle(), Qt::Key_A, Qt::ControlModifier); },
+         false},
+    };
+    struct Way {
+        const char* what;
+        Qt::Key key;  // Key_unknown: the window manager's close of the main window
+        Qt::KeyboardModifiers mods;
+    };
+    const Way ways[] = {
+        {"Alt+F4 that reached the program", Qt::Key_F4, Qt::AltModifier},
+        {"the window manager's close", Qt::Key_unknown, {}},
+        {"Escape", Qt::Key_Escape, {}},
+    };
+    const auto shown = [&](WindowId id) {
+        QWidget* w = reg().loadedWindow(id);
+        return w && w->isVisible();
+    };
+    for (const Dialog& d : dialogs) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(d.what) + ", " + w.what);
+            const std::size_t cueCount = show().cueList.size();
+            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));  // worked in
+            d.open();
+            ASSERT_TRUE(shown(d.id));
+            ASSERT_TRUE(reg().modalOpen);
+            prompter().clear();
+            prompter().msgAnswers = {MsgAnswer::Cancel};  // an exit question, were it asked, keeps the program
+
+            if (w.key == Qt::Key_unknown) {
+                QCloseEvent request;  // as the window system sends it
+                QCoreApplication::sendEvent(z->windowHandle(), &request);
+            } else {
+                QTest::keyClick(z->windowHandle(), w.key, w.mods);
+            }
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(prompter().boxes().empty()) << prompter().boxes().front().text.toStdString();
+            EXPECT_TRUE(z->isVisible());
+            const bool closes = w.key != Qt::Key_Escape || d.escapeCloses;
+            EXPECT_EQ(shown(d.id), !closes);
+            EXPECT_EQ(reg().modalOpen, !closes);
+            if (!closes) {
+                QTest::mouseClick(reg().get<Edit>(WindowId::Edit)->Cancel, Qt::LeftButton);
+                ASSERT_FALSE(shown(d.id));
+            }
+            EXPECT_EQ(show().cueList.size(), cueCount);  // a Cancel adds no cue
+
+            // The keys are back in the cue list: the next Space is a GO.
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+            const int16_t before = cuePositions().currentCue;
+            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+            EXPECT_NE(cuePositions().currentCue, before);
+            time().advance(500);  // past the GO's debounce
         }
     }
 }

@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QDir>
 #include <QToolBar>
 
@@ -553,7 +552,8 @@ TEST_F(LifecycleTest, SaveOfANewShowGoesToSaveAsAndSaveAsAsksBeforeOverwriting) 
 }
 
 // The program's folder is the user's data folder, never the folder the
-// program runs from; the file dialogs start where the user last was.
+// program runs from; the file dialogs start where the user last was, at
+// first in the home folder.
 TEST_F(LifecycleTest, TheNewShowLivesInTheUsersDataFolderAndDialogsStartWhereTheUserWasLast) {
     const QByteArray xdg = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", path("data").toUtf8());
@@ -561,11 +561,10 @@ TEST_F(LifecycleTest, TheNewShowLivesInTheUsersDataFolderAndDialogsStartWhereThe
     if (xdg.isNull()) qunsetenv("XDG_DATA_HOME");
     else qputenv("XDG_DATA_HOME", xdg);
 
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty()) documents = QDir::homePath();
+    const QString home = QDir::homePath();
     prompter().textAnswers = {std::nullopt};
     EXPECT_FALSE(z->mnuSaveas_Click());
-    EXPECT_EQ(prompter().fileDialogFolders, std::vector<QString>{documents});
+    EXPECT_EQ(prompter().fileDialogFolders, std::vector<QString>{home});
 
     QDir(dir_.path()).mkdir("shows");
     const QString saved = path("shows/first.zel");
@@ -574,7 +573,7 @@ TEST_F(LifecycleTest, TheNewShowLivesInTheUsersDataFolderAndDialogsStartWhereThe
     ASSERT_TRUE(z->saveShow());
     EXPECT_FALSE(z->mnuSaveas_Click());
     z->mnuOpen_Click();
-    EXPECT_EQ(prompter().fileDialogFolders, (std::vector<QString>{documents, path("shows"), path("shows")}));
+    EXPECT_EQ(prompter().fileDialogFolders, (std::vector<QString>{home, path("shows"), path("shows")}));
 }
 
 TEST_F(LifecycleTest, RecentEntryOfADeletedFileSaysSoAndKeepsTheList) {

@@ -12,6 +12,7 @@
 #include "core/commands.h"
 #include "core/declarations.h"
 #include "core/fittext.h"
+#include "core/lifecycle.h"
 #include "core/mainwindowbase.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -650,13 +651,8 @@ void DSplayer::openfile_Click() {
         FileDialogRequest request;
         request.title = QStringLiteral("Open Wave File");
         request.filter = QStringLiteral("Wave Files (*.wav)");
-        // The folder of the last file chosen, else the show's (a new show's
-        // folder may not exist yet).
-        request.directory = lastFolder_;
-        if (request.directory.isEmpty() && !zel::show().showPath.isEmpty()) {
-            const QFileInfo folder(QFileInfo(zel::show().showPath).absolutePath());
-            if (folder.isDir()) request.directory = folder.absoluteFilePath();
-        }
+        // The folder of the last file chosen.
+        request.directory = fileDialogFolder(lastFolder_);
         chosen = platform().prompter().openFile(request);
         if (!chosen || chosen->isEmpty()) return;
         if (!showCanHoldPath(*chosen, QStringLiteral("WavPlayer"))) return;

@@ -1,5 +1,6 @@
 #include "audio/engine/snapshotview.h"
 
+#include "api/iclistview.h"
 #include "api/idsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/snapshotlist.h"
@@ -184,6 +185,10 @@ void SnapshotList::close() {
     releaseModal();
     attempt([] { declarations::enableAllWindows(); });
     registry().hideWindow(WindowId::snapshot);
+    // The keys go back to the cue list, where the next Space is a GO.
+    attempt([] {
+        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
+    });
     QMetaObject::invokeMethod(this, [] { registry().unloadWindow(WindowId::snapshot); }, Qt::QueuedConnection);
 }
 
@@ -289,5 +294,11 @@ void SnapshotList::standbySnap_Click() {
 }
 
 void SnapshotList::exitSnap_Click() { close(); }
+
+bool SnapshotList::dismiss() {
+    if (!isVisible()) return false;
+    exitSnap_Click();
+    return true;
+}
 
 }  // namespace zel

@@ -21,6 +21,8 @@ public:
     void onLoad() override;
     void onUnload() override;
     bool fixedBorder() const override { return true; }
+    // Alt+F4 and Escape are EXIT.
+    bool dismiss() override;
 
     void takeSnapShot() override;
     void captureSnapshot(int16_t n);
