@@ -1,6 +1,7 @@
 #include "core/mainwindowbase.h"
 
 #include "core/toolwindow.h"
+#include "core/windowregistry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -213,6 +214,15 @@ bool MainWindowBase::dismissDialog() {
         if ((*it)->isVisible() && ask((*it)->widget())) return true;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && ask(top)) return true;
+    // Any other dialog that froze the program is the one window of the work
+    // area left enabled: it closes as by its frame's box, which each such
+    // dialog takes as its Cancel.
+    if (registry().modalOpen)
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+            if ((*it)->isVisible() && (*it)->isEnabled() && (*it)->widget() && (*it)->widget()->isEnabled()) {
+                (*it)->close();
+                return true;
+            }
     return false;
 }
 

@@ -96,7 +96,8 @@ public:
     // the work area is part of this one: its close (the frame's box, Alt+F4)
     // and Alt+F4 that reached it are meant for the dialog that is up, and
     // are its Cancel. The work area's active window is asked first, then
-    // the others from the front, then the windows of their own. True when
+    // the others from the front, then the windows of their own, and last
+    // the dialog that froze the program, closed by its frame. True when
     // one took it.
     bool dismissDialog();
 

@@ -1,5 +1,6 @@
 #include "cues/actarrangedialog.h"
 
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/mainwindowbase.h"
 #include "core/positions.h"
@@ -84,7 +85,14 @@ void actArrange::onLoad() {
     collapseList_Click();
 }
 
-void actArrange::onUnload() { declarations::enableAllWindows(); }
+void actArrange::onUnload() {
+    declarations::enableAllWindows();
+    // The keys go back to the cue list, where the next Space is a GO.
+    attempt([] {
+        WindowRegistry& reg = registry();
+        if (!reg.modalOpen && reg.windowShown(WindowId::clist)) reg.get<clist>(WindowId::clist)->focusList();
+    });
+}
 
 void actArrange::closeEvent(QCloseEvent* event) {
     event->ignore();

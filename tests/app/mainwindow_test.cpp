@@ -3,6 +3,7 @@
 #include "core/commandtable.h"
 #include "core/positions.h"
 #include "core/show.h"
+#include "cues/actarrangedialog.h"
 #include "cues/cuelistwindow.h"
 #include "cues/edit.h"
 #include "cues/showbuilder.h"
@@ -816,11 +817,15 @@ TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
         WindowId id;
         std::function<void()> open;
         bool escapeCloses;
+        std::function<QPushButton*()> cancel;  // what closes it where Escape does not
     };
     const Dialog dialogs[] = {
-        {"the Snapshot List", WindowId::snapshot, [&] { ASSERT_TRUE(commands().run(Cmd::tbSnapshot)); }, true},
+        {"the Snapshot List", WindowId::snapshot, [&] { ASSERT_TRUE(commands().run(Cmd::tbSnapshot)); }, true, {}},
         {"Add/Edit Cue", WindowId::Edit, [&] { QTest::keyClick(z->windowHandle(), Qt::Key_A, Qt::ControlModifier); },
-         false},
+         false, [&] { return reg().get<Edit>(WindowId::Edit)->Cancel; }},
+        // A dialog with no Cancel of its own for these: its frame's box.
+        {"Arrange Acts", WindowId::actArrange, [&] { ASSERT_TRUE(commands().run(Cmd::mnuRearrange)); }, false,
+         [&] { return reg().get<actArrange>(WindowId::actArrange)->bCancel; }},
     };
     struct Way {
         const char* what;
@@ -860,7 +865,8 @@ TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
             EXPECT_EQ(shown(d.id), !closes);
             EXPECT_EQ(reg().modalOpen, !closes);
             if (!closes) {
-                QTest::mouseClick(reg().get<Edit>(WindowId::Edit)->Cancel, Qt::LeftButton);
+                QTest::mouseClick(d.cancel(), Qt::LeftButton);
+                QCoreApplication::sendPostedEvents();
                 ASSERT_FALSE(shown(d.id));
             }
             EXPECT_EQ(show().cueList.size(), cueCount);  // a Cancel adds no cue
