@@ -3,6 +3,7 @@
 #include "core/binarycodec.h"
 #include "core/showstrings.h"
 
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
@@ -181,7 +182,7 @@ void ShowTextNotice::placeNote() {
 bool ShowTextNotice::isFree(const QRect& r) const {
     QWidget* top = form_->window();
     for (QWidget* w : form_->findChildren<QWidget*>()) {
-        if (w == note_ || !w->isVisible() || w->window() != top) continue;
+        if (w == note_ || !w->isVisibleTo(form_) || w->window() != top) continue;
         if (QRect(w->mapTo(form_, QPoint(0, 0)), w->size()).intersects(r)) return false;
     }
     return true;
@@ -222,6 +223,19 @@ bool ShowTextNotice::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
         switch (event->type()) {
         case QEvent::FocusOut:
+            // A click on a window of the work area (where the note lies, for
+            // one) gives its frame the focus on the way back to the field.
+            if (form_ && QApplication::focusWidget() == frameOf(form_) && frameOf(form_) != form_.data()) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (!field_->hasFocus()) hideNote();
+                    },
+                    Qt::QueuedConnection);
+                break;
+            }
+            hideNote();
+            break;
         case QEvent::Hide: hideNote(); break;
         case QEvent::Move:
         case QEvent::Resize:

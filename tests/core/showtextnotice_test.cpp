@@ -66,7 +66,7 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->text().contains(QStringLiteral("Ω"))) << note->text().toStdString();
         EXPECT_FALSE(note->isWindow());
-        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(QApplication::focusWidget(), owner);
         EXPECT_EQ(note->focusPolicy(), Qt::NoFocus);
         QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "Ω is still in the text";
