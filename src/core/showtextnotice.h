@@ -12,10 +12,8 @@
 // and goes when the field loses the focus, is hidden, or holds none of them
 // any more. A character the field has already named is not named again.
 
-#include <QMargins>
 #include <QObject>
 #include <QPointer>
-#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -24,6 +22,7 @@ class QTextEdit;
 class QPlainTextEdit;
 class QAbstractItemView;
 class QComboBox;
+class QRect;
 class QWidget;
 
 namespace zel {
@@ -42,7 +41,7 @@ public:
 
     // The note's text for these characters.
     static QString text(const QString& characters);
-    // The note shown under `field`, or nullptr when none is shown.
+    // The note shown for `field`, or nullptr when none is shown.
     static QLabel* shownFor(const QWidget* field);
 
 protected:
@@ -63,10 +62,10 @@ private:
     QWidget* field_;
     QPointer<QWidget> form_;  // the field's window: a top-level, or one in a work area
     QPointer<QLabel> note_;
-    QString named_;  // every character this field has named so far
-    int strip_ = 0;  // the height the window has grown by for the note
-    int grown_ = 0;  // of it, what the window's frame has really grown
-    bool placing_ = false;
+    QString named_;         // every character this field has named so far
+    int strip_ = 0;         // the height the window has grown by for the note
+    int grown_ = 0;         // of it, what the window's frame has really grown
+    bool placing_ = false;  // the notice is moving or sizing the window itself
 };
 
 }  // namespace zel
