@@ -342,7 +342,8 @@ bool extTrig::eventFilter(QObject* watched, QEvent* event) {
 void extTrig::resizeEvent(QResizeEvent* event) {
     ToolWindow::resizeEvent(event);
     if (isMinimized()) return;
-    trigList->resize(trigList->width(), std::max(0, height() - px(2550)));
+    // The list ends where the window's contents do (a note's strip below).
+    trigList->resize(trigList->width(), std::max(0, height() - contentsMargins().bottom() - px(2550)));
 }
 
 QSize extTrig::sizeHint() const { return {width(), px(7260)}; }

@@ -3,14 +3,18 @@
 #include "core/binarycodec.h"
 #include "core/showstrings.h"
 
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace zel {
 
@@ -30,9 +34,44 @@ public:
     }
 };
 
+// Room between the note and what is around it.
+constexpr int kGap = 2;
+
+// The window a field is in: a window of its own, or one in a work area.
+QWidget* formOf(QWidget* field) {
+    for (QWidget* w = field; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+    return field->window();
+}
+
+// What is resized to resize the form: the form, or its frame in the work area.
+QWidget* frameOf(QWidget* form) { return form->isWindow() ? form : form->parentWidget(); }
+
+// A window held at one height keeps being held, at the new one.
+void moveHeightLimits(QWidget* w, int delta) {
+    const bool held = w->minimumHeight() == w->maximumHeight();
+    const auto lower = [&] {
+        if (held) w->setMinimumHeight(std::max(0, w->minimumHeight() + delta));
+    };
+    const auto upper = [&] {
+        if (w->maximumHeight() < QWIDGETSIZE_MAX) w->setMaximumHeight(std::max(0, w->maximumHeight() + delta));
+    };
+    if (delta > 0) {
+        upper();
+        lower();
+    } else {
+        lower();
+        upper();
+    }
+}
+
 }  // namespace
 
 ShowTextNotice::ShowTextNotice(QWidget* field) : QObject(field), field_(field) { field->installEventFilter(this); }
+
+// The note belongs to the form, not to the field: it goes with the field.
+// (An editor that is closed is hidden first, which gave the strip back.)
+ShowTextNotice::~ShowTextNotice() { delete note_.data(); }
 
 ShowTextNotice* ShowTextNotice::watch(QLineEdit* field) {
     auto* n = new ShowTextNotice(field);
@@ -67,7 +106,7 @@ QString ShowTextNotice::text(const QString& characters) {
 
 QLabel* ShowTextNotice::shownFor(const QWidget* field) {
     for (QObject* child : field->children())
-        if (auto* n = dynamic_cast<ShowTextNotice*>(child); n && n->note_ && n->note_->isVisible()) return n->note_;
+        if (auto* n = dynamic_cast<ShowTextNotice*>(child); n && n->noteShown()) return n->note_;
     return nullptr;
 }
 
@@ -86,39 +125,126 @@ void ShowTextNotice::textChanged(const QString& typed) {
     }
     // Characters named before are not named again; a shown note keeps
     // naming all that the text holds.
-    if (fresh.isEmpty() && !(note_ && note_->isVisible())) return;
+    if (fresh.isEmpty() && !noteShown()) return;
     named_ += fresh;
     if (!note_) {
-        // A window of its own that takes neither the focus nor a key.
-        note_ = new QLabel(field_, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        // A plain part of the field's window: no window of its own that the
+        // window system could give a click or a key to.
+        form_ = formOf(field_);
+        form_->installEventFilter(this);
+        note_ = new QLabel(form_);
         note_->setObjectName(QString::fromLatin1(kNoteName));
-        note_->setAttribute(Qt::WA_ShowWithoutActivating);
         note_->setAttribute(Qt::WA_TransparentForMouseEvents);
         note_->setFocusPolicy(Qt::NoFocus);
         note_->setForegroundRole(QPalette::ToolTipText);
         note_->setBackgroundRole(QPalette::ToolTipBase);
         note_->setAutoFillBackground(true);
-        note_->setMargin(3);
+        note_->setFrameShape(QFrame::Box);
+        note_->setMargin(2);
     }
     note_->setText(text(outside));
-    note_->adjustSize();
-    note_->move(field_->mapToGlobal(QPoint(0, field_->height())));
+    placeNote();
     note_->show();
+    note_->raise();
 }
 
+void ShowTextNotice::placeNote() {
+    if (!note_ || !form_ || placing_) return;
+    placing_ = true;
+    QWidget* form = form_;
+    const int room = std::max(1, form->width() - 2 * kGap);
+    note_->setWordWrap(false);
+    QSize size = note_->sizeHint();
+    if (size.width() > room) {
+        note_->setWordWrap(true);
+        size = QSize(room, note_->heightForWidth(room));
+    }
+    const QRect field(field_->mapTo(form, QPoint(0, 0)), field_->size());
+    const int x = std::clamp(field.left(), kGap, std::max(kGap, form->width() - size.width() - kGap));
+    // Just under the field, else just above it, where that is free; once the
+    // window has grown for the note, the note stays in its strip.
+    if (strip_ == 0) {
+        for (const QRect& r :
+             {QRect(QPoint(x, field.bottom() + 1), size), QRect(QPoint(x, field.top() - size.height()), size)}) {
+            if (form->rect().contains(r) && isFree(r)) {
+                note_->setGeometry(r);
+                placing_ = false;
+                return;
+            }
+        }
+    }
+    const int need = size.height() + 2 * kGap;
+    if (need != strip_) growStrip(need - strip_);
+    note_->setGeometry(QRect(QPoint(x, form->height() - strip_ + kGap), size));
+    placing_ = false;
+}
+
+bool ShowTextNotice::isFree(const QRect& r) const {
+    QWidget* top = form_->window();
+    for (QWidget* w : form_->findChildren<QWidget*>()) {
+        if (w == note_ || !w->isVisibleTo(form_) || w->window() != top) continue;
+        if (QRect(w->mapTo(form_, QPoint(0, 0)), w->size()).intersects(r)) return false;
+    }
+    return true;
+}
+
+void ShowTextNotice::growStrip(int delta) {
+    QWidget* form = form_;
+    QWidget* frame = frameOf(form);
+    const int before = frame->height();
+    strip_ += delta;
+    moveHeightLimits(form, delta);
+    if (frame != form) moveHeightLimits(frame, delta);
+    // What the window lays out, or sizes to its contents, stays clear of the
+    // strip (a layout may grow the window for it at once).
+    const QMargins m = form->contentsMargins();
+    form->setContentsMargins(m.left(), m.top(), m.right(), m.bottom() + delta);
+    if (QLayout* layout = form->layout()) layout->activate();
+    // A window that cannot grow (maximised) gives the strip from what it has.
+    const int resizeBy = delta > 0 ? delta : std::max(delta, -grown_);
+    if (!(frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        frame->resize(frame->width(), before + resizeBy);
+        grown_ += frame->height() - before;
+    }
+}
+
+bool ShowTextNotice::noteShown() const { return note_ && !note_->isHidden(); }
+
 void ShowTextNotice::hideNote() {
-    if (note_) note_->hide();
+    if (!note_ || placing_) return;
+    note_->hide();
+    if (strip_ == 0 || !form_) return;
+    placing_ = true;
+    growStrip(-strip_);
+    placing_ = false;
 }
 
 bool ShowTextNotice::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
         switch (event->type()) {
         case QEvent::FocusOut:
-        case QEvent::Hide:
+            // A click on a window of the work area (where the note lies, for
+            // one) gives its frame the focus on the way back to the field.
+            if (form_ && QApplication::focusWidget() == frameOf(form_) && frameOf(form_) != form_.data()) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (!field_->hasFocus()) hideNote();
+                    },
+                    Qt::QueuedConnection);
+                break;
+            }
+            hideNote();
+            break;
+        case QEvent::Hide: hideNote(); break;
         case QEvent::Move:
-        case QEvent::Resize: hideNote(); break;
+        case QEvent::Resize:
+            if (noteShown()) placeNote();
+            break;
         default: break;
         }
+    } else if (watched == form_ && event->type() == QEvent::Resize && noteShown()) {
+        placeNote();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,11 +2,15 @@
 // A notice beside a field whose text is stored in the show: as soon as the
 // operator types a character that the show file cannot keep (it holds one
 // Windows-1252 byte per character, anything else is saved as "?"), a small
-// note under the field names those characters, before the text is stored.
-// The note never takes the focus or a key, so typing and the show's keys go
-// on; it updates in place as more such characters come and goes when the
-// field loses the focus, is hidden, or holds none of them any more. A
-// character the field has already named is not named again.
+// note names those characters, before the text is stored. The note is part
+// of the field's window and never lies over one of its controls: it goes
+// just under or above the field where that room is free, else into a strip
+// the window grows at its bottom for as long as the note shows (a form that
+// sizes its controls itself keeps them inside its contentsRect()). It never
+// takes the focus, a key or a click, so typing, the show's keys and the
+// window's buttons go on; it updates in place as more such characters come
+// and goes when the field loses the focus, is hidden, or holds none of them
+// any more. A character the field has already named is not named again.
 
 #include <QObject>
 #include <QPointer>
@@ -18,12 +22,14 @@ class QTextEdit;
 class QPlainTextEdit;
 class QAbstractItemView;
 class QComboBox;
+class QRect;
 class QWidget;
 
 namespace zel {
 
 class ShowTextNotice : public QObject {
 public:
+    ~ShowTextNotice() override;
     // The notice lives as long as its field.
     static ShowTextNotice* watch(QLineEdit* field);
     static ShowTextNotice* watch(QTextEdit* field);
@@ -35,7 +41,7 @@ public:
 
     // The note's text for these characters.
     static QString text(const QString& characters);
-    // The note shown under `field`, or nullptr when none is shown.
+    // The note shown for `field`, or nullptr when none is shown.
     static QLabel* shownFor(const QWidget* field);
 
 protected:
@@ -45,10 +51,21 @@ private:
     explicit ShowTextNotice(QWidget* field);
     void textChanged(const QString& typed);
     void hideNote();
+    // Shown by the notice (its window may be hidden itself).
+    bool noteShown() const;
+    // Puts the note where it covers nothing, growing the window if it must.
+    void placeNote();
+    bool isFree(const QRect& r) const;
+    // Gives the window `height` pixels more (or less) at its bottom.
+    void growStrip(int height);
 
     QWidget* field_;
+    QPointer<QWidget> form_;  // the field's window: a top-level, or one in a work area
     QPointer<QLabel> note_;
-    QString named_;  // every character this field has named so far
+    QString named_;         // every character this field has named so far
+    int strip_ = 0;         // the height the window has grown by for the note
+    int grown_ = 0;         // of it, what the window's frame has really grown
+    bool placing_ = false;  // the notice is moving or sizing the window itself
 };
 
 }  // namespace zel

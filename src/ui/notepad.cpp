@@ -111,7 +111,10 @@ void Comments::fitTextBox() {
         if (f->width() < px(kMinWidth) || f->height() < px(kMinHeight))
             f->resize(std::max(f->width(), px(kMinWidth)), std::max(f->height(), px(kMinHeight)));
     });
-    attempt([&] { Text1->resize(f->width() - px(kMinWidth), f->height() - px(kMinHeight)); });
+    // The box leaves free what the window keeps outside its contents (the
+    // strip of a note about the typed text).
+    attempt(
+        [&] { Text1->resize(f->width() - px(kMinWidth), f->height() - px(kMinHeight) - contentsMargins().bottom()); });
 }
 
 void Comments::closeEvent(QCloseEvent* event) {

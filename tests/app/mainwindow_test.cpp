@@ -9,12 +9,17 @@
 #include "cues/showbuilder.h"
 #include "api/inetwork.h"
 #include "core/settings.h"
+#include "core/showtextnotice.h"
+#include "core/toolwindow.h"
 #include "core/win.h"
 #include "support/zeltest.h"
 #include "settings/settingsview.h"
 #include "ui/zel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMdiArea>
@@ -878,5 +883,89 @@ TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
             EXPECT_NE(cuePositions().currentCue, before);
             time().advance(500);  // past the GO's debounce
         }
+    }
+}
+
+// Every field that names the characters the show file cannot keep, in its
+// own window: while the operator types them, the note covers none of the
+// window's controls, and where it lies the window itself is found.
+TEST_F(MainWindowTest, TheNoteOfTextTheShowCannotKeepCoversNoControl) {
+    const auto in = [this](WindowId id, const char* name) -> QWidget* {
+        QWidget* w = reg().loadedWindow(id);
+        return w ? w->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    };
+    const struct {
+        const char* field;
+        Cmd open;
+        std::function<QWidget*()> keysTo;
+        bool dialog = false;  // cancelled after the check
+    } fields[] = {
+        {"cue description", Cmd::mnuAdd, [&] { return in(WindowId::Edit, "cuename"); }, true},
+        {"cue page", Cmd::mnuAdd, [&] { return in(WindowId::Edit, "pagenum"); }, true},
+        {"cue act", Cmd::mnuAdd,
+         [&] {
+             auto* act = qobject_cast<QComboBox*>(in(WindowId::Edit, "actCombo"));
+             return act ? static_cast<QWidget*>(act->lineEdit()) : nullptr;
+         },
+         true},
+        {"notepad", Cmd::mnuComments, [&] { return in(WindowId::Comments, "Text1"); }},
+        {"external trigger title", Cmd::mnuExtTrig, [&] { return in(WindowId::extTrig, "eventTitle"); }},
+        {"MIDI control comment", Cmd::mnuControl, [&] { return in(WindowId::MIDIControl, "comment"); }},
+        {"keyzone description", Cmd::mnuKeyzone, [&] { return in(WindowId::zoneExplorer, "description"); }},
+        {"MIDI channel name", Cmd::mnuMap,
+         [&] {
+             QWidget* w = reg().loadedWindow(WindowId::MIDIMapper);
+             return w ? w->findChild<QLineEdit*>() : nullptr;
+         }},
+        {"serial port name", Cmd::mnuSettings,
+         [&] {
+             auto* tabs = reg().loadedWindow(WindowId::Settings)->findChild<QTabWidget*>();
+             for (int i = 0; tabs && i < tabs->count(); ++i)
+                 if (tabs->tabText(i) == QStringLiteral("Serial")) tabs->setCurrentIndex(i);
+             return in(WindowId::Settings, "commName");
+         },
+         true},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        ASSERT_TRUE(commands().run(f.open));
+        QWidget* field = f.keysTo();
+        ASSERT_NE(field, nullptr);
+        // An editable list takes the focus for its line, and names for it.
+        QWidget* owner = qobject_cast<QComboBox*>(field->parentWidget()) ? field->parentWidget() : field;
+        QWidget* window = field;  // the field's own window, in the work area or of its own
+        while (window && !qobject_cast<ToolWindow*>(window)) window = window->parentWidget();
+        ASSERT_NE(window, nullptr);
+        QWidget* top = field->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == owner; }));
+        for (const QChar ch : QStringLiteral("Łódź"))
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QLabel* note = ShowTextNotice::shownFor(owner);
+        ASSERT_NE(note, nullptr);
+        const QRect at(note->mapToGlobal(QPoint(0, 0)), note->size());
+        EXPECT_TRUE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(at))
+            << "the note lies inside its window";
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w == note || w->isAncestorOf(note) || !w->isVisible() || w->window() != top) continue;
+            EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(at))
+                << "the note lies over " << w->objectName().toStdString() << " (" << w->metaObject()->className()
+                << ")";
+        }
+        // A click where it lies finds nothing in the window: the note lets it
+        // through and covers no control.
+        EXPECT_EQ(window->childAt(window->mapFromGlobal(at.center())), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), owner);
+        if (f.dialog) {
+            QPointer<QWidget> dialog = window;
+            for (QPushButton* b : window->findChildren<QPushButton*>())
+                if (b->objectName().compare(QStringLiteral("cancel"), Qt::CaseInsensitive) == 0)
+                    QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }));
+        }
+        z->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
     }
 }

@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,12 +65,134 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
         QLabel* note = ShowTextNotice::shownFor(owner);
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->text().contains(QStringLiteral("Ω"))) << note->text().toStdString();
-        EXPECT_FALSE(note->isActiveWindow());
+        EXPECT_FALSE(note->isWindow());
+        EXPECT_EQ(QApplication::focusWidget(), owner);
         EXPECT_EQ(note->focusPolicy(), Qt::NoFocus);
         QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "Ω is still in the text";
         for (int i = 0; i < 4; ++i) QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_EQ(ShowTextNotice::shownFor(owner), nullptr) << "nothing left to name";
+    }
+}
+
+// Every visible widget of `form`'s window that the note's rectangle meets,
+// but the note, what it holds and what holds it.
+QStringList controlsUnder(QWidget* form, QLabel* note) {
+    QWidget* top = form->window();
+    const QRect at(note->mapTo(top, QPoint(0, 0)), note->size());
+    QStringList met;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w == note || note->isAncestorOf(w) || w->isAncestorOf(note) || !w->isVisible() || w->window() != top)
+            continue;
+        if (QRect(w->mapTo(top, QPoint(0, 0)), w->size()).intersects(at))
+            met << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    return met;
+}
+
+QPushButton* button(QWidget* parent, const char* name) {
+    auto* b = new QPushButton(QString::fromLatin1(name), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// Wherever its field lies, however its window is laid out, the note covers
+// no control and a click where it lies reaches the window under it, not the
+// note and not a control; the window is its own size again once it goes.
+TEST(ShowTextNoticeTest, TheNoteCoversNoControlAndTakesNoClick) {
+    struct Built {
+        QWidget* field;   // where keys go, watched
+        QWidget* window;  // the window the field is in: a form, or one in a work area
+    };
+    const struct {
+        const char* kind;
+        std::function<Built(QWidget* top)> build;
+    } forms[] = {
+        {"fixed form, buttons under and beside the field",
+         [](QWidget* top) {
+             auto* line = new QLineEdit(top);
+             line->setGeometry(8, 8, 270, 24);
+             ShowTextNotice::watch(line);
+             button(top, "Colour")->setGeometry(8, 34, 40, 26);
+             button(top, "Cancel")->setGeometry(140, 34, 64, 26);
+             button(top, "OK")->setGeometry(214, 34, 64, 26);
+             button(top, "Side")->setGeometry(280, 8, 40, 52);
+             top->setFixedSize(324, 64);
+             return Built{line, top};
+         }},
+        {"laid out form, a list under the field",
+         [](QWidget* top) {
+             auto* layout = new QVBoxLayout(top);
+             auto* line = new QLineEdit(top);
+             ShowTextNotice::watch(line);
+             layout->addWidget(line);
+             layout->addWidget(new QTreeWidget(top), 1);
+             layout->addWidget(button(top, "OK"));
+             top->resize(300, 240);
+             return Built{line, top};
+         }},
+        {"text box that fills a window in a work area",
+         [](QWidget* top) {
+             auto* layout = new QVBoxLayout(top);
+             auto* area = new QMdiArea(top);
+             layout->addWidget(area);
+             auto* window = new QWidget;
+             auto* inner = new QVBoxLayout(window);
+             inner->setContentsMargins(0, 0, 0, 0);
+             auto* notes = new QPlainTextEdit(window);
+             ShowTextNotice::watch(notes);
+             inner->addWidget(notes);
+             area->addSubWindow(window)->resize(260, 140);
+             top->resize(400, 300);
+             return Built{notes, window};
+         }},
+        {"editor of a list item",
+         [](QWidget* top) {
+             auto* layout = new QVBoxLayout(top);
+             auto* tree = new QTreeWidget(top);
+             auto* item = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Snapshot 1")});
+             item->setFlags(item->flags() | Qt::ItemIsEditable);
+             ShowTextNotice::watchEditors(tree);
+             layout->addWidget(tree);
+             layout->addWidget(button(top, "Done"));
+             top->resize(300, 200);
+             top->show();
+             tree->editItem(item, 0);
+             return Built{tree->findChild<QLineEdit*>(), top};
+         }},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.kind);
+        QWidget top;
+        const Built built = f.build(&top);
+        QWidget* field = built.field;
+        ASSERT_NE(field, nullptr);
+        top.show();
+        QApplication::setActiveWindow(&top);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+        QWidget* frame = built.window->isWindow() ? built.window : built.window->parentWidget();
+        const QSize before = frame->size();
+        int clicks = 0;
+        for (QPushButton* b : top.findChildren<QPushButton*>())
+            QObject::connect(b, &QPushButton::clicked, &top, [&clicks] { ++clicks; });
+        field->setFocus();
+        typeText(field, QStringLiteral("Łódź cue"));
+        QLabel* note = ShowTextNotice::shownFor(field);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(controlsUnder(built.window, note).join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_TRUE(built.window->rect().contains(QRect(note->mapTo(built.window, QPoint(0, 0)), note->size())))
+            << "the note lies inside its window";
+        // Where the note lies the window itself is found, and a click there
+        // leaves the typing where it was.
+        const QPoint middle = note->mapToGlobal(note->rect().center());
+        EXPECT_EQ(QApplication::widgetAt(middle), built.window);
+        QTest::mouseClick(top.windowHandle(), Qt::LeftButton, Qt::NoModifier, top.mapFromGlobal(middle));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(ShowTextNotice::shownFor(field), note);
+        field->clearFocus();
+        EXPECT_EQ(ShowTextNotice::shownFor(field), nullptr);
+        EXPECT_EQ(frame->size(), before);
     }
 }
 

@@ -79,6 +79,35 @@ TEST_F(EditTest, ATypedCharacterTheShowCannotKeepIsNamedBeforeItIsStored) {
     EXPECT_EQ(cue(show(), added).description, QStringLiteral("Crème brûlée Łódź cueźę"));
 }
 
+// The note lies where it covers no control of the editor: a click on the
+// middle of OK, just under the description, adds the cue.
+TEST_F(EditTest, TheNoteLeavesOkAndTheOtherControlsFree) {
+    Edit* e = openAdd();
+    QWidget* top = e->window();  // the main window, with the editor in its work area
+    top->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    ASSERT_TRUE(e->isVisible());
+    QApplication::setActiveWindow(top);
+    e->cuename->setFocus();
+    ASSERT_EQ(e->cuename->selectedText(), QStringLiteral("New Cue"));
+    typeText(e->cuename, QStringLiteral("Łódź cue"));
+    QLabel* note = ShowTextNotice::shownFor(e->cuename);
+    ASSERT_NE(note, nullptr);
+    const QRect noteAt(note->mapToGlobal(QPoint(0, 0)), note->size());
+    for (QWidget* w : e->findChildren<QWidget*>()) {
+        if (w == note || w->isAncestorOf(note) || !w->isVisible() || w->window() != top) continue;
+        EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(noteAt))
+            << w->objectName().toStdString();
+    }
+    const QPoint ok = e->OK->mapToGlobal(e->OK->rect().center());
+    EXPECT_EQ(QApplication::widgetAt(ok), e->OK);
+    const auto cues = show().cueList.size();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(ok));
+    EXPECT_FALSE(editorOpen());
+    EXPECT_TRUE(prompter().boxes().empty());
+    ASSERT_EQ(show().cueList.size(), cues + 1);
+    EXPECT_EQ(cue(show(), static_cast<int16_t>(cues)).description, QStringLiteral("Łódź cue"));
+}
 
 TEST_F(EditTest, AddProposesTheNextWholeNumberAndFreezesTheOtherWindows) {
     appendCue(show(), "898.50");
