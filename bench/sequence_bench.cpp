@@ -7,7 +7,13 @@
 // B, events 3 ms apart. The error of each event is the distance of its
 // arrival from the frame of its due time (the start of the pass plus its
 // timeFromZero, both clocks read side by side). Arg 1 keeps the UI thread
-// busy meanwhile: the cue list of a 900-cue show rebuilt every 100 ms.
+// busy meanwhile: the cue list of a 900-cue show rebuilt, each time 100 ms
+// after the last rebuild ended. What the players have not sent by the end
+// of the sequence is late, not lost: the arrivals are read once both have
+// sent their last event. ui_held_max_ms (the longest the UI thread ran no
+// 1 ms timer) and server_gap_max_ms (the longest the server ran no cycle)
+// tell why events came late or not at all; a try that lost most of them
+// says which it was.
 //
 // passStarts: the first event of every pass (a loop's seams, and GOs of a
 // Play while the UI thread is busy after each) against the other events.
@@ -32,7 +38,9 @@
 //
 // stretchRows: stretchGlobalTime over 20,000 rows of the editor.
 //
-// Needs jackd; without it the JACK benchmarks are skipped. ZEL_SEQBENCH_FRAMES
+// Needs jackd; without it the JACK benchmarks are skipped. A case whose
+// server does not take the program's client, even after the retries the
+// program makes on a loaded machine, is skipped and says why. ZEL_SEQBENCH_FRAMES
 // sets another period (1024 frames, say). A run during which
 // the server reported an xrun is run again, a few tries at most (counter
 // "tries"); one that saw xruns in every try is void and says so instead of
@@ -75,6 +83,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -90,6 +100,11 @@ std::string serverName() { return "zel-seqbench-" + std::to_string(getpid()); }
 constexpr double kRate = 48000.0;
 // The server's period in frames (ZEL_SEQBENCH_FRAMES, 256 by default).
 int gFrames = 256;
+// The benchmark's server took a client once started.
+bool gServerUp = false;
+// Why the cases after one whose server took no client of the program skip
+// at once (a server that did not answer for a minute is not waited for again).
+std::string gServerGone;
 
 // The events of a sequence: note on and off by turns, `spacing` ms apart.
 std::vector<SeqEvent> events(int count, int spacing, uint8_t note) {
@@ -159,19 +174,37 @@ Rig makeRig(benchmark::State& state, const std::shared_ptr<const Clock>& clock) 
     auto jack = std::make_unique<midi::JackMidiSystem>(clock, serverName());
     rig.midi = jack.get();
     platform().setMidi(std::move(jack));
-    if (rig.midi->clientName().empty()) {
-        state.SkipWithError("no JACK server (jackd missing?)");
+    if (!gServerUp) {
+        // Where the suite promised its servers, jackd is there: a server
+        // that never came up is a fault of the run, not a case to skip.
+        const char* why = "no JACK server (jackd missing?)";
+        if (sound::test::serversPromised()) state.SkipWithError(why);
+        else ::bench::skip(state, why);
+        return rig;
+    }
+    // The program gives the server a second to take its client and asks
+    // again a little later (a show is never held up for it); a loaded
+    // machine's server can take longer than that.
+    if (gServerGone.empty() &&
+        !sound::test::waitFor([&] { return !rig.midi->clientName().empty(); }, sound::test::kServerPatienceMs))
+        gServerGone = "the benchmark's JACK server took no client of the program within " +
+                      std::to_string(sound::test::kServerPatienceMs / 1000) + " s";
+    if (!gServerGone.empty()) {
+        ::bench::skip(state, gServerGone);
         return rig;
     }
     rig.sink = std::make_unique<MidiSink>(uniqueName("seqbench"), 2, serverName());
     if (!rig.sink->ok()) {
-        state.SkipWithError("cannot open the recording client");
+        ::bench::skip(state, "the benchmark's JACK server refused the recording client");
         rig.sink.reset();
         return rig;
     }
-    for (auto [port, input] : {std::pair{midi::PortId::A, 0}, std::pair{midi::PortId::B, 1}}) {
-        rig.midi->port(port).selectDevice(midi::test::deviceId(*rig.midi, rig.sink->port(input)));
-        rig.midi->port(port).open();
+    try {
+        for (auto [port, input] : {std::pair{midi::PortId::A, 0}, std::pair{midi::PortId::B, 1}})
+            midi::test::openOn(*rig.midi, port, rig.sink->port(input));
+    } catch (const midi::MidiError& e) {
+        ::bench::skip(state, std::string("the program's ports did not open on the recording client: ") + e.what());
+        rig.sink.reset();
     }
     return rig;
 }
@@ -204,6 +237,39 @@ void runEventLoop(int ms) {
     loop.exec();
 }
 
+// Runs the event loop until done() or ms; returns done().
+bool runEventLoopUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        runEventLoop(10);
+    }
+    return true;
+}
+
+// The longest the UI thread went without running a 1 ms timer while this
+// lived: how long the sequence players' sender ticks were held up.
+class UiHeld {
+public:
+    UiHeld() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = since_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        since_.start();
+        timer_.start(1);
+    }
+    double longestMs() const { return static_cast<double>(std::max(longest_, since_.nsecsElapsed() - last_)) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 last_ = 0, longest_ = 0;
+};
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return NAN;
     std::sort(v.begin(), v.end());
@@ -234,12 +300,17 @@ Tries untilNoXruns(Once once, Before before = [] {},
     }
 }
 
-// A case whose every try saw xruns is void, and says so.
-bool voidOnXruns(benchmark::State& state, Tries t) {
+// A case whose every try saw xruns is void, and says so. note: what else
+// its label says.
+bool voidOnXruns(benchmark::State& state, Tries t, const std::string& note = {}) {
     state.counters["tries"] = t.tries;
-    if (t.xruns == 0) return false;
-    const std::string why = "void: the server reported xruns in each of " + std::to_string(t.tries) +
-                            " tries (" + std::to_string(t.xruns) + " in the last)";
+    if (t.xruns == 0) {
+        if (!note.empty()) state.SetLabel(note);
+        return false;
+    }
+    std::string why = "void: the server reported xruns in each of " + std::to_string(t.tries) + " tries (" +
+                      std::to_string(t.xruns) + " in the last)";
+    if (!note.empty()) why += "; " + note;
     // The short run only shows that the bench still runs: a loaded machine's
     // xruns void its figures, not the run.
     if (::bench::shortRun())
@@ -257,6 +328,7 @@ void sequenceTiming(benchmark::State& state) {
     const int kEvents = bench::spanMs(6000) / kSpacing;  // 2,000 over six seconds
     std::vector<double> errors, spacingErrors;
     std::size_t lost = 0;
+    double uiHeldMs = 0, serverGapMs = 0;
     Tries tries;
     for (auto _ : state) {
         tries = untilNoXruns([&] {
@@ -271,19 +343,39 @@ void sequenceTiming(benchmark::State& state) {
             a.port = 1;
             sequences::assign(show(), cue, 2, a);
             clist* list = nullptr;
+            // Each rebuild 100 ms after the last one ended: a rebuild that
+            // outlasts a fixed interval (the sanitized build's take 100 to
+            // 400 ms on a loaded machine) would follow the next at once and
+            // leave the sender one tick a rebuild.
             QTimer rebuild;
+            rebuild.setSingleShot(true);
             if (busy) {
                 list = registry().get<clist>(WindowId::clist);
                 list->show();
-                QObject::connect(&rebuild, &QTimer::timeout, [list] { list->UpdateCuelist(); });
+                QObject::connect(&rebuild, &QTimer::timeout, [list, &rebuild] {
+                    list->UpdateCuelist();
+                    rebuild.start(100);
+                });
                 rebuild.start(100);
             }
             const std::size_t before0 = rig.sink->count(0), before1 = rig.sink->count(1);
+            rig.sink->resetLongestGap();
+            const UiHeld held;
             cuePositions().selectedCue = cue;
             win<ImidiSeq>().cuePlay(cue);
             const int64_t origin = win<ImidiSeq>().playerState(1).originNs;
             runEventLoop(kEvents * kSpacing + 300);
             rebuild.stop();
+            // What the players have not sent yet is late, not lost: it goes
+            // as their ticks come again. Read once both have sent their last
+            // event and the server has run the cycles of the hand-ahead since.
+            runEventLoopUntil(
+                [] { return !win<ImidiSeq>().playerState(1).playing && !win<ImidiSeq>().playerState(2).playing; },
+                sound::test::kServerPatienceMs);
+            uiHeldMs = held.longestMs();
+            rig.sink->runCycles(
+                static_cast<std::uint64_t>(sequences::MidiSeqEngine::kHandAheadMs * kRate / 1000 / gFrames) + 8);
+            serverGapMs = static_cast<double>(rig.sink->longestGap().count()) / 1000;
             const FrameClock fc{rig.sink->client(), jack_get_time(), platform().clock().now()};
             for (int input = 0; input < 2; ++input) {
                 const std::vector<jack_nframes_t> frames = rig.sink->frames(input);
@@ -310,9 +402,32 @@ void sequenceTiming(benchmark::State& state) {
     state.counters["from_first_p99_ms"] = percentile(spacingErrors, 0.99);
     state.counters["events"] = static_cast<double>(errors.size());
     state.counters["lost"] = static_cast<double>(lost);
+    // Why events come late or not at all: the UI thread held up the
+    // sender's ticks, or the server ran no cycle.
+    state.counters["ui_held_max_ms"] = uiHeldMs;
+    state.counters["server_gap_max_ms"] = serverGapMs;
     for (auto port : {midi::PortId::A, midi::PortId::B}) rig.midi->port(port).close();
     registry().reset();
-    voidOnXruns(state, tries);
+    std::string note;
+    if (uiHeldMs > static_cast<double>(sequences::MidiSeqEngine::kHandAheadMs))
+        note = "behind: the UI thread was held up to " + std::to_string(std::lround(uiHeldMs)) +
+               " ms, longer than the players hand events ahead";
+    const std::size_t sent = 2 * static_cast<std::size_t>(kEvents);
+    if (2 * lost > sent) {
+        const std::string what = std::to_string(lost) + " of " + std::to_string(sent) + " events never arrived";
+        // A server that ran no cycle for a second: the ports gave up on it and
+        // dropped what waited, as they must. With xruns, the try is void.
+        if (serverGapMs >= static_cast<double>(midi::kGiveUpAfter.count()))
+            return ::bench::skip(state, what + ": the server ran no cycle for " +
+                                            std::to_string(std::lround(serverGapMs)) +
+                                            " ms, and the ports gave up on it");
+        if (tries.xruns == 0)
+            return state.SkipWithError((what + " while the server ran its cycles (at most " +
+                                        std::to_string(std::lround(serverGapMs)) + " ms apart)")
+                                           .c_str());
+        note += (note.empty() ? "" : "; ") + what;
+    }
+    voidOnXruns(state, tries, note);
 }
 BENCHMARK(sequenceTiming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -637,12 +752,15 @@ void recordFromJack(benchmark::State& state) {
     if (!rig.sink) return registry().reset();
     midi::test::MidiSource source(uniqueName("keys"), serverName());
     if (!source.ok()) {
-        state.SkipWithError("cannot open the sending client");
+        ::bench::skip(state, "the benchmark's JACK server refused the sending client");
         return registry().reset();
     }
-    // The new port is listed once the server has told the program's client.
-    if (!sound::test::waitFor([&] { return midi::test::inputId(*rig.midi, source.port()) >= 0; }, 10000)) {
-        state.SkipWithError("the sending client's port was never listed");
+    // The new port is listed once the server has told the program's client,
+    // which a loaded machine's server can take seconds to do.
+    if (!sound::test::waitFor([&] { return midi::test::inputId(*rig.midi, source.port()) >= 0; },
+                              sound::test::kServerPatienceMs)) {
+        ::bench::skip(state, "the sending client's port was not listed within " +
+                                 std::to_string(sound::test::kServerPatienceMs / 1000) + " s");
         return registry().reset();
     }
     const int kMessages = bench::spanMs(5000);  // one a millisecond
@@ -786,6 +904,7 @@ int main(int argc, char** argv) {
         for (;;) {
             if (jack_client_t* probe = zel::midi::test::openClient(zel::midi::test::uniqueName("probe"), zel::serverName())) {
                 jack_client_close(probe);
+                zel::gServerUp = true;
                 break;
             }
             if (jackd.state() != QProcess::Running || starting.elapsed() > 30000) {

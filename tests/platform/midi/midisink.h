@@ -172,6 +172,8 @@ public:
     // machine can keep a server that runs without real-time scheduling from
     // running any cycle for that long.
     std::chrono::microseconds longestGap() const { return std::chrono::microseconds(longestGap_.load()); }
+    // longestGap() counts from here on.
+    void resetLongestGap() { longestGap_.store(0); }
 
 private:
     struct Input {
