@@ -12,7 +12,7 @@
 #include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/win.h"
-#include "support/zeltest.h"
+#include "support/zelwindowtest.h"
 #include "settings/settingsview.h"
 #include "ui/zel.h"
 
@@ -43,22 +43,12 @@
 
 using namespace zel;
 using zel::test::appendCue;
-using zel::test::ZelTest;
+using zel::test::ZelWindowTest;
 
 namespace {
 
-class MainWindowTest : public ZelTest {
+class MainWindowTest : public ZelWindowTest {
 protected:
-    void SetUp() override {
-        ZelTest::SetUp();
-        z = reg().main<Zel>();
-        z->resize(1000, 700);
-        z->show();
-        prompter().msgAnswers = {MsgAnswer::No};  // the show of the start is not kept
-        z->mnuNew_Click();  // a new show: its menus and the cue list
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
-    }
-
     // The frame of a window in the work area, nullptr when it has none.
     QMdiSubWindow* frame(WindowId id) {
         QWidget* w = reg().loadedWindow(id);
@@ -74,20 +64,6 @@ protected:
     static std::string text(const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
     }
-
-    // Opens the menu with its access key, then chooses the item by its own.
-    void choose(Qt::Key menu, Qt::Key item) {
-        QTest::keyClick(z, menu, Qt::AltModifier);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
-        QTest::keyClick(popup, item);
-        // The menu has closed and the main window is the active one again.
-        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
-        z->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
-    }
-
-    Zel* z = nullptr;
 };
 
 // A window chosen from its menu is seen: in front of the others, whether or

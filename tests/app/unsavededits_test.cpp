@@ -16,13 +16,11 @@
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
 #include "support/wavefile.h"
-#include "support/zeltest.h"
+#include "support/zelwindowtest.h"
 #include "ui/notepad.h"
 #include "ui/zel.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,21 +33,15 @@
 
 using namespace zel;
 using zel::test::appendCue;
-using zel::test::ZelTest;
+using zel::test::ZelWindowTest;
 
 namespace {
 
-class UnsavedEditsTest : public ZelTest {
+class UnsavedEditsTest : public ZelWindowTest {
 protected:
     void SetUp() override {
-        ZelTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ZelWindowTest::SetUp());
         ASSERT_TRUE(dir_.isValid());
-        z = reg().main<Zel>();
-        z->resize(1000, 700);
-        z->show();
-        prompter().msgAnswers = {MsgAnswer::No};
-        z->mnuNew_Click();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
     }
 
     // A show file of two cues, the first with a wave event of its own (a
@@ -78,16 +70,6 @@ protected:
         return file;
     }
 
-    // Opens the menu with its access key, then chooses the item by its own.
-    void choose(Qt::Key menu, Qt::Key item) {
-        QTest::keyClick(z, menu, Qt::AltModifier);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
-        QTest::keyClick(popup, item);
-        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
-        z->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
-    }
     // View, Hot Cues, from a closed window.
     void openHotCues() {
         if (reg().windowLoaded(WindowId::hotscene)) reg().unloadWindow(WindowId::hotscene);
@@ -143,7 +125,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    Zel* z = nullptr;
     QTcpServer master_;
     std::unique_ptr<QTcpSocket> link_;
 };
