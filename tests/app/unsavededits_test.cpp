@@ -5,7 +5,6 @@
 #include "api/inetwork.h"
 #include "audio/engine/zeldsound.h"
 #include "control/network.h"
-#include "control/networkwire.h"
 #include "control/showdigest.h"
 #include "core/fileoperations.h"
 #include "core/settings.h"
@@ -15,6 +14,7 @@
 #include "cues/showbuilder.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
+#include "support/loopbackmaster.h"
 #include "support/wavefile.h"
 #include "support/zelwindowtest.h"
 #include "ui/notepad.h"
@@ -26,13 +26,15 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTreeWidget>
-#include <QUdpSocket>
 #include <functional>
 #include <memory>
 #include <vector>
 
 using namespace zel;
 using zel::test::appendCue;
+using zel::test::freeNetworkPort;
+using zel::test::linkAsMaster;
+using zel::test::runUntil;
 using zel::test::ZelWindowTest;
 
 namespace {
@@ -86,33 +88,14 @@ protected:
     // through plain sockets on this machine's loopback.
     void linkAsSlave(const QString& file) {
         platform().setNet(net::createQtNetSystem());
-        // A port of the network's range that is free here for TCP and UDP.
-        uint16_t port = 0;
-        for (int i = 0; i < 200 && port == 0; ++i) {
-            const auto candidate =
-                static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 11 + i * 37) % 4900);
-            QUdpSocket probe;
-            if (probe.bind(QHostAddress::AnyIPv4, candidate) && master_.listen(QHostAddress::LocalHost, candidate))
-                port = candidate;
-        }
+        const uint16_t port = freeNetworkPort();
         ASSERT_NE(port, 0);
         settings().netport = port;
         ASSERT_TRUE(z->openShowAt(file, false));
-        auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
-        engine.enableSlave();
-        QUdpSocket answer;
-        answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
-        ASSERT_TRUE(waitFor([&] { return master_.hasPendingConnections(); }));
-        link_.reset(master_.nextPendingConnection());
-        link_->write("ZELMASTERLINK");
-        ASSERT_TRUE(waitFor([&] { return engine.netConnected() == 1; }));
+        link_ = linkAsMaster(dynamic_cast<NetworkEngine&>(win<Inetwork>()), master_, port, time());
+        ASSERT_NE(link_, nullptr);
     }
-    bool waitFor(const std::function<bool()>& condition) {
-        return QTest::qWaitFor([&] {
-            time().advance(60);
-            return condition();
-        }, 20000);
-    }
+    bool waitFor(const std::function<bool()>& condition) { return runUntil(time(), condition); }
     // The master has written its show with a new description and sends the
     // update: the slave takes it by reopening its show.
     void expectReopenedOn(const char* update, const QString& wave = {}, int16_t storedSeconds = 0) {
