@@ -7,7 +7,7 @@
 #include "cues/cuelistwindow.h"
 #include "cues/showbuilder.h"
 #include "sequences/seqmanager.h"
-#include "support/zeltest.h"
+#include "support/zelwindowtest.h"
 #include "ui/oplogview.h"
 #include "ui/zel.h"
 
@@ -22,27 +22,20 @@
 
 using namespace zel;
 using zel::test::appendCue;
-using zel::test::ZelTest;
+using zel::test::ZelWindowTest;
 
 namespace {
 
-class FileDialogsTest : public ZelTest {
+class FileDialogsTest : public ZelWindowTest {
 protected:
     void SetUp() override {
-        ZelTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ZelWindowTest::SetUp());
         ASSERT_TRUE(dir_.isValid());
-        z = reg().main<Zel>();
-        z->resize(1000, 700);
-        z->show();
-        prompter().msgAnswers = {MsgAnswer::No};  // the show of the start is not kept
-        z->mnuNew_Click();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
         for (const char* sub : {"shows", "recent", "waves", "started"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(sub));
     }
     QString path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
 
     QTemporaryDir dir_;
-    Zel* z = nullptr;
 };
 
 // A dialog with no folder of its own to remember starts in the open show's

@@ -12,7 +12,7 @@
 #include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/win.h"
-#include "support/zeltest.h"
+#include "support/zelwindowtest.h"
 #include "settings/settingsview.h"
 #include "ui/zel.h"
 
@@ -43,22 +43,40 @@
 
 using namespace zel;
 using zel::test::appendCue;
-using zel::test::ZelTest;
+using zel::test::ZelWindowTest;
 
 namespace {
 
-class MainWindowTest : public ZelTest {
-protected:
-    void SetUp() override {
-        ZelTest::SetUp();
-        z = reg().main<Zel>();
-        z->resize(1000, 700);
-        z->show();
-        prompter().msgAnswers = {MsgAnswer::No};  // the show of the start is not kept
-        z->mnuNew_Click();  // a new show: its menus and the cue list
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
-    }
+// How a window is opened from the menus, as the operator opens it.
+struct Opening {
+    WindowId id;
+    Qt::Key menu;  // Key_unknown: a shortcut with Shift
+    Qt::Key item;
+};
 
+class MainWindowTest : public ZelWindowTest {
+protected:
+    // Networking on, as the Messaging window needs.
+    void networkingOn() {
+        settings().nonet = false;
+        commands().setEnabled(Cmd::mnuMessaging, true);
+    }
+    // The cue list, after `count` cues were added to the new show.
+    clist* cueListOf(int count) {
+        for (int i = 1; i <= count; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
+        auto* cues = reg().get<clist>(WindowId::clist);
+        cues->refreshCuelist();
+        return cues;
+    }
+    // A click in the cue list's rows, as the operator working in it.
+    static void workIn(clist* cues) {
+        QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    }
+    // Opens a window by its shortcut, or by its menu item's key.
+    void open(const Opening& o) {
+        if (o.menu == Qt::Key_unknown) QTest::keyClick(z, o.item, Qt::ShiftModifier);
+        else choose(o.menu, o.item);
+    }
     // The frame of a window in the work area, nullptr when it has none.
     QMdiSubWindow* frame(WindowId id) {
         QWidget* w = reg().loadedWindow(id);
@@ -74,20 +92,21 @@ protected:
     static std::string text(const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
     }
-
-    // Opens the menu with its access key, then chooses the item by its own.
-    void choose(Qt::Key menu, Qt::Key item) {
-        QTest::keyClick(z, menu, Qt::AltModifier);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
-        QTest::keyClick(popup, item);
-        // The menu has closed and the main window is the active one again.
-        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
-        z->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+    // Chooses the window from the list at the end of the Window menu.
+    void chooseInWindowMenu(const QMdiSubWindow* f) {
+        emit z->mnuWindow->aboutToShow();
+        QAction* entry = nullptr;
+        for (QAction* a : z->mnuWindow->actions())
+            if (a->text().startsWith('&') && a->text().endsWith(f->windowTitle())) entry = a;
+        ASSERT_NE(entry, nullptr);
+        choose(Qt::Key_W, Qt::Key(Qt::Key_0 + entry->text().mid(1, 1).toInt()));
     }
-
-    Zel* z = nullptr;
+    // A Space typed to the main window: true when it fired a GO.
+    bool spaceFiresGo() {
+        const int16_t before = cuePositions().currentCue;
+        QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+        return cuePositions().currentCue != before;
+    }
 };
 
 // A window chosen from its menu is seen: in front of the others, whether or
@@ -98,37 +117,27 @@ protected:
 // when the work area activates the cue list again as the main window or
 // the program is activated again.
 TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
-    settings().nonet = false;
-    commands().setEnabled(Cmd::mnuMessaging, true);  // as with networking on
-    for (int i = 1; i <= 12; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
-    auto* cues = reg().get<clist>(WindowId::clist);
-    cues->refreshCuelist();
+    networkingOn();
+    clist* cues = cueListOf(12);
     struct Way {
         const char* what;
-        WindowId id;
-        Qt::Key menu;  // Key_unknown: a shortcut
-        Qt::Key item;
-        Qt::KeyboardModifiers mods;
+        Opening opening;
         bool takesFocus;
     };
     const Way ways[] = {
-        {"View, External Triggers", WindowId::extTrig, Qt::Key_V, Qt::Key_X, {}, false},
-        {"View, Clock Display", WindowId::clock, Qt::Key_V, Qt::Key_D, {}, false},
-        {"View, Clock Triggers", WindowId::clockTrigger, Qt::Key_V, Qt::Key_G, {}, false},
-        {"Shift+F4, Messaging", WindowId::network, Qt::Key_unknown, Qt::Key_F4, Qt::ShiftModifier, true},
-        {"MIDI, Cue Trigger Map", WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T, {}, false},
+        {"View, External Triggers", {WindowId::extTrig, Qt::Key_V, Qt::Key_X}, false},
+        {"View, Clock Display", {WindowId::clock, Qt::Key_V, Qt::Key_D}, false},
+        {"View, Clock Triggers", {WindowId::clockTrigger, Qt::Key_V, Qt::Key_G}, false},
+        {"Shift+F4, Messaging", {WindowId::network, Qt::Key_unknown, Qt::Key_F4}, true},
+        {"MIDI, Cue Trigger Map", {WindowId::cueTriggerMap, Qt::Key_M, Qt::Key_T}, false},
     };
     QMdiSubWindow* list = frame(WindowId::clist);
     ASSERT_NE(list, nullptr);
     for (bool maximised : {false, true}) {
         for (const Way& w : ways) {
             SCOPED_TRACE(std::string(w.what) + (maximised ? ", the cue list maximised" : ""));
-            const auto open = [&] {
-                if (w.menu == Qt::Key_unknown) QTest::keyClick(z, w.item, w.mods);
-                else choose(w.menu, w.item);
-            };
-            open();
-            QMdiSubWindow* f = frame(w.id);
+            open(w.opening);
+            QMdiSubWindow* f = frame(w.opening.id);
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(f->isVisible());
             // The window was left where a larger work area put it, and the
@@ -136,12 +145,12 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
             f->move(workArea().width() + 40, workArea().height() / 2);
             if (maximised) list->showMaximized();
             else list->setGeometry(workArea());
-            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+            workIn(cues);
             ASSERT_EQ(topmost(), list);
             ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
 
-            open();
-            EXPECT_EQ(frame(w.id), f);
+            open(w.opening);
+            EXPECT_EQ(frame(w.opening.id), f);
             EXPECT_TRUE(f->isVisible());
             EXPECT_EQ(topmost(), f);
             QMdiSubWindow* active = z->mdiArea()->activeSubWindow();
@@ -166,9 +175,7 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
             EXPECT_EQ(list->isMaximized(), maximised);
             // A Space typed now is the cue list's GO.
             EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
-            const int16_t before = cuePositions().currentCue;
-            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
-            EXPECT_NE(cuePositions().currentCue, before);
+            EXPECT_TRUE(spaceFiresGo());
             time().advance(500);  // past the GO's debounce
         }
         if (maximised) list->showNormal();
@@ -181,7 +188,7 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !closing; }));  // unloaded
     }
     list->showMaximized();
-    QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    workIn(cues);
     ASSERT_EQ(topmost(), list);
     choose(Qt::Key_V, Qt::Key_D);
     choose(Qt::Key_V, Qt::Key_G);
@@ -201,27 +208,17 @@ TEST_F(MainWindowTest, AWindowChosenFromAMenuComesInFrontAndInsideTheWorkArea) {
 // The cue list chosen from the Window menu after a window that took the
 // focus gets the focus back in its list, so the next Space is its GO.
 TEST_F(MainWindowTest, TheCueListChosenFromTheWindowMenuTakesTheKeysAgain) {
-    settings().nonet = false;
-    commands().setEnabled(Cmd::mnuMessaging, true);
-    for (int i = 1; i <= 4; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
-    auto* cues = reg().get<clist>(WindowId::clist);
-    cues->refreshCuelist();
-    QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    networkingOn();
+    clist* cues = cueListOf(4);
+    workIn(cues);
     QTest::keyClick(z, Qt::Key_F4, Qt::ShiftModifier);  // Messaging takes the focus
     ASSERT_TRUE(frame(WindowId::network)->isAncestorOf(QApplication::focusWidget()));
 
-    emit z->mnuWindow->aboutToShow();
-    QAction* entry = nullptr;
-    for (QAction* a : z->mnuWindow->actions())
-        if (a->text().endsWith(frame(WindowId::clist)->windowTitle()) && a->text().startsWith('&')) entry = a;
-    ASSERT_NE(entry, nullptr);
-    choose(Qt::Key_W, Qt::Key(Qt::Key_0 + entry->text().mid(1, 1).toInt()));
+    chooseInWindowMenu(frame(WindowId::clist));
 
     EXPECT_EQ(z->mdiArea()->activeSubWindow(), frame(WindowId::clist));
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
-    const int16_t before = cuePositions().currentCue;
-    QTest::keyClick(z->windowHandle(), Qt::Key_Space);
-    EXPECT_NE(cuePositions().currentCue, before);
+    EXPECT_TRUE(spaceFiresGo());
 }
 
 // Window > Close All closes the show's windows: every item of them loses
@@ -376,8 +373,7 @@ TEST_F(MainWindowTest, TileVerticallyNeverShrinksAWindowBelowItsContent) {
 // start-up opens it: Shift+F4 and the Window menu's Cascade bring the
 // window into sight, whole, at no less than its least size.
 TEST_F(MainWindowTest, MessagingFromAShowSavedBeforeItWasShownComesIntoSight) {
-    settings().nonet = false;
-    commands().setEnabled(Cmd::mnuMessaging, true);
+    networkingOn();
     appendCue(show(), QStringLiteral("1.00"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -419,12 +415,6 @@ TEST_F(MainWindowTest, MessagingFromAShowSavedBeforeItWasShownComesIntoSight) {
     inSight();
 }
 
-// How a window is opened from the menus, as the operator opens it.
-struct Opening {
-    WindowId id;
-    Qt::Key menu;  // Key_unknown: a shortcut with Shift
-    Qt::Key item;
-};
 // Sets of windows of differing least sizes (fixed tool windows, tall lists,
 // wide players) open at once.
 struct WindowSet {
@@ -466,16 +456,12 @@ class ManyWindowsTest : public MainWindowTest, public ::testing::WithParamInterf
 // the area and uncovered, where the operator can take the window.
 TEST_P(ManyWindowsTest, CascadeAndTileKeepEveryWindowWholeAndInSight) {
     const WindowSet& set = kWindowSets[GetParam()];
-    settings().nonet = false;
-    commands().setEnabled(Cmd::mnuMessaging, true);
+    networkingOn();
     z->resize(1920, 1080);
     ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().width() > 1800; }));
     std::vector<QMdiSubWindow*> frames;
     for (const Opening& o : set.windows) {
-        if (!frame(o.id) || !frame(o.id)->isVisible()) {
-            if (o.menu == Qt::Key_unknown) QTest::keyClick(z, o.item, Qt::ShiftModifier);
-            else choose(o.menu, o.item);
-        }
+        if (!frame(o.id) || !frame(o.id)->isVisible()) open(o);
         frames.push_back(frame(o.id));
         ASSERT_NE(frames.back(), nullptr) << windowName(o.id).toStdString();
         ASSERT_TRUE(frames.back()->isVisible()) << windowName(o.id).toStdString();
@@ -554,9 +540,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSets, ManyWindowsTest, ::testing::Range<std::size
 // the show gains nothing. A click on one of their buttons acts once and
 // leaves the keys where they were.
 TEST_F(MainWindowTest, ToolWindowsShownWithoutTheFocusLeaveSpaceToTheCueList) {
-    for (int i = 1; i <= 12; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
-    auto* cues = reg().get<clist>(WindowId::clist);
-    cues->refreshCuelist();
+    clist* cues = cueListOf(12);
     struct Row {
         const char* what;
         WindowId id;
@@ -581,27 +565,20 @@ TEST_F(MainWindowTest, ToolWindowsShownWithoutTheFocusLeaveSpaceToTheCueList) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+        workIn(cues);
         choose(r.menu, r.item);
         QMdiSubWindow* f = frame(r.id);
         ASSERT_NE(f, nullptr);
         if (r.fromWindowMenu) {
             // The operator worked in the list since, then picks the window
             // from the list at the end of the Window menu.
-            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+            workIn(cues);
             ASSERT_NE(topmost(), f);
-            emit z->mnuWindow->aboutToShow();
-            QAction* entry = nullptr;
-            for (QAction* a : z->mnuWindow->actions())
-                if (a->text().startsWith('&') && a->text().endsWith(f->windowTitle())) entry = a;
-            ASSERT_NE(entry, nullptr);
-            choose(Qt::Key_W, Qt::Key(Qt::Key_0 + entry->text().mid(1, 1).toInt()));
+            chooseInWindowMenu(f);
             EXPECT_EQ(topmost(), f);
         }
         const std::size_t held = showSize();
-        const int16_t before = cuePositions().currentCue;
-        QTest::keyClick(z->windowHandle(), Qt::Key_Space);
-        EXPECT_NE(cuePositions().currentCue, before) << "no GO";
+        EXPECT_TRUE(spaceFiresGo()) << "no GO";
         EXPECT_EQ(showSize(), held);
         time().advance(500);  // past the GO's debounce
 
@@ -650,61 +627,64 @@ void typeInto(QWindow* window, const char* text) {
 // the Space that fires the GO. A window whose controls never hold the keys
 // keeps them itself.
 TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
-    settings().nonet = false;
-    commands().setEnabled(Cmd::mnuMessaging, true);  // as with networking on
-    for (int i = 1; i <= 4; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
-    auto* cues = reg().get<clist>(WindowId::clist);
-    cues->refreshCuelist();
+    networkingOn();
+    clist* cues = cueListOf(4);
     struct Way {
         const char* what;
-        WindowId id;
-        Qt::Key menu;  // Key_unknown: Shift and the item's key
-        Qt::Key item;  // Key_unknown: the item is clicked, it has no access key
+        Opening opening;  // a menu with no item key: the item is clicked, it has no access key
         Cmd command;
         const char* control;  // the control that takes the keys
         bool textBox;
     };
     constexpr Qt::Key shortcut = Qt::Key_unknown;
     const Way ways[] = {
-        {"Shift+F1, Cue List", WindowId::clist, shortcut, Qt::Key_F1, Cmd::mnuCuelist, "cuelistlv", false},
-        {"Shift+F2, Notepad", WindowId::Comments, shortcut, Qt::Key_F2, Cmd::mnuComments, "Text1", true},
-        {"View, Hot Cues", WindowId::hotscene, Qt::Key_V, Qt::Key_H, Cmd::mnuHotScene, "hotscene", false},
-        {"View, Serial Control", WindowId::serial, Qt::Key_V, Qt::Key_S, Cmd::mnuSerial, "eventString", true},
-        {"Shift+F3, CD Player", WindowId::CDplayer, shortcut, Qt::Key_F3, Cmd::mnuCD, "CDplayer", false},
-        {"Shift+F4, Messaging", WindowId::network, shortcut, Qt::Key_F4, Cmd::mnuMessaging, "outgoing", true},
-        {"View, Transport", WindowId::transport, Qt::Key_V, Qt::Key_T, Cmd::mnuTransport, "transport", false},
-        {"View, Simple GO! Button", WindowId::goButton, Qt::Key_V, Qt::Key_B, Cmd::mnuGoButton, "command", false},
-        {"Shift+F5, Media Player", WindowId::WavPlayer, shortcut, Qt::Key_F5, Cmd::mnuWave, "Dispfname", false},
-        {"Shift+F6, WavPlayer", WindowId::DSplayer, shortcut, Qt::Key_F6, Cmd::mnuDsplayer, "actioncombo", false},
-        {"Shift+F7, WavPlayer Files", WindowId::dslist, shortcut, Qt::Key_F7, Cmd::mnuDslist, "dslv", false},
-        {"Shift+F8, Live Mixer", WindowId::DSMixer, shortcut, Qt::Key_F8, Cmd::mnuDSMixer, "PanSlider", false},
-        {"Shift+F9, MIDI Command", WindowId::MIDIControl, shortcut, Qt::Key_F9, Cmd::mnuControl, "DeviceCombo", false},
-        {"Shift+F11, MIDI Show Control", WindowId::MSC, shortcut, Qt::Key_F11, Cmd::mnuShowControl,
-         "qt_tabwidget_tabbar", false},
-        {"MIDI, MIDI Sequence", WindowId::midiSeq, Qt::Key_M, Qt::Key_Q, Cmd::mnuMidiSeq, "seqAdd", false},
-        {"MIDI, Input Monitor", WindowId::midiMonitor, Qt::Key_M, Qt::Key_I, Cmd::mnuMidiMonitor, "ListView1", false},
-        {"MIDI, Timecode Clock", WindowId::timecode, Qt::Key_M, Qt::Key_D, Cmd::mnuTimecode, "Option1", false},
-        {"MIDI, Machine Control", WindowId::machineControl, Qt::Key_M, shortcut, Cmd::mnuMachineControl, "mmcRec",
+        {"Shift+F1, Cue List", {WindowId::clist, shortcut, Qt::Key_F1}, Cmd::mnuCuelist, "cuelistlv", false},
+        {"Shift+F2, Notepad", {WindowId::Comments, shortcut, Qt::Key_F2}, Cmd::mnuComments, "Text1", true},
+        {"View, Hot Cues", {WindowId::hotscene, Qt::Key_V, Qt::Key_H}, Cmd::mnuHotScene, "hotscene", false},
+        {"View, Serial Control", {WindowId::serial, Qt::Key_V, Qt::Key_S}, Cmd::mnuSerial, "eventString", true},
+        {"Shift+F3, CD Player", {WindowId::CDplayer, shortcut, Qt::Key_F3}, Cmd::mnuCD, "CDplayer", false},
+        {"Shift+F4, Messaging", {WindowId::network, shortcut, Qt::Key_F4}, Cmd::mnuMessaging, "outgoing", true},
+        {"View, Transport", {WindowId::transport, Qt::Key_V, Qt::Key_T}, Cmd::mnuTransport, "transport", false},
+        {"View, Simple GO! Button", {WindowId::goButton, Qt::Key_V, Qt::Key_B}, Cmd::mnuGoButton, "command", false},
+        {"Shift+F5, Media Player", {WindowId::WavPlayer, shortcut, Qt::Key_F5}, Cmd::mnuWave, "Dispfname", false},
+        {"Shift+F6, WavPlayer", {WindowId::DSplayer, shortcut, Qt::Key_F6}, Cmd::mnuDsplayer, "actioncombo", false},
+        {"Shift+F7, WavPlayer Files", {WindowId::dslist, shortcut, Qt::Key_F7}, Cmd::mnuDslist, "dslv", false},
+        {"Shift+F8, Live Mixer", {WindowId::DSMixer, shortcut, Qt::Key_F8}, Cmd::mnuDSMixer, "PanSlider", false},
+        {"Shift+F9, MIDI Command",
+         {WindowId::MIDIControl, shortcut, Qt::Key_F9},
+         Cmd::mnuControl,
+         "DeviceCombo",
+         false},
+        {"Shift+F11, MIDI Show Control",
+         {WindowId::MSC, shortcut, Qt::Key_F11},
+         Cmd::mnuShowControl,
+         "qt_tabwidget_tabbar",
+         false},
+        {"MIDI, MIDI Sequence", {WindowId::midiSeq, Qt::Key_M, Qt::Key_Q}, Cmd::mnuMidiSeq, "seqAdd", false},
+        {"MIDI, Input Monitor", {WindowId::midiMonitor, Qt::Key_M, Qt::Key_I}, Cmd::mnuMidiMonitor, "ListView1", false},
+        {"MIDI, Timecode Clock", {WindowId::timecode, Qt::Key_M, Qt::Key_D}, Cmd::mnuTimecode, "Option1", false},
+        {"MIDI, Machine Control",
+         {WindowId::machineControl, Qt::Key_M, shortcut},
+         Cmd::mnuMachineControl,
+         "mmcRec",
          false},
     };
     // The cue list first as the new show left it (its list never had the
     // focus), then each window after the operator worked in the list.
     for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
-        if (w.menu == shortcut) {
-            QTest::keyClick(z, w.item, Qt::ShiftModifier);
-        } else if (w.item != shortcut) {
-            choose(w.menu, w.item);
+        if (w.opening.menu == shortcut || w.opening.item != shortcut) {
+            open(w.opening);
         } else {
-            QTest::keyClick(z, w.menu, Qt::AltModifier);
+            QTest::keyClick(z, w.opening.menu, Qt::AltModifier);
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(popup, nullptr);
             QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(z->action(w.command)).center());
             ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
         }
-        QWidget* window = reg().loadedWindow(w.id);
+        QWidget* window = reg().loadedWindow(w.opening.id);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(z->mdiArea()->activeSubWindow(), frame(w.id));
+        EXPECT_EQ(z->mdiArea()->activeSubWindow(), frame(w.opening.id));
         QWidget* control = window->objectName() == QLatin1String(w.control)
                                ? window
                                : window->findChild<QWidget*>(QLatin1String(w.control));
@@ -721,13 +701,11 @@ TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
             else if (auto* line = qobject_cast<QLineEdit*>(control)) text = line->text();
             EXPECT_TRUE(text.endsWith(QLatin1String("cafe"), Qt::CaseInsensitive)) << text.toStdString();
         }
-        if (w.id == WindowId::clist) {
-            const int16_t before = cuePositions().currentCue;
-            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
-            EXPECT_NE(cuePositions().currentCue, before) << "no GO";
+        if (w.opening.id == WindowId::clist) {
+            EXPECT_TRUE(spaceFiresGo()) << "no GO";
             time().advance(500);  // past the GO's debounce
         }
-        QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+        workIn(cues);
     }
 }
 
@@ -745,7 +723,7 @@ TEST_F(MainWindowTest, AWindowOpenedAgainTakesTheTypingWhereItWasLeft) {
     typeInto(z->windowHandle(), "go");
     ASSERT_EQ(comment->text(), QStringLiteral("go"));
 
-    QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    workIn(cues);
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
     QTest::keyClick(z, Qt::Key_F9, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), comment);
@@ -760,9 +738,7 @@ TEST_F(MainWindowTest, AWindowOpenedAgainTakesTheTypingWhereItWasLeft) {
 // Escape reaching the dialog - go as by Cancel: the modal flag goes with
 // the dialog, and F12 and Space fire the next GO at once.
 TEST_F(MainWindowTest, ADialogClosedByItsFrameAltF4OrEscapeLeavesGoWorking) {
-    for (int i = 1; i <= 20; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
-    auto* cues = reg().get<clist>(WindowId::clist);
-    cues->refreshCuelist();
+    clist* cues = cueListOf(20);
     struct Dialog {
         const char* what;
         Cmd open;
@@ -814,9 +790,7 @@ TEST_F(MainWindowTest, ADialogClosedByItsFrameAltF4OrEscapeLeavesGoWorking) {
 // after it. Escape is the Snapshot List's Cancel too; the cue editor
 // ignores it.
 TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
-    for (int i = 1; i <= 20; ++i) appendCue(show(), QStringLiteral("%1.00").arg(i));
-    auto* cues = reg().get<clist>(WindowId::clist);
-    cues->refreshCuelist();
+    clist* cues = cueListOf(20);
     struct Dialog {
         const char* what;
         WindowId id;
@@ -850,7 +824,7 @@ TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
         for (const Way& w : ways) {
             SCOPED_TRACE(std::string(d.what) + ", " + w.what);
             const std::size_t cueCount = show().cueList.size();
-            QTest::mouseClick(cues->cuelistlv->viewport(), Qt::LeftButton, {}, QPoint(30, 8));  // worked in
+            workIn(cues);  // worked in
             d.open();
             ASSERT_TRUE(shown(d.id));
             ASSERT_TRUE(reg().modalOpen);
@@ -878,9 +852,7 @@ TEST_F(MainWindowTest, AltF4WithADialogInTheWorkAreaIsItsCancelNotTheExit) {
 
             // The keys are back in the cue list: the next Space is a GO.
             EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
-            const int16_t before = cuePositions().currentCue;
-            QTest::keyClick(z->windowHandle(), Qt::Key_Space);
-            EXPECT_NE(cuePositions().currentCue, before);
+            EXPECT_TRUE(spaceFiresGo());
             time().advance(500);  // past the GO's debounce
         }
     }

@@ -5,7 +5,6 @@
 #include "api/inetwork.h"
 #include "audio/engine/zeldsound.h"
 #include "control/network.h"
-#include "control/networkwire.h"
 #include "control/showdigest.h"
 #include "core/fileoperations.h"
 #include "core/settings.h"
@@ -15,41 +14,36 @@
 #include "cues/showbuilder.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
+#include "support/loopbackmaster.h"
 #include "support/wavefile.h"
-#include "support/zeltest.h"
+#include "support/zelwindowtest.h"
 #include "ui/notepad.h"
 #include "ui/zel.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTreeWidget>
-#include <QUdpSocket>
 #include <functional>
 #include <memory>
 #include <vector>
 
 using namespace zel;
 using zel::test::appendCue;
-using zel::test::ZelTest;
+using zel::test::freeNetworkPort;
+using zel::test::linkAsMaster;
+using zel::test::runUntil;
+using zel::test::ZelWindowTest;
 
 namespace {
 
-class UnsavedEditsTest : public ZelTest {
+class UnsavedEditsTest : public ZelWindowTest {
 protected:
     void SetUp() override {
-        ZelTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ZelWindowTest::SetUp());
         ASSERT_TRUE(dir_.isValid());
-        z = reg().main<Zel>();
-        z->resize(1000, 700);
-        z->show();
-        prompter().msgAnswers = {MsgAnswer::No};
-        z->mnuNew_Click();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
     }
 
     // A show file of two cues, the first with a wave event of its own (a
@@ -78,16 +72,6 @@ protected:
         return file;
     }
 
-    // Opens the menu with its access key, then chooses the item by its own.
-    void choose(Qt::Key menu, Qt::Key item) {
-        QTest::keyClick(z, menu, Qt::AltModifier);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
-        QTest::keyClick(popup, item);
-        ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
-        z->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(z));
-    }
     // View, Hot Cues, from a closed window.
     void openHotCues() {
         if (reg().windowLoaded(WindowId::hotscene)) reg().unloadWindow(WindowId::hotscene);
@@ -104,33 +88,14 @@ protected:
     // through plain sockets on this machine's loopback.
     void linkAsSlave(const QString& file) {
         platform().setNet(net::createQtNetSystem());
-        // A port of the network's range that is free here for TCP and UDP.
-        uint16_t port = 0;
-        for (int i = 0; i < 200 && port == 0; ++i) {
-            const auto candidate =
-                static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 11 + i * 37) % 4900);
-            QUdpSocket probe;
-            if (probe.bind(QHostAddress::AnyIPv4, candidate) && master_.listen(QHostAddress::LocalHost, candidate))
-                port = candidate;
-        }
+        const uint16_t port = freeNetworkPort();
         ASSERT_NE(port, 0);
         settings().netport = port;
         ASSERT_TRUE(z->openShowAt(file, false));
-        auto& engine = dynamic_cast<NetworkEngine&>(win<Inetwork>());
-        engine.enableSlave();
-        QUdpSocket answer;
-        answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
-        ASSERT_TRUE(waitFor([&] { return master_.hasPendingConnections(); }));
-        link_.reset(master_.nextPendingConnection());
-        link_->write("ZELMASTERLINK");
-        ASSERT_TRUE(waitFor([&] { return engine.netConnected() == 1; }));
+        link_ = linkAsMaster(dynamic_cast<NetworkEngine&>(win<Inetwork>()), master_, port, time());
+        ASSERT_NE(link_, nullptr);
     }
-    bool waitFor(const std::function<bool()>& condition) {
-        return QTest::qWaitFor([&] {
-            time().advance(60);
-            return condition();
-        }, 20000);
-    }
+    bool waitFor(const std::function<bool()>& condition) { return runUntil(time(), condition); }
     // The master has written its show with a new description and sends the
     // update: the slave takes it by reopening its show.
     void expectReopenedOn(const char* update, const QString& wave = {}, int16_t storedSeconds = 0) {
@@ -143,7 +108,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    Zel* z = nullptr;
     QTcpServer master_;
     std::unique_ptr<QTcpSocket> link_;
 };

@@ -6,10 +6,10 @@
 #include "core/win.h"
 #include "fakes/all.h"
 #include "platform/net/netsystem.h"
+#include "support/loopbackmaster.h"
 #include "support/zeltest.h"
 #include "testshow.h"
 
-#include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -48,7 +48,7 @@ protected:
         fakes.use<IextTrig>();
         buildNetworkTestShow();
         platform().setNet(net::createQtNetSystem());
-        port = freePort();
+        port = freeNetworkPort();
         ASSERT_NE(port, 0);
         settings().netport = port;
         qtWarnings().clear();
@@ -62,37 +62,13 @@ protected:
     }
     NetworkEngine& engine() { return dynamic_cast<NetworkEngine&>(win<Inetwork>()); }
 
-    // A port of the network's range that is free for TCP and UDP here.
-    static uint16_t freePort() {
-        for (int i = 0; i < 200; ++i) {
-            const auto candidate = static_cast<uint16_t>(5000 + (QCoreApplication::applicationPid() * 7 + i * 31) % 4900);
-            QTcpServer tcp;
-            QUdpSocket udp;
-            if (tcp.listen(QHostAddress::AnyIPv4, candidate) && udp.bind(QHostAddress::AnyIPv4, candidate)) return candidate;
-        }
-        return 0;
-    }
     // Runs the event loop (and the engine's clock, which is the test's)
     // until the condition holds; false when it never does.
-    bool waitFor(const std::function<bool()>& condition) {
-        return QTest::qWaitFor([&] {
-            time().advance(60);
-            return condition();
-        }, 20000);
-    }
-
+    bool waitFor(const std::function<bool()>& condition) { return runUntil(time(), condition); }
     // The test plays the master: the engine, a slave, finds it on this
     // machine and links. nullptr when it does not.
     std::unique_ptr<QTcpSocket> linkAsMaster(QTcpServer& master) {
-        if (!master.listen(QHostAddress::LocalHost, port)) return nullptr;
-        engine().enableSlave();
-        QUdpSocket answer;
-        answer.writeDatagram(netwire::locationDatagram("127.0.0.1"), QHostAddress::LocalHost, port);
-        if (!waitFor([&] { return master.hasPendingConnections(); })) return nullptr;
-        std::unique_ptr<QTcpSocket> link(master.nextPendingConnection());
-        link->write("ZELMASTERLINK");
-        if (!waitFor([&] { return engine().netConnected() == 1; })) return nullptr;
-        return link;
+        return test::linkAsMaster(engine(), master, port, time());
     }
 
     uint16_t port = 0;

@@ -107,6 +107,28 @@ TEST(GuiPrompterTest, ThePrintDialogOffersOnlyTheWholeDocument) {
         EXPECT_FALSE(seen->testFlag(option)) << option;
 }
 
+namespace {
+
+// Shows the window active, with `keys` holding the keyboard, as a show's
+// main window the operator types in.
+void showWithTheKeysIn(QWidget& main, QWidget* keys) {
+    main.resize(800, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    keys->setFocus();
+}
+
+// The texts of the notices shown in the window, in their order.
+QStringList noticesShown(const QWidget& main) {
+    QStringList texts;
+    for (QLabel* l : main.findChildren<QLabel*>("noticeText"))
+        if (l->isVisible()) texts << l->text();
+    return texts;
+}
+
+}  // namespace
+
 // Notices beside the show: raised a hundred times for one device, one
 // stands; nothing on them takes the activation, the focus or a key, so the
 // keys typed meanwhile (Space, Backspace, Escape) reach the control that had
@@ -114,7 +136,6 @@ TEST(GuiPrompterTest, ThePrintDialogOffersOnlyTheWholeDocument) {
 // notice shows again when it is raised again.
 TEST(GuiPrompterTest, ANoticeStandsOnceAndNeverTakesTheKeys) {
     QWidget main;
-    main.resize(800, 600);
     auto* keys = new QLineEdit(&main);
     int escapes = 0;
     struct EscapeCounter : QObject {
@@ -126,17 +147,9 @@ TEST(GuiPrompterTest, ANoticeStandsOnceAndNeverTakesTheKeys) {
         }
     } counter(&escapes);
     keys->installEventFilter(&counter);
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    keys->setFocus();
+    ASSERT_NO_FATAL_FAILURE(showWithTheKeysIn(main, keys));
     GuiPrompter prompter([&] { return &main; });
-    const auto shown = [&] {
-        QStringList texts;
-        for (QLabel* l : main.findChildren<QLabel*>("noticeText"))
-            if (l->isVisible()) texts << l->text();
-        return texts;
-    };
+    const auto shown = [&] { return noticesShown(main); };
 
     for (int i = 0; i < 100; ++i) prompter.notice("Keys", "MIDI Devices", "MIDI device lost: Keys");
     EXPECT_TRUE(prompter.notice("Synth", "MIDI Devices", "MIDI device lost: Synth"));
@@ -180,19 +193,10 @@ TEST(GuiPrompterTest, ANoticeStandsOnceAndNeverTakesTheKeys) {
 // stands until its own OK.
 TEST(GuiPrompterTest, ANoticeSaysWhatStandsNowAndGoesWhenWithdrawn) {
     QWidget main;
-    main.resize(800, 600);
     auto* keys = new QLineEdit(&main);
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    keys->setFocus();
+    ASSERT_NO_FATAL_FAILURE(showWithTheKeysIn(main, keys));
     GuiPrompter prompter([&] { return &main; });
-    const auto shown = [&] {
-        QStringList texts;
-        for (QLabel* l : main.findChildren<QLabel*>("noticeText"))
-            if (l->isVisible()) texts << l->text();
-        return texts;
-    };
+    const auto shown = [&] { return noticesShown(main); };
     const auto keysStayed = [&] {
         EXPECT_EQ(QApplication::activeWindow(), &main);
         EXPECT_EQ(QApplication::focusWidget(), keys);
