@@ -7,7 +7,7 @@
 #include "cues/cuelistwindow.h"
 #include "cues/showbuilder.h"
 #include "sequences/seqmanager.h"
-#include "support/zelwindowtest.h"
+#include "app/zelwindowtest.h"
 #include "ui/oplogview.h"
 #include "ui/zel.h"
 

@@ -12,7 +12,7 @@
 #include "core/showtextnotice.h"
 #include "core/toolwindow.h"
 #include "core/win.h"
-#include "support/zelwindowtest.h"
+#include "app/zelwindowtest.h"
 #include "settings/settingsview.h"
 #include "ui/zel.h"
 

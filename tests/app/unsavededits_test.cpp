@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "support/loopbackmaster.h"
 #include "support/wavefile.h"
-#include "support/zelwindowtest.h"
+#include "app/zelwindowtest.h"
 #include "ui/notepad.h"
 #include "ui/zel.h"
 
