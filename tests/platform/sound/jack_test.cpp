@@ -101,8 +101,8 @@ std::size_t onset(const std::vector<float>& x, std::size_t n) {
 
 TEST_F(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
     JackSystem jack;
+    ZEL_REQUIRE_SERVER(serverLists(jack), "the JACK test server");
     auto list = jack.enumerate();
-    ZEL_REQUIRE_SERVER(!list.empty(), "the JACK test server");
     EXPECT_EQ(list[0].identity, "system");
     EXPECT_EQ(list[0].description, "system");
     Recorder rec("zeltest-enum-" + std::to_string(getpid()));
@@ -115,7 +115,7 @@ TEST_F(JackSound, EnumerationListsPlaybackClientsPhysicalFirst) {
 
 TEST_F(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThosePorts) {
     JackSystem jack;
-    ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(serverLists(jack), "the JACK test server");
     Recorder rec("zeltest-pairs-" + std::to_string(getpid()), 8);
     ASSERT_TRUE(rec.ok());
     std::vector<std::string> pairs;
@@ -138,7 +138,7 @@ TEST_F(JackSound, NoServerMeansNoDevices) {
 
 TEST_F(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {
     JackSystem jack;
-    ZEL_REQUIRE_SERVER(!jack.enumerate().empty(), "the JACK test server");
+    ZEL_REQUIRE_SERVER(serverLists(jack), "the JACK test server");
     Recorder rec("zeltest-rec-" + std::to_string(getpid()));
     ASSERT_TRUE(rec.ok());
     auto device = jack.createDevice(rec.name());

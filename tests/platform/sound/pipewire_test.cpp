@@ -61,7 +61,7 @@ TEST(PipeWireSound, NoServerMeansNoDevices) {
 
 TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     auto device = pw.createDevice("zel_pw_a");
     ASSERT_EQ(device->sampleRate(), 48000);
     EXPECT_EQ(device->info().description, "Zel PipeWire A");
@@ -92,7 +92,7 @@ private:
 // cycles on a busy machine, and a GO that lands in a missed cycle is cut.
 TEST(PipeWireSound, TheDataThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     expectARealTimeThreadOnceOpen(pw, "zel_pw_a");
 }
@@ -165,7 +165,7 @@ TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicit
 // rights to real time before its PipeWire context starts the data thread.
 TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTime) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     ScopedEnv unset("ZEL_PIPEWIRE_QUANTUM", nullptr);
     const struct {
@@ -294,7 +294,7 @@ TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndTriesAFailedOneOn
 // log, and the server has the last one.
 TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     ScopedEnv unset("ZEL_PIPEWIRE_QUANTUM", nullptr);
     expectWithRealTimeRefused(
@@ -328,7 +328,7 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
 // first sample (a tone that starts at its peak), at its level.
 TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     for (const bool keepAlive : {false, true}) {
         SCOPED_TRACE(keepAlive ? "a silent buffer loops" : "nothing plays");
         auto device = pw.createDevice("zel_pw_a");
@@ -369,7 +369,7 @@ TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole)
 // meanwhile renders again, so its cursor moves on and the sound is heard.
 TEST(PipeWireSound, SoundWrittenIntoASilentBufferWhileTheDeviceIdlesIsHeard) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     auto device = pw.createDevice("zel_pw_a");
     auto buffer = loaded(*device, std::vector<std::uint8_t>(48000 * 4, 0), kStereo48);
     buffer->play(true);
@@ -391,7 +391,7 @@ TEST(PipeWireSound, SoundWrittenIntoASilentBufferWhileTheDeviceIdlesIsHeard) {
 
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     MonitorRecording monitor = recordPipeWireSink("zel_pw_multi", 8);
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pw, "zel_pw_multi", "zel_pw_multi#5-6");
@@ -402,7 +402,7 @@ TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnT
 // channels 3 and 4, "1-2" on 1 only (panned left), at the stereo level.
 TEST(PipeWireSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThoseChannels) {
     PipeWireSystem pw;
-    ZEL_REQUIRE_SERVER(!pw.enumerate().empty(), "the PipeWire test server");
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
     MonitorRecording monitor = recordPipeWireSink("zel_pw_quad", 4, {"FL", "FR", "RL", "RR"});
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pw, "zel_pw_quad", "zel_pw_quad#3-4");
@@ -556,7 +556,12 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 
 TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack) {
     JackTurn turn;  // it opens JACK clients (see JackTurn)
-    ZEL_REQUIRE_SERVER(pipewireAnswers() && !PulseSystem().enumerate().empty() && !JackSystem().enumerate().empty(),
+    // The choice is of which server answers, not of how fast: the program's
+    // second for an answer, which a loaded machine's JACK server can miss,
+    // is the servers' patience here.
+    ScopedEnv deadline("ZEL_SOUND_DEADLINE_MS", std::to_string(kServerPatienceMs).c_str());
+    ZEL_REQUIRE_SERVER(pipewireAnswers() && serverLists(*createSoundSystem("pulse")) &&
+                           serverLists(*createSoundSystem("jack")),
                        "every sound test server");
     const char* nowhere = "/nonexistent/zel/socket";
     const std::string pulseServer = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";

@@ -115,7 +115,7 @@ TEST(PulseSound, NoServerMeansNoDevices) {
 
 TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
     PulseSystem pulse;
-    ZEL_REQUIRE_SERVER(!pulse.enumerate().empty(), "the PulseAudio test server");
+    ZEL_REQUIRE_SERVER(serverLists(pulse), "the PulseAudio test server");
     auto device = pulse.createDevice("zel_null_b");
     ASSERT_EQ(device->sampleRate(), 48000);
 
@@ -129,7 +129,7 @@ TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
 // refused (in a process of its own), the device plays on and the log says so.
 TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
     PulseSystem pulse;
-    ZEL_REQUIRE_SERVER(!pulse.enumerate().empty(), "the PulseAudio test server");
+    ZEL_REQUIRE_SERVER(serverLists(pulse), "the PulseAudio test server");
     if (!mayRunRealTime()) GTEST_SKIP() << "this process may not use real-time scheduling";
     expectARealTimeThreadOnceOpen(pulse, "zel_null_a");
 

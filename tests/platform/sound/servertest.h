@@ -49,6 +49,17 @@ namespace zel::sound::test {
         }                                                                              \
     } while (0)
 
+// Whether a sound server lists its devices to the program: at once where no
+// test server was promised, else within kServerPatienceMs. Each listing
+// gives the server the program's second to answer, which a loaded
+// machine's server can miss (a server that another test has just stopped
+// or started, on two busy cores).
+template <class System>
+bool serverLists(System& system) {
+    if (!serversPromised()) return !system.enumerate().empty();
+    return waitFor([&] { return !system.enumerate().empty(); }, kServerPatienceMs);
+}
+
 // Whether a program's JACK client comes up: at once where no test server was
 // promised, else within kServerPatienceMs. The program gives a server a second
 // to answer and asks again a little later (a show is never held up for it);
