@@ -307,6 +307,11 @@ function(_zel_window_side out)
   set(${out}_listed ${files} PARENT_SCOPE)
 endfunction()
 
+# The directives that take a file in, as the compilers read them: besides
+# #include, #include_next (the next file of the name on the include path)
+# and #import (a file taken in once).
+set(_ZEL_INCLUDE_DIRECTIVE "^[ \t]*#[ \t]*(include|include_next|import)")
+
 # _zel_project_includes(FILE OUT)
 # The project's files that FILE includes: a quoted name rooted at src/ (as
 # every library includes), at tests/ (as the tests also do) or beside FILE,
@@ -314,21 +319,21 @@ endfunction()
 # compiler searches for it. OUT_computed holds each include line whose name
 # is no literal ("#include NAME" through a macro), which no scan can follow.
 function(_zel_project_includes file out)
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include([ \t]|[\"<]|$)")
+  file(STRINGS "${file}" lines REGEX "${_ZEL_INCLUDE_DIRECTIVE}([ \t]|[\"<]|$)")
   cmake_path(GET file PARENT_PATH here)
   set(found "")
   set(computed "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    if(line MATCHES "${_ZEL_INCLUDE_DIRECTIVE}[ \t]*\"([^\"]+)\"")
       set(bases "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests" "${here}")
-    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+    elseif(line MATCHES "${_ZEL_INCLUDE_DIRECTIVE}[ \t]*<([^>]+)>")
       set(bases "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
     else()
       string(STRIP "${line}" line)
       list(APPEND computed "${line}")
       continue()
     endif()
-    set(name "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
     foreach(base IN LISTS bases)
       cmake_path(ABSOLUTE_PATH name BASE_DIRECTORY "${base}" NORMALIZE OUTPUT_VARIABLE path)
       if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
@@ -346,7 +351,8 @@ endfunction()
 # or not. The files checked are its listed files, every header in the
 # folders of these that no window library lists (a header nobody lists is the
 # engine's: nothing else would claim it), and every file of the project these
-# include, in quotes or in angle brackets, followed to the end. None of them
+# include, in quotes or in angle brackets, whatever its name, followed to the
+# end. None of them
 # may be a window library's own file, nor name a Qt Widgets or Qt Print
 # Support header through its module folder (Qt's root include folder is on
 # every Qt target's path, so that compiles without the link), nor include a
@@ -382,15 +388,18 @@ function(_zel_check_engine_files target)
     if(path IN_LIST windowSide)
       message(FATAL_ERROR "${target} must not include ${shown}, a file of the windows (included by ${via_${path}}): an engine hands its view what it shows through an interface")
     endif()
-    file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtGui/)?(QAction|qaction\\.h)[>\"]")
+    file(STRINGS "${path}" includes REGEX "${_ZEL_INCLUDE_DIRECTIVE}[ \t]*[<\"](QtGui/)?(QAction|qaction\\.h)[>\"]")
     if(includes)
       message(FATAL_ERROR "${target} must not include QAction (${shown}): menu items belong in a views library")
     endif()
-    file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets|QtPrintSupport)/")
+    file(STRINGS "${path}" includes REGEX "${_ZEL_INCLUDE_DIRECTIVE}[ \t]*[<\"](QtWidgets|QtPrintSupport)/")
     if(includes)
       message(FATAL_ERROR "${target} must not include a Qt Widgets or Qt Print Support header (${shown}): widgets belong in a views library")
     endif()
-    if(path MATCHES "\\.(h|hpp|cpp|cc|cxx)$")
+    # A listed file is read for includes when it is C++ by its name (a
+    # target may list other files, whose "# include" lines mean nothing);
+    # a file some other one includes is C++ whatever its name.
+    if(path MATCHES "\\.(h|hpp|cpp|cc|cxx)$" OR DEFINED via_${path})
       _zel_project_includes("${path}" next)
       if(next_computed)
         list(GET next_computed 0 line)

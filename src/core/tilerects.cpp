@@ -1,0 +1,240 @@
+#include "core/tilerects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+namespace zel {
+
+namespace {
+
+// Places windows one after another along one axis of `length`: each gets
+// an equal share, kept within its least and most length, and what one
+// cannot take goes to the others. Where their least lengths together exceed
+// the area, each takes the plain share within its limits and starts at its
+// own place of the plain division, moved back as far as needed to end
+// inside the area, yet at least `step` after the one before and leaving
+// `step` for each one after it: the tiles overlap, and with each later one
+// in front, the start of every one stays uncovered and in the area.
+// Returns each window's start and length.
+std::vector<std::pair<int, int>> spreadAlong(const std::vector<std::pair<int, int>>& limits, int length, int step) {
+    const std::size_t n = limits.size();
+    const auto bounded = [&](std::size_t i, int value) {
+        const auto [least, most] = limits[i];
+        return std::clamp(value, least, std::max(least, most));
+    };
+    long long leastSum = 0;
+    for (const auto& l : limits) leastSum += l.first;
+    std::vector<std::pair<int, int>> out(n);
+    if (n == 0) return out;
+    if (leastSum > length) {
+        const int share = length / static_cast<int>(n);
+        int earliest = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int size = bounded(i, share);
+            const int latest = length - static_cast<int>(n - i) * step;
+            int start = std::min(static_cast<int>(i) * share, length - size);
+            start = std::max(std::min(std::max(start, earliest), latest), 0);
+            out[i] = {start, size};
+            earliest = start + step;
+        }
+        return out;
+    }
+    // The largest common share that fits, then the pixels left over one by
+    // one to the windows that can still grow.
+    const auto total = [&](int share) {
+        long long sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += bounded(i, share);
+        return sum;
+    };
+    int lo = 0;
+    int hi = length;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (total(mid) <= length) lo = mid;
+        else hi = mid - 1;
+    }
+    long long left = length - total(lo);
+    int at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        int size = bounded(i, lo);
+        if (left > 0 && bounded(i, size + 1) > size) {
+            ++size;
+            --left;
+        }
+        out[i] = {at, size};
+        at += size;
+    }
+    return out;
+}
+
+// The windows of each lane, by their index, in the order they are laid.
+using Lanes = std::vector<std::vector<std::size_t>>;
+
+// Windows in lanes (columns side by side, or rows one above another): each
+// lane as wide as its widest least window needs, the lanes spread across the
+// area and the windows of a lane spread down it. Returns each window's
+// place by its index; empty when they do not fit (unless `overlapping`,
+// where spreadAlong overlaps what does not fit, `step` apart).
+std::vector<QRect> laneRects(const std::vector<TileLimits>& l, const Lanes& lanes, int along, int down,
+                             bool overlapping, int step) {
+    std::vector<std::pair<int, int>> laneLimits;
+    for (const auto& lane : lanes) {
+        int least = 0, most = 0, leastDown = 0;
+        for (std::size_t i : lane) {
+            least = std::max(least, l[i].leastAlong);
+            most = std::max(most, l[i].mostAlong);
+            leastDown += l[i].leastDown;
+        }
+        if (!overlapping && leastDown > down) return {};
+        laneLimits.emplace_back(least, std::max(least, most));
+    }
+    long long leastAcross = 0;
+    for (const auto& ll : laneLimits) leastAcross += ll.first;
+    if (!overlapping && leastAcross > along) return {};
+    const std::vector<std::pair<int, int>> laneSpans = spreadAlong(laneLimits, along, step);
+    std::vector<QRect> out(l.size());
+    for (std::size_t g = 0; g < lanes.size(); ++g) {
+        std::vector<std::pair<int, int>> downLimits;
+        for (std::size_t i : lanes[g]) downLimits.emplace_back(l[i].leastDown, std::max(l[i].leastDown, l[i].mostDown));
+        const std::vector<std::pair<int, int>> spans = spreadAlong(downLimits, down, step);
+        for (std::size_t k = 0; k < lanes[g].size(); ++k) {
+            const TileLimits& w = l[lanes[g][k]];
+            const int width = std::clamp(laneSpans[g].second, w.leastAlong, std::max(w.leastAlong, w.mostAlong));
+            out[lanes[g][k]] = QRect(laneSpans[g].first, spans[k].first, width, spans[k].second);
+        }
+    }
+    return out;
+}
+
+// The windows in their order, shared out evenly over `count` lanes.
+Lanes inOrder(std::size_t n, std::size_t count) {
+    Lanes lanes(count);
+    std::size_t i = 0;
+    for (std::size_t g = 0; g < count; ++g)
+        for (std::size_t k = 0; k < n / count + (g < n % count ? 1 : 0); ++k) lanes[g].push_back(i++);
+    return lanes;
+}
+
+// Lanes in the order of their first windows, each lane's windows in theirs.
+Lanes ordered(Lanes lanes) {
+    for (auto& lane : lanes) std::sort(lane.begin(), lane.end());
+    std::erase_if(lanes, [](const auto& lane) { return lane.empty(); });
+    std::sort(lanes.begin(), lanes.end());
+    return lanes;
+}
+
+// The windows' indices, the widest least window first.
+std::vector<std::size_t> widestFirst(const std::vector<TileLimits>& l) {
+    std::vector<std::size_t> order(l.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(l[a].leastAlong, l[a].leastDown) > std::pair(l[b].leastAlong, l[b].leastDown);
+    });
+    return order;
+}
+
+// The widest first, each into the first lane with room down it, a new lane
+// where none has: each lane as wide as its first window, the lanes
+// together about as narrow as lanes can be.
+Lanes firstFit(const std::vector<TileLimits>& l, int down) {
+    Lanes lanes;
+    std::vector<long long> used;
+    for (std::size_t i : widestFirst(l)) {
+        std::size_t g = 0;
+        while (g < lanes.size() && used[g] + l[i].leastDown > down) ++g;
+        if (g == lanes.size()) {
+            lanes.emplace_back();
+            used.push_back(0);
+        }
+        lanes[g].push_back(i);
+        used[g] += l[i].leastDown;
+    }
+    return lanes;
+}
+
+// The `count` widest windows each starting a lane, the others shared out
+// as reshared does.
+Lanes widestApart(const std::vector<TileLimits>& l, std::size_t count) {
+    const std::vector<std::size_t> order = widestFirst(l);
+    Lanes lanes;
+    for (std::size_t g = 0; g < count; ++g) lanes.push_back({order[g]});
+    lanes.back().insert(lanes.back().end(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end());
+    return lanes;
+}
+
+// The first window of each of `lanes` kept, the others shared out again,
+// the longest down first: each into a lane it fits down and does not widen
+// beyond what the area has left across, `balanced` the one with the most
+// room left down it, else the one with the least (which packs tighter).
+// None where one finds no lane.
+std::optional<Lanes> reshared(const std::vector<TileLimits>& l, const Lanes& lanes, int along, int down,
+                              bool balanced) {
+    Lanes out;
+    std::vector<long long> room;
+    std::vector<int> width;
+    std::vector<std::size_t> rest;
+    long long across = along;
+    for (const auto& lane : lanes) {
+        out.push_back({lane.front()});
+        room.push_back(down - l[lane.front()].leastDown);
+        width.push_back(l[lane.front()].leastAlong);
+        across -= l[lane.front()].leastAlong;
+        rest.insert(rest.end(), lane.begin() + 1, lane.end());
+    }
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](std::size_t a, std::size_t b) { return l[a].leastDown > l[b].leastDown; });
+    for (std::size_t i : rest) {
+        std::optional<std::size_t> best;
+        for (std::size_t g = 0; g < out.size(); ++g) {
+            if (room[g] < l[i].leastDown || std::max(0, l[i].leastAlong - width[g]) > across) continue;
+            if (!best || (balanced ? room[g] > room[*best] : room[g] < room[*best])) best = g;
+        }
+        if (!best) return std::nullopt;
+        out[*best].push_back(i);
+        room[*best] -= l[i].leastDown;
+        across -= std::max(0, l[i].leastAlong - width[*best]);
+        width[*best] = std::max(width[*best], l[i].leastAlong);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step) {
+    const std::size_t n = l.size();
+    for (std::size_t count = n; count >= 1; --count) {
+        std::vector<QRect> r = laneRects(l, inOrder(n, count), along, down, false, step);
+        if (!r.empty()) return r;
+    }
+    std::vector<QRect> best;
+    double bestGrowth = 0;
+    const auto consider = [&](const Lanes& lanes) {
+        std::vector<QRect> r = laneRects(l, ordered(lanes), along, down, false, step);
+        if (r.empty()) return;
+        double growth = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double least = std::max(1.0, static_cast<double>(l[i].leastAlong) * l[i].leastDown);
+            growth += std::log(std::max(1.0, static_cast<double>(r[i].width()) * r[i].height()) / least);
+        }
+        if (best.empty() || growth > bestGrowth) {
+            best = std::move(r);
+            bestGrowth = growth;
+        }
+    };
+    const Lanes packed = firstFit(l, down);
+    consider(packed);
+    for (bool balanced : {true, false}) {
+        if (const std::optional<Lanes> lanes = reshared(l, packed, along, down, balanced)) consider(*lanes);
+        for (std::size_t count = 1; count <= n; ++count)
+            if (const std::optional<Lanes> lanes = reshared(l, widestApart(l, count), along, down, balanced))
+                consider(*lanes);
+    }
+    if (!best.empty()) return best;
+    return laneRects(l, ordered(packed), along, down, true, step);
+}
+
+}  // namespace zel
