@@ -75,7 +75,7 @@ ShowTextNotice::~ShowTextNotice() { delete note_.data(); }
 
 ShowTextNotice* ShowTextNotice::watch(QLineEdit* field) {
     auto* n = new ShowTextNotice(field);
-    connect(field, &QLineEdit::textEdited, n, [n](const QString& t) { n->textChanged(t); });
+    connect(field, &QLineEdit::textChanged, n, [n](const QString& t) { n->textChanged(t); });
     return n;
 }
 
@@ -112,21 +112,22 @@ QLabel* ShowTextNotice::shownFor(const QWidget* field) {
 
 void ShowTextNotice::textChanged(const QString& typed) {
     const QString outside = charactersOutsideWindows1252(typed);
+    bool gained = false;
+    for (qsizetype i = 0; i < outside.size() && !gained; ++i) {
+        const qsizetype len = outside[i].isHighSurrogate() && i + 1 < outside.size() ? 2 : 1;
+        gained = !held_.contains(outside.mid(i, len));
+        i += len - 1;
+    }
+    held_ = outside;
     if (outside.isEmpty()) {
         hideNote();
         return;
     }
-    QString fresh;
-    for (qsizetype i = 0; i < outside.size(); ++i) {
-        const qsizetype len = outside[i].isHighSurrogate() && i + 1 < outside.size() ? 2 : 1;
-        const QString ch = outside.mid(i, len);
-        i += len - 1;
-        if (!named_.contains(ch)) fresh += ch;
-    }
-    // Characters named before are not named again; a shown note keeps
-    // naming all that the text holds.
-    if (fresh.isEmpty() && !noteShown()) return;
-    named_ += fresh;
+    // The operator types into the field that has the focus; a text the
+    // program puts in (another cue's notes, a dialog's first value) is only
+    // where the next typing starts from. A shown note keeps naming all that
+    // the text holds.
+    if (!noteShown() && !(gained && field_->hasFocus())) return;
     if (!note_) {
         // A plain part of the field's window: no window of its own that the
         // window system could give a click or a key to.

@@ -10,7 +10,10 @@
 // takes the focus, a key or a click, so typing, the show's keys and the
 // window's buttons go on; it updates in place as more such characters come
 // and goes when the field loses the focus, is hidden, or holds none of them
-// any more. A character the field has already named is not named again.
+// any more. Every text that the operator's typing gives a character it did
+// not hold before gets the note again, whatever the field named before; a
+// text the program puts into the field (another cue's notes) raises none
+// but is where the next typing starts from.
 
 #include <QObject>
 #include <QPointer>
@@ -62,7 +65,7 @@ private:
     QWidget* field_;
     QPointer<QWidget> form_;  // the field's window: a top-level, or one in a work area
     QPointer<QLabel> note_;
-    QString named_;         // every character this field has named so far
+    QString held_;          // the characters the show cannot keep that the text held at its last change
     int strip_ = 0;         // the height the window has grown by for the note
     int grown_ = 0;         // of it, what the window's frame has really grown
     bool placing_ = false;  // the notice is moving or sizing the window itself

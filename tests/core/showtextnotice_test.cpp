@@ -34,7 +34,8 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
     auto* tree = new QTreeWidget(&form);
     auto* item = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Snapshot 1")});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    for (QWidget* w : std::initializer_list<QWidget*>{line, notes, list, tree}) layout->addWidget(w);
+    auto* elsewhere = new QLineEdit(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{line, notes, list, tree, elsewhere}) layout->addWidget(w);
     ShowTextNotice::watch(line);
     ShowTextNotice::watch(notes);
     ShowTextNotice::watch(list);
@@ -48,11 +49,12 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
     };
     const struct {
         const char* kind;
-        std::function<QWidget*()> field;  // where keys go; the notice's field
-    } fields[] = {{"line", [&] { return line; }},
-                  {"plain text", [&] { return notes; }},
-                  {"editable list", [&] { return list->lineEdit(); }},
-                  {"list item editor", treeEditor}};
+        std::function<QWidget*()> field;          // where keys go; the notice's field
+        std::function<void(const QString&)> put;  // the program puts a text in (the editor goes with its focus)
+    } fields[] = {{"line", [&] { return line; }, [&](const QString& t) { line->setText(t); }},
+                  {"plain text", [&] { return notes; }, [&](const QString& t) { notes->setPlainText(t); }},
+                  {"editable list", [&] { return list->lineEdit(); }, [&](const QString& t) { list->setEditText(t); }},
+                  {"list item editor", treeEditor, {}}};
     for (const auto& f : fields) {
         SCOPED_TRACE(f.kind);
         QWidget* field = f.field();
@@ -72,6 +74,21 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
         EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "Ω is still in the text";
         for (int i = 0; i < 4; ++i) QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_EQ(ShowTextNotice::shownFor(owner), nullptr) << "nothing left to name";
+        // Every text that gains the character is named, however often the
+        // field named it before.
+        typeText(field, QStringLiteral("Ω"));
+        EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "typed again";
+        if (!f.put) continue;
+        // The program's text (another cue's notes, as the notepad shows
+        // them) raises no note, and typing into it does.
+        elsewhere->setFocus();
+        f.put(QStringLiteral("Ωmega"));
+        EXPECT_EQ(ShowTextNotice::shownFor(owner), nullptr);
+        f.put(QStringLiteral("Blackout "));
+        field->setFocus();
+        typeText(field, QStringLiteral("Ω"));
+        EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "typed into another text";
+        elsewhere->setFocus();
     }
 }
 
