@@ -114,6 +114,16 @@ QPushButton* button(QWidget* parent, const char* name) {
     return b;
 }
 
+// A watched text box that fills `window`, as the notepad's does.
+QWidget* fillWithTextBox(QWidget* window) {
+    auto* inner = new QVBoxLayout(window);
+    inner->setContentsMargins(0, 0, 0, 0);
+    auto* notes = new QPlainTextEdit(window);
+    ShowTextNotice::watch(notes);
+    inner->addWidget(notes);
+    return notes;
+}
+
 // Wherever its field lies, however its window is laid out, the note covers
 // no control and a click where it lies reaches the window under it, not the
 // note and not a control; the window is its own size again once it goes.
@@ -155,11 +165,7 @@ TEST(ShowTextNoticeTest, TheNoteCoversNoControlAndTakesNoClick) {
              auto* area = new QMdiArea(top);
              layout->addWidget(area);
              auto* window = new QWidget;
-             auto* inner = new QVBoxLayout(window);
-             inner->setContentsMargins(0, 0, 0, 0);
-             auto* notes = new QPlainTextEdit(window);
-             ShowTextNotice::watch(notes);
-             inner->addWidget(notes);
+             QWidget* notes = fillWithTextBox(window);
              area->addSubWindow(window)->resize(260, 140);
              top->resize(400, 300);
              return Built{notes, window};
@@ -244,11 +250,7 @@ TEST(ShowTextNoticeTest, TheNoteOfAWindowAtTheBottomOfItsWorkAreaStaysInTheArea)
     } windows[] = {
         {"text box that fills a window in a work area", true,
          [](QWidget* form) {
-             auto* inner = new QVBoxLayout(form);
-             inner->setContentsMargins(0, 0, 0, 0);
-             auto* notes = new QPlainTextEdit(form);
-             ShowTextNotice::watch(notes);
-             inner->addWidget(notes);
+             QWidget* notes = fillWithTextBox(form);
              form->resize(260, 140);
              return notes;
          }},
