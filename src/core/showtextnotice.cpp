@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <algorithm>
@@ -75,7 +76,7 @@ ShowTextNotice::~ShowTextNotice() { delete note_.data(); }
 
 ShowTextNotice* ShowTextNotice::watch(QLineEdit* field) {
     auto* n = new ShowTextNotice(field);
-    connect(field, &QLineEdit::textEdited, n, [n](const QString& t) { n->textChanged(t); });
+    connect(field, &QLineEdit::textChanged, n, [n](const QString& t) { n->textChanged(t); });
     return n;
 }
 
@@ -112,21 +113,22 @@ QLabel* ShowTextNotice::shownFor(const QWidget* field) {
 
 void ShowTextNotice::textChanged(const QString& typed) {
     const QString outside = charactersOutsideWindows1252(typed);
+    bool gained = false;
+    for (qsizetype i = 0; i < outside.size() && !gained; ++i) {
+        const qsizetype len = outside[i].isHighSurrogate() && i + 1 < outside.size() ? 2 : 1;
+        gained = !held_.contains(outside.mid(i, len));
+        i += len - 1;
+    }
+    held_ = outside;
     if (outside.isEmpty()) {
         hideNote();
         return;
     }
-    QString fresh;
-    for (qsizetype i = 0; i < outside.size(); ++i) {
-        const qsizetype len = outside[i].isHighSurrogate() && i + 1 < outside.size() ? 2 : 1;
-        const QString ch = outside.mid(i, len);
-        i += len - 1;
-        if (!named_.contains(ch)) fresh += ch;
-    }
-    // Characters named before are not named again; a shown note keeps
-    // naming all that the text holds.
-    if (fresh.isEmpty() && !noteShown()) return;
-    named_ += fresh;
+    // The operator types into the field that has the focus; a text the
+    // program puts in (another cue's notes, a dialog's first value) is only
+    // where the next typing starts from. A shown note keeps naming all that
+    // the text holds.
+    if (!noteShown() && !(gained && field_->hasFocus())) return;
     if (!note_) {
         // A plain part of the field's window: no window of its own that the
         // window system could give a click or a key to.
@@ -202,9 +204,49 @@ void ShowTextNotice::growStrip(int delta) {
     if (QLayout* layout = form->layout()) layout->activate();
     // A window that cannot grow (maximised) gives the strip from what it has.
     const int resizeBy = delta > 0 ? delta : std::max(delta, -grown_);
-    if (!(frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        frame->resize(frame->width(), before + resizeBy);
-        grown_ += frame->height() - before;
+    if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    frame->resize(frame->width(), before + resizeBy);
+    grown_ += frame->height() - before;
+    if (delta > 0) {
+        keepInWorkArea();
+        return;
+    }
+    // Back down by what the window gave back, where the notice left it; a
+    // window the operator moved meanwhile stays where it was put.
+    if (raised_ > 0 && frame->pos() != raisedTo_) raised_ = 0;
+    const int down = strip_ == 0 ? raised_ : std::min(raised_, before - frame->height());
+    if (down > 0) {
+        frame->move(frame->pos() + QPoint(0, down));
+        raised_ -= down;
+        raisedTo_ = frame->pos();
+    }
+}
+
+void ShowTextNotice::keepInWorkArea() {
+    QWidget* frame = frameOf(form_);
+    // The frame's outer rectangle and its work area, in the same coordinates.
+    const bool own = frame->isWindow();
+    QScreen* screen = frame->screen();
+    if (!own && !frame->parentWidget()) return;
+    if (own && !screen) return;
+    const QRect area = own ? screen->availableGeometry() : frame->parentWidget()->rect();
+    const auto outer = [&] { return own ? frame->frameGeometry() : frame->geometry(); };
+    const int below = outer().bottom() - area.bottom();
+    if (below <= 0) return;
+    if (raised_ > 0 && frame->pos() != raisedTo_) raised_ = 0;
+    const int up = std::min(below, std::max(0, outer().top() - area.top()));
+    if (up > 0) {
+        frame->move(frame->pos() - QPoint(0, up));
+        raised_ += up;
+        raisedTo_ = frame->pos();
+    }
+    // A window taller than its work area gives the rest of the strip from
+    // what it has, as a maximised one does.
+    const int still = std::min(outer().bottom() - area.bottom(), grown_);
+    if (still > 0) {
+        const int height = frame->height();
+        frame->resize(frame->width(), height - still);
+        grown_ -= height - frame->height();
     }
 }
 

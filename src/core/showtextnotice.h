@@ -10,9 +10,16 @@
 // takes the focus, a key or a click, so typing, the show's keys and the
 // window's buttons go on; it updates in place as more such characters come
 // and goes when the field loses the focus, is hidden, or holds none of them
-// any more. A character the field has already named is not named again.
+// any more. Every text that the operator's typing gives a character it did
+// not hold before gets the note again, whatever the field named before; a
+// text the program puts into the field (another cue's notes) raises none
+// but is where the next typing starts from. A window that grows a strip
+// stays inside its work area (its MDI area, or its screen): it moves up
+// for the strip, and back down when the note goes, unless it was moved
+// meanwhile.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -58,13 +65,18 @@ private:
     bool isFree(const QRect& r) const;
     // Gives the window `height` pixels more (or less) at its bottom.
     void growStrip(int height);
+    // Moves the grown window up into its work area, as far as the area goes;
+    // what does not fit even so the window gives from what it has.
+    void keepInWorkArea();
 
     QWidget* field_;
     QPointer<QWidget> form_;  // the field's window: a top-level, or one in a work area
     QPointer<QLabel> note_;
-    QString named_;         // every character this field has named so far
+    QString held_;          // the characters the show cannot keep that the text held at its last change
     int strip_ = 0;         // the height the window has grown by for the note
     int grown_ = 0;         // of it, what the window's frame has really grown
+    int raised_ = 0;        // how far the notice moved the window up for the strip
+    QPoint raisedTo_;       // where it left the window then
     bool placing_ = false;  // the notice is moving or sizing the window itself
 };
 

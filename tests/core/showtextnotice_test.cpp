@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -34,7 +35,8 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
     auto* tree = new QTreeWidget(&form);
     auto* item = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Snapshot 1")});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    for (QWidget* w : std::initializer_list<QWidget*>{line, notes, list, tree}) layout->addWidget(w);
+    auto* elsewhere = new QLineEdit(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{line, notes, list, tree, elsewhere}) layout->addWidget(w);
     ShowTextNotice::watch(line);
     ShowTextNotice::watch(notes);
     ShowTextNotice::watch(list);
@@ -48,11 +50,12 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
     };
     const struct {
         const char* kind;
-        std::function<QWidget*()> field;  // where keys go; the notice's field
-    } fields[] = {{"line", [&] { return line; }},
-                  {"plain text", [&] { return notes; }},
-                  {"editable list", [&] { return list->lineEdit(); }},
-                  {"list item editor", treeEditor}};
+        std::function<QWidget*()> field;          // where keys go; the notice's field
+        std::function<void(const QString&)> put;  // the program puts a text in (the editor goes with its focus)
+    } fields[] = {{"line", [&] { return line; }, [&](const QString& t) { line->setText(t); }},
+                  {"plain text", [&] { return notes; }, [&](const QString& t) { notes->setPlainText(t); }},
+                  {"editable list", [&] { return list->lineEdit(); }, [&](const QString& t) { list->setEditText(t); }},
+                  {"list item editor", treeEditor, {}}};
     for (const auto& f : fields) {
         SCOPED_TRACE(f.kind);
         QWidget* field = f.field();
@@ -72,6 +75,21 @@ TEST(ShowTextNoticeTest, EachKindOfFieldNamesWhatTheShowCannotKeep) {
         EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "Ω is still in the text";
         for (int i = 0; i < 4; ++i) QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_EQ(ShowTextNotice::shownFor(owner), nullptr) << "nothing left to name";
+        // Every text that gains the character is named, however often the
+        // field named it before.
+        typeText(field, QStringLiteral("Ω"));
+        EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "typed again";
+        if (!f.put) continue;
+        // The program's text (another cue's notes, as the notepad shows
+        // them) raises no note, and typing into it does.
+        elsewhere->setFocus();
+        f.put(QStringLiteral("Ωmega"));
+        EXPECT_EQ(ShowTextNotice::shownFor(owner), nullptr);
+        f.put(QStringLiteral("Blackout "));
+        field->setFocus();
+        typeText(field, QStringLiteral("Ω"));
+        EXPECT_NE(ShowTextNotice::shownFor(owner), nullptr) << "typed into another text";
+        elsewhere->setFocus();
     }
 }
 
@@ -94,6 +112,16 @@ QPushButton* button(QWidget* parent, const char* name) {
     auto* b = new QPushButton(QString::fromLatin1(name), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// A watched text box that fills `window`, as the notepad's does.
+QWidget* fillWithTextBox(QWidget* window) {
+    auto* inner = new QVBoxLayout(window);
+    inner->setContentsMargins(0, 0, 0, 0);
+    auto* notes = new QPlainTextEdit(window);
+    ShowTextNotice::watch(notes);
+    inner->addWidget(notes);
+    return notes;
 }
 
 // Wherever its field lies, however its window is laid out, the note covers
@@ -137,11 +165,7 @@ TEST(ShowTextNoticeTest, TheNoteCoversNoControlAndTakesNoClick) {
              auto* area = new QMdiArea(top);
              layout->addWidget(area);
              auto* window = new QWidget;
-             auto* inner = new QVBoxLayout(window);
-             inner->setContentsMargins(0, 0, 0, 0);
-             auto* notes = new QPlainTextEdit(window);
-             ShowTextNotice::watch(notes);
-             inner->addWidget(notes);
+             QWidget* notes = fillWithTextBox(window);
              area->addSubWindow(window)->resize(260, 140);
              top->resize(400, 300);
              return Built{notes, window};
@@ -193,6 +217,98 @@ TEST(ShowTextNoticeTest, TheNoteCoversNoControlAndTakesNoClick) {
         field->clearFocus();
         EXPECT_EQ(ShowTextNotice::shownFor(field), nullptr);
         EXPECT_EQ(frame->size(), before);
+    }
+}
+
+// The rectangle of `w` in the coordinates of its work area: the MDI area's
+// viewport for a window in it, the screen for a window of its own.
+QRect inArea(const QWidget* w, const QWidget* viewport) {
+    const QPoint at = viewport ? w->mapTo(viewport, QPoint(0, 0)) : w->mapToGlobal(QPoint(0, 0));
+    return QRect(at, w->size());
+}
+
+// A window at the bottom of its work area that grows a strip for the note
+// keeps the strip, and the note, inside the area; once the note goes, the
+// window is its own size again, where it was.
+TEST(ShowTextNoticeTest, TheNoteOfAWindowAtTheBottomOfItsWorkAreaStaysInTheArea) {
+    // A fixed form whose field has buttons under and above it: the note goes
+    // into a strip.
+    const auto fixedForm = [](QWidget* form) {
+        button(form, "Above")->setGeometry(8, 2, 270, 20);
+        auto* line = new QLineEdit(form);
+        line->setGeometry(8, 24, 270, 24);
+        ShowTextNotice::watch(line);
+        button(form, "Cancel")->setGeometry(8, 50, 130, 26);
+        button(form, "OK")->setGeometry(148, 50, 130, 26);
+        form->setFixedSize(286, 80);
+        return line;
+    };
+    const struct {
+        const char* kind;
+        bool inWorkArea;  // else a window of its own on the screen
+        std::function<QWidget*(QWidget* form)> build;  // the field
+    } windows[] = {
+        {"text box that fills a window in a work area", true,
+         [](QWidget* form) {
+             QWidget* notes = fillWithTextBox(form);
+             form->resize(260, 140);
+             return notes;
+         }},
+        {"fixed-size window in a work area", true, fixedForm},
+        {"fixed-size window of its own", false, fixedForm},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.kind);
+        QWidget top;
+        auto* layout = new QVBoxLayout(&top);
+        auto* area = new QMdiArea(&top);
+        auto* other = new QLineEdit(&top);
+        layout->addWidget(area);
+        layout->addWidget(other);
+        top.resize(500, 400);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        QWidget* viewport = w.inWorkArea ? area->viewport() : nullptr;
+        auto* form = new QWidget;
+        QWidget* field = w.build(form);
+        QWidget* frame = form;
+        QRect workArea;
+        if (w.inWorkArea) {
+            frame = area->addSubWindow(form);
+            frame->show();
+            workArea = viewport->rect();
+            frame->move(20, workArea.bottom() + 1 - frame->height());
+        } else {
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+            workArea = form->screen()->availableGeometry();
+            form->move(workArea.left() + 20, workArea.bottom() + 1 - form->frameGeometry().height());
+        }
+        QWidget* window = frame->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const QRect before = w.inWorkArea ? frame->geometry() : frame->frameGeometry();
+        ASSERT_EQ(before.bottom(), workArea.bottom());
+        field->setFocus();
+        typeText(field, QStringLiteral("Łódź"));
+        QLabel* note = ShowTextNotice::shownFor(field);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(workArea.contains(inArea(note, viewport)))
+            << "the note at " << inArea(note, viewport).y() << "+" << note->height() << ", the area's bottom at "
+            << workArea.bottom();
+        const QRect grown = w.inWorkArea ? frame->geometry() : frame->frameGeometry();
+        EXPECT_TRUE(workArea.contains(grown)) << "the window lies inside its work area";
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        // Typing on moves nothing more.
+        typeText(field, QStringLiteral(" cue"));
+        EXPECT_EQ(w.inWorkArea ? frame->geometry() : frame->frameGeometry(), grown);
+        other->activateWindow();
+        other->setFocus();
+        field->clearFocus();
+        EXPECT_EQ(ShowTextNotice::shownFor(field), nullptr);
+        EXPECT_EQ(w.inWorkArea ? frame->geometry() : frame->frameGeometry(), before);
+        if (!w.inWorkArea) delete form;
     }
 }
 

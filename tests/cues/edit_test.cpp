@@ -45,8 +45,8 @@ void typeText(QWidget* w, const QString& text) {
 // The show file keeps one Windows-1252 byte per character. A character it
 // cannot keep, typed into the description, is named at once in a note under
 // the field, before OK stores the text; the note takes neither the focus nor
-// a key, names each character once, and goes with the field's focus and the
-// editor. Western accents raise none.
+// a key, names again no character the text already holds, and goes with the
+// field's focus and the editor. Western accents raise none.
 TEST_F(EditTest, ATypedCharacterTheShowCannotKeepIsNamedBeforeItIsStored) {
     Edit* e = openAdd();
     QApplication::setActiveWindow(e);
@@ -63,7 +63,7 @@ TEST_F(EditTest, ATypedCharacterTheShowCannotKeepIsNamedBeforeItIsStored) {
     EXPECT_EQ(e->cuename->text(), QStringLiteral("Crème brûlée Łódź cue"));
     QTest::mouseClick(e->pagenum, Qt::LeftButton);
     EXPECT_EQ(ShowTextNotice::shownFor(e->cuename), nullptr);
-    // Back in the field: what was named is not named again.
+    // Back in the field: what the text holds and was named is not named again.
     QTest::mouseClick(e->cuename, Qt::LeftButton);
     QTest::keyClick(e->cuename, Qt::Key_End);
     typeText(e->cuename, QStringLiteral("ź"));

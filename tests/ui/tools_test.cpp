@@ -2,6 +2,7 @@
 // the shortcuts, the overview's pop-up menus, the About box, the notepad,
 // the Goto Cue dialog, the transport window and the simple GO button.
 #include "core/declarations.h"
+#include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/win.h"
 #include "cues/operatortest.h"
@@ -298,6 +299,47 @@ TEST_F(ToolsTest, TheNotepadKeepsEachCuesNotesAndFollowsTheSelection) {
     EXPECT_TRUE(pad->isVisible());
     EXPECT_TRUE(main()->action(Cmd::mnuComments)->isChecked());
     EXPECT_EQ(pad->Text1->toPlainText(), "Blackout");
+}
+
+// The notepad serves every cue: each cue's notes that gain a character the
+// show file cannot keep get the note, and with the notepad at the bottom of
+// the work area the note is in sight, inside the area.
+TEST_F(ToolsTest, TheNotepadAtTheBottomNamesWhatEachCuesNotesCannotKeepInSight) {
+    tenCues();
+    QApplication::setActiveWindow(main());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main()));
+    commands().run(Cmd::mnuComments);
+    Comments* pad = notepad();
+    auto* frame = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    QWidget* area = frame->parentWidget();
+    frame->move(frame->x(), area->height() - frame->height());
+    const QRect placed = frame->geometry();
+    const auto clickRow = [&](int n) {
+        QTreeWidget* rows = list->cuelistlv;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(list->row(n + 1)).center());
+    };
+    for (const int n : {3, 5}) {
+        SCOPED_TRACE(n);
+        clickRow(n);
+        ASSERT_EQ(pad->windowTitle(), QStringLiteral("Notepad - Cue %1.00 Page: ").arg(n) + cueAt(n).page);
+        EXPECT_EQ(ShowTextNotice::shownFor(pad->Text1), nullptr);
+        EXPECT_EQ(frame->geometry(), placed);
+        QTest::mouseClick(pad->Text1->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        ASSERT_EQ(QApplication::focusWidget(), pad->Text1);
+        for (const QChar ch : QStringLiteral("Łódź"))
+            QTest::sendKeyEvent(QTest::Click, pad->Text1, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QLabel* note = ShowTextNotice::shownFor(pad->Text1);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        const QRect at(note->mapTo(area, QPoint(0, 0)), note->size());
+        EXPECT_TRUE(area->rect().contains(at)) << "the note's bottom at " << at.bottom() << ", the area's at "
+                                               << area->rect().bottom();
+        EXPECT_EQ(notes(n), QStringLiteral("Łódź"));
+    }
+    clickRow(3);
+    EXPECT_EQ(ShowTextNotice::shownFor(pad->Text1), nullptr);
+    EXPECT_EQ(frame->geometry(), placed);
 }
 
 TEST_F(ToolsTest, TheNotepadKeepsItsMinimumSizeAndWritesItsSizeWhenUnloaded) {
