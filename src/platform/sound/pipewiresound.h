@@ -31,6 +31,14 @@
 // never goes below the first quantum (so never below what
 // ZEL_PIPEWIRE_QUANTUM asks).
 //
+// A miss is seen in the graph's clock: the cycle the stream is called for
+// next comes later than one cycle after the last (the graph went on without
+// it, or its buffer came too late and was heard a cycle late). The sink
+// played silence for the cycles in between: one hole, however many cycles
+// it lasts. Each is counted with the device's underruns, and those heard
+// while sound played are told in the log, the first at once, then at most
+// every ten seconds, with the longest one's length when it was a break.
+//
 // A stream that has played nothing for kIdleAfterMs (a silent keep-alive
 // buffer plays nothing) leaves the graph's cycles (it is made inactive), so an
 // idle device costs next to nothing: the data thread is no longer woken for

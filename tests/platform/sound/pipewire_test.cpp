@@ -299,8 +299,8 @@ TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnly
 
 // A data thread that cannot keep up (here: 256 resampled voices, more than a
 // core renders in real time, at normal priority) misses cycles at any
-// quantum: the stream steps from 256 up to the ceiling, each step once in the
-// log, and the server has the last one.
+// quantum: the log tells of the dropouts heard, the stream steps from 256 up
+// to the ceiling, each step once in the log, and the server has the last one.
 TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
@@ -325,6 +325,8 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
             std::fprintf(stderr, "asked: %s.\n", asked.c_str());
         },
         "asks for a quantum of 256 frames.*"
+        "dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum of 256 frames; "
+        "[0-9]+ dropouts so far.*"
         "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
         "at a quantum of 512 frames .*now asks for 1024.*"
         "at a quantum of 1024 frames .*now asks for 2048.*"
