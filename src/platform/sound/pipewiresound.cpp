@@ -29,6 +29,10 @@ namespace zel::sound {
 namespace {
 
 constexpr std::int64_t kAnswerTimeoutNs = 3'000'000'000;
+// The holes a stream's sound had are told in the log at most every ten
+// seconds; one this long or longer is a break, told with its length.
+constexpr int kHoleLogChecks = 10000 / kQuantumCheckMs;
+constexpr int kLongHoleMs = 20;
 
 void initOnce() {
     static std::once_flag once;
@@ -395,6 +399,7 @@ public:
         if (stream_) {
             spa_hook_remove(&streamHook_);
             pw_stream_destroy(stream_);  // waits for the data thread to leave the stream
+            tellHoles(quantum(), true);
         }
         session_.unlock();
         core_->markStopped();
@@ -571,9 +576,11 @@ private:
         const std::uint64_t seq = wakes_.load();
         if (mixer.pending() || !mixer.silent()) {
             quietFrames_ = 0;
+            sounding_ = true;
             sounded_.store(true, std::memory_order_relaxed);
             return;
         }
+        sounding_ = false;
         quietFrames_ += frames;
         if (quietFrames_ < std::uint64_t(kIdleAfterMs) * std::uint64_t(sampleRate()) / 1000 ||
             idleAsked_.load(std::memory_order_acquire))
@@ -597,6 +604,7 @@ private:
         seen.lateFrames = d->lateFrames_.exchange(0, std::memory_order_relaxed);
         const std::uint64_t underruns = seen.underruns;
         const int from = d->steps_.quantum();
+        d->tellHoles(from);
         const int to = d->steps_.check(seen);
         if (to == 0 || !d->stream_) return;
         char latency[32];
@@ -622,6 +630,40 @@ private:
                          .arg(d->steps_.quietBeforeStep() * kQuantumCheckMs / 1000)
                          .arg(from)
                          .arg(to));
+    }
+
+    // The loop thread, at each check (and as the device closes: all): the
+    // holes heard since the log last told of some, counted and timed, the
+    // first at once, then at most every kHoleLogChecks so that a load that
+    // keeps the stream missing does not fill the log; the longest among them
+    // with its length when it was a break (kLongHoleMs or more), no longer a
+    // click.
+    void tellHoles(int quantum, bool all = false) {
+        longestUntold_ = std::max(longestUntold_, longestHole_.exchange(0, std::memory_order_relaxed));
+        const std::uint64_t holes = heardHoles_.load(std::memory_order_relaxed);
+        const std::uint64_t frames = heardFrames_.load(std::memory_order_relaxed);
+        if (sinceHolesTold_ < kHoleLogChecks) ++sinceHolesTold_;
+        if (holes == holesTold_ || (!all && sinceHolesTold_ < kHoleLogChecks)) return;
+        const int longest = longestUntold_;
+        const bool longOne = std::int64_t(longest) * 1000 >= std::int64_t(kLongHoleMs) * sampleRate();
+        const QString device = QString::fromStdString(info().description);
+        const auto ms = [&](std::uint64_t f) { return QString::number(double(f) * 1000.0 / sampleRate(), 'f', 1); };
+        QString text = QStringLiteral("PipeWire: \"%1\" dropped out %2 times while it played (%3 ms of silence) at "
+                                      "a quantum of %4 frames; %5 dropouts so far")
+                           .arg(device)
+                           .arg(holes - holesTold_)
+                           .arg(ms(frames - framesTold_))
+                           .arg(quantum)
+                           .arg(holes);
+        if (longOne)
+            text += QStringLiteral(", the longest %1 ms (%2 cycles)")
+                        .arg(ms(std::uint64_t(longest)))
+                        .arg((longest + quantum - 1) / quantum);
+        writeLog("zel.platform", LogLevel::Warning, text);
+        holesTold_ = holes;
+        framesTold_ = frames;
+        longestUntold_ = 0;
+        sinceHolesTold_ = 0;
     }
 
     static void lostConnection(void* self) { static_cast<PipeWireDevice*>(self)->core_->markLost(); }
@@ -685,7 +727,7 @@ private:
         // quantum may have changed in between (another stream, or ours
         // stepping), and a smaller one is no missed cycle.
         if (lastTick_ != 0 && at > lastTick_ + lastFrames_ + lastFrames_ / 2) {
-            core_->noteUnderrun();
+            noteHole(at - lastTick_ - lastFrames_);
             risk = true;
         }
         if (at == lastTick_) risk = true;
@@ -698,6 +740,22 @@ private:
         if (t.now > 0 && into > std::int64_t(frames) * 500'000'000 / std::int64_t(rate)) risk = true;
         if (t.now > 0 && into > 0 && !afresh) noteLate(into * std::int64_t(rate) / 1'000'000'000);
         return risk;
+    }
+
+    // Cycles of the graph that went by without this stream (frames of
+    // them): the sink played silence in their place, one hole however many
+    // cycles it lasts. Counted with the device's underruns; one that came
+    // while sound played is also told in the log by the loop thread, which
+    // reads its length here.
+    void noteHole(std::uint64_t frames) {
+        core_->noteUnderrun();
+        if (!sounding_) return;
+        heardHoles_.fetch_add(1, std::memory_order_relaxed);
+        heardFrames_.fetch_add(frames, std::memory_order_relaxed);
+        const int length = static_cast<int>(std::min<std::uint64_t>(frames, 1 << 30));
+        int longest = longestHole_.load(std::memory_order_relaxed);
+        while (length > longest && !longestHole_.compare_exchange_weak(longest, length, std::memory_order_relaxed)) {
+        }
     }
 
     // The latest start of a cycle since the loop thread last looked, for
@@ -726,6 +784,13 @@ private:
     std::atomic<int> quantum_{0};      // what steps_ has, for any thread
     std::atomic<bool> sounded_{false};   // a cycle had sound since the last check (set by the data thread)
     std::atomic<int> lateFrames_{0};     // the latest cycle start since the last check (data thread's max)
+    std::atomic<std::uint64_t> heardHoles_{0};   // holes while sound played, so far (data thread)
+    std::atomic<std::uint64_t> heardFrames_{0};  // their frames, so far (data thread)
+    std::atomic<int> longestHole_{0};            // the longest one since the last check, in frames
+    std::uint64_t holesTold_ = 0;        // heard holes the log has told of (loop thread)
+    std::uint64_t framesTold_ = 0;       // and their frames
+    int sinceHolesTold_ = kHoleLogChecks;  // checks since it last told of some (loop thread)
+    int longestUntold_ = 0;              // the longest hole not told of yet, in frames (loop thread)
     std::uint64_t renderedAtCheck_ = 0;  // frames rendered at the last check (loop thread)
     spa_source* checkTimer_ = nullptr;
     spa_source* idleEvent_ = nullptr;   // the data thread asks the loop thread to idle the stream
@@ -745,6 +810,7 @@ private:
     std::uint64_t lastTick_ = 0;  // the graph clock at the last cycle, in frames (data thread)
     std::uint64_t lastFrames_ = 0;  // the last cycle's size (data thread)
     bool held_ = false;           // the last cycle left new commands waiting (data thread)
+    bool sounding_ = false;       // the last cycle played sound or had commands waiting (data thread)
 };
 
 }  // namespace

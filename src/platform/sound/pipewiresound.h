@@ -24,11 +24,20 @@
 // cut start. What the machine sustains is not known in advance, so the quantum
 // follows a load that lasts, not a lone miss (a page fault, the start): the
 // device's loop thread looks at the underruns every kQuantumCheckMs, doubles
-// the quantum it asks for when two checks in a row saw some, and halves it
+// the quantum it asks for when two checks in a row saw some, or when misses
+// recur within seconds while sound plays, and halves it
 // again after a quiet time that doubles with each failure of the smaller
 // quantum, once nothing sounds (QuantumSteps), each step said in the log. It
 // never goes below the first quantum (so never below what
 // ZEL_PIPEWIRE_QUANTUM asks).
+//
+// A miss is seen in the graph's clock: the cycle the stream is called for
+// next comes later than one cycle after the last (the graph went on without
+// it, or its buffer came too late and was heard a cycle late). The sink
+// played silence for the cycles in between: one hole, however many cycles
+// it lasts. Each is counted with the device's underruns, and those heard
+// while sound played are told in the log, the first at once, then at most
+// every ten seconds, with the longest one's length when it was a break.
 //
 // A stream that has played nothing for kIdleAfterMs (a silent keep-alive
 // buffer plays nothing) leaves the graph's cycles (it is made inactive), so an
@@ -89,7 +98,10 @@ inline constexpr int kIdleAfterMs = 1000;
 // what the device's loop thread saw since the last one. Misses seen by two
 // checks in a row (a load that lasts half a second) double the quantum, up to
 // kCeiling (or the first quantum, when that is larger): the smaller one has
-// failed. The checks of the first two seconds after the stream opens only
+// failed. So does a miss while sound plays that comes within kRecurChecks of
+// another one while sound played: a load that costs a hole every few seconds
+// never shows in two checks in a row, and every one of those holes is heard.
+// The checks of the first two seconds after the stream opens only
 // take note: the graph changes its quantum to the stream's as it links, and
 // the streams opened with a show missed a cycle or a few then in nearly every
 // run, which says nothing of the load they will meet. So do those of the
@@ -112,6 +124,7 @@ public:
     static constexpr int kOpeningChecks = 2000 / kQuantumCheckMs;
     static constexpr int kStepChecks = 1000 / kQuantumCheckMs;
     static constexpr int kQuietChecks = 30000 / kQuantumCheckMs;
+    static constexpr int kRecurChecks = 15000 / kQuantumCheckMs;
 
     // What the loop thread saw since the last check.
     struct Seen {
@@ -132,11 +145,14 @@ public:
             --noting_;
             return 0;
         }
+        if (sinceHeardMiss_ <= kRecurChecks) ++sinceHeardMiss_;
         if (missed) {
             quiet_ = 0;
             const bool sustained = missedBefore_;
+            const bool recurring = seen.sounding && sinceHeardMiss_ <= kRecurChecks;
             missedBefore_ = true;
-            if (!sustained || quantum_ >= ceiling_ || level_ + 1 >= kLevels) return 0;
+            if (seen.sounding) sinceHeardMiss_ = 0;
+            if (!(sustained || recurring) || quantum_ >= ceiling_ || level_ + 1 >= kLevels) return 0;
             ++failures_[static_cast<std::size_t>(level_)];
             return step(level_ + 1);
         }
@@ -160,6 +176,7 @@ private:
     // first quantum of 16 frames, the smallest, has seven).
     static constexpr int kLevels = 8;
     static constexpr int kMostDoublings = 16;
+    static constexpr int kNoHeardMiss = kRecurChecks + 1;
 
     int quantumAt(int level) const {
         const long q = static_cast<long>(first_) << level;
@@ -170,6 +187,7 @@ private:
         quantum_ = quantumAt(level);
         noting_ = kStepChecks;
         missedBefore_ = false;
+        sinceHeardMiss_ = kNoHeardMiss;
         quietBeforeStep_ = quiet_;
         quiet_ = 0;
         return quantum_;
@@ -182,6 +200,7 @@ private:
     int quiet_ = 0;
     int quietBeforeStep_ = 0;
     bool missedBefore_ = false;
+    int sinceHeardMiss_ = kNoHeardMiss;  // checks since a miss while sound played, at this quantum
     std::uint64_t seen_ = 0;
     std::array<int, kLevels> failures_{};  // steps up from each level so far
 };

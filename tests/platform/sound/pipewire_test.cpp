@@ -205,18 +205,20 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
 
 // Each check is given what the loop thread saw; what it returns (0: no
 // step). A case's checks are parts of a pattern, one character a check: 'x'
-// saw new underruns, '.' cycles ran quietly and silently, 'p' quietly while
-// sound played, 'i' no cycle ran (the stream idles), 'l' a cycle started 65
-// frames after the graph's (late enough to miss at 128), 'e' 64 frames after
-// (not late enough). "open" stands for the checks after the opening, which
-// only take note, "settle" and "calm" for those after a step up and down,
-// "quiet" for a quiet time. Expected: the parts whose last check steps, and
-// to what.
-TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndTriesAFailedOneOnlyAfterAQuietTimeThatDoubles) {
+// saw new underruns, 'X' new underruns while sound played, '.' cycles ran
+// quietly and silently, 'p' quietly while sound played, 'i' no cycle ran
+// (the stream idles), 'l' a cycle started 65 frames after the graph's (late
+// enough to miss at 128), 'e' 64 frames after (not late enough). "open"
+// stands for the checks after the opening, which only take note, "settle"
+// and "calm" for those after a step up and down, "quiet" for a quiet time.
+// Expected: the parts whose last check steps, and to what.
+TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnlyAfterAQuietTimeThatDoubles) {
     const std::string open(QuantumSteps::kOpeningChecks, '.'), openMissing(QuantumSteps::kOpeningChecks, 'x');
     const std::string settle(QuantumSteps::kStepChecks, 'x'), calm(QuantumSteps::kStepChecks, '.');
     const std::string quiet(QuantumSteps::kQuietChecks, '.'), playing(QuantumSteps::kQuietChecks, 'p');
     const std::string idle(QuantumSteps::kQuietChecks, 'i'), nearMisses(QuantumSteps::kQuietChecks, 'e');
+    // The checks between two misses while sounding that still recur, and one more.
+    const std::string between(QuantumSteps::kRecurChecks - 1, 'p'), apart(QuantumSteps::kRecurChecks, 'p');
     const struct {
         const char* what;
         int first;
@@ -226,6 +228,13 @@ TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndTriesAFailedOneOn
         {"no underruns, no step", 128, {open, "........"}, {}},
         {"misses while the stream opens: no step", 128, {openMissing, "...."}, {}},
         {"lone misses never step", 128, {open, "x.x.x..x.x"}, {}},
+        {"misses while sound plays, seconds apart, step up", 128, {open, "X" + between + "X"}, {{1, 256}}},
+        {"misses while sound plays further apart do not", 128, {open, "X" + apart + "X" + apart + "X"}, {}},
+        {"misses in silence seconds apart do not", 128, {open, "x" + between + "X" + between + "x"}, {}},
+        {"sounding misses before a step do not count at the new quantum",
+         128,
+         {open, "X" + between + "X", settle, "X", between + "X"},
+         {{1, 256}, {4, 512}}},
         {"misses in two checks in a row step up", 128, {open, ".xx"}, {{1, 256}}},
         {"misses while a step settles only take note", 128, {open, "xx", settle, "x.xx"}, {{1, 256}, {3, 512}}},
         {"up to the ceiling and no further", 1024, {open, "xx", settle, "xxxx"}, {{1, 2048}}},
@@ -277,9 +286,9 @@ TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndTriesAFailedOneOn
         std::vector<std::pair<int, int>> got;
         for (std::size_t i = 0; i < checks.size(); ++i) {
             const char k = checks[i];
-            if (k == 'x') ++seen.underruns;
+            if (k == 'x' || k == 'X') ++seen.underruns;
             seen.ran = k != 'i';
-            seen.sounding = k == 'p';
+            seen.sounding = k == 'p' || k == 'X';
             seen.lateFrames = k == 'l' ? 65 : k == 'e' ? 64 : 0;
             if (const int to = steps.check(seen)) got.emplace_back(int(i), to);
         }
@@ -290,8 +299,8 @@ TEST(PipeWireSound, TheQuantumFollowsMissesInTwoChecksInARowAndTriesAFailedOneOn
 
 // A data thread that cannot keep up (here: 256 resampled voices, more than a
 // core renders in real time, at normal priority) misses cycles at any
-// quantum: the stream steps from 256 up to the ceiling, each step once in the
-// log, and the server has the last one.
+// quantum: the log tells of the dropouts heard, the stream steps from 256 up
+// to the ceiling, each step once in the log, and the server has the last one.
 TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
@@ -316,6 +325,8 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
             std::fprintf(stderr, "asked: %s.\n", asked.c_str());
         },
         "asks for a quantum of 256 frames.*"
+        "dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum of 256 frames; "
+        "[0-9]+ dropouts so far.*"
         "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
         "at a quantum of 512 frames .*now asks for 1024.*"
         "at a quantum of 1024 frames .*now asks for 2048.*"
