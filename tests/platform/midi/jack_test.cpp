@@ -255,7 +255,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     // A name of its own: other checkouts may run this test on the machine at the same time.
     const std::string name = "zeltest-midikill-" + std::to_string(getpid());
     auto server = std::make_unique<PrivateServer>();
-    ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(*server, name);
     JackMidiSystem midi(clock, name);
     ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("gone"), 1, name);
@@ -344,7 +344,7 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
 TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     const std::string name = "zeltest-midistop-" + std::to_string(getpid());
     PrivateServer server;
-    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(server, name);
     auto midi = std::make_unique<JackMidiSystem>(clock, name);
     ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("stop"), 1, name);
