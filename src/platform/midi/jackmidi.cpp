@@ -58,13 +58,14 @@ constexpr std::size_t kQueueBytes = std::size_t{1} << 17;
 // changes the graph or lets a client go: a stopped or hung server answers
 // nothing, and libjack waits for it for as long as it hangs.
 constexpr std::chrono::milliseconds kRequestDeadline{500};
-// The longest it waits for a server to take a new client.
+// The longest it waits for a server to take a new client (one it takes
+// later is kept for the next try).
 constexpr std::chrono::milliseconds kOpenDeadline{1000};
-// A helper given up on keeps later ones from asking for this long (a server
-// that hangs would only make each of them wait the deadline again); after
-// it, one that has not returned is abandoned for good and no longer counts:
-// a close that never returns on a server that answers everyone else costs
-// its thread, not the program's MIDI.
+// An open on its way keeps later ones from starting for this long (a slow
+// server would only be given another open to answer, and one that hangs
+// would make each of them wait the deadline again); after it, one that has
+// not returned holds no new one back: an open that never returns on a
+// server that answers everyone else costs its thread, not the program's MIDI.
 constexpr std::chrono::seconds kGivenUpHoldsFor{5};
 // With this many calls of the process left running on servers that do not
 // answer them, no new one is made until one returns: each holds a thread
@@ -483,15 +484,21 @@ private:
     std::string device_;
 };
 
-struct JackMidiSystem::GivenUp {
+// An open of the client on a helper thread, shared with it.
+struct JackMidiSystem::Opening {
     std::mutex mutex;
-    int count = 0;
-    std::chrono::steady_clock::time_point last{};
+    std::condition_variable came;
+    std::chrono::steady_clock::time_point since;
+    bool returned = false;
+    // What it opened (null: no server took it), until taken.
+    std::shared_ptr<Client> client;
+    // Nobody takes what it opens any more (another open's client was taken,
+    // or the system has gone): it lets go of it.
+    bool unwanted = false;
 };
 
 JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server)
-    : MidiSystem(std::move(clock)), server_(std::move(server)), listing_(jack::ListingClient::of(server_)),
-      givenUp_(std::make_shared<GivenUp>()) {
+    : MidiSystem(std::move(clock)), server_(std::move(server)), listing_(jack::ListingClient::of(server_)) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
@@ -500,75 +507,101 @@ JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string s
 JackMidiSystem::~JackMidiSystem() {
     closePorts();
     if (client_) Client::close(std::move(client_));
+    for (std::shared_ptr<Client>& c : takeOpened()) Client::close(std::move(c));
+    for (const std::shared_ptr<Opening>& o : openings_) {
+        std::lock_guard lock(o->mutex);
+        o->unwanted = true;
+    }
 }
 
 JackMidiSystem::Client* JackMidiSystem::client() {
     if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
-    if (!client_) client_ = openWithin(server_);
+    if (!client_) client_ = openedClient();
     return client_.get();
 }
 
-// Runs work (which opens a client) on a thread of its own: a server that is
-// stopped or hung answers nothing, and jack_client_open waits for it. Work
-// hands its answer over with answer() as soon as it has it, and lets go of
-// what it used after that without being waited for (a close may hang as an
-// open may). Given up on after kOpenDeadline, it counts as no server for now
-// (logged once until one answers again); answer() then returns false, and
-// what work got stays its own to let go of.
-template <class T>
-std::optional<T> JackMidiSystem::withinOpenDeadline(std::function<void(const std::function<bool(T)>& answer)> work) {
-    struct Call {
-        std::mutex mutex;
-        std::condition_variable came;
-        std::optional<T> result;
-        bool returned = false;
-        bool givenUp = false;
-    };
-    if (!mayAskServer()) return std::nullopt;
-    auto call = std::make_shared<Call>();
-    std::thread([call, givenUp = givenUp_, work = std::move(work)] {
-        // The caller does not wait for the thread's end, only for the answer.
-        const RunningCall running;
-        const std::function<bool(T)> answer = [&call](T value) {
-            std::lock_guard lock(call->mutex);
-            if (call->givenUp) return false;
-            call->result = std::move(value);
-            call->came.notify_all();
-            return true;
-        };
-        try {
-            work(answer);
-        } catch (...) {
-            logSkipped();
+// The client is opened on a thread of its own: a server that is stopped or
+// hung answers nothing, and jack_client_open waits for it. The caller waits
+// for it for kOpenDeadline at most, and counts it as no server for now
+// (logged once until one answers again); what the open brings later is
+// taken by the next call, never closed for being late: a loaded machine's
+// server may take longer than the deadline for every open, and an open
+// closed each time would cost it an open and a close on each try and never
+// give the ports a client. While an open is on its way no other starts, for
+// kGivenUpHoldsFor: one that has not returned by then (a server that took
+// it and never answered) no longer holds back a new one, and whichever of
+// them brings a client first is taken; the others let go of theirs.
+std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openedClient() {
+    std::vector<std::shared_ptr<Client>> opened = takeOpened();
+    if (opened.empty() && mayAskServer()) {
+        auto opening = std::make_shared<Opening>();
+        opening->since = std::chrono::steady_clock::now();
+        openings_.push_back(opening);
+        std::thread([opening, server = server_, hook = hook_] {
+            // The caller does not wait for the thread's end, only for the answer.
+            const RunningCall running;
+            std::shared_ptr<Client> c;
+            try {
+                if (hook) hook(ServerStep::Open);
+                c = Client::open(server);
+            } catch (...) {
+                logSkipped();
+            }
+            std::unique_lock lock(opening->mutex);
+            opening->returned = true;
+            if (opening->unwanted) {
+                lock.unlock();
+                if (c) Client::close(std::move(c));
+                return;
+            }
+            opening->client = std::move(c);
+            opening->came.notify_all();
+        }).detach();
+        {
+            std::unique_lock lock(opening->mutex);
+            if (!opening->came.wait_for(lock, kOpenDeadline, [&] { return opening->returned; }) && !unansweredLogged_) {
+                warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: the client it lets open "
+                                        "later is kept, and the ports are linked then")
+                             .arg(kOpenDeadline.count()));
+                unansweredLogged_ = true;
+            }
         }
-        std::lock_guard lock(call->mutex);
-        call->returned = true;
-        call->came.notify_all();
-        if (call->givenUp) {
-            std::lock_guard count(givenUp->mutex);
-            --givenUp->count;
-        }
-    }).detach();
-    std::unique_lock lock(call->mutex);
-    if (call->came.wait_for(lock, kOpenDeadline, [&] { return call->result.has_value() || call->returned; }))
-        return std::move(call->result);
-    call->givenUp = true;
-    {
-        std::lock_guard count(givenUp_->mutex);
-        ++givenUp_->count;
-        givenUp_->last = std::chrono::steady_clock::now();
+        opened = takeOpened();
     }
-    if (!unansweredLogged_)
-        warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
-                     .arg(kOpenDeadline.count()));
-    unansweredLogged_ = true;
-    return std::nullopt;
+    if (opened.empty()) return nullptr;
+    // Two opens that both came meanwhile: one client is enough.
+    for (std::size_t i = 1; i < opened.size(); ++i) Client::close(std::move(opened[i]));
+    answeredAgain();
+    return std::move(opened.front());
 }
 
-// A helper given up on a moment ago holds the next ones back (the server
-// hangs: asking again would only cost the deadline again); one that has
-// not returned for kGivenUpHoldsFor holds nothing back. Too many calls left
-// running on servers hold back every new one until one returns.
+// The clients the opens on their way have brought, oldest first; an open
+// that returned is forgotten, and once one brought a client, the others
+// still on their way let go of theirs.
+std::vector<std::shared_ptr<JackMidiSystem::Client>> JackMidiSystem::takeOpened() {
+    std::vector<std::shared_ptr<Client>> opened;
+    std::erase_if(openings_, [&](const std::shared_ptr<Opening>& o) {
+        std::lock_guard lock(o->mutex);
+        if (!o->returned) return false;
+        if (!o->client) return true;
+        // A server that has gone since it opened the client.
+        if (o->client->lost.load(std::memory_order_acquire)) retire(std::move(o->client));
+        else opened.push_back(std::move(o->client));
+        return true;
+    });
+    if (opened.empty()) return opened;
+    for (const std::shared_ptr<Opening>& o : openings_) {
+        std::lock_guard lock(o->mutex);
+        o->unwanted = true;
+    }
+    openings_.clear();
+    return opened;
+}
+
+// An open on its way a moment ago holds the next ones back (the server is
+// slow or hangs: asking again would only cost it another open); one that
+// has not returned for kGivenUpHoldsFor holds nothing back. Too many calls
+// left running on servers hold back every new one until one returns.
 bool JackMidiSystem::mayAskServer() {
     if (callsLeftRunning() >= kMostLeftRunning) {
         if (!tooManyLogged_)
@@ -579,21 +612,9 @@ bool JackMidiSystem::mayAskServer() {
         return false;
     }
     tooManyLogged_ = false;
-    std::lock_guard lock(givenUp_->mutex);
-    return givenUp_->count == 0 || std::chrono::steady_clock::now() - givenUp_->last >= kGivenUpHoldsFor;
-}
-
-std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openWithin(const std::string& server) {
-    std::optional<std::shared_ptr<Client>> c = withinOpenDeadline<std::shared_ptr<Client>>(
-        [server, hook = hook_](const std::function<bool(std::shared_ptr<Client>)>& answer) {
-            if (hook) hook(ServerStep::Open);
-            std::shared_ptr<Client> opened = Client::open(server);
-            // Too late: nobody takes it.
-            if (!answer(opened) && opened) Client::close(std::move(opened));
-        });
-    if (!c) return nullptr;
-    if (*c) answeredAgain();
-    return std::move(*c);
+    const auto now = std::chrono::steady_clock::now();
+    return std::none_of(openings_.begin(), openings_.end(),
+                        [&](const std::shared_ptr<Opening>& o) { return now - o->since < kGivenUpHoldsFor; });
 }
 
 void JackMidiSystem::letIdleClientGo() {
@@ -677,7 +698,7 @@ void JackMidiSystem::answeredAgain() {
 
 std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std::string& device) {
     Client* c = client();
-    if (!c) throw MidiError("no JACK server");
+    if (!c) throw MidiError(openings_.empty() ? "no JACK server" : "the JACK server has not let the client open yet");
     jack_port_t* target = jack_port_by_name(c->handle, device.c_str());
     if (!target || !(jack_port_flags(target) & JackPortIsInput) ||
         std::strcmp(jack_port_type(target), JACK_DEFAULT_MIDI_TYPE) != 0)
@@ -695,7 +716,7 @@ std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std
 
 std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& device, MidiInPort& port) {
     Client* c = client();
-    if (!c) throw MidiError("no JACK server");
+    if (!c) throw MidiError(openings_.empty() ? "no JACK server" : "the JACK server has not let the client open yet");
     if (c->sink.load() && c->sink.load() != &port) throw MidiError("JACK: the input is taken");
     jack_port_t* source = jack_port_by_name(c->handle, device.c_str());
     if (!source || !(jack_port_flags(source) & JackPortIsOutput) ||

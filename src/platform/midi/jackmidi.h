@@ -71,12 +71,14 @@ private:
     // Waits until the server's graph carries a new connection of a lane.
     void awaitLive(Client& c, int lane, const std::string& device);
 
-    std::shared_ptr<Client> openWithin(const std::string& server);
-    // Work's answer, given on a thread of its own within kOpenDeadline (see
-    // the definition); nullopt when none came in time or none was asked.
-    template <class T>
-    std::optional<T> withinOpenDeadline(std::function<void(const std::function<bool(T)>& answer)> work);
-    // Whether a new helper may ask the server now (see the definition).
+    // An open of the client on a helper thread (see openedClient).
+    struct Opening;
+    // A client from an open on its way or a new one, within kOpenDeadline;
+    // null when none has come.
+    std::shared_ptr<Client> openedClient();
+    // The clients that opens on their way have brought since (see the definition).
+    std::vector<std::shared_ptr<Client>> takeOpened();
+    // Whether a new open may start now (see the definition).
     bool mayAskServer();
     // A server answered: the next time none does is logged again.
     void answeredAgain();
@@ -97,9 +99,8 @@ private:
     // A server that did not answer was logged; again only after one answered.
     bool unansweredLogged_ = false;
     bool tooManyLogged_ = false;
-    // The helpers given up on that have not returned, shared with them.
-    struct GivenUp;
-    std::shared_ptr<GivenUp> givenUp_;
+    // The opens on their way, oldest first, shared with their threads.
+    std::vector<std::shared_ptr<Opening>> openings_;
     std::function<void(ServerStep)> hook_;
 };
 

@@ -10,8 +10,12 @@
 
 #include <gmock/gmock.h>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace zel::midi {
@@ -255,7 +259,7 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     // A name of its own: other checkouts may run this test on the machine at the same time.
     const std::string name = "zeltest-midikill-" + std::to_string(getpid());
     auto server = std::make_unique<PrivateServer>();
-    ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(*server, name);
     JackMidiSystem midi(clock, name);
     ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("gone"), 1, name);
@@ -286,25 +290,48 @@ TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     EXPECT_EQ(again.events(0).front(), (Bytes{0x90, 62, 100}));
 }
 
-// A peer that goes away (its client killed, a USB interface pulled) and
-// comes back under the same port names: each port unlinks once and links
-// again by itself, output and input alike, and what is sent then arrives.
+// A peer with a MIDI input and a MIDI output under one name, which goes
+// away (its clients killed, a USB interface pulled) and comes back under the
+// same port names.
+struct Peer {
+    explicit Peer(const char* what) : name(uniqueName(what)) { comeBack(); }
+    void goAway() {
+        sink.reset();
+        source.reset();
+    }
+    void comeBack() {
+        sink = std::make_unique<MidiSink>(name, 1);
+        source = std::make_unique<MidiSource>(name + "-src");
+    }
+    bool ok() const { return sink && source && sink->ok() && source->ok(); }
+    // Port A linked to the peer's input, and the input port listening to
+    // its output.
+    MidiOutPort& link(MidiSystem& midi) {
+        MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
+        MidiInPort& in = midi.input();
+        in.selectDevice(listedInput(midi, source->port()));
+        in.open();
+        in.start();
+        return a;
+    }
+
+    std::string name;
+    std::unique_ptr<MidiSink> sink;
+    std::unique_ptr<MidiSource> source;
+};
+
+// A peer that goes and comes back: each port unlinks once and links again
+// by itself, output and input alike, and what is sent then arrives.
 TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     JackMidiSystem midi(clock);
     ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
-    const std::string name = uniqueName("peer");
-    auto sink = std::make_unique<MidiSink>(name, 1);
-    auto source = std::make_unique<MidiSource>(name + "-src");
-    ASSERT_TRUE(sink->ok() && source->ok());
-    MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
+    Peer peer("peer");
+    ASSERT_TRUE(peer.ok());
+    MidiOutPort& a = peer.link(midi);
     MidiInPort& in = midi.input();
-    in.selectDevice(listedInput(midi, source->port()));
-    in.open();
-    in.start();
     EXPECT_THAT(midi.watchPeers(), ::testing::IsEmpty());
 
-    sink.reset();
-    source.reset();
+    peer.goAway();
     std::vector<PeerChange> gone;
     ASSERT_TRUE(waitFor([&] {
         for (PeerChange& c : midi.watchPeers()) gone.push_back(c);
@@ -315,26 +342,94 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     EXPECT_EQ(gone[1].port, "MIDI In");
     EXPECT_FALSE(gone[0].back || gone[1].back);
     EXPECT_FALSE(a.sendShort(0x90, 1, 1));
-    sink = std::make_unique<MidiSink>(name, 1);
-    source = std::make_unique<MidiSource>(name + "-src");
-    ASSERT_TRUE(sink->ok() && source->ok());
+    peer.comeBack();
+    ASSERT_TRUE(peer.ok());
     std::vector<PeerChange> back;
     ASSERT_TRUE(waitFor([&] {
         for (PeerChange& c : midi.watchPeers()) back.push_back(c);
         return back.size() >= 2;
     }, 10000));
     EXPECT_TRUE(back[0].back && back[1].back);
-    EXPECT_EQ(a.deviceName(), sink->port(0));
+    EXPECT_EQ(a.deviceName(), peer.sink->port(0));
     EXPECT_TRUE(a.sendShort(0x90, 2, 1));
-    ASSERT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
-    EXPECT_EQ(sink->events(0).front(), (Bytes{0x90, 2, 1}));
-    ASSERT_TRUE(source->send({0x90, 3, 1}));
+    ASSERT_TRUE(waitFor([&] { return peer.sink->count(0) == 1; }, 10000));
+    EXPECT_EQ(peer.sink->events(0).front(), (Bytes{0x90, 2, 1}));
+    ASSERT_TRUE(peer.source->send({0x90, 3, 1}));
     InMessage m;
     ASSERT_TRUE(waitFor([&] { return in.take(m); }, 10000));
     EXPECT_EQ(m.bytes, (Bytes{0x90, 3, 1}));
     EXPECT_THAT(midi.watchPeers(), ::testing::IsEmpty());
     a.close();
     in.close();
+}
+
+// A server that lets the ports' client open only after the program has
+// stopped waiting for it (as a loaded machine's server does, every time)
+// still gives the program its client: a peer that went and came back is
+// linked again, output and input alike.
+TEST_F(JackMidi, APeerThatComesBackIsLinkedWhileEachClientOpenAnswersLate) {
+    // Each open is held until the program's watch that made it has
+    // returned without it, however long the program waits.
+    struct Late {
+        std::mutex mutex;
+        std::condition_variable watched;
+        int watches = 0;
+        bool over = false;
+        std::atomic<int> opens{0};
+        void set(const std::function<void()>& change) {
+            {
+                const std::lock_guard lock(mutex);
+                change();
+            }
+            watched.notify_all();
+        }
+    };
+    auto late = std::make_shared<Late>();
+    const int leftBefore = callsLeftRunning();
+    {
+        const struct Over {
+            std::shared_ptr<Late> late;
+            ~Over() { late->set([&] { late->over = true; }); }
+        } over{late};
+        JackMidiSystem midi(clock);
+        ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
+        Peer peer("late");
+        ASSERT_TRUE(peer.ok());
+        MidiOutPort& a = peer.link(midi);
+        MidiInPort& in = midi.input();
+
+        peer.goAway();
+        int gone = 0;
+        ASSERT_TRUE(waitFor([&] {
+            gone += static_cast<int>(midi.watchPeers().size());
+            return gone >= 2;
+        }, 10000));
+        midi.setServerStepHook([late](JackMidiSystem::ServerStep) {
+            late->opens.fetch_add(1);
+            std::unique_lock lock(late->mutex);
+            const int seen = late->watches;
+            late->watched.wait(lock, [&] { return late->watches != seen || late->over; });
+        });
+        peer.comeBack();
+        ASSERT_TRUE(peer.ok());
+        int back = 0;
+        ASSERT_TRUE(waitFor([&] {
+            for (const PeerChange& c : midi.watchPeers()) back += c.back ? 1 : 0;
+            late->set([&] { ++late->watches; });
+            return back >= 2;
+        }, kServerPatienceMs)) << "not linked again after " << late->opens.load() << " opens";
+        EXPECT_GE(late->opens.load(), 1);
+        EXPECT_TRUE(a.sendShort(0x90, 4, 1));
+        ASSERT_TRUE(waitFor([&] { return peer.sink->count(0) == 1; }, 10000));
+        ASSERT_TRUE(peer.source->send({0x90, 5, 1}));
+        InMessage m;
+        ASSERT_TRUE(waitFor([&] { return in.take(m); }, 10000));
+        EXPECT_EQ(m.bytes, (Bytes{0x90, 5, 1}));
+        a.close();
+        in.close();
+    }
+    // An open still on its way lets go of what it brings; none is left.
+    EXPECT_TRUE(waitFor([&] { return callsLeftRunning() <= leftBefore; }, 20000));
 }
 
 // A server stopped with SIGSTOP answers nothing. The ports and the client
@@ -344,7 +439,7 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
 TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     const std::string name = "zeltest-midistop-" + std::to_string(getpid());
     PrivateServer server;
-    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(server, name);
     auto midi = std::make_unique<JackMidiSystem>(clock, name);
     ASSERT_TRUE(waitFor([&] { return !midi->clientName().empty(); }, kServerPatienceMs));
     auto sink = std::make_unique<MidiSink>(uniqueName("stop"), 1, name);

@@ -195,9 +195,16 @@ TEST_F(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign
 TEST_F(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
     const std::string name = "zeltest-taken-" + std::to_string(getpid());
     PrivateServer first;
-    ZEL_REQUIRE_SERVER(first.startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(first, name);
     PrivateServer second;
-    EXPECT_FALSE(second.startJack(name));
+    const bool started = second.startJack(name);
+    // The name is free again only when the first server has gone: by itself,
+    // for the machine's load, it is no fault of the support (a second that
+    // started then is its own server). Waited for where the second started:
+    // the first has gone or the support is at fault.
+    if (const std::optional<std::string> why = first.diedOfItsOwnLimits(started ? kServerPatienceMs : 0))
+        GTEST_SKIP() << "the first jackd quit for the machine's load: " << *why;
+    EXPECT_FALSE(started);
     EXPECT_EQ(second.pid(), 0);
     EXPECT_NE(first.pid(), 0);
 }
@@ -205,7 +212,7 @@ TEST_F(JackSound, APrivateServerWhoseNameIsTakenIsNotStarted) {
 TEST_F(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     const std::string name = "zeltest-kill-" + std::to_string(getpid());
     PrivateServer server;
-    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(server, name);
     JackSystem jack(name);
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
     auto device = jack.createDevice("system");
@@ -242,7 +249,7 @@ bool hasPortsOf(const std::string& server, const std::string& prefix) {
 TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoesOnceTheServerAnswers) {
     const std::string name = "zeltest-hung-" + std::to_string(getpid());
     PrivateServer server;
-    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(server, name);
     JackSystem jack(name);
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
     auto device = jack.createDevice("system");
@@ -274,7 +281,7 @@ TEST_F(JackSound, ClosingADeviceWhileItsServerHangsReturnsAtOnceAndTheClientGoes
 TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesOn) {
     const std::string name = "zeltest-deadline-" + std::to_string(getpid());
     PrivateServer server;
-    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(server, name);
     // A deadline longer than the program's: a server that merely answers
     // late on a loaded machine is not what this test is about.
     std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(3000));
@@ -387,7 +394,7 @@ private:
 TEST_F(JackSound, ListingsOfSoundAndMidiOpenOneClientPerServerHoweverOftenTheyLook) {
     const std::string name = "zeltest-listing-" + std::to_string(getpid());
     auto server = std::make_unique<PrivateServer>();
-    ZEL_REQUIRE_SERVER(server->startJack(name), "jackd");
+    ZEL_REQUIRE_OWN_JACK(*server, name);
     JackSystem sound(name);
     midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
     const auto listAll = [&](int times) {

@@ -49,6 +49,18 @@ namespace zel::sound::test {
         }                                                                              \
     } while (0)
 
+// Starts a test's own jackd under name: skipped, saying why, when it
+// quits for the machine's load as it starts (a server that cannot start),
+// else as ZEL_REQUIRE_SERVER.
+#define ZEL_REQUIRE_OWN_JACK(server, name)                                                         \
+    do {                                                                                            \
+        if (!(server).startJack(name)) {                                                            \
+            if (const std::optional<std::string> why = (server).diedOfItsOwnLimits())               \
+                GTEST_SKIP() << "the test's own jackd quit for the machine's load as it started: " << *why; \
+            ZEL_REQUIRE_SERVER(false, "jackd");                                                     \
+        }                                                                                           \
+    } while (0)
+
 // Whether a sound server lists its devices to the program: at once where no
 // test server was promised, else within kServerPatienceMs. Each listing
 // gives the server the program's second to answer, which a loaded
@@ -272,7 +284,13 @@ public:
             std::fprintf(stderr, "another JACK server answers under the name %s\n", name.c_str());
             return false;
         }
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // What it says goes to a file of this start's own (see
+        // diedOfItsOwnLimits), and on to the test's output once it has ended.
+        forwardJackLog();
+        jackLog_ = dir_.filePath(QStringLiteral("jackd-%1.log").arg(++jackStarts_));
+        jackLogForwarded_ = false;
+        proc_.setProcessChannelMode(QProcess::SeparateChannels);
+        proc_.setStandardErrorFile(jackLog_);
         proc_.setStandardOutputFile(QProcess::nullDevice());
         // Told to quit when the test process ends, however it ends (a test
         // stopped at its time limit): a jackd left running keeps its
@@ -285,6 +303,24 @@ public:
         if (!proc_.waitForStarted(10000)) return false;
         return waitFor([&] { return proc_.state() != QProcess::Running || jackAnswers(name); }, kServerPatienceMs) &&
                proc_.state() == QProcess::Running;
+    }
+
+    // Why this server's jackd ended by itself, in its own words, when it
+    // ended for the machine's load (given waitMs to be seen to end): jackd
+    // gives each new thread about a second to start, which a loaded machine
+    // can miss, and quits then. Empty while it runs, and when it ended for
+    // anything else (a fault to report).
+    std::optional<std::string> diedOfItsOwnLimits(int waitMs = 0) {
+        if (jackLog_.isEmpty()) return std::nullopt;
+        if (proc_.state() != QProcess::NotRunning && !proc_.waitForFinished(waitMs)) return std::nullopt;
+        QFile log(jackLog_);
+        if (!log.open(QIODevice::ReadOnly)) return std::nullopt;
+        while (!log.atEnd()) {
+            const QByteArray line = log.readLine().trimmed();
+            for (const char* limit : {"cannot start thread", "Cannot create thread", "Cannot create message buffer"})
+                if (line.contains(limit)) return line.toStdString();
+        }
+        return std::nullopt;
     }
 
     // PipeWire with WirePlumber through scripts/pipewire-server, on a folder
@@ -339,12 +375,14 @@ public:
     // seconds here), which a synchronous server may wait out on its way out
     // on a loaded machine.
     void terminate() {
-        if (proc_.state() == QProcess::NotRunning) return;
+        if (proc_.state() == QProcess::NotRunning) return forwardJackLog();
         proc_.terminate();
-        if (proc_.waitForFinished(60000)) return;
-        std::fprintf(stderr, "the server did not quit within a minute of SIGTERM: killed\n");
-        kill();
-        if (!jackName_.empty()) freeJackEntry(jackName_);
+        if (!proc_.waitForFinished(60000)) {
+            std::fprintf(stderr, "the server did not quit within a minute of SIGTERM: killed\n");
+            kill();
+            if (!jackName_.empty()) freeJackEntry(jackName_);
+        }
+        forwardJackLog();
     }
 
     const std::string& address() const { return address_; }
@@ -376,6 +414,18 @@ private:
         if (!jackd.waitForFinished(60000)) jackd.kill(), jackd.waitForFinished(10000);
     }
 
+    // What the last jackd started wrote, passed on to the test's output
+    // once it has ended.
+    void forwardJackLog() {
+        if (jackLog_.isEmpty() || jackLogForwarded_ || proc_.state() != QProcess::NotRunning) return;
+        QFile log(jackLog_);
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray text = log.readAll();
+            std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+        }
+        jackLogForwarded_ = true;
+    }
+
     void send(int sig) {
         if (proc_.state() != QProcess::NotRunning) ::kill(pid_t(proc_.processId()), sig);
     }
@@ -383,6 +433,9 @@ private:
     QTemporaryDir dir_;
     QString pipewireDir_;  // set by startPipeWire()
     std::string jackName_;  // set by startJack()
+    QString jackLog_;       // what the last jackd started says
+    int jackStarts_ = 0;
+    bool jackLogForwarded_ = false;
     QProcess proc_;
     std::string address_;
 };
