@@ -175,6 +175,7 @@ void Mixer::drain() {
     const std::int64_t t = now();
     for (std::uint64_t at = applied_; at < end; ++at) apply(ring_[at % kRingSize], t);
     applied_ = end;
+    drained_.store(end, std::memory_order_release);
     if (!historyEnabled()) consumed_.store(end, std::memory_order_release);
 }
 

@@ -95,6 +95,9 @@ public:
     std::uint64_t processed() const { return consumed_.load(std::memory_order_acquire); }
     std::uint64_t queued() const { return tail_; }
     std::uint64_t published() const { return published_.load(std::memory_order_relaxed); }
+    // Commands up to this sequence number have been carried out into what
+    // was rendered (heard or not yet): the render side has come to them.
+    std::uint64_t drained() const { return drained_.load(std::memory_order_acquire); }
     // Published by the render thread after each render.
     std::int64_t positionFrames(int slot) const { return pubPosition_[slot].load(std::memory_order_acquire); }
     std::uint32_t endedGeneration(int slot) const { return pubEnded_[slot].load(std::memory_order_acquire); }
@@ -203,6 +206,7 @@ private:
     std::uint64_t tail_ = 0;                    // control thread only
     std::atomic<std::uint64_t> published_{0};
     std::atomic<std::uint64_t> consumed_{0};
+    std::atomic<std::uint64_t> drained_{0};
     // render thread only
     std::uint64_t applied_ = 0;                 // ring index of the next command to carry out
     std::int64_t head_ = 0;

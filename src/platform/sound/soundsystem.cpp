@@ -92,7 +92,7 @@ std::int64_t DeviceCore::nowNs() const { return clock_ ? std::int64_t(clock_->no
 void DeviceCore::commit() {
     commitPending_ = false;
     if (mixer_.queued() != mixer_.published()) {
-        if (mixer_.published() == mixer_.processed()) waitingSince_ = monotonicNs();
+        if (mixer_.published() == mixer_.drained()) waitingSince_ = monotonicNs();
         committed_.store(monotonicNs(), std::memory_order_relaxed);
         woke_.store(0, std::memory_order_relaxed);
         placed_.store(0, std::memory_order_relaxed);
@@ -107,7 +107,7 @@ bool DeviceCore::standsStill(std::int64_t nowNs, std::int64_t stillNs) const {
     // found something to sound, the commit that found nothing waiting.
     std::int64_t since = 0;
     if (const std::int64_t audible = mixer_.audibleSince(); audible != 0) since = audible;
-    if (mixer_.processed() != mixer_.published()) since = since == 0 ? waitingSince_ : std::min(since, waitingSince_);
+    if (mixer_.drained() != mixer_.published()) since = since == 0 ? waitingSince_ : std::min(since, waitingSince_);
     if (since == 0) return false;
     return nowNs - std::max(since, lastCycleNs()) > stillNs;
 }

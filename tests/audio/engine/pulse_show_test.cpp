@@ -250,11 +250,12 @@ protected:
         }
         return true;
     }
+    static bool isStillNotice(const PromptRecord& n) {
+        return n.title == "Sound and MIDI" && n.text.startsWith(QStringLiteral("The sound server ("));
+    }
     bool stillNoticed() {
         const auto standing = prompter().standingNotices();
-        return std::any_of(standing.begin(), standing.end(), [](const PromptRecord& n) {
-            return n.title == "Sound and MIDI" && n.text.startsWith(QStringLiteral("The sound server ("));
-        });
+        return std::any_of(standing.begin(), standing.end(), isStillNotice);
     }
 };
 
@@ -280,8 +281,11 @@ TEST_P(StillServerTest, AStillServerIsNoticedAndAGoGivenMeanwhileIsNeverHeardLat
     MonitorRecording recording = pulse ? recordPulseMonitor(sink + ".monitor", 2, server_.address())
                                        : recordPipeWireSink(sink, 2, {}, server_.address());
     ASSERT_TRUE(recording.flowing());
-    live(100);
-    EXPECT_FALSE(stillNoticed());  // an idle device runs no cycles by design: not standing still
+    // An idle device runs no cycles by design: none are due from it.
+    const sound::SoundDevice& device = *ZelDSound::state().dsDevices.at(1);
+    EXPECT_TRUE(liveUntil([&] { return !device.standsStill(sound::DeviceCore::monotonicNs(), 0); }, 30000));
+    const auto raised = prompter().notices();
+    EXPECT_FALSE(std::any_of(raised.begin(), raised.end(), isStillNotice)) << "raised while the server ran";
 
     {
         StoppedServer stopped(server_, 60000);
