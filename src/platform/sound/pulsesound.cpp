@@ -311,23 +311,20 @@ private:
         std::uint64_t count = 0;
         [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
         d->core_->noteWoke();
-        // A queue that ran dry takes the commands at its end once the server
-        // has answered where it is (onTiming): a start written to a server
-        // that stands still would sound whenever it goes on, however late,
-        // while one that waits for the answer is refused then as too late.
-        if (!d->askWhere() && d->feed_.dry()) d->appendNow();
+        if (d->feed_.dry())
+            d->appendNow();
+        else
+            d->askWhere();
     }
 
     // With commands waiting, ask the server where it is, unless already
     // asked; a request that cannot be sent has them carried out at the end.
-    // True while a request is on its way.
-    bool askWhere() {
+    void askWhere() {
         if (!commands_.shouldAsk(core_->mixer().pending()) || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
-            return commands_.asking();
+            return;
         pa_operation* op = pa_stream_update_timing_info(stream_, &PulseDevice::onTiming, this);
         if (op) pa_operation_unref(op);
         commands_.asked(op != nullptr, Clock::now());
-        return op != nullptr;
     }
 
     // The first frame a write sent now can still change (see

@@ -29,12 +29,10 @@
 // While nothing plays the queue is not kept up (IdleFeed, below): no silence
 // is mixed or written, and once the queue has run dry the server stops
 // asking for more, so an idle device costs next to nothing. A play on a dry
-// queue needs no re-mix: it goes out at the end of the empty queue as soon
-// as the server has answered one timing request (a start written to a server
-// that stands still would sound whenever it goes on; one that waits for the
-// answer is refused as too late then), after as much silence as the sink was
-// seen to read ahead and the margin, and the server starts it as soon as it
-// comes; the server then asks for the rest of the deep queue. The place over a queue allows for the longest
+// queue needs no re-mix: it goes out at once at the end of the empty queue,
+// after as much silence as the sink was seen to read ahead and the margin,
+// and the server starts it as soon as it comes; the server then asks for the
+// rest of the deep queue. The place over a queue allows for the longest
 // transport time of the latest reports, not only the last one's.
 // ZEL_PULSE_REWRITE_MS=0 turns re-mixing off: the queue is then the delay,
 // ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
@@ -143,8 +141,6 @@ public:
 
     // Whether to ask the server where it is: commands wait and no request is out.
     bool shouldAsk(bool pending) const { return pending && !asking_; }
-    // A request is on its way.
-    bool asking() const { return asking_; }
     // The request was sent (or could not be).
     void asked(bool sent, Clock::time_point now) {
         if (!sent) {
@@ -181,10 +177,9 @@ private:
 // kept up: nothing is mixed or written and the server, once the queue has run
 // dry, stops asking, so an idle device costs next to nothing. A stream that
 // has run dry (or never had anything) takes the next play's audio at the end
-// of its empty queue once the server has answered that it runs: the server
-// starts a dry stream as soon as data comes, from its first frame, so that
-// play cannot lose its start and is heard a round trip after a plain
-// client's sound would be.
+// of its empty queue at once: the server starts a dry stream as soon as data
+// comes, from its first frame, so that play needs no timing request, cannot
+// lose its start and is heard as soon as a plain client's sound would be.
 class IdleFeed {
 public:
     // A write is due; silent: nothing plays and no command waits. False:
