@@ -13,7 +13,9 @@
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/windowregistry.h"
+#include "platform/log.h"
 #include "platform/platform.h"
+#include "platform/prompter.h"
 
 #include <QFileInfo>
 
@@ -407,14 +409,22 @@ void WaveEngine::DSTick() {
     // A player on a lost device stands still: it is stopped, never taken
     // for ended (which would fire its auto-follow).
     attempt([&] { noticeLostDevices(); });
+    std::vector<int16_t> late;
     for (int16_t p = 1; p <= kPlayerCount; ++p)
         attempt([&] {
             if (!wp().playerActive.at(ix(p))) return;
             const bool ended = ZelDSound::serviceStream(p, playerLoop.at(ix(p)));
             if (const char* failure = ZelDSound::takeStreamFailure(p))
                 post([failure] { ZelDSound::showStreamFailure(failure); });
+            // Asked after the service: a buffer it found stopped because its
+            // start was refused has not ended, and fires no auto-follow.
+            if (ZelDSound::playerStartLate(p)) {
+                late.push_back(p);
+                return;
+            }
             if (ended) stopfile(p);
         });
+    if (!late.empty()) attempt([&] { stopLateStarts(late); });
     attempt([&] { showPlayerPosition(); });
     attempt([] {
         if (registry().windowShown(WindowId::dslist)) win<Idslist>().updateposition();
@@ -458,6 +468,54 @@ void WaveEngine::noticeLostDevices() {
     post([text = ZelDSound::lostDevicesText(lost)] { ZelDSound::showDeviceLoss(text); });
 }
 
+namespace {
+
+constexpr char kLateStartNotice[] = "sound-late-start";
+
+QString cueNamed(int16_t cue) {
+    const CueRecord& c = zel::show().cueList.at(ix(cue));
+    QString name = QStringLiteral("Cue ") + c.cueNumber;
+    if (!c.description.isEmpty()) name += QStringLiteral(" (\"") + c.description + QLatin1Char('"') + QLatin1Char(')');
+    return name;
+}
+
+}  // namespace
+
+void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
+    Prompter& prompter = platform().prompter();
+    if (!prompter.noticeStanding(QString::fromLatin1(kLateStartNotice))) lateCues_.clear();
+    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
+    for (int16_t p : players)
+        attempt([&] {
+            const PlayerStatus& ps = status(p);
+            const int16_t cue = ps.lastCue >= 1 ? ps.lastCue : ps.rootCue;
+            QString name = QStringLiteral("a cue");
+            attempt([&] { name = cueNamed(cue); });
+            writeLog("zel.audio", LogLevel::Warning,
+                     name + QStringLiteral(", player ") + QString::number(p) + QStringLiteral(" (\"") + ps.title +
+                         QStringLiteral("\"): the sound could not start in time: its device had not started it ") +
+                         QString::number(limitSecs) +
+                         QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, "
+                                        "not played late"));
+            stopfileALL(p);
+            wp().playerFading.at(ix(p)) = false;
+            if (!lateCues_.contains(name)) lateCues_ << name;
+        });
+    const bool one = lateCues_.size() == 1;
+    const QString text =
+        lateCues_.join(QStringLiteral(", ")) +
+        (one ? QStringLiteral(": its sound could not start in time") : QStringLiteral(": their sounds could not start in time")) +
+        QStringLiteral(": the sound server ran no cycles for ") + QString::number(limitSecs) + QStringLiteral(" s. ") +
+        (one ? QStringLiteral("It was not played late; its player is stopped.")
+             : QStringLiteral("They were not played late; their players are stopped."));
+    // A notice, never a box: it takes none of the show's keys, and one stands for all the cues.
+    post([text] {
+        attempt([&] {
+            platform().prompter().notice(QString::fromLatin1(kLateStartNotice), QStringLiteral("Sound and MIDI"), text);
+        });
+    });
+}
+
 void WaveEngine::deviceWatch_Timer() {
     const Ticking ticking(ticking_, "device watch");
     attempt([&] { noticeLostDevices(); });
@@ -466,6 +524,9 @@ void WaveEngine::deviceWatch_Timer() {
         const auto how = ZelDSound::serverBack();
         // Opening the devices processes events and may show a box: not inside the tick.
         if (how != ZelDSound::EngineState::Awaited::Nothing) post([how] { ZelDSound::reopenAfterServerBack(how); });
+    });
+    attempt([&] {
+        if (const auto still = ZelDSound::serverStillChanged()) post([still = *still] { ZelDSound::showServerStill(still); });
     });
 }
 

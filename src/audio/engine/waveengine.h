@@ -18,6 +18,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -179,6 +180,9 @@ public:
     // Stops (disarmed) the players on devices found lost since the last
     // look and posts the one box that reports them; the other players go on.
     void noticeLostDevices();
+    // Stops (disarmed) the players whose start their device refused as late,
+    // logs each with its cue and posts the one notice naming the cues.
+    void stopLateStarts(const std::vector<int16_t>& players);
 
     // ---- Player state ----
     int16_t shownPlayer = 1;  // the player the WavPlayer window shows
@@ -283,6 +287,9 @@ private:
         TimeCriticalScope scope_;
     };
     int ticking_ = 0;
+
+    // The cues the standing late-start notice names.
+    QStringList lateCues_;
 
     Display display_;
     PlayerWindow* window_ = nullptr;

@@ -447,6 +447,13 @@ bool playerOnLostDevice(int player) {
     return buffer && buffer->lost();
 }
 
+bool playerStartLate(int player) {
+    const auto& buffers = state().playerBuffers;
+    if (player < 1 || static_cast<std::size_t>(player) >= buffers.size()) return false;
+    const auto& buffer = buffers[static_cast<std::size_t>(player)];
+    return buffer && buffer->startRefusedLate();
+}
+
 namespace {
 
 // The devices present, when an attempt is due and its answer is there: from
@@ -517,6 +524,46 @@ std::vector<LostBuss> reopenLostDevices() {
     });
     if (!st.lostBusses.empty()) nextAttemptLater(st, now);
     return back;
+}
+
+namespace {
+
+// The servers whose cycles are watched here, by the backend's name, as the operator knows them.
+QString stillWatchedServer(const std::string& backend) {
+    if (backend == "pulse") return QStringLiteral("PulseAudio");
+    if (backend == "pipewire") return QStringLiteral("PipeWire");
+    return {};
+}
+
+}  // namespace
+
+std::optional<bool> serverStillChanged() {
+    EngineState& st = state();
+    bool still = false;
+    if (!stillWatchedServer(soundRoot().backendName()).isEmpty()) {
+        const std::int64_t now = sound::DeviceCore::monotonicNs();
+        for (const auto& device : st.dsDevices)
+            if (device && !device->lost() && device->standsStill(now, kServerStillMs * 1'000'000)) still = true;
+    }
+    if (still == st.serverStill) return std::nullopt;
+    st.serverStill = still;
+    return still;
+}
+
+void showServerStill(bool still) {
+    const QString key = QString::fromLatin1(kServerStillNotice);
+    if (!still) {
+        writeLog("zel.audio", LogLevel::Info, QStringLiteral("The sound server runs its cycles again"));
+        attempt([&] { platform().prompter().withdrawNotice(key); });
+        return;
+    }
+    const QString server = stillWatchedServer(soundRoot().backendName());
+    const QString text = QStringLiteral("The sound server (") + server + QStringLiteral(") has run no cycles for ") +
+                         QString::number(double(kServerStillMs) / 1000.0) +
+                         QStringLiteral(" s: no sound can start until it runs again.");
+    writeLog("zel.audio", LogLevel::Warning, text);
+    // A notice, not a box: it takes none of the show's keys, and one stands however often it stops.
+    attempt([&] { platform().prompter().notice(key, QStringLiteral("Sound and MIDI"), text); });
 }
 
 QString lostDevicesText(const std::vector<LostBuss>& lost) {

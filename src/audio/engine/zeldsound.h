@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zel::ZelDSound {
@@ -32,6 +33,11 @@ inline constexpr int kKeepAliveSlots = 16;
 // intervals up to the longest.
 inline constexpr int kReopenFirstMs = 250;
 inline constexpr int kReopenLongestMs = 2000;
+// A PulseAudio or PipeWire server that has run no cycles for this long for a
+// device that has something to sound or commands waiting stands still: the
+// operator is told (the notice below), well before a start is refused as late.
+inline constexpr std::int64_t kServerStillMs = 1500;
+inline constexpr char kServerStillNotice[] = "sound-server-still";
 
 // How the next buffer is made. The format keeps the last value written into
 // it (the last loaded file's, or the keep-alive format); all zero at first.
@@ -80,6 +86,8 @@ struct EngineState {
     // The server did not answer when the devices were opened: the watch
     // looks for it and, once it has devices, opens them again this way.
     enum class Awaited { Nothing, Primary, Busses } awaited = Awaited::Nothing;
+    // The server was found standing still (its notice raised) and has not run since.
+    bool serverStill = false;
 };
 
 EngineState& state();
@@ -156,6 +164,9 @@ std::vector<LostBuss> lostBussesFound();
 bool bussLost(int16_t buss);
 // The player's buffer is on a device that is lost.
 bool playerOnLostDevice(int player);
+// The player's latest start was refused as late: its device had not carried
+// it out in time (its server stood still), so it never sounds.
+bool playerStartLate(int player);
 // When an attempt is due, and only then: looks for the lost devices (on a
 // helper thread where the backend allows it, the answer taken at a later
 // call) and opens again each one that is present, with placeholders for the
@@ -171,6 +182,15 @@ EngineState::Awaited serverBack();
 // Opens the devices again as they were to be opened when the server did
 // not answer; logged. Not from a time-critical handler: post it.
 void reopenAfterServerBack(EngineState::Awaited how);
+
+// ---- A server that stands still ----------------------------------------------
+// Whether a PulseAudio or PipeWire server now stands still for some open
+// device, when that changed since the last call (a JACK server is watched
+// by its backend); never waits for the server.
+std::optional<bool> serverStillChanged();
+// Raises the one notice that the server stands still (title "Sound and
+// MIDI"), or takes it down again. Never from a time-critical handler: post it.
+void showServerStill(bool still);
 
 // The box text naming the busses and devices lost.
 QString lostDevicesText(const std::vector<LostBuss>& lost);

@@ -118,6 +118,7 @@ private:
         auto* s = static_cast<JackClientState*>(context);
         auto* l = static_cast<float*>(jack_port_get_buffer(s->left, frames));
         auto* r = static_cast<float*>(jack_port_get_buffer(s->right, frames));
+        s->core->noteCycle();
         if (s->closing.load(std::memory_order_acquire)) {
             std::fill_n(l, frames, 0.0f);
             std::fill_n(r, frames, 0.0f);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <time.h>
+
 namespace zel::sound {
 
 BufferMemory::BufferMemory(std::size_t size, const PcmFormat& fmt, int deviceRate)
@@ -23,6 +25,8 @@ Mixer::Mixer(int sampleRate)
       voices_(kMaxVoices),
       pubPosition_(new std::atomic<std::int64_t>[kMaxVoices]),
       pubEnded_(new std::atomic<std::uint32_t>[kMaxVoices]),
+      fate_(new std::atomic<std::uint64_t>[kMaxVoices]),
+      playCommitted_(kMaxVoices, 0),
       scratchL_(kBlockFrames),
       scratchR_(kBlockFrames),
       sourceL_(kSourceScratch),
@@ -30,6 +34,7 @@ Mixer::Mixer(int sampleRate)
     for (int i = 0; i < kMaxVoices; ++i) {
         pubPosition_[i].store(0);
         pubEnded_[i].store(0);
+        fate_[i].store(kStarted);
     }
     SincKernel::prepare(sampleRate);
 }
@@ -78,7 +83,12 @@ std::uint64_t Mixer::play(int slot, bool looping, std::uint32_t generation) {
     c.slot = static_cast<std::uint16_t>(slot);
     c.looping = looping;
     c.a = static_cast<std::int32_t>(generation);
-    return push(c);
+    const std::uint64_t seq = push(c);
+    if (seq != 0) {
+        fate_[slot].store(std::uint64_t{generation} << 2 | kPending, std::memory_order_release);
+        playCommitted_[static_cast<std::size_t>(slot)] = 0;
+    }
+    return seq;
 }
 
 std::uint64_t Mixer::stop(int slot) {
@@ -105,19 +115,71 @@ std::uint64_t Mixer::setLevel(int slot, int volume, int pan) {
     return push(c);
 }
 
-void Mixer::publish() { published_.store(tail_, std::memory_order_release); }
+void Mixer::publish(std::int64_t committedNs) {
+    // The batch is still the control thread's until it is published.
+    for (std::uint64_t at = published_.load(std::memory_order_relaxed); at < tail_; ++at) {
+        Command& c = ring_[at % kRingSize];
+        if (c.type != Command::Play) continue;
+        c.committed = committedNs;
+        playCommitted_[c.slot] = committedNs;
+    }
+    published_.store(tail_, std::memory_order_release);
+}
+
+bool Mixer::refuseLateStart(int slot, std::uint32_t generation, std::int64_t nowNs) {
+    std::uint64_t fate = fate_[slot].load(std::memory_order_acquire);
+    if (fate >> 2 != generation) return false;
+    if ((fate & 3) != kPending) return (fate & 3) == kLate;
+    const std::int64_t committed = playCommitted_[static_cast<std::size_t>(slot)];
+    if (committed == 0 || nowNs - committed <= kLateStartNs) return false;
+    // Given up on here: the render side, coming to it later still, must not start it.
+    if (fate_[slot].compare_exchange_strong(fate, std::uint64_t{generation} << 2 | kLate, std::memory_order_acq_rel))
+        return true;
+    return fate == (std::uint64_t{generation} << 2 | kLate);
+}
+
+bool Mixer::startRefusedLate(int slot, std::uint32_t generation) const {
+    return fate_[slot].load(std::memory_order_acquire) == (std::uint64_t{generation} << 2 | kLate);
+}
 
 // ---- render thread ----
+
+namespace {
+std::int64_t monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+}  // namespace
+
+std::int64_t Mixer::now() const { return now_ ? now_(nowContext_) : monotonicNs(); }
+
+bool Mixer::startsInTime(const Command& c, std::int64_t now, bool playing) {
+    // A play on a voice that plays starts nothing: never too late.
+    const bool inTime = playing || c.committed == 0 || now - c.committed <= kLateStartNs;
+    const auto generation = static_cast<std::uint32_t>(c.a);
+    std::uint64_t fate = fate_[c.slot].load(std::memory_order_acquire);
+    // A later play of the slot is already queued: this one is judged by its own time.
+    if (fate >> 2 != generation) return inTime;
+    if ((fate & 3) != kPending) return (fate & 3) == kStarted;
+    const std::uint64_t decided = std::uint64_t{generation} << 2 | (inTime ? kStarted : kLate);
+    if (fate_[c.slot].compare_exchange_strong(fate, decided, std::memory_order_acq_rel)) return inTime;
+    // The control side gave up on it meanwhile, or queued another play.
+    if (fate >> 2 != generation) return inTime;
+    return (fate & 3) == kStarted;
+}
 
 void Mixer::drain() {
     const std::uint64_t end = published_.load(std::memory_order_acquire);
     if (applied_ == end) return;
-    for (std::uint64_t at = applied_; at < end; ++at) apply(ring_[at % kRingSize]);
+    const std::int64_t t = now();
+    for (std::uint64_t at = applied_; at < end; ++at) apply(ring_[at % kRingSize], t);
     applied_ = end;
+    drained_.store(end, std::memory_order_release);
     if (!historyEnabled()) consumed_.store(end, std::memory_order_release);
 }
 
-void Mixer::apply(const Command& c) {
+void Mixer::apply(const Command& c, std::int64_t now) {
     Voice& v = voices_[c.slot];
     switch (c.type) {
     case Command::Attach:
@@ -136,6 +198,9 @@ void Mixer::apply(const Command& c) {
         v = Voice{};
         break;
     case Command::Play:
+        // Too late to start: it stays stopped rather than sounding long
+        // after its GO.
+        if (!startsInTime(c, now, v.playing)) break;
         if (!v.playing) {
             v.playing = true;
             v.gainL = v.targetL;
@@ -399,6 +464,9 @@ void Mixer::renderPieces(float* left, float* right, float* interleaved, int fram
         head_ += n;
     }
     framesRendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
+    const bool audible = !silent();
+    if (audible != (audibleSince_.load(std::memory_order_relaxed) != 0))
+        audibleSince_.store(audible ? monotonicNs() : 0, std::memory_order_relaxed);
 }
 
 bool Mixer::silent() const {

@@ -61,6 +61,9 @@ public:
     // With history: kept frames of commands carried out between the regular
     // ones, beyond what the history's length needs (a batch adds at most one).
     static constexpr int kCommandKeptFrames = 64;
+    // A start carried out later than this after its commit is not carried
+    // out at all: a server that stood still must not sound a GO seconds late.
+    static constexpr std::int64_t kLateStartNs = 2'000'000'000;
 
     explicit Mixer(int sampleRate);
     Mixer(const Mixer&) = delete;
@@ -77,18 +80,41 @@ public:
     std::uint64_t stop(int slot);
     std::uint64_t setPosition(int slot, std::int64_t frame);
     std::uint64_t setLevel(int slot, int volume, int pan);
-    // Makes every queued command visible to the render thread at once.
-    void publish();
+    // Makes every queued command visible to the render thread at once;
+    // committedNs is when (on the mixer's clock), 0 for commands that are
+    // never too late.
+    void publish(std::int64_t committedNs = 0);
+    // Whether the start asked by the play of generation on slot was refused
+    // as late: the render side came to it more than kLateStartNs after its
+    // commit, or it is still waiting that long after it (nowNs, the mixer's
+    // clock): then it is refused here, and the render side will not start it.
+    bool refuseLateStart(int slot, std::uint32_t generation, std::int64_t nowNs);
+    // The same without judging: the refusal is already known.
+    bool startRefusedLate(int slot, std::uint32_t generation) const;
     // Commands up to this sequence number have been carried out.
     std::uint64_t processed() const { return consumed_.load(std::memory_order_acquire); }
     std::uint64_t queued() const { return tail_; }
     std::uint64_t published() const { return published_.load(std::memory_order_relaxed); }
+    // Commands up to this sequence number have been carried out into what
+    // was rendered (heard or not yet): the render side has come to them.
+    std::uint64_t drained() const { return drained_.load(std::memory_order_acquire); }
     // Published by the render thread after each render.
     std::int64_t positionFrames(int slot) const { return pubPosition_[slot].load(std::memory_order_acquire); }
     std::uint32_t endedGeneration(int slot) const { return pubEnded_[slot].load(std::memory_order_acquire); }
     std::uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+    // Since when (monotonic clock, ns) the latest render had something to
+    // sound; 0 while it rendered only silence.
+    std::int64_t audibleSince() const { return audibleSince_.load(std::memory_order_relaxed); }
 
     // ---- render thread ----
+    // Where the render side reads the time it carries commands out at (by
+    // default the monotonic clock); it must be real-time safe. Set before
+    // rendering starts.
+    using NowFn = std::int64_t (*)(const void* context);
+    void setClock(NowFn now, const void* context) {
+        now_ = now;
+        nowContext_ = context;
+    }
     // Interleaved stereo float output. Without carryOutCommands, published
     // commands wait (a backend finding out where it may overwrite will rewind
     // to carry them out there).
@@ -131,6 +157,7 @@ private:
         std::int32_t a = 0;
         std::int32_t b = 0;
         std::int64_t frame = 0;
+        std::int64_t committed = 0;  // a play: when it was published (0: never late)
         const BufferMemory* memory = nullptr;
     };
     struct Voice {
@@ -156,7 +183,11 @@ private:
 
     std::uint64_t push(const Command& c);
     void drain();
-    void apply(const Command& c);
+    void apply(const Command& c, std::int64_t now);
+    // Render side: whether the play c may start now; decided once per play
+    // (a rewind carries it out again the same way).
+    bool startsInTime(const Command& c, std::int64_t now, bool playing);
+    std::int64_t now() const;
     void renderPieces(float* left, float* right, float* interleaved, int frames, bool carryOutCommands);
     void checkpoint();
     void publishFrom(std::size_t checkpoint);
@@ -175,6 +206,7 @@ private:
     std::uint64_t tail_ = 0;                    // control thread only
     std::atomic<std::uint64_t> published_{0};
     std::atomic<std::uint64_t> consumed_{0};
+    std::atomic<std::uint64_t> drained_{0};
     // render thread only
     std::uint64_t applied_ = 0;                 // ring index of the next command to carry out
     std::int64_t head_ = 0;
@@ -194,6 +226,15 @@ private:
     std::unique_ptr<std::atomic<std::int64_t>[]> pubPosition_;
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;
     std::atomic<std::uint64_t> framesRendered_{0};
+    std::atomic<std::int64_t> audibleSince_{0};
+    // Each slot's latest play and what became of it: generation << 2 | fate.
+    // Both sides decide a pending one by compare-and-swap, so a start the
+    // control side has given up on never sounds.
+    enum Fate : std::uint64_t { kPending = 0, kStarted = 1, kLate = 2 };
+    std::unique_ptr<std::atomic<std::uint64_t>[]> fate_;
+    std::vector<std::int64_t> playCommitted_;   // control thread: each slot's latest play's commit (0: not yet)
+    NowFn now_ = nullptr;
+    const void* nowContext_ = nullptr;
     std::vector<float> scratchL_, scratchR_;
     // The source frames one resampled voice reads in a block, decoded.
     static constexpr int kSourceScratch = 8192;

@@ -21,6 +21,9 @@ public:
     // stereo, in -1..1. A lost device renders silence and its cursors stand.
     std::vector<float> render(int frames);
     std::weak_ptr<DeviceCore> core() const { return core_; }
+    // Lateness of starts is judged on this clock from now on (a test's
+    // virtual time: rendering held back for as long as the test says).
+    void setClock(const Clock* clock) { core_->setClock(clock); }
 
 protected:
     bool accepts(const PcmFormat& format) const override;

@@ -682,6 +682,7 @@ private:
     // The data thread: one quantum from the mixer.
     static void onProcess(void* self) {
         auto* d = static_cast<PipeWireDevice*>(self);
+        d->core_->noteCycle();
         if (const std::uint32_t resumes = d->resumes_.load(std::memory_order_relaxed); resumes != d->resumesSeen_) {
             d->resumesSeen_ = resumes;
             d->lastTick_ = 0;

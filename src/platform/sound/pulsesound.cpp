@@ -240,6 +240,8 @@ private:
     // a re-mix is under way, its rest comes first, and fills then (onRest).
     static void onWrite(pa_stream* s, size_t, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
+        // The server asked: it runs.
+        d->core_->noteCycle();
         if (!d->priorityAsked_) {
             d->priorityAsked_ = true;
             askRealTime();
@@ -341,6 +343,7 @@ private:
 
     static void onTiming(pa_stream* s, int success, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
+        d->core_->noteCycle();  // the server answered
         const bool placed = d->placeCommands(s, success);
         d->commands_.answered(placed);
         // No place over the queue: the commands go out at its end now,
@@ -423,6 +426,7 @@ private:
     // written has been read, and commands that came meanwhile go out at once.
     static void onUnderflow(pa_stream*, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
+        d->core_->noteCycle();
         if (!d->wakeEvent_ || d->feed_.underflow()) {
             d->core_->noteUnderrun();
             return;

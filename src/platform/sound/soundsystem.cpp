@@ -6,6 +6,7 @@
 #include "platform/sound/pulsesound.h"
 
 #include "platform/boundedcall.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -78,16 +79,37 @@ std::int64_t DeviceCore::monotonicNs() {
     return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+void DeviceCore::setClock(const Clock* clock) {
+    clock_ = clock;
+    if (clock)
+        mixer_.setClock([](const void* c) { return std::int64_t(static_cast<const Clock*>(c)->now().count()); }, clock);
+    else
+        mixer_.setClock(nullptr, nullptr);
+}
+
+std::int64_t DeviceCore::nowNs() const { return clock_ ? std::int64_t(clock_->now().count()) : monotonicNs(); }
+
 void DeviceCore::commit() {
     commitPending_ = false;
     if (mixer_.queued() != mixer_.published()) {
+        if (mixer_.published() == mixer_.drained()) waitingSince_ = monotonicNs();
         committed_.store(monotonicNs(), std::memory_order_relaxed);
         woke_.store(0, std::memory_order_relaxed);
         placed_.store(0, std::memory_order_relaxed);
     }
-    mixer_.publish();
+    mixer_.publish(nowNs());
     if (hook_) hook_(hookContext_);
     reclaim();
+}
+
+bool DeviceCore::standsStill(std::int64_t nowNs, std::int64_t stillNs) const {
+    // Cycles are due from the latest of: the last one, the render that
+    // found something to sound, the commit that found nothing waiting.
+    std::int64_t since = 0;
+    if (const std::int64_t audible = mixer_.audibleSince(); audible != 0) since = audible;
+    if (mixer_.drained() != mixer_.published()) since = since == 0 ? waitingSince_ : std::min(since, waitingSince_);
+    if (since == 0) return false;
+    return nowNs - std::max(since, lastCycleNs()) > stillNs;
 }
 
 void DeviceCore::reclaim() {
@@ -146,6 +168,10 @@ void SoundBuffer::stop() {
     send(stopSeq_);
 }
 
+bool SoundBuffer::startRefusedLate() {
+    return playing_ && core_->mixer().refuseLateStart(slot_, generation_, core_->nowNs());
+}
+
 bool SoundBuffer::stopHeard() const {
     return !playing_ && (core_->lost() || core_->mixer().processed() >= stopSeq_);
 }
@@ -153,6 +179,7 @@ bool SoundBuffer::stopHeard() const {
 int SoundBuffer::status() const {
     if (!playing_ || core_->lost()) return 0;
     if (core_->mixer().endedGeneration(slot_) == generation_) return 0;
+    if (core_->mixer().startRefusedLate(slot_, generation_)) return 0;
     return kStatusPlaying | (looping_ ? kStatusLooping : 0);
 }
 

@@ -21,6 +21,10 @@
 
 class QObject;
 
+namespace zel {
+class Clock;
+}
+
 namespace zel::sound {
 
 class SoundDevice;
@@ -56,6 +60,16 @@ public:
     // Audio thread: the server found the device's queue empty.
     void noteUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    // Audio thread: a cycle of the server ran for this device (a plain clock read: real-time safe).
+    void noteCycle() { lastCycle_.store(monotonicNs(), std::memory_order_relaxed); }
+    // When the latest cycle ran, on the monotonic clock in nanoseconds (0: none yet).
+    std::int64_t lastCycleNs() const { return lastCycle_.load(std::memory_order_relaxed); }
+    // UI thread: the server should be running cycles for this device (it
+    // has something to sound, or commands wait to be carried out) and has
+    // run none for longer than stillNs up to nowNs (monotonic clock). A
+    // device that stopped its cycles by design while nothing may sound
+    // (setSoundHook) does not stand still.
+    bool standsStill(std::int64_t nowNs, std::int64_t stillNs) const;
 
     // Where the latest batch of commands is on its way to the server, on the
     // monotonic clock in nanoseconds (0: not yet), for the benchmarks that
@@ -85,6 +99,11 @@ public:
         writeUsec_.store(writeUsec, std::memory_order_relaxed);
     }
     static std::int64_t monotonicNs();
+    // The clock a start's lateness is judged by, on both sides: the
+    // monotonic clock, or the one set (tests of the offline backend; set
+    // before anything plays, and real-time safe to read).
+    void setClock(const Clock* clock);
+    std::int64_t nowNs() const;
 
     // UI thread: queue bookkeeping.
     int allocateSlot();
@@ -104,11 +123,14 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<std::int64_t> lastCycle_{0};
+    std::int64_t waitingSince_ = 0;  // UI thread: the commit that found no command waiting
     std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0}, aheadUsec_{0}, writeUsec_{0};
     void (*hook_)(void*) = nullptr;
     void* hookContext_ = nullptr;
     void (*soundHook_)(void*) = nullptr;
     void* soundHookContext_ = nullptr;
+    const Clock* clock_ = nullptr;
     std::vector<int> freeSlots_;
     std::vector<Grave> graveyard_;
     std::uint32_t generation_ = 0;
@@ -139,9 +161,14 @@ public:
     // The latest stop has been carried out and the device has sounded up to
     // it: the cursor now stands where the sound stopped.
     bool stopHeard() const;
-    // 0 when stopped (also after playing once to the end, or when the device
-    // is lost); otherwise kStatusPlaying, with kStatusLooping when looping.
+    // 0 when stopped (also after playing once to the end, when the device
+    // is lost, or when the start was refused as late); otherwise
+    // kStatusPlaying, with kStatusLooping when looping.
     int status() const;
+    // The latest play was refused as late: the device had not carried it
+    // out Mixer::kLateStartNs after it was handed over (its server stood
+    // still), so it never sounds. Judged now, on the device's clock.
+    bool startRefusedLate();
     // The play cursor as a byte offset (a whole number of frames).
     std::size_t position() const;
     void setPosition(std::size_t byteOffset);
@@ -192,6 +219,8 @@ public:
     std::uint64_t underruns() const { return core_->underruns(); }
     // Where the latest batch of commands is on its way (benchmarks).
     DeviceCore::Trace trace() const { return core_->trace(); }
+    // Its server should run cycles for it and has run none for stillNs (DeviceCore::standsStill).
+    bool standsStill(std::int64_t nowNs, std::int64_t stillNs) const { return core_->standsStill(nowNs, stillNs); }
 
 protected:
     SoundDevice(DeviceInfo info, int sampleRate);

@@ -161,6 +161,66 @@ TEST_F(CuePlayTest, PlayersThatCannotSoundAreStoppedNotLeftMarkedPlaying) {
     EXPECT_TRUE(active(4));
 }
 
+// A cue list that counts its GOs.
+class CountingClist : public test::SilentClist {
+public:
+    int gos = 0;
+    void cueadvance() override { ++gos; }
+};
+
+// A GO whose sound the device has not started 2 s later (its server stands
+// still, nothing renders): the player is stopped, not shown playing at
+// 00:00, and the sound never comes late once the device renders again; the
+// log names the cue and the player, one notice names the cue, and an armed
+// auto-follow fires no GO.
+TEST_F(CuePlayTest, AStartTheDeviceHeldBackTooLongIsStoppedAndReportedNotPlayedLate) {
+    for (const double secs : {0.5, 3.0}) {
+        SCOPED_TRACE(secs < 1 ? "a whole-file buffer" : "a streaming buffer");
+        TearDown();
+        SetUp();
+        rec.clear();
+        auto clist = std::make_shared<CountingClist>();
+        reg().setComponent(WindowId::clist, [clist] { return clist; });
+        out().setClock(&time());
+        const int16_t c = addCue("7.50");
+        cue(show(), c).description = QStringLiteral("Thunder");
+        play(c, 1, file("thunder.wav", wav(Fmt{}, stereo16(int64_t(secs * 48000))))).autoFollow = true;
+        run(60);  // the device has been running
+
+        fire(c);
+        ASSERT_TRUE(active(1));
+        time().advance(2100);  // nothing renders meanwhile
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(active(1));
+        EXPECT_EQ(engine().display().transport, TransportState::Stopped);
+        EXPECT_EQ(engine().display().title, "<No File Playing>");
+        const auto notices = prompter().standingNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, "Sound and MIDI");
+        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Cue 7.50 (\"Thunder\"): its sound could not start in time")))
+            << notices[0].text.toStdString();
+        const auto lines = log().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
+            return l.level == LogLevel::Warning && l.text.startsWith(QStringLiteral("Cue 7.50 (\"Thunder\"), player 1 ")) &&
+                   l.text.contains(QStringLiteral("could not start in time"));
+        }));
+
+        // The device renders again: the sound does not come late.
+        run(600);
+        expectSilence(60 * 48, int64_t(rec.size() / 2));
+        EXPECT_EQ(clist->gos, 0);
+        EXPECT_EQ(prompter().notices().size(), 1u);
+
+        // The next GO, rendered in time, plays.
+        rec.clear();
+        fire(c);
+        run(90);
+        EXPECT_TRUE(active(1));
+        expectFile(0, 0, 60 * 48);
+    }
+}
+
 // A cue list whose GO opens a box, as a GO with a failing module does.
 class GoWithABox : public test::SilentClist {
 public:

@@ -16,7 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 namespace zel::test {
@@ -232,6 +234,90 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {
     return info.param == "pulse" ? "Pulse" : info.param == "pipewire" ? "PipeWire" : "Jack";
+});
+
+// A PulseAudio or PipeWire server of the test's own that stands still
+// (SIGSTOP) while the show runs, and goes on again (SIGCONT).
+class StillServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    // Real time passes, the engine's timers ticking along, until done (false: not within ms).
+    bool liveUntil(const std::function<bool()>& done, int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > ms) return false;
+            live(20);
+        }
+        return true;
+    }
+    static bool isStillNotice(const PromptRecord& n) {
+        return n.title == "Sound and MIDI" && n.text.startsWith(QStringLiteral("The sound server ("));
+    }
+    bool stillNoticed() {
+        const auto standing = prompter().standingNotices();
+        return std::any_of(standing.begin(), standing.end(), isStillNotice);
+    }
+};
+
+TEST_P(StillServerTest, AStillServerIsNoticedAndTakenDownOnceItRunsAndAGoGivenMeanwhileIsNotHeardLate) {
+    const bool pulse = GetParam() == "pulse";
+    ZEL_REQUIRE_SERVER(pulse ? server_.startPulse() : server_.startPipeWire(), GetParam());
+    std::unique_ptr<sound::SoundSystem> system;
+    if (pulse) system = std::make_unique<sound::PulseSystem>(server_.address());
+    else system = std::make_unique<sound::PipeWireSystem>(server_.address());
+    ASSERT_TRUE(waitFor([&] { return !system->enumerate().empty(); }, kServerPatienceMs));
+    platform().setSound(std::move(system));
+    ZelDSound::initDirectSound();
+    ASSERT_TRUE(ZelDSound::dsAvailable());
+    const QString sink = QString::fromStdString(ZelDSound::state().dsDevices.at(1)->info().identity);
+
+    QTemporaryDir dir;
+    Show& s = show();
+    const int16_t c = appendCue(s, "4.00", "Rain");
+    cue(s, c).wavRow = takeWavRow(s);
+    WavEvent& rain = s.wavEvents.edit(1, cue(s, c).wavRow);
+    rain.title = "rain.wav", rain.path = toneFile(dir, "rain.wav", 440, 3);
+    waveEngine();
+    MonitorRecording recording = pulse ? recordPulseMonitor(sink + ".monitor", 2, server_.address())
+                                       : recordPipeWireSink(sink, 2, {}, server_.address());
+    ASSERT_TRUE(recording.flowing());
+    // An idle device runs no cycles by design: none are due from it.
+    const sound::SoundDevice& device = *ZelDSound::state().dsDevices.at(1);
+    EXPECT_TRUE(liveUntil([&] { return !device.standsStill(sound::DeviceCore::monotonicNs(), 0); }, 30000));
+    const auto raised = prompter().notices();
+    EXPECT_FALSE(std::any_of(raised.begin(), raised.end(), isStillNotice)) << "raised while the server ran";
+
+    // PulseAudio's idle output writes a start to the server at once, which
+    // sounds it whenever it goes on: there only the notice is checked.
+    {
+        StoppedServer stopped(server_, 60000);
+        go(c);  // while the server stands still
+        EXPECT_TRUE(liveUntil([&] { return stillNoticed(); }, 30000));
+        if (!pulse) {
+            // The start given up: the player shows stopped, and the notice names the cue.
+            EXPECT_TRUE(liveUntil([&] { return !wavePlayers().playerActive[1]; }, 30000));
+            const auto notices = prompter().standingNotices();
+            EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const PromptRecord& n) {
+                return n.text.startsWith(QStringLiteral("Cue 4.00 (\"Rain\"): its sound could not start in time"));
+            }));
+        }
+        stopped.resume();
+        EXPECT_FALSE(stopped.resumedByDeadline());
+    }
+    // Going on again: the notice is taken down, and nothing is heard.
+    EXPECT_TRUE(liveUntil([&] { return !stillNoticed(); }, 30000));
+    if (pulse) return;
+    EXPECT_FALSE(wavePlayers().playerActive[1]);
+    ASSERT_TRUE(recording.recordFor(1500));
+    const std::vector<float> heard = recording.stop();
+    ASSERT_FALSE(heard.empty());
+    float loudest = 0;
+    for (float v : heard) loudest = std::max(loudest, std::fabs(v));
+    EXPECT_LT(loudest, 1e-3f) << "the GO given while the server stood still was heard late";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, StillServerTest, ::testing::Values("pulse", "pipewire"), [](const auto& info) {
+    return info.param == "pulse" ? "Pulse" : "PipeWire";
 });
 
 }  // namespace

@@ -210,5 +210,41 @@ TEST(MixerHistory, KeepsMemoryOnlyForTheSlotsInUse) {
     EXPECT_LT(residentAnonKiB() - before, 12 * 1024);
 }
 
+// A server that writes ahead goes back over what it queued and carries the
+// commands out again: a start is decided the first time it is carried out,
+// so going back later (past the limit) neither starts one refused as late
+// nor stops one that started in time.
+TEST(MixerHistory, AStartIsJudgedLateOnceAndARewindKeepsTheJudgement) {
+    struct Case {
+        std::int64_t heldNs;  // from the commit to the first render that carries the play out
+        bool starts;
+    };
+    for (Case c : {Case{Mixer::kLateStartNs, true}, Case{Mixer::kLateStartNs + 1, false}}) {
+        std::int64_t now = 1'000'000'000;
+        const auto clock = [](const void* t) { return *static_cast<const std::int64_t*>(t); };
+        const auto go = tone(1000, 48000);
+        Mixer m(48000);
+        m.setClock(clock, &now);
+        m.enableHistory(4800);
+        m.attach(0, go.get(), 0, 0);
+        m.publish(now);
+        render(m, 640);
+        m.play(0, true, 1);
+        m.publish(now);
+        now += c.heldNs;
+        const auto first = render(m, 640);
+        // Long after, the queue is rendered again from before the play.
+        now += 10 * Mixer::kLateStartNs;
+        ASSERT_EQ(m.rewind(640), 640);
+        const auto again = render(m, 640);
+        SCOPED_TRACE(c.heldNs);
+        expectSameSamples(again, first, 48000, 640);
+        EXPECT_EQ(first[2 * 100] != 0.0f, c.starts);
+        m.heard(m.head());
+        EXPECT_EQ(m.startRefusedLate(0, 1), !c.starts);
+    }
+}
+
 }  // namespace
 }  // namespace zel::sound
+

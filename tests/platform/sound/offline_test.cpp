@@ -6,6 +6,7 @@
 #include "platform/sound/soundtest.h"
 
 #include "platform/boundedcall.h"
+#include "platform/virtualtime.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -265,6 +266,44 @@ TEST_F(OfflineSound, PlaysIssuedTogetherStartAtTheSameSample) {
     device->render(2400);
     EXPECT_EQ(a->position(), 2400u * 4);
     EXPECT_EQ(b->position(), 1200u * 4);
+}
+
+// A play handed over, then rendering held back (a server that stands
+// still) for a while on the device's clock: beyond the limit the start is
+// refused, never sounded late, whichever side comes to it first.
+TEST_F(OfflineSound, AStartHeldBackBeyondTheLimitIsRefusedNotPlayedLate) {
+    VirtualTime time;
+    device->setClock(&time);
+    device->render(100);  // the device has been running for a while
+    struct Case {
+        std::int64_t heldMs;
+        bool askedMeanwhile;  // the control side looks at the buffer before the render comes
+        bool starts;
+    };
+    for (Case c : {Case{0, false, true}, Case{1500, true, true}, Case{2000, false, true}, Case{2001, false, false},
+                   Case{2001, true, false}, Case{25000, false, false}, Case{25000, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.heldMs << " ms, asked meanwhile " << c.askedMeanwhile);
+        auto b = constant(48000, 16384, 16384);
+        b->play(true);
+        device->commit();
+        time.advance(c.heldMs);
+        if (c.askedMeanwhile) EXPECT_EQ(b->startRefusedLate(), !c.starts);
+        auto out = device->render(64);
+        // A start carried out sounds from the first frame of its render; a refused one not at all.
+        EXPECT_EQ(out[0], c.starts ? 0.5f : 0.0f);
+        EXPECT_EQ(out[2 * 63], c.starts ? 0.5f : 0.0f);
+        EXPECT_EQ(b->status() != 0, c.starts);
+        EXPECT_EQ(b->startRefusedLate(), !c.starts);
+        // Judged once: time running on changes nothing.
+        time.advance(5000);
+        EXPECT_EQ(b->startRefusedLate(), !c.starts);
+        EXPECT_EQ(device->render(8)[0], c.starts ? 0.5f : 0.0f);
+        // A new play, carried out in time, starts again.
+        b->play(true);
+        EXPECT_FALSE(b->startRefusedLate());
+        EXPECT_EQ(device->render(8)[0], 0.5f);
+        EXPECT_NE(b->status(), 0);
+    }
 }
 
 TEST_F(OfflineSound, ResamplingKeepsLevelPitchAndRate) {

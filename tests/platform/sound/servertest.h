@@ -387,6 +387,13 @@ public:
 
     const std::string& address() const { return address_; }
     pid_t pid() const { return proc_.state() == QProcess::NotRunning ? 0 : pid_t(proc_.processId()); }
+    // The process that runs the server's cycles: PipeWire's daemon (not the
+    // script around it), else the server itself.
+    pid_t serverPid() const {
+        if (pipewireDir_.isEmpty() || pid() == 0) return pid();
+        QFile pidFile(pipewireDir_ + "/pipewire.pid");
+        return pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toLongLong()) : 0;
+    }
 
 private:
     // Whether a JACK server answers under name. Asked by a client of a name
@@ -447,7 +454,7 @@ private:
 // hung did not.
 class StoppedServer {
 public:
-    StoppedServer(PrivateServer& server, int ms) : pid_(server.pid()) {
+    StoppedServer(PrivateServer& server, int ms) : pid_(server.serverPid()) {
         // A server that has gone has no process to stop: a pid of 0 would
         // stop this test's own process group, which then hangs until ctest
         // kills it.
