@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/jackwatch.h"
 
 #include "platform/cd/fakecd.h"
 #include "platform/comm/fakeserial.h"
@@ -23,7 +24,9 @@ Platform::Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> cl
       clock_(std::move(clock)),
       timers_(std::move(timers)),
       configFolder_(std::move(configFolder)),
-      log_(log ? std::move(log) : std::make_unique<QtLog>()) {}
+      log_(log ? std::move(log) : std::make_unique<QtLog>()),
+      // The JACK servers are watched from the start, with or without a show.
+      jackWatch_(std::make_unique<JackWatch>(*prompter_, *timers_)) {}
 
 Platform::~Platform() {
     if (g_platform == this) install(nullptr);

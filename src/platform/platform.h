@@ -37,6 +37,7 @@ class SerialSystem;
 namespace joy {
 class Joystick;
 }
+class JackWatch;
 
 class Platform {
 public:
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<net::NetSystem> net_;
     std::unique_ptr<comm::SerialSystem> serial_;
     std::unique_ptr<joy::Joystick> joystick_;
+    // Last: it goes first, before the prompter and timers it uses.
+    std::unique_ptr<JackWatch> jackWatch_;
 };
 
 // The installed platform; aborts with a message when none is installed,

@@ -56,6 +56,10 @@ public:
     // Audio thread: the server found the device's queue empty.
     void noteUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    // Audio thread: a cycle of the server ran for this device (a plain clock read: real-time safe).
+    void noteCycle() { lastCycle_.store(monotonicNs(), std::memory_order_relaxed); }
+    // When the latest cycle ran, on the monotonic clock in nanoseconds (0: none yet).
+    std::int64_t lastCycleNs() const { return lastCycle_.load(std::memory_order_relaxed); }
 
     // Where the latest batch of commands is on its way to the server, on the
     // monotonic clock in nanoseconds (0: not yet), for the benchmarks that
@@ -104,6 +108,7 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<std::int64_t> lastCycle_{0};
     std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0}, aheadUsec_{0}, writeUsec_{0};
     void (*hook_)(void*) = nullptr;
     void* hookContext_ = nullptr;
