@@ -24,9 +24,11 @@ Platform::Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> cl
       clock_(std::move(clock)),
       timers_(std::move(timers)),
       configFolder_(std::move(configFolder)),
-      log_(log ? std::move(log) : std::make_unique<QtLog>()),
-      // The JACK servers are watched from the start, with or without a show.
-      jackWatch_(std::make_unique<JackWatch>(*prompter_, *timers_)) {}
+      log_(log ? std::move(log) : std::make_unique<QtLog>()) {}
+
+void Platform::watchJackServers() {
+    if (!jackWatch_) jackWatch_ = std::make_unique<JackWatch>(*prompter_, *timers_);
+}
 
 Platform::~Platform() {
     if (g_platform == this) install(nullptr);

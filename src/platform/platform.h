@@ -84,6 +84,9 @@ public:
     joy::Joystick& joystick();
     void setJoystick(std::unique_ptr<joy::Joystick> joystick);
 
+    // Watches the program's JACK clients and servers from now on (JackWatch).
+    void watchJackServers();
+
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
     static std::unique_ptr<Platform> createReal(std::function<QWidget*()> owner = {});

@@ -247,6 +247,7 @@ TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
     std::vector<sound::DeviceInfo> own;
     ASSERT_TRUE(waitFor([&] { return !(own = jack->enumerate()).empty(); }, kServerPatienceMs));
     platform().setSound(std::move(jack));
+    platform().watchJackServers();
     ZelDSound::initDirectSound();
     ASSERT_TRUE(ZelDSound::dsAvailable());
 
