@@ -339,13 +339,13 @@ std::optional<StillReport> watchTick() {
         const bool notRun = p->rate > 0 && ran >= p->rate * std::chrono::duration<double>(kNotRunFor).count();
         if (p->listed && !notRun) continue;
         e->lost = true;
+        if (!c.lost(p->listed)) continue;
         warnJack(p->listed ? QStringLiteral("JACK: the server has run its cycles for %1 ms without running %2: it counts as lost")
                                  .arg(kNotRunFor.count())
                                  .arg(QString::fromStdString(c.what))
                            : QStringLiteral("JACK: the server no longer lists %1 (closed under the program or dropped): it "
                                             "counts as lost")
                                  .arg(QString::fromStdString(c.what)));
-        c.lost(p->listed);
     }
 
     // The servers' own clocks: those the program looks at.

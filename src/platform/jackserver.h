@@ -136,8 +136,9 @@ struct WatchedClient {
     std::function<std::int64_t()> progress;
     // It has stopped running: called once, on the UI thread. listed: the
     // server still lists it (it can still be closed); otherwise it is gone
-    // from the server, and its handle may be gone with it.
-    std::function<void(bool listed)> lost;
+    // from the server, and its handle may be gone with it. False when it
+    // was lost already (its server died): nothing more to tell.
+    std::function<bool(bool listed)> lost;
     // Called at each look (UI thread), for what the client has to report
     // meanwhile; may be empty.
     std::function<void()> tick;

@@ -328,9 +328,12 @@ struct JackMidiSystem::Client {
             },
             [weak](bool listed) {
                 const auto self = weak.lock();
-                if (!self) return;
+                // Lost already (its server died): a client of that name on a
+                // server come back is another, and this one is never closed.
+                if (!self || self->lost.load(std::memory_order_acquire)) return false;
                 if (listed) self->notRunning.store(true, std::memory_order_release);
                 self->lost.store(true, std::memory_order_release);
+                return true;
             },
             [weak] {
                 if (const auto self = weak.lock()) self->reportLate();

@@ -106,8 +106,12 @@ public:
             server, jack_port_name(state_->left), "the client of \"" + pair.info.description + "\"",
             [state = state_] { return state->core->lastCycleNs(); },
             [state = state_](bool listed) {
+                // Lost already (its server died): a client of that name on a
+                // server come back is another, and this one is never closed.
+                if (state->core->lost()) return false;
                 state->notRun.store(listed, std::memory_order_release);
                 state->core->markLost();
+                return true;
             },
             {}});
     }
