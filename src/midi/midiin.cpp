@@ -12,7 +12,6 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/operatoractions.h"
-#include "platform/jackserver.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -137,13 +136,6 @@ QString midiin::lostPeersText(const QStringList& ports) {
 }
 
 void MidiIn::peerWatch_Timer() {
-    // A call into JACK that does not return leaves the program's JACK sound
-    // and MIDI without a server (and may hold the server up for everyone):
-    // the operator hears of it as of a device lost, until it returns.
-    if (const std::optional<jack::HeldUpReport> report = jack::heldUpReport()) {
-        if (report->heldUp) reportLoss(midiin::kJackHeldUpKey, report->text, true);
-        else withdrawLoss(midiin::kJackHeldUpKey);
-    }
     // The devices whose ports changed, in the order the ports are watched.
     std::vector<std::string> touched;
     std::set<std::string> lostMore;

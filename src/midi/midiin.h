@@ -66,8 +66,6 @@ void fireTriggeredCue(int16_t cue);
 inline const QString kInputBoxText =
     QStringLiteral("Specified MIDI Input port cannot be opened. Please re-map to new device!");
 inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
-// The notice of a call into JACK that does not return.
-inline const QString kJackHeldUpKey = QStringLiteral("JACK held up");
 // How often the ports look for their devices gone and back.
 inline constexpr int kPeerWatchMs = 500;
 // The notice naming the ports whose devices went, each "MIDI Out A (\"device\")".

@@ -5,6 +5,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -187,6 +188,12 @@ void ListingClient::look(std::chrono::milliseconds deadline, const std::function
     if (s.handle.client) read(s.handle.client);
 }
 
+void ListingClient::peekAt(const std::function<void(jack_client_t*)>& read) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.handle.client && !s.handle.gone->load(std::memory_order_acquire)) read(s.handle.client);
+}
+
 // ---- ServerCall ---------------------------------------------------------
 
 ServerCall::ServerCall(std::string what, std::chrono::steady_clock::time_point since) {
@@ -232,5 +239,148 @@ std::optional<HeldUpReport> heldUpReport() {
 }
 
 bool heldUp() { return heldUpNow.load(std::memory_order_acquire); }
+
+// ---- The watch ----------------------------------------------------------
+
+struct ClientWatch::Entry {
+    WatchedClient client;
+    // UI thread: its progress and its server's frame when it last moved.
+    bool seen = false;
+    std::int64_t seenProgress = 0;
+    jack_nframes_t seenFrame = 0;
+    bool lost = false;
+};
+
+namespace {
+
+struct Watched {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ClientWatch::Entry>> entries;
+};
+
+// Never destroyed: devices may end on helper threads at the process's end.
+Watched& watched() {
+    static Watched* w = new Watched;
+    return *w;
+}
+
+// The server's clock as its listing client reads it.
+struct Progress {
+    jack_nframes_t frame = 0;
+    jack_nframes_t rate = 0;
+    bool listed = true;
+};
+
+std::optional<Progress> progressOf(const std::string& server, const std::string& port) {
+    std::shared_ptr<ListingClient> listing;
+    {
+        std::lock_guard lock(shared().mutex);
+        const auto it = shared().byServer.find(server);
+        if (it != shared().byServer.end()) listing = it->second.lock();
+    }
+    if (!listing) return std::nullopt;
+    return listing->peek<Progress>([&](jack_client_t* c) {
+        return Progress{jack_last_frame_time(c), jack_get_sample_rate(c), port.empty() || jack_port_by_name(c, port.c_str())};
+    });
+}
+
+// UI thread: the servers' clocks as last seen moving.
+struct ServerClock {
+    jack_nframes_t frame = 0;
+    std::chrono::steady_clock::time_point movedAt{};
+};
+
+struct Servers {
+    std::map<std::string, ServerClock> clocks;
+    bool reported = false;
+};
+
+Servers& servers() {
+    static Servers* s = new Servers;
+    return *s;
+}
+
+}  // namespace
+
+ClientWatch::ClientWatch(WatchedClient client) : entry_(std::make_shared<Entry>()) {
+    entry_->client = std::move(client);
+    std::lock_guard lock(watched().mutex);
+    watched().entries.push_back(entry_);
+}
+
+ClientWatch::~ClientWatch() {
+    std::lock_guard lock(watched().mutex);
+    std::erase(watched().entries, entry_);
+}
+
+std::optional<StillReport> watchTick() {
+    std::vector<std::shared_ptr<ClientWatch::Entry>> entries;
+    {
+        std::lock_guard lock(watched().mutex);
+        entries = watched().entries;
+    }
+    for (const auto& e : entries) {
+        const WatchedClient& c = e->client;
+        if (c.tick) c.tick();
+        if (e->lost) continue;
+        const std::optional<Progress> p = progressOf(c.server, c.port);
+        // No listing client, or its server has gone: that loss is the
+        // shutdown callbacks' to tell.
+        if (!p) continue;
+        const std::int64_t progress = c.progress();
+        const bool moved = !e->seen || progress != e->seenProgress;
+        if (p->listed && moved) {
+            e->seen = true;
+            e->seenProgress = progress;
+            e->seenFrame = p->frame;
+            continue;
+        }
+        const auto ran = static_cast<std::int32_t>(p->frame - e->seenFrame);
+        const bool notRun = p->rate > 0 && ran >= p->rate * std::chrono::duration<double>(kNotRunFor).count();
+        if (p->listed && !notRun) continue;
+        e->lost = true;
+        if (!c.lost(p->listed)) continue;
+        warnJack(p->listed ? QStringLiteral("JACK: the server has run its cycles for %1 ms without running %2: it counts as lost")
+                                 .arg(kNotRunFor.count())
+                                 .arg(QString::fromStdString(c.what))
+                           : QStringLiteral("JACK: the server no longer lists %1 (closed under the program or dropped): it "
+                                            "counts as lost")
+                                 .arg(QString::fromStdString(c.what)));
+    }
+
+    // The servers' own clocks: those the program looks at.
+    Servers& sv = servers();
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(shared().mutex);
+        for (const auto& [name, listing] : shared().byServer)
+            if (!listing.expired()) names.push_back(name);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    bool still = false;
+    std::erase_if(sv.clocks, [&](const auto& c) { return std::find(names.begin(), names.end(), c.first) == names.end(); });
+    for (const std::string& name : names) {
+        const std::optional<Progress> p = progressOf(name, {});
+        if (!p) {
+            sv.clocks.erase(name);
+            continue;
+        }
+        auto [it, added] = sv.clocks.try_emplace(name, ServerClock{p->frame, now});
+        if (added || it->second.frame != p->frame) it->second = ServerClock{p->frame, now};
+        else if (now - it->second.movedAt >= kStillAfter) still = true;
+    }
+    if (still == sv.reported) return std::nullopt;
+    sv.reported = still;
+    if (!still) {
+        writeLog("zel.platform", LogLevel::Info, QStringLiteral("JACK: the server runs its cycles again"));
+        return StillReport{};
+    }
+    warnJack(QStringLiteral("JACK: the server has run no cycle for %1 ms: its sound and MIDI are held back; what "
+                            "waits longer than %2 ms is dropped, not sent late")
+                 .arg(kStillAfter.count())
+                 .arg(kNotRunFor.count()));
+    return StillReport{true, QStringLiteral("The JACK server runs no cycles: no sound or MIDI goes out through it until it "
+                                            "does. What it holds back for more than 2 seconds is dropped, not played late.")};
+}
 
 }  // namespace zel::jack

@@ -55,6 +55,16 @@ public:
         return out;
     }
 
+    // read's result on the client when one is open on a server that has not
+    // gone; nullopt otherwise. It never opens a client and never waits for
+    // the server: the watch (watchTick) looks through it at every tick.
+    template <class T>
+    std::optional<T> peek(const std::function<T(jack_client_t*)>& read) {
+        std::optional<T> out;
+        peekAt([&](jack_client_t* c) { out = read(c); });
+        return out;
+    }
+
     // Whether an open has been waiting for the server past a look's deadline.
     bool waiting() const;
     // Clients this object has opened on its server (diagnostics and tests).
@@ -63,6 +73,7 @@ public:
 private:
     explicit ListingClient(std::string server);
     void look(std::chrono::milliseconds deadline, const std::function<void(jack_client_t*)>& read);
+    void peekAt(const std::function<void(jack_client_t*)>& read);
 
     struct State;
     std::shared_ptr<State> state_;
@@ -104,5 +115,64 @@ std::optional<HeldUpReport> heldUpReport();
 // thread; no lock): what is sent meanwhile is refused, not queued for a
 // client the server may never run again.
 bool heldUp();
+
+// ---- The watch on the program's clients and their servers ---------------
+//
+// A client is alive only while its server runs its process cycles. One the
+// server stops running while it runs others' (dropped under load), or that
+// libjack closes under the program, tells the program nothing: no shutdown
+// callback comes. So each open client is watched: what its process callback
+// last changed is compared with the server's own frame clock, read through
+// the listing client (shared memory: no request, no wait), and so is
+// whether the server still lists the client's port. The same clock tells
+// when the server itself runs no cycles (stopped, hung).
+
+// A client to watch.
+struct WatchedClient {
+    std::string server;  // its server's name (empty: the default one)
+    std::string port;    // one of its ports by full name: listed while the client is on the server
+    std::string what;    // what it serves, for the log
+    // Changes with each of its process cycles (read on the UI thread).
+    std::function<std::int64_t()> progress;
+    // It has stopped running: called once, on the UI thread. listed: the
+    // server still lists it (it can still be closed); otherwise it is gone
+    // from the server, and its handle may be gone with it. False when it
+    // was lost already (its server died): nothing more to tell.
+    std::function<bool(bool listed)> lost;
+    // Called at each look (UI thread), for what the client has to report
+    // meanwhile; may be empty.
+    std::function<void()> tick;
+};
+
+// Watched from its making until its end.
+class ClientWatch {
+public:
+    explicit ClientWatch(WatchedClient client);
+    ~ClientWatch();
+    ClientWatch(const ClientWatch&) = delete;
+    ClientWatch& operator=(const ClientWatch&) = delete;
+
+    struct Entry;
+
+private:
+    std::shared_ptr<Entry> entry_;
+};
+
+// A client whose cycles have not run while its server ran this long is lost.
+inline constexpr std::chrono::milliseconds kNotRunFor{2000};
+// A server whose clock has not moved for this long runs no cycles.
+inline constexpr std::chrono::milliseconds kStillAfter{1500};
+
+// What the operator is told of a server that runs no cycles, when it changes.
+struct StillReport {
+    bool still = false;  // false: every server runs its cycles again
+    QString text;        // what the operator is told while one is still
+};
+
+// One look of the watch (UI thread, never waiting for a server): each
+// watched client that stopped running is lost (logged, and told to its
+// owner), and a server whose clock stands still for kStillAfter, or moves
+// again after that, is reported (logged once each way).
+std::optional<StillReport> watchTick();
 
 }  // namespace zel::jack

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/jackwatch.h"
 
 #include "platform/cd/fakecd.h"
 #include "platform/comm/fakeserial.h"
@@ -24,6 +25,10 @@ Platform::Platform(std::unique_ptr<Prompter> prompter, std::shared_ptr<Clock> cl
       timers_(std::move(timers)),
       configFolder_(std::move(configFolder)),
       log_(log ? std::move(log) : std::make_unique<QtLog>()) {}
+
+void Platform::watchJackServers() {
+    if (!jackWatch_) jackWatch_ = std::make_unique<JackWatch>(*prompter_, *timers_);
+}
 
 Platform::~Platform() {
     if (g_platform == this) install(nullptr);

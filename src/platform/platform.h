@@ -37,6 +37,7 @@ class SerialSystem;
 namespace joy {
 class Joystick;
 }
+class JackWatch;
 
 class Platform {
 public:
@@ -83,6 +84,9 @@ public:
     joy::Joystick& joystick();
     void setJoystick(std::unique_ptr<joy::Joystick> joystick);
 
+    // Watches the program's JACK clients and servers from now on (JackWatch).
+    void watchJackServers();
+
     // A real platform: Qt dialogs, the steady clock, Qt timers, the XDG config folder.
     // owner: the window message boxes are modal over (the main window once it exists).
     static std::unique_ptr<Platform> createReal(std::function<QWidget*()> owner = {});
@@ -105,6 +109,8 @@ private:
     std::unique_ptr<net::NetSystem> net_;
     std::unique_ptr<comm::SerialSystem> serial_;
     std::unique_ptr<joy::Joystick> joystick_;
+    // Last: it goes first, before the prompter and timers it uses.
+    std::unique_ptr<JackWatch> jackWatch_;
 };
 
 // The installed platform; aborts with a message when none is installed,

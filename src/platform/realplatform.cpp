@@ -24,6 +24,8 @@ std::unique_ptr<Platform> Platform::createReal(std::function<QWidget*()> owner) 
     auto p = std::make_unique<Platform>(std::make_unique<GuiPrompter>(std::move(owner)), clock, timers, config);
     p->setSound(sound::createSoundSystem());
     p->setMidi(midi::createMidiSystem(clock));
+    // From the start, with or without a show.
+    p->watchJackServers();
     p->setNet(net::createQtNetSystem());
     p->setSerial(comm::createQtSerialSystem([](int n) {
         const std::unique_ptr<RegKey> key = RegKey::open(comm::kSerialKey);

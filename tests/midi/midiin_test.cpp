@@ -346,7 +346,8 @@ TEST_F(Dispatcher, ADevicesPortsThatGoAndComeShowOneNoticeNamingThoseGone) {
 // notice goes and the log says the server answers again. A later one is
 // told again.
 TEST_F(Dispatcher, AJackCallThatWaitsPastTheThresholdPutsTheNoticeUpUntilItReturns) {
-    openPortA();
+    // The program's watch, running with or without a port open.
+    platform().watchJackServers();
     const auto lines = [&](const char* text) {
         int n = 0;
         for (const auto& r : log().lines()) n += r.text.contains(text) ? 1 : 0;
@@ -362,6 +363,7 @@ TEST_F(Dispatcher, AJackCallThatWaitsPastTheThresholdPutsTheNoticeUpUntilItRetur
             ASSERT_EQ(prompter().notices().size(), static_cast<std::size_t>(hang));
             ASSERT_EQ(prompter().standingNotices().size(), 1u);
             EXPECT_TRUE(prompter().boxes().empty()) << "a notice, never a box that takes the show's keys";
+            EXPECT_EQ(prompter().standingNotices()[0].title, "Sound and MIDI") << "it speaks of sound and MIDI";
             const QString text = prompter().standingNotices()[0].text;
             EXPECT_TRUE(text.startsWith("The JACK server has not answered this program for ")) << text.toStdString();
             EXPECT_TRUE(

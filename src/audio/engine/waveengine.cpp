@@ -41,7 +41,7 @@ WaveEngine::WaveEngine() : display_{QString::fromLatin1(kNoFilePlaying), QString
     // rows of the show they play are still there.
     connect(&showEvents(), &ShowEvents::aboutToReplace, this, [this] {
         attempt([this] {
-            if (ZelDSound::anyPlayerPlaying()) stopallplayers();
+            if (ZelDSound::anyPlayerActive()) stopallplayers();
         });
     });
 }

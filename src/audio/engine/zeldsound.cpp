@@ -74,7 +74,7 @@ void discardBuffers(EngineState& st) {
 // and disarmed first, so none stays marked playing on a buffer that no
 // longer sounds, and no armed one fires a GO when its stream finds it silent.
 void stopPlayers() {
-    if (anyPlayerPlaying()) win<IDSplayer>().stopallplayers();
+    if (anyPlayerActive()) win<IDSplayer>().stopallplayers();
 }
 
 // The devices a set-up had open, for the next set-up to take again.
@@ -274,6 +274,15 @@ std::vector<SoundDeviceRow> listSoundDevices() {
 }
 
 bool anyPlayerPlaying() {
+    const WavePlayers& wp = wavePlayers();
+    // A player on a lost device sounds no more, whether or not the engine
+    // has stopped it yet: it holds nothing back (the Settings window).
+    for (int p = 1; p <= playerCount(); ++p)
+        if (wp.playerActive.at(static_cast<std::size_t>(p)) && !playerOnLostDevice(p)) return true;
+    return false;
+}
+
+bool anyPlayerActive() {
     const WavePlayers& wp = wavePlayers();
     for (int p = 1; p <= playerCount(); ++p)
         if (wp.playerActive.at(static_cast<std::size_t>(p))) return true;

@@ -137,8 +137,11 @@ struct SoundDeviceRow {
 // The device report: "n." with the description, n and the identity for
 // every device, then the virtual programming port row.
 std::vector<SoundDeviceRow> listSoundDevices();
-// Some player 1..playerCount holds a loaded buffer (playing or paused).
+// Some player 1..playerCount holds a loaded buffer (playing or paused) on a
+// device that is not lost.
 bool anyPlayerPlaying();
+// Some player 1..playerCount is active, on whatever device.
+bool anyPlayerActive();
 // Hands what the players were told so far to every open device now, rather
 // than at the next turn of the event loop.
 void commitDevices();

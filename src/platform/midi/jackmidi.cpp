@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <QStringList>
 
 namespace zel::midi {
 
@@ -78,6 +79,10 @@ constexpr const char* kInputName = "MIDI In";
 // (a client it dropped from its graph under load, whose ports and links
 // still stand) is given up: its ports are opened again on a new client.
 constexpr std::chrono::milliseconds kNotRunFor{2000};
+// A message the server could not send within this long of its time is
+// dropped, not sent: the MIDI of a GO that a stalled server held back must
+// not go out seconds after the GO.
+constexpr std::int64_t kLateAfterUs = 2'000'000;
 
 // A client of the program's name on that server (empty: the default one),
 // which never starts a server; null when none answers.
@@ -116,6 +121,14 @@ struct JackMidiSystem::Client {
     std::atomic<bool> xrun{false};
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
+    // Messages dropped for being later than kLateAfterUs, and the size and
+    // first bytes of the latest (the process thread's; the watch logs them).
+    std::atomic<std::uint64_t> late{0};
+    std::atomic<std::uint32_t> lateSize{0};
+    std::atomic<std::uint32_t> lateHead{0};
+    std::uint64_t lateLogged = 0;  // UI thread
+    // The program's watch on the client's cycles (jackserver.h).
+    std::unique_ptr<jack::ClientWatch> watch;
     // Held by each request left to a thread of its own (a disconnect, the
     // close), in turn: a server that went on after a hang answers them in
     // any order, and the close must come last.
@@ -200,6 +213,19 @@ struct JackMidiSystem::Client {
             while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
                    jack_ringbuffer_read_space(lane.queue) >= sizeof h + h.size) {
                 if (h.generation != current || h.revocable.withdrawn()) {
+                    jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
+                    continue;
+                }
+                if (static_cast<std::int64_t>(cycleNow - h.at) > kLateAfterUs) {
+                    char head[sizeof h + 3];
+                    const std::size_t n = std::min<std::size_t>(h.size, 3);
+                    jack_ringbuffer_peek(lane.queue, head, sizeof h + n);
+                    std::uint32_t bytes = 0;
+                    for (std::size_t i = 0; i < n; ++i)
+                        bytes |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[sizeof h + i])) << (8 * i);
+                    c->lateHead.store(bytes, std::memory_order_relaxed);
+                    c->lateSize.store(h.size, std::memory_order_relaxed);
+                    c->late.fetch_add(1, std::memory_order_release);
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
@@ -293,7 +319,45 @@ struct JackMidiSystem::Client {
             jack_client_close(handle);
             return nullptr;
         }
+        // A client that stops running says nothing: its cycles are watched.
+        const std::weak_ptr<Client> weak = c;
+        c->watch = std::make_unique<jack::ClientWatch>(jack::WatchedClient{
+            server, jack_port_name(c->lanes[0].port), "the MIDI client",
+            [weak]() -> std::int64_t {
+                const auto self = weak.lock();
+                return self ? static_cast<std::int64_t>(self->periods.load(std::memory_order_acquire)) : 0;
+            },
+            [weak](bool listed) {
+                const auto self = weak.lock();
+                // Lost already (its server died): a client of that name on a
+                // server come back is another, and this one is never closed.
+                if (!self || self->lost.load(std::memory_order_acquire)) return false;
+                if (listed) self->notRunning.store(true, std::memory_order_release);
+                self->lost.store(true, std::memory_order_release);
+                return true;
+            },
+            [weak] {
+                if (const auto self = weak.lock()) self->reportLate();
+            }});
         return c;
+    }
+
+    // UI thread: what was dropped for being late since the last report, logged once.
+    void reportLate() {
+        const std::uint64_t n = late.load(std::memory_order_acquire);
+        if (n == lateLogged) return;
+        const std::uint32_t size = lateSize.load(std::memory_order_relaxed);
+        const std::uint32_t head = lateHead.load(std::memory_order_relaxed);
+        QStringList bytes;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(size, 3); ++i)
+            bytes << QStringLiteral("%1").arg((head >> (8 * i)) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        if (size > 3) bytes << QStringLiteral("...");
+        warnJack(QStringLiteral("MIDI (JACK): %1 message(s) the server could not send within %2 ms of their time were "
+                                "dropped, not sent late (the last: %3)")
+                     .arg(n - lateLogged)
+                     .arg(kLateAfterUs / 1000)
+                     .arg(bytes.join(QLatin1Char(' '))));
+        lateLogged = n;
     }
 
     // Waits, bounded by kGiveUpAfter, until ready() holds and a whole period

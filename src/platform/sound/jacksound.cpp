@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -47,9 +48,13 @@ std::vector<std::string> playbackPorts(jack_client_t* c, const std::string& clie
 // calls into a device that is gone, nor into memory its mixer may still read.
 struct JackClientState {
     std::shared_ptr<DeviceCore> core;
+    jack_client_t* client = nullptr;
     jack_port_t* left = nullptr;
     jack_port_t* right = nullptr;
     std::atomic<bool> closing{false};  // render silence: the device is being closed
+    // The watch found it listed by its server but no longer run: lost, yet
+    // still a client its server can close.
+    std::atomic<bool> notRun{false};
 };
 
 class JackDevice : public SoundDevice {
@@ -58,18 +63,26 @@ public:
         : SoundDevice(std::move(info), static_cast<int>(jack_get_sample_rate(client))), client_(client),
           state_(std::make_shared<JackClientState>()) {
         state_->core = core_;
+        state_->client = client;
     }
 
     ~JackDevice() override {
+        watch_.reset();
         state_->closing.store(true, std::memory_order_release);
         // A client whose server has died cannot be closed: libjack crashes in
-        // jack_client_close then. Its few bytes are left behind instead.
-        if (lost() || !closeWithin(client_, state_, info().description, kCloseDeadline)) return;
+        // jack_client_close then, and so it does for one closed under the
+        // program. Its few bytes are left behind instead. One its server
+        // lists but no longer runs is closed.
+        if (lost() && !state_->notRun.load(std::memory_order_acquire)) return;
+        if (!closeWithin(client_, state_, info().description, kCloseDeadline)) return;
         core_->markStopped();
     }
 
+    const std::shared_ptr<JackClientState>& state() const { return state_; }
+
     // Plays on the pair's ports of its client: the first two, or the pair of a client with more.
-    void start(const OutputPair& pair) {
+    // server: the server's name, for the watch.
+    void start(const OutputPair& pair, const std::string& server) {
         const jack::ServerCall call("starting the client of \"" + pair.info.description + "\"");
         const std::string& target = pair.output;
         state_->left = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -88,6 +101,19 @@ public:
         if (ports.size() <= first) throw SoundError("JACK: no playback ports " + pair.info.description);
         connect(state_->left, ports[first]);
         if (ports.size() > first + 1) connect(state_->right, ports[first + 1]);
+        // A client that stops running says nothing: its cycles are watched.
+        watch_ = std::make_unique<jack::ClientWatch>(jack::WatchedClient{
+            server, jack_port_name(state_->left), "the client of \"" + pair.info.description + "\"",
+            [state = state_] { return state->core->lastCycleNs(); },
+            [state = state_](bool listed) {
+                // Lost already (its server died): a client of that name on a
+                // server come back is another, and this one is never closed.
+                if (state->core->lost()) return false;
+                state->notRun.store(listed, std::memory_order_release);
+                state->core->markLost();
+                return true;
+            },
+            {}});
     }
 
 private:
@@ -131,6 +157,7 @@ private:
 
     jack_client_t* client_;
     std::shared_ptr<JackClientState> state_;
+    std::unique_ptr<jack::ClientWatch> watch_;
 };
 
 // The longest a listing waits for the server to let the listing client open
@@ -146,7 +173,14 @@ jack_client_t* openClient(const char* name, const std::string& server) {
 
 }  // namespace
 
-JackSystem::JackSystem(std::string server) : server_(std::move(server)), listing_(jack::ListingClient::of(server_)) {
+// The clients of the devices opened (for stopClients).
+struct JackSystem::Opened {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<JackClientState>> clients;
+};
+
+JackSystem::JackSystem(std::string server)
+    : server_(std::move(server)), opened_(std::make_shared<Opened>()), listing_(jack::ListingClient::of(server_)) {
     // libjack reports a missing server on stderr; the layer reports it as no devices.
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
@@ -211,8 +245,26 @@ std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identit
         throw SoundError("JACK: no device " + identity);
     }
     auto device = std::make_unique<JackDevice>(pair->info, c);
-    device->start(*pair);
+    device->start(*pair, server_);
+    {
+        std::lock_guard lock(opened_->mutex);
+        std::erase_if(opened_->clients, [](const auto& w) { return w.expired(); });
+        opened_->clients.push_back(device->state());
+    }
     return device;
+}
+
+void JackSystem::stopClients(Stop how) {
+    std::vector<std::shared_ptr<JackClientState>> clients;
+    {
+        std::lock_guard lock(opened_->mutex);
+        for (const auto& w : opened_->clients)
+            if (auto c = w.lock()) clients.push_back(std::move(c));
+    }
+    for (const auto& c : clients) {
+        if (how == Stop::Close) jack_client_close(c->client);
+        else jack_deactivate(c->client);
+    }
 }
 
 }  // namespace zel::sound

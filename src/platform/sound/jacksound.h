@@ -12,6 +12,7 @@
 #include "platform/sound/soundsystem.h"
 
 #include <memory>
+#include <string>
 
 namespace zel::sound {
 
@@ -23,9 +24,18 @@ public:
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
 
+    // For tests: the clients of the devices open on this system stop as
+    // libjack or the server can stop a client under the program, which is
+    // told nothing of it: closed (the server no longer lists it), or
+    // deactivated (listed, but no longer run).
+    enum class Stop { Close, Deactivate };
+    void stopClients(Stop how);
+
 private:
     std::vector<OutputPair> pairs();
     std::string server_;
+    struct Opened;
+    std::shared_ptr<Opened> opened_;
     // The client through which devices are listed, shared with the
     // process's other systems on the server.
     std::shared_ptr<jack::ListingClient> listing_;

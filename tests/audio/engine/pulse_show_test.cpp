@@ -232,6 +232,65 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_EQ(prompter().notices().size(), 1u);
 }
 
+// A JACK client of the program's that stops running while its server runs
+// on (libjack closed it under the program, or it is listed but run no more)
+// tells the program nothing: its cycles are watched. It counts as lost as a
+// device whose server died: logged, the notice, its players end, so the
+// Settings window opens again, and it is opened again by itself.
+class StoppedClientTest : public PulseShowTest, public ::testing::WithParamInterface<sound::JackSystem::Stop> {
+protected:
+    JackTurn turn;  // see JackTurn
+};
+
+TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
+    ZEL_REQUIRE_SERVER(server_.startJack("zeltest-stopped-" + std::to_string(getpid())), "jack");
+    auto jack = std::make_unique<sound::JackSystem>(server_.address());
+    sound::JackSystem& system = *jack;
+    std::vector<sound::DeviceInfo> own;
+    ASSERT_TRUE(waitFor([&] { return !(own = jack->enumerate()).empty(); }, kServerPatienceMs));
+    platform().setSound(std::move(jack));
+    platform().watchJackServers();
+    ZelDSound::initDirectSound();
+    ASSERT_TRUE(ZelDSound::dsAvailable());
+
+    QTemporaryDir dir;
+    Show& s = show();
+    const int16_t c = appendCue(s, "1.00", "Cue");
+    cue(s, c).wavRow = takeWavRow(s);
+    WavEvent& e = s.wavEvents.edit(1, cue(s, c).wavRow);
+    e.title = "tone.wav", e.path = toneFile(dir, "tone.wav", 440, 3), e.loop = true;
+    waveEngine();
+    const auto moving = [&] {
+        const std::size_t before = ZelDSound::playerBuffer(1).position();
+        QElapsedTimer waited;
+        waited.start();
+        while (ZelDSound::playerBuffer(1).position() == before && waited.elapsed() < kServerPatienceMs) live(30);
+        return wavePlayers().playerActive[1] && ZelDSound::playerBuffer(1).position() != before;
+    };
+    go(c);
+    ASSERT_TRUE(moving());
+    ASSERT_TRUE(ZelDSound::anyPlayerPlaying());
+
+    system.stopClients(GetParam());
+    QElapsedTimer t;
+    t.start();
+    while (prompter().notices().empty() && t.elapsed() < kServerPatienceMs) live(30);
+    ASSERT_EQ(prompter().notices().size(), 1u) << "the stopped client was not reported";
+    EXPECT_TRUE(prompter().notices()[0].text.contains("Buss 1")) << prompter().notices()[0].text.toStdString();
+    EXPECT_FALSE(wavePlayers().playerActive[1]);
+    EXPECT_FALSE(ZelDSound::anyPlayerPlaying()) << "the Settings window would be refused";
+
+    t.restart();
+    while (ZelDSound::bussLost(1) && t.elapsed() < kServerPatienceMs) live(30);
+    ASSERT_FALSE(ZelDSound::bussLost(1)) << "the device was not opened again";
+    go(c);
+    EXPECT_TRUE(moving());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StoppedClientTest,
+                         ::testing::Values(sound::JackSystem::Stop::Close, sound::JackSystem::Stop::Deactivate),
+                         [](const auto& info) { return info.param == sound::JackSystem::Stop::Close ? "Closed" : "NoLongerRun"; });
+
 INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {
     return info.param == "pulse" ? "Pulse" : info.param == "pipewire" ? "PipeWire" : "Jack";
 });

@@ -185,6 +185,29 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     EXPECT_LT(static_cast<std::int32_t>(frames[0] - frames[1]), 0);
 }
 
+// A message the server could not send within two seconds of its time (one
+// a stalled server held back) is dropped rather than sent late, and the log
+// names it; what is on time goes out.
+TEST_F(JackMidiToSink, AMessageLaterThanTheLimitIsDroppedNotSent) {
+    RecordingLog log;
+    setActiveLog(&log);
+    const struct Restore {
+        ~Restore() { setActiveLog(nullptr); }
+    } restore;
+    MidiOutPort& a = open(PortId::A, 0);
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(a.sendAt(clock->now() - 3s, Bytes{0x90, 61, 101}));
+    ASSERT_TRUE(a.sendShort(0x90, 62, 102));
+    ASSERT_TRUE(waitFor([&] { return sink->count(0) >= 1; }, 10000));
+    ASSERT_TRUE(sink->runCycles());
+    EXPECT_THAT(sink->events(0), ::testing::ElementsAre(Bytes{0x90, 62, 102}));
+    jack::watchTick();
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.text.contains("dropped, not sent late (the last: 90 3D 65)");
+    })) << "the log does not name what was dropped";
+}
+
 // In a process that may not run real time, each port's sender goes on at
 // normal priority, delivers, and the log says so.
 TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {

@@ -1,7 +1,10 @@
 // The JACK backend against the test server's dummy driver. A JACK client of
 // the test is the device: it records what the buss plays into its ports.
 
+#include "platform/jackwatch.h"
 #include "platform/midi/jackmidi.h"
+#include "platform/testprompter.h"
+#include "platform/virtualtime.h"
 #include "platform/sound/jacksound.h"
 #include "platform/recordinglog.h"
 #include "platform/sound/monitor.h"
@@ -231,6 +234,40 @@ TEST_F(JackSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
     auto reopened = jack.createDevice("system");
     EXPECT_TRUE(rendering(*reopened));
+}
+
+// A server that runs no cycles (stopped) is told by one notice within the
+// watch's looks, whether or not anything plays or a show is open; the
+// notice goes once the server runs its cycles again.
+TEST_F(JackSound, AServerThatRunsNoCyclesIsToldByOneNoticeUntilItRunsThemAgain) {
+    const std::string name = "zeltest-still-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startJack(name), "jackd");
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+    VirtualTime time;
+    TestPrompter prompter;
+    JackWatch watch(prompter, time);
+    // Looks of the watch while real time passes.
+    const auto looking = [&](const std::function<bool()>& done) {
+        return waitFor([&] {
+            time.advance(JackWatch::kIntervalMs);
+            QCoreApplication::sendPostedEvents();
+            return done();
+        }, kServerPatienceMs);
+    };
+    {
+        StoppedServer stopped(server, kServerPatienceMs);
+        ASSERT_TRUE(looking([&] { return !prompter.standingNotices().empty(); })) << "the stopped server was not told";
+        ASSERT_EQ(prompter.standingNotices().size(), 1u);
+        EXPECT_EQ(prompter.standingNotices()[0].title, JackWatch::kTitle);
+        EXPECT_TRUE(prompter.standingNotices()[0].text.contains("runs no cycles"));
+        EXPECT_TRUE(prompter.boxes().empty());
+        stopped.resume();
+        ASSERT_TRUE(looking([&] { return prompter.standingNotices().empty(); })) << "the notice stayed";
+        EXPECT_FALSE(stopped.resumedByDeadline());
+    }
+    EXPECT_EQ(prompter.notices().size(), 1u);
 }
 
 // Whether a client of the given name prefix still has ports on the server.
