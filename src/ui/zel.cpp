@@ -1291,7 +1291,10 @@ void Zel::rebuildWindowList() {
                 bringIntoViewInactive(target, keptFront());
                 return;
             }
-            mdiArea()->setActiveSubWindow(target);
+            // Its keys go where its shortcut would send them, never back to
+            // the button the operator last clicked in it.
+            if (w) registry().focusWindow(w->windowId());
+            else mdiArea()->setActiveSubWindow(target);
             // The active window too, when one shown without the focus stands in front of it.
             raiseChild(target);
         });
