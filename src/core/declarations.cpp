@@ -22,11 +22,12 @@ void endMsgBox() { registry().windowHost().attachTitleBar(); }
 
 void endMsgBoxLogged() { attempt(endMsgBox); }
 
-MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
+                 std::optional<MsgAnswer> defaultButton) {
     beginMsgBox();
     MsgAnswer answer;
     try {
-        answer = platform().prompter().messageBox(title, text, icon, buttons);
+        answer = platform().prompter().messageBox(title, text, icon, buttons, defaultButton);
     } catch (...) {
         endMsgBox();
         throw;

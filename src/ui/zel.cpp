@@ -1317,9 +1317,11 @@ bool Zel::askExit() {
     WindowRegistry& reg = registry();
     const QString title = QStringLiteral("Exit Zel Show Control");
     if (!zel::show().showTitle.isEmpty()) {
+        // Cancel by default: a Space or an Enter meant for the show (after an
+        // Alt+F4 that found no box to close) must not end it.
         MsgAnswer a = declarations::msgBox(QStringLiteral("Do you want to save ") + zel::show().showTitle +
                                                QStringLiteral("?"),
-                                           MsgIcon::Question, MsgButtons::YesNoCancel, title);
+                                           MsgIcon::Question, MsgButtons::YesNoCancel, title, MsgAnswer::Cancel);
         if (a == MsgAnswer::Yes) {
             // The program closes only once the show is in its file: a Save
             // As that is cancelled, a refused overwrite or a failed write
