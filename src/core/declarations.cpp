@@ -1,6 +1,8 @@
 #include "core/declarations.h"
 
+#include "api/iclistview.h"
 #include "core/attempt.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
@@ -64,6 +66,10 @@ void enableAllWindows() {
     } catch (...) {
         logSkipped();
     }
+}
+
+void focusCueList() {
+    if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
 }
 
 }  // namespace zel::declarations

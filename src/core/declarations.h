@@ -45,4 +45,9 @@ void disableAllWindows();
 // Releases them; always leaves the main window usable and reports nothing.
 void enableAllWindows();
 
+// After a window or dialog that held the keys goes: the cue list takes them
+// back (IclistView::focusList), so the next Space is a GO, when no modal
+// editor is open and the list is shown.
+void focusCueList();
+
 }  // namespace zel::declarations
