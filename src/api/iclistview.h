@@ -63,7 +63,8 @@ public:
     virtual void updatecuestatus() = 0;
     // The window's outer size in twips (its MDI frame's in the work area).
     virtual void resizeOuterTwips(int width, int height) = 0;
-    // The list takes the keyboard focus unless an editor holds the screen.
+    // The list takes the keyboard focus unless an editor holds the screen
+    // (declarations::focusCueList when a window of its own gives the keys back).
     virtual void focusList() = 0;
 
     // The rows as the expanded view writes them, and the cue and row its

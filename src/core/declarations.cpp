@@ -1,6 +1,8 @@
 #include "core/declarations.h"
 
+#include "api/iclistview.h"
 #include "core/attempt.h"
+#include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
 
@@ -22,11 +24,12 @@ void endMsgBox() { registry().windowHost().attachTitleBar(); }
 
 void endMsgBoxLogged() { attempt(endMsgBox); }
 
-MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
+                 std::optional<MsgAnswer> defaultButton) {
     beginMsgBox();
     MsgAnswer answer;
     try {
-        answer = platform().prompter().messageBox(title, text, icon, buttons);
+        answer = platform().prompter().messageBox(title, text, icon, buttons, defaultButton);
     } catch (...) {
         endMsgBox();
         throw;
@@ -63,6 +66,10 @@ void enableAllWindows() {
     } catch (...) {
         logSkipped();
     }
+}
+
+void focusCueList() {
+    if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
 }
 
 }  // namespace zel::declarations

@@ -21,8 +21,9 @@ void beginMsgBox();
 void endMsgBox();
 
 // One message box between beginMsgBox and endMsgBox (endMsgBox also runs
-// when the box fails).
-MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title);
+// when the box fails). `defaultButton`: as Prompter::messageBox.
+MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
+                 std::optional<MsgAnswer> defaultButton = std::nullopt);
 
 // A dialog (open-file, folder, print) between beginMsgBox and endMsgBox;
 // endMsgBox runs even when the dialog fails, and a failing endMsgBox is
@@ -43,5 +44,10 @@ auto underMsgBox(F&& dialog) {
 void disableAllWindows();
 // Releases them; always leaves the main window usable and reports nothing.
 void enableAllWindows();
+
+// After a window or dialog that held the keys goes: the cue list takes them
+// back (IclistView::focusList), so the next Space is a GO, when no modal
+// editor is open and the list is shown.
+void focusCueList();
 
 }  // namespace zel::declarations

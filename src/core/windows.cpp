@@ -6,9 +6,15 @@
 #include "core/windowregistry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 
 namespace zel {
@@ -145,17 +151,30 @@ bool takesKeys(const QWidget* window, const QWidget* c) {
            c->focusPolicy() != Qt::NoFocus;
 }
 
+// A control whose keys are typing: a text or number box, a list. Space
+// there types, or moves a selection; on a button, a check or radio box, a
+// drop-down or a tab it would press, tick, open or switch what the operator
+// did not aim at (a preview into the house, an event added again).
+bool takesTyping(const QWidget* c) {
+    if (auto* combo = qobject_cast<const QComboBox*>(c)) return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(c) || qobject_cast<const QAbstractSpinBox*>(c) ||
+           qobject_cast<const QTextEdit*>(c) || qobject_cast<const QPlainTextEdit*>(c) ||
+           qobject_cast<const QAbstractItemView*>(c);
+}
+
 // Where a window's focus goes, so that typing lands at once: the control the
 // window hands its focus to (the box its keys are for), else the control
-// that had it last, else its first control in tab order; nullptr for a
-// window without such a control. The work area's own activation of a new
-// frame picks the first control it finds, whatever the window hands its
-// focus to, so a handed-on focus comes before the last one.
+// that had it last, else its first control in tab order that takes typing;
+// nullptr for a window without such a control, which then keeps the keys
+// itself. The work area's own activation of a new frame picks the first
+// control it finds, whatever the window hands its focus to, so a handed-on
+// focus comes before the last one.
 QWidget* focusTarget(QWidget* window) {
-    if (QWidget* proxy = window->focusProxy(); takesKeys(window, proxy)) return proxy;
-    if (QWidget* last = window->focusWidget(); takesKeys(window, last)) return last;
+    const auto fits = [window](QWidget* c) { return takesKeys(window, c) && takesTyping(c); };
+    if (QWidget* proxy = window->focusProxy(); fits(proxy)) return proxy;
+    if (QWidget* last = window->focusWidget(); fits(last)) return last;
     for (QWidget* c = window->nextInFocusChain(); c && c != window; c = c->nextInFocusChain())
-        if (takesKeys(window, c) && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy()) return c;
+        if (fits(c) && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy()) return c;
     return nullptr;
 }
 

@@ -7,7 +7,6 @@
 #include "core/show.h"
 #include "core/windowregistry.h"
 #include "cues/engine/actarrange.h"
-#include "cues/cuelistwindow.h"
 #include "cues/engine/cuerows.h"
 
 #include <QApplication>
@@ -88,10 +87,7 @@ void actArrange::onLoad() {
 void actArrange::onUnload() {
     declarations::enableAllWindows();
     // The keys go back to the cue list, where the next Space is a GO.
-    attempt([] {
-        WindowRegistry& reg = registry();
-        if (!reg.modalOpen && reg.windowShown(WindowId::clist)) reg.get<clist>(WindowId::clist)->focusList();
-    });
+    attempt(declarations::focusCueList);
 }
 
 void actArrange::closeEvent(QCloseEvent* event) {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,8 +203,8 @@ QWidget* GuiPrompter::owner() const {
     return active;
 }
 
-MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon,
-                                      MsgButtons buttons) {
+MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                      MsgAnswer defaultButton) {
     const FocusReturn focusReturn;
     // On the heap: a dialog that owns the box may be unloaded while it is
     // open, and takes the box with it.
@@ -229,15 +230,26 @@ MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text,
     case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
-    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(
-        [&] {
-            switch (defaultAnswer(buttons)) {
-            case MsgAnswer::Yes: return QMessageBox::Yes;
-            case MsgAnswer::Abort: return QMessageBox::Abort;
-            case MsgAnswer::Retry: return QMessageBox::Retry;
-            default: return QMessageBox::Ok;
-            }
-        }()));
+    // The default button is also the one with the focus: Enter presses the
+    // default, Space the focused one, and both must press the same.
+    const auto standard = [](MsgAnswer a) {
+        switch (a) {
+        case MsgAnswer::OK: return QMessageBox::Ok;
+        case MsgAnswer::Cancel: return QMessageBox::Cancel;
+        case MsgAnswer::Abort: return QMessageBox::Abort;
+        case MsgAnswer::Retry: return QMessageBox::Retry;
+        case MsgAnswer::Ignore: return QMessageBox::Ignore;
+        case MsgAnswer::Yes: return QMessageBox::Yes;
+        case MsgAnswer::No: return QMessageBox::No;
+        }
+        return QMessageBox::NoButton;
+    };
+    auto* byDefault = qobject_cast<QPushButton*>(box.button(standard(defaultButton)));
+    if (!byDefault) byDefault = qobject_cast<QPushButton*>(box.button(standard(defaultAnswer(buttons))));
+    if (byDefault) {
+        box.setDefaultButton(byDefault);
+        byDefault->setFocus(Qt::OtherFocusReason);
+    }
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
     roomForTitle(box, title);
     const int chosen = box.exec();

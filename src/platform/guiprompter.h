@@ -20,7 +20,8 @@ public:
     explicit GuiPrompter(std::function<QWidget*()> owner = {});
 
 protected:
-    MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                             MsgAnswer defaultButton) override;
     std::optional<QString> showInputBox(const QString& title, const QString& prompt,
                                         const QString& defaultText) override;
     std::optional<QString> showOpenFile(const FileDialogRequest& request) override;

@@ -18,10 +18,11 @@ bool refused(const char* kind, const QString& title, const QString& text, const 
 
 Prompter::~Prompter() = default;
 
-MsgAnswer Prompter::messageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer Prompter::messageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                               std::optional<MsgAnswer> defaultButton) {
     const MsgAnswer dismissed = dismissedAnswer(buttons);
     if (refused("message box", title, text, toString(dismissed))) return dismissed;
-    return showMessageBox(title, text, icon, buttons);
+    return showMessageBox(title, text, icon, buttons, defaultButton.value_or(defaultAnswer(buttons)));
 }
 
 std::optional<QString> Prompter::inputBox(const QString& title, const QString& prompt, const QString& defaultText) {

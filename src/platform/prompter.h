@@ -39,7 +39,11 @@ class Prompter {
 public:
     virtual ~Prompter();
 
-    MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons);
+    // `defaultButton`: the button Enter and Space press as the box opens (it
+    // holds the focus); none given, the set's first. A question whose first
+    // button would end the show names Cancel here.
+    MsgAnswer messageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                         std::optional<MsgAnswer> defaultButton = std::nullopt);
     // nullopt when the operator cancels.
     std::optional<QString> inputBox(const QString& title, const QString& prompt, const QString& defaultText);
     std::optional<QString> openFile(const FileDialogRequest& request);
@@ -70,8 +74,8 @@ public:
     bool noticeStanding(const QString& key) const { return standing_.count(key) > 0; }
 
 protected:
-    virtual MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon,
-                                     MsgButtons buttons) = 0;
+    virtual MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                     MsgAnswer defaultButton) = 0;
     virtual std::optional<QString> showInputBox(const QString& title, const QString& prompt,
                                                 const QString& defaultText) = 0;
     virtual std::optional<QString> showOpenFile(const FileDialogRequest& request) = 0;

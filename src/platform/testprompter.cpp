@@ -7,9 +7,10 @@ void TestPrompter::record(PromptRecord r) {
     if (whileOpen) whileOpen(r);
 }
 
-MsgAnswer TestPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon,
-                                       MsgButtons buttons) {
-    PromptRecord r{QStringLiteral("msgbox"), title, text, icon, buttons, defaultAnswer(buttons), false};
+MsgAnswer TestPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                       MsgAnswer defaultButton) {
+    PromptRecord r{QStringLiteral("msgbox"), title, text, icon, buttons, defaultButton, false};
+    r.defaultButton = defaultButton;
     if (!msgAnswers.empty()) {
         r.answer = msgAnswers.front();
         r.scripted = true;

@@ -20,12 +20,14 @@ struct PromptRecord {
     MsgAnswer answer = MsgAnswer::OK;  // for message boxes: what was answered
     bool scripted = false;             // false when the default was used
     bool confirmOverwrite = false;     // save dialogs: whether the dialog asks before replacing a file
+    MsgAnswer defaultButton = MsgAnswer::OK;  // message boxes: what Enter and Space press
 };
 
 class TestPrompter : public Prompter {
 public:
 protected:
-    MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                             MsgAnswer defaultButton) override;
     std::optional<QString> showInputBox(const QString& title, const QString& prompt,
                                         const QString& defaultText) override;
     std::optional<QString> showOpenFile(const FileDialogRequest& request) override;
@@ -40,7 +42,7 @@ protected:
 
 public:
     // Scripts, consumed first in, first out. An empty script gives the box's
-    // first button, a cancelled dialog, or the input box's default text.
+    // default button, a cancelled dialog, or the input box's default text.
     std::deque<MsgAnswer> msgAnswers;
     std::deque<std::optional<QString>> textAnswers;  // input, open, save and folder dialogs
     std::deque<std::optional<QColor>> colourAnswers;

@@ -104,9 +104,7 @@ void gotocue::finish() {
 }
 
 void gotocue::focusCueList() {
-    attempt([] {
-        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
-    });
+    attempt(declarations::focusCueList);
 }
 
 bool gotocue::findRow(int16_t& position) {

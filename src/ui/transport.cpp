@@ -2,7 +2,6 @@
 #include "core/commandtable.h"
 
 #include "api/iclist.h"
-#include "api/iclistview.h"
 #include "api/izel.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
@@ -110,9 +109,7 @@ void transport::act(QPushButton* button) {
         attempt([] { openGotoCue(); });
     } else if (button == Command1) {
         attempt([] { win<Iclist>().pressBack(); });
-        attempt([] {
-            if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
-        });
+        attempt(declarations::focusCueList);
     } else if (button == Command3) {
         attempt([] { win<Iclist>().pressStop(); });
     } else if (button == Command6) {

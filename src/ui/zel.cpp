@@ -1050,7 +1050,10 @@ void Zel::rebuildWindowList() {
                 bringIntoViewInactive(target, keptFront());
                 return;
             }
-            mdiArea()->setActiveSubWindow(target);
+            // Its keys go where its shortcut would send them, never back to
+            // the button the operator last clicked in it.
+            if (w) registry().focusWindow(w->windowId());
+            else mdiArea()->setActiveSubWindow(target);
             // The active window too, when one shown without the focus stands in front of it.
             raiseChild(target);
         });
@@ -1073,9 +1076,11 @@ bool Zel::askExit() {
     WindowRegistry& reg = registry();
     const QString title = QStringLiteral("Exit Zel Show Control");
     if (!zel::show().showTitle.isEmpty()) {
+        // Cancel by default: a Space or an Enter meant for the show (after an
+        // Alt+F4 that found no box to close) must not end it.
         MsgAnswer a = declarations::msgBox(QStringLiteral("Do you want to save ") + zel::show().showTitle +
                                                QStringLiteral("?"),
-                                           MsgIcon::Question, MsgButtons::YesNoCancel, title);
+                                           MsgIcon::Question, MsgButtons::YesNoCancel, title, MsgAnswer::Cancel);
         if (a == MsgAnswer::Yes) {
             // The program closes only once the show is in its file: a Save
             // As that is cancelled, a refused overwrite or a failed write

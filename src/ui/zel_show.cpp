@@ -224,9 +224,11 @@ void Zel::setShowCaption() {
 
 bool Zel::askSaveFirst() {
     if (zel::show().showTitle.isEmpty()) return true;
+    // Cancel by default: a stray Space or Enter keeps the show open as it is.
     const MsgAnswer a = declarations::msgBox(QStringLiteral("Do you want to save ") + zel::show().showTitle +
                                                  QStringLiteral("?"),
-                                             MsgIcon::Question, MsgButtons::YesNoCancel, QStringLiteral("Close File"));
+                                             MsgIcon::Question, MsgButtons::YesNoCancel, QStringLiteral("Close File"),
+                                             MsgAnswer::Cancel);
     if (a == MsgAnswer::Cancel) return false;
     if (a == MsgAnswer::No) return true;
     // Yes: the command goes on only once the show is in its file. A Save As

@@ -7,6 +7,7 @@
 #include "cues/cuelistwindow.h"
 #include "cues/edit.h"
 #include "cues/showbuilder.h"
+#include "midi/showcontrol/mscview.h"
 #include "api/inetwork.h"
 #include "core/settings.h"
 #include "core/showtextnotice.h"
@@ -17,6 +18,8 @@
 #include "ui/zel.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -624,8 +627,9 @@ void typeInto(QWindow* window, const char* text) {
 // A window that takes the focus as it opens hands it to one of its
 // controls, so the keys typed next land there at once: the Notepad's and
 // the Messaging window's text boxes get the typing, the cue list's list
-// the Space that fires the GO. A window whose controls never hold the keys
-// keeps them itself.
+// the Space that fires the GO. Only a control that takes typing (a text or
+// number box, a list) gets them: a window with none keeps them itself, so
+// no Space presses a button, ticks a box or opens a drop-down.
 TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
     networkingOn();
     clist* cues = cueListOf(4);
@@ -645,28 +649,28 @@ TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
         {"Shift+F3, CD Player", {WindowId::CDplayer, shortcut, Qt::Key_F3}, Cmd::mnuCD, "CDplayer", false},
         {"Shift+F4, Messaging", {WindowId::network, shortcut, Qt::Key_F4}, Cmd::mnuMessaging, "outgoing", true},
         {"View, Transport", {WindowId::transport, Qt::Key_V, Qt::Key_T}, Cmd::mnuTransport, "transport", false},
-        {"View, Simple GO! Button", {WindowId::goButton, Qt::Key_V, Qt::Key_B}, Cmd::mnuGoButton, "command", false},
+        {"View, Simple GO! Button", {WindowId::goButton, Qt::Key_V, Qt::Key_B}, Cmd::mnuGoButton, "goButton", false},
         {"Shift+F5, Media Player", {WindowId::WavPlayer, shortcut, Qt::Key_F5}, Cmd::mnuWave, "Dispfname", false},
-        {"Shift+F6, WavPlayer", {WindowId::DSplayer, shortcut, Qt::Key_F6}, Cmd::mnuDsplayer, "actioncombo", false},
+        {"Shift+F6, WavPlayer", {WindowId::DSplayer, shortcut, Qt::Key_F6}, Cmd::mnuDsplayer, "fadetime", false},
         {"Shift+F7, WavPlayer Files", {WindowId::dslist, shortcut, Qt::Key_F7}, Cmd::mnuDslist, "dslv", false},
-        {"Shift+F8, Live Mixer", {WindowId::DSMixer, shortcut, Qt::Key_F8}, Cmd::mnuDSMixer, "PanSlider", false},
+        {"Shift+F8, Live Mixer", {WindowId::DSMixer, shortcut, Qt::Key_F8}, Cmd::mnuDSMixer, "DSMixer", false},
         {"Shift+F9, MIDI Command",
          {WindowId::MIDIControl, shortcut, Qt::Key_F9},
          Cmd::mnuControl,
-         "DeviceCombo",
+         "Val1Combo",
          false},
         {"Shift+F11, MIDI Show Control",
          {WindowId::MSC, shortcut, Qt::Key_F11},
          Cmd::mnuShowControl,
-         "qt_tabwidget_tabbar",
+         "hexstring",
          false},
-        {"MIDI, MIDI Sequence", {WindowId::midiSeq, Qt::Key_M, Qt::Key_Q}, Cmd::mnuMidiSeq, "seqAdd", false},
+        {"MIDI, MIDI Sequence", {WindowId::midiSeq, Qt::Key_M, Qt::Key_Q}, Cmd::mnuMidiSeq, "seqName", false},
         {"MIDI, Input Monitor", {WindowId::midiMonitor, Qt::Key_M, Qt::Key_I}, Cmd::mnuMidiMonitor, "ListView1", false},
-        {"MIDI, Timecode Clock", {WindowId::timecode, Qt::Key_M, Qt::Key_D}, Cmd::mnuTimecode, "Option1", false},
+        {"MIDI, Timecode Clock", {WindowId::timecode, Qt::Key_M, Qt::Key_D}, Cmd::mnuTimecode, "timecode", false},
         {"MIDI, Machine Control",
          {WindowId::machineControl, Qt::Key_M, shortcut},
          Cmd::mnuMachineControl,
-         "mmcRec",
+         "machineControl",
          false},
     };
     // The cue list first as the new show left it (its list never had the
@@ -688,6 +692,7 @@ TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
         QWidget* control = window->objectName() == QLatin1String(w.control)
                                ? window
                                : window->findChild<QWidget*>(QLatin1String(w.control));
+        if (w.opening.id == WindowId::MSC) control = static_cast<showcontrol::MscView*>(window)->hexstring;  // unnamed
         ASSERT_NE(control, nullptr);
         {
             FirstKeyPress key;
@@ -706,6 +711,68 @@ TEST_F(MainWindowTest, AWindowOpenedWithTheFocusTakesTheTypingAtOnce) {
             time().advance(500);  // past the GO's debounce
         }
         workIn(cues);
+    }
+}
+
+// Space meant for the show after a window was opened again, from its
+// shortcut, its menu or the Window menu, presses nothing the operator left
+// behind in it: the button last clicked there (a WavPlayer preview into the
+// house, a MIDI event added to the cue again, the GO button), nor the
+// drop-down last chosen in (it stays shut).
+TEST_F(MainWindowTest, ASpaceAfterAWindowIsOpenedAgainPressesNothingLeftInIt) {
+    clist* cues = cueListOf(4);
+    struct Row {
+        const char* what;
+        Opening opening;
+        bool byWindowMenu;    // opened again from the Window menu's list
+        const char* control;  // the control last clicked in the window
+    };
+    constexpr Qt::Key shortcut = Qt::Key_unknown;
+    const Row rows[] = {
+        {"MIDI Command, add, Shift+F9", {WindowId::MIDIControl, shortcut, Qt::Key_F9}, false, "Add"},
+        {"MIDI Command, add, Window menu", {WindowId::MIDIControl, shortcut, Qt::Key_F9}, true, "Add"},
+        {"WavPlayer, Play, Shift+F6", {WindowId::DSplayer, shortcut, Qt::Key_F6}, false, "play"},
+        {"WavPlayer, Play, Window menu", {WindowId::DSplayer, shortcut, Qt::Key_F6}, true, "play"},
+        {"Simple GO! Button, GO, View menu", {WindowId::goButton, Qt::Key_V, Qt::Key_B}, false, "command"},
+        {"WavPlayer, Action box, Shift+F6", {WindowId::DSplayer, shortcut, Qt::Key_F6}, false, "actioncombo"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        workIn(cues);
+        open(r.opening);
+        QWidget* window = reg().loadedWindow(r.opening.id);
+        ASSERT_NE(window, nullptr);
+        auto* control = window->findChild<QWidget*>(QLatin1String(r.control));
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::LeftButton);
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->view()->isVisible(); }));
+            QTest::keyClick(combo->view(), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([combo] { return !combo->view()->isVisible(); }));
+            z->activateWindow();  // the closed drop-down leaves no window active here
+            ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+        }
+        time().advance(500);  // past a GO's debounce
+        workIn(cues);
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cues->cuelistlv));
+        if (r.byWindowMenu) chooseInWindowMenu(frame(r.opening.id));
+        else open(r.opening);
+        ASSERT_EQ(z->mdiArea()->activeSubWindow(), frame(r.opening.id));
+
+        int pressed = 0;
+        QObject spy;  // the count's connections end with it
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            QObject::connect(b, &QAbstractButton::pressed, &spy, [&pressed] { ++pressed; });
+        auto* events = window->findChild<QTreeWidget*>(QStringLiteral("EventList"));
+        const int eventCount = events ? events->topLevelItemCount() : 0;
+        const int16_t current = cuePositions().currentCue;
+        QTest::keyClick(z->windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(pressed, 0);
+        for (QComboBox* combo : window->findChildren<QComboBox*>())
+            EXPECT_FALSE(combo->view()->isVisible()) << combo->objectName().toStdString();
+        if (events) EXPECT_EQ(events->topLevelItemCount(), eventCount) << "an event added again";
+        EXPECT_EQ(cuePositions().currentCue, current) << "a GO from the window";
+        time().advance(500);
     }
 }
 
@@ -729,6 +796,54 @@ TEST_F(MainWindowTest, AWindowOpenedAgainTakesTheTypingWhereItWasLeft) {
     EXPECT_EQ(QApplication::focusWidget(), comment);
     typeInto(z->windowHandle(), "od");
     EXPECT_EQ(comment->text(), QStringLiteral("good"));
+}
+
+// The questions that end or replace the open show (the exit of Alt+F4,
+// Close Show, and the save question of New Show and Open Show) take the
+// Space or Enter meant for the show as Cancel, their default: the show
+// stays open as it was and its file as it was saved.
+TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("opening night.zel"));
+    prompter().textAnswers = {file};
+    choose(Qt::Key_F, Qt::Key_A);  // Save Show As...
+    const auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray saved = contents();
+    ASSERT_FALSE(saved.isEmpty());
+    appendCue(show(), QStringLiteral("1.00"));  // an edit since
+    const QString title = show().showTitle;
+    const std::size_t cueCount = show().cueList.size();
+    struct Question {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Question questions[] = {
+        {"Alt+F4, the exit", Qt::Key_F4, Qt::AltModifier},
+        {"Ctrl+F11, Close Show", Qt::Key_F11, Qt::ControlModifier},
+        {"Ctrl+N, New Show", Qt::Key_N, Qt::ControlModifier},
+        {"Ctrl+O, Open Show", Qt::Key_O, Qt::ControlModifier},
+    };
+    for (const Question& q : questions) {
+        SCOPED_TRACE(q.what);
+        prompter().clear();  // nothing scripted: the box answers what Enter and Space press
+        QTest::keyClick(z->windowHandle(), q.key, q.mods);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(prompter().records.size(), 1u) << "no file dialog after the question";
+        const PromptRecord& box = prompter().records.front();
+        EXPECT_EQ(box.text, QStringLiteral("Do you want to save %1?").arg(title));
+        EXPECT_EQ(box.defaultButton, MsgAnswer::Cancel);
+        EXPECT_FALSE(reg().appClosing);
+        EXPECT_TRUE(z->isVisible());
+        EXPECT_EQ(show().showTitle, title);
+        EXPECT_EQ(show().showPath, file);
+        EXPECT_EQ(show().cueList.size(), cueCount);
+        EXPECT_EQ(contents(), saved);
+    }
 }
 
 }  // namespace

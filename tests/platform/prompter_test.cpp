@@ -87,6 +87,45 @@ TEST(GuiPrompterTest, ABoxIsOwnedByTheWindowItWasAskedFrom) {
     }
 }
 
+// Enter presses a box's default button and Space the one with the focus:
+// both press the button the question names as its default, else the set's
+// first. A question that would end the show names Cancel, so a key meant
+// for the show keeps it open.
+TEST(GuiPrompterTest, SpaceAndEnterPressTheDefaultButton) {
+    QWidget main;
+    main.show();
+    GuiPrompter prompter([&] { return &main; });
+    struct Case {
+        const char* name;
+        MsgButtons buttons;
+        std::optional<MsgAnswer> defaultButton;
+        Qt::Key key;
+        MsgAnswer answer;
+    };
+    const Case cases[] = {
+        {"Cancel named, Space", MsgButtons::YesNoCancel, MsgAnswer::Cancel, Qt::Key_Space, MsgAnswer::Cancel},
+        {"Cancel named, Enter", MsgButtons::YesNoCancel, MsgAnswer::Cancel, Qt::Key_Return, MsgAnswer::Cancel},
+        {"none named, Space", MsgButtons::YesNoCancel, std::nullopt, Qt::Key_Space, MsgAnswer::Yes},
+        {"none named, Enter", MsgButtons::YesNoCancel, std::nullopt, Qt::Key_Return, MsgAnswer::Yes},
+        {"OK and Cancel, Space", MsgButtons::OKCancel, std::nullopt, Qt::Key_Space, MsgAnswer::OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, &main, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            // Typed to the box's window: the key reaches the control with its focus.
+            QTest::keyClick(box->windowHandle(), c.key);
+            if (!box->isVisible()) return;
+            ADD_FAILURE() << "the key pressed nothing";
+            static_cast<QDialog*>(box)->done(QMessageBox::No);  // an answer no case expects
+        });
+        EXPECT_EQ(prompter.messageBox("Exit Zel Show Control", "Do you want to save Opening Night?",
+                                      MsgIcon::Question, c.buttons, c.defaultButton),
+                  c.answer);
+    }
+}
+
 // Every print prints its whole document: the print dialog offers no page
 // range, selection or current page that the print would then ignore.
 TEST(GuiPrompterTest, ThePrintDialogOffersOnlyTheWholeDocument) {

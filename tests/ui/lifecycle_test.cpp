@@ -572,6 +572,7 @@ TEST_F(LifecycleTest, TheNewShowLivesInTheUsersDataFolderAndDialogsStartWhereThe
     prompter().textAnswers = {saved, std::nullopt, std::nullopt};
     ASSERT_TRUE(z->saveShow());
     EXPECT_FALSE(z->mnuSaveas_Click());
+    prompter().msgAnswers = {MsgAnswer::No};  // the show is not saved first
     z->mnuOpen_Click();
     EXPECT_EQ(prompter().fileDialogFolders, (std::vector<QString>{home, path("shows"), path("shows")}));
 }

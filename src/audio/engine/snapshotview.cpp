@@ -1,6 +1,5 @@
 #include "audio/engine/snapshotview.h"
 
-#include "api/iclistview.h"
 #include "api/idsplayer.h"
 #include "audio/engine/playerstate.h"
 #include "audio/engine/snapshotlist.h"
@@ -186,9 +185,7 @@ void SnapshotList::close() {
     attempt([] { declarations::enableAllWindows(); });
     registry().hideWindow(WindowId::snapshot);
     // The keys go back to the cue list, where the next Space is a GO.
-    attempt([] {
-        if (!registry().modalOpen && registry().windowShown(WindowId::clist)) win<IclistView>().focusList();
-    });
+    attempt(declarations::focusCueList);
     QMetaObject::invokeMethod(this, [] { registry().unloadWindow(WindowId::snapshot); }, Qt::QueuedConnection);
 }
 
