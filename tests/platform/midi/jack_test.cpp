@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
-#include "platform/recordinglog.h"
 #include "platform/sound/servertest.h"
+#include "support/activelog.h"
 
 #include <gmock/gmock.h>
 #include <algorithm>
@@ -189,11 +189,7 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
 // a stalled server held back) is dropped rather than sent late, and the log
 // names it; what is on time goes out.
 TEST_F(JackMidiToSink, AMessageLaterThanTheLimitIsDroppedNotSent) {
-    RecordingLog log;
-    setActiveLog(&log);
-    const struct Restore {
-        ~Restore() { setActiveLog(nullptr); }
-    } restore;
+    ActiveLog log;
     MidiOutPort& a = open(PortId::A, 0);
     using namespace std::chrono_literals;
     ASSERT_TRUE(a.sendAt(clock->now() - 3s, Bytes{0x90, 61, 101}));
@@ -509,11 +505,7 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
-        RecordingLog log;
-        setActiveLog(&log);
-        const struct Restore {
-            ~Restore() { setActiveLog(nullptr); }
-        } restore;
+        ActiveLog log;
         const int leftBefore = callsLeftRunning();
         {
             JackMidiSystem midi(clock);

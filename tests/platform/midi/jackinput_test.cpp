@@ -4,8 +4,8 @@
 #include "platform/clock.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
-#include "platform/recordinglog.h"
 #include "platform/sound/servertest.h"
+#include "support/activelog.h"
 
 #include <QObject>
 #include <gmock/gmock.h>
@@ -172,11 +172,7 @@ TEST_F(JackMidiIn, TenThousandMessagesOverASecondAllArriveWhileTheUiThreadIsBusy
 // and the output are opened again on a new client by themselves, logged,
 // without reporting a lost device; what is sent then arrives.
 TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsReplacedWhileTheLinksStand) {
-    RecordingLog log;
-    setActiveLog(&log);
-    const struct Restore {
-        ~Restore() { setActiveLog(nullptr); }
-    } restore;
+    ActiveLog log;
     MidiSink sink(uniqueName("notrun"), 1);
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));

@@ -6,9 +6,9 @@
 #include "platform/testprompter.h"
 #include "platform/virtualtime.h"
 #include "platform/sound/jacksound.h"
-#include "platform/recordinglog.h"
 #include "platform/sound/monitor.h"
 #include "platform/sound/servertest.h"
+#include "support/activelog.h"
 #include "platform/sound/soundtest.h"
 
 #include <jack/jack.h>
@@ -343,12 +343,7 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     ASSERT_TRUE(device);
     ASSERT_TRUE(rendering(*device));
 
-    RecordingLog log;
-    setActiveLog(&log);
-    // However the test ends: a later test must not write to this one's log.
-    const struct Restore {
-        ~Restore() { setActiveLog(nullptr); }
-    } restore;
+    ActiveLog log;
     const auto unanswered = [&] {
         int n = 0;
         for (const LogRecord& r : log.lines()) n += r.text.contains("did not answer") ? 1 : 0;
