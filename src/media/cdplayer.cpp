@@ -2,8 +2,10 @@
 
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/refusedstarts.h"
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "platform/sound/mixer.h"
 #include "platform/timers.h"
 
 #include <cmath>
@@ -108,6 +110,14 @@ void CdPlayer::updateTrackDisplay() {
 }
 
 void CdPlayer::displtimer_Timer() {
+    if (cdplay1 && !cdpause) {
+        bool refused = false;
+        attempt([&] { refused = cdplay_->startRefusedLate(); });
+        if (refused) {
+            stopLateStart();
+            return;
+        }
+    }
     if (cdsearch1) return;
     attempt([&] { nodisc = cdplay_->tracks() == 0; }, [&] { nodisc = true; });
     if (nodisc != prevnodisc) showDiscInfo();
@@ -192,6 +202,20 @@ void CdPlayer::endOfDisc() {
     } else {
         stop1_Click();
     }
+}
+
+void CdPlayer::stopLateStart() {
+    const QString track = twoDigits(currenttrack);
+    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
+    writeLog("zel.media", LogLevel::Warning,
+             QStringLiteral("CD player, track ") + track +
+                 QStringLiteral(": the sound could not start in time: its device had not started it ") +
+                 QString::number(limitSecs) +
+                 QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, not played late"));
+    cdsearch_->setEnabled(false);
+    cdsearch1 = false;
+    stop1_Click();
+    attempt([&] { refusedStarts::soundRefused(QStringLiteral("the CD player (track ") + track + QLatin1Char(')')); });
 }
 
 void CdPlayer::play1_Click() {

@@ -9,7 +9,8 @@
 // time display standing still for 3 s on the last track while playing (not
 // while paused); Previous goes back a track when pressed within 2.5 s of the
 // press before it that restarted or changed the track. Both spans are read
-// from the clock, so late or lost ticks never stretch them.
+// from the clock, so late or lost ticks never stretch them. The tick also
+// finds a start the sound server held back too long, and stops it.
 
 #include "platform/cd/cddrive.h"
 
@@ -93,6 +94,9 @@ private:
     void pollCDPosition();
     void previousTrack();
     void endOfDisc();
+    // The drive's start was refused as late (its sound server stood
+    // still): stopped as by Stop, logged and named to the operator.
+    void stopLateStart();
     // Restarts the current track from its start.
     void replayTrack();
     QString timeFrom(double position) const;

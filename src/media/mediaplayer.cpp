@@ -5,6 +5,7 @@
 #include "core/declarations.h"
 #include "core/lifecycle.h"
 #include "core/positions.h"
+#include "core/refusedstarts.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/showstrings.h"
@@ -13,6 +14,7 @@
 #include "platform/media/mediacontrol.h"
 #include "platform/platform.h"
 #include "platform/log.h"
+#include "platform/sound/mixer.h"
 #include "platform/timers.h"
 
 #include <QFileInfo>
@@ -276,6 +278,7 @@ void MediaPlayer::playCueMedia(int16_t cue) {
         c.open();
     }
     c.play();
+    playingCue_ = cue;
     myFlag = true;
     myRewind = false;
     display_.progress = 0;
@@ -574,6 +577,7 @@ void MediaPlayer::Ply_Click() {
             return;
         }
         c.play();
+        playingCue_ = p.selectedCue;
         (n == 1 ? playflag1 : playflag2) = true;
         display_.playingBox = e.title;
         startPlaying(n, e.lengthMs);
@@ -602,6 +606,12 @@ void MediaPlayer::Stp_Click() {
 
 void MediaPlayer::displayTick() {
     media::MediaControl& c = control(playflag1 ? 1 : 2);
+    bool refused = false;
+    attempt([&] { refused = c.startRefusedLate(); });
+    if (refused) {
+        stopLateStart();
+        return;
+    }
     int64_t pos = 0;
     attempt([&] { pos = c.position(); });
     display_.progress = pos;
@@ -616,6 +626,21 @@ void MediaPlayer::displayTick() {
     bool ended = false;
     attempt([&] { ended = c.atEnd(); });
     if (display_.progressMax > 0 && (pos >= display_.progressMax || ended)) stopwave();
+}
+
+void MediaPlayer::stopLateStart() {
+    QString name = QStringLiteral("The media player's file");
+    attempt([&] {
+        if (playingCue_ > 0) name = refusedStarts::cueName(playingCue_);
+    });
+    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
+    writeLog("zel.media", LogLevel::Warning,
+             name + QStringLiteral(", media player (\"") + display_.playingBox +
+                 QStringLiteral("\"): the sound could not start in time: its device had not started it ") +
+                 QString::number(limitSecs) +
+                 QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, not played late"));
+    stopwave();
+    attempt([&] { refusedStarts::soundRefused(name); });
 }
 
 void MediaPlayer::showSearchPosition(media::MediaControl& c) {

@@ -113,6 +113,9 @@ private:
     bool anyPlaying() const { return playflag1 || playflag2; }
     void setAutoplayBox(bool checked);
     void startPlaying(int n, double lengthMs);
+    // The playing control's start was refused as late (its sound server
+    // stood still): stopped as by Stop, logged and named to the operator.
+    void stopLateStart();
     void showSearchPosition(media::MediaControl& c);
     void changed();
     void ensureControls();
@@ -134,6 +137,8 @@ private:
     std::vector<LengthWatch> watches_;
     // The context of boxes posted from the play routine.
     QObject postContext_;
+    // The cue whose file the player plays (0: none known).
+    int16_t playingCue_ = 0;
     int64_t searchPressedAt_ = 0;
     double searchStart_ = 0;
     Display display_;

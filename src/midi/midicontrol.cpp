@@ -6,6 +6,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/positions.h"
+#include "core/refusedstarts.h"
 #include "core/runningorder.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -13,6 +14,8 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "midi/mididefinitions.h"
+#include "platform/log.h"
+#include "platform/midi/midisystem.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,7 +36,10 @@ void send(const midievents::ShortMessage& m) { win<Imidiout>().MIDISendNow(m.sta
 MIDIControlEngine::MIDIControlEngine() {
     // A replaced show holds none of the slots an edit was begun on.
     connect(&showEvents(), &ShowEvents::replaced, this, [this] { endEdit(); });
+    midi::setLateDropHandler([this](std::span<const std::uint8_t> head) { attempt([&] { lateDropped(head); }); });
 }
+
+MIDIControlEngine::~MIDIControlEngine() { midi::setLateDropHandler({}); }
 
 void MIDIControlEngine::load() {
     noteNames_ = MIDIDefinitions::buildNoteNames();
@@ -46,6 +52,11 @@ midievents::MixerChannel MIDIControlEngine::mixer() { return {settings().mixerPC
 
 void MIDIControlEngine::CueMIDI(int16_t cue) {
     const Show& s = show();
+    sendingCue_ = cue;
+    struct Done {
+        int16_t& cue;
+        ~Done() { cue = 0; }
+    } done{sendingCue_};
     attempt([&] {
         midievents::forEachInChain(s, cueAt(s, cue).midiEvent,
                                    [&](int16_t slot) { attempt([&] { sendMidiEvent(slot); }); });
@@ -60,7 +71,38 @@ void MIDIControlEngine::sendEvent(const MidiEvent& e) {
     if (messages.empty())
         writeLog("zel.midi", LogLevel::Warning,
                  QStringLiteral("program value %1 names no program: nothing sent").arg(e.val1));
-    for (const midievents::ShortMessage& m : messages) send(m);
+    for (const midievents::ShortMessage& m : messages) {
+        send(m);
+        if (sendingCue_ != 0) noteSent(m);
+    }
+}
+
+void MIDIControlEngine::noteSent(const midievents::ShortMessage& m) {
+    // Enough for the messages of the cues given while a server stands still
+    // past the limit; a drop is reported at most a second or so after it.
+    constexpr std::size_t kKept = 256;
+    Sent s;
+    const int bytes[] = {m.status, m.data1, m.data2};
+    s.size = static_cast<std::size_t>(std::clamp(midi::shortMessageLength(m.status), 0, 3));
+    for (std::size_t i = 0; i < s.size; ++i) s.head[i] = static_cast<std::uint8_t>(bytes[i]);
+    s.cue = sendingCue_;
+    sent_.push_back(s);
+    if (sent_.size() > kKept) sent_.pop_front();
+}
+
+void MIDIControlEngine::lateDropped(std::span<const std::uint8_t> head) {
+    // The latest cue that sent a message of those bytes.
+    const auto it = std::find_if(sent_.rbegin(), sent_.rend(), [&](const Sent& s) {
+        return s.size == head.size() && std::equal(head.begin(), head.end(), s.head.begin());
+    });
+    if (it == sent_.rend()) return;  // sent by no cue (the backend's own line says it was dropped)
+    QStringList bytes;
+    for (std::uint8_t b : head) bytes << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    const QString name = refusedStarts::cueName(it->cue);
+    writeLog("zel.midi", LogLevel::Warning,
+             name + QStringLiteral(": its MIDI message ") + bytes.join(QLatin1Char(' ')) +
+                 QStringLiteral(" could not be sent in time (the MIDI server ran no cycles); it was dropped, not sent late"));
+    refusedStarts::midiDropped(name);
 }
 
 void MIDIControlEngine::sendBankSelect(int16_t slot, int16_t bank) {

@@ -19,6 +19,10 @@
 #include "midi/midievents.h"
 
 #include <QObject>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <span>
 #include <QString>
 #include <vector>
 
@@ -28,6 +32,7 @@ class MIDIControlEngine : public QObject, public Component, public IMIDIControl 
     Q_OBJECT
 public:
     MIDIControlEngine();
+    ~MIDIControlEngine() override;
     // The window's load: the note names, then the output ports (re)opened.
     void load();
     const std::vector<QString>& noteNames() const { return noteNames_; }
@@ -93,6 +98,19 @@ private:
 
     // Edit mode ends when its event is among the freed slots.
     void endEditOfFreed(const std::vector<int16_t>& freed);
+
+    // A message a cue sent, kept so that a message the server dropped
+    // rather than send late is named by the cue that sent it: the backend
+    // reports only its first bytes.
+    struct Sent {
+        std::array<std::uint8_t, 3> head{};
+        std::size_t size = 0;  // of head
+        int16_t cue = 0;
+    };
+    void noteSent(const midievents::ShortMessage& m);
+    void lateDropped(std::span<const std::uint8_t> head);
+    std::deque<Sent> sent_;  // the newest last
+    int16_t sendingCue_ = 0;  // the cue CueMIDI sends for (0: none)
 
     std::vector<QString> noteNames_;
     bool listedPortA_ = true;

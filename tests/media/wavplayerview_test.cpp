@@ -166,6 +166,48 @@ TEST_F(Window, PauseThenPlayContinuesAndEscapeStops) {
     EXPECT_FALSE(view->Stp->isEnabled());
 }
 
+// A media cue whose sound its server held back past the late-start limit
+// (the server stood still): the window shows it stopped, as after Stop,
+// never "Playing" at 00:00; a log line and the one notice name the cue. A
+// GO whose start is carried out in time plays again.
+TEST_F(Window, AStartTheServerHeldBackTooLongShowsStoppedAndIsNamed) {
+    const int16_t c1 = addCue("10", "/m1000.mp3", 4000);
+    cueAt(show(), c1).description = QStringLiteral("Rain");
+    restart();
+    files->holdStarts(true);
+    go(c1);
+    // Within the limit the start may still come: shown playing.
+    time().advance(1900);
+    EXPECT_TRUE(view->Stp->isEnabled());
+    EXPECT_EQ(view->fileplay->text(), "m1000.mp3");
+
+    time().advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(player->playflag1 || player->playflag2);
+    EXPECT_EQ(view->fileplay->text(), "<No File Playing>");
+    EXPECT_EQ(view->posit->text(), "00:00 / 00:04");
+    EXPECT_FALSE(view->Stp->isEnabled());
+    EXPECT_TRUE(view->Ply->isEnabled());
+    EXPECT_FALSE(player->displayTickRunning());
+    const auto notices = prompter().standingNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "Sound and MIDI");
+    EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Cue 10 (\"Rain\"): its sound could not start in time")))
+        << notices[0].text.toStdString();
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
+        return l.level == LogLevel::Warning &&
+               l.text.startsWith(QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): the sound could not "
+                                                "start in time"));
+    }));
+
+    files->holdStarts(false);
+    go(c1);
+    time().advance(1000);
+    EXPECT_TRUE(view->Stp->isEnabled());
+    EXPECT_EQ(view->posit->text(), "00:01 / 00:04");
+}
+
 TEST_F(Window, LengthsShowWholeMinutesWithAtLeastTwoDigits) {
     for (auto [ms, text] : {std::pair{5 * 60000.0, "00:00 / 05:00"}, std::pair{123 * 60000.0, "00:00 / 123:00"},
                             std::pair{1500.0, "00:00 / 00:02"}, std::pair{2500.0, "00:00 / 00:02"}}) {

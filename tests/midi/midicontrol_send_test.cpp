@@ -1,5 +1,10 @@
 // What the events of a fired cue put on the output ports.
 #include "midicontroltest.h"
+#include "platform/midi/fakemidi.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <algorithm>
 
 using namespace zel;
 using namespace zel::test;
@@ -101,6 +106,40 @@ TEST_F(MidiSendTest, BankSelectGoesOnTheChannelAndPortOfTheEvent) {
     const int16_t c = cueWith("1.00", {programChange(4, 3, 0)});
     engine().sendBankSelect(chain(c).front(), 2);
     EXPECT_EQ(sends(), QStringList{"MIDISendNow(180,0,2,B)"});
+}
+
+}  // namespace
+
+namespace {
+
+// A message the server dropped rather than send late (it stood still past
+// the limit), as the backend reports it by its first bytes: the latest cue
+// that sent those bytes is named in the log and in the one notice; a drop
+// of a message no cue sent names nobody.
+TEST_F(MidiSendTest, AMessageTheServerDroppedIsNamedByTheCueThatSentIt) {
+    auto& backend = dynamic_cast<midi::FakeMidiSystem&>(platform().midi());
+    const int16_t early = cueWith("1.00", {midiEvent("Note On", 0, 61, 101)});
+    const int16_t storm = cueWith("2.00", {midiEvent("Control Change", 0, 7, 90), midiEvent("Note On", 0, 61, 101)});
+    cueAt(show(), storm).description = QStringLiteral("Storm");
+    fire(early);
+    fire(storm);
+
+    backend.dropLate(std::vector<std::uint8_t>{0x90, 0x3D, 0x66});  // not what any cue sent
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter().standingNotices().empty());
+
+    backend.dropLate(std::vector<std::uint8_t>{0x90, 0x3D, 0x65});
+    QCoreApplication::processEvents();
+    const auto notices = prompter().standingNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "Sound and MIDI");
+    EXPECT_EQ(notices[0].text, "Cue 2.00 (\"Storm\"): its MIDI message could not be sent in time: the MIDI server ran no "
+                               "cycles for 2 s. It was not sent late.");
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
+        return l.level == LogLevel::Warning &&
+               l.text.startsWith(QStringLiteral("Cue 2.00 (\"Storm\"): its MIDI message 90 3D 65 could not be sent"));
+    }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
 #include "core/positions.h"
+#include "core/refusedstarts.h"
 #include "core/show.h"
 #include "core/showevents.h"
 #include "core/windowregistry.h"
@@ -468,29 +469,14 @@ void WaveEngine::noticeLostDevices() {
     post([text = ZelDSound::lostDevicesText(lost)] { ZelDSound::showDeviceLoss(text); });
 }
 
-namespace {
-
-constexpr char kLateStartNotice[] = "sound-late-start";
-
-QString cueNamed(int16_t cue) {
-    const CueRecord& c = zel::show().cueList.at(ix(cue));
-    QString name = QStringLiteral("Cue ") + c.cueNumber;
-    if (!c.description.isEmpty()) name += QStringLiteral(" (\"") + c.description + QLatin1Char('"') + QLatin1Char(')');
-    return name;
-}
-
-}  // namespace
-
 void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
-    Prompter& prompter = platform().prompter();
-    if (!prompter.noticeStanding(QString::fromLatin1(kLateStartNotice))) lateCues_.clear();
     const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
     for (int16_t p : players)
         attempt([&] {
             const PlayerStatus& ps = status(p);
             const int16_t cue = ps.lastCue >= 1 ? ps.lastCue : ps.rootCue;
             QString name = QStringLiteral("a cue");
-            attempt([&] { name = cueNamed(cue); });
+            attempt([&] { name = refusedStarts::cueName(cue); });
             writeLog("zel.audio", LogLevel::Warning,
                      name + QStringLiteral(", player ") + QString::number(p) + QStringLiteral(" (\"") + ps.title +
                          QStringLiteral("\"): the sound could not start in time: its device had not started it ") +
@@ -499,21 +485,8 @@ void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
                                         "not played late"));
             stopfileALL(p);
             wp().playerFading.at(ix(p)) = false;
-            if (!lateCues_.contains(name)) lateCues_ << name;
+            refusedStarts::soundRefused(name);
         });
-    const bool one = lateCues_.size() == 1;
-    const QString text =
-        lateCues_.join(QStringLiteral(", ")) +
-        (one ? QStringLiteral(": its sound could not start in time") : QStringLiteral(": their sounds could not start in time")) +
-        QStringLiteral(": the sound server ran no cycles for ") + QString::number(limitSecs) + QStringLiteral(" s. ") +
-        (one ? QStringLiteral("It was not played late; its player is stopped.")
-             : QStringLiteral("They were not played late; their players are stopped."));
-    // A notice, never a box: it takes none of the show's keys, and one stands for all the cues.
-    post([text] {
-        attempt([&] {
-            platform().prompter().notice(QString::fromLatin1(kLateStartNotice), QStringLiteral("Sound and MIDI"), text);
-        });
-    });
 }
 
 void WaveEngine::deviceWatch_Timer() {

@@ -288,9 +288,6 @@ private:
     };
     int ticking_ = 0;
 
-    // The cues the standing late-start notice names.
-    QStringList lateCues_;
-
     Display display_;
     PlayerWindow* window_ = nullptr;
     std::function<PlayerWindow*()> loadWindow_;

@@ -5,9 +5,14 @@
 #include "audio/engine/zeldsound.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/refusedstarts.h"
 #include "core/show.h"
 #include "core/win.h"
 
+#include "platform/log.h"
+#include "platform/sound/mixer.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace zel::tone {
@@ -126,6 +131,35 @@ void ToneEngine::stopTone() {
             if (b) b->stop();
         });
     activateLit = false;
+}
+
+bool ToneEngine::startPending() const {
+    if (!activateLit) return false;
+    return std::any_of(toneBuffers.begin(), toneBuffers.end(), [](const auto& b) { return b && !b->startCarriedOut(); });
+}
+
+bool ToneEngine::stopLateStart() {
+    if (!activateLit) return false;
+    bool refused = false;
+    for (auto& b : toneBuffers)
+        attempt([&] {
+            if (b && b->startRefusedLate()) refused = true;
+        });
+    if (!refused) return false;
+    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
+    QString where = QStringLiteral("every output");
+    if (!slateMode && selected >= 0 && at(selected) < outputs.size()) where = outputs[at(selected)];
+    writeLog("zel.audio", LogLevel::Warning,
+             QStringLiteral("The line-up tone (%1 Hz on %2): the sound could not start in time: its device had not "
+                            "started it %3 s after it was given (the sound server ran no cycles); it is stopped, not "
+                            "played late")
+                 .arg(toneFrequency)
+                 .arg(where)
+                 .arg(limitSecs));
+    stopTone();
+    activeON = false;
+    attempt([] { refusedStarts::soundRefused(QStringLiteral("the line-up tone")); });
+    return true;
 }
 
 void ToneEngine::changeAtten(int16_t atten, int16_t tonebuff) {

@@ -48,6 +48,13 @@ public:
     void fillsine(int16_t frequency);
     void changeAtten(int16_t atten, int16_t tonebuff);
     void stopFromSettings();
+    // The tone lit and some output's device has not yet carried out its
+    // start: it may still be refused as late (its sound server stands still).
+    bool startPending() const;
+    // Some output's start was refused as late: the tone is stopped on every
+    // output (ACTIVATE goes out), logged and named to the operator; true
+    // when it was.
+    bool stopLateStart();
 
     // The window's controls.
     void activateClick();

@@ -6,6 +6,8 @@
 #include "core/fittext.h"
 #include "core/twips.h"
 #include "core/windowregistry.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +20,8 @@ namespace zel {
 namespace {
 const QColor kActivateLit(0x80, 0xFF, 0x80);
 const QColor kSlateLit(0xFF, 0xFF, 0xC0);
+// How often a start that may still be refused as late is looked at.
+constexpr int kStartWatchMs = 100;
 
 void paint(QPushButton* b, bool on, const QColor& colour) {
     b->setStyleSheet(on ? QStringLiteral("QPushButton { background-color: %1; }").arg(colour.name()) : QString());
@@ -61,7 +65,15 @@ toneGenerator::toneGenerator() : ToolWindow(WindowId::toneGenerator) {
     connect(activate, &QPushButton::clicked, this, [this] { activate_Click(); });
     connect(slate, &QPushButton::clicked, this, [this] { slate_Click(); });
     growToFitText(this);
+    startWatch_ = platform().timers().createPeriodic();
+    startWatch_->setInterval(kStartWatchMs);
+    startWatch_->setHandler([this] {
+        engine_.stopLateStart();
+        follow();
+    });
 }
+
+toneGenerator::~toneGenerator() = default;
 
 void toneGenerator::onLoad() {
     if (!ZelDSound::dsAvailable()) {
@@ -90,6 +102,7 @@ void toneGenerator::onLoad() {
 }
 
 void toneGenerator::onUnload() {
+    startWatch_->setEnabled(false);
     if (ZelDSound::dsAvailable()) engine_.release();
     engine_.toneBuffers.clear();
 }
@@ -101,6 +114,7 @@ void toneGenerator::closeEvent(QCloseEvent* event) {
 }
 
 void toneGenerator::follow() {
+    startWatch_->setEnabled(engine_.startPending());
     paint(activate, engine_.activateLit, kActivateLit);
     paint(slate, engine_.slateMode, kSlateLit);
     outputCombo->setEnabled(engine_.outputsEnabled);

@@ -8,12 +8,15 @@
 #include "core/toolwindow.h"
 
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QPushButton;
 class QRadioButton;
 
 namespace zel {
+
+class PeriodicTimer;
 
 class toneGenerator : public ToolWindow, public ItoneGenerator {
     Q_OBJECT
@@ -30,6 +33,7 @@ public:
 
     void onLoad() override;
     void onUnload() override;
+    ~toneGenerator() override;
     bool fixedBorder() const override { return true; }
 
     bool activeON() const override { return engine_.activeON; }
@@ -51,6 +55,8 @@ private:
     // The buttons' colours and the output list follow the engine.
     void follow();
     tone::ToneEngine engine_;
+    // Runs while the tone's start may still be refused as late.
+    std::unique_ptr<PeriodicTimer> startWatch_;
 };
 
 }  // namespace zel

@@ -55,6 +55,12 @@ public:
     // Back to the start of the track being played (or at the position); a
     // playing drive plays on from there.
     virtual void prev() = 0;
+    // The latest Play's sound could not start in time: its sound server ran
+    // no cycles for the late-start limit (sound::Mixer::kLateStartNs) after
+    // it was given, so it was refused and never sounds, not even when the
+    // server runs again. The drive's owner stops it. Judged now, on the
+    // device's clock; false again after the next Play or Stop.
+    virtual bool startRefusedLate() = 0;
 
     // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
     // An unknown word throws.

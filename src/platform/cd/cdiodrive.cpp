@@ -180,6 +180,9 @@ public:
     }
     void stop() override { hold(); }
     void pause() override { hold(); }
+    bool startRefusedLate() override {
+        return session_ && !session_->stopping && session_->voice->startRefusedLate();
+    }
     void prev() override {
         seeEjection();
         if (toc_.tracks.empty()) return;

@@ -1,5 +1,7 @@
 #include "platform/cd/fakecd.h"
 
+#include "platform/sound/mixer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <numeric>
@@ -30,6 +32,7 @@ public:
     }
     void close() override {
         record(QStringLiteral("Close"), "close");
+        heldSince_ = -1;
         open_ = false;
         toc_.clear();
         pos_ = 0;
@@ -60,6 +63,13 @@ public:
         seeEjection();
         if (toc_.empty()) throw CdError("no disc in the drive");
         const int64_t at = from >= 0 ? std::clamp<int64_t>(from, 0, discEnd()) : position();
+        heldSince_ = -1;
+        if (sys_.holdStarts_) {
+            pos_ = at;
+            playing_ = false;
+            heldSince_ = now();
+            return;
+        }
         playing_ = true;
         started_ = now();
         startPos_ = at;
@@ -71,6 +81,9 @@ public:
     void pause() override {
         record(QStringLiteral("Pause"), "pause");
         hold();
+    }
+    bool startRefusedLate() override {
+        return heldSince_ >= 0 && (now() - heldSince_) * 1'000'000 > sound::Mixer::kLateStartNs;
     }
     void prev() override {
         record(QStringLiteral("Prev"), "prev");
@@ -94,6 +107,7 @@ private:
     void hold() {
         pos_ = position();
         playing_ = false;
+        heldSince_ = -1;
     }
     // The disc this drive read has left it: nothing to play.
     void seeEjection() {
@@ -116,6 +130,7 @@ private:
     int64_t pos_ = 0;
     int64_t startPos_ = 0;
     int64_t started_ = 0;
+    int64_t heldSince_ = -1;  // a Play held back by the server since then (-1: none)
 };
 
 std::unique_ptr<CdDrive> FakeCdSystem::createDrive() { return std::make_unique<FakeCdDrive>(*this); }

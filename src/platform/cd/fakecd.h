@@ -24,6 +24,10 @@ public:
     void ejectDisc();
     // The command word (lower case: "open", "play", ...) throws on every drive.
     void failOn(const QString& word) { failing_.insert(word); }
+    // The sound server stands still while set: a Play is not carried out
+    // (the position stays), and one still held back the late-start limit
+    // after it was given is refused (startRefusedLate()) and never starts.
+    void holdStarts(bool on) { holdStarts_ = on; }
     // "Open", "Play from 4000", "Play", "Stop", "Pause", "Prev", "Close".
     QStringList& commands() { return commands_; }
 
@@ -35,6 +39,7 @@ private:
     int discNumber_ = 0;  // the disc in the drive (its count); 0 while the drive is empty
     QSet<QString> failing_;
     QStringList commands_;
+    bool holdStarts_ = false;
 };
 
 }  // namespace zel::cd

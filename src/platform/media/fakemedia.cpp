@@ -1,5 +1,7 @@
 #include "platform/media/fakemedia.h"
 
+#include "platform/sound/mixer.h"
+
 #include <algorithm>
 
 namespace zel::media {
@@ -22,6 +24,7 @@ public:
     }
     void close() override {
         record(QStringLiteral("Close"));
+        heldSince_ = -1;
         open_ = false;
         length_ = 0;
         pos_ = 0;
@@ -32,7 +35,12 @@ public:
         record(from >= 0 ? QStringLiteral("Play from %1").arg(from) : QStringLiteral("Play"));
         if (!open_) throw MediaError("the media control is not open");
         if (from >= 0) pos_ = std::clamp<int64_t>(from, 0, length_);
+        heldSince_ = -1;
         if (pos_ >= length_) return;
+        if (sys_.holdStarts_) {
+            heldSince_ = now();
+            return;
+        }
         playing_ = true;
         started_ = startTime();
         startPos_ = pos_;
@@ -41,6 +49,10 @@ public:
         record(QStringLiteral("Stop"));
         pos_ = position();
         playing_ = false;
+        heldSince_ = -1;
+    }
+    bool startRefusedLate() override {
+        return heldSince_ >= 0 && (now() - heldSince_) * 1'000'000 > sound::Mixer::kLateStartNs;
     }
     void prev() override {
         record(QStringLiteral("Prev"));
@@ -84,6 +96,7 @@ private:
     int64_t startPos_ = 0;
     int64_t started_ = 0;
     int64_t loadedAt_ = 0;
+    int64_t heldSince_ = -1;  // a Play held back by the server since then (-1: none)
 };
 
 std::unique_ptr<MediaControl> FakeMediaSystem::createControl() {

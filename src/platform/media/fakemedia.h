@@ -28,6 +28,10 @@ public:
     }
     // Every command on a control holding this file throws.
     void failOn(const QString& path) { failing_.insert(path); }
+    // The sound server stands still while set: a Play is not carried out
+    // (its position stays), and one still held back the late-start limit
+    // after it was given is refused (startRefusedLate()) and never starts.
+    void holdStarts(bool on) { holdStarts_ = on; }
     // "1:Open a.wav", "2:Play", ... for the controls in creation order.
     QStringList& commands() { return commands_; }
     // How a synchronous Open lets events and time run while it waits for
@@ -51,6 +55,7 @@ private:
     std::function<void(int64_t)> wait_;
     QSet<QString> failing_;
     QStringList commands_;
+    bool holdStarts_ = false;
     int created_ = 0;
     int prepared_ = 0;
     int awaited_ = 0;

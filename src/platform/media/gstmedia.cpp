@@ -575,6 +575,7 @@ public:
         if (!feed_ || missing_ || failed_ || feed_->failed.load() || !voice_) return true;
         return voice_->allDecoded() || voice_->decodedAheadFrames() >= ms * feed_->rate / 1000;
     }
+    bool startRefusedLate() override { return playing_ && voice_ && voice_->startRefusedLate(); }
 
 private:
     // Prerolled, the first part decoded into the voice and the length known.

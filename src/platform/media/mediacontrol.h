@@ -58,6 +58,12 @@ public:
     // end; also true when nothing is being decoded (closed, failed). Lets
     // whoever steps the output wait for the decoder instead of a fixed time.
     virtual bool decodedAhead(int64_t ms) const = 0;
+    // The latest Play's sound could not start in time: its sound server ran
+    // no cycles for the late-start limit (sound::Mixer::kLateStartNs) after
+    // it was given, so it was refused and never sounds, not even when the
+    // server runs again. The control's owner stops it. Judged now, on the
+    // device's clock; false again after the next Play or Stop.
+    virtual bool startRefusedLate() = 0;
 
     // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
     // An unknown word throws.

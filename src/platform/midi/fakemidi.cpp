@@ -75,6 +75,10 @@ void FakeMidiSystem::loseDevice(PortId port, bool gone) {
     state(port).gone = gone;
 }
 
+void FakeMidiSystem::dropLate(std::span<const std::uint8_t> message) {
+    reportLateDrop(message.first(std::min<std::size_t>(message.size(), 3)));
+}
+
 void FakeMidiSystem::clear() {
     settle();
     std::lock_guard lock(mutex_);

@@ -85,6 +85,9 @@ public:
     void refuseSendsUntil(PortId port, std::chrono::nanoseconds clockTime);
     // The port's device has gone (its server died): every send fails at once.
     void loseDevice(PortId port, bool gone = true);
+    // The server dropped a message rather than send it late: reported as a
+    // backend reports it (reportLateDrop), with its first bytes.
+    void dropLate(std::span<const std::uint8_t> message);
     // How long before their time the connections opened from now on want
     // messages, as a backend that places them at their frames does.
     void setLead(std::chrono::nanoseconds lead) { lead_ = lead; }

@@ -349,8 +349,11 @@ struct JackMidiSystem::Client {
         const std::uint32_t size = lateSize.load(std::memory_order_relaxed);
         const std::uint32_t head = lateHead.load(std::memory_order_relaxed);
         QStringList bytes;
-        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(size, 3); ++i)
-            bytes << QStringLiteral("%1").arg((head >> (8 * i)) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        std::vector<std::uint8_t> first;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(size, 3); ++i) {
+            first.push_back(static_cast<std::uint8_t>((head >> (8 * i)) & 0xFF));
+            bytes << QStringLiteral("%1").arg(first.back(), 2, 16, QLatin1Char('0')).toUpper();
+        }
         if (size > 3) bytes << QStringLiteral("...");
         warnJack(QStringLiteral("MIDI (JACK): %1 message(s) the server could not send within %2 ms of their time were "
                                 "dropped, not sent late (the last: %3)")
@@ -358,6 +361,7 @@ struct JackMidiSystem::Client {
                      .arg(kLateAfterUs / 1000)
                      .arg(bytes.join(QLatin1Char(' '))));
         lateLogged = n;
+        reportLateDrop(first);
     }
 
     // Waits, bounded by kGiveUpAfter, until ready() holds and a whole period

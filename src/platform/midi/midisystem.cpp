@@ -39,6 +39,20 @@ bool isOwnPort(std::string_view portName) {
     return colon != std::string_view::npos && isOwnClient(portName.substr(0, colon));
 }
 
+namespace {
+LateDropHandler& lateDropHandler() {
+    static LateDropHandler handler;
+    return handler;
+}
+}  // namespace
+
+void setLateDropHandler(LateDropHandler handler) { lateDropHandler() = std::move(handler); }
+
+void reportLateDrop(std::span<const std::uint8_t> head) {
+    // A copy: the handler may set another while it runs.
+    if (const LateDropHandler handler = lateDropHandler()) handler(head);
+}
+
 int shortMessageLength(int status) {
     if (status < 0x80 || status > 0xFF) return 0;
     if (status < 0xF0) {

@@ -79,6 +79,16 @@ bool isOwnPort(std::string_view portName);
 // message: values outside 128..255, F0 and F7.
 int shortMessageLength(int status);
 
+// A backend that drops a message rather than send it late (its server
+// stood still past the limit, so it was held back too long) tells the
+// program on the UI thread, with the first bytes (at most three) of the
+// latest message dropped, besides its own log line: the program names what
+// sent it. One handler for the process; an empty one removes it.
+using LateDropHandler = std::function<void(std::span<const std::uint8_t> head)>;
+void setLateDropHandler(LateDropHandler handler);
+// The backend's report (UI thread); nothing happens without a handler.
+void reportLateDrop(std::span<const std::uint8_t> head);
+
 // A port whose device went away, or came back and was linked again
 // (MidiSystem::watchPeers).
 struct PeerChange {

@@ -142,6 +142,10 @@ bool Mixer::startRefusedLate(int slot, std::uint32_t generation) const {
     return fate_[slot].load(std::memory_order_acquire) == (std::uint64_t{generation} << 2 | kLate);
 }
 
+bool Mixer::startCarriedOut(int slot, std::uint32_t generation) const {
+    return fate_[slot].load(std::memory_order_acquire) == (std::uint64_t{generation} << 2 | kStarted);
+}
+
 // ---- render thread ----
 
 namespace {

@@ -91,6 +91,9 @@ public:
     bool refuseLateStart(int slot, std::uint32_t generation, std::int64_t nowNs);
     // The same without judging: the refusal is already known.
     bool startRefusedLate(int slot, std::uint32_t generation) const;
+    // The render side has carried out the start asked by that play: it can
+    // no longer be refused.
+    bool startCarriedOut(int slot, std::uint32_t generation) const;
     // Commands up to this sequence number have been carried out.
     std::uint64_t processed() const { return consumed_.load(std::memory_order_acquire); }
     std::uint64_t queued() const { return tail_; }

@@ -172,6 +172,10 @@ bool SoundBuffer::startRefusedLate() {
     return playing_ && core_->mixer().refuseLateStart(slot_, generation_, core_->nowNs());
 }
 
+bool SoundBuffer::startCarriedOut() const {
+    return playing_ && core_->mixer().startCarriedOut(slot_, generation_);
+}
+
 bool SoundBuffer::stopHeard() const {
     return !playing_ && (core_->lost() || core_->mixer().processed() >= stopSeq_);
 }

@@ -169,6 +169,9 @@ public:
     // out Mixer::kLateStartNs after it was handed over (its server stood
     // still), so it never sounds. Judged now, on the device's clock.
     bool startRefusedLate();
+    // The latest play has been carried out by the device (or was a play of
+    // a buffer that played): it can no longer be refused as late.
+    bool startCarriedOut() const;
     // The play cursor as a byte offset (a whole number of frames).
     std::size_t position() const;
     void setPosition(std::size_t byteOffset);

@@ -85,6 +85,9 @@ public:
     bool allDecoded() const { return endAt_ >= 0 || ring_->ended(); }
     // The device has gone: the voice is silent for good.
     bool lost() const { return buffer_->lost(); }
+    // The voice's start was refused as late (SoundBuffer::startRefusedLate):
+    // running, it never sounds; judged now, on the device's clock.
+    bool startRefusedLate() { return running_ && playing_ && buffer_->startRefusedLate(); }
 
 private:
     struct Gap {

@@ -4,6 +4,7 @@
 #include "audio/engine/enginetest.h"
 #include "audio/mixing/tone.h"
 #include "audio/mixing/tonegeneratorview.h"
+#include "core/refusedstarts.h"
 #include "core/show.h"
 #include "support/qstringprint.h"
 #include "fakes/all.h"
@@ -206,6 +207,59 @@ TEST_F(ToneTest, IdleSoundingAndSilenced) {
     EXPECT_FALSE(w.engine().toneBuffers[0]);
     left(3, 4096);
     EXPECT_EQ(peak(left(3, 4096)), 0.0f);
+}
+
+// The tone's start held back past the late-start limit (nothing renders:
+// the server stands still), on one output and with SLATE: ACTIVATE goes
+// out, the tone never sounds late once the server runs, and a log line and
+// the one notice name the line-up tone. An ACTIVATE carried out in time
+// sounds and stays lit.
+TEST_F(ToneTest, AStartTheServerHeldBackTooLongPutsActivateOutAndIsNamed) {
+    fakes.use<IDSplayer>();
+    dev(1).setClock(&time());
+    dev(3).setClock(&time());
+    left(1, 480);  // the devices have been running
+    left(3, 480);
+    toneGenerator& w = open();
+    w.outputCombo_Click(0);
+    for (const bool slate : {false, true}) {
+        SCOPED_TRACE(slate ? "SLATE" : "one output");
+        if (slate) w.slate_Click();
+        activateYes(w);
+        ASSERT_TRUE(w.activeON());
+        QCoreApplication::processEvents();  // the event loop's turn hands the start to the devices
+        time().advance(1900);
+        EXPECT_NE(w.activate->styleSheet(), "");  // within the limit the start may still come
+
+        time().advance(200);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.activeON());
+        EXPECT_EQ(w.activate->styleSheet(), "");
+        const auto notices = prompter().standingNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, "Sound and MIDI");
+        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("the line-up tone: its sound could not start in time")))
+            << notices[0].text.toStdString();
+        const auto lines = log().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
+            return l.level == LogLevel::Warning &&
+                   l.text.startsWith(QStringLiteral("The line-up tone (500 Hz on ")) &&
+                   l.text.contains(QStringLiteral("the sound could not start in time"));
+        }));
+        // The server runs again: nothing comes late.
+        EXPECT_EQ(peak(left(1, 4096)), 0.0f);
+        EXPECT_EQ(peak(left(3, 4096)), 0.0f);
+
+        // Carried out in time: it sounds and stays lit.
+        activateYes(w);
+        EXPECT_GT(peak(left(1, 4096)), 0.1f);
+        EXPECT_EQ(peak(left(3, 4096)) > 0.1f, slate);
+        time().advance(3000);
+        EXPECT_TRUE(w.activeON());
+        EXPECT_NE(w.activate->styleSheet(), "");
+        w.activate_Click();
+        prompter().noticeSeen(QString::fromLatin1(refusedStarts::kNoticeKey));
+    }
 }
 
 TEST_F(ToneTest, ClosingStopsTheToneAndReopeningStartsAfresh) {

@@ -72,6 +72,42 @@ TEST_F(CdWindow, ShowsTheDiscAndDrivesItFromItsButtons) {
     EXPECT_EQ(w.pause1->palette().color(QPalette::Button), QColor(Qt::black));
 }
 
+// A Play whose sound its server held back past the late-start limit (the
+// server stood still): the window shows the disc stopped, Play not lit, and
+// a log line and the one notice name the CD player; a Play carried out in
+// time plays again.
+TEST_F(CdWindow, AStartTheServerHeldBackTooLongShowsStoppedAndIsNamed) {
+    insertDisc();
+    CDplayer& w = open();
+    w.next1->click();
+    drive->holdStarts(true);
+    w.play1->click();
+    time().advance(1800);
+    EXPECT_TRUE(w.engine().playLit);
+
+    time().advance(400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.engine().cdplay1);
+    EXPECT_EQ(w.play1->palette().color(QPalette::Button), QColor(Qt::black));
+    EXPECT_EQ(w.time->text(), "00:00");
+    const auto notices = prompter().standingNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "Sound and MIDI");
+    EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("the CD player (track 02): its sound could not start in time")))
+        << notices[0].text.toStdString();
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
+        return l.level == LogLevel::Warning &&
+               l.text.startsWith(QStringLiteral("CD player, track 02: the sound could not start in time"));
+    }));
+
+    drive->holdStarts(false);
+    w.play1->click();
+    time().advance(3000);
+    EXPECT_TRUE(w.engine().cdplay1);
+    EXPECT_EQ(w.time->text(), "00:03");
+}
+
 TEST_F(CdWindow, ClosingStopsTheDiscAndTheNextOpeningStartsAfresh) {
     insertDisc();
     CDplayer& w = open();

@@ -212,6 +212,30 @@ TEST_F(GstMediaOffline, APlayIsHandedToTheDeviceBeforeItReturns) {
     EXPECT_TRUE(log_.lines().empty());
 }
 
+// A Play the device has not carried out the late-start limit after it was
+// given (its server stands still: nothing renders) is refused: the control
+// says so, and nothing of it sounds once the device renders again. One
+// carried out within the limit plays from its first frame and is not.
+TEST_F(GstMediaOffline, APlayHeldBackBeyondTheLimitIsRefusedNotPlayedLate) {
+    auto c = opened(files_->wav);
+    sound_.device->setClock(&time_);
+    for (const int heldMs : {2100, 1500}) {
+        SCOPED_TRACE(heldMs);
+        const bool refused = heldMs > 2000;
+        c->play();
+        time_.advance(heldMs);  // the stream tick runs; the device renders nothing
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c->startRefusedLate(), refused);
+        const Heard h = heard(render(300));
+        EXPECT_EQ(h.first, refused ? -1 : 0);
+        EXPECT_EQ(c->startRefusedLate(), refused);
+        c->stop();
+        EXPECT_FALSE(c->startRefusedLate());
+        c->prev();
+    }
+    EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST_F(GstMediaOffline, PlayResumesAtTheRightFrameAfterPrevFromAndTheEnd) {
     struct Case {
         const char* name;

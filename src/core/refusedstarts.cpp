@@ -1,0 +1,98 @@
+#include "core/refusedstarts.h"
+
+#include "core/attempt.h"
+#include "core/show.h"
+#include "platform/platform.h"
+#include "platform/prompter.h"
+#include "platform/sound/mixer.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace zel::refusedStarts {
+
+namespace {
+
+// The names the standing (or queued) notice holds (UI thread), for the
+// prompter it stands with.
+struct Named {
+    QStringList sounds;
+    QStringList midi;
+    const Prompter* prompter = nullptr;
+    bool queued = false;
+};
+
+Named& named() {
+    static Named n;
+    return n;
+}
+
+// What the notice's queued update runs in.
+QObject& context() {
+    static QObject c;
+    return c;
+}
+
+QString noticeText(const Named& n) {
+    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
+    QStringList parts;
+    if (!n.sounds.isEmpty()) {
+        const bool one = n.sounds.size() == 1;
+        parts << n.sounds.join(QStringLiteral(", ")) +
+                     (one ? QStringLiteral(": its sound could not start in time")
+                          : QStringLiteral(": their sounds could not start in time")) +
+                     QStringLiteral(": the sound server ran no cycles for ") + QString::number(limitSecs) +
+                     QStringLiteral(" s. ") +
+                     (one ? QStringLiteral("It was not played late; its player is stopped.")
+                          : QStringLiteral("They were not played late; their players are stopped."));
+    }
+    if (!n.midi.isEmpty()) {
+        const bool one = n.midi.size() == 1;
+        parts << n.midi.join(QStringLiteral(", ")) +
+                     (one ? QStringLiteral(": its MIDI message could not be sent in time")
+                          : QStringLiteral(": their MIDI messages could not be sent in time")) +
+                     QStringLiteral(": the MIDI server ran no cycles for ") + QString::number(limitSecs) +
+                     QStringLiteral(" s. ") +
+                     (one ? QStringLiteral("It was not sent late.") : QStringLiteral("They were not sent late."));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void add(QStringList Named::*list, const QString& name) {
+    Named& n = named();
+    const Prompter& prompter = platform().prompter();
+    // A notice the operator has seen (dismissed) starts a new list; one
+    // still on its way keeps the names it has.
+    if (n.prompter != &prompter || (!n.queued && !prompter.noticeStanding(QString::fromLatin1(kNoticeKey)))) n = Named{};
+    n.prompter = &prompter;
+    QStringList& names = n.*list;
+    if (!names.contains(name)) names << name;
+    if (n.queued) return;
+    n.queued = true;
+    QMetaObject::invokeMethod(
+        &context(),
+        [] {
+            Named& now = named();
+            now.queued = false;
+            Prompter& p = platform().prompter();
+            // Reported to a platform that has since been replaced: nobody is left to tell.
+            if (now.prompter != &p) return;
+            attempt([&] { p.notice(QString::fromLatin1(kNoticeKey), QStringLiteral("Sound and MIDI"), noticeText(now)); });
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void soundRefused(const QString& name) { add(&Named::sounds, name); }
+
+void midiDropped(const QString& name) { add(&Named::midi, name); }
+
+QString cueName(int16_t cue) {
+    const CueRecord& c = show().cueList.at(static_cast<std::size_t>(cue));
+    QString name = QStringLiteral("Cue ") + c.cueNumber;
+    if (!c.description.isEmpty()) name += QStringLiteral(" (\"") + c.description + QLatin1Char('"') + QLatin1Char(')');
+    return name;
+}
+
+}  // namespace zel::refusedStarts

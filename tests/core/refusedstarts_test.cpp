@@ -1,0 +1,73 @@
+// The one notice that names what a server that stood still held back and
+// the program did not play or send late.
+#include "core/refusedstarts.h"
+#include "core/show.h"
+#include "support/zeltest.h"
+
+#include <QCoreApplication>
+
+using namespace zel;
+using zel::test::ZelTest;
+
+namespace {
+
+using RefusedStarts = ZelTest;
+
+// Whoever reports, sound or MIDI, one notice stands and names them all, each
+// once, in the order reported; the wave players' own wording stays as it
+// was where only sounds are named. Once the operator has seen it, the next
+// report starts a new list.
+TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
+    const QString sounds2 = QStringLiteral(
+        "Cue 1.00, the line-up tone: their sounds could not start in time: the sound server ran no cycles for 2 s. They "
+        "were not played late; their players are stopped.");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<bool, QString>> reports;  // (MIDI, name)
+        QString text;
+    };
+    const Case cases[] = {
+        {"one sound",
+         {{false, "Cue 1.00"}},
+         "Cue 1.00: its sound could not start in time: the sound server ran no cycles for 2 s. It was not played late; "
+         "its player is stopped."},
+        {"two sounds, one of them twice", {{false, "Cue 1.00"}, {false, "the line-up tone"}, {false, "Cue 1.00"}}, sounds2},
+        {"one MIDI cue",
+         {{true, "Cue 3.00"}},
+         "Cue 3.00: its MIDI message could not be sent in time: the MIDI server ran no cycles for 2 s. It was not sent "
+         "late."},
+        {"sounds and MIDI cues",
+         {{true, "Cue 3.00"}, {false, "Cue 1.00"}, {true, "Cue 4.00"}, {false, "the line-up tone"}},
+         sounds2 + " Cue 3.00, Cue 4.00: their MIDI messages could not be sent in time: the MIDI server ran no cycles "
+                   "for 2 s. They were not sent late."},
+    };
+    const QString key = QString::fromLatin1(refusedStarts::kNoticeKey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [isMidi, name] : c.reports) {
+            if (isMidi) refusedStarts::midiDropped(name);
+            else refusedStarts::soundRefused(name);
+            // Some reports come in one turn of the event loop, some in turns of their own.
+            if (name.startsWith(u'C')) QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        const auto notices = prompter().standingNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, "Sound and MIDI");
+        EXPECT_EQ(notices[0].text, c.text);
+        prompter().noticeSeen(key);
+    }
+    EXPECT_EQ(prompter().notices().size(), std::size(cases));
+}
+
+TEST_F(RefusedStarts, ACueIsNamedByItsNumberAndDescription) {
+    Show& s = show();
+    const int16_t a = takeCueSlot(s), b = takeCueSlot(s);
+    cueAt(s, a).cueNumber = "7.50";
+    cueAt(s, a).description = "Thunder";
+    cueAt(s, b).cueNumber = "8";
+    EXPECT_EQ(refusedStarts::cueName(a), "Cue 7.50 (\"Thunder\")");
+    EXPECT_EQ(refusedStarts::cueName(b), "Cue 8");
+}
+
+}  // namespace
