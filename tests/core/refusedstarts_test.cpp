@@ -31,7 +31,10 @@ TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
          {{false, "Cue 1.00"}},
          "Cue 1.00: its sound could not start in time: the sound server ran no cycles for 2 s. It was not played late; "
          "its player is stopped."},
-        {"two sounds, one of them twice", {{false, "Cue 1.00"}, {false, "the line-up tone"}, {false, "Cue 1.00"}}, sounds2},
+        {"two sounds in one turn, one of them twice",
+         {{false, "the line-up tone"}, {false, "Cue 1.00"}, {false, "the line-up tone"}},
+         "the line-up tone, Cue 1.00: their sounds could not start in time: the sound server ran no cycles for 2 s. "
+         "They were not played late; their players are stopped."},
         {"one MIDI cue",
          {{true, "Cue 3.00"}},
          "Cue 3.00: its MIDI message could not be sent in time: the MIDI server ran no cycles for 2 s. It was not sent "
