@@ -1097,8 +1097,9 @@ bool Zel::askExit() {
         }
         return false;
     }
+    // No by default, for the same reason: a stray key must not end the program.
     MsgAnswer a = declarations::msgBox(QStringLiteral("Are you sure you want to exit Zel?"), MsgIcon::Question,
-                                       MsgButtons::YesNo, title);
+                                       MsgButtons::YesNo, title, MsgAnswer::No);
     if (a != MsgAnswer::Yes) return false;
     reg.appClosing = true;
     return true;

@@ -801,7 +801,8 @@ TEST_F(MainWindowTest, AWindowOpenedAgainTakesTheTypingWhereItWasLeft) {
 // The questions that end or replace the open show (the exit of Alt+F4,
 // Close Show, and the save question of New Show and Open Show) take the
 // Space or Enter meant for the show as Cancel, their default: the show
-// stays open as it was and its file as it was saved.
+// stays open as it was and its file as it was saved. With no show open,
+// the exit's question takes them as No.
 TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -844,6 +845,22 @@ TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
         EXPECT_EQ(show().cueList.size(), cueCount);
         EXPECT_EQ(contents(), saved);
     }
+
+    // With no show open the exit asks only whether to end the program:
+    // a key meant for the show answers No and the program runs on.
+    prompter().msgAnswers = {MsgAnswer::No};  // Close Show, its edits not kept
+    QTest::keyClick(z->windowHandle(), Qt::Key_F11, Qt::ControlModifier);
+    ASSERT_TRUE(show().showTitle.isEmpty());
+    SCOPED_TRACE("Alt+F4, no show open");
+    prompter().clear();
+    QTest::keyClick(z->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(prompter().records.size(), 1u);
+    const PromptRecord& box = prompter().records.front();
+    EXPECT_EQ(box.text, QStringLiteral("Are you sure you want to exit Zel?"));
+    EXPECT_EQ(box.defaultButton, MsgAnswer::No);
+    EXPECT_FALSE(reg().appClosing);
+    EXPECT_TRUE(z->isVisible());
 }
 
 }  // namespace
