@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPainter>
@@ -492,7 +493,12 @@ void clist::showShowFile(const QString& title, const QString& lastSaved) {
 }
 
 void clist::focusList() {
-    if (!registry().modalOpen) cuelistlv->setFocus();
+    if (registry().modalOpen) return;
+    // The list's frame becomes the work area's active child as well, so the
+    // keys reach it also where the area had another child active.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+    cuelistlv->setFocus();
 }
 
 void clist::showMem(int16_t cue) {
