@@ -384,8 +384,16 @@ void clist::Form_Resize() {
     if (frame->isMinimized()) return;
     resizing_ = true;
     const double fontSize = cuelistlv->font().pointSizeF();
+    const int minHeight = static_cast<int>(std::lround(2505 + 100 * fontSize));
+    // In the work area the frame itself holds the least size the two rules
+    // below keep (the first whole pixel they leave as it is), so it refuses
+    // a smaller place (a drag, Tile, Cascade) instead of taking it and being
+    // made larger again here.
     attempt([&] {
-        const int minHeight = static_cast<int>(std::lround(2505 + 100 * fontSize));
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+            sub->setMinimumSize(7605 / kTwipsPerPixel + 1, (minHeight + kTwipsPerPixel - 1) / kTwipsPerPixel);
+    });
+    attempt([&] {
         const QSize outer = outerSizeTwips();
         if (outer.height() < minHeight) resizeOuterTwips(outer.width(), minHeight);
     });
