@@ -115,9 +115,12 @@ MainWindowBase::FrameLimits MainWindowBase::frameLimits(const QMdiSubWindow* s) 
     const QMargins m = s->contentsMargins();
     const QSize frame(m.left() + m.right(), m.top() + m.bottom());
     if (keepsItsSize(s)) return {content->size() + frame, content->size() + frame};
+    // A window that keeps a least size of its own (one its resizing would
+    // restore) sets it on the frame, which then refuses to go below it.
     const QSize least =
         (content->minimumSize().expandedTo(content->minimumSizeHint()).boundedTo(content->maximumSize()) + frame)
-            .expandedTo(s->minimumSizeHint());
+            .expandedTo(s->minimumSizeHint())
+            .expandedTo(s->minimumSize());
     const QSize most = content->maximumSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) - frame) + frame;
     return {least, most.expandedTo(least)};
 }

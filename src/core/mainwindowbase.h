@@ -64,8 +64,9 @@ public:
     // The sizes a child's frame may take. A window the operator cannot
     // resize (or whose content has one size) keeps its content's size;
     // another never goes below what its content needs (its own minimum, or
-    // what its layout needs to show every control) nor beyond its
-    // content's maximum. Both with the frame's title and borders.
+    // what its layout needs to show every control) nor below the frame's own
+    // minimum, nor beyond its content's maximum. Both with the frame's title
+    // and borders.
     struct FrameLimits {
         QSize least;
         QSize most;

@@ -74,6 +74,18 @@ std::vector<std::pair<int, int>> spreadAlong(const std::vector<std::pair<int, in
 // The windows of each lane, by their index, in the order they are laid.
 using Lanes = std::vector<std::vector<std::size_t>>;
 
+// How much the windows grow in their places: the sum of the logarithms of
+// how many times its least area each window gets, so one left at its least
+// size weighs against the room the others win.
+double growthOf(const std::vector<TileLimits>& l, const std::vector<QRect>& r) {
+    double growth = 0;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const double least = std::max(1.0, static_cast<double>(l[i].leastAlong) * l[i].leastDown);
+        growth += std::log(std::max(1.0, static_cast<double>(r[i].width()) * r[i].height()) / least);
+    }
+    return growth;
+}
+
 // Windows in lanes (columns side by side, or rows one above another): each
 // lane as wide as its widest least window needs, the lanes spread across the
 // area and the windows of a lane spread down it. Returns each window's
@@ -202,6 +214,130 @@ std::optional<Lanes> reshared(const std::vector<TileLimits>& l, const Lanes& lan
     return out;
 }
 
+// The windows at their least sizes, each in turn (in `order`) at the free
+// place `rule` prefers among those it fits (the free places kept as the
+// largest free rectangles, which may overlap each other). Empty where one
+// finds no place.
+enum class FreeRule { TopFirst, LeftFirst, TightestSide, TightestArea };
+std::vector<QRect> freePlaces(const std::vector<TileLimits>& l, const std::vector<std::size_t>& order, int along,
+                              int down, FreeRule rule) {
+    std::vector<QRect> free{QRect(0, 0, along, down)};
+    std::vector<QRect> out(l.size());
+    for (std::size_t i : order) {
+        const int w = l[i].leastAlong, h = l[i].leastDown;
+        std::optional<std::pair<long long, long long>> best;
+        QPoint at;
+        for (const QRect& f : free) {
+            if (w > f.width() || h > f.height()) continue;
+            const long long sideW = f.width() - w, sideH = f.height() - h;
+            std::pair<long long, long long> score;
+            switch (rule) {
+            case FreeRule::TopFirst: score = {f.y(), f.x()}; break;
+            case FreeRule::LeftFirst: score = {f.x(), f.y()}; break;
+            case FreeRule::TightestSide: score = {std::min(sideW, sideH), std::max(sideW, sideH)}; break;
+            case FreeRule::TightestArea:
+                score = {static_cast<long long>(f.width()) * f.height() - static_cast<long long>(w) * h,
+                         std::min(sideW, sideH)};
+                break;
+            }
+            if (!best || score < *best) {
+                best = score;
+                at = f.topLeft();
+            }
+        }
+        if (!best) return {};
+        const QRect placed(at, QSize(w, h));
+        out[i] = placed;
+        // Each free rectangle the window covers gives way to the parts of it
+        // left on each side of the window.
+        std::vector<QRect> next;
+        for (const QRect& f : free) {
+            if (!f.intersects(placed)) {
+                next.push_back(f);
+                continue;
+            }
+            if (placed.left() > f.left()) next.emplace_back(f.left(), f.top(), placed.left() - f.left(), f.height());
+            if (placed.right() < f.right())
+                next.emplace_back(placed.right() + 1, f.top(), f.right() - placed.right(), f.height());
+            if (placed.top() > f.top()) next.emplace_back(f.left(), f.top(), f.width(), placed.top() - f.top());
+            if (placed.bottom() < f.bottom())
+                next.emplace_back(f.left(), placed.bottom() + 1, f.width(), f.bottom() - placed.bottom());
+        }
+        free.clear();
+        for (std::size_t a = 0; a < next.size(); ++a) {
+            bool inside = false;
+            for (std::size_t b = 0; b < next.size() && !inside; ++b)
+                inside = b != a && next[b].contains(next[a]) && (next[b] != next[a] || b < a);
+            if (!inside) free.push_back(next[a]);
+        }
+    }
+    return out;
+}
+
+// Windows laid apart as freePlaces put them grow into the room left free:
+// each, in the order of their places, as far along as nothing that lies
+// beside it stops it (within its most size and the area), then as far down.
+void growIntoFreeRoom(const std::vector<TileLimits>& l, std::vector<QRect>& r, int along, int down) {
+    std::vector<std::size_t> order(r.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(r[a].x(), r[a].y()) > std::pair(r[b].x(), r[b].y());
+    });
+    for (std::size_t i : order) {
+        int end = std::min(along, r[i].x() + std::max(l[i].leastAlong, l[i].mostAlong));
+        for (std::size_t j = 0; j < r.size(); ++j)
+            if (j != i && r[j].x() >= r[i].x() + r[i].width() && r[j].y() < r[i].bottom() + 1 && r[j].bottom() >= r[i].y())
+                end = std::min(end, r[j].x());
+        r[i].setWidth(std::max(r[i].width(), end - r[i].x()));
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(r[a].y(), r[a].x()) > std::pair(r[b].y(), r[b].x());
+    });
+    for (std::size_t i : order) {
+        int end = std::min(down, r[i].y() + std::max(l[i].leastDown, l[i].mostDown));
+        for (std::size_t j = 0; j < r.size(); ++j)
+            if (j != i && r[j].y() >= r[i].y() + r[i].height() && r[j].x() < r[i].right() + 1 && r[j].right() >= r[i].x())
+                end = std::min(end, r[j].y());
+        r[i].setHeight(std::max(r[i].height(), end - r[i].y()));
+    }
+}
+
+// Where no lanes hold them: the windows laid apart anywhere in the area, by
+// several orders and preferences, grown into the room they leave; of those
+// that hold them all, the one in which they grow most (as tileRects
+// weighs it). Empty where none does.
+std::vector<QRect> apartAnywhere(const std::vector<TileLimits>& l, int along, int down) {
+    const std::size_t n = l.size();
+    std::vector<std::size_t> byArea(n), byAlong(n), byDown(n), byLonger(n);
+    for (auto* o : {&byArea, &byAlong, &byDown, &byLonger}) std::iota(o->begin(), o->end(), std::size_t{0});
+    const auto area = [&](std::size_t i) { return static_cast<long long>(l[i].leastAlong) * l[i].leastDown; };
+    std::stable_sort(byArea.begin(), byArea.end(), [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
+    std::stable_sort(byAlong.begin(), byAlong.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(l[a].leastAlong, l[a].leastDown) > std::pair(l[b].leastAlong, l[b].leastDown);
+    });
+    std::stable_sort(byDown.begin(), byDown.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(l[a].leastDown, l[a].leastAlong) > std::pair(l[b].leastDown, l[b].leastAlong);
+    });
+    std::stable_sort(byLonger.begin(), byLonger.end(), [&](std::size_t a, std::size_t b) {
+        return std::max(l[a].leastAlong, l[a].leastDown) > std::max(l[b].leastAlong, l[b].leastDown);
+    });
+    std::vector<QRect> best;
+    double bestGrowth = 0;
+    for (const auto* order : {&byArea, &byAlong, &byDown, &byLonger}) {
+        for (FreeRule rule : {FreeRule::TopFirst, FreeRule::LeftFirst, FreeRule::TightestSide, FreeRule::TightestArea}) {
+            std::vector<QRect> r = freePlaces(l, *order, along, down, rule);
+            if (r.empty()) continue;
+            growIntoFreeRoom(l, r, along, down);
+            const double growth = growthOf(l, r);
+            if (best.empty() || growth > bestGrowth) {
+                best = std::move(r);
+                bestGrowth = growth;
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step) {
@@ -215,11 +351,7 @@ std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int do
     const auto consider = [&](const Lanes& lanes) {
         std::vector<QRect> r = laneRects(l, ordered(lanes), along, down, false, step);
         if (r.empty()) return;
-        double growth = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double least = std::max(1.0, static_cast<double>(l[i].leastAlong) * l[i].leastDown);
-            growth += std::log(std::max(1.0, static_cast<double>(r[i].width()) * r[i].height()) / least);
-        }
+        const double growth = growthOf(l, r);
         if (best.empty() || growth > bestGrowth) {
             best = std::move(r);
             bestGrowth = growth;
@@ -234,6 +366,7 @@ std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int do
                 consider(*lanes);
     }
     if (!best.empty()) return best;
+    if (std::vector<QRect> r = apartAnywhere(l, along, down); !r.empty()) return r;
     return laneRects(l, ordered(packed), along, down, true, step);
 }
 

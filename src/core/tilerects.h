@@ -22,9 +22,11 @@ struct TileLimits {
 // pack them by their least sizes that hold them, the one that lets the
 // windows grow most, all of them rather than a few (the sum of the
 // logarithms of how many times its least area each window gets, so one
-// left at its least size weighs against the room the others win). Where
-// nothing holds them all, lanes that hold each lane's windows down it,
-// overlapping so that every window's start stays in sight.
+// left at its least size weighs against the room the others win). Where no
+// lanes hold them, the windows laid apart anywhere in the area that holds
+// them, then grown into the room they leave. Where nothing holds them all,
+// lanes that hold each lane's windows down it, overlapping so that every
+// window's start stays in sight.
 // Each window's place by its index, within an area `along` by `down`;
 // where tiles overlap, each later one starts at least `step` further on.
 std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step);

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPainter>
@@ -383,8 +384,16 @@ void clist::Form_Resize() {
     if (frame->isMinimized()) return;
     resizing_ = true;
     const double fontSize = cuelistlv->font().pointSizeF();
+    const int minHeight = static_cast<int>(std::lround(2505 + 100 * fontSize));
+    // In the work area the frame itself holds the least size the two rules
+    // below keep (the first whole pixel they leave as it is), so it refuses
+    // a smaller place (a drag, Tile, Cascade) instead of taking it and being
+    // made larger again here.
     attempt([&] {
-        const int minHeight = static_cast<int>(std::lround(2505 + 100 * fontSize));
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+            sub->setMinimumSize(7605 / kTwipsPerPixel + 1, (minHeight + kTwipsPerPixel - 1) / kTwipsPerPixel);
+    });
+    attempt([&] {
         const QSize outer = outerSizeTwips();
         if (outer.height() < minHeight) resizeOuterTwips(outer.width(), minHeight);
     });
@@ -492,7 +501,12 @@ void clist::showShowFile(const QString& title, const QString& lastSaved) {
 }
 
 void clist::focusList() {
-    if (!registry().modalOpen) cuelistlv->setFocus();
+    if (registry().modalOpen) return;
+    // The list's frame becomes the work area's active child as well, so the
+    // keys reach it also where the area had another child active.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+    cuelistlv->setFocus();
 }
 
 void clist::showMem(int16_t cue) {

@@ -496,7 +496,7 @@ void Edit::AddCue() {
             QStringLiteral("Cannot add cue at this point. Cues must lie in the range 1.00 - 900.00"), MsgIcon::Critical,
             MsgButtons::OK);
         e.editMode = kEditNone;
-        focusCueList();
+        attempt(declarations::focusCueList);
         return;
     }
     cuenum->setText(*proposal);
@@ -544,7 +544,7 @@ void Edit::InsertCue() {
 void Edit::abandonOpening() {
     if (registry().windowShown(WindowId::Edit)) return;
     editState().editMode = kEditNone;
-    attempt([this] { focusCueList(); });
+    attempt(declarations::focusCueList);
 }
 
 void Edit::EditCue() {
@@ -680,7 +680,7 @@ void Edit::Cancel_Click() {
     attempt([] { registry().hideWindow(WindowId::Edit); });
     closing_ = false;
     attempt([] { declarations::enableAllWindows(); });
-    attempt([this] { focusCueList(); });
+    attempt(declarations::focusCueList);
 }
 
 void Edit::closeEdit() {
@@ -688,21 +688,11 @@ void Edit::closeEdit() {
     attempt([] { registry().hideWindow(WindowId::Edit); });
     closing_ = false;
     attempt([] { declarations::enableAllWindows(); });
-    attempt([this] { focusCueList(); });
+    attempt(declarations::focusCueList);
     attempt([] {
         if (clist* list = qobject_cast<clist*>(registry().loadedWindow(WindowId::clist))) list->updatecuestatus();
     });
     editState().editMode = kEditNone;
-}
-
-void Edit::focusCueList() {
-    WindowRegistry& reg = registry();
-    if (!reg.windowShown(WindowId::clist) || reg.modalOpen) return;
-    if (clist* list = qobject_cast<clist*>(reg.loadedWindow(WindowId::clist))) {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
-            if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
-        list->cuelistlv->setFocus();
-    }
 }
 
 void Edit::cueColour_Click() {

@@ -131,7 +131,6 @@ private:
     void applyTriggerOption(int type);
     void cuenumLostFocus();
     void setDescriptionColour();
-    void focusCueList();
     // After a failed opening: unless the editor already shows, it stays
     // closed and out of use, and the cue list gets the focus back.
     void abandonOpening();

@@ -1,5 +1,6 @@
 #include "media/wavplayerview.h"
 #include "core/commandtable.h"
+#include "core/declarations.h"
 
 #include "core/attempt.h"
 #include "core/mainwindowbase.h"
@@ -87,17 +88,13 @@ WavPlayer::WavPlayer(MediaPlayer* engine) : ToolWindow(WindowId::WavPlayer), eng
     engine_->setDisplayListener([this] { refresh(); });
     engine_->setSurfaceHandler([this] {
         attempt([this] { activate(this); });
-        attempt([] {
-            if (registry().modalOpen || !registry().windowShown(WindowId::clist)) return;
-            if (ToolWindow* list = registry().loadedWindow(WindowId::clist)) activate(list);
-        });
+        attempt(declarations::focusCueList);
     });
     engine_->setRefocusHandler([] {
         ToolWindow* notes = registry().loadedWindow(WindowId::Comments);
         if (!notes || !notes->isVisible()) return false;
         if (!registry().modalOpen) activate(notes);
-        if (!registry().modalOpen && registry().windowShown(WindowId::clist))
-            if (ToolWindow* list = registry().loadedWindow(WindowId::clist)) activate(list);
+        attempt(declarations::focusCueList);
         return true;
     });
     move(px(500), y());

@@ -505,9 +505,7 @@ void Settings::openFromMenu() {
         declarations::msgBox(QStringLiteral("Cannot alter Settings during audio playback! If you wish to continue, "
                                             "stop the DSPlayer."),
                              MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Zel DirectSound"));
-        WindowRegistry& reg = registry();
-        if (!reg.modalOpen && reg.windowShown(WindowId::clist))
-            if (QWidget* list = reg.window(WindowId::clist)) list->setFocus();
+        attempt(declarations::focusCueList);
         closeDialogWindow(*this);
         return;
     }

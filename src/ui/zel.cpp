@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -928,6 +929,23 @@ namespace {
 
 using FrameLimits = MainWindowBase::FrameLimits;
 
+// Asks a frame that did not take its place for smaller sizes of the same
+// proportion until it lies within the place: the size it settles at, or
+// none after a few tries.
+std::optional<QSize> fitInto(QMdiSubWindow* s, const QRect& place) {
+    QSize asked = place.size();
+    for (int tries = 0; tries < 4; ++tries) {
+        const QSize took = s->size();
+        if (took.width() <= place.width() && took.height() <= place.height()) return took;
+        const double scale = std::min(static_cast<double>(place.width()) / took.width(),
+                                      static_cast<double>(place.height()) / took.height());
+        asked = QSize(std::max(1, static_cast<int>(asked.width() * scale)),
+                      std::max(1, static_cast<int>(asked.height() * scale)));
+        s->setGeometry(QRect(place.topLeft(), asked));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void Zel::tile(bool sideBySide) {
@@ -949,8 +967,11 @@ void Zel::tile(bool sideBySide) {
         step = std::max(step, s->contentsMargins().top());
     }
     // A window that keeps a shape of its own as it is resized (its width
-    // follows its height) is taken at the size it had, and the tiles are
-    // laid out again around it.
+    // follows its height) takes its place as far as its shape lets it: made
+    // smaller, its shape kept, where it would reach past the place. It is
+    // then taken at the size it took (where that does not fit or is below
+    // its least size, at the size it had), and the tiles are laid out again
+    // around it.
     for (int round = 0; round < 3; ++round) {
         std::vector<TileLimits> l;
         for (const FrameLimits& f : limits) {
@@ -968,12 +989,14 @@ void Zel::tile(bool sideBySide) {
             const QRect placed = sideBySide ? r : QRect(r.y(), r.x(), r.height(), r.width());
             QMdiSubWindow* s = subs[i];
             s->setGeometry(placed);
-            if (s->size() != placed.size() && !keepsItsSize(s)) {
-                const QSize kept = before[at].expandedTo(limits[at].least);
-                limits[at] = {kept, kept};
-                s->resize(kept);
-                refused = true;
-            }
+            if (s->size() == placed.size() || keepsItsSize(s)) continue;
+            const std::optional<QSize> fitted = fitInto(s, placed);
+            const QSize least = limits[at].least;
+            const bool fits = fitted && fitted->width() >= least.width() && fitted->height() >= least.height();
+            const QSize kept = fits ? *fitted : before[at].expandedTo(least);
+            limits[at] = {kept, kept};
+            s->resize(kept);
+            refused = true;
         }
         if (!refused) break;
     }
@@ -1097,8 +1120,9 @@ bool Zel::askExit() {
         }
         return false;
     }
+    // No by default, for the same reason: a stray key must not end the program.
     MsgAnswer a = declarations::msgBox(QStringLiteral("Are you sure you want to exit Zel?"), MsgIcon::Question,
-                                       MsgButtons::YesNo, title);
+                                       MsgButtons::YesNo, title, MsgAnswer::No);
     if (a != MsgAnswer::Yes) return false;
     reg.appClosing = true;
     return true;

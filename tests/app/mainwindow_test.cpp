@@ -537,6 +537,57 @@ INSTANTIATE_TEST_SUITE_P(WindowSets, ManyWindowsTest, ::testing::Range<std::size
                              return std::string(kWindowSets[info.param].name);
                          });
 
+// The eleven windows in work areas of the sizes the main window has on
+// common screens, each of which holds them whole and apart at the sizes
+// their frames really take: both Tiles lay them so, none over another, each
+// inside the area and at no less than the least size its frame takes (what
+// its content needs, or what the frame keeps when asked for the smallest
+// size there is, as a drag of its corner would). The areas follow each other as the operator's would, each
+// Tile starting from the places of the one before.
+TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
+    networkingOn();
+    z->setWindowState(Qt::WindowNoState);
+    z->resize(1600, 900);
+    std::vector<QMdiSubWindow*> frames;
+    for (const Opening& o : kWindowSets[1].windows) {
+        if (!frame(o.id) || !frame(o.id)->isVisible()) open(o);
+        frames.push_back(frame(o.id));
+        ASSERT_NE(frames.back(), nullptr) << windowName(o.id).toStdString();
+        ASSERT_TRUE(frames.back()->isVisible()) << windowName(o.id).toStdString();
+    }
+    ASSERT_EQ(frames.size(), 11u);
+    // What the content needs, or what the frame keeps when asked for less.
+    std::vector<QSize> least;
+    for (QMdiSubWindow* f : frames) {
+        const QRect was = f->geometry();
+        f->resize(1, 1);
+        least.push_back(leastOf(f).expandedTo(f->size()));
+        f->setGeometry(was);
+    }
+    const QSize areas[] = {{1600, 830}, {1440, 850}, {1440, 830}, {1280, 954}};
+    const std::pair<const char*, Qt::Key> tiles[] = {{"Tile Vertically", Qt::Key_V},
+                                                     {"Tile Horizontally", Qt::Key_H}};
+    for (const QSize& area : areas) {
+        z->resize(z->size() - workArea().size() + area);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().size() == area; })) << text(workArea());
+        for (const auto& [name, item] : tiles) {
+            SCOPED_TRACE(std::string(name) + " in " + text(workArea()));
+            choose(Qt::Key_W, item);
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                QMdiSubWindow* f = frames[i];
+                const std::string what = f->widget()->objectName().toStdString() + " " + text(f->geometry());
+                EXPECT_GE(f->width(), least[i].width()) << what;
+                EXPECT_GE(f->height(), least[i].height()) << what;
+                EXPECT_TRUE(workArea().contains(f->geometry())) << what;
+                for (std::size_t j = i + 1; j < frames.size(); ++j)
+                    EXPECT_FALSE(f->geometry().intersects(frames[j]->geometry()))
+                        << what << " over " << frames[j]->widget()->objectName().toStdString() << " "
+                        << text(frames[j]->geometry());
+            }
+        }
+    }
+}
+
 // The windows shown without the focus, chosen from their own menu or from
 // the Window menu's list: the cue list keeps the keys, so a Space is its
 // GO and presses none of their buttons (Add Trigger, Insert, Refresh), and
@@ -801,7 +852,8 @@ TEST_F(MainWindowTest, AWindowOpenedAgainTakesTheTypingWhereItWasLeft) {
 // The questions that end or replace the open show (the exit of Alt+F4,
 // Close Show, and the save question of New Show and Open Show) take the
 // Space or Enter meant for the show as Cancel, their default: the show
-// stays open as it was and its file as it was saved.
+// stays open as it was and its file as it was saved. With no show open,
+// the exit's question takes them as No.
 TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -844,6 +896,22 @@ TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
         EXPECT_EQ(show().cueList.size(), cueCount);
         EXPECT_EQ(contents(), saved);
     }
+
+    // With no show open the exit asks only whether to end the program:
+    // a key meant for the show answers No and the program runs on.
+    prompter().msgAnswers = {MsgAnswer::No};  // Close Show, its edits not kept
+    QTest::keyClick(z->windowHandle(), Qt::Key_F11, Qt::ControlModifier);
+    ASSERT_TRUE(show().showTitle.isEmpty());
+    SCOPED_TRACE("Alt+F4, no show open");
+    prompter().clear();
+    QTest::keyClick(z->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(prompter().records.size(), 1u);
+    const PromptRecord& box = prompter().records.front();
+    EXPECT_EQ(box.text, QStringLiteral("Are you sure you want to exit Zel?"));
+    EXPECT_EQ(box.defaultButton, MsgAnswer::No);
+    EXPECT_FALSE(reg().appClosing);
+    EXPECT_TRUE(z->isVisible());
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ const std::vector<TileLimits> kElevenWindows = {
     {503, kTileAny, 47, kTileAny}, {239, 239, 213, 213},           {648, 648, 508, 508}, {120, kTileAny, 28, kTileAny},
     {560, 560, 190, 190},          {120, kTileAny, 161, kTileAny}, {480, 480, 164, 164}, {312, 312, 215, kTileAny},
     {84, kTileAny, 29, kTileAny},  {274, 274, 254, 254},           {372, 372, 359, 359}};
+// The same eleven at the least size the cue list's frame really keeps.
+const std::vector<TileLimits> kElevenAsFramed = [] {
+    std::vector<TileLimits> l = kElevenWindows;
+    l[0] = {508, kTileAny, 261, kTileAny};
+    return l;
+}();
 
 // Few windows keep the plain division: side by side in their order while
 // they fit across, else in as many lanes as hold them, shared out in their
@@ -83,16 +89,18 @@ TEST(TileRectsTest, FewWindowsShareTheAreaEvenlyInTheirOrder) {
 // Whatever the windows and the area: each window at no less than its least
 // size and no more than its most, and the start of its title bar (a title's
 // height square) inside the area, where the operator can take it.
-// Where the area holds them all, each is whole inside it, none overlaps
-// another, together they reach the area's far edges, and every one that may
-// grow has grown (the room goes to all of them rather than a few). Where it
+// Where the area holds them all, each is whole inside it and none overlaps
+// another; where lanes hold them, together they also reach the area's far
+// edges, and every one that may grow has grown (the room goes to all of
+// them rather than a few). Where it
 // cannot, they overlap, and laid one in front of the other in their order
 // across and down, each one's title start stays uncovered (the rest of a
 // window may reach past the area: a lane that starts a title's height after
 // the one before it may end there). Where even the titles cannot lie apart,
 // every window still starts inside the area.
 TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
-    enum class Room { Holds, Overlaps, Crowded };
+    // Holds: lanes hold them; Apart: the area holds them, but no lanes do.
+    enum class Room { Holds, Apart, Overlaps, Crowded };
     const std::vector<TileLimits> fixedAndFree = {
         {328, 328, 268, 268}, {328, 328, 268, 268}, {120, kTileAny, 28, kTileAny}, {328, 328, 28, kTileAny}};
     const std::vector<TileLimits> twoFixedOneFree = {
@@ -107,6 +115,12 @@ TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
         {"eleven side by side on a large screen", kElevenWindows, {1920, 1030}, Room::Holds},
         {"eleven one above another on a large screen", otherWay(kElevenWindows), {1030, 1920}, Room::Holds},
         {"two fixed, and one that takes the room they leave", twoFixedOneFree, {1200, 800}, Room::Holds},
+        {"eleven side by side where no lanes hold them", kElevenAsFramed, {1440, 850}, Room::Apart},
+        {"eleven one above another where no lanes hold them", otherWay(kElevenAsFramed), {850, 1440}, Room::Apart},
+        {"eleven side by side, lower", kElevenAsFramed, {1440, 830}, Room::Apart},
+        {"eleven one above another, lower", otherWay(kElevenAsFramed), {830, 1440}, Room::Apart},
+        {"eleven side by side, narrower", kElevenAsFramed, {1280, 954}, Room::Apart},
+        {"eleven one above another, narrower", otherWay(kElevenAsFramed), {954, 1280}, Room::Apart},
         {"eleven side by side in a small area", kElevenWindows, {900, 550}, Room::Overlaps},
         {"eleven one above another in a small area", otherWay(kElevenWindows), {550, 900}, Room::Overlaps},
         {"fixed windows too large for the area together", fixedAndFree, {500, 350}, Room::Overlaps},
@@ -129,19 +143,20 @@ TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
             EXPECT_LE(r[i].width(), w.mostAlong) << what;
             EXPECT_GE(r[i].height(), w.leastDown) << what;
             EXPECT_LE(r[i].height(), w.mostDown) << what;
-            if (c.room != Room::Holds) continue;
+            if (c.room != Room::Holds && c.room != Room::Apart) continue;
             EXPECT_TRUE(area.contains(r[i])) << what;
+            if (c.room != Room::Holds) continue;
             if (w.mostAlong > w.leastAlong) EXPECT_GT(r[i].width(), w.leastAlong) << what << " has not grown";
             if (w.mostDown > w.leastDown) EXPECT_GT(r[i].height(), w.leastDown) << what << " has not grown";
         }
-        if (c.room == Room::Holds) {
+        if (c.room == Room::Holds || c.room == Room::Apart) {
             QRect spanned;
             for (std::size_t i = 0; i < r.size(); ++i) {
                 spanned |= r[i];
                 for (std::size_t j = i + 1; j < r.size(); ++j)
                     EXPECT_FALSE(r[i].intersects(r[j])) << tileText(r[i]) << " over " << tileText(r[j]);
             }
-            EXPECT_EQ(spanned, area) << tileText(spanned);
+            if (c.room == Room::Holds) EXPECT_EQ(spanned, area) << tileText(spanned);
         }
         if (c.room != Room::Overlaps) continue;
         std::vector<std::size_t> front(r.size());

@@ -108,6 +108,8 @@ TEST(GuiPrompterTest, SpaceAndEnterPressTheDefaultButton) {
         {"none named, Space", MsgButtons::YesNoCancel, std::nullopt, Qt::Key_Space, MsgAnswer::Yes},
         {"none named, Enter", MsgButtons::YesNoCancel, std::nullopt, Qt::Key_Return, MsgAnswer::Yes},
         {"OK and Cancel, Space", MsgButtons::OKCancel, std::nullopt, Qt::Key_Space, MsgAnswer::OK},
+        {"No named, Space", MsgButtons::YesNo, MsgAnswer::No, Qt::Key_Space, MsgAnswer::No},
+        {"No named, Enter", MsgButtons::YesNo, MsgAnswer::No, Qt::Key_Return, MsgAnswer::No},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
