@@ -336,8 +336,10 @@ private:
     // The server has shown nothing for the limit since a write to a queue
     // that had run dry: it stands still, and sounds that write whenever it
     // goes on. Taken back: the server is told to drop what it holds (it
-    // comes to that right after the write), the mixer goes back to before
-    // the write with its starts refused, and the queue counts as dry again.
+    // comes to that right after the write, though its sink, catching up,
+    // may render the start of the write in between: at most its first
+    // firstWriteFrames() of sound), the mixer goes back to before the write
+    // with its starts refused, and the queue counts as dry again.
     static void onLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         if (d->unheardFrom_ < 0 || !d->stream_) return;
