@@ -493,6 +493,7 @@ void WaveEngine::deviceWatch_Timer() {
     const Ticking ticking(ticking_, "device watch");
     attempt([&] { noticeLostDevices(); });
     attempt([&] { ZelDSound::reopenLostDevices(); });
+    attempt([] { ZelDSound::restartRefusedKeepAlives(); });
     attempt([&] {
         const auto how = ZelDSound::serverBack();
         // Opening the devices processes events and may show a box: not inside the tick.

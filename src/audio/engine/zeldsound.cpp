@@ -325,6 +325,19 @@ void startKeepAliveBuffers() {
         if (buffer) buffer->play(true);
 }
 
+void restartRefusedKeepAlives() {
+    EngineState& st = state();
+    const std::int64_t now = sound::DeviceCore::monotonicNs();
+    for (std::size_t buss = 1; buss < st.keepAliveBuffers.size(); ++buss) {
+        auto& buffer = st.keepAliveBuffers[buss];
+        // Stopped only by a refused start: it loops and is never stopped.
+        if (!buffer || buffer->lost() || buffer->status() != 0) continue;
+        const sound::SoundDevice* device = buss < st.dsDevices.size() ? st.dsDevices[buss].get() : nullptr;
+        if (!device || device->lost() || device->standsStill(now, kServerStillMs * 1'000'000)) continue;
+        attempt([&] { buffer->play(true); });
+    }
+}
+
 void clearKeepAliveBuffers() {
     for (auto& buffer : state().keepAliveBuffers) buffer.reset();
 }

@@ -148,6 +148,10 @@ void commitDevices();
 // One silent looping buffer on every device in use.
 void startKeepAliveBuffers();
 void clearKeepAliveBuffers();
+// A keep-alive buffer starts like a player, so a server that stood still
+// as it started had its start refused: it is started again once its
+// device's server runs (the device watch asks).
+void restartRefusedKeepAlives();
 // Program end: every buffer and device of the engine closed.
 void releaseSoundRoot();
 

@@ -1,6 +1,7 @@
 #include "platform/sound/mixer.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -519,6 +520,8 @@ void Mixer::checkpoint() {
         if (count_ == cap) {
             // The oldest goes: what it holds can no longer be rewound to, so it counts as heard.
             const std::size_t oldest = (newest_ + 1) % cap;
+            // Unless it is held: then no new frame is kept until it is let go.
+            if (checkpoints_[oldest].frame == held_) return;
             if (checkpoints_[oldest].frame > heardFrame_) publishFrom(oldest);
             --count_;
         }
@@ -549,6 +552,39 @@ void Mixer::heard(std::int64_t frame) {
     const std::size_t at = (newest_ + cap - (keep - 1)) % cap;
     if (checkpoints_[at].frame > heardFrame_) publishFrom(at);
     count_ = keep;
+}
+
+bool Mixer::takeBack(std::int64_t frame, std::uint64_t upTo) {
+    if (rewind(frame) < 0) return false;
+    // Which voices play as the commands are carried out again in order.
+    std::bitset<kMaxVoices> playing;
+    for (int s = 0; s < activeVoices_; ++s) playing[static_cast<std::size_t>(s)] = voices_[static_cast<std::size_t>(s)].playing;
+    for (std::uint64_t at = applied_; at < upTo; ++at) {
+        const Command& c = ring_[at % kRingSize];
+        switch (c.type) {
+        case Command::Attach:
+        case Command::Detach:
+        case Command::Stop:
+            playing[c.slot] = false;
+            break;
+        case Command::Play: {
+            if (playing[c.slot]) break;  // starts nothing
+            const auto generation = static_cast<std::uint32_t>(c.a);
+            // The slot's latest play only (an earlier one is judged by its
+            // own time), and never one that is never too late.
+            std::uint64_t fate = fate_[c.slot].load(std::memory_order_acquire);
+            if (c.committed != 0 && fate >> 2 == generation && (fate & 3) != kLate)
+                fate_[c.slot].compare_exchange_strong(fate, std::uint64_t{generation} << 2 | kLate,
+                                                      std::memory_order_acq_rel);
+            playing[c.slot] = !startRefusedLate(c.slot, generation);
+            break;
+        }
+        case Command::SetPosition:
+        case Command::SetLevel:
+            break;
+        }
+    }
+    return true;
 }
 
 std::int64_t Mixer::rewind(std::int64_t frame) {

@@ -150,6 +150,20 @@ public:
     // The device has sounded everything before frame: publish the state
     // there (at or past the head: the state at the head).
     void heard(std::int64_t frame);
+    // What was rendered from frame on was taken back before the device
+    // sounded any of it (its server stood still for the limit after it was
+    // written): goes back there as rewind() does, and every start carried
+    // out since by the commands before sequence number upTo (a play of a
+    // voice that was stopped) is refused as late, so that it never sounds
+    // and its buffer shows stopped. The commands are carried out again at
+    // the next render. frame must be kept with the state from before those
+    // commands (heard there, or rendered from there without them). False
+    // when it is no longer kept.
+    bool takeBack(std::int64_t frame, std::uint64_t upTo);
+    // Keeps frame (a kept frame, or the head) for a later takeBack(),
+    // however long rendering runs on meanwhile (no frame after it is kept
+    // once there is no room); -1 lets it go.
+    void holdFrame(std::int64_t frame) { held_ = frame; }
 
 private:
     struct Command {
@@ -225,6 +239,7 @@ private:
     }
     std::size_t newest_ = 0, count_ = 0;        // the newest checkpoint and how many are kept
     std::int64_t heardFrame_ = 0;               // published state is from this frame
+    std::int64_t held_ = -1;                    // a kept frame that is not dropped (holdFrame)
     std::vector<Voice> voices_;
     std::unique_ptr<std::atomic<std::int64_t>[]> pubPosition_;
     std::unique_ptr<std::atomic<std::uint32_t>[]> pubEnded_;

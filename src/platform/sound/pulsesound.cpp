@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -92,6 +93,7 @@ public:
         pa_threaded_mainloop_lock(loop_);
         if (wakeEvent_) pa_threaded_mainloop_get_api(loop_)->io_free(wakeEvent_);
         if (restEvent_) pa_threaded_mainloop_get_api(loop_)->time_free(restEvent_);
+        if (lateEvent_) pa_threaded_mainloop_get_api(loop_)->time_free(lateEvent_);
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
@@ -133,6 +135,9 @@ public:
             restEvent_ = pa_threaded_mainloop_get_api(loop_)->time_new(pa_threaded_mainloop_get_api(loop_), nullptr,
                                                                        &PulseDevice::onRest, this);
             if (!restEvent_) return false;
+            lateEvent_ = pa_threaded_mainloop_get_api(loop_)->time_new(pa_threaded_mainloop_get_api(loop_), nullptr,
+                                                                       &PulseDevice::onLate, this);
+            if (!lateEvent_) return false;
             fallbackMarginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
             // Room for the whole queue (the server may keep more than asked) and the margin.
             core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
@@ -241,7 +246,7 @@ private:
     static void onWrite(pa_stream* s, size_t, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         // The server asked: it runs.
-        d->core_->noteCycle();
+        d->serverRan();
         if (!d->priorityAsked_) {
             d->priorityAsked_ = true;
             askRealTime();
@@ -285,14 +290,65 @@ private:
     // it takes may be lost: the commands are carried out after as much
     // silence as the sink was seen to read ahead, and the margin (the
     // floor alone: the start is anchored where the server takes the write).
+    //
+    // The server takes such a write whenever it runs next, and would sound
+    // a start in it however late. So until the server shows that it runs
+    // (serverRan), the write stays taken back-able: the mixer keeps its
+    // state from before it, and a server that has shown nothing for
+    // Mixer::kLateStartNs has the write flushed and its starts refused as
+    // late (onLate), as a start no cycle came to in time is on any device.
     void appendNow() {
-        if (!core_->mixer().pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+        Mixer& mixer = core_->mixer();
+        if (!mixer.pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
         feed_.fed();
+        // All that was written before has been sounded: the state here is
+        // kept, for as long as the server has not shown that it took the write
+        // (the sink's lead before the commands may be longer than the history).
+        mixer.heard(mixer.head());
+        const std::int64_t from = mixer.head();
+        if (unheardFrom_ < 0) mixer.holdFrame(from);
         const std::uint64_t ahead = sinkLeadUsec() + marginUsec(true);
         const auto lead = static_cast<std::size_t>(framesIn(ahead));
         renderInto(stream_, lead + firstWriteFrames(), 0, lead);
         core_->notePlaced();
         core_->notePlacement(static_cast<std::int64_t>(ahead), 0);
+        if (!lateEvent_) return;
+        if (unheardFrom_ < 0) {
+            unheardFrom_ = from;
+            core_->noteDue(DeviceCore::monotonicNs());
+            timeval due{};
+            pa_timeval_add(pa_gettimeofday(&due), static_cast<pa_usec_t>(Mixer::kLateStartNs / 1000));
+            pa_threaded_mainloop_get_api(loop_)->time_restart(lateEvent_, &due);
+        }
+        unheardUpTo_ = mixer.drained();
+    }
+
+    // A callback of the server's: it runs, and has taken what was written
+    // to it before (it handles its client's messages in order).
+    void serverRan() {
+        core_->noteCycle();
+        if (unheardFrom_ < 0) return;
+        unheardFrom_ = -1;
+        core_->mixer().holdFrame(-1);
+        pa_threaded_mainloop_get_api(loop_)->time_restart(lateEvent_, nullptr);
+    }
+
+    // The server has shown nothing for the limit since a write to a queue
+    // that had run dry: it stands still, and sounds that write whenever it
+    // goes on. Taken back: the server is told to drop what it holds (it
+    // comes to that right after the write, though its sink, catching up,
+    // may render the start of the write in between: at most its first
+    // firstWriteFrames() of sound), the mixer goes back to before the write
+    // with its starts refused, and the queue counts as dry again.
+    static void onLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        if (d->unheardFrom_ < 0 || !d->stream_) return;
+        const std::int64_t from = std::exchange(d->unheardFrom_, -1);
+        if (pa_operation* op = pa_stream_flush(d->stream_, nullptr, nullptr)) pa_operation_unref(op);
+        Mixer& mixer = d->core_->mixer();
+        mixer.takeBack(from, d->unheardUpTo_);
+        mixer.holdFrame(-1);
+        d->feed_.takenBack();
     }
 
     // UI thread, after each batch of commands: wake the main loop. Never blocks.
@@ -343,7 +399,7 @@ private:
 
     static void onTiming(pa_stream* s, int success, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
-        d->core_->noteCycle();  // the server answered
+        d->serverRan();  // the server answered
         const bool placed = d->placeCommands(s, success);
         d->commands_.answered(placed);
         // No place over the queue: the commands go out at its end now,
@@ -426,7 +482,7 @@ private:
     // written has been read, and commands that came meanwhile go out at once.
     static void onUnderflow(pa_stream*, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
-        d->core_->noteCycle();
+        d->serverRan();
         if (!d->wakeEvent_ || d->feed_.underflow()) {
             d->core_->noteUnderrun();
             return;
@@ -451,7 +507,13 @@ private:
     int wakeFd_ = -1;
     pa_io_event* wakeEvent_ = nullptr;
     pa_time_event* restEvent_ = nullptr;
+    pa_time_event* lateEvent_ = nullptr;
     std::int64_t remixEnd_ = -1;  // a re-mix under way ends here (placeCommands)
+    // A write to a queue that had run dry that the server has not yet shown
+    // it took: the mixer's frame it began at (-1: none), and the sequence
+    // number its commands went up to (onLate).
+    std::int64_t unheardFrom_ = -1;
+    std::uint64_t unheardUpTo_ = 0;
     QueueCommands commands_;
     IdleFeed feed_;
     std::uint64_t fallbackMarginUsec_ = 0;  // until a report is in

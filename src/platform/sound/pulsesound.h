@@ -32,7 +32,10 @@
 // queue needs no re-mix: it goes out at once at the end of the empty queue,
 // after as much silence as the sink was seen to read ahead and the margin,
 // and the server starts it as soon as it comes; the server then asks for the
-// rest of the deep queue. The place over a queue allows for the longest
+// rest of the deep queue. A server that stands still takes such a write
+// whenever it goes on: one that has shown nothing for Mixer::kLateStartNs
+// since is told to drop it, and its starts are refused as late (the mixer
+// goes back to before it). The place over a queue allows for the longest
 // transport time of the latest reports, not only the last one's.
 // ZEL_PULSE_REWRITE_MS=0 turns re-mixing off: the queue is then the delay,
 // ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
@@ -203,6 +206,8 @@ public:
     }
     // Waiting commands are written at once at the end of the queue, which is empty.
     bool dry() const { return dry_; }
+    // What was written was dropped from the queue before it was read.
+    void takenBack() { idle_ = dry_ = true; }
 
 private:
     bool idle_ = true;  // a new stream holds nothing

@@ -103,11 +103,14 @@ void DeviceCore::commit() {
 }
 
 bool DeviceCore::standsStill(std::int64_t nowNs, std::int64_t stillNs) const {
-    // Cycles are due from the latest of: the last one, the render that
-    // found something to sound, the commit that found nothing waiting.
+    // Cycles are due from the latest of: the last one, and the earliest of
+    // the render that found something to sound, the commit that found
+    // nothing waiting and what the backend handed the server (noteDue).
     std::int64_t since = 0;
     if (const std::int64_t audible = mixer_.audibleSince(); audible != 0) since = audible;
     if (mixer_.drained() != mixer_.published()) since = since == 0 ? waitingSince_ : std::min(since, waitingSince_);
+    if (const std::int64_t due = dueSince_.load(std::memory_order_relaxed); due != 0)
+        since = since == 0 ? due : std::min(since, due);
     if (since == 0) return false;
     return nowNs - std::max(since, lastCycleNs()) > stillNs;
 }

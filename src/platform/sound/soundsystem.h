@@ -61,7 +61,17 @@ public:
     void noteUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     // Audio thread: a cycle of the server ran for this device (a plain clock read: real-time safe).
-    void noteCycle() { lastCycle_.store(monotonicNs(), std::memory_order_relaxed); }
+    void noteCycle() {
+        lastCycle_.store(monotonicNs(), std::memory_order_relaxed);
+        dueSince_.store(0, std::memory_order_relaxed);
+    }
+    // Audio thread: the server has been handed something to sound at sinceNs
+    // (monotonic clock) that it has not yet come to: cycles are due from
+    // then (or from an earlier such time) until the next one runs, whatever
+    // became of it meanwhile.
+    void noteDue(std::int64_t sinceNs) {
+        if (dueSince_.load(std::memory_order_relaxed) == 0) dueSince_.store(sinceNs, std::memory_order_relaxed);
+    }
     // When the latest cycle ran, on the monotonic clock in nanoseconds (0: none yet).
     std::int64_t lastCycleNs() const { return lastCycle_.load(std::memory_order_relaxed); }
     // UI thread: the server should be running cycles for this device (it
@@ -124,6 +134,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::int64_t> lastCycle_{0};
+    std::atomic<std::int64_t> dueSince_{0};
     std::int64_t waitingSince_ = 0;  // UI thread: the commit that found no command waiting
     std::atomic<std::int64_t> committed_{0}, woke_{0}, placed_{0}, aheadUsec_{0}, writeUsec_{0};
     void (*hook_)(void*) = nullptr;

@@ -221,6 +221,28 @@ TEST_F(CuePlayTest, AStartTheDeviceHeldBackTooLongIsStoppedAndReportedNotPlayedL
     }
 }
 
+// "Use Software Sync Buffer": the keep-alive buffers start like a player,
+// so a server that stands still as the devices open has their start
+// refused. Once the device runs again they are started again, or the
+// setting would do nothing from then on.
+TEST_F(CuePlayTest, AKeepAliveBufferRefusedAsLateIsStartedAgainOnceItsDeviceRuns) {
+    settings().softwareSync = true;
+    out().setClock(&time());
+    ZelDSound::initDirectSound();  // takes the same device again
+    ZelDSound::commitDevices();
+    const auto& keepAlive = ZelDSound::state().keepAliveBuffers[1];
+    ASSERT_NE(keepAlive, nullptr);
+    time().advance(2100);  // nothing renders meanwhile
+    QCoreApplication::processEvents();
+    out().render(48);  // the device comes to the start: too late
+    EXPECT_TRUE(keepAlive->startRefusedLate());
+
+    run(600);
+    EXPECT_FALSE(keepAlive->startRefusedLate());
+    EXPECT_EQ(keepAlive->status(), sound::kStatusPlaying | sound::kStatusLooping);
+    EXPECT_TRUE(prompter().notices().empty());
+}
+
 // A cue list whose GO opens a box, as a GO with a failing module does.
 class GoWithABox : public test::SilentClist {
 public:

@@ -296,8 +296,17 @@ INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pi
 });
 
 // A PulseAudio or PipeWire server of the test's own that stands still
-// (SIGSTOP) while the show runs, and goes on again (SIGCONT).
-class StillServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
+// (SIGSTOP) while the show runs, and goes on again (SIGCONT); its output idle
+// or already playing another cue when the GO is given.
+struct StillCase {
+    const char* server;  // "pulse" or "pipewire"
+    bool busy;
+    friend std::ostream& operator<<(std::ostream& o, const StillCase& c) {
+        return o << c.server << (c.busy ? ", output playing" : ", output idle");
+    }
+};
+
+class StillServerTest : public PulseShowTest, public ::testing::WithParamInterface<StillCase> {
 protected:
     // Real time passes, the engine's timers ticking along, until done (false: not within ms).
     bool liveUntil(const std::function<bool()>& done, int ms) {
@@ -319,8 +328,9 @@ protected:
 };
 
 TEST_P(StillServerTest, AStillServerIsNoticedAndTakenDownOnceItRunsAndAGoGivenMeanwhileIsNotHeardLate) {
-    const bool pulse = GetParam() == "pulse";
-    ZEL_REQUIRE_SERVER(pulse ? server_.startPulse() : server_.startPipeWire(), GetParam());
+    const bool pulse = GetParam().server == std::string("pulse");
+    const bool busy = GetParam().busy;
+    ZEL_REQUIRE_SERVER(pulse ? server_.startPulse() : server_.startPipeWire(), GetParam().server);
     std::unique_ptr<sound::SoundSystem> system;
     if (pulse) system = std::make_unique<sound::PulseSystem>(server_.address());
     else system = std::make_unique<sound::PipeWireSystem>(server_.address());
@@ -330,54 +340,83 @@ TEST_P(StillServerTest, AStillServerIsNoticedAndTakenDownOnceItRunsAndAGoGivenMe
     ASSERT_TRUE(ZelDSound::dsAvailable());
     const QString sink = QString::fromStdString(ZelDSound::state().dsDevices.at(1)->info().identity);
 
+    // The cue given during the stop sounds on the right only, the one
+    // already playing on the left only: the recording tells them apart.
     QTemporaryDir dir;
     Show& s = show();
+    const int16_t wind = appendCue(s, "3.00", "Wind");
+    cue(s, wind).wavRow = takeWavRow(s);
+    WavEvent& windEvent = s.wavEvents.edit(2, cue(s, wind).wavRow);
+    windEvent.title = "wind.wav", windEvent.path = toneFile(dir, "wind.wav", 300, 3);
+    windEvent.loop = true, windEvent.pan = -100;
     const int16_t c = appendCue(s, "4.00", "Rain");
     cue(s, c).wavRow = takeWavRow(s);
     WavEvent& rain = s.wavEvents.edit(1, cue(s, c).wavRow);
-    rain.title = "rain.wav", rain.path = toneFile(dir, "rain.wav", 440, 3);
+    rain.title = "rain.wav", rain.path = toneFile(dir, "rain.wav", 440, 3), rain.pan = 100;
     waveEngine();
     MonitorRecording recording = pulse ? recordPulseMonitor(sink + ".monitor", 2, server_.address())
                                        : recordPipeWireSink(sink, 2, {}, server_.address());
     ASSERT_TRUE(recording.flowing());
-    // An idle device runs no cycles by design: none are due from it.
     const sound::SoundDevice& device = *ZelDSound::state().dsDevices.at(1);
-    EXPECT_TRUE(liveUntil([&] { return !device.standsStill(sound::DeviceCore::monotonicNs(), 0); }, 30000));
+    if (busy) {
+        go(wind);
+        // Playing once its cursor moves on the server.
+        const std::size_t before = ZelDSound::playerBuffer(2).position();
+        ASSERT_TRUE(liveUntil([&] { return ZelDSound::playerBuffer(2).position() != before; }, kServerPatienceMs));
+    } else {
+        // An idle device runs no cycles by design: none are due from it.
+        EXPECT_TRUE(liveUntil([&] { return !device.standsStill(sound::DeviceCore::monotonicNs(), 0); }, 30000));
+    }
     const auto raised = prompter().notices();
     EXPECT_FALSE(std::any_of(raised.begin(), raised.end(), isStillNotice)) << "raised while the server ran";
 
-    // PulseAudio's idle output writes a start to the server at once, which
-    // sounds it whenever it goes on: there only the notice is checked.
     {
         StoppedServer stopped(server_, 60000);
         go(c);  // while the server stands still
         EXPECT_TRUE(liveUntil([&] { return stillNoticed(); }, 30000));
-        if (!pulse) {
-            // The start given up: the player shows stopped, and the notice names the cue.
-            EXPECT_TRUE(liveUntil([&] { return !wavePlayers().playerActive[1]; }, 30000));
-            const auto notices = prompter().standingNotices();
-            EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const PromptRecord& n) {
-                return n.text.startsWith(QStringLiteral("Cue 4.00 (\"Rain\"): its sound could not start in time"));
-            }));
-        }
+        // The start given up: the player shows stopped, and the notice names the cue.
+        EXPECT_TRUE(liveUntil([&] { return !wavePlayers().playerActive[1]; }, 30000));
+        const auto notices = prompter().standingNotices();
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const PromptRecord& n) {
+            return n.text.startsWith(QStringLiteral("Cue 4.00 (\"Rain\"): its sound could not start in time"));
+        }));
+        // Nothing is due from the device any less while its server stands still.
+        EXPECT_TRUE(stillNoticed());
         stopped.resume();
         EXPECT_FALSE(stopped.resumedByDeadline());
     }
-    // Going on again: the notice is taken down, and nothing is heard.
+    // Going on again: the notice is taken down, and nothing of the cue is heard.
     EXPECT_TRUE(liveUntil([&] { return !stillNoticed(); }, 30000));
-    if (pulse) return;
     EXPECT_FALSE(wavePlayers().playerActive[1]);
+    EXPECT_EQ(wavePlayers().playerActive[2], busy);
     ASSERT_TRUE(recording.recordFor(1500));
     const std::vector<float> heard = recording.stop();
     ASSERT_FALSE(heard.empty());
-    float loudest = 0;
-    for (float v : heard) loudest = std::max(loudest, std::fabs(v));
-    EXPECT_LT(loudest, 1e-3f) << "the GO given while the server stood still was heard late";
+    float left = 0, right = 0;
+    int rightFrames = 0;
+    for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+        left = std::max(left, std::fabs(heard[i]));
+        right = std::max(right, std::fabs(heard[i + 1]));
+        if (std::fabs(heard[i + 1]) >= 1e-3f) ++rightFrames;
+    }
+    // An idle PulseAudio output writes a start to the server at once and
+    // takes it back once the server has shown nothing for the limit; the
+    // server, going on, reads the write before it comes to the take-back,
+    // and its sink may render that write's start meanwhile: at most the
+    // first write's sound (20 ms) may be heard, never the cue.
+    const int mayLeak = pulse && !busy ? 48000 / 50 : 0;
+    EXPECT_LE(rightFrames, mayLeak) << "the GO given while the server stood still was heard late: " << rightFrames
+                                    << " frames of it";
+    if (busy) EXPECT_GT(left, 0.1f) << "the cue that was playing was not heard";
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, StillServerTest, ::testing::Values("pulse", "pipewire"), [](const auto& info) {
-    return info.param == "pulse" ? "Pulse" : "PipeWire";
-});
+INSTANTIATE_TEST_SUITE_P(Servers, StillServerTest,
+                         ::testing::Values(StillCase{"pulse", false}, StillCase{"pulse", true},
+                                           StillCase{"pipewire", false}, StillCase{"pipewire", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.server == std::string("pulse") ? "Pulse" : "PipeWire") +
+                                    (info.param.busy ? "OutputPlaying" : "OutputIdle");
+                         });
 
 }  // namespace
 }  // namespace zel::test

@@ -245,6 +245,53 @@ TEST(MixerHistory, AStartIsJudgedLateOnceAndARewindKeepsTheJudgement) {
     }
 }
 
+// What a device wrote to a server that then stood still is taken back
+// before anything of it was heard: a start carried out in it never sounds
+// and is refused as late, also when rendered again later; a voice that
+// played before goes on, and the other commands are carried out again.
+TEST(MixerHistory, AStartTakenBackIsRefusedAndTheOtherCommandsStay) {
+    std::int64_t now = 1'000'000'000;
+    const auto clock = [](const void* t) { return *static_cast<const std::int64_t*>(t); };
+    const auto bed = tone(300, 48000), go = tone(1000, 48000);
+    Mixer m(48000);
+    m.setClock(clock, &now);
+    m.enableHistory(4800);
+    m.attach(0, bed.get(), 0, kPanLeft);
+    m.attach(1, go.get(), 0, kPanRight);
+    m.play(0, true, 1);
+    m.publish(now);
+    render(m, 640);
+    m.heard(m.head());
+    const std::int64_t from = m.head();
+    // The batch written to the server: the cue starts, the bed is turned down.
+    m.play(1, true, 2);
+    m.play(0, true, 3);  // on a voice that plays: starts nothing
+    m.setLevel(0, -600, kPanLeft);
+    m.publish(now);
+    // As a device writes it: a lead of silence, then the commands.
+    auto written = render(m, 64, false);
+    const auto rest = render(m, 576);
+    written.insert(written.end(), rest.begin(), rest.end());
+    EXPECT_NE(written[2 * 100 + 1], 0.0f);
+    const std::uint64_t upTo = m.drained();
+
+    now += Mixer::kLateStartNs + 1;
+    ASSERT_TRUE(m.takeBack(from, upTo));
+    EXPECT_TRUE(m.startRefusedLate(1, 2));
+    EXPECT_FALSE(m.startRefusedLate(0, 3));
+    EXPECT_EQ(m.head(), from);
+    auto again = render(m, 64, false);
+    const auto restAgain = render(m, 576);
+    again.insert(again.end(), restAgain.begin(), restAgain.end());
+    float right = 0;
+    for (std::size_t i = 1; i < again.size(); i += 2) right = std::max(right, std::fabs(again[i]));
+    EXPECT_EQ(right, 0.0f) << "the start taken back sounded";
+    // The bed plays on as written, turned down by the batch.
+    for (std::size_t i = 0; i < again.size(); i += 2) ASSERT_EQ(again[i], written[i]) << i;
+    m.heard(m.head());
+    EXPECT_TRUE(m.startRefusedLate(1, 2));
+}
+
 }  // namespace
 }  // namespace zel::sound
 
