@@ -1,6 +1,7 @@
 #include "ui/startup.h"
 
 #include "core/declarations.h"
+#include "core/keptcopy.h"
 #include "core/lifecycle.h"
 #include "core/mainwindowbase.h"
 #include "core/registrycontrols.h"
@@ -130,6 +131,16 @@ void reopenLastShow() {
         declarations::msgBox(QStringLiteral("Previous Show Path unavailable!"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("File Error"));
     }
+}
+
+void tellKeptCopy() {
+    const QString path = keptCopy::takeRecorded();
+    if (path.isEmpty()) return;
+    platform().prompter().notice(
+        QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"),
+        QStringLiteral("Zel was last ended without a chance to ask; the show's unsaved edits were kept in %1. "
+                       "Open that file to go on with them.")
+            .arg(path));
 }
 
 }  // namespace zel::Startup
