@@ -14,11 +14,11 @@ namespace zel::keptCopy {
 namespace {
 
 // In the program's folder, so that it outlives the show it names.
-QString recordPath() { return programFolder() + QStringLiteral("/keptcopy.txt"); }
+QString keptCopyRecord() { return programFolder() + QStringLiteral("/keptcopy.txt"); }
 
-void warn(const QString& text) { writeLog("zel.core", LogLevel::Warning, text); }
+void keptCopyWarning(const QString& text) { writeLog("zel.core", LogLevel::Warning, text); }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString& why) {
+bool writeKeptFile(const QString& path, const QByteArray& bytes, QString& why) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         why = file.errorString();
@@ -40,34 +40,34 @@ QString keep(const Show& s) {
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
     }
-    if (!why.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFile(path, bytes, why)) {
-        warn(QStringLiteral("The show's unsaved edits could not be kept in %1: %2")
+    if (!why.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()) || !writeKeptFile(path, bytes, why)) {
+        keptCopyWarning(QStringLiteral("The show's unsaved edits could not be kept in %1: %2")
                  .arg(QDir::toNativeSeparators(path), why.isEmpty() ? QStringLiteral("its folder could not be made") : why));
         return {};
     }
     QString recordWhy;
-    if (!writeFile(recordPath(), QDir::toNativeSeparators(path).toUtf8(), recordWhy))
-        warn(QStringLiteral("Where the unsaved edits were kept could not be recorded for the next start in %1: %2")
-                 .arg(QDir::toNativeSeparators(recordPath()), recordWhy));
+    if (!writeKeptFile(keptCopyRecord(), QDir::toNativeSeparators(path).toUtf8(), recordWhy))
+        keptCopyWarning(QStringLiteral("Where the unsaved edits were kept could not be recorded for the next start in %1: %2")
+                 .arg(QDir::toNativeSeparators(keptCopyRecord()), recordWhy));
     return path;
 }
 
 QString takeRecorded() {
-    QFile file(recordPath());
+    QFile file(keptCopyRecord());
     if (!file.exists()) return {};
     QString path;
     if (file.open(QIODevice::ReadOnly)) path = QString::fromUtf8(file.readAll()).trimmed();
-    else warn(QStringLiteral("The record of a kept copy %1 could not be read: %2").arg(recordPath(), file.errorString()));
+    else keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be read: %2").arg(keptCopyRecord(), file.errorString()));
     file.close();
     if (!file.remove())
-        warn(QStringLiteral("The record of a kept copy %1 could not be removed: %2").arg(recordPath(), file.errorString()));
+        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be removed: %2").arg(keptCopyRecord(), file.errorString()));
     return path;
 }
 
 void forgetRecorded() {
-    QFile file(recordPath());
+    QFile file(keptCopyRecord());
     if (file.exists() && !file.remove())
-        warn(QStringLiteral("The record of a kept copy %1 could not be removed: %2").arg(recordPath(), file.errorString()));
+        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be removed: %2").arg(keptCopyRecord(), file.errorString()));
 }
 
 }  // namespace zel::keptCopy

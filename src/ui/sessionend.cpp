@@ -23,17 +23,17 @@ namespace {
 constexpr std::array kEndSignals{SIGTERM, SIGHUP, SIGINT};
 
 // The pipe from the handler to the UI thread: [0] read, [1] written.
-int signalPipe[2] = {-1, -1};
+int endSignalPipe[2] = {-1, -1};
 
 // Async-signal-safe only: one write, errno kept for the code interrupted.
 extern "C" void onEndSignal(int signal) {
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(endSignalPipe[1], &byte, 1);
     errno = saved;
 }
 
-QString signalName(int signal) {
+QString endSignalName(int signal) {
     switch (signal) {
     case SIGTERM: return QStringLiteral("SIGTERM");
     case SIGHUP: return QStringLiteral("SIGHUP");
@@ -42,17 +42,17 @@ QString signalName(int signal) {
     }
 }
 
-Zel* mainWindow() { return registry().mainWindowLoaded() ? registry().main<Zel>() : nullptr; }
+Zel* sessionMainWindow() { return registry().mainWindowLoaded() ? registry().main<Zel>() : nullptr; }
 
 }  // namespace
 
 SessionEnd::SessionEnd() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         writeLog("zel.ui", LogLevel::Warning,
                  QStringLiteral("No pipe for the signals that end the program (%1): they end it at once")
                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
     } else {
-        notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        notifier_ = std::make_unique<QSocketNotifier>(endSignalPipe[0], QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readSignals(); });
         struct sigaction action {};
         action.sa_handler = onEndSignal;
@@ -75,14 +75,14 @@ SessionEnd::~SessionEnd() {
         for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
         notifier_.reset();
     }
-    for (int& fd : signalPipe) {
+    for (int& fd : endSignalPipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
 }
 
 void SessionEnd::commitData(QSessionManager& manager) {
-    Zel* z = mainWindow();
+    Zel* z = sessionMainWindow();
     settled_ = z && z->commitSessionData(manager);
 }
 
@@ -91,7 +91,7 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
     // from the platform. The question, if any, was asked at the request to
     // save: asking now would come after the desktop has begun to go.
     if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous()) {
-        if (Zel* z = mainWindow()) z->endUnasked(QStringLiteral("the desktop session ended"), settled_);
+        if (Zel* z = sessionMainWindow()) z->endUnasked(QStringLiteral("the desktop session ended"), settled_);
         settled_ = false;
     }
     return QObject::eventFilter(watched, event);
@@ -100,10 +100,10 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
 void SessionEnd::readSignals() {
     unsigned char byte = 0;
     int signal = 0;
-    while (::read(signalPipe[0], &byte, 1) == 1) signal = byte;
+    while (::read(endSignalPipe[0], &byte, 1) == 1) signal = byte;
     if (signal == 0) return;
-    writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(signalName(signal)));
-    if (Zel* z = mainWindow()) z->endUnasked(QStringLiteral("the program was ended by %1").arg(signalName(signal)), false);
+    writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(endSignalName(signal)));
+    if (Zel* z = sessionMainWindow()) z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false);
     QCoreApplication::exit(128 + signal);
 }
 

@@ -13,6 +13,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/instancelock.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 #include "ui/zel.h"
 
@@ -136,11 +137,11 @@ void reopenLastShow() {
 void tellKeptCopy() {
     const QString path = keptCopy::takeRecorded();
     if (path.isEmpty()) return;
-    platform().prompter().notice(
-        QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"),
-        QStringLiteral("Zel was last ended without a chance to ask; the show's unsaved edits were kept in %1. "
-                       "Open that file to go on with them.")
-            .arg(path));
+    const QString text = QStringLiteral("Zel was last ended without a chance to ask; the show's unsaved edits were "
+                                        "kept in %1. Open that file to go on with them.")
+                             .arg(path);
+    writeLog("zel.ui", LogLevel::Info, text);
+    platform().prompter().notice(QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"), text);
 }
 
 }  // namespace zel::Startup

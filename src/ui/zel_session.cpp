@@ -30,8 +30,10 @@ bool Zel::commitSessionData(QSessionManager& manager) {
     // The program runs on as before until the session manager tells it to
     // end: another program may still cancel the session's end.
     registry().appClosing = false;
-    manager.release();
-    if (!agreed) manager.cancel();
+    // Cancel ends the interaction with the session's end cancelled; an
+    // answer that lets the session end frees the screen for the next program.
+    if (agreed) manager.release();
+    else manager.cancel();
     return agreed;
 }
 

@@ -1,0 +1,343 @@
+// The program's ends that do not come through its window, with the real
+// program in a child process on an X server of the test's own: the end of
+// the desktop session through a session manager (the tests' own, on libSM)
+// and the signals that end a process. The operator's keys come through the
+// X server (xdotool), as a user's would.
+#include "app/sessionmanager.h"
+#include "core/fileoperations.h"
+#include "core/lifecycle.h"
+#include "core/show.h"
+#include "cues/showbuilder.h"
+#include "support/zeltest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace zel;
+using zel::test::appendCue;
+using zel::test::TestSessionManager;
+using zel::test::ZelTest;
+
+const zel::test::SubsystemsUnderTest kUnderTest{};
+
+namespace {
+
+// Generous: the program under the sanitizers on a loaded machine.
+constexpr int kWaitMs = 60000;
+
+// The cue numbers of a show file in running order; empty when it does not load.
+QStringList cuesOf(const QString& path) {
+    Show s;
+    if (!fileOperations::loadShowFile(path, s)) return {};
+    QStringList numbers;
+    for (int16_t at = s.cueList[0].nextCue; at != kEndOfChain; at = s.cueList[static_cast<std::size_t>(at)].nextCue)
+        numbers << s.cueList[static_cast<std::size_t>(at)].cueNumber;
+    return numbers;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An Xvfb of the test's own; it names its display through a pipe.
+class XServer {
+public:
+    bool start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        process_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1280x1024x24")});
+        ::close(fds[1]);
+        QByteArray number;
+        QElapsedTimer t;
+        t.start();
+        while (!number.endsWith('\n') && t.elapsed() < kWaitMs) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1) break;
+            number.append(c);
+        }
+        ::close(fds[0]);
+        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return number.endsWith('\n');
+    }
+    ~XServer() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(10000);
+    }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+class SessionEndTest : public ZelTest {
+protected:
+    static void SetUpTestSuite() {
+        xserver_ = new XServer;
+        if (!xserver_->start()) {
+            delete xserver_;
+            xserver_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete xserver_;
+        xserver_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ZelTest::SetUp());
+        ASSERT_NE(xserver_, nullptr) << "Xvfb did not start";
+        ASSERT_TRUE(sm().error().isEmpty()) << sm().error().toStdString();
+        ASSERT_TRUE(dir_.isValid());
+        sm().forgetClients();
+        for (const char* d : {"home", "config", "data", "run"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(d));
+        QFile::setPermissions(dir_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // An empty authority file: the manager takes local clients without one.
+        QFile ice(dir_.filePath("ICEauthority"));
+        ASSERT_TRUE(ice.open(QIODevice::WriteOnly));
+        showPath_ = dir_.filePath("play.zel");
+        Show s;
+        appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
+        appendCue(s, QStringLiteral("2.00"), QStringLiteral("Storm"));
+        ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
+        showBytes_ = bytesOf(showPath_);
+    }
+
+    void TearDown() override {
+        if (program_ && program_->state() != QProcess::NotRunning) {
+            program_->kill();
+            program_->waitForFinished(10000);
+        }
+        ZelTest::TearDown();
+    }
+
+    static TestSessionManager& sm() { return TestSessionManager::instance(); }
+
+    // The real program, started with the show, as the session's client
+    // when `inSession`; its log goes to a file of its own per start.
+    void startProgram(bool inSession) {
+        if (program_ && program_->state() != QProcess::NotRunning) program_->waitForFinished(kWaitMs);
+        program_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), dir_.filePath("home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath("data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath("run"));
+        env.insert(QStringLiteral("ICEAUTHORITY"), dir_.filePath("ICEauthority"));
+        env.insert(QStringLiteral("ZEL_SOUND_BACKEND"), QStringLiteral("offline"));
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        if (inSession) env.insert(QStringLiteral("SESSION_MANAGER"), sm().address());
+        else env.remove(QStringLiteral("SESSION_MANAGER"));
+        program_->setProcessEnvironment(env);
+        logPath_ = dir_.filePath(QStringLiteral("run%1.log").arg(++starts_));
+        program_->setStandardOutputFile(logPath_);
+        program_->setStandardErrorFile(logPath_);
+        program_->start(QStringLiteral(ZEL_PROGRAM), {showPath_});
+        ASSERT_TRUE(program_->waitForStarted(kWaitMs));
+        // Ready for the operator once its window carries the show's name.
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"))) << programLog().toStdString();
+        if (inSession) {
+            ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
+        }
+    }
+
+    QString programLog() const { return QString::fromLocal8Bit(bytesOf(logPath_)); }
+
+    // xdotool on the test's display; its output.
+    QString xdo(const QStringList& args, bool* ok = nullptr) {
+        QProcess x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        x.setProcessEnvironment(env);
+        x.start(QStringLiteral("xdotool"), args);
+        // The session manager answers the program meanwhile.
+        while (!x.waitForFinished(50)) {
+            if (x.state() == QProcess::NotRunning) break;
+            sm().poll(0);
+        }
+        if (ok) *ok = x.exitStatus() == QProcess::NormalExit && x.exitCode() == 0;
+        return QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed();
+    }
+
+    // The id of a shown window whose title matches `pattern`, once there is one.
+    bool waitForWindow(const QString& pattern, QString* id = nullptr) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kWaitMs) {
+            if (program_->state() == QProcess::NotRunning) return false;
+            const QString found = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), pattern});
+            if (!found.isEmpty()) {
+                if (id) *id = found.split(QLatin1Char('\n')).last();
+                return true;
+            }
+            sm().poll(100);
+        }
+        return false;
+    }
+
+    // Keys to the window of `id`, given the focus first.
+    void keys(const QString& id, const QStringList& sequence) {
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        for (const QString& k : sequence) xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k});
+    }
+
+    // The operator's edit: a cue inserted after the first, through the
+    // cue list's Insert Cue (Ctrl+I) and the editor's OK.
+    void insertCue() {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        keys(main, {QStringLiteral("ctrl+i")});
+        QString editor;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Edit Cue"), &editor)) << programLog().toStdString();
+        keys(editor, {QStringLiteral("Return")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !waitForWindowGone(QStringLiteral("^Edit Cue")); }, kWaitMs));
+    }
+    bool waitForWindowGone(const QString& pattern) {
+        return !xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                    .isEmpty();
+    }
+
+    bool waitForExit() {
+        QElapsedTimer t;
+        t.start();
+        while (program_->state() != QProcess::NotRunning && t.elapsed() < kWaitMs) {
+            sm().poll(0);
+            program_->waitForFinished(50);
+        }
+        return program_->state() == QProcess::NotRunning;
+    }
+
+    static inline XServer* xserver_ = nullptr;
+    QTemporaryDir dir_;
+    QString showPath_;
+    QByteArray showBytes_;
+    std::unique_ptr<QProcess> program_;
+    QString logPath_;
+    int starts_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAndTheShow) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(insertCue());
+    TestSessionManager::Client* c = &sm().clients().front();
+    sm().saveYourself(*c, true);
+    QString box;
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+    // The manager is still waiting for the program's answer.
+    c = &sm().clients().front();
+    EXPECT_TRUE(c->has("interact-request"));
+    EXPECT_FALSE(c->has("save-yourself-done success") || c->has("save-yourself-done failure"));
+    keys(box, {QStringLiteral("Escape")});
+    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done failure"); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_TRUE(sm().clients().front().has("interact-done cancel"));
+    sm().shutdownCancelled(sm().clients().front());
+    // The program runs on with the show, and nothing was written.
+    ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")));
+    EXPECT_EQ(program_->state(), QProcess::Running);
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+
+    // A later end that lets no program ask keeps the edits in a copy.
+    sm().clients().front().events.clear();
+    sm().saveYourself(sm().clients().front(), false);
+    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_FALSE(sm().clients().front().has("interact-request"));
+    EXPECT_EQ(cuesOf(backupPathOf(showPath_)), (QStringList{"1.00", "1.50", "2.00"}));
+    sm().die(sm().clients().front());
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+        << programLog().toStdString();
+}
+
+TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(insertCue());
+    sm().saveYourself(sm().clients().front(), true);
+    QString box;
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+    keys(box, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
+    // Saved while the program still runs, before it is told to end.
+    EXPECT_EQ(program_->state(), QProcess::Running);
+    EXPECT_EQ(cuesOf(showPath_), (QStringList{"1.00", "1.50", "2.00"}));
+    sm().die(sm().clients().front());
+    ASSERT_TRUE(waitForExit());
+    // Asked once: the order to end asks nothing more, and keeps no copy.
+    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+        << programLog().toStdString();
+}
+
+// A signal: the edits go to the copy, never over the show; the next start
+// says once where the copy is; a show without edits writes nothing.
+TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyAndTheNextStartNamesIt) {
+    struct Case {
+        int signal;
+        bool edit;
+    };
+    for (const Case& k : {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, false}}) {
+        SCOPED_TRACE(k.signal);
+        const QString copy = backupPathOf(showPath_);
+        QFile::remove(copy);
+        ASSERT_NO_FATAL_FAILURE(startProgram(false));
+        if (k.edit) ASSERT_NO_FATAL_FAILURE(insertCue());
+        ::kill(static_cast<pid_t>(program_->processId()), k.signal);
+        ASSERT_TRUE(waitForExit());
+        EXPECT_EQ(program_->exitCode(), 128 + k.signal);
+        EXPECT_EQ(bytesOf(showPath_), showBytes_);
+        EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+            << programLog().toStdString();
+        if (!k.edit) {
+            EXPECT_FALSE(QFile::exists(copy));
+            ASSERT_NO_FATAL_FAILURE(startProgram(false));
+            EXPECT_FALSE(programLog().contains(QStringLiteral("unsaved edits were kept"))) << programLog().toStdString();
+            program_->kill();
+            continue;
+        }
+        EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "1.50", "2.00"}));
+        EXPECT_TRUE(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copy))
+            << programLog().toStdString();
+        // The next start names the copy, once.
+        for (const bool told : {true, false}) {
+            ASSERT_NO_FATAL_FAILURE(startProgram(false));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !told || programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy); },
+                kWaitMs))
+                << programLog().toStdString();
+            ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+            ASSERT_TRUE(waitForExit());
+            if (!told) EXPECT_FALSE(programLog().contains(QStringLiteral("unsaved edits were kept"))) << programLog().toStdString();
+        }
+    }
+}
+
+}  // namespace
