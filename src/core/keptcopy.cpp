@@ -29,7 +29,12 @@ bool writeKeptFile(const QString& path, const QByteArray& bytes, QString& why) {
 
 }  // namespace
 
-QString pathFor(const Show& s) { return backupPathOf(s.showSaved ? s.showPath : defaultShowPath()); }
+// The new show has no file of its own until Save As gives it one (Save
+// itself goes to Save As while the show has the new show's name).
+QString pathFor(const Show& s) {
+    const bool ownFile = !s.showPath.isEmpty() && s.showTitle != QString::fromLatin1(kNewShowTitle);
+    return backupPathOf(ownFile ? s.showPath : defaultShowPath());
+}
 
 QString keep(const Show& s) {
     const QString path = pathFor(s);
@@ -46,6 +51,7 @@ QString keep(const Show& s) {
         return {};
     }
     QString recordWhy;
+    QDir().mkpath(programFolder());
     if (!writeKeptFile(keptCopyRecord(), QDir::toNativeSeparators(path).toUtf8(), recordWhy))
         keptCopyWarning(QStringLiteral("Where the unsaved edits were kept could not be recorded for the next start in %1: %2")
                  .arg(QDir::toNativeSeparators(keptCopyRecord()), recordWhy));

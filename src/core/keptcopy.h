@@ -11,8 +11,9 @@
 namespace zel::keptCopy {
 
 // Where the copy of `s` goes: the automatic backup's file of a show that
-// has a file of its own; for a show never saved, the backup's file of the
-// new show in the program's folder (the user's data folder).
+// has a file of its own (opened or saved); for the new show, never saved,
+// the backup's file of the new show in the program's folder (the user's
+// data folder).
 QString pathFor(const Show& s = show());
 
 // Writes `s` to pathFor(s) through a temporary file, with no box (no one is

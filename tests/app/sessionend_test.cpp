@@ -115,6 +115,11 @@ protected:
         Show s;
         appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
         appendCue(s, QStringLiteral("2.00"), QStringLiteral("Storm"));
+        // Its first buss on the offline device the program is given.
+        BussEntry buss;
+        buss.deviceName = QStringLiteral("Offline Output");
+        buss.deviceIndex = 1;
+        s.bussTable = {BussEntry{}, buss, BussEntry{}};
         ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
         showBytes_ = bytesOf(showPath_);
     }
@@ -154,7 +159,8 @@ protected:
         program_->start(QStringLiteral(ZEL_PROGRAM), {showPath_});
         ASSERT_TRUE(program_->waitForStarted(kWaitMs));
         // Ready for the operator once its window carries the show's name.
-        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"))) << programLog().toStdString();
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")))
+            << "on " << xserver_->display().toStdString() << ": " << programLog().toStdString();
         if (inSession) {
             ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
         }
@@ -201,20 +207,31 @@ protected:
         for (const QString& k : sequence) xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k});
     }
 
-    // The operator's edit: a cue inserted after the first, through the
-    // cue list's Insert Cue (Ctrl+I) and the editor's OK.
-    void insertCue() {
+    // The windows of the program shown on the display (a menu open is one).
+    int shownWindows() {
+        const QString ids = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                                 QStringLiteral("^zel$")});
+        return ids.isEmpty() ? 0 : static_cast<int>(ids.split(QLatin1Char('\n')).size());
+    }
+    bool waitForShownWindows(int n) {
+        QElapsedTimer t;
+        t.start();
+        while (shownWindows() != n)
+            if (t.elapsed() > kWaitMs) return false;
+        return true;
+    }
+
+    // The operator's edit: a cue added at the end through Add Cue (Ctrl+A)
+    // and the editor's OK (Enter). The File menu opened and closed after it
+    // tells that the program has taken these keys.
+    void addCue() {
         QString main;
         ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
-        keys(main, {QStringLiteral("ctrl+i")});
-        QString editor;
-        ASSERT_TRUE(waitForWindow(QStringLiteral("^Edit Cue"), &editor)) << programLog().toStdString();
-        keys(editor, {QStringLiteral("Return")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !waitForWindowGone(QStringLiteral("^Edit Cue")); }, kWaitMs));
-    }
-    bool waitForWindowGone(const QString& pattern) {
-        return !xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
-                    .isEmpty();
+        const int shown = shownWindows();
+        keys(main, {QStringLiteral("ctrl+a"), QStringLiteral("Return"), QStringLiteral("alt+f")});
+        ASSERT_TRUE(waitForShownWindows(shown + 1)) << programLog().toStdString();
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitForShownWindows(shown)) << programLog().toStdString();
     }
 
     bool waitForExit() {
@@ -242,7 +259,7 @@ namespace {
 
 TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAndTheShow) {
     ASSERT_NO_FATAL_FAILURE(startProgram(true));
-    ASSERT_NO_FATAL_FAILURE(insertCue());
+    ASSERT_NO_FATAL_FAILURE(addCue());
     TestSessionManager::Client* c = &sm().clients().front();
     sm().saveYourself(*c, true);
     QString box;
@@ -268,7 +285,7 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
     ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
         << programLog().toStdString();
     EXPECT_FALSE(sm().clients().front().has("interact-request"));
-    EXPECT_EQ(cuesOf(backupPathOf(showPath_)), (QStringList{"1.00", "1.50", "2.00"}));
+    EXPECT_EQ(cuesOf(backupPathOf(showPath_)), (QStringList{"1.00", "2.00", "3.00"}));
     sm().die(sm().clients().front());
     ASSERT_TRUE(waitForExit());
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
@@ -278,7 +295,7 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
 
 TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
     ASSERT_NO_FATAL_FAILURE(startProgram(true));
-    ASSERT_NO_FATAL_FAILURE(insertCue());
+    ASSERT_NO_FATAL_FAILURE(addCue());
     sm().saveYourself(sm().clients().front(), true);
     QString box;
     ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
@@ -288,7 +305,7 @@ TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
     EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
     // Saved while the program still runs, before it is told to end.
     EXPECT_EQ(program_->state(), QProcess::Running);
-    EXPECT_EQ(cuesOf(showPath_), (QStringList{"1.00", "1.50", "2.00"}));
+    EXPECT_EQ(cuesOf(showPath_), (QStringList{"1.00", "2.00", "3.00"}));
     sm().die(sm().clients().front());
     ASSERT_TRUE(waitForExit());
     // Asked once: the order to end asks nothing more, and keeps no copy.
@@ -297,47 +314,53 @@ TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
         << programLog().toStdString();
 }
 
-// A signal: the edits go to the copy, never over the show; the next start
-// says once where the copy is; a show without edits writes nothing.
-TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyAndTheNextStartNamesIt) {
+// A signal (SIGTERM, SIGHUP, SIGINT): the edits go to the copy, never over
+// the show; a show without edits writes nothing.
+TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyBesideTheShow) {
     struct Case {
         int signal;
         bool edit;
     };
-    for (const Case& k : {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, false}}) {
+    const QString copy = backupPathOf(showPath_);
+    const QString record = dir_.filePath("data/Zel Show Control/keptcopy.txt");
+    for (const Case& k : {Case{SIGHUP, true}, Case{SIGINT, false}}) {
         SCOPED_TRACE(k.signal);
-        const QString copy = backupPathOf(showPath_);
         QFile::remove(copy);
+        QFile::remove(record);
         ASSERT_NO_FATAL_FAILURE(startProgram(false));
-        if (k.edit) ASSERT_NO_FATAL_FAILURE(insertCue());
+        if (k.edit) ASSERT_NO_FATAL_FAILURE(addCue());
         ::kill(static_cast<pid_t>(program_->processId()), k.signal);
         ASSERT_TRUE(waitForExit());
         EXPECT_EQ(program_->exitCode(), 128 + k.signal);
         EXPECT_EQ(bytesOf(showPath_), showBytes_);
         EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
             << programLog().toStdString();
-        if (!k.edit) {
-            EXPECT_FALSE(QFile::exists(copy));
-            ASSERT_NO_FATAL_FAILURE(startProgram(false));
-            EXPECT_FALSE(programLog().contains(QStringLiteral("unsaved edits were kept"))) << programLog().toStdString();
-            program_->kill();
-            continue;
-        }
-        EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "1.50", "2.00"}));
-        EXPECT_TRUE(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copy))
+        EXPECT_EQ(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copy), k.edit)
             << programLog().toStdString();
-        // The next start names the copy, once.
-        for (const bool told : {true, false}) {
-            ASSERT_NO_FATAL_FAILURE(startProgram(false));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !told || programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy); },
-                kWaitMs))
-                << programLog().toStdString();
-            ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
-            ASSERT_TRUE(waitForExit());
-            if (!told) EXPECT_FALSE(programLog().contains(QStringLiteral("unsaved edits were kept"))) << programLog().toStdString();
-        }
+        const QStringList kept = k.edit ? QStringList{"1.00", "2.00", "3.00"} : QStringList{};
+        EXPECT_EQ(cuesOf(copy), kept);
+        EXPECT_EQ(QFile::exists(record), k.edit);
     }
+}
+
+// The next start after SIGTERM with edits says where the copy is, once.
+TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
+    const QString copy = backupPathOf(showPath_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "2.00", "3.00"}));
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    // Said by the end of the start, when the show is open; this program has
+    // no edits of its own and keeps nothing at its end.
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_TRUE(programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy))
+        << programLog().toStdString();
+    // Once: nothing is left for a start after this one to tell.
+    EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
 }
 
 }  // namespace
