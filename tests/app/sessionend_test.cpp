@@ -161,6 +161,8 @@ protected:
         // Ready for the operator once its window carries the show's name.
         ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")))
             << "on " << xserver_->display().toStdString() << ": " << programLog().toStdString();
+        // The start is over once the splash has gone: the main window alone.
+        ASSERT_TRUE(waitForShownWindows(1)) << programLog().toStdString();
         if (inSession) {
             ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
         }
@@ -217,7 +219,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (shownWindows() != n)
-            if (t.elapsed() > kWaitMs) return false;
+            if (t.elapsed() > kWaitMs || program_->state() == QProcess::NotRunning) return false;
         return true;
     }
 
@@ -227,11 +229,10 @@ protected:
     void addCue() {
         QString main;
         ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
-        const int shown = shownWindows();
         keys(main, {QStringLiteral("ctrl+a"), QStringLiteral("Return"), QStringLiteral("alt+f")});
-        ASSERT_TRUE(waitForShownWindows(shown + 1)) << programLog().toStdString();
+        ASSERT_TRUE(waitForShownWindows(2)) << programLog().toStdString();
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-        ASSERT_TRUE(waitForShownWindows(shown)) << programLog().toStdString();
+        ASSERT_TRUE(waitForShownWindows(1)) << programLog().toStdString();
     }
 
     bool waitForExit() {
@@ -353,12 +354,13 @@ TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
     EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "2.00", "3.00"}));
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
     ASSERT_NO_FATAL_FAILURE(startProgram(false));
-    // Said by the end of the start, when the show is open; this program has
-    // no edits of its own and keeps nothing at its end.
+    // Said by the end of the start, when the show is open.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy); }, kWaitMs))
+        << programLog().toStdString();
+    // This run has no edits of its own and keeps nothing at its end.
     ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     ASSERT_TRUE(waitForExit());
-    EXPECT_TRUE(programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy))
-        << programLog().toStdString();
     // Once: nothing is left for a start after this one to tell.
     EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
 }
