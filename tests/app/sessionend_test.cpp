@@ -18,6 +18,7 @@
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <unistd.h>
@@ -223,16 +224,48 @@ protected:
         return true;
     }
 
+    // The colour of one pixel of the display ("#RRGGBB").
+    QString pixel(int x, int y) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                           QStringLiteral("1x1+%1+%2").arg(x).arg(y), QStringLiteral("-depth"),
+                                           QStringLiteral("8"), QStringLiteral("txt:-")});
+        while (!p.waitForFinished(50))
+            if (p.state() == QProcess::NotRunning) break;
+        const QString out = QString::fromLatin1(p.readAllStandardOutput());
+        const auto at = out.indexOf(QLatin1Char('#'), out.indexOf(QLatin1Char('\n')));
+        return at < 0 ? QString() : out.mid(at, 7);
+    }
+    bool waitForPixel(int x, int y, const std::function<bool(const QString&)>& wanted) {
+        QElapsedTimer t;
+        t.start();
+        while (!wanted(pixel(x, y))) {
+            if (t.elapsed() > kWaitMs || program_->state() == QProcess::NotRunning) return false;
+            sm().poll(50);
+        }
+        return true;
+    }
+
     // The operator's edit: a cue added at the end through Add Cue (Ctrl+A)
-    // and the editor's OK (Enter). The File menu opened and closed after it
-    // tells that the program has taken these keys.
+    // and a click on the editor's OK. The editor is a window inside the main
+    // window, centred on this display's 1280x1024 with its lower edge at the
+    // middle: it is seen there by its title bar's pixels, the click waits
+    // for it, and its going away tells that OK has added the cue.
     void addCue() {
         QString main;
         ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
-        keys(main, {QStringLiteral("ctrl+a"), QStringLiteral("Return"), QStringLiteral("alt+f")});
-        ASSERT_TRUE(waitForShownWindows(2)) << programLog().toStdString();
-        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-        ASSERT_TRUE(waitForShownWindows(1)) << programLog().toStdString();
+        constexpr int titleX = 644, titleY = 405, okX = 625, okY = 566;
+        const QString background = pixel(titleX, titleY);
+        keys(main, {QStringLiteral("ctrl+a")});
+        ASSERT_TRUE(waitForPixel(titleX, titleY, [&](const QString& c) { return !c.isEmpty() && c != background; }))
+            << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(okX), QString::number(okY), QStringLiteral("click"),
+             QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(titleX, titleY, [&](const QString& c) { return c == background; }))
+            << programLog().toStdString();
     }
 
     bool waitForExit() {
