@@ -47,14 +47,16 @@ QString keep(const Show& s) {
     }
     if (!why.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()) || !writeKeptFile(path, bytes, why)) {
         keptCopyWarning(QStringLiteral("The show's unsaved edits could not be kept in %1: %2")
-                 .arg(QDir::toNativeSeparators(path), why.isEmpty() ? QStringLiteral("its folder could not be made") : why));
+                            .arg(QDir::toNativeSeparators(path),
+                                 why.isEmpty() ? QStringLiteral("its folder could not be made") : why));
         return {};
     }
     QString recordWhy;
     QDir().mkpath(programFolder());
     if (!writeKeptFile(keptCopyRecord(), QDir::toNativeSeparators(path).toUtf8(), recordWhy))
-        keptCopyWarning(QStringLiteral("Where the unsaved edits were kept could not be recorded for the next start in %1: %2")
-                 .arg(QDir::toNativeSeparators(keptCopyRecord()), recordWhy));
+        keptCopyWarning(
+            QStringLiteral("Where the unsaved edits were kept could not be recorded for the next start in %1: %2")
+                .arg(QDir::toNativeSeparators(keptCopyRecord()), recordWhy));
     return path;
 }
 
@@ -63,17 +65,21 @@ QString takeRecorded() {
     if (!file.exists()) return {};
     QString path;
     if (file.open(QIODevice::ReadOnly)) path = QString::fromUtf8(file.readAll()).trimmed();
-    else keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be read: %2").arg(keptCopyRecord(), file.errorString()));
+    else
+        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be read: %2")
+                            .arg(keptCopyRecord(), file.errorString()));
     file.close();
     if (!file.remove())
-        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be removed: %2").arg(keptCopyRecord(), file.errorString()));
+        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be removed: %2")
+                            .arg(keptCopyRecord(), file.errorString()));
     return path;
 }
 
 void forgetRecorded() {
     QFile file(keptCopyRecord());
     if (file.exists() && !file.remove())
-        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be removed: %2").arg(keptCopyRecord(), file.errorString()));
+        keptCopyWarning(QStringLiteral("The record of a kept copy %1 could not be removed: %2")
+                            .arg(keptCopyRecord(), file.errorString()));
 }
 
 }  // namespace zel::keptCopy

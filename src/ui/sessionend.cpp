@@ -103,7 +103,8 @@ void SessionEnd::readSignals() {
     while (::read(endSignalPipe[0], &byte, 1) == 1) signal = byte;
     if (signal == 0) return;
     writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(endSignalName(signal)));
-    if (Zel* z = sessionMainWindow()) z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false);
+    if (Zel* z = sessionMainWindow())
+        z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false);
     QCoreApplication::exit(128 + signal);
 }
 

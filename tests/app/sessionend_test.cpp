@@ -56,10 +56,10 @@ public:
     bool start() {
         int fds[2];
         if (::pipe(fds) != 0) return false;
-        process_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]),
-                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1280x1024x24")});
+        process_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         ::close(fds[1]);
         QByteArray number;
         QElapsedTimer t;
@@ -193,8 +193,8 @@ protected:
         t.start();
         while (t.elapsed() < kWaitMs) {
             if (program_->state() == QProcess::NotRunning) return false;
-            const QString found = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--name"), pattern});
+            const QString found =
+                xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
             if (!found.isEmpty()) {
                 if (id) *id = found.split(QLatin1Char('\n')).last();
                 return true;
@@ -212,8 +212,8 @@ protected:
 
     // The windows of the program shown on the display (a menu open is one).
     int shownWindows() {
-        const QString ids = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                                 QStringLiteral("^zel$")});
+        const QString ids = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--classname"), QStringLiteral("^zel$")});
         return ids.isEmpty() ? 0 : static_cast<int>(ids.split(QLatin1Char('\n')).size());
     }
     bool waitForShownWindows(int n) {
