@@ -42,6 +42,9 @@ public:
     virtual int16_t netConnected() const = 0;
     // "Connected machines", then the address of each linked slave.
     virtual QStringList connectedMachines() const = 0;
+    // Whether the show holds edits that are not in its file: its saved
+    // content differs from what it was when it was last opened or saved.
+    virtual bool hasUnsavedEdits() const = 0;
 };
 
 template <>

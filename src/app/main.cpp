@@ -9,6 +9,7 @@
 #include "platform/instancelock.h"
 #include "platform/platform.h"
 #include "platform/realtime.h"
+#include "ui/sessionend.h"
 #include "ui/startup.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());
     zel::registerSubsystems(zel::registry());
+    // From here a logout, a shutdown or a signal ends the program through
+    // the main window, which keeps the show's edits.
+    const zel::SessionEnd sessionEnd;
 
     zel::Startup::StartOptions options;
     options.lockFolder = zel::InstanceLock::defaultFolder();

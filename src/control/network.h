@@ -93,9 +93,7 @@ public:
     // The CALL! button.
     void callAlert();
     // The chat log's lines, the heading first; its back colour.
-    // Whether the show holds edits that are not in its file: its saved
-    // content differs from what it was when it was last opened or saved.
-    bool hasUnsavedEdits() const;
+    bool hasUnsavedEdits() const override;
     const QStringList& chatLog() const { return chatLog_; }
     QColor logColour() const { return logColour_; }
     bool flashing() const;

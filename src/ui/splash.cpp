@@ -176,6 +176,7 @@ void frmSplash::Timer2_Timer() {
         hide();
         Startup::checkViewMenus();
         if (!Startup::openCommandLineShow()) Startup::reopenLastShow();
+        Startup::tellKeptCopy();
     } catch (...) {
         logSkipped();
         declarations::showError(QStringLiteral("Splash create Application"),

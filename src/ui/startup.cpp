@@ -1,6 +1,7 @@
 #include "ui/startup.h"
 
 #include "core/declarations.h"
+#include "core/keptcopy.h"
 #include "core/lifecycle.h"
 #include "core/mainwindowbase.h"
 #include "core/registrycontrols.h"
@@ -12,6 +13,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/instancelock.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 #include "ui/zel.h"
 
@@ -130,6 +132,16 @@ void reopenLastShow() {
         declarations::msgBox(QStringLiteral("Previous Show Path unavailable!"), MsgIcon::Critical, MsgButtons::OK,
                              QStringLiteral("File Error"));
     }
+}
+
+void tellKeptCopy() {
+    const QString path = keptCopy::takeRecorded();
+    if (path.isEmpty()) return;
+    const QString text = QStringLiteral("Zel was last ended without a chance to ask; the show's unsaved edits were "
+                                        "kept in %1. Open that file to go on with them.")
+                             .arg(path);
+    writeLog("zel.ui", LogLevel::Info, text);
+    platform().prompter().notice(QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"), text);
 }
 
 }  // namespace zel::Startup

@@ -34,6 +34,9 @@ void checkViewMenus();
 bool openCommandLineShow();
 // Reopens the last show when the settings ask for it.
 void reopenLastShow();
+// When the last run was ended with no one to ask and kept the show's
+// unsaved edits in a copy, a notice says where that copy is (once).
+void tellKeptCopy();
 
 // The show path the program was started with (empty: none).
 const QString& commandLineShowPath();

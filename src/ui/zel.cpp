@@ -6,6 +6,7 @@
 
 #include "audio/engine/zeldsound.h"
 #include "core/declarations.h"
+#include "core/keptcopy.h"
 #include "core/registrycontrols.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -19,6 +20,7 @@
 #include "core/windowregistry.h"
 #include "api/iclist.h"
 #include "core/positions.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 
 #include <QAction>
@@ -1164,6 +1166,7 @@ void Zel::closeMainWindow() {
     attempt([] { registrycontrols::saveAppearanceSettings(); });
     attempt([] { registrycontrols::saveNetworkSettings(); });
     attempt([&] { autoSaveTimer_->setEnabled(false); });
+    writeLog("zel.ui", LogLevel::Info, QStringLiteral("Shutdown: the ports are closed and the settings stored"));
 }
 
 void Zel::closeEvent(QCloseEvent* event) {
@@ -1171,26 +1174,34 @@ void Zel::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The window manager's close with a dialog up in the work area is that
-    // dialog's Cancel, not the program's exit. (Quit comes as the program's
-    // own close, which is not spontaneous.)
-    if (event->spontaneous() && dismissDialog()) {
-        event->ignore();
-        return;
-    }
     WindowRegistry& reg = registry();
-    bool mayClose = false;
-    try {
-        mayClose = askExit();
-    } catch (...) {
-        logSkipped();
-        mayClose = false;
+    if (endingUnasked_) {
+        // No one is there to answer: neither the program nor a child asks.
+        reg.appClosing = true;
+    } else {
+        // The window manager's close with a dialog up in the work area is
+        // that dialog's Cancel, not the program's exit. (Quit comes as the
+        // program's own close, which is not spontaneous.)
+        if (event->spontaneous() && dismissDialog()) {
+            event->ignore();
+            return;
+        }
+        bool mayClose = false;
+        try {
+            mayClose = askExit();
+        } catch (...) {
+            logSkipped();
+            mayClose = false;
+        }
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+        // The operator was asked: a copy recorded earlier in this run (a
+        // session's end that was cancelled after all) is not news at the next start.
+        attempt([] { keptCopy::forgetRecorded(); });
     }
-    if (!mayClose) {
-        event->ignore();
-        return;
-    }
-    if (!childrenAgreeToClose()) {
+    if (!endingUnasked_ && !childrenAgreeToClose()) {
         // Nothing has closed or hidden itself yet, so the program simply
         // runs on as before the question.
         reg.appClosing = false;

@@ -12,6 +12,7 @@
 class QAction;
 class QPushButton;
 class QCloseEvent;
+class QSessionManager;
 
 namespace zel {
 
@@ -137,6 +138,19 @@ public:
     // Ticks of the backup timer since the last backup.
     int backupTicks = 0;
 
+    // The end of the desktop session (logout, shutdown), at the session
+    // manager's request to save: the one moment when the program may ask
+    // and cancel. With leave to ask, the exit question: Yes saves, No goes
+    // on, Cancel cancels the session's end. Without it, a show with unsaved
+    // edits is kept in its copy. True when what the end does with the show
+    // is settled (saved, declined or kept); the order to end comes later.
+    bool commitSessionData(QSessionManager& manager);
+    // The program is ended from outside, with no one to ask: a signal, or
+    // the session manager's order to end. Unless `settled`, a show with
+    // unsaved edits is kept in its copy (the log says where and `why`);
+    // then the shutdown steps run and the main window closes, unasked.
+    void endUnasked(const QString& why, bool settled);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -169,6 +183,9 @@ private:
     // Asks every child window to close; false when one refuses.
     bool childrenAgreeToClose();
     void closeMainWindow();
+    // Keeps a show with unsaved edits in its copy and logs where; nothing
+    // for a show without edits.
+    void keepUnsavedEdits(const QString& why);
     // Puts back a master level held by the toolbar's mute before the
     // settings are stored.
     void clearMuteOnExit();
@@ -182,6 +199,8 @@ private:
     std::function<void()> autoSave_;
     std::unique_ptr<PeriodicTimer> autoSaveTimer_;
     bool closed_ = false;
+    // The close under way comes from outside (endUnasked): no question.
+    bool endingUnasked_ = false;
 };
 
 }  // namespace zel

@@ -31,12 +31,14 @@ public:
     QString masterLocalAddress() const override { return local; }
     int16_t netConnected() const override { return connected; }
     QStringList connectedMachines() const override { return machines; }
+    bool hasUnsavedEdits() const override { return unsavedEdits; }
 
     NetLinkState state = NetLinkState::closed;
     QString remote;
     QString local;
     int16_t connected = 0;
     QStringList machines{QStringLiteral("Connected machines")};
+    bool unsavedEdits = false;
 };
 
 template <>

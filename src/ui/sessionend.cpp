@@ -1,0 +1,111 @@
+#include "ui/sessionend.h"
+
+#include "core/windowregistry.h"
+#include "platform/log.h"
+#include "ui/zel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+constexpr std::array kEndSignals{SIGTERM, SIGHUP, SIGINT};
+
+// The pipe from the handler to the UI thread: [0] read, [1] written.
+int endSignalPipe[2] = {-1, -1};
+
+// Async-signal-safe only: one write, errno kept for the code interrupted.
+extern "C" void onEndSignal(int signal) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(endSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+QString endSignalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    case SIGINT: return QStringLiteral("SIGINT");
+    default: return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+Zel* sessionMainWindow() { return registry().mainWindowLoaded() ? registry().main<Zel>() : nullptr; }
+
+}  // namespace
+
+SessionEnd::SessionEnd() {
+    if (::pipe2(endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        writeLog("zel.ui", LogLevel::Warning,
+                 QStringLiteral("No pipe for the signals that end the program (%1): they end it at once")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    } else {
+        notifier_ = std::make_unique<QSocketNotifier>(endSignalPipe[0], QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readSignals(); });
+        struct sigaction action {};
+        action.sa_handler = onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
+    }
+    // Qt asks nothing at the session's end by itself: the question is the
+    // main window's, at the session manager's request to save.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& m) { commitData(m); });
+    qApp->installEventFilter(this);
+}
+
+SessionEnd::~SessionEnd() {
+    qApp->removeEventFilter(this);
+    if (notifier_) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
+        notifier_.reset();
+    }
+    for (int& fd : endSignalPipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void SessionEnd::commitData(QSessionManager& manager) {
+    Zel* z = sessionMainWindow();
+    settled_ = z && z->commitSessionData(manager);
+}
+
+bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
+    // The session manager's order to end reaches the application as a Quit
+    // from the platform. The question, if any, was asked at the request to
+    // save: asking now would come after the desktop has begun to go.
+    if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous()) {
+        if (Zel* z = sessionMainWindow()) z->endUnasked(QStringLiteral("the desktop session ended"), settled_);
+        settled_ = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SessionEnd::readSignals() {
+    unsigned char byte = 0;
+    int signal = 0;
+    while (::read(endSignalPipe[0], &byte, 1) == 1) signal = byte;
+    if (signal == 0) return;
+    writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(endSignalName(signal)));
+    if (Zel* z = sessionMainWindow())
+        z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false);
+    QCoreApplication::exit(128 + signal);
+}
+
+}  // namespace zel

@@ -1,0 +1,401 @@
+// The program's ends that do not come through its window, with the real
+// program in a child process on an X server of the test's own: the end of
+// the desktop session through a session manager (the tests' own, on libSM)
+// and the signals that end a process. The operator's keys come through the
+// X server (xdotool), as a user's would.
+#include "app/sessionmanager.h"
+#include "core/fileoperations.h"
+#include "core/lifecycle.h"
+#include "core/show.h"
+#include "cues/showbuilder.h"
+#include "support/zeltest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace zel;
+using zel::test::appendCue;
+using zel::test::TestSessionManager;
+using zel::test::ZelTest;
+
+const zel::test::SubsystemsUnderTest kUnderTest{};
+
+namespace {
+
+// Generous: the program under the sanitizers on a loaded machine.
+constexpr int kWaitMs = 60000;
+
+// The cue numbers of a show file in running order; empty when it does not load.
+QStringList cuesOf(const QString& path) {
+    Show s;
+    if (!fileOperations::loadShowFile(path, s)) return {};
+    QStringList numbers;
+    for (int16_t at = s.cueList[0].nextCue; at != kEndOfChain; at = s.cueList[static_cast<std::size_t>(at)].nextCue)
+        numbers << s.cueList[static_cast<std::size_t>(at)].cueNumber;
+    return numbers;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An Xvfb of the test's own; it names its display through a pipe.
+class XServer {
+public:
+    bool start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        process_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+        ::close(fds[1]);
+        QByteArray number;
+        QElapsedTimer t;
+        t.start();
+        while (!number.endsWith('\n') && t.elapsed() < kWaitMs) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1) break;
+            number.append(c);
+        }
+        ::close(fds[0]);
+        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return number.endsWith('\n');
+    }
+    ~XServer() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(10000);
+    }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+class SessionEndTest : public ZelTest {
+protected:
+    static void SetUpTestSuite() {
+        xserver_ = new XServer;
+        if (!xserver_->start()) {
+            delete xserver_;
+            xserver_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete xserver_;
+        xserver_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ZelTest::SetUp());
+        ASSERT_NE(xserver_, nullptr) << "Xvfb did not start";
+        ASSERT_TRUE(sm().error().isEmpty()) << sm().error().toStdString();
+        ASSERT_TRUE(dir_.isValid());
+        sm().forgetClients();
+        for (const char* d : {"home", "config", "data", "run"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(d));
+        QFile::setPermissions(dir_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // An empty authority file: the manager takes local clients without one.
+        QFile ice(dir_.filePath("ICEauthority"));
+        ASSERT_TRUE(ice.open(QIODevice::WriteOnly));
+        showPath_ = dir_.filePath("play.zel");
+        Show s;
+        appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
+        appendCue(s, QStringLiteral("2.00"), QStringLiteral("Storm"));
+        // Its first buss on the offline device the program is given.
+        BussEntry buss;
+        buss.deviceName = QStringLiteral("Offline Output");
+        buss.deviceIndex = 1;
+        s.bussTable = {BussEntry{}, buss, BussEntry{}};
+        ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
+        showBytes_ = bytesOf(showPath_);
+    }
+
+    void TearDown() override {
+        if (program_ && program_->state() != QProcess::NotRunning) {
+            program_->kill();
+            program_->waitForFinished(10000);
+        }
+        ZelTest::TearDown();
+    }
+
+    static TestSessionManager& sm() { return TestSessionManager::instance(); }
+
+    // The real program, started with the show, as the session's client
+    // when `inSession`; its log goes to a file of its own per start.
+    void startProgram(bool inSession) {
+        if (program_ && program_->state() != QProcess::NotRunning) program_->waitForFinished(kWaitMs);
+        program_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), dir_.filePath("home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath("data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath("run"));
+        env.insert(QStringLiteral("ICEAUTHORITY"), dir_.filePath("ICEauthority"));
+        env.insert(QStringLiteral("ZEL_SOUND_BACKEND"), QStringLiteral("offline"));
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        if (inSession) env.insert(QStringLiteral("SESSION_MANAGER"), sm().address());
+        else env.remove(QStringLiteral("SESSION_MANAGER"));
+        program_->setProcessEnvironment(env);
+        logPath_ = dir_.filePath(QStringLiteral("run%1.log").arg(++starts_));
+        program_->setStandardOutputFile(logPath_);
+        program_->setStandardErrorFile(logPath_);
+        program_->start(QStringLiteral(ZEL_PROGRAM), {showPath_});
+        ASSERT_TRUE(program_->waitForStarted(kWaitMs));
+        // Ready for the operator once its window carries the show's name.
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")))
+            << "on " << xserver_->display().toStdString() << ": " << programLog().toStdString();
+        // The start is over once the splash has gone: the main window alone.
+        ASSERT_TRUE(waitForShownWindows(1)) << programLog().toStdString();
+        if (inSession) {
+            ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
+        }
+    }
+
+    QString programLog() const { return QString::fromLocal8Bit(bytesOf(logPath_)); }
+
+    // xdotool on the test's display; its output.
+    QString xdo(const QStringList& args, bool* ok = nullptr) {
+        QProcess x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        x.setProcessEnvironment(env);
+        x.start(QStringLiteral("xdotool"), args);
+        // The session manager answers the program meanwhile.
+        while (!x.waitForFinished(50)) {
+            if (x.state() == QProcess::NotRunning) break;
+            sm().poll(0);
+        }
+        if (ok) *ok = x.exitStatus() == QProcess::NormalExit && x.exitCode() == 0;
+        return QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed();
+    }
+
+    // The id of a shown window whose title matches `pattern`, once there is one.
+    bool waitForWindow(const QString& pattern, QString* id = nullptr) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kWaitMs) {
+            if (program_->state() == QProcess::NotRunning) return false;
+            const QString found =
+                xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+            if (!found.isEmpty()) {
+                if (id) *id = found.split(QLatin1Char('\n')).last();
+                return true;
+            }
+            sm().poll(100);
+        }
+        return false;
+    }
+
+    // Keys to the window of `id`, given the focus first.
+    void keys(const QString& id, const QStringList& sequence) {
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        for (const QString& k : sequence) xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k});
+    }
+
+    // The windows of the program shown on the display (a menu open is one).
+    int shownWindows() {
+        const QString ids = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--classname"), QStringLiteral("^zel$")});
+        return ids.isEmpty() ? 0 : static_cast<int>(ids.split(QLatin1Char('\n')).size());
+    }
+    bool waitForShownWindows(int n) {
+        QElapsedTimer t;
+        t.start();
+        while (shownWindows() != n)
+            if (t.elapsed() > kWaitMs || program_->state() == QProcess::NotRunning) return false;
+        return true;
+    }
+
+    // The colour of one pixel of the display ("#RRGGBB").
+    QString pixel(int x, int y) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                           QStringLiteral("1x1+%1+%2").arg(x).arg(y), QStringLiteral("-depth"),
+                                           QStringLiteral("8"), QStringLiteral("txt:-")});
+        while (!p.waitForFinished(50))
+            if (p.state() == QProcess::NotRunning) break;
+        const QString out = QString::fromLatin1(p.readAllStandardOutput());
+        const auto at = out.indexOf(QLatin1Char('#'), out.indexOf(QLatin1Char('\n')));
+        return at < 0 ? QString() : out.mid(at, 7);
+    }
+    bool waitForPixel(int x, int y, const std::function<bool(const QString&)>& wanted) {
+        QElapsedTimer t;
+        t.start();
+        while (!wanted(pixel(x, y))) {
+            if (t.elapsed() > kWaitMs || program_->state() == QProcess::NotRunning) return false;
+            sm().poll(50);
+        }
+        return true;
+    }
+
+    // The operator's edit: a cue added at the end through Add Cue (Ctrl+A)
+    // and a click on the editor's OK. The editor is a window inside the main
+    // window, centred on this display's 1280x1024 with its lower edge at the
+    // middle: it is seen there by its title bar's pixels, the click waits
+    // for it, and its going away tells that OK has added the cue.
+    void addCue() {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        constexpr int titleX = 644, titleY = 405, okX = 625, okY = 566;
+        const QString background = pixel(titleX, titleY);
+        keys(main, {QStringLiteral("ctrl+a")});
+        ASSERT_TRUE(waitForPixel(titleX, titleY, [&](const QString& c) { return !c.isEmpty() && c != background; }))
+            << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(okX), QString::number(okY), QStringLiteral("click"),
+             QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(titleX, titleY, [&](const QString& c) { return c == background; }))
+            << programLog().toStdString();
+    }
+
+    bool waitForExit() {
+        QElapsedTimer t;
+        t.start();
+        while (program_->state() != QProcess::NotRunning && t.elapsed() < kWaitMs) {
+            sm().poll(0);
+            program_->waitForFinished(50);
+        }
+        return program_->state() == QProcess::NotRunning;
+    }
+
+    static inline XServer* xserver_ = nullptr;
+    QTemporaryDir dir_;
+    QString showPath_;
+    QByteArray showBytes_;
+    std::unique_ptr<QProcess> program_;
+    QString logPath_;
+    int starts_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAndTheShow) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    TestSessionManager::Client* c = &sm().clients().front();
+    sm().saveYourself(*c, true);
+    QString box;
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+    // The manager is still waiting for the program's answer.
+    c = &sm().clients().front();
+    EXPECT_TRUE(c->has("interact-request"));
+    EXPECT_FALSE(c->has("save-yourself-done success") || c->has("save-yourself-done failure"));
+    keys(box, {QStringLiteral("Escape")});
+    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done failure"); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_TRUE(sm().clients().front().has("interact-done cancel"));
+    sm().shutdownCancelled(sm().clients().front());
+    // The program runs on with the show, and nothing was written.
+    ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")));
+    EXPECT_EQ(program_->state(), QProcess::Running);
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+
+    // A later end that lets no program ask keeps the edits in a copy.
+    sm().clients().front().events.clear();
+    sm().saveYourself(sm().clients().front(), false);
+    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_FALSE(sm().clients().front().has("interact-request"));
+    EXPECT_EQ(cuesOf(backupPathOf(showPath_)), (QStringList{"1.00", "2.00", "3.00"}));
+    sm().die(sm().clients().front());
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+        << programLog().toStdString();
+}
+
+TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    sm().saveYourself(sm().clients().front(), true);
+    QString box;
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+    keys(box, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
+    // Saved while the program still runs, before it is told to end.
+    EXPECT_EQ(program_->state(), QProcess::Running);
+    EXPECT_EQ(cuesOf(showPath_), (QStringList{"1.00", "2.00", "3.00"}));
+    sm().die(sm().clients().front());
+    ASSERT_TRUE(waitForExit());
+    // Asked once: the order to end asks nothing more, and keeps no copy.
+    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+        << programLog().toStdString();
+}
+
+// A signal (SIGTERM, SIGHUP, SIGINT): the edits go to the copy, never over
+// the show; a show without edits writes nothing.
+TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyBesideTheShow) {
+    struct Case {
+        int signal;
+        bool edit;
+    };
+    const QString copy = backupPathOf(showPath_);
+    const QString record = dir_.filePath("data/Zel Show Control/keptcopy.txt");
+    for (const Case& k : {Case{SIGHUP, true}, Case{SIGINT, false}}) {
+        SCOPED_TRACE(k.signal);
+        QFile::remove(copy);
+        QFile::remove(record);
+        ASSERT_NO_FATAL_FAILURE(startProgram(false));
+        if (k.edit) ASSERT_NO_FATAL_FAILURE(addCue());
+        ::kill(static_cast<pid_t>(program_->processId()), k.signal);
+        ASSERT_TRUE(waitForExit());
+        EXPECT_EQ(program_->exitCode(), 128 + k.signal);
+        EXPECT_EQ(bytesOf(showPath_), showBytes_);
+        EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+            << programLog().toStdString();
+        EXPECT_EQ(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copy), k.edit)
+            << programLog().toStdString();
+        const QStringList kept = k.edit ? QStringList{"1.00", "2.00", "3.00"} : QStringList{};
+        EXPECT_EQ(cuesOf(copy), kept);
+        EXPECT_EQ(QFile::exists(record), k.edit);
+    }
+}
+
+// The next start after SIGTERM with edits says where the copy is, once.
+TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
+    const QString copy = backupPathOf(showPath_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "2.00", "3.00"}));
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    // Said by the end of the start, when the show is open.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy); }, kWaitMs))
+        << programLog().toStdString();
+    // This run has no edits of its own and keeps nothing at its end.
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    // Once: nothing is left for a start after this one to tell.
+    EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
+}
+
+}  // namespace
