@@ -105,9 +105,12 @@ inline constexpr int kIdleAfterMs = 1000;
 // next cycle is due one cycle after the driver began this one. A cycle
 // follows the last one by the last one's size exactly (the graph's quantum may
 // change in between: another stream, or this one stepping), so the clock
-// coming later than that by half a cycle or more means cycles went by without
-// the stream (however small they were). A buffer handed over after the next
-// cycle was due missed its own cycle. Lost cycles in a row are one hole.
+// coming later than that by more than half the smaller of the two cycles
+// means cycles went by without the stream (however small they were): a hole.
+// A buffer handed over after the next cycle was due missed its own cycle: a
+// hole too, or the end of the one just before it. The sink takes a late
+// buffer a cycle late, so a stream late cycle after cycle makes one hole
+// and plays on behind it, not a hole every cycle.
 //
 // A call that comes kStillNs or more after the last, or for a cycle its
 // driver began kStillNs or more ago, finds a graph that stood still (its
@@ -136,6 +139,7 @@ public:
     Tally begin(std::uint64_t position, std::uint32_t frames, std::int64_t dueNs, std::int64_t nowNs) {
         Tally t;
         const bool afresh = !called_;
+        holeNow_ = false;
         const std::int64_t into = dueNs > 0 ? nowNs - dueNs : 0;
         if (!afresh && !outage_ && (nowNs - lastStartNs_ >= kStillNs || into >= kStillNs)) {
             outage_ = true;
@@ -146,13 +150,12 @@ public:
         } else {
             if (outage_) {
                 outage_ = false;
-                lostLast_ = false;
+                lateLast_ = false;
                 t.outageNs = stillNs_;
             } else if (!afresh && position > lastPosition_ + lastFrames_ + std::min(lastFrames_, std::uint64_t(frames)) / 2) {
-                lose(position - lastPosition_ - lastFrames_, t);
+                lose(position - lastPosition_ - lastFrames_, true, t);
+                holeNow_ = true;
                 t.atRisk = true;
-            } else {
-                lostLast_ = false;
             }
             if (!afresh && position == lastPosition_) t.atRisk = true;  // a cycle asked for again
             if (dueNs > 0 && into > cycleNs(frames) / 2) t.atRisk = true;
@@ -171,8 +174,10 @@ public:
     // The call's buffer handed over at endNs.
     Tally end(std::int64_t endNs) {
         Tally t;
-        if (!outage_ && dueNs_ > 0 && endNs > dueNs_ + cycleNs(frames_)) lose(frames_, t);
-        else lostLast_ = false;
+        const bool late = !outage_ && dueNs_ > 0 && endNs > dueNs_ + cycleNs(frames_);
+        if (late && (holeNow_ || !lateLast_)) lose(frames_, !holeNow_, t);
+        lateLast_ = late;
+        holeNow_ = false;
         dueNs_ = 0;
         return t;
     }
@@ -181,24 +186,26 @@ public:
     void restart() {
         called_ = false;
         outage_ = false;
-        lostLast_ = false;
+        lateLast_ = false;
+        holeNow_ = false;
         dueNs_ = 0;
     }
 
 private:
     std::int64_t cycleNs(std::uint64_t frames) const { return std::int64_t(frames) * 1'000'000'000 / rate_; }
-    void lose(std::uint64_t frames, Tally& t) {
-        t.newHole = !lostLast_;
-        holeLength_ = t.newHole ? frames : holeLength_ + frames;
+    // Frames lost: a hole of their own, or the one this call began with.
+    void lose(std::uint64_t frames, bool newHole, Tally& t) {
+        t.newHole = newHole;
+        holeLength_ = newHole ? frames : holeLength_ + frames;
         t.holeFrames = frames;
         t.holeLength = holeLength_;
-        lostLast_ = true;
     }
 
     std::int64_t rate_;
     bool called_ = false;
     bool outage_ = false;
-    bool lostLast_ = false;  // the cycle just before was lost: a hole goes on
+    bool holeNow_ = false;   // this call began with a hole
+    bool lateLast_ = false;  // the last call's buffer came late
     std::int64_t lastStartNs_ = 0;
     std::int64_t stillNs_ = 0;
     std::uint64_t lastPosition_ = 0;

@@ -223,7 +223,7 @@ public:
             idled_ = false;
             while (due() < now_) position_ += quantum;
         }
-        const bool sounding = std::string("pXLh").find(k) != std::string::npos;
+        const bool sounding = std::string("pXLhc").find(k) != std::string::npos;
         std::uint64_t size = quantum;
         for (std::uint64_t index = 0;; ++index) {
             const bool middle = index == std::uint64_t(kCheckNs / ns(quantum) / 2);
@@ -233,12 +233,12 @@ public:
             if (middle && k == 'h') size = quantum / 2;  // another stream asks for less
             // Cycles the graph runs without the stream: one here, or while it
             // catches up, every other one.
-            if ((middle && (k == 'x' || k == 'X' || k == 'h')) || (now_ > due() + ns(size) && index % 2 == 1)) {
+            if ((middle && (k == 'x' || k == 'X' || k == 'h' || k == 'c')) || (now_ > due() + ns(size) && index % 2 == 1)) {
                 position_ += size;
                 continue;
             }
             count(ledger_.begin(position_, std::uint32_t(size), due(), start), sounding, seen);
-            now_ = middle && k == 'L' ? due() + ns(size) + 1000 : start + 100'000;
+            now_ = (middle && k == 'L') || k == 'c' ? due() + ns(size) + 1000 : start + 100'000;
             count(ledger_.end(now_), sounding, seen);
             position_ += size;
             seen.ran = true;
@@ -272,7 +272,9 @@ private:
 // graph goes by without the stream, 'X' the same while sound plays, 'L'
 // while sound plays, a buffer handed over after the next cycle was due, 'h'
 // while sound plays, the graph's quantum halves (another stream asks for
-// less) and the first small cycle goes by without the stream, '.' cycles
+// less) and the first small cycle goes by without the stream, 'c' while
+// sound plays, every buffer comes late and one cycle goes by without the
+// stream, '.' cycles
 // run quietly and silently, 'p' quietly while sound plays, 'i' no cycle
 // runs (the stream idles, and joins them afresh after), 's' the server
 // stands still (no cycle, and its clock stands too; after it, it catches up
@@ -304,6 +306,11 @@ TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnly
         {"misses while sound plays, seconds apart, step up", 128, {open, "X" + between + "X"}, {{1, 256}}},
         {"late buffers while sound plays, seconds apart, step up", 128, {open, "L" + between + "L"}, {{1, 256}}, 2},
         {"a cycle missed as the graph's quantum halves is a hole too", 128, {open, "h" + between + "h"}, {{1, 256}}, 2},
+        {"a stream late every cycle is one hole, and the cycles it misses besides are holes of their own",
+         128,
+         {open, "cc"},
+         {{1, 256}},
+         3},
         {"a server that stands still 20 s while sound plays is one outage: no dropout, no step",
          128,
          {open, "pp" + stop20s + playing},
