@@ -268,22 +268,21 @@ private:
     bool idled_ = false;
 };
 
-// Each check's cycles are a character of a pattern: 'x' one cycle of the
-// graph goes by without the stream, 'X' the same while sound plays, 'L'
-// while sound plays, a buffer handed over after the next cycle was due, 'h'
-// while sound plays, the graph's quantum halves (another stream asks for
-// less) and the first small cycle goes by without the stream, 'c' while
-// sound plays, every buffer comes late and one cycle goes by without the
-// stream, '.' cycles
-// run quietly and silently, 'p' quietly while sound plays, 'i' no cycle
-// runs (the stream idles, and joins them afresh after), 's' the server
-// stands still (no cycle, and its clock stands too; after it, it catches up
-// on the cycles it owes back to back, faster than the stream follows), 'l'
-// a cycle starts 65 frames after the graph's (late enough to miss at 128),
-// 'e' 64 frames after (not late enough). "open" stands for the checks after
-// the opening, which only take note, "settle" and "calm" for those after a
-// step up and down, "quiet" for a quiet time. Expected: the parts whose last
-// check steps, and to what; the holes heard, where given, and the outages.
+// Each check's cycles are a character of a pattern: 'x' one cycle of the graph
+// goes by without the stream, 'X' the same while sound plays, 'L' while sound
+// plays, a buffer handed over after the next cycle was due, 'h' while sound
+// plays, the graph's quantum halves (another stream asks for less) and the
+// first small cycle goes by without the stream, 'c' while sound plays, every
+// buffer comes late and one cycle goes by without the stream, '.' cycles run
+// quietly and silently, 'p' quietly while sound plays, 'i' no cycle runs (the
+// stream idles, and joins them afresh after), 's' the server stands still (no
+// cycle, and its clock stands too; after it, it catches up on the cycles it
+// owes back to back, faster than the stream follows), 'l' a cycle starts 65
+// frames after the graph's (late enough to miss at 128), 'e' 64 frames after
+// (not late enough). "open" stands for the checks after the opening, which
+// only take note, "settle" and "calm" for those after a step up and down,
+// "quiet" for a quiet time. Expected: the parts whose last check steps, and to
+// what; the holes heard, where given, and the outages.
 TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnlyAfterAQuietTimeThatDoubles) {
     const std::string open(QuantumSteps::kOpeningChecks, '.'), openMissing(QuantumSteps::kOpeningChecks, 'x');
     const std::string settle(QuantumSteps::kStepChecks, 'x'), calm(QuantumSteps::kStepChecks, '.');
