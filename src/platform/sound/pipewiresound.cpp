@@ -39,6 +39,13 @@ void initOnce() {
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
+// CLOCK_MONOTONIC, the clock of the graph's timestamps.
+std::int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 bool realTimePolicy(int policy) { return policy == SCHED_FIFO || policy == SCHED_RR; }
 
 QString policyName(int policy) {
@@ -400,6 +407,7 @@ public:
             spa_hook_remove(&streamHook_);
             pw_stream_destroy(stream_);  // waits for the data thread to leave the stream
             tellHoles(quantum(), true);
+            tellOutages(quantum());
         }
         session_.unlock();
         core_->markStopped();
@@ -445,6 +453,7 @@ private:
     const char* connectStream(const std::string& remote, const std::vector<std::string>& layout, int explicitQuantum) {
         const int policy = session_.dataThreadPolicy();
         steps_ = QuantumSteps(pipewireQuantum(policy, explicitQuantum));
+        ledger_ = CycleLedger(sampleRate());
         quantum_ = steps_.quantum();
         if (!realTimePolicy(policy))
             writeLog("zel.platform", LogLevel::Warning,
@@ -605,6 +614,7 @@ private:
         const std::uint64_t underruns = seen.underruns;
         const int from = d->steps_.quantum();
         d->tellHoles(from);
+        d->tellOutages(from);
         const int to = d->steps_.check(seen);
         if (to == 0 || !d->stream_) return;
         char latency[32];
@@ -666,6 +676,32 @@ private:
         sinceHolesTold_ = 0;
     }
 
+    // The loop thread, at each check (and as the device closes): each time
+    // the graph stood still, on a line of its own. Outages are rare, and each
+    // is worth its line: it is no dropout of this stream, and no reason for a
+    // larger quantum (no quantum would have held it).
+    void tellOutages(int quantum) {
+        const std::uint64_t outages = outages_.load(std::memory_order_relaxed);
+        if (outages == outagesTold_) return;
+        const int longest = longestOutageMs_.exchange(0, std::memory_order_relaxed);
+        const QString device = QString::fromStdString(info().description);
+        const QString length = QString::number(longest / 1000.0, 'f', 1);
+        const QString what = outages - outagesTold_ == 1
+                                 ? QStringLiteral("for %1 s: the server stood still (or this program did); one "
+                                                  "outage")
+                                       .arg(length)
+                                 : QStringLiteral("%1 times, the longest for %2 s: the server stood still (or this "
+                                                  "program did); %1 outages")
+                                       .arg(outages - outagesTold_)
+                                       .arg(length);
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("PipeWire: \"%1\" was given no cycles %2, not counted as dropouts, and the quantum "
+                                "stays at %3 frames")
+                     .arg(device, what)
+                     .arg(quantum));
+        outagesTold_ = outages;
+    }
+
     static void lostConnection(void* self) { static_cast<PipeWireDevice*>(self)->core_->markLost(); }
 
     static void onState(void* self, pw_stream_state, pw_stream_state state, const char*) {
@@ -682,10 +718,11 @@ private:
     // The data thread: one quantum from the mixer.
     static void onProcess(void* self) {
         auto* d = static_cast<PipeWireDevice*>(self);
+        const std::int64_t called = monotonicNow();
         d->core_->noteCycle();
         if (const std::uint32_t resumes = d->resumes_.load(std::memory_order_relaxed); resumes != d->resumesSeen_) {
             d->resumesSeen_ = resumes;
-            d->lastTick_ = 0;
+            d->ledger_.restart();
             d->held_ = false;
             d->quietFrames_ = 0;
         }
@@ -698,7 +735,7 @@ private:
             if (b->requested > 0) frames = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(b->requested));
             // New commands (a GO) wait for a cycle that will be heard whole,
             // but never more than one: a thread late every cycle still plays.
-            const bool hold = d->cycleAtRisk(frames) && !d->held_;
+            const bool hold = d->cycleAtRisk(frames, called) && !d->held_;
             d->held_ = hold;
             const bool placing = !hold && d->core_->mixer().pending();
             if (placing) d->core_->noteWoke();
@@ -710,63 +747,52 @@ private:
             d->noteSilence(frames);
         }
         pw_stream_queue_buffer(d->stream_, b);
+        if (data.data) d->account(d->ledger_.end(monotonicNow()));
     }
 
-    // Whether the buffer rendered now may never be heard. A data thread
-    // late for its cycle (the sink took silence, the graph ran on) hands
-    // over a buffer that the graph may replace before the sink takes it:
-    // seen as a cycle that comes after missed ones (an underrun, counted),
-    // a cycle asked for again, or one begun with less than half of its time
-    // left. Sound in it is lost, and a sound that starts in it is cut.
-    bool cycleAtRisk(std::uint32_t frames) {
+    // Whether the buffer rendered now may never be heard (CycleLedger): a
+    // data thread late for its cycle (the sink took silence, the graph ran
+    // on) hands over a buffer that the graph may replace before the sink
+    // takes it: a cycle that comes after missed ones, a cycle asked for
+    // again, or one begun with less than half of its time left. Sound in it
+    // is lost, and a sound that starts in it is cut.
+    bool cycleAtRisk(std::uint32_t frames, std::int64_t called) {
         pw_time t{};
         if (pw_stream_get_time_n(stream_, &t, sizeof t) < 0 || t.rate.denom == 0) return false;
         const std::uint64_t rate = static_cast<std::uint64_t>(sampleRate());
         const std::uint64_t at = t.ticks * t.rate.num * rate / t.rate.denom;
-        bool risk = false;
-        // A cycle follows the last one by that one's size: the graph's
-        // quantum may have changed in between (another stream, or ours
-        // stepping), and a smaller one is no missed cycle.
-        if (lastTick_ != 0 && at > lastTick_ + lastFrames_ + lastFrames_ / 2) {
-            noteHole(at - lastTick_ - lastFrames_);
-            risk = true;
-        }
-        if (at == lastTick_) risk = true;
-        const bool afresh = lastTick_ == 0;  // opened or resumed: no cycle to follow
-        lastTick_ = at;
-        lastFrames_ = frames;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);  // the clock of the graph's timestamps
-        const std::int64_t into = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - t.now;
-        if (t.now > 0 && into > std::int64_t(frames) * 500'000'000 / std::int64_t(rate)) risk = true;
-        if (t.now > 0 && into > 0 && !afresh) noteLate(into * std::int64_t(rate) / 1'000'000'000);
-        return risk;
+        // t.now: when the graph's driver began the cycle, on CLOCK_MONOTONIC.
+        const CycleLedger::Tally tally = ledger_.begin(at, frames, t.now, called);
+        account(tally);
+        noteLate(tally.lateFrames);
+        return tally.atRisk;
     }
 
-    // Cycles of the graph that went by without this stream (frames of
-    // them): the sink played silence in their place, one hole however many
-    // cycles it lasts. Counted with the device's underruns; one that came
-    // while sound played is also told in the log by the loop thread, which
-    // reads its length here.
-    void noteHole(std::uint64_t frames) {
-        core_->noteUnderrun();
-        if (!sounding_) return;
-        heardHoles_.fetch_add(1, std::memory_order_relaxed);
-        heardFrames_.fetch_add(frames, std::memory_order_relaxed);
-        const int length = static_cast<int>(std::min<std::uint64_t>(frames, 1 << 30));
-        int longest = longestHole_.load(std::memory_order_relaxed);
-        while (length > longest && !longestHole_.compare_exchange_weak(longest, length, std::memory_order_relaxed)) {
+    // What the ledger saw of a cycle. A hole is counted with the device's
+    // underruns; one that came while sound played is also told in the log by
+    // the loop thread, which reads its length here, as it reads an outage.
+    void account(const CycleLedger::Tally& tally) {
+        if (tally.newHole) core_->noteUnderrun();
+        if (tally.holeFrames > 0 && sounding_) {
+            if (tally.newHole) heardHoles_.fetch_add(1, std::memory_order_relaxed);
+            heardFrames_.fetch_add(tally.holeFrames, std::memory_order_relaxed);
+            raise(longestHole_, static_cast<int>(std::min<std::uint64_t>(tally.holeLength, 1 << 30)));
+        }
+        if (tally.outageNs > 0) {
+            outages_.fetch_add(1, std::memory_order_relaxed);
+            raise(longestOutageMs_, static_cast<int>(std::min<std::int64_t>(tally.outageNs / 1'000'000, 1 << 30)));
+        }
+    }
+
+    static void raise(std::atomic<int>& most, int value) {
+        int seen = most.load(std::memory_order_relaxed);
+        while (value > seen && !most.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
         }
     }
 
     // The latest start of a cycle since the loop thread last looked, for
     // QuantumSteps: whether a smaller quantum would have held.
-    void noteLate(std::int64_t frames) {
-        const int late = static_cast<int>(std::min<std::int64_t>(frames, 1 << 30));
-        int latest = lateFrames_.load(std::memory_order_relaxed);
-        while (late > latest && !lateFrames_.compare_exchange_weak(latest, late, std::memory_order_relaxed)) {
-        }
-    }
+    void noteLate(int frames) { raise(lateFrames_, frames); }
 
     void render(float* out, int frames, bool carryOutCommands) {
         Mixer& mixer = core_->mixer();
@@ -788,6 +814,9 @@ private:
     std::atomic<std::uint64_t> heardHoles_{0};   // holes while sound played, so far (data thread)
     std::atomic<std::uint64_t> heardFrames_{0};  // their frames, so far (data thread)
     std::atomic<int> longestHole_{0};            // the longest one since the last check, in frames
+    std::atomic<std::uint64_t> outages_{0};      // times the graph stood still, so far (data thread)
+    std::atomic<int> longestOutageMs_{0};        // the longest since the last check
+    std::uint64_t outagesTold_ = 0;              // loop thread
     std::uint64_t holesTold_ = 0;        // heard holes the log has told of (loop thread)
     std::uint64_t framesTold_ = 0;       // and their frames
     int sinceHolesTold_ = kHoleLogChecks;  // checks since it last told of some (loop thread)
@@ -808,8 +837,7 @@ private:
     spa_hook streamHook_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     bool started_ = false;
-    std::uint64_t lastTick_ = 0;  // the graph clock at the last cycle, in frames (data thread)
-    std::uint64_t lastFrames_ = 0;  // the last cycle's size (data thread)
+    CycleLedger ledger_;          // data thread
     bool held_ = false;           // the last cycle left new commands waiting (data thread)
     bool sounding_ = false;       // the last cycle played sound or had commands waiting (data thread)
 };

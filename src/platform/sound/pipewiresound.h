@@ -31,13 +31,15 @@
 // never goes below the first quantum (so never below what
 // ZEL_PIPEWIRE_QUANTUM asks).
 //
-// A miss is seen in the graph's clock: the cycle the stream is called for
-// next comes later than one cycle after the last (the graph went on without
-// it, or its buffer came too late and was heard a cycle late). The sink
-// played silence for the cycles in between: one hole, however many cycles
-// it lasts. Each is counted with the device's underruns, and those heard
-// while sound played are told in the log, the first at once, then at most
-// every ten seconds, with the longest one's length when it was a break.
+// A miss is a hole in what the sink took, seen in the graph's clock
+// (CycleLedger): cycles the graph ran without calling the stream, or a
+// cycle whose buffer the stream handed over after the next one was due. One
+// hole however many cycles in a row it lasts. Each is counted with the
+// device's underruns, and those heard while sound played are told in the
+// log, the first at once, then at most every ten seconds, with the longest
+// one's length when it was a break. A graph that ran no cycle at all for a
+// while (its server stood still) is no miss: it is one outage, told on its
+// own, whatever its catching up afterwards costs.
 //
 // A stream that has played nothing for kIdleAfterMs (a silent keep-alive
 // buffer plays nothing) leaves the graph's cycles (it is made inactive), so an
@@ -93,6 +95,125 @@ inline constexpr int kQuantumCheckMs = 250;
 
 // How long a stream plays nothing before it leaves the graph's cycles.
 inline constexpr int kIdleAfterMs = 1000;
+
+// The graph's cycles as one stream's data thread sees them: which the sink
+// took without this stream's sound (holes), and when the graph ran no cycle
+// at all for a while (an outage). Real-time safe: no allocation, no lock.
+//
+// Each call for a cycle is given the graph's clock at the cycle (frames), the
+// cycle's size, when the graph's driver began it and when the call began; the
+// next cycle is due one cycle after the driver began this one. A cycle
+// follows the last one by the last one's size exactly (the graph's quantum may
+// change in between: another stream, or this one stepping), so the clock
+// coming later than that by more than half the smaller of the two cycles
+// means cycles went by without the stream (however small they were): a hole.
+// A buffer handed over after the next cycle was due missed its own cycle: a
+// hole too, or the end of the one just before it. The sink takes a late
+// buffer a cycle late, so a stream late cycle after cycle makes one hole
+// and plays on behind it, not a hole every cycle.
+//
+// A call that comes kStillNs or more after the last, or for a cycle its
+// driver began kStillNs or more ago, finds a graph that stood still (its
+// server stopped, or the whole machine). That is one outage, as long as the
+// gap: not a hole. A driver that then catches up runs the cycles it owes
+// back to back, faster than a stream may follow; what is lost while it
+// catches up is part of the outage, which ends at the first cycle called
+// within its own time.
+class CycleLedger {
+public:
+    static constexpr std::int64_t kStillNs = 500'000'000;
+
+    struct Tally {
+        bool newHole = false;          // a hole began
+        std::uint64_t holeFrames = 0;  // frames of the graph lost just now
+        std::uint64_t holeLength = 0;  // the hole's frames so far, when holeFrames
+        std::int64_t outageNs = 0;     // an outage ended: how long the graph ran no cycle
+        bool atRisk = false;           // what is rendered now may not be heard whole
+        int lateFrames = 0;            // how late the call began, after the driver
+    };
+
+    explicit CycleLedger(int rate = 48000) : rate_(rate) {}
+
+    // A call for a cycle (position and size in frames; dueNs 0: not known),
+    // before it renders.
+    Tally begin(std::uint64_t position, std::uint32_t frames, std::int64_t dueNs, std::int64_t nowNs) {
+        Tally t;
+        const bool afresh = !called_;
+        holeNow_ = false;
+        const std::int64_t into = dueNs > 0 ? nowNs - dueNs : 0;
+        if (!afresh && !outage_ && (nowNs - lastStartNs_ >= kStillNs || into >= kStillNs)) {
+            outage_ = true;
+            stillNs_ = nowNs - lastStartNs_;
+        }
+        if (outage_ && into > cycleNs(frames)) {
+            t.atRisk = true;  // catching up: nothing counts
+        } else {
+            if (outage_) {
+                outage_ = false;
+                lateLast_ = false;
+                t.outageNs = stillNs_;
+            } else if (!afresh && position > lastPosition_ + lastFrames_ + std::min(lastFrames_, std::uint64_t(frames)) / 2) {
+                lose(position - lastPosition_ - lastFrames_, true, t);
+                holeNow_ = true;
+                t.atRisk = true;
+            }
+            if (!afresh && position == lastPosition_) t.atRisk = true;  // a cycle asked for again
+            if (dueNs > 0 && into > cycleNs(frames) / 2) t.atRisk = true;
+            if (dueNs > 0 && into > 0 && !afresh)
+                t.lateFrames = static_cast<int>(std::min<std::int64_t>(into * rate_ / 1'000'000'000, 1 << 30));
+            dueNs_ = dueNs;
+            frames_ = frames;
+        }
+        called_ = true;
+        lastStartNs_ = nowNs;
+        lastPosition_ = position;
+        lastFrames_ = frames;
+        return t;
+    }
+
+    // The call's buffer handed over at endNs.
+    Tally end(std::int64_t endNs) {
+        Tally t;
+        const bool late = !outage_ && dueNs_ > 0 && endNs > dueNs_ + cycleNs(frames_);
+        if (late && (holeNow_ || !lateLast_)) lose(frames_, !holeNow_, t);
+        lateLast_ = late;
+        holeNow_ = false;
+        dueNs_ = 0;
+        return t;
+    }
+
+    // The stream joined the graph's cycles again: no cycle to follow.
+    void restart() {
+        called_ = false;
+        outage_ = false;
+        lateLast_ = false;
+        holeNow_ = false;
+        dueNs_ = 0;
+    }
+
+private:
+    std::int64_t cycleNs(std::uint64_t frames) const { return std::int64_t(frames) * 1'000'000'000 / rate_; }
+    // Frames lost: a hole of their own, or the one this call began with.
+    void lose(std::uint64_t frames, bool newHole, Tally& t) {
+        t.newHole = newHole;
+        holeLength_ = newHole ? frames : holeLength_ + frames;
+        t.holeFrames = frames;
+        t.holeLength = holeLength_;
+    }
+
+    std::int64_t rate_;
+    bool called_ = false;
+    bool outage_ = false;
+    bool holeNow_ = false;   // this call began with a hole
+    bool lateLast_ = false;  // the last call's buffer came late
+    std::int64_t lastStartNs_ = 0;
+    std::int64_t stillNs_ = 0;
+    std::uint64_t lastPosition_ = 0;
+    std::uint64_t lastFrames_ = 0;
+    std::int64_t dueNs_ = 0;  // when the cycle being rendered began, 0 when not known
+    std::uint64_t frames_ = 0;
+    std::uint64_t holeLength_ = 0;
+};
 
 // The quantum of a stream as the machine sustains it. Each check is given
 // what the device's loop thread saw since the last one. Misses seen by two

@@ -203,15 +203,86 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         << said;
 }
 
-// Each check is given what the loop thread saw; what it returns (0: no
-// step). A case's checks are parts of a pattern, one character a check: 'x'
-// saw new underruns, 'X' new underruns while sound played, '.' cycles ran
-// quietly and silently, 'p' quietly while sound played, 'i' no cycle ran
-// (the stream idles), 'l' a cycle started 65 frames after the graph's (late
-// enough to miss at 128), 'e' 64 frames after (not late enough). "open"
-// stands for the checks after the opening, which only take note, "settle"
-// and "calm" for those after a step up and down, "quiet" for a quiet time.
-// Expected: the parts whose last check steps, and to what.
+// The graph's cycles at 48 kHz, one check's worth (a quarter second) at a
+// time, handed to a CycleLedger as the data thread hands them, and what it
+// counts handed to QuantumSteps as the loop thread hands it.
+class CycleFeed {
+public:
+    // One check of kind k at the stream's quantum; what the check is given.
+    QuantumSteps::Seen check(char k, std::uint64_t quantum) {
+        checkEnd_ += kCheckNs;
+        QuantumSteps::Seen seen;
+        if (k == 'i' || k == 's') {
+            idled_ = k == 'i';  // a server that stands still runs no cycle and moves its clock on by none
+            now_ = checkEnd_;
+            seen.underruns = underruns_;
+            return seen;
+        }
+        if (idled_) {  // the stream joins the cycles again, afresh
+            ledger_.restart();
+            idled_ = false;
+            while (due() < now_) position_ += quantum;
+        }
+        const bool sounding = std::string("pXLhc").find(k) != std::string::npos;
+        std::uint64_t size = quantum;
+        for (std::uint64_t index = 0;; ++index) {
+            const bool middle = index == std::uint64_t(kCheckNs / ns(quantum) / 2);
+            std::int64_t start = std::max(due(), now_) + 1000;
+            if (middle && (k == 'l' || k == 'e')) start = due() + ns(k == 'l' ? 65 : 64) + 1000;
+            if (start >= checkEnd_) break;
+            if (middle && k == 'h') size = quantum / 2;  // another stream asks for less
+            // Cycles the graph runs without the stream: one here, or while it
+            // catches up, every other one.
+            if ((middle && (k == 'x' || k == 'X' || k == 'h' || k == 'c')) || (now_ > due() + ns(size) && index % 2 == 1)) {
+                position_ += size;
+                continue;
+            }
+            count(ledger_.begin(position_, std::uint32_t(size), due(), start), sounding, seen);
+            now_ = (middle && k == 'L') || k == 'c' ? due() + ns(size) + 1000 : start + 100'000;
+            count(ledger_.end(now_), sounding, seen);
+            position_ += size;
+            seen.ran = true;
+        }
+        seen.underruns = underruns_;
+        seen.sounding = sounding;
+        return seen;
+    }
+    std::uint64_t heard() const { return heard_; }
+    int outages() const { return outages_; }
+
+private:
+    static constexpr std::int64_t kCheckNs = std::int64_t(kQuantumCheckMs) * 1'000'000;
+    static std::int64_t ns(std::uint64_t frames) { return std::int64_t(frames) * 1'000'000'000 / 48000; }
+    std::int64_t due() const { return kOrigin + ns(position_); }
+    void count(const CycleLedger::Tally& t, bool sounding, QuantumSteps::Seen& seen) {
+        underruns_ += t.newHole;
+        heard_ += t.newHole && sounding;
+        outages_ += t.outageNs > 0;
+        seen.lateFrames = std::max(seen.lateFrames, t.lateFrames);
+    }
+    static constexpr std::int64_t kOrigin = 1'000'000'000;
+    CycleLedger ledger_{48000};
+    std::int64_t now_ = kOrigin, checkEnd_ = kOrigin;
+    std::uint64_t position_ = 0, underruns_ = 0, heard_ = 0;
+    int outages_ = 0;
+    bool idled_ = false;
+};
+
+// Each check's cycles are a character of a pattern: 'x' one cycle of the graph
+// goes by without the stream, 'X' the same while sound plays, 'L' while sound
+// plays, a buffer handed over after the next cycle was due, 'h' while sound
+// plays, the graph's quantum halves (another stream asks for less) and the
+// first small cycle goes by without the stream, 'c' while sound plays, every
+// buffer comes late and one cycle goes by without the stream, '.' cycles run
+// quietly and silently, 'p' quietly while sound plays, 'i' no cycle runs (the
+// stream idles, and joins them afresh after), 's' the server stands still (no
+// cycle, and its clock stands too; after it, it catches up on the cycles it
+// owes back to back, faster than the stream follows), 'l' a cycle starts 65
+// frames after the graph's (late enough to miss at 128), 'e' 64 frames after
+// (not late enough). "open" stands for the checks after the opening, which
+// only take note, "settle" and "calm" for those after a step up and down,
+// "quiet" for a quiet time. Expected: the parts whose last check steps, and to
+// what; the holes heard, where given, and the outages.
 TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnlyAfterAQuietTimeThatDoubles) {
     const std::string open(QuantumSteps::kOpeningChecks, '.'), openMissing(QuantumSteps::kOpeningChecks, 'x');
     const std::string settle(QuantumSteps::kStepChecks, 'x'), calm(QuantumSteps::kStepChecks, '.');
@@ -219,16 +290,32 @@ TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnly
     const std::string idle(QuantumSteps::kQuietChecks, 'i'), nearMisses(QuantumSteps::kQuietChecks, 'e');
     // The checks between two misses while sounding that still recur, and one more.
     const std::string between(QuantumSteps::kRecurChecks - 1, 'p'), apart(QuantumSteps::kRecurChecks, 'p');
+    const std::string stop20s(20000 / kQuantumCheckMs, 's');
     const struct {
         const char* what;
         int first;
         std::vector<std::string> parts;
         std::vector<std::pair<int, int>> steps;
+        int heard = -1;
+        int outages = 0;
     } cases[] = {
         {"no underruns, no step", 128, {open, "........"}, {}},
         {"misses while the stream opens: no step", 128, {openMissing, "...."}, {}},
         {"lone misses never step", 128, {open, "x.x.x..x.x"}, {}},
         {"misses while sound plays, seconds apart, step up", 128, {open, "X" + between + "X"}, {{1, 256}}},
+        {"late buffers while sound plays, seconds apart, step up", 128, {open, "L" + between + "L"}, {{1, 256}}, 2},
+        {"a cycle missed as the graph's quantum halves is a hole too", 128, {open, "h" + between + "h"}, {{1, 256}}, 2},
+        {"a stream late every cycle is one hole, and the cycles it misses besides are holes of their own",
+         128,
+         {open, "cc"},
+         {{1, 256}},
+         3},
+        {"a server that stands still 20 s while sound plays is one outage: no dropout, no step",
+         128,
+         {open, "pp" + stop20s + playing},
+         {},
+         0,
+         1},
         {"misses while sound plays further apart do not", 128, {open, "X" + apart + "X" + apart + "X"}, {}},
         {"misses in silence seconds apart do not", 128, {open, "x" + between + "X" + between + "x"}, {}},
         {"sounding misses before a step do not count at the new quantum",
@@ -282,18 +369,15 @@ TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnly
                 if (at == int(part)) expected.emplace_back(int(checks.size()) - 1, to);
         }
         QuantumSteps steps(c.first);
-        QuantumSteps::Seen seen;
+        CycleFeed feed;
         std::vector<std::pair<int, int>> got;
-        for (std::size_t i = 0; i < checks.size(); ++i) {
-            const char k = checks[i];
-            if (k == 'x' || k == 'X') ++seen.underruns;
-            seen.ran = k != 'i';
-            seen.sounding = k == 'p' || k == 'X';
-            seen.lateFrames = k == 'l' ? 65 : k == 'e' ? 64 : 0;
-            if (const int to = steps.check(seen)) got.emplace_back(int(i), to);
-        }
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            if (const int to = steps.check(feed.check(checks[i], std::uint64_t(steps.quantum()))))
+                got.emplace_back(int(i), to);
         EXPECT_EQ(got, expected) << c.what;
         EXPECT_EQ(steps.quantum(), got.empty() ? c.first : got.back().second) << c.what;
+        if (c.heard >= 0) EXPECT_EQ(feed.heard(), std::uint64_t(c.heard)) << c.what;
+        EXPECT_EQ(feed.outages(), c.outages) << c.what;
     }
 }
 
