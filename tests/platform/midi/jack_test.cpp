@@ -248,8 +248,12 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
         std::this_thread::sleep_for(2500ms - (clock->now() - stoppedAt));
     }
     ASSERT_TRUE(a.sendShort(0x90, 62, 102));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= 5; }, kServerPatienceMs)) << sink.count(0) << " arrived";
-    ASSERT_TRUE(sink.runCycles());
+    // The port's messages arrive in the order sent: once the last has come,
+    // whatever of the stall's was sent has come before it.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<Bytes> got = sink.events(0);
+        return !got.empty() && got.back() == Bytes{0x90, 62, 102};
+    }, kServerPatienceMs)) << sink.count(0) << " arrived";
     EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0},
                                                        mmcStop, Bytes{0x90, 62, 102}));
     jack::watchTick();
