@@ -160,8 +160,10 @@ TEST_F(SeqPlayers, APassStartsWhenAMessageSentWithItsCueLeavesAndKeepsItsTimes) 
     const int16_t k = test::addSequence(show(), "loop.zms", {on(0, 1), on(0, 2), on(40, 3), on(250, 4)});
     assign(c1, 1, k, kActionLoop);
     const nanoseconds goAt = time().now();
+    // The cue's own message, with the GO: a GO sends its MIDI Command events
+    // before it starts its sequences, so the message is the port's first.
+    win<Imidiout>().MIDISendNow(0xB0, 7, 1, "A");
     goFromNow(c1);
-    win<Imidiout>().MIDISendNow(0xB0, 7, 1, "A");  // the cue's own message, with the GO
     EXPECT_EQ(engine().playerState(1).startMs, start_ + 8);
     // The second pass is under way from 228 ms, 30 ms before its seam; the
     // time box still counts the first until then.

@@ -1,5 +1,6 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/cyclestart.h"
+#include "platform/midi/heldback.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -38,6 +39,9 @@ struct Header {
     std::uint32_t generation;
     // When it is due, on the server's clock (jack_get_time).
     jack_time_t at;
+    // How long the server had stood still when it was handed over
+    // (StoodStill::total()).
+    std::uint64_t stood;
     // A message of a stream is dropped here when the stream was withdrawn
     // while the message waited for its frame.
     Revocable revocable;
@@ -79,9 +83,9 @@ constexpr const char* kInputName = "MIDI In";
 // (a client it dropped from its graph under load, whose ports and links
 // still stand) is given up: its ports are opened again on a new client.
 constexpr std::chrono::milliseconds kNotRunFor{2000};
-// A message the server could not send within this long of its time is
-// dropped, not sent: the MIDI of a GO that a stalled server held back must
-// not go out seconds after the GO.
+// A start that a server which stood still held back for longer than this
+// is dropped, not sent: the MIDI of a GO given during a stall must not go
+// out seconds after the GO. What ends sound goes however late (heldback.h).
 constexpr std::int64_t kLateAfterUs = 2'000'000;
 
 // A client of the program's name on that server (empty: the default one),
@@ -121,8 +125,12 @@ struct JackMidiSystem::Client {
     std::atomic<bool> xrun{false};
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
-    // Messages dropped for being later than kLateAfterUs, and the size and
-    // first bytes of the latest (the process thread's; the watch logs them).
+    // The process thread's: the time the server stood still, read by the
+    // senders as they hand a message over.
+    StoodStill stoodStill;
+    // Starts dropped for being held back longer than kLateAfterUs, and the
+    // size and first bytes of the latest (the process thread's; the watch
+    // logs them).
     std::atomic<std::uint64_t> late{0};
     std::atomic<std::uint32_t> lateSize{0};
     std::atomic<std::uint32_t> lateHead{0};
@@ -201,6 +209,8 @@ struct JackMidiSystem::Client {
         const double rate = jack_get_sample_rate(c->handle);
         const jack_time_t cycleNow = c->cycleStart.began(jack_get_time(), jack_last_frame_time(c->handle), frames, rate);
         c->cycleAt.store(cycleNow, std::memory_order_relaxed);
+        c->stoodStill.cycle(cycleNow);
+        const std::uint64_t stoodNow = c->stoodStill.total();
         c->cycleFrames.store(frames, std::memory_order_relaxed);
         const double framesPerUs = rate / 1e6;
         for (Lane& lane : c->lanes) {
@@ -216,18 +226,23 @@ struct JackMidiSystem::Client {
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
-                if (static_cast<std::int64_t>(cycleNow - h.at) > kLateAfterUs) {
-                    char head[sizeof h + 3];
-                    const std::size_t n = std::min<std::size_t>(h.size, 3);
+                if (heldBackTooLong(static_cast<std::int64_t>(cycleNow - h.at), stoodNow - h.stood, kLateAfterUs)) {
+                    // Enough of it to tell a start from what ends sound (a
+                    // Show Control command byte is the sixth).
+                    char head[sizeof h + 8];
+                    const std::size_t n = std::min<std::size_t>(h.size, 8);
                     jack_ringbuffer_peek(lane.queue, head, sizeof h + n);
-                    std::uint32_t bytes = 0;
-                    for (std::size_t i = 0; i < n; ++i)
-                        bytes |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[sizeof h + i])) << (8 * i);
-                    c->lateHead.store(bytes, std::memory_order_relaxed);
-                    c->lateSize.store(h.size, std::memory_order_relaxed);
-                    c->late.fetch_add(1, std::memory_order_release);
-                    jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
-                    continue;
+                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head + sizeof h);
+                    if (!endsSound(std::span<const std::uint8_t>(bytes, n))) {
+                        std::uint32_t first = 0;
+                        for (std::size_t i = 0; i < std::min<std::size_t>(n, 3); ++i)
+                            first |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+                        c->lateHead.store(first, std::memory_order_relaxed);
+                        c->lateSize.store(h.size, std::memory_order_relaxed);
+                        c->late.fetch_add(1, std::memory_order_release);
+                        jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
+                        continue;
+                    }
                 }
                 const double aheadFrames =
                     std::floor(static_cast<double>(static_cast<std::int64_t>(h.at - cycleNow)) * framesPerUs);
@@ -355,8 +370,8 @@ struct JackMidiSystem::Client {
             bytes << QStringLiteral("%1").arg(first.back(), 2, 16, QLatin1Char('0')).toUpper();
         }
         if (size > 3) bytes << QStringLiteral("...");
-        warnJack(QStringLiteral("MIDI (JACK): %1 message(s) the server could not send within %2 ms of their time were "
-                                "dropped, not sent late (the last: %3)")
+        warnJack(QStringLiteral("MIDI (JACK): %1 message(s) the server, standing still, held back for more than %2 ms "
+                                "were dropped, not sent late (the last: %3)")
                      .arg(n - lateLogged)
                      .arg(kLateAfterUs / 1000)
                      .arg(bytes.join(QLatin1Char(' '))));
@@ -470,7 +485,7 @@ public:
         const jack_time_t serverAt =
             fromNow >= 0 ? serverNow + static_cast<jack_time_t>(fromNow)
                          : serverNow - std::min<jack_time_t>(serverNow, static_cast<jack_time_t>(-fromNow));
-        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt, revocable};
+        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt, client_.stoodStill.total(), revocable};
         if (jack_ringbuffer_write_space(lane_.queue) < sizeof h + message.size()) {
             refusal_ = sizeof h + message.size() >= kQueueBytes ? "the message is longer than the output queue"
                                                                 : "the output queue is full";

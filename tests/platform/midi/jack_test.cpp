@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace zel::midi {
@@ -23,6 +24,16 @@ namespace {
 
 using namespace zel::sound::test;
 using namespace zel::midi::test;
+
+// The program's MIDI ports on the server, seen by another client.
+int ownPortsSeenBy(jack_client_t* other) {
+    int n = 0;
+    if (const char** ports = jack_get_ports(other, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
+        for (const char** p = ports; *p; ++p) n += isOwnPort(*p) ? 1 : 0;
+        jack_free(ports);
+    }
+    return n;
+}
 
 class JackMidi : public ::testing::Test {
 protected:
@@ -185,18 +196,66 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     EXPECT_LT(static_cast<std::int32_t>(frames[0] - frames[1]), 0);
 }
 
-// A message the server could not send within two seconds of its time (one
-// a stalled server held back) is dropped rather than sent late, and the log
-// names it; what is on time goes out.
-TEST_F(JackMidiToSink, AMessageLaterThanTheLimitIsDroppedNotSent) {
+// A message that waited its turn behind others while the server ran its
+// cycles (as the tail of a long burst does on a busy machine; here, one
+// whose time is three seconds gone) goes however late: only a server that
+// stood still makes a start too late to send.
+TEST_F(JackMidiToSink, AMessageThatWaitedItsTurnWhileTheServerRanGoesHoweverLate) {
     ActiveLog log;
     MidiOutPort& a = open(PortId::A, 0);
     using namespace std::chrono_literals;
+    sink->resetLongestGap();
     ASSERT_TRUE(a.sendAt(clock->now() - 3s, Bytes{0x90, 61, 101}));
     ASSERT_TRUE(a.sendShort(0x90, 62, 102));
-    ASSERT_TRUE(waitFor([&] { return sink->count(0) >= 1; }, 10000));
+    if (!waitFor([&] { return sink->count(0) >= 2; }, 10000) && sink->longestGap() >= 500ms)
+        GTEST_SKIP() << "the test server ran no cycle for " << sink->longestGap().count() / 1000
+                     << " ms: it stood still, and a start it held back is rightly dropped";
     ASSERT_TRUE(sink->runCycles());
-    EXPECT_THAT(sink->events(0), ::testing::ElementsAre(Bytes{0x90, 62, 102}));
+    EXPECT_THAT(sink->events(0), ::testing::ElementsAre(Bytes{0x90, 61, 101}, Bytes{0x90, 62, 102}));
+    jack::watchTick();
+    for (const LogRecord& r : log.lines()) EXPECT_FALSE(r.text.contains("dropped")) << r.text.toStdString();
+}
+
+// A server stopped for longer than the limit holds back what is sent
+// meanwhile. When it goes on, a start among it is dropped rather than sent
+// seconds after its GO, and the log names it; what ends sound (a cue's Note
+// Off, an Escape's All Notes Off and MMC Stop) goes out late rather than
+// never, in order; what is sent once it runs again goes too.
+TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) {
+    using namespace std::chrono_literals;
+    const std::string name = "zeltest-midiheld-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    ActiveLog log;
+    JackMidiSystem midi(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+    MidiSink sink(uniqueName("held"), 1, name);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+
+    const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
+    {
+        StoppedServer stopped(server, 60000);
+        const auto stoppedAt = clock->now();
+        ASSERT_TRUE(a.sendShort(0x90, 61, 101));
+        ASSERT_TRUE(a.sendShort(0x80, 60, 0));
+        ASSERT_TRUE(a.sendShort(0xB0, 123, 0));
+        ASSERT_TRUE(a.sendSysEx(mmcStop));
+        // The stall itself, longer than the limit: what the test is about,
+        // not a wait for the program.
+        std::this_thread::sleep_for(2500ms - (clock->now() - stoppedAt));
+    }
+    ASSERT_TRUE(a.sendShort(0x90, 62, 102));
+    // The port's messages arrive in the order sent: once the last has come,
+    // whatever of the stall's was sent has come before it.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<Bytes> got = sink.events(0);
+        return !got.empty() && got.back() == Bytes{0x90, 62, 102};
+    }, kServerPatienceMs)) << sink.count(0) << " arrived";
+    EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0},
+                                                       mmcStop, Bytes{0x90, 62, 102}));
     jack::watchTick();
     const auto lines = log.lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
@@ -231,15 +290,7 @@ TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {
 TEST_F(JackMidi, OnlyAnOpenPortKeepsAClientOnTheServer) {
     MidiSink sink(uniqueName("held"), 2);
     ZEL_REQUIRE_SERVER(sink.ok(), "the JACK test server");
-    // The program's output ports on the server, seen by another client.
-    const auto ownPorts = [&] {
-        int n = 0;
-        if (const char** ports = jack_get_ports(sink.client(), nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
-            for (const char** p = ports; *p; ++p) n += isOwnPort(*p) ? 1 : 0;
-            jack_free(ports);
-        }
-        return n;
-    };
+    const auto ownPorts = [&] { return ownPortsSeenBy(sink.client()); };
     ASSERT_EQ(ownPorts(), 0) << "another program's client is on the test server";
     JackMidiSystem midi(clock);
     EXPECT_GE(listedOutput(midi, sink.port(1)), 0);
@@ -510,12 +561,22 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
         {
             JackMidiSystem midi(clock);
             const std::string name = uniqueName("stuck");
+            const MidiSink watcher(uniqueName("watcher"), 1);
+            ASSERT_TRUE(watcher.ok());
             auto sink = std::make_unique<MidiSink>(name, 1);
             ASSERT_TRUE(sink->ok());
             MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
             sink.reset();
             ASSERT_TRUE(waitFor([&] { return !midi.watchPeers().empty(); }, 10000));
             ASSERT_TRUE(a.peerAway());
+            // With no port linked, the ports' client leaves the server, and
+            // the link to the peer come back needs an open. A request the
+            // server has not yet answered (the removal of the link, which a
+            // loaded machine's server may answer late) keeps the client:
+            // the peer is then linked again on it, with no open to hold up.
+            if (!waitFor([&] { return ownPortsSeenBy(watcher.client()) == 0; }, 10000))
+                GTEST_SKIP() << "the test server had not answered the removal of the link in time: the ports' client "
+                                "stayed, and linking again needs no open to hold up";
 
             // The first helper to reach the step stays there until the end,
             // however the case ends (a failed assertion that left it held

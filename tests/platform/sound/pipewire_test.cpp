@@ -408,13 +408,18 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
             for (const std::string& latency : latenciesAskedByThisProcess()) asked += latency;
             std::fprintf(stderr, "asked: %s.\n", asked.c_str());
         },
-        "asks for a quantum of 256 frames.*"
-        "dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum of 256 frames; "
-        "[0-9]+ dropouts so far.*"
-        "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
-        "at a quantum of 512 frames .*now asks for 1024.*"
-        "at a quantum of 1024 frames .*now asks for 2048.*"
-        "asked: 2048/48000\\.");
+        // The steps in order, each one told by the misses before it; the
+        // dropouts heard on the way at whichever quantum the load made them
+        // (a loaded machine may miss cycles without a dropout at first).
+        ::testing::AllOf(
+            ::testing::ContainsRegex(
+                "asks for a quantum of 256 frames.*"
+                "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
+                "missed cycles at a quantum of 512 frames \\([0-9]+ underruns so far\\); its stream now asks for 1024.*"
+                "missed cycles at a quantum of 1024 frames \\([0-9]+ underruns so far\\); its stream now asks for 2048.*"
+                "asked: 2048/48000\\."),
+            ::testing::ContainsRegex("dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum "
+                                     "of [0-9]+ frames; [0-9]+ dropouts so far")));
 }
 
 // An open device that plays nothing, or only silence (a keep-alive buffer

@@ -536,7 +536,7 @@ inline bool refuseRealTime() {
 // Runs body in a process of its own (this test binary again, with no thread
 // of this one's) that has first given up its rights to real time, and
 // expects it to come back with exit code 0 and stderr matching pattern.
-inline void expectWithRealTimeRefused(const std::function<void()>& body, const char* pattern) {
+inline void expectWithRealTimeRefused(const std::function<void()>& body, const ::testing::Matcher<const std::string&>& output) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -548,8 +548,12 @@ inline void expectWithRealTimeRefused(const std::function<void()>& body, const c
             body();
             std::_Exit(0);
         },
-        testing::ExitedWithCode(0), pattern);
+        testing::ExitedWithCode(0), output);
     GTEST_FLAG_SET(death_test_style, style);
+}
+// pattern: a regular expression the output contains.
+inline void expectWithRealTimeRefused(const std::function<void()>& body, const char* pattern) {
+    expectWithRealTimeRefused(body, ::testing::ContainsRegex(pattern));
 }
 
 }  // namespace zel::sound::test
