@@ -189,17 +189,7 @@ TEST_F(Window, AStartTheServerHeldBackTooLongShowsStoppedAndIsNamed) {
     EXPECT_FALSE(view->Stp->isEnabled());
     EXPECT_TRUE(view->Ply->isEnabled());
     EXPECT_FALSE(player->displayTickRunning());
-    const auto notices = prompter().standingNotices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].title, "Sound and MIDI");
-    EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Cue 10 (\"Rain\"): its sound could not start in time")))
-        << notices[0].text.toStdString();
-    const auto lines = log().lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
-        return l.level == LogLevel::Warning &&
-               l.text.startsWith(QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): the sound could not "
-                                                "start in time"));
-    }));
+    expectStartRefusedAndNamed(QStringLiteral("Cue 10 (\"Rain\")"), QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): "));
 
     files->holdStarts(false);
     go(c1);

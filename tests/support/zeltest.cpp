@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 #include <iostream>
 
 namespace zel::test {
@@ -83,6 +84,19 @@ void ZelTest::TearDown() {
     platform_.reset();
     time_.reset();
     settingsDir_.reset();
+}
+
+void ZelTest::expectStartRefusedAndNamed(const QString& named, const QString& logStart) {
+    const QString refused = QStringLiteral("could not start in time");
+    const auto notices = prompter().standingNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "Sound and MIDI");
+    EXPECT_TRUE(notices[0].text.startsWith(named + QStringLiteral(": its sound ") + refused))
+        << notices[0].text.toStdString();
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& l) {
+        return l.level == LogLevel::Warning && l.text.startsWith(logStart) && l.text.contains(refused);
+    })) << "no warning beginning " << logStart.toStdString();
 }
 
 }  // namespace zel::test

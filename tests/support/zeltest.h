@@ -60,6 +60,10 @@ protected:
     // and expects refused. One beyond it fails the test where it is asked
     // for; fewer fail it at the end.
     void expectRefusedBoxes(int n) { expectedRefusals_ = n; }
+    // A start the server held back too long was refused and named: the one
+    // standing notice names `named` first, and a warning in the log that
+    // begins with logStart says the sound could not start in time.
+    void expectStartRefusedAndNamed(const QString& named, const QString& logStart);
 
 private:
     std::unique_ptr<QTemporaryDir> settingsDir_;

@@ -195,16 +195,7 @@ TEST_F(CuePlayTest, AStartTheDeviceHeldBackTooLongIsStoppedAndReportedNotPlayedL
         EXPECT_FALSE(active(1));
         EXPECT_EQ(engine().display().transport, TransportState::Stopped);
         EXPECT_EQ(engine().display().title, "<No File Playing>");
-        const auto notices = prompter().standingNotices();
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].title, "Sound and MIDI");
-        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Cue 7.50 (\"Thunder\"): its sound could not start in time")))
-            << notices[0].text.toStdString();
-        const auto lines = log().lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
-            return l.level == LogLevel::Warning && l.text.startsWith(QStringLiteral("Cue 7.50 (\"Thunder\"), player 1 ")) &&
-                   l.text.contains(QStringLiteral("could not start in time"));
-        }));
+        expectStartRefusedAndNamed(QStringLiteral("Cue 7.50 (\"Thunder\")"), QStringLiteral("Cue 7.50 (\"Thunder\"), player 1 "));
 
         // The device renders again: the sound does not come late.
         run(600);

@@ -235,17 +235,7 @@ TEST_F(ToneTest, AStartTheServerHeldBackTooLongPutsActivateOutAndIsNamed) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(w.activeON());
         EXPECT_EQ(w.activate->styleSheet(), "");
-        const auto notices = prompter().standingNotices();
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].title, "Sound and MIDI");
-        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("the line-up tone: its sound could not start in time")))
-            << notices[0].text.toStdString();
-        const auto lines = log().lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
-            return l.level == LogLevel::Warning &&
-                   l.text.startsWith(QStringLiteral("The line-up tone (500 Hz on ")) &&
-                   l.text.contains(QStringLiteral("the sound could not start in time"));
-        }));
+        expectStartRefusedAndNamed(QStringLiteral("the line-up tone"), QStringLiteral("The line-up tone (500 Hz on "));
         // The server runs again: nothing comes late.
         EXPECT_EQ(peak(left(1, 4096)), 0.0f);
         EXPECT_EQ(peak(left(3, 4096)), 0.0f);

@@ -90,16 +90,7 @@ TEST_F(CdWindow, AStartTheServerHeldBackTooLongShowsStoppedAndIsNamed) {
     EXPECT_FALSE(w.engine().cdplay1);
     EXPECT_EQ(w.play1->palette().color(QPalette::Button), QColor(Qt::black));
     EXPECT_EQ(w.time->text(), "00:00");
-    const auto notices = prompter().standingNotices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].title, "Sound and MIDI");
-    EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("the CD player (track 02): its sound could not start in time")))
-        << notices[0].text.toStdString();
-    const auto lines = log().lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& l) {
-        return l.level == LogLevel::Warning &&
-               l.text.startsWith(QStringLiteral("CD player, track 02: the sound could not start in time"));
-    }));
+    expectStartRefusedAndNamed(QStringLiteral("the CD player (track 02)"), QStringLiteral("CD player, track 02: "));
 
     drive->holdStarts(false);
     w.play1->click();
