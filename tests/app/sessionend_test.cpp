@@ -50,7 +50,9 @@ QByteArray bytesOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// An Xvfb of the test's own; it names its display through a pipe.
+// An Xvfb of the test's own; it names its display through a pipe. It does
+// not reset when its last client goes (a program ended by a test): a reset
+// under load refuses the next test's program for a while.
 class XServer {
 public:
     bool start() {
@@ -58,7 +60,8 @@ public:
         if (::pipe(fds) != 0) return false;
         process_.start(
             QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+             QStringLiteral("tcp"),
              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         ::close(fds[1]);
         QByteArray number;
