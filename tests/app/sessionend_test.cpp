@@ -138,13 +138,19 @@ protected:
 
     static TestSessionManager& sm() { return TestSessionManager::instance(); }
 
+    // The environment of a process on the test's display.
+    static QProcessEnvironment onTheDisplay() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        return env;
+    }
+
     // The real program, started with the show, as the session's client
     // when `inSession`; its log goes to a file of its own per start.
     void startProgram(bool inSession) {
         if (program_ && program_->state() != QProcess::NotRunning) program_->waitForFinished(kWaitMs);
         program_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        QProcessEnvironment env = onTheDisplay();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("HOME"), dir_.filePath("home"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath("config"));
@@ -177,8 +183,7 @@ protected:
     // xdotool on the test's display; its output.
     QString xdo(const QStringList& args, bool* ok = nullptr) {
         QProcess x;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        QProcessEnvironment env = onTheDisplay();
         x.setProcessEnvironment(env);
         x.start(QStringLiteral("xdotool"), args);
         // The session manager answers the program meanwhile.
@@ -230,8 +235,7 @@ protected:
     // The colour of one pixel of the display ("#RRGGBB").
     QString pixel(int x, int y) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        QProcessEnvironment env = onTheDisplay();
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
                                            QStringLiteral("1x1+%1+%2").arg(x).arg(y), QStringLiteral("-depth"),
