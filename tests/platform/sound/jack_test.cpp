@@ -1,6 +1,7 @@
 // The JACK backend against the test server's dummy driver. A JACK client of
 // the test is the device: it records what the buss plays into its ports.
 
+#include "platform/jackownclient.h"
 #include "platform/jackwatch.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/testprompter.h"
@@ -32,18 +33,15 @@ class Recorder {
 public:
     explicit Recorder(const std::string& name, int ports = 2, std::size_t capacity = 48000 * 4)
         : in_(static_cast<std::size_t>(ports)), channels_(static_cast<std::size_t>(ports), std::vector<float>(capacity)) {
-        jack_status_t status;
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        client_ = own_.open(name, {});
         if (!client_) return;
         for (std::size_t p = 0; p < in_.size(); ++p)
             in_[p] = jack_port_register(client_, ("in_" + std::to_string(p + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                         JackPortIsInput, 0);
-        jack_set_process_callback(client_, &Recorder::process, this);
+        own_.onProcess(&Recorder::process, this);
         jack_activate(client_);
     }
-    ~Recorder() {
-        if (client_) jack_client_close(client_);
-    }
+    ~Recorder() { own_.close(); }
     bool ok() const { return client_ != nullptr; }
     std::string name() const { return jack_get_client_name(client_); }
     void start() { recording_.store(true); }
@@ -83,6 +81,7 @@ private:
         r->count_.store(at);
         return 0;
     }
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     std::vector<jack_port_t*> in_;
     std::vector<std::vector<float>> channels_;
@@ -272,14 +271,11 @@ TEST_F(JackSound, AServerThatRunsNoCyclesIsToldByOneNoticeUntilItRunsThemAgain) 
 
 // Whether a client of the given name prefix still has ports on the server.
 bool hasPortsOf(const std::string& server, const std::string& prefix) {
-    jack_status_t status;
-    jack_client_t* c = jack_client_open(("zeltest-look-" + std::to_string(getpid())).c_str(),
-                                        static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
-    if (!c) return false;
-    const char** ports = jack_get_ports(c, ("^" + prefix).c_str(), nullptr, 0);
+    zel::test::OwnJackClient look("zeltest-look-" + std::to_string(getpid()), server);
+    if (!look) return false;
+    const char** ports = jack_get_ports(look.get(), ("^" + prefix).c_str(), nullptr, 0);
     const bool any = ports && *ports;
     if (ports) jack_free(ports);
-    jack_client_close(c);
     return any;
 }
 
@@ -374,31 +370,27 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
 class RegistrationWatch {
 public:
     RegistrationWatch(const std::string& server, const std::string& name) {
-        jack_status_t status;
-        client_ = jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                                   server.c_str());
+        client_ = own_.open(name, server);
         if (!client_) return;
-        jack_set_client_registration_callback(client_, &RegistrationWatch::onRegistration, this);
+        own_.onRegistration(&RegistrationWatch::onRegistration, this);
         jack_activate(client_);
     }
-    ~RegistrationWatch() {
-        if (client_) jack_client_close(client_);
-    }
+    ~RegistrationWatch() { own_.close(); }
     bool ok() const { return client_ != nullptr; }
+    // No client of the process has failed since it opened: what it counted holds.
+    bool current() const { return own_.current(); }
     // Clients other than the test's own that registered so far, once a
     // client opened after them has been seen too (notifications come in order).
     int registered(const std::string& server) {
         const std::string mark = "zeltest-mark-" + std::to_string(getpid()) + "-" + std::to_string(++marks_);
-        jack_status_t status;
-        jack_client_t* c = jack_client_open(mark.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                            &status, server.c_str());
+        zel::test::OwnJackClient c(mark, server);
         if (!c) return -1;
-        const std::string marked = jack_get_client_name(c);
+        const std::string marked = jack_get_client_name(c.get());
         const bool seen = waitFor([&] {
             std::lock_guard lock(mutex_);
             return std::find(names_.begin(), names_.end(), marked) != names_.end();
         }, 10000);
-        jack_client_close(c);
+        c.close();
         if (!seen) return -1;
         std::lock_guard lock(mutex_);
         return static_cast<int>(std::count_if(names_.begin(), names_.end(),
@@ -412,6 +404,7 @@ private:
         std::lock_guard lock(w->mutex_);
         w->names_.emplace_back(name);
     }
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     std::mutex mutex_;
     std::vector<std::string> names_;
