@@ -42,6 +42,7 @@ struct Owned {
 struct ShutdownTag {
     std::uint64_t generation;
     std::string name;
+    std::uint64_t id;
 };
 
 // Never destroyed: helper threads and libjack's own use it to the end.
@@ -53,6 +54,8 @@ struct Owner {
     // What abandoned clients' callbacks use, kept for as long as libjack
     // may still run them.
     std::vector<std::shared_ptr<void>> abandoned;
+    // What each client's shutdown callback is given, until the client is closed.
+    std::vector<std::unique_ptr<ShutdownTag>> tags;
     std::function<void()> wake;
     std::atomic<std::uint64_t> current{1};
     std::atomic<std::uint64_t> losses{0};
@@ -158,7 +161,12 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         opened.id = ++o.nextId;
         o.clients.push_back(Owned{opened.id, c, jack_get_client_name(c), std::move(care)});
     }
-    jack_on_info_shutdown(c, &onClientShutdown, new ShutdownTag{opened.generation, jack_get_client_name(c)});
+    ShutdownTag* tag = nullptr;
+    {
+        std::lock_guard lock(o.mutex);
+        tag = o.tags.emplace_back(std::make_unique<ShutdownTag>(ShutdownTag{opened.generation, jack_get_client_name(c), opened.id})).get();
+    }
+    jack_on_info_shutdown(c, &onClientShutdown, tag);
     return opened;
 }
 
@@ -172,6 +180,8 @@ bool closeClient(const OpenedClient& client) {
     const Use use(client.generation);
     if (!use) return false;
     jack_client_close(client.handle);
+    std::lock_guard lock(owner().mutex);
+    std::erase_if(owner().tags, [&](const auto& t) { return t->id == client.id; });
     return true;
 }
 
