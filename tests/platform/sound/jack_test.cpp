@@ -436,17 +436,27 @@ TEST_F(JackSound, ListingsOfSoundAndMidiOpenOneClientPerServerHoweverOftenTheyLo
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first server" : "the server that came back");
-        {
-            // Closed before its server goes (libjack crashes closing a client
-            // whose server has died).
+        // A client of the process that fails on a loaded machine (an open the
+        // server gave up on) loses every client of the process, the watch's
+        // included, and the program opens its listing anew: what this round
+        // counted then says nothing, and it is counted again.
+        for (int attempt = 1;; ++attempt) {
+            const std::uint64_t losses = jack::losses();
             RegistrationWatch watch(name, "zeltest-watch-" + std::to_string(getpid()));
             ASSERT_TRUE(watch.ok());
             // A listing may come before the listing client is there (a loaded
             // machine's server can take longer than a look waits): the devices
             // are there once it is.
             ASSERT_TRUE(waitFor([&] { return !sound.enumerate().empty(); }, kServerPatienceMs));
-            EXPECT_EQ(listAll(1000), 0);
-            EXPECT_EQ(watch.registered(name), 1) << "clients of the program opened while listing";
+            const int empty = listAll(1000);
+            const int registered = watch.registered(name);
+            if (jack::losses() != losses && attempt < 3) {
+                std::fprintf(stderr, "a JACK client of the process failed during the round (the machine's load): counted again\n");
+                continue;
+            }
+            EXPECT_EQ(empty, 0);
+            EXPECT_EQ(registered, 1) << "clients of the program opened while listing";
+            break;
         }
         if (round == 1) break;
         server->terminate();
