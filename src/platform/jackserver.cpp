@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <QStringList>
 #include <thread>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,9 +82,25 @@ void wakeWatch() {
     if (owner().wake) owner().wake();
 }
 
+// Held while our code runs on a thread of libjack's: libjack stops its
+// threads by cancelling them, and a cancellation that unwinds through our
+// code (the log writes, a cancellation point) would end the process. It
+// comes at libjack's next cancellation point instead.
+class NoCancel {
+public:
+    NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
+    ~NoCancel() { pthread_setcancelstate(old_, nullptr); }
+    NoCancel(const NoCancel&) = delete;
+    NoCancel& operator=(const NoCancel&) = delete;
+
+private:
+    int old_ = PTHREAD_CANCEL_ENABLE;
+};
+
 // libjack's own messages, logged: each text once a minute at most (a server
 // that is not there gives the same few at each try).
 void logJackMessage(const char* text, LogLevel level) {
+    const NoCancel noCancel;
     const QString message = QString::fromUtf8(text).trimmed();
     if (message.contains(QLatin1String("server was closed but clients are still allocated")))
         abandon(generation(), QStringLiteral("libjack closed every client of the program (%1)").arg(message));
@@ -103,6 +120,7 @@ void onJackError(const char* text) { logJackMessage(text, LogLevel::Warning); }
 void onJackInfo(const char* text) { logJackMessage(text, LogLevel::Info); }
 
 void onClientShutdown(jack_status_t, const char* reason, void* tag) {
+    const NoCancel noCancel;
     auto* t = static_cast<ShutdownTag*>(tag);
     owner().mayFree.store(true, std::memory_order_release);
     abandon(t->generation, QStringLiteral("the server ended the connection of %1 (%2)")

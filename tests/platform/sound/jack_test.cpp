@@ -272,6 +272,33 @@ TEST_F(JackSound, AServerThatRunsNoCyclesIsToldByOneNoticeUntilItRunsThemAgain) 
     EXPECT_EQ(prompter.notices().size(), 1u);
 }
 
+// The watch looks only while there is something to look at: a program whose
+// sound and MIDI use no JACK server is not woken four times a second for it.
+TEST_F(JackSound, TheWatchLooksOnlyWhileAJackClientIsOpenOrOnItsWay) {
+    VirtualTime time;
+    TestPrompter prompter;
+    JackWatch watch(prompter, time);
+    const auto looksEnd = [&] {
+        return waitFor([&] {
+            time.advance(JackWatch::kIntervalMs);
+            QCoreApplication::sendPostedEvents();
+            return !watch.looking();
+        }, kServerPatienceMs);
+    };
+    ASSERT_TRUE(looksEnd()) << "the watch looks with no JACK client";
+    {
+        JackSystem jack;
+        ZEL_REQUIRE_SERVER(serverLists(jack), "the JACK test server");
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(watch.looking()) << "the listing client is not watched";
+        time.advance(JackWatch::kIntervalMs * 4);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(watch.looking());
+    }
+    // The listing client has gone with the last system that used it.
+    EXPECT_TRUE(looksEnd()) << "the watch goes on looking at nothing";
+}
+
 // Whether a client of the given name prefix still has ports on the server.
 bool hasPortsOf(const std::string& server, const std::string& prefix) {
     zel::test::OwnJackClient look("zeltest-look-" + std::to_string(getpid()), server);
@@ -609,8 +636,13 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
             for (int fd : socketsSince(beforeOther)) shutdown(fd, SHUT_RDWR);
             ASSERT_TRUE(waitFor([&] { return down.load(); }, kServerPatienceMs));
             // Left as it is: the next open frees it with the others.
-            jack_client_t* next = jack_client_open("zeltest-next", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                   &status, name.c_str());
+            // (The first open after the cleanup may find the server "not running" yet.)
+            jack_client_t* next = nullptr;
+            waitFor([&] {
+                next = jack_client_open("zeltest-next", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                        &status, name.c_str());
+                return next != nullptr;
+            }, kServerPatienceMs);
             ASSERT_TRUE(next);
             EXPECT_GT(jack::losses(), losses) << "libjack's cleanup was not taken for a loss";
             jack_client_close(next);
