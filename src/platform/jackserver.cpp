@@ -215,12 +215,13 @@ void abandon(std::uint64_t g, const QString& why) {
     {
         std::lock_guard lock(o.mutex);
         if (g != o.generation || o.clients.empty()) return;
-        ++o.generation;
-        o.current.store(o.generation, std::memory_order_release);
         lost = std::move(o.clients);
         o.clients.clear();
+        // Kept before any owner can see its client lost and let go of its share.
         for (const Owned& c : lost)
-            if (c.care.keep) o.abandoned.push_back(c.care.keep);
+            if (auto kept = c.care.keep.lock()) o.abandoned.push_back(std::move(kept));
+        ++o.generation;
+        o.current.store(o.generation, std::memory_order_release);
     }
     o.losses.fetch_add(1, std::memory_order_acq_rel);
     o.mayFree.store(true, std::memory_order_release);

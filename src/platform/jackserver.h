@@ -110,9 +110,10 @@ struct ClientCare {
     // Its generation is lost: called once, on any thread (libjack's own
     // included), so it only sets flags. Not called after forget().
     std::function<void()> lost;
-    // What the client's callbacks use: kept for as long as libjack may call
-    // them, which is for ever once the client is abandoned (never closed).
-    std::shared_ptr<void> keep;
+    // What the client's callbacks use, held by its owner until it closes the
+    // client: once the client is abandoned (never closed), kept from then on
+    // for as long as libjack may call them, which is for ever.
+    std::weak_ptr<void> keep;
 };
 
 // Opens a client of this name (libjack appends "-NN" when it is taken) on
