@@ -82,25 +82,9 @@ void wakeWatch() {
     if (owner().wake) owner().wake();
 }
 
-// Held while our code runs on a thread of libjack's: libjack stops its
-// threads by cancelling them, and a cancellation that unwinds through our
-// code (the log writes, a cancellation point) would end the process. It
-// comes at libjack's next cancellation point instead.
-class NoCancel {
-public:
-    NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
-    ~NoCancel() { pthread_setcancelstate(old_, nullptr); }
-    NoCancel(const NoCancel&) = delete;
-    NoCancel& operator=(const NoCancel&) = delete;
-
-private:
-    int old_ = PTHREAD_CANCEL_ENABLE;
-};
-
 // libjack's own messages, logged: each text once a minute at most (a server
 // that is not there gives the same few at each try).
 void logJackMessage(const char* text, LogLevel level) {
-    const NoCancel noCancel;
     const QString message = QString::fromUtf8(text).trimmed();
     if (message.contains(QLatin1String("server was closed but clients are still allocated")))
         abandon(generation(), QStringLiteral("libjack closed every client of the program (%1)").arg(message));
@@ -116,15 +100,21 @@ void logJackMessage(const char* text, LogLevel level) {
     writeLog("zel.platform", level, QStringLiteral("JACK (libjack): ") + message);
 }
 
-void onJackError(const char* text) { logJackMessage(text, LogLevel::Warning); }
-void onJackInfo(const char* text) { logJackMessage(text, LogLevel::Info); }
+// Called on any thread, libjack's own included.
+void onJackError(const char* text) {
+    uncancelled([&] { logJackMessage(text, LogLevel::Warning); });
+}
+void onJackInfo(const char* text) {
+    uncancelled([&] { logJackMessage(text, LogLevel::Info); });
+}
 
 void onClientShutdown(jack_status_t, const char* reason, void* tag) {
-    const NoCancel noCancel;
-    auto* t = static_cast<ShutdownTag*>(tag);
-    owner().mayFree.store(true, std::memory_order_release);
-    abandon(t->generation, QStringLiteral("the server ended the connection of %1 (%2)")
-                               .arg(QString::fromStdString(t->name), QString::fromUtf8(reason ? reason : "")));
+    uncancelled([&] {
+        auto* t = static_cast<ShutdownTag*>(tag);
+        owner().mayFree.store(true, std::memory_order_release);
+        abandon(t->generation, QStringLiteral("the server ended the connection of %1 (%2)")
+                                   .arg(QString::fromStdString(t->name), QString::fromUtf8(reason ? reason : "")));
+    });
 }
 
 void installMessages() {

@@ -31,11 +31,14 @@
 
 #include <QString>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -93,6 +96,25 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// Runs work, a callback of ours on one of libjack's threads, with that thread
+// not to be cancelled meanwhile: libjack stops a client's threads by
+// cancelling them (asynchronously), and a cancellation that unwinds through
+// our code can end the process. One that came meanwhile takes effect once
+// work has returned, on the way back to libjack. Never from a destructor.
+template <class Work>
+auto uncancelled(Work&& work) {
+    int old = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        pthread_setcancelstate(old, nullptr);
+    } else {
+        auto result = work();
+        pthread_setcancelstate(old, nullptr);
+        return result;
+    }
+}
 
 // ---- The process's clients: one owner, one generation at a time ---------
 

@@ -83,21 +83,27 @@ private:
             Gate* gate;
         };
         static int processThrough(jack_nframes_t n, void* g) {
-            auto* gate = static_cast<Gate*>(g);
-            const Inside in(gate);
-            void* self = gate->self.load();
-            return self ? gate->process(n, self) : 0;
+            return jack::uncancelled([&] {
+                auto* gate = static_cast<Gate*>(g);
+                const Inside in(gate);
+                void* self = gate->self.load();
+                return self ? gate->process(n, self) : 0;
+            });
         }
         static int xrunThrough(void* g) {
-            auto* gate = static_cast<Gate*>(g);
-            const Inside in(gate);
-            void* self = gate->self.load();
-            return self ? gate->xrun(self) : 0;
+            return jack::uncancelled([&] {
+                auto* gate = static_cast<Gate*>(g);
+                const Inside in(gate);
+                void* self = gate->self.load();
+                return self ? gate->xrun(self) : 0;
+            });
         }
         static void registrationThrough(const char* name, int registering, void* g) {
-            auto* gate = static_cast<Gate*>(g);
-            const Inside in(gate);
-            if (void* self = gate->self.load()) gate->registration(name, registering, self);
+            jack::uncancelled([&] {
+                auto* gate = static_cast<Gate*>(g);
+                const Inside in(gate);
+                if (void* self = gate->self.load()) gate->registration(name, registering, self);
+            });
         }
     };
 

@@ -166,6 +166,9 @@ struct JackMidiSystem::Client {
     // from the callback's moment less its own lateness (CycleStart), which
     // would otherwise move each cycle's messages by as much.
     static int process(jack_nframes_t frames, void* self) {
+        return jack::uncancelled([&] { return processCycle(frames, self); });
+    }
+    static int processCycle(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
         // Lost with its generation and kept only for libjack's threads: no port
         // of it is fed, nothing it hears goes to an input port.

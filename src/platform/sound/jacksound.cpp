@@ -137,6 +137,9 @@ private:
 
     // The audio thread.
     static int process(jack_nframes_t frames, void* context) {
+        return jack::uncancelled([&] { return render(frames, context); });
+    }
+    static int render(jack_nframes_t frames, void* context) {
         auto* s = static_cast<JackClientState*>(context);
         auto* l = static_cast<float*>(jack_port_get_buffer(s->left, frames));
         auto* r = static_cast<float*>(jack_port_get_buffer(s->right, frames));
