@@ -285,6 +285,9 @@ TEST_F(JackSound, TheWatchLooksOnlyWhileAJackClientIsOpenOrOnItsWay) {
             return !watch.looking();
         }, kServerPatienceMs);
     };
+    // An open or a close that an earlier test left to finish on a server
+    // that never answered is still something to watch.
+    if (jack::watchWanted()) GTEST_SKIP() << "a call of an earlier test still waits for its JACK server";
     ASSERT_TRUE(looksEnd()) << "the watch looks with no JACK client";
     {
         JackSystem jack;
