@@ -10,7 +10,10 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <QStringList>
 #include <thread>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,41 +28,241 @@ void warnJack(const QString& text) { writeLog("zel.platform", LogLevel::Warning,
 // it answers.
 constexpr std::chrono::milliseconds kCloseDeadline{500};
 
-void serverGone(jack_status_t, const char*, void* flag) {
-    static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release);
-}
+// ---- The owner of the process's clients ---------------------------------
 
-// A listing client and the flag its server's end sets. The flag is read by
-// libjack's thread for as long as the client lives, so it goes only with a
-// client that was closed.
-struct Handle {
-    jack_client_t* client = nullptr;
-    std::atomic<bool>* gone = nullptr;
+// A client of the current generation, as its owner left it in care.
+struct Owned {
+    std::uint64_t id = 0;
+    jack_client_t* handle = nullptr;
+    std::string name;
+    ClientCare care;
 };
 
-Handle openListing(const std::string& server) {
-    const std::string name = "zel-enum-" + std::to_string(getpid());
-    jack_status_t status;
-    Handle h;
-    {
-        const ServerCall call("opening the listing client");
-        h.client = server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                                  : jack_client_open(name.c_str(),
-                                                     static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                     &status, server.c_str());
-    }
-    if (!h.client) return h;
-    h.gone = new std::atomic<bool>(false);
-    jack_on_info_shutdown(h.client, &serverGone, h.gone);
-    return h;
+// What libjack's shutdown callback of a client is given: never freed, as
+// libjack may call it until the client is closed, or for ever.
+struct ShutdownTag {
+    std::uint64_t generation;
+    std::string name;
+    std::uint64_t id;
+};
+
+// Never destroyed: helper threads and libjack's own use it to the end.
+struct Owner {
+    std::mutex mutex;
+    std::uint64_t generation = 1;
+    std::uint64_t nextId = 0;
+    std::vector<Owned> clients;  // of the current generation
+    // What abandoned clients' callbacks use, kept for as long as libjack
+    // may still run them.
+    std::vector<std::shared_ptr<void>> abandoned;
+    // What each client's shutdown callback is given, until the client is closed.
+    std::vector<std::unique_ptr<ShutdownTag>> tags;
+    std::function<void()> wake;
+    std::atomic<std::uint64_t> current{1};
+    std::atomic<std::uint64_t> losses{0};
+    // A client of the process failed since the last open that succeeded:
+    // libjack may free every client it has at the next open.
+    std::atomic<bool> mayFree{false};
+    std::atomic<int> opening{0};
+    // One open at a time, so that each knows of every failure before it.
+    std::timed_mutex opens;
+    // Held shared by each Use, exclusively by an open that may free handles.
+    std::shared_mutex uses;
+};
+
+Owner& owner() {
+    static Owner* o = new Owner;
+    return *o;
 }
 
-void closeListing(Handle h) {
+// Called under the owner's lock, so that a watch that ends waits for a
+// wake on its way (the wake only posts).
+void wakeWatch() {
+    std::lock_guard lock(owner().mutex);
+    if (owner().wake) owner().wake();
+}
+
+// libjack's own messages, logged: each text once a minute at most (a server
+// that is not there gives the same few at each try).
+void logJackMessage(const char* text, LogLevel level) {
+    const QString message = QString::fromUtf8(text).trimmed();
+    if (message.contains(QLatin1String("server was closed but clients are still allocated")))
+        abandon(generation(), QStringLiteral("libjack closed every client of the program (%1)").arg(message));
+    static std::mutex* mutex = new std::mutex;
+    static auto* said = new std::map<QString, std::chrono::steady_clock::time_point>;
+    const auto now = std::chrono::steady_clock::now();
     {
-        const ServerCall call("closing the listing client");
-        jack_client_close(h.client);
+        std::lock_guard lock(*mutex);
+        const auto it = said->find(message);
+        if (it != said->end() && now - it->second < std::chrono::minutes(1)) return;
+        (*said)[message] = now;
     }
-    delete h.gone;
+    writeLog("zel.platform", level, QStringLiteral("JACK (libjack): ") + message);
+}
+
+// Called on any thread, libjack's own included.
+void onJackError(const char* text) {
+    uncancelled([&] { logJackMessage(text, LogLevel::Warning); });
+}
+void onJackInfo(const char* text) {
+    uncancelled([&] { logJackMessage(text, LogLevel::Info); });
+}
+
+void onClientShutdown(jack_status_t, const char* reason, void* tag) {
+    uncancelled([&] {
+        auto* t = static_cast<ShutdownTag*>(tag);
+        owner().mayFree.store(true, std::memory_order_release);
+        abandon(t->generation, QStringLiteral("the server ended the connection of %1 (%2)")
+                                   .arg(QString::fromStdString(t->name), QString::fromUtf8(reason ? reason : "")));
+    });
+}
+
+void installMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&onJackError);
+        jack_set_info_function(&onJackInfo);
+    });
+}
+
+}  // namespace
+
+OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care) {
+    Owner& o = owner();
+    installMessages();
+    o.opening.fetch_add(1, std::memory_order_acq_rel);
+    wakeWatch();
+    struct Done {
+        ~Done() { owner().opening.fetch_sub(1, std::memory_order_acq_rel); }
+    } done;
+    std::unique_lock opens(o.opens, std::defer_lock);
+    if (!opens.try_lock_for(kHeldUpAfter))
+        warnJack(QStringLiteral("JACK: an earlier client open has not returned for %1 s: the open of %2 goes ahead beside it")
+                     .arg(kHeldUpAfter.count())
+                     .arg(QString::fromStdString(name)));
+    // After a failure this open may free every client of the process: no
+    // handle is in use meanwhile (their generation is lost already).
+    std::unique_lock<std::shared_mutex> noUse(o.uses, std::defer_lock);
+    if (o.mayFree.load(std::memory_order_acquire)) noUse.lock();
+    const std::uint64_t before = generation();
+    jack_status_t status{};
+    jack_client_t* c = server.empty()
+                           ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                           : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                              &status, server.c_str());
+    if (!c) {
+        // libjack may have taken the server for gone for the whole process.
+        o.mayFree.store(true, std::memory_order_release);
+        abandon(before, QStringLiteral("a client (%1) could not open (status 0x%2)")
+                            .arg(QString::fromStdString(name))
+                            .arg(static_cast<unsigned>(status), 0, 16));
+        return {};
+    }
+    o.mayFree.store(false, std::memory_order_release);
+    OpenedClient opened;
+    opened.handle = c;
+    {
+        std::lock_guard lock(o.mutex);
+        // A cleanup during the open abandoned the generation it began in:
+        // the new client belongs to the one after.
+        opened.generation = o.generation;
+        opened.id = ++o.nextId;
+        o.clients.push_back(Owned{opened.id, c, jack_get_client_name(c), std::move(care)});
+    }
+    ShutdownTag* tag = nullptr;
+    {
+        std::lock_guard lock(o.mutex);
+        tag = o.tags.emplace_back(std::make_unique<ShutdownTag>(ShutdownTag{opened.generation, jack_get_client_name(c), opened.id})).get();
+    }
+    jack_on_info_shutdown(c, &onClientShutdown, tag);
+    return opened;
+}
+
+void forget(const OpenedClient& client) {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    std::erase_if(o.clients, [&](const Owned& c) { return c.id == client.id; });
+}
+
+bool closeClient(const OpenedClient& client) {
+    const Use use(client.generation);
+    if (!use) return false;
+    jack_client_close(client.handle);
+    std::lock_guard lock(owner().mutex);
+    std::erase_if(owner().tags, [&](const auto& t) { return t->id == client.id; });
+    return true;
+}
+
+std::uint64_t generation() { return owner().current.load(std::memory_order_acquire); }
+
+bool current(std::uint64_t g) { return g == generation(); }
+
+std::uint64_t losses() { return owner().losses.load(std::memory_order_acquire); }
+
+void abandon(std::uint64_t g, const QString& why) {
+    Owner& o = owner();
+    std::vector<Owned> lost;
+    {
+        std::lock_guard lock(o.mutex);
+        if (g != o.generation || o.clients.empty()) return;
+        lost = std::move(o.clients);
+        o.clients.clear();
+        // Kept before any owner can see its client lost and let go of its share.
+        for (const Owned& c : lost)
+            if (auto kept = c.care.keep.lock()) o.abandoned.push_back(std::move(kept));
+        ++o.generation;
+        o.current.store(o.generation, std::memory_order_release);
+    }
+    o.losses.fetch_add(1, std::memory_order_acq_rel);
+    o.mayFree.store(true, std::memory_order_release);
+    QStringList names;
+    for (const Owned& c : lost) names << QString::fromStdString(c.name);
+    warnJack(QStringLiteral("JACK: %1: every JACK client of the program (%2) counts as lost at once and none of them is "
+                            "used again; sound and MIDI are opened anew as soon as the server answers")
+                 .arg(why, names.join(QStringLiteral(", "))));
+    for (const Owned& c : lost)
+        if (c.care.lost) c.care.lost();
+}
+
+Use::Use(std::uint64_t g, bool wait) {
+    std::shared_mutex& m = owner().uses;
+    if (wait) {
+        m.lock_shared();
+        locked_ = true;
+    } else {
+        locked_ = m.try_lock_shared();
+    }
+    ok_ = locked_ && current(g);
+}
+
+Use::~Use() {
+    if (locked_) owner().uses.unlock_shared();
+}
+
+std::vector<std::pair<std::string, jack_client_t*>> openClients() {
+    std::lock_guard lock(owner().mutex);
+    std::vector<std::pair<std::string, jack_client_t*>> out;
+    for (const Owned& c : owner().clients) out.emplace_back(c.name, c.handle);
+    return out;
+}
+
+void onWatchWanted(std::function<void()> wake) {
+    std::lock_guard lock(owner().mutex);
+    owner().wake = std::move(wake);
+}
+
+namespace {
+
+OpenedClient openListing(const std::string& server) {
+    const ServerCall call("opening the listing client");
+    return openClient(server, "zel-enum-" + std::to_string(getpid()));
+}
+
+// Closes the listing client the program lets go, unless its generation is lost.
+void closeListing(const OpenedClient& c) {
+    forget(c);
+    const ServerCall call("closing the listing client");
+    closeClient(c);
 }
 
 // ---- Calls that wait for a server -------------------------------------
@@ -89,9 +292,6 @@ Calls& calls() {
 struct Shared {
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<ListingClient>> byServer;
-    // Clients whose server has gone: never closed (libjack crashes then), and
-    // their flags stay where libjack's thread may still write them.
-    std::vector<Handle> lost;
 };
 
 Shared& shared() {
@@ -105,7 +305,7 @@ struct ListingClient::State {
     std::string server;
     std::mutex mutex;
     std::condition_variable settled;
-    Handle handle;
+    OpenedClient handle;
     // An open on its thread, and since when.
     bool opening = false;
     std::chrono::steady_clock::time_point openingSince{};
@@ -126,19 +326,15 @@ std::shared_ptr<ListingClient> ListingClient::of(const std::string& server) {
 }
 
 ListingClient::~ListingClient() {
-    Handle h;
+    OpenedClient h;
     {
         std::lock_guard lock(state_->mutex);
         state_->ended = true;
-        h = std::exchange(state_->handle, Handle{});
+        h = std::exchange(state_->handle, OpenedClient{});
     }
-    if (!h.client) return;
-    if (h.gone->load(std::memory_order_acquire)) {
-        // Its server has gone: left as it is.
-        std::lock_guard kept(shared().mutex);
-        shared().lost.push_back(h);
-        return;
-    }
+    if (!h) return;
+    // A client of a lost generation is left as it is.
+    if (!current(h.generation)) return;
     if (!finishWithin(kCloseDeadline, [h] { closeListing(h); }))
         warnJack(QStringLiteral("JACK: the server did not let the listing client go within %1 ms: it is left to close")
                      .arg(kCloseDeadline.count()));
@@ -157,25 +353,24 @@ int ListingClient::opened() const {
 void ListingClient::look(std::chrono::milliseconds deadline, const std::function<void(jack_client_t*)>& read) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    if (s.handle.client && s.handle.gone->load(std::memory_order_acquire)) {
-        {
-            std::lock_guard kept(shared().mutex);
-            shared().lost.push_back(std::exchange(s.handle, Handle{}));
-        }
+    if (s.handle && !current(s.handle.generation)) {
+        // Lost with its generation: left as it is, never touched again.
+        s.handle = OpenedClient{};
         writeLog("zel.platform", LogLevel::Info,
-                 QStringLiteral("JACK: the server has gone; its devices are looked for again once one answers"));
+                 QStringLiteral("JACK: the listing client was lost with the program's other clients; the devices are "
+                                "looked for through a new one once the server answers"));
     }
-    if (!s.handle.client && !s.opening) {
+    if (!s.handle && !s.opening) {
         s.opening = true;
         s.openingSince = std::chrono::steady_clock::now();
         std::thread([state = state_] {
             // The process does not wait for an open at its end.
             const RunningCall running;
-            const Handle h = openListing(state->server);
+            const OpenedClient h = openListing(state->server);
             std::unique_lock lock(state->mutex);
             state->opening = false;
-            if (h.client) ++state->opened;
-            if (h.client && state->ended) {
+            if (h) ++state->opened;
+            if (h && state->ended) {
                 lock.unlock();
                 closeListing(h);
                 return;
@@ -185,22 +380,30 @@ void ListingClient::look(std::chrono::milliseconds deadline, const std::function
         }).detach();
     }
     if (s.opening) s.settled.wait_until(lock, s.openingSince + deadline, [&] { return !s.opening; });
-    if (s.handle.client) read(s.handle.client);
+    if (!s.handle) return;
+    // The UI thread looks too: it never waits for an open that may free the handle.
+    const Use use(s.handle.generation, false);
+    if (use) read(s.handle.handle);
 }
 
 void ListingClient::peekAt(const std::function<void(jack_client_t*)>& read) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.handle.client && !s.handle.gone->load(std::memory_order_acquire)) read(s.handle.client);
+    if (!s.handle) return;
+    const Use use(s.handle.generation, false);
+    if (use) read(s.handle.handle);
 }
 
 // ---- ServerCall ---------------------------------------------------------
 
 ServerCall::ServerCall(std::string what, std::chrono::steady_clock::time_point since) {
     Calls& c = calls();
-    std::lock_guard lock(c.mutex);
-    id_ = ++c.next;
-    c.waiting.emplace(id_, Waiting{std::move(what), since});
+    {
+        std::lock_guard lock(c.mutex);
+        id_ = ++c.next;
+        c.waiting.emplace(id_, Waiting{std::move(what), since});
+    }
+    wakeWatch();
 }
 
 ServerCall::~ServerCall() {
@@ -249,6 +452,9 @@ struct ClientWatch::Entry {
     std::int64_t seenProgress = 0;
     jack_nframes_t seenFrame = 0;
     bool lost = false;
+    // Its owner let it go (set before the client closes): a port that
+    // leaves the server then is no loss.
+    std::atomic<bool> ended{false};
 };
 
 namespace {
@@ -304,11 +510,15 @@ Servers& servers() {
 
 ClientWatch::ClientWatch(WatchedClient client) : entry_(std::make_shared<Entry>()) {
     entry_->client = std::move(client);
-    std::lock_guard lock(watched().mutex);
-    watched().entries.push_back(entry_);
+    {
+        std::lock_guard lock(watched().mutex);
+        watched().entries.push_back(entry_);
+    }
+    wakeWatch();
 }
 
 ClientWatch::~ClientWatch() {
+    entry_->ended.store(true, std::memory_order_release);
     std::lock_guard lock(watched().mutex);
     std::erase(watched().entries, entry_);
 }
@@ -322,10 +532,10 @@ std::optional<StillReport> watchTick() {
     for (const auto& e : entries) {
         const WatchedClient& c = e->client;
         if (c.tick) c.tick();
-        if (e->lost) continue;
+        // Lost with its generation already: nothing more to tell.
+        if (e->lost || !current(c.generation)) continue;
         const std::optional<Progress> p = progressOf(c.server, c.port);
-        // No listing client, or its server has gone: that loss is the
-        // shutdown callbacks' to tell.
+        // No listing client of its generation yet: nothing to compare with.
         if (!p) continue;
         const std::int64_t progress = c.progress();
         const bool moved = !e->seen || progress != e->seenProgress;
@@ -338,14 +548,14 @@ std::optional<StillReport> watchTick() {
         const auto ran = static_cast<std::int32_t>(p->frame - e->seenFrame);
         const bool notRun = p->rate > 0 && ran >= p->rate * std::chrono::duration<double>(kNotRunFor).count();
         if (p->listed && !notRun) continue;
+        if (e->ended.load(std::memory_order_acquire)) continue;
         e->lost = true;
-        if (!c.lost(p->listed)) continue;
-        warnJack(p->listed ? QStringLiteral("JACK: the server has run its cycles for %1 ms without running %2: it counts as lost")
-                                 .arg(kNotRunFor.count())
-                                 .arg(QString::fromStdString(c.what))
-                           : QStringLiteral("JACK: the server no longer lists %1 (closed under the program or dropped): it "
-                                            "counts as lost")
-                                 .arg(QString::fromStdString(c.what)));
+        abandon(c.generation,
+                p->listed ? QStringLiteral("the server has run its cycles for %1 ms without running %2")
+                                .arg(kNotRunFor.count())
+                                .arg(QString::fromStdString(c.what))
+                          : QStringLiteral("the server no longer lists %1 (closed under the program or dropped)")
+                                .arg(QString::fromStdString(c.what)));
     }
 
     // The servers' own clocks: those the program looks at.
@@ -381,6 +591,25 @@ std::optional<StillReport> watchTick() {
                  .arg(kNotRunFor.count()));
     return StillReport{true, QStringLiteral("The JACK server runs no cycles: no sound or MIDI goes out through it until it "
                                             "does. What it holds back for more than 2 seconds is dropped, not played late.")};
+}
+
+bool watchWanted() {
+    {
+        std::lock_guard lock(owner().mutex);
+        if (!owner().clients.empty()) return true;
+    }
+    if (owner().opening.load(std::memory_order_acquire) > 0) return true;
+    {
+        std::lock_guard lock(watched().mutex);
+        if (!watched().entries.empty()) return true;
+    }
+    {
+        Calls& c = calls();
+        std::lock_guard lock(c.mutex);
+        if (!c.waiting.empty() || c.reported) return true;
+    }
+    // UI thread, as watchTick.
+    return servers().reported;
 }
 
 }  // namespace zel::jack

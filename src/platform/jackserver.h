@@ -10,6 +10,19 @@
 // that go and come back; for looking at a server's graph (the device
 // listings of sound and MIDI) it keeps one client per server (ListingClient).
 //
+// Every client of the process is opened through one owner (openClient),
+// which holds them as one generation: libjack marks its server "not
+// running" for the whole process once any one client of it fails (an open
+// that fails after the server took the connection, a client whose server
+// connection breaks), and the next open in the process then closes and
+// frees every client it still has, telling none of their owners. So once
+// any client fails, the whole generation counts as lost at once: each
+// owner is told, none of their handles is touched again (never closed: a
+// freed handle crashes libjack), and what they served is opened anew, as a
+// new generation, once a server answers. Handles are used only inside a
+// Use of their generation; an open that may free them waits until no Use
+// is held.
+//
 // Calls into libjack that wait for a server are counted while they wait
 // (ServerCall); one that has waited for kHeldUpAfter is what heldUpReport()
 // tells the operator.
@@ -18,11 +31,16 @@
 
 #include <QString>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace zel::jack {
 
@@ -79,6 +97,104 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Runs work, a callback of ours on one of libjack's threads, with that thread
+// not to be cancelled meanwhile: libjack stops a client's threads by
+// cancelling them (asynchronously), and a cancellation that unwinds through
+// our code can end the process. One that came meanwhile takes effect once
+// work has returned, on the way back to libjack. Never from a destructor.
+template <class Work>
+auto uncancelled(Work&& work) {
+    int old = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        pthread_setcancelstate(old, nullptr);
+    } else {
+        auto result = work();
+        pthread_setcancelstate(old, nullptr);
+        return result;
+    }
+}
+
+// ---- The process's clients: one owner, one generation at a time ---------
+
+// A client opened through openClient. id: the owner's own number for it (a
+// freed handle's address can come back for another client).
+struct OpenedClient {
+    jack_client_t* handle = nullptr;
+    std::uint64_t generation = 0;
+    std::uint64_t id = 0;
+    explicit operator bool() const { return handle != nullptr; }
+};
+
+// What a client's owner gives the owner of every client.
+struct ClientCare {
+    // Its generation is lost: called once, on any thread (libjack's own
+    // included), so it only sets flags. Not called after forget().
+    std::function<void()> lost;
+    // What the client's callbacks use, held by its owner until it closes the
+    // client: once the client is abandoned (never closed), kept from then on
+    // for as long as libjack may call them, which is for ever.
+    std::weak_ptr<void> keep;
+};
+
+// Opens a client of this name (libjack appends "-NN" when it is taken) on
+// server (empty: the default one), never starting a server; an empty
+// OpenedClient when none opens. Waits for the server for as long as it
+// does not answer: only on threads that may wait. Opens of the process go
+// one at a time; one that fails abandons the generation (libjack may have
+// marked the server not running). A shutdown callback of libjack's for the
+// client abandons the generation too: its owner must not set one.
+OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care = {});
+
+// The client's owner lets it go: no loss is told for it any more. Then
+// closeClient closes it, unless its generation is lost (left as it is).
+void forget(const OpenedClient& client);
+// Closes a client that was forgotten, inside a Use of its generation (it
+// waits for the server: only on threads that may wait). False when it was
+// left as it is: its generation is lost.
+bool closeClient(const OpenedClient& client);
+
+// The generation now: clients opened from now on belong to it.
+std::uint64_t generation();
+// Whether the generation is still the one in use (none of its clients
+// has failed).
+bool current(std::uint64_t generation);
+// Every client of the current generation counts as lost from now on:
+// logged and told to their owners once, whatever calls it again for the
+// same generation. why: what failed, for the log.
+void abandon(std::uint64_t generation, const QString& why);
+// How many generations have been abandoned since the process started.
+std::uint64_t losses();
+
+// Held while a handle of a generation is used: its generation's handles
+// stay valid for as long as it is held, and it holds only when the
+// generation is current. wait: false on the UI thread (an open of a new
+// generation may be in the way: the Use is then simply not had).
+class Use {
+public:
+    explicit Use(std::uint64_t generation, bool wait = true);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    explicit operator bool() const { return ok_; }
+
+private:
+    bool locked_ = false;
+    bool ok_ = false;
+};
+
+// The handles of the current generation's clients by their names on the
+// server (tests make them fail as a server or libjack can).
+std::vector<std::pair<std::string, jack_client_t*>> openClients();
+
+// Whether the watch has anything to look at: a client open or on its way,
+// a call that waits for a server, or a matter reported and not yet over.
+bool watchWanted();
+// Called (any thread) when the watch comes to be wanted; the watch
+// resumes its looks then.
+void onWatchWanted(std::function<void()> wake);
+
 // Held by a thread for as long as it is in a call into libjack that waits
 // for the server (opening or closing a client, activating it, a port or a
 // connection): the calls that never return when a server, or libjack in
@@ -132,13 +248,9 @@ struct WatchedClient {
     std::string server;  // its server's name (empty: the default one)
     std::string port;    // one of its ports by full name: listed while the client is on the server
     std::string what;    // what it serves, for the log
+    std::uint64_t generation = 0;  // its generation: the one abandoned when it stops running
     // Changes with each of its process cycles (read on the UI thread).
     std::function<std::int64_t()> progress;
-    // It has stopped running: called once, on the UI thread. listed: the
-    // server still lists it (it can still be closed); otherwise it is gone
-    // from the server, and its handle may be gone with it. False when it
-    // was lost already (its server died): nothing more to tell.
-    std::function<bool(bool listed)> lost;
     // Called at each look (UI thread), for what the client has to report
     // meanwhile; may be empty.
     std::function<void()> tick;
@@ -169,9 +281,9 @@ struct StillReport {
     QString text;        // what the operator is told while one is still
 };
 
-// One look of the watch (UI thread, never waiting for a server): each
-// watched client that stopped running is lost (logged, and told to its
-// owner), and a server whose clock stands still for kStillAfter, or moves
+// One look of the watch (UI thread, never waiting for a server): a watched
+// client that stopped running, or that its server no longer lists, loses
+// its generation (abandon), and a server whose clock stands still for kStillAfter, or moves
 // again after that, is reported (logged once each way).
 std::optional<StillReport> watchTick();
 
