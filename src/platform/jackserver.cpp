@@ -585,12 +585,13 @@ std::optional<StillReport> watchTick() {
         writeLog("zel.platform", LogLevel::Info, QStringLiteral("JACK: the server runs its cycles again"));
         return StillReport{};
     }
-    warnJack(QStringLiteral("JACK: the server has run no cycle for %1 ms: its sound and MIDI are held back; what "
-                            "waits longer than %2 ms is dropped, not sent late")
+    warnJack(QStringLiteral("JACK: the server has run no cycle for %1 ms: its sound and MIDI are held back; a start "
+                            "that waits longer than %2 ms is dropped, not sent late; what ends a sound goes out late")
                  .arg(kStillAfter.count())
                  .arg(kNotRunFor.count()));
     return StillReport{true, QStringLiteral("The JACK server runs no cycles: no sound or MIDI goes out through it until it "
-                                            "does. What it holds back for more than 2 seconds is dropped, not played late.")};
+                                            "does. A start it holds back for more than 2 seconds is dropped, not played late; what ends a "
+                                            "sound (Note Off, All Notes Off, MMC Stop) goes out when it runs again.")};
 }
 
 bool watchWanted() {
