@@ -902,8 +902,8 @@ int main(int argc, char** argv) {
         QElapsedTimer starting;
         starting.start();
         for (;;) {
-            if (jack_client_t* probe = zel::midi::test::openClient(zel::midi::test::uniqueName("probe"), zel::serverName())) {
-                jack_client_close(probe);
+            if (zel::test::OwnJackClient probe(zel::midi::test::uniqueName("probe"), zel::serverName()); probe) {
+                probe.close();
                 zel::gServerUp = true;
                 break;
             }

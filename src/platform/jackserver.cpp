@@ -10,7 +10,10 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <QStringList>
 #include <thread>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,41 +28,340 @@ void warnJack(const QString& text) { writeLog("zel.platform", LogLevel::Warning,
 // it answers.
 constexpr std::chrono::milliseconds kCloseDeadline{500};
 
-void serverGone(jack_status_t, const char*, void* flag) {
-    static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release);
-}
+// ---- The owner of the process's clients ---------------------------------
 
-// A listing client and the flag its server's end sets. The flag is read by
-// libjack's thread for as long as the client lives, so it goes only with a
-// client that was closed.
-struct Handle {
-    jack_client_t* client = nullptr;
-    std::atomic<bool>* gone = nullptr;
+// A client the process has open, from its open until it is closed (by its
+// owner, or by the owner of every client once its generation is lost), or
+// until libjack has freed it.
+struct Owned {
+    std::uint64_t id = 0;
+    std::uint64_t generation = 0;
+    jack_client_t* handle = nullptr;
+    std::string name;
+    ClientCare care;
+    // Its owner let it go: no loss is told for it any more.
+    bool forgotten = false;
+    // Closed and freed past the owner (libjack's cleanup): never closed again.
+    bool freed = false;
+    // What its callbacks use, held from its generation's loss until it is
+    // closed.
+    std::shared_ptr<void> kept;
 };
 
-Handle openListing(const std::string& server) {
-    const std::string name = "zel-enum-" + std::to_string(getpid());
-    jack_status_t status;
-    Handle h;
-    {
-        const ServerCall call("opening the listing client");
-        h.client = server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                                  : jack_client_open(name.c_str(),
-                                                     static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                     &status, server.c_str());
-    }
-    if (!h.client) return h;
-    h.gone = new std::atomic<bool>(false);
-    jack_on_info_shutdown(h.client, &serverGone, h.gone);
-    return h;
+// What libjack's shutdown callback of a client is given: freed when the
+// client is closed, never when libjack freed it.
+struct ShutdownTag {
+    std::uint64_t generation;
+    std::string name;
+    std::uint64_t id;
+};
+
+// Never destroyed: helper threads and libjack's own use it to the end.
+struct Owner {
+    std::mutex mutex;
+    std::uint64_t generation = 1;
+    std::uint64_t nextId = 0;
+    std::vector<Owned> clients;
+    // What the callbacks of clients libjack freed use, kept for as long as
+    // libjack may still run them.
+    std::vector<std::shared_ptr<void>> freed;
+    // What each client's shutdown callback is given, until the client is closed.
+    std::vector<std::unique_ptr<ShutdownTag>> tags;
+    std::function<void()> wake;
+    std::atomic<std::uint64_t> current{1};
+    std::atomic<std::uint64_t> losses{0};
+    std::atomic<int> opening{0};
+    // One open (with the closes before it) at a time, so that each knows of
+    // every failure before it.
+    std::timed_mutex opens;
+    // Held shared by each Use, exclusively while the clients of a lost
+    // generation are closed.
+    std::shared_mutex uses;
+};
+
+Owner& owner() {
+    static Owner* o = new Owner;
+    return *o;
 }
 
-void closeListing(Handle h) {
-    {
-        const ServerCall call("closing the listing client");
-        jack_client_close(h.client);
+// Called under the owner's lock, so that a watch that ends waits for a
+// wake on its way (the wake only posts).
+void wakeWatch() {
+    std::lock_guard lock(owner().mutex);
+    if (owner().wake) owner().wake();
+}
+
+// The clients that match were closed and freed past the owner: what their
+// callbacks use is kept for good, and they are never closed again.
+template <class Match>
+void markFreed(Match match) {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    for (Owned& c : o.clients) {
+        if (c.freed || !match(c)) continue;
+        c.freed = true;
+        if (!c.kept) c.kept = c.care.keep.lock();
+        if (c.kept) o.freed.push_back(std::move(c.kept));
     }
-    delete h.gone;
+}
+
+// libjack closed and freed every client the process had, at an open
+// (its own cleanup once a client has failed): none may be closed again.
+void freedByLibjack(const QString& message) {
+    abandon(generation(), QStringLiteral("libjack closed every client of the program (%1)").arg(message));
+    markFreed([](const Owned&) { return true; });
+}
+
+// libjack's own messages, logged: each text once a minute at most (a server
+// that is not there gives the same few at each try).
+void logJackMessage(const char* text, LogLevel level) {
+    const QString message = QString::fromUtf8(text).trimmed();
+    if (message.contains(QLatin1String("server was closed but clients are still allocated"))) freedByLibjack(message);
+    static std::mutex* mutex = new std::mutex;
+    static auto* said = new std::map<QString, std::chrono::steady_clock::time_point>;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(*mutex);
+        const auto it = said->find(message);
+        if (it != said->end() && now - it->second < std::chrono::minutes(1)) return;
+        (*said)[message] = now;
+    }
+    writeLog("zel.platform", level, QStringLiteral("JACK (libjack): ") + message);
+}
+
+// Called on any thread, libjack's own included.
+void onJackError(const char* text) {
+    uncancelled([&] { logJackMessage(text, LogLevel::Warning); });
+}
+void onJackInfo(const char* text) {
+    uncancelled([&] { logJackMessage(text, LogLevel::Info); });
+}
+
+void onClientShutdown(jack_status_t, const char* reason, void* tag) {
+    uncancelled([&] {
+        auto* t = static_cast<ShutdownTag*>(tag);
+        abandon(t->generation, QStringLiteral("the server ended the connection of %1 (%2)")
+                                   .arg(QString::fromStdString(t->name), QString::fromUtf8(reason ? reason : "")));
+    });
+}
+
+void installMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&onJackError);
+        jack_set_info_function(&onJackInfo);
+    });
+}
+
+// Closes one client and lets go of all the owner held for it. The caller
+// makes sure nobody uses its handle meanwhile.
+void closeOwned(std::uint64_t id, jack_client_t* handle) {
+    Owner& o = owner();
+    bool freed = false;
+    {
+        std::lock_guard lock(o.mutex);
+        for (const Owned& c : o.clients)
+            if (c.id == id) freed = c.freed;
+    }
+    if (!freed) jack_client_close(handle);
+    std::lock_guard lock(o.mutex);
+    std::erase_if(o.clients, [&](const Owned& c) { return c.id == id; });
+    std::erase_if(o.tags, [&](const auto& t) { return t->id == id; });
+}
+
+// Closes every client of a lost generation still open, before the open
+// (under the owner's opens lock) that follows. Once a client has failed,
+// libjack's next open in the process would otherwise close and free them
+// itself, the healthy ones on other servers too, while their threads and
+// their owners' threads may still be using them. Closing them first leaves
+// it nothing to free. A client whose server has failed is closed without a
+// word to the server; one on a server that answers is closed as usual.
+void closeLostClients() {
+    Owner& o = owner();
+    {
+        std::lock_guard lock(o.mutex);
+        if (std::none_of(o.clients.begin(), o.clients.end(), [&](const Owned& c) { return c.generation != o.generation; }))
+            return;
+    }
+    // Every use that began before the loss has ended once this is had, and
+    // none of a lost generation begins after it.
+    { const std::unique_lock<std::shared_mutex> drained(o.uses); }
+    std::vector<std::pair<std::uint64_t, jack_client_t*>> lost;
+    {
+        std::lock_guard lock(o.mutex);
+        for (const Owned& c : o.clients)
+            if (c.generation != o.generation) lost.emplace_back(c.id, c.handle);
+    }
+    const ServerCall call("closing the clients lost with their generation");
+    for (const auto& [id, handle] : lost) closeOwned(id, handle);
+    writeLog("zel.platform", LogLevel::Info,
+             QStringLiteral("JACK: the %1 client(s) lost with their generation are closed before any client opens anew")
+                 .arg(lost.size()));
+}
+
+}  // namespace
+
+OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care) {
+    Owner& o = owner();
+    installMessages();
+    o.opening.fetch_add(1, std::memory_order_acq_rel);
+    wakeWatch();
+    struct Done {
+        ~Done() { owner().opening.fetch_sub(1, std::memory_order_acq_rel); }
+    } done;
+    std::unique_lock opens(o.opens, std::defer_lock);
+    if (!opens.try_lock_for(kHeldUpAfter))
+        warnJack(QStringLiteral("JACK: an earlier client open has not returned for %1 s: the open of %2 goes ahead beside it")
+                     .arg(kHeldUpAfter.count())
+                     .arg(QString::fromStdString(name)));
+    closeLostClients();
+    const std::uint64_t before = generation();
+    jack_status_t status{};
+    jack_client_t* c = server.empty()
+                           ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+                           : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                              &status, server.c_str());
+    if (!c) {
+        // libjack may have taken the server for gone for the whole process.
+        abandon(before, QStringLiteral("a client (%1) could not open (status 0x%2)")
+                            .arg(QString::fromStdString(name))
+                            .arg(static_cast<unsigned>(status), 0, 16));
+        return {};
+    }
+    OpenedClient opened;
+    opened.handle = c;
+    ShutdownTag* tag = nullptr;
+    {
+        std::lock_guard lock(o.mutex);
+        // A cleanup during the open abandoned the generation it began in:
+        // the new client belongs to the one after.
+        opened.generation = o.generation;
+        opened.id = ++o.nextId;
+        o.clients.push_back(Owned{opened.id, opened.generation, c, jack_get_client_name(c), std::move(care), false, false, {}});
+        tag = o.tags.emplace_back(std::make_unique<ShutdownTag>(ShutdownTag{opened.generation, jack_get_client_name(c), opened.id})).get();
+    }
+    jack_on_info_shutdown(c, &onClientShutdown, tag);
+    return opened;
+}
+
+void forget(const OpenedClient& client) {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    for (Owned& c : o.clients)
+        if (c.id == client.id) c.forgotten = true;
+}
+
+bool stillOpen(const OpenedClient& client) {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    return std::any_of(o.clients.begin(), o.clients.end(),
+                       [&](const Owned& c) { return c.id == client.id && !c.freed && c.generation == o.generation; });
+}
+
+bool closeClient(const OpenedClient& client, const Use* held) {
+    // Its own generation now: a bystander may have been carried into a later one.
+    std::uint64_t g = client.generation;
+    {
+        std::lock_guard lock(owner().mutex);
+        for (const Owned& c : owner().clients)
+            if (c.id == client.id) g = c.generation;
+    }
+    std::optional<Use> own;
+    if (!held) own.emplace(g);
+    if (!(held ? *held : *own)) return false;
+    closeOwned(client.id, client.handle);
+    return true;
+}
+
+std::uint64_t generation() { return owner().current.load(std::memory_order_acquire); }
+
+bool current(std::uint64_t g) { return g == generation(); }
+
+std::uint64_t losses() { return owner().losses.load(std::memory_order_acquire); }
+
+void abandon(std::uint64_t g, const QString& why, bool byLibjack) {
+    Owner& o = owner();
+    QStringList names;
+    std::vector<std::function<void()>> tell;
+    {
+        std::lock_guard lock(o.mutex);
+        if (g != o.generation) return;
+        bool any = false;
+        for (Owned& c : o.clients) {
+            if (c.generation != g) continue;
+            if (c.care.bystander && !byLibjack) {
+                c.generation = g + 1;
+                continue;
+            }
+            any = true;
+            // Kept before any owner can see its client lost and let go of its share.
+            c.kept = c.care.keep.lock();
+            if (c.forgotten) continue;
+            names << QString::fromStdString(c.name);
+            if (c.care.lost) tell.push_back(c.care.lost);
+        }
+        if (!any) return;
+        ++o.generation;
+        o.current.store(o.generation, std::memory_order_release);
+    }
+    o.losses.fetch_add(1, std::memory_order_acq_rel);
+    warnJack(QStringLiteral("JACK: %1: every JACK client of the program (%2) counts as lost at once and none of them is "
+                            "used again; sound and MIDI are opened anew as soon as the server answers")
+                 .arg(why, names.join(QStringLiteral(", "))));
+    for (const auto& lost : tell) lost();
+}
+
+Use::Use(std::uint64_t g, bool wait) {
+    std::shared_mutex& m = owner().uses;
+    if (wait) {
+        m.lock_shared();
+        locked_ = true;
+    } else {
+        locked_ = m.try_lock_shared();
+    }
+    ok_ = locked_ && current(g);
+}
+
+Use::~Use() {
+    if (locked_) owner().uses.unlock_shared();
+}
+
+std::vector<std::pair<std::string, jack_client_t*>> openClients() {
+    std::lock_guard lock(owner().mutex);
+    std::vector<std::pair<std::string, jack_client_t*>> out;
+    for (const Owned& c : owner().clients)
+        if (c.generation == owner().generation && !c.forgotten && !c.freed) out.emplace_back(c.name, c.handle);
+    return out;
+}
+
+void closeBehindTheOwner(const std::string& name) {
+    const Use use(generation());
+    if (!use) return;
+    for (const auto& [n, h] : openClients()) {
+        if (n != name) continue;
+        jack_client_t* const handle = h;
+        jack_client_close(handle);
+        markFreed([&](const Owned& c) { return c.handle == handle && c.name == name; });
+    }
+}
+
+void onWatchWanted(std::function<void()> wake) {
+    std::lock_guard lock(owner().mutex);
+    owner().wake = std::move(wake);
+}
+
+namespace {
+
+OpenedClient openListing(const std::string& server) {
+    const ServerCall call("opening the listing client");
+    return openClient(server, "zel-enum-" + std::to_string(getpid()));
+}
+
+// Closes the listing client the program lets go, unless its generation is lost.
+void closeListing(const OpenedClient& c) {
+    forget(c);
+    const ServerCall call("closing the listing client");
+    closeClient(c);
 }
 
 // ---- Calls that wait for a server -------------------------------------
@@ -89,9 +391,6 @@ Calls& calls() {
 struct Shared {
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<ListingClient>> byServer;
-    // Clients whose server has gone: never closed (libjack crashes then), and
-    // their flags stay where libjack's thread may still write them.
-    std::vector<Handle> lost;
 };
 
 Shared& shared() {
@@ -105,7 +404,7 @@ struct ListingClient::State {
     std::string server;
     std::mutex mutex;
     std::condition_variable settled;
-    Handle handle;
+    OpenedClient handle;
     // An open on its thread, and since when.
     bool opening = false;
     std::chrono::steady_clock::time_point openingSince{};
@@ -126,19 +425,15 @@ std::shared_ptr<ListingClient> ListingClient::of(const std::string& server) {
 }
 
 ListingClient::~ListingClient() {
-    Handle h;
+    OpenedClient h;
     {
         std::lock_guard lock(state_->mutex);
         state_->ended = true;
-        h = std::exchange(state_->handle, Handle{});
+        h = std::exchange(state_->handle, OpenedClient{});
     }
-    if (!h.client) return;
-    if (h.gone->load(std::memory_order_acquire)) {
-        // Its server has gone: left as it is.
-        std::lock_guard kept(shared().mutex);
-        shared().lost.push_back(h);
-        return;
-    }
+    if (!h) return;
+    // A client of a lost generation is the owner of every client's to close.
+    if (!current(h.generation)) return;
     if (!finishWithin(kCloseDeadline, [h] { closeListing(h); }))
         warnJack(QStringLiteral("JACK: the server did not let the listing client go within %1 ms: it is left to close")
                      .arg(kCloseDeadline.count()));
@@ -157,25 +452,25 @@ int ListingClient::opened() const {
 void ListingClient::look(std::chrono::milliseconds deadline, const std::function<void(jack_client_t*)>& read) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    if (s.handle.client && s.handle.gone->load(std::memory_order_acquire)) {
-        {
-            std::lock_guard kept(shared().mutex);
-            shared().lost.push_back(std::exchange(s.handle, Handle{}));
-        }
+    if (s.handle && !current(s.handle.generation)) {
+        // Lost with its generation: never touched here again (the owner of
+        // every client closes it).
+        s.handle = OpenedClient{};
         writeLog("zel.platform", LogLevel::Info,
-                 QStringLiteral("JACK: the server has gone; its devices are looked for again once one answers"));
+                 QStringLiteral("JACK: the listing client was lost with the program's other clients; the devices are "
+                                "looked for through a new one once the server answers"));
     }
-    if (!s.handle.client && !s.opening) {
+    if (!s.handle && !s.opening) {
         s.opening = true;
         s.openingSince = std::chrono::steady_clock::now();
         std::thread([state = state_] {
             // The process does not wait for an open at its end.
             const RunningCall running;
-            const Handle h = openListing(state->server);
+            const OpenedClient h = openListing(state->server);
             std::unique_lock lock(state->mutex);
             state->opening = false;
-            if (h.client) ++state->opened;
-            if (h.client && state->ended) {
+            if (h) ++state->opened;
+            if (h && state->ended) {
                 lock.unlock();
                 closeListing(h);
                 return;
@@ -185,22 +480,30 @@ void ListingClient::look(std::chrono::milliseconds deadline, const std::function
         }).detach();
     }
     if (s.opening) s.settled.wait_until(lock, s.openingSince + deadline, [&] { return !s.opening; });
-    if (s.handle.client) read(s.handle.client);
+    if (!s.handle) return;
+    // The UI thread looks too: it never waits for an open that may free the handle.
+    const Use use(s.handle.generation, false);
+    if (use) read(s.handle.handle);
 }
 
 void ListingClient::peekAt(const std::function<void(jack_client_t*)>& read) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.handle.client && !s.handle.gone->load(std::memory_order_acquire)) read(s.handle.client);
+    if (!s.handle) return;
+    const Use use(s.handle.generation, false);
+    if (use) read(s.handle.handle);
 }
 
 // ---- ServerCall ---------------------------------------------------------
 
 ServerCall::ServerCall(std::string what, std::chrono::steady_clock::time_point since) {
     Calls& c = calls();
-    std::lock_guard lock(c.mutex);
-    id_ = ++c.next;
-    c.waiting.emplace(id_, Waiting{std::move(what), since});
+    {
+        std::lock_guard lock(c.mutex);
+        id_ = ++c.next;
+        c.waiting.emplace(id_, Waiting{std::move(what), since});
+    }
+    wakeWatch();
 }
 
 ServerCall::~ServerCall() {
@@ -249,6 +552,9 @@ struct ClientWatch::Entry {
     std::int64_t seenProgress = 0;
     jack_nframes_t seenFrame = 0;
     bool lost = false;
+    // Its owner let it go (set before the client closes): a port that
+    // leaves the server then is no loss.
+    std::atomic<bool> ended{false};
 };
 
 namespace {
@@ -304,11 +610,15 @@ Servers& servers() {
 
 ClientWatch::ClientWatch(WatchedClient client) : entry_(std::make_shared<Entry>()) {
     entry_->client = std::move(client);
-    std::lock_guard lock(watched().mutex);
-    watched().entries.push_back(entry_);
+    {
+        std::lock_guard lock(watched().mutex);
+        watched().entries.push_back(entry_);
+    }
+    wakeWatch();
 }
 
 ClientWatch::~ClientWatch() {
+    entry_->ended.store(true, std::memory_order_release);
     std::lock_guard lock(watched().mutex);
     std::erase(watched().entries, entry_);
 }
@@ -322,10 +632,10 @@ std::optional<StillReport> watchTick() {
     for (const auto& e : entries) {
         const WatchedClient& c = e->client;
         if (c.tick) c.tick();
-        if (e->lost) continue;
+        // Lost with its generation already: nothing more to tell.
+        if (e->lost || !current(c.generation)) continue;
         const std::optional<Progress> p = progressOf(c.server, c.port);
-        // No listing client, or its server has gone: that loss is the
-        // shutdown callbacks' to tell.
+        // No listing client of its generation yet: nothing to compare with.
         if (!p) continue;
         const std::int64_t progress = c.progress();
         const bool moved = !e->seen || progress != e->seenProgress;
@@ -338,14 +648,15 @@ std::optional<StillReport> watchTick() {
         const auto ran = static_cast<std::int32_t>(p->frame - e->seenFrame);
         const bool notRun = p->rate > 0 && ran >= p->rate * std::chrono::duration<double>(kNotRunFor).count();
         if (p->listed && !notRun) continue;
+        if (e->ended.load(std::memory_order_acquire)) continue;
         e->lost = true;
-        if (!c.lost(p->listed)) continue;
-        warnJack(p->listed ? QStringLiteral("JACK: the server has run its cycles for %1 ms without running %2: it counts as lost")
-                                 .arg(kNotRunFor.count())
-                                 .arg(QString::fromStdString(c.what))
-                           : QStringLiteral("JACK: the server no longer lists %1 (closed under the program or dropped): it "
-                                            "counts as lost")
-                                 .arg(QString::fromStdString(c.what)));
+        abandon(c.generation,
+                p->listed ? QStringLiteral("the server has run its cycles for %1 ms without running %2")
+                                .arg(kNotRunFor.count())
+                                .arg(QString::fromStdString(c.what))
+                          : QStringLiteral("the server no longer lists %1 (closed under the program or dropped)")
+                                .arg(QString::fromStdString(c.what)),
+                false);
     }
 
     // The servers' own clocks: those the program looks at.
@@ -382,6 +693,25 @@ std::optional<StillReport> watchTick() {
     return StillReport{true, QStringLiteral("The JACK server runs no cycles: no sound or MIDI goes out through it until it "
                                             "does. A start it holds back for more than 2 seconds is dropped, not played late; what ends a "
                                             "sound (Note Off, All Notes Off, MMC Stop) goes out when it runs again.")};
+}
+
+bool watchWanted() {
+    {
+        std::lock_guard lock(owner().mutex);
+        if (!owner().clients.empty()) return true;
+    }
+    if (owner().opening.load(std::memory_order_acquire) > 0) return true;
+    {
+        std::lock_guard lock(watched().mutex);
+        if (!watched().entries.empty()) return true;
+    }
+    {
+        Calls& c = calls();
+        std::lock_guard lock(c.mutex);
+        if (!c.waiting.empty() || c.reported) return true;
+    }
+    // UI thread, as watchTick.
+    return servers().reported;
 }
 
 }  // namespace zel::jack

@@ -10,6 +10,21 @@
 // that go and come back; for looking at a server's graph (the device
 // listings of sound and MIDI) it keeps one client per server (ListingClient).
 //
+// Every client of the process is opened through one owner (openClient),
+// which holds them as one generation: libjack marks its server "not
+// running" for the whole process once any one client of it fails (an open
+// that fails after the server took the connection, a client whose server
+// connection breaks), and the next open in the process then closes and
+// frees every client it still has, the healthy ones on other servers too,
+// telling none of their owners, while their threads may still be using
+// them. So once any client fails, the whole generation counts as lost at
+// once: each owner is told and none of their handles is used by them again;
+// before the next open the owner closes every client of the lost
+// generation itself (libjack then has nothing left to free), and what they
+// served is opened anew, as a new generation, once a server answers.
+// Handles are used only inside a Use of their generation; the owner closes
+// a lost generation only once no Use of it is held.
+//
 // Calls into libjack that wait for a server are counted while they wait
 // (ServerCall); one that has waited for kHeldUpAfter is what heldUpReport()
 // tells the operator.
@@ -18,11 +33,16 @@
 
 #include <QString>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace zel::jack {
 
@@ -31,8 +51,8 @@ namespace zel::jack {
 // the first look, on a thread of its own (an open waits for a stopped server
 // for as long as it is stopped), and kept: an open that answered late is
 // kept for the next look, never closed. It is closed when the last system
-// that uses it goes (the program's end); when its server has gone it is left
-// as it is (closing such a client crashes libjack) and the next look opens
+// that uses it goes (the program's end); when it is lost with its
+// generation, the owner of every client closes it and the next look opens
 // one on the server that has come back.
 class ListingClient {
 public:
@@ -78,6 +98,120 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// Runs work, a callback of ours on one of libjack's threads, with that thread
+// not to be cancelled meanwhile: libjack stops a client's threads by
+// cancelling them (asynchronously), and a cancellation that unwinds through
+// our code can end the process. One that came meanwhile takes effect once
+// work has returned, on the way back to libjack. Never from a destructor.
+template <class Work>
+auto uncancelled(Work&& work) {
+    int old = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        pthread_setcancelstate(old, nullptr);
+    } else {
+        auto result = work();
+        pthread_setcancelstate(old, nullptr);
+        return result;
+    }
+}
+
+// ---- The process's clients: one owner, one generation at a time ---------
+
+// A client opened through openClient. id: the owner's own number for it (a
+// freed handle's address can come back for another client).
+struct OpenedClient {
+    jack_client_t* handle = nullptr;
+    std::uint64_t generation = 0;
+    std::uint64_t id = 0;
+    explicit operator bool() const { return handle != nullptr; }
+};
+
+// What a client's owner gives the owner of every client.
+struct ClientCare {
+    // Its generation is lost: called once, on any thread (libjack's own
+    // included), so it only sets flags. Not called after forget().
+    std::function<void()> lost;
+    // What the client's callbacks use, held by its owner until it closes the
+    // client: once its generation is lost, held by the owner of every client
+    // until that closes it (for good, when libjack freed it).
+    std::weak_ptr<void> keep;
+    // The client stands for another program (a test's peer): a loss libjack
+    // has no part in (the program's own watch) leaves it open, carried into
+    // the next generation; one of libjack's closes it with the others.
+    bool bystander = false;
+};
+
+// Opens a client of this name (libjack appends "-NN" when it is taken) on
+// server (empty: the default one), never starting a server; an empty
+// OpenedClient when none opens. Waits for the server for as long as it
+// does not answer: only on threads that may wait. Opens of the process go
+// one at a time; one that fails abandons the generation (libjack may have
+// marked the server not running). A shutdown callback of libjack's for the
+// client abandons the generation too: its owner must not set one.
+OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care = {});
+
+class Use;
+
+// The client's owner lets it go: no loss is told for it any more. Then
+// closeClient closes it, unless its generation is lost (the owner of every
+// client closes it then, before the next open).
+void forget(const OpenedClient& client);
+// Closes a client that was forgotten, inside a Use of its generation (it
+// waits for the server: only on threads that may wait): held, when the
+// caller holds one already. False when its generation is lost: it is left
+// to the owner of every client.
+bool closeClient(const OpenedClient& client, const Use* held = nullptr);
+
+// The generation now: clients opened from now on belong to it.
+std::uint64_t generation();
+// Whether the generation is still the one in use (none of its clients
+// has failed).
+bool current(std::uint64_t generation);
+// Every client of the current generation counts as lost from now on:
+// logged and told to their owners once, whatever calls it again for the
+// same generation. why: what failed, for the log. byLibjack: false when
+// libjack itself still takes the server for running (a judgement of the
+// program's own watch), so that it frees nothing at the next open.
+void abandon(std::uint64_t generation, const QString& why, bool byLibjack = true);
+// Whether the client is open and its generation current (it may have been
+// carried into a later one).
+bool stillOpen(const OpenedClient& client);
+// How many generations have been abandoned since the process started.
+std::uint64_t losses();
+
+// Held while a handle of a generation is used: its generation's handles
+// stay valid for as long as it is held, and it holds only when the
+// generation is current. wait: false on the UI thread (an open of a new
+// generation may be in the way: the Use is then simply not had).
+class Use {
+public:
+    explicit Use(std::uint64_t generation, bool wait = true);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    explicit operator bool() const { return ok_; }
+
+private:
+    bool locked_ = false;
+    bool ok_ = false;
+};
+
+// The handles of the current generation's clients by their names on the
+// server (tests make them fail as a server or libjack can).
+std::vector<std::pair<std::string, jack_client_t*>> openClients();
+// Closes the current generation's client of this name past its owner, as
+// libjack can (tests): it is never closed again.
+void closeBehindTheOwner(const std::string& name);
+
+// Whether the watch has anything to look at: a client open or on its way,
+// a call that waits for a server, or a matter reported and not yet over.
+bool watchWanted();
+// Called (any thread) when the watch comes to be wanted; the watch
+// resumes its looks then.
+void onWatchWanted(std::function<void()> wake);
 
 // Held by a thread for as long as it is in a call into libjack that waits
 // for the server (opening or closing a client, activating it, a port or a
@@ -132,13 +266,9 @@ struct WatchedClient {
     std::string server;  // its server's name (empty: the default one)
     std::string port;    // one of its ports by full name: listed while the client is on the server
     std::string what;    // what it serves, for the log
+    std::uint64_t generation = 0;  // its generation: the one abandoned when it stops running
     // Changes with each of its process cycles (read on the UI thread).
     std::function<std::int64_t()> progress;
-    // It has stopped running: called once, on the UI thread. listed: the
-    // server still lists it (it can still be closed); otherwise it is gone
-    // from the server, and its handle may be gone with it. False when it
-    // was lost already (its server died): nothing more to tell.
-    std::function<bool(bool listed)> lost;
     // Called at each look (UI thread), for what the client has to report
     // meanwhile; may be empty.
     std::function<void()> tick;
@@ -169,9 +299,9 @@ struct StillReport {
     QString text;        // what the operator is told while one is still
 };
 
-// One look of the watch (UI thread, never waiting for a server): each
-// watched client that stopped running is lost (logged, and told to its
-// owner), and a server whose clock stands still for kStillAfter, or moves
+// One look of the watch (UI thread, never waiting for a server): a watched
+// client that stopped running, or that its server no longer lists, loses
+// its generation (abandon), and a server whose clock stands still for kStillAfter, or moves
 // again after that, is reported (logged once each way).
 std::optional<StillReport> watchTick();
 

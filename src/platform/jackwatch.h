@@ -4,7 +4,8 @@
 // the servers' clocks (jack::watchTick) and at the calls into libjack that
 // wait (jack::heldUpReport), and tells the operator through notices, one
 // per matter, taken down when it is over. The tick never waits for a
-// server.
+// server, and ticks only while there is something to watch (a JACK client
+// open or on its way, a call waiting for a server, a matter told).
 
 #include <QObject>
 #include <QString>
@@ -30,8 +31,12 @@ public:
     static inline const QString kStillKey = QStringLiteral("jack-server-still");
     static inline const QString kTitle = QStringLiteral("Sound and MIDI");
 
+    // Whether its looks run now (they stop while it has nothing to watch).
+    bool looking() const;
+
 private:
     void tick();
+    void resume();
     void tell(const QString& key, bool on, const QString& text);
 
     Prompter& prompter_;

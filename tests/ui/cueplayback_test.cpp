@@ -325,6 +325,8 @@ TEST_F(CueListLostDeviceTest, IsReportedOnceTheOtherBussPlaysOnAndItsBussPlaysAg
     EXPECT_TRUE(active(5));
     EXPECT_TRUE(heard(rec2, 4800));
     EXPECT_EQ(prompter().notices().size(), 1u);
+    // Its promise kept, the notice is taken down.
+    EXPECT_TRUE(prompter().standingNotices().empty());
     EXPECT_EQ(lostLines(), 1);
 }
 

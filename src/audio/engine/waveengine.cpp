@@ -492,7 +492,11 @@ void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
 void WaveEngine::deviceWatch_Timer() {
     const Ticking ticking(ticking_, "device watch");
     attempt([&] { noticeLostDevices(); });
-    attempt([&] { ZelDSound::reopenLostDevices(); });
+    attempt([&] {
+        // Every lost buss plays again: the notice of their loss is over.
+        if (!ZelDSound::reopenLostDevices().empty() && ZelDSound::state().lostBusses.empty())
+            post([] { ZelDSound::withdrawDeviceLoss(); });
+    });
     attempt([] { ZelDSound::restartRefusedKeepAlives(); });
     attempt([&] {
         const auto how = ZelDSound::serverBack();

@@ -600,6 +600,13 @@ void showDeviceLoss(const QString& text) {
     // A notice, not a box: it takes no key of the show, and a device that
     // comes and goes leaves one until the operator has seen it.
     attempt([&] { platform().prompter().notice(text, QString::fromLatin1(kDSoundTitle), text); });
+    if (!state().lossNotices.contains(text)) state().lossNotices << text;
+}
+
+void withdrawDeviceLoss() {
+    EngineState& st = state();
+    if (!st.lostBusses.empty()) return;
+    for (const QString& key : std::exchange(st.lossNotices, {})) attempt([&] { platform().prompter().withdrawNotice(key); });
 }
 
 // ---- Levels, pans and the output mute --------------------------------------

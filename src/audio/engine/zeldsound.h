@@ -15,6 +15,7 @@
 #include "platform/sound/soundsystem.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,9 @@ struct EngineState {
     // The server did not answer when the devices were opened: the watch
     // looks for it and, once it has devices, opens them again this way.
     enum class Awaited { Nothing, Primary, Busses } awaited = Awaited::Nothing;
+    // The device-loss notices standing (their keys): taken down once every
+    // lost buss plays again, as their promise says.
+    QStringList lossNotices;
     // The server was found standing still (its notice raised) and has not run since.
     bool serverStill = false;
 };
@@ -202,9 +206,11 @@ void showServerStill(bool still);
 // The box text naming the busses and devices lost.
 QString lostDevicesText(const std::vector<LostBuss>& lost);
 // The notice (title "Zel DirectSound"), beside the show and never taking its
-// keys; one stands until the operator has seen it. Never from a
-// time-critical handler: post it.
+// keys; one stands until every lost buss plays again (or the operator has
+// seen it). Never from a time-critical handler: post it.
 void showDeviceLoss(const QString& text);
+// Takes the device-loss notices down: every lost buss plays again.
+void withdrawDeviceLoss();
 
 // ---- Levels, pans and the output mute --------------------------------------
 

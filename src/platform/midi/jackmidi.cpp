@@ -26,8 +26,6 @@ namespace zel::midi {
 
 namespace {
 
-void quiet(const char*) {}
-
 void warnJack(const QString& text) { writeLog("zel.platform", LogLevel::Warning, text); }
 
 // Each message in a queue: this header, then its bytes.
@@ -51,9 +49,8 @@ struct Header {
 // thread: enough for a sender at normal priority on a loaded machine to be
 // in time for the period that plays it. A message sent now waits in the
 // queue behind those handed over already, so no longer than this.
-std::chrono::nanoseconds leadFor(jack_client_t* client) {
-    const double rate = jack_get_sample_rate(client);
-    const double period = rate > 0 ? jack_get_buffer_size(client) / rate : 0.0;
+std::chrono::nanoseconds leadFor(double rate, jack_nframes_t bufferFrames) {
+    const double period = rate > 0 ? bufferFrames / rate : 0.0;
     const auto periods = std::chrono::nanoseconds(static_cast<std::int64_t>(4 * period * 1e9));
     return std::max<std::chrono::nanoseconds>(periods, std::chrono::milliseconds(20));
 }
@@ -79,24 +76,10 @@ constexpr int kMostLeftRunning = 16;
 // A server that ran no period for this long is not waited for (see settle).
 constexpr std::chrono::milliseconds kStalledAfter{300};
 constexpr const char* kInputName = "MIDI In";
-// A client the server has not run for this long while it runs its cycles
-// (a client it dropped from its graph under load, whose ports and links
-// still stand) is given up: its ports are opened again on a new client.
-constexpr std::chrono::milliseconds kNotRunFor{2000};
 // A start that a server which stood still held back for longer than this
 // is dropped, not sent: the MIDI of a GO given during a stall must not go
 // out seconds after the GO. What ends sound goes however late (heldback.h).
 constexpr std::int64_t kLateAfterUs = 2'000'000;
-
-// A client of the program's name on that server (empty: the default one),
-// which never starts a server; null when none answers.
-jack_client_t* openHandle(const std::string& server) {
-    jack_status_t status;
-    const std::string name(kClientName);
-    return server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                          : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                             &status, server.c_str());
-}
 
 }  // namespace
 
@@ -109,7 +92,18 @@ struct JackMidiSystem::Client {
         std::atomic<std::uint32_t> generation{0};
     };
 
+    // Opened through the owner of the process's clients (jackserver.h):
+    // the handle is used only inside a Use of its generation, or by the
+    // client's own callbacks.
+    jack::OpenedClient opened;
     jack_client_t* handle = nullptr;
+    // Read at the open: the sender threads never read them through the handle.
+    double rate = 0;
+    jack_nframes_t bufferFrames = 0;
+    std::string name;
+    // Its ports' full names, read at the open too.
+    std::string laneNames[2];
+    std::string inputName;
     Lane lanes[2];
     jack_port_t* input = nullptr;
     // The port the input's events go to while one listens.
@@ -151,37 +145,14 @@ struct JackMidiSystem::Client {
     // Tests: the process callback does nothing from now on, as for a
     // client the server no longer runs.
     std::atomic<bool> held{false};
-    // The server runs its cycles but no longer this client's process
-    // callback (notRun); it then counts as lost too.
-    std::atomic<bool> notRunning{false};
-    // UI thread: this client's periods and the server's frame when they
-    // were last seen to move.
-    std::uint64_t seenPeriods = 0;
-    jack_nframes_t seenServerFrame = 0;
-    bool seen = false;
 
-    // UI thread: whether the server has stopped running this client while
-    // it goes on with its cycles. A server that runs no cycle at all (stopped,
-    // hung) is no reason: nothing moves then.
-    bool notRun() {
-        if (notRunning.load(std::memory_order_acquire)) return true;
-        if (lost.load(std::memory_order_acquire)) return false;
-        const std::uint64_t p = periods.load(std::memory_order_acquire);
-        const jack_nframes_t frame = jack_last_frame_time(handle);
-        if (!seen || p != seenPeriods) {
-            seen = true;
-            seenPeriods = p;
-            seenServerFrame = frame;
-            return false;
-        }
-        const double rate = jack_get_sample_rate(handle);
-        const auto ran = static_cast<std::int32_t>(frame - seenServerFrame);
-        if (rate <= 0 || ran < rate * std::chrono::duration<double>(kNotRunFor).count()) return false;
-        notRunning.store(true, std::memory_order_release);
-        lost.store(true, std::memory_order_release);
-        warnJack(QStringLiteral("MIDI (JACK): the server has run its cycles for %1 ms without running the program's client "
-                                "(nothing came in or went out on its linked ports): they are opened again on a new client")
-                     .arg(kNotRunFor.count()));
+    // Reads the client's ports (UI thread): false, without reading, while its
+    // generation is lost or an open of a new one is under way.
+    template <class Read>
+    bool use(Read read) const {
+        const jack::Use u(opened.generation, false);
+        if (!u) return false;
+        read();
         return true;
     }
 
@@ -203,8 +174,13 @@ struct JackMidiSystem::Client {
     // from the callback's moment less its own lateness (CycleStart), which
     // would otherwise move each cycle's messages by as much.
     static int process(jack_nframes_t frames, void* self) {
+        return jack::uncancelled([&] { return processCycle(frames, self); });
+    }
+    static int processCycle(jack_nframes_t frames, void* self) {
         auto* c = static_cast<Client*>(self);
-        if (c->held.load(std::memory_order_relaxed)) return 0;
+        // Lost with its generation and kept only for libjack's threads: no port
+        // of it is fed, nothing it hears goes to an input port.
+        if (c->held.load(std::memory_order_relaxed) || c->lost.load(std::memory_order_relaxed)) return 0;
         if (c->xrun.exchange(false, std::memory_order_acq_rel)) c->cycleStart.reset();
         const double rate = jack_get_sample_rate(c->handle);
         const jack_time_t cycleNow = c->cycleStart.began(jack_get_time(), jack_last_frame_time(c->handle), frames, rate);
@@ -293,33 +269,44 @@ struct JackMidiSystem::Client {
         return 0;
     }
 
-    static void shutdown(jack_status_t, const char*, void* self) {
-        static_cast<Client*>(self)->lost.store(true, std::memory_order_release);
-    }
-
     static std::shared_ptr<Client> open(const std::string& server) {
         // Opening, its ports and its activation wait for the server.
         const jack::ServerCall call("opening the MIDI client");
-        jack_client_t* handle = openHandle(server);
-        if (!handle) return nullptr;
         auto c = std::make_shared<Client>();
-        c->handle = handle;
+        const std::weak_ptr<Client> lostWith = c;
+        c->opened = jack::openClient(server, std::string(kClientName),
+                                     jack::ClientCare{[lostWith] {
+                                                          if (const auto self = lostWith.lock())
+                                                              self->lost.store(true, std::memory_order_release);
+                                                      },
+                                                      c});
+        if (!c->opened) return nullptr;
+        const jack::Use use(c->opened.generation);
+        if (!use) {
+            c->lost.store(true, std::memory_order_release);
+            return c;
+        }
+        jack_client_t* handle = c->handle = c->opened.handle;
+        c->rate = jack_get_sample_rate(handle);
+        c->bufferFrames = jack_get_buffer_size(handle);
+        c->name = jack_get_client_name(handle);
+        const auto fail = [&](const QString& why) -> std::shared_ptr<Client> {
+            warnJack(why);
+            jack::forget(c->opened);
+            jack::closeClient(c->opened, &use);
+            return nullptr;
+        };
         for (int i = 0; i < 2; ++i) {
             Lane& lane = c->lanes[i];
             lane.port = jack_port_register(handle, kOutputPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
             lane.queue = jack_ringbuffer_create(kQueueBytes);
-            if (!lane.port || !lane.queue) {
-                warnJack(QStringLiteral("MIDI (JACK): cannot create the output port %1").arg(QLatin1String(kOutputPortNames[i])));
-                jack_client_close(handle);
-                return nullptr;
-            }
+            if (!lane.port || !lane.queue)
+                return fail(QStringLiteral("MIDI (JACK): cannot create the output port %1").arg(QLatin1String(kOutputPortNames[i])));
         }
         c->input = jack_port_register(handle, kInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (!c->input) {
-            warnJack(QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName)));
-            jack_client_close(handle);
-            return nullptr;
-        }
+        if (!c->input) return fail(QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName)));
+        for (int i = 0; i < 2; ++i) c->laneNames[i] = jack_port_name(c->lanes[i].port);
+        c->inputName = jack_port_name(c->input);
         jack_set_process_callback(handle, &Client::process, c.get());
         jack_set_xrun_callback(
             handle,
@@ -328,28 +315,14 @@ struct JackMidiSystem::Client {
                 return 0;
             },
             c.get());
-        jack_on_info_shutdown(handle, &Client::shutdown, c.get());
-        if (jack_activate(handle) != 0) {
-            warnJack(QStringLiteral("MIDI (JACK): cannot activate the client"));
-            jack_client_close(handle);
-            return nullptr;
-        }
+        if (jack_activate(handle) != 0) return fail(QStringLiteral("MIDI (JACK): cannot activate the client"));
         // A client that stops running says nothing: its cycles are watched.
         const std::weak_ptr<Client> weak = c;
         c->watch = std::make_unique<jack::ClientWatch>(jack::WatchedClient{
-            server, jack_port_name(c->lanes[0].port), "the MIDI client",
+            server, c->laneNames[0], "the MIDI client", c->opened.generation,
             [weak]() -> std::int64_t {
                 const auto self = weak.lock();
                 return self ? static_cast<std::int64_t>(self->periods.load(std::memory_order_acquire)) : 0;
-            },
-            [weak](bool listed) {
-                const auto self = weak.lock();
-                // Lost already (its server died): a client of that name on a
-                // server come back is another, and this one is never closed.
-                if (!self || self->lost.load(std::memory_order_acquire)) return false;
-                if (listed) self->notRunning.store(true, std::memory_order_release);
-                self->lost.store(true, std::memory_order_release);
-                return true;
             },
             [weak] {
                 if (const auto self = weak.lock()) self->reportLate();
@@ -414,18 +387,23 @@ struct JackMidiSystem::Client {
     }
 
     // Lets the client go; false when the server did not answer in time (the
-    // close then finishes whenever it does, keeping the client alive).
+    // close then finishes whenever it does, keeping the client alive). Its
+    // watch ends first: the port that leaves the server is no loss. A client
+    // lost with its generation is the owner of every client's to close.
     static bool close(std::shared_ptr<Client> c) {
-        // A client the server no longer runs still has a server to close it.
-        if (c->lost.load(std::memory_order_acquire) && !c->notRunning.load(std::memory_order_acquire)) return true;
+        c->watch.reset();
+        jack::forget(c->opened);
+        if (!jack::current(c->opened.generation)) return true;
         if (finishWithin(c->requestDeadline(), [c] {
                 // After any request still waiting for the server: none may
                 // use the client once it is closed.
                 std::lock_guard lock(c->requests);
                 c->closed = true;
                 const jack::ServerCall call("closing the MIDI client");
+                const jack::Use use(c->opened.generation);
+                if (!use) return;
                 jack_deactivate(c->handle);
-                jack_client_close(c->handle);
+                jack::closeClient(c->opened, &use);
             }))
             return true;
         warnJack(QStringLiteral("MIDI (JACK): the server did not let the client go within %1 ms: it is left to close")
@@ -440,7 +418,8 @@ struct JackMidiSystem::Client {
         if (!finishWithin(c->requestDeadline(), [c, from, to] {
                 std::lock_guard lock(c->requests);
                 const jack::ServerCall call("removing the connection " + from + " -> " + to);
-                if (!c->closed) jack_disconnect(c->handle, from.c_str(), to.c_str());
+                const jack::Use use(c->opened.generation);
+                if (use && !c->closed) jack_disconnect(c->handle, from.c_str(), to.c_str());
             }))
             warnJack(QStringLiteral("MIDI (JACK): the server did not remove the connection %1 -> %2 within %3 ms")
                          .arg(QString::fromStdString(from), QString::fromStdString(to))
@@ -452,12 +431,12 @@ class JackMidiSystem::Connection : public OutputConnection {
 public:
     Connection(JackMidiSystem& system, std::shared_ptr<Client> client, int lane, std::string device)
         : system_(system), owner_(std::move(client)), client_(*owner_), lane_(client_.lanes[lane]), device_(std::move(device)),
-          generation_(lane_.generation.load()), lead_(leadFor(client_.handle)) {}
+          generation_(lane_.generation.load()), lead_(leadFor(client_.rate, client_.bufferFrames)) {}
 
     ~Connection() override {
         if (!client_.lost.load(std::memory_order_acquire)) {
             handOver();
-            Client::disconnect(owner_, jack_port_name(lane_.port), device_);
+            Client::disconnect(owner_, client_.laneNames[&lane_ == &client_.lanes[0] ? 0 : 1], device_);
         }
         lane_.generation.fetch_add(1, std::memory_order_acq_rel);
         owner_.reset();
@@ -503,7 +482,7 @@ public:
     // begins too soon for the sender to hand the message over first.
     std::chrono::nanoseconds latency() const override {
         const jack_time_t cycle = client_.cycleAt.load(std::memory_order_relaxed);
-        const double rate = jack_get_sample_rate(client_.handle);
+        const double rate = client_.rate;
         const jack_nframes_t frames = client_.cycleFrames.load(std::memory_order_relaxed);
         const double periodUs = rate > 0 ? frames * 1e6 / rate : 0.0;
         if (cycle == 0 || periodUs <= 0) return {};
@@ -514,10 +493,13 @@ public:
     }
     bool gone() const override { return client_.lost.load(std::memory_order_acquire); }
     // The server's graph, read from its shared memory: no request, no wait.
+    // Not known while an open of a new generation is under way: no news then.
     bool linked() const override {
-        return !client_.notRun() && !gone() && jack_port_connected_to(lane_.port, device_.c_str()) != 0;
+        if (gone()) return false;
+        bool on = true;
+        client_.use([&] { on = jack_port_connected_to(lane_.port, device_.c_str()) != 0; });
+        return on;
     }
-    bool notRun() const override { return client_.notRun(); }
 
 private:
     // Waits until the process thread has taken every queued message and the
@@ -548,17 +530,18 @@ public:
             // The process thread may be delivering this period; after the
             // next one it no longer touches the port.
             client_.settle(system_, [] { return true; }, true);
-            Client::disconnect(owner_, device_, jack_port_name(client_.input));
+            Client::disconnect(owner_, device_, client_.inputName);
         }
         owner_.reset();
         system_.letIdleClientGo();
     }
 
     bool linked() const override {
-        return !client_.notRun() && !client_.lost.load(std::memory_order_acquire) &&
-               jack_port_connected_to(client_.input, device_.c_str()) != 0;
+        if (client_.lost.load(std::memory_order_acquire)) return false;
+        bool on = true;
+        client_.use([&] { on = jack_port_connected_to(client_.input, device_.c_str()) != 0; });
+        return on;
     }
-    bool notRun() const override { return client_.notRun(); }
 
 private:
     JackMidiSystem& system_;
@@ -581,11 +564,7 @@ struct JackMidiSystem::Opening {
 };
 
 JackMidiSystem::JackMidiSystem(std::shared_ptr<const Clock> clock, std::string server)
-    : MidiSystem(std::move(clock)), server_(std::move(server)), listing_(jack::ListingClient::of(server_)) {
-    // libjack reports a missing server on stderr; the layer reports it as no devices.
-    jack_set_error_function(&quiet);
-    jack_set_info_function(&quiet);
-}
+    : MidiSystem(std::move(clock)), server_(std::move(server)), listing_(jack::ListingClient::of(server_)) {}
 
 JackMidiSystem::~JackMidiSystem() {
     closePorts();
@@ -709,11 +688,9 @@ void JackMidiSystem::letIdleClientGo() {
 }
 
 void JackMidiSystem::retire(std::shared_ptr<Client> c) {
-    // One the server no longer runs may still be called by its thread: it
-    // is let go (the close keeps it alive until done); one whose server
-    // died is kept (closing it crashes libjack).
-    if (c->notRunning.load(std::memory_order_acquire)) Client::close(std::move(c));
-    else lost_.push_back(std::move(c));
+    // Lost with its generation: never touched again (libjack may have freed
+    // it); the owner of the process's clients keeps what its callbacks use.
+    lost_.push_back(std::move(c));
 }
 
 void JackMidiSystem::holdProcessing() {
@@ -722,7 +699,7 @@ void JackMidiSystem::holdProcessing() {
 
 std::string JackMidiSystem::clientName() {
     Client* c = client();
-    return c ? jack_get_client_name(c->handle) : std::string();
+    return c ? c->name : std::string();
 }
 
 std::uint64_t JackMidiSystem::oversized() const {
@@ -782,15 +759,17 @@ void JackMidiSystem::answeredAgain() {
 std::unique_ptr<OutputConnection> JackMidiSystem::connect(PortId port, const std::string& device) {
     Client* c = client();
     if (!c) throw MidiError(openings_.empty() ? "no JACK server" : "the JACK server has not let the client open yet");
-    jack_port_t* target = jack_port_by_name(c->handle, device.c_str());
-    if (!target || !(jack_port_flags(target) & JackPortIsInput) ||
-        std::strcmp(jack_port_type(target), JACK_DEFAULT_MIDI_TYPE) != 0)
-        throw MidiError("no JACK MIDI input " + device);
     const int lane = static_cast<int>(port);
-    c->lanes[lane].generation.fetch_add(1, std::memory_order_acq_rel);
     const int rc = [&] {
+        const jack::Use use(c->opened.generation, false);
+        if (!use) throw MidiError("the JACK client was lost; it is opened again");
+        jack_port_t* target = jack_port_by_name(c->handle, device.c_str());
+        if (!target || !(jack_port_flags(target) & JackPortIsInput) ||
+            std::strcmp(jack_port_type(target), JACK_DEFAULT_MIDI_TYPE) != 0)
+            throw MidiError("no JACK MIDI input " + device);
+        c->lanes[lane].generation.fetch_add(1, std::memory_order_acq_rel);
         const jack::ServerCall call("connecting to " + device);
-        return jack_connect(c->handle, jack_port_name(c->lanes[lane].port), device.c_str());
+        return jack_connect(c->handle, c->laneNames[lane].c_str(), device.c_str());
     }();
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect to " + device);
     awaitLive(*c, lane, device);
@@ -801,18 +780,24 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
     Client* c = client();
     if (!c) throw MidiError(openings_.empty() ? "no JACK server" : "the JACK server has not let the client open yet");
     if (c->sink.load() && c->sink.load() != &port) throw MidiError("JACK: the input is taken");
-    jack_port_t* source = jack_port_by_name(c->handle, device.c_str());
-    if (!source || !(jack_port_flags(source) & JackPortIsOutput) ||
-        std::strcmp(jack_port_type(source), JACK_DEFAULT_MIDI_TYPE) != 0)
-        throw MidiError("no JACK MIDI output " + device);
     const int rc = [&] {
+        const jack::Use use(c->opened.generation, false);
+        if (!use) throw MidiError("the JACK client was lost; it is opened again");
+        jack_port_t* source = jack_port_by_name(c->handle, device.c_str());
+        if (!source || !(jack_port_flags(source) & JackPortIsOutput) ||
+            std::strcmp(jack_port_type(source), JACK_DEFAULT_MIDI_TYPE) != 0)
+            throw MidiError("no JACK MIDI output " + device);
         const jack::ServerCall call("connecting " + device);
-        return jack_connect(c->handle, device.c_str(), jack_port_name(c->input));
+        return jack_connect(c->handle, device.c_str(), c->inputName.c_str());
     }();
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect " + device);
     auto listener = std::make_unique<Listener>(*this, client_, device);
     c->sink.store(&port, std::memory_order_release);
-    if (!c->settle(*this, [&] { return jack_port_connected_to(c->input, device.c_str()) != 0; }) &&
+    if (!c->settle(*this, [&] {
+            bool on = false;
+            c->use([&] { on = jack_port_connected_to(c->input, device.c_str()) != 0; });
+            return on;
+        }) &&
         !c->lost.load(std::memory_order_acquire))
         warnJack(QStringLiteral("MIDI (JACK): the connection from %1 is not live after %2 ms; the first messages may be lost")
                  .arg(QString::fromStdString(device))
@@ -827,7 +812,11 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
 // a whole period has run since, bounded as any wait of a port.
 void JackMidiSystem::awaitLive(Client& c, int lane, const std::string& device) {
     jack_port_t* port = c.lanes[lane].port;
-    if (!c.settle(*this, [&] { return jack_port_connected_to(port, device.c_str()) != 0; }) &&
+    if (!c.settle(*this, [&] {
+            bool on = false;
+            c.use([&] { on = jack_port_connected_to(port, device.c_str()) != 0; });
+            return on;
+        }) &&
         !c.lost.load(std::memory_order_acquire))
         warnJack(QStringLiteral("MIDI (JACK): the connection to %1 is not live after %2 ms; the first messages may be lost")
                  .arg(QString::fromStdString(device))

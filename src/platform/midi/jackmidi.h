@@ -85,7 +85,7 @@ private:
     // Closes the client once no port holds it: the server's shared memory
     // stays mapped only while MIDI goes through it.
     void letIdleClientGo();
-    // Puts aside a client that is lost.
+    // Puts aside a client lost with its generation (jackserver.h).
     void retire(std::shared_ptr<Client> c);
 
     std::string server_;
@@ -93,8 +93,8 @@ private:
     // process's other systems on the server.
     std::shared_ptr<jack::ListingClient> listing_;
     std::shared_ptr<Client> client_;
-    // Clients whose server died: libjack crashes when they are closed, and
-    // connections may still point at them, so they stay until the end.
+    // Clients lost with their generation: never closed here (the owner of
+    // every client closes them), and connections may still point at them.
     std::vector<std::shared_ptr<Client>> lost_;
     // A server that did not answer was logged; again only after one answered.
     bool unansweredLogged_ = false;

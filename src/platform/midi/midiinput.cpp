@@ -169,29 +169,6 @@ std::optional<PeerChange> MidiInPort::checkPeer(const std::vector<std::string>& 
     if (connection_) {
         const bool there = std::find(present.begin(), present.end(), deviceName_) != present.end();
         if (there && connection_->linked()) return std::nullopt;
-        if (there && connection_->notRun()) {
-            // The device is there and linked, but nothing is delivered any
-            // more: listened to again, no loss to report.
-            const std::string device = deviceName_;
-            connection_.reset();
-            try {
-                connection_ = system_.listen(device, *this);
-            } catch (const MidiError& e) {
-                writeLog("zel.platform", LogLevel::Warning,
-                         QStringLiteral("MIDI input: %1 stopped delivering and cannot be listened to again yet (%2); tried again")
-                             .arg(QString::fromStdString(device), QString::fromUtf8(e.what())));
-            }
-            if (connection_) {
-                writeLog("zel.platform", LogLevel::Warning,
-                         QStringLiteral("MIDI input: nothing was delivered from %1 while it stayed linked; listened to it again")
-                             .arg(QString::fromStdString(device)));
-                return std::nullopt;
-            }
-            away_ = true;
-            peer_ = device;
-            relinkFailureLogged_ = true;
-            return PeerChange{name, device, false};
-        }
         const std::string device = deviceName_;
         connection_.reset();
         away_ = true;

@@ -75,10 +75,6 @@ public:
     virtual ~InputConnection();
     // Whether the link from the device still stands. UI thread.
     virtual bool linked() const { return true; }
-    // Whether the backend no longer delivers although the device is there
-    // and linked (its server stopped running the program's client): the
-    // port listens again to the same device. UI thread.
-    virtual bool notRun() const { return false; }
 };
 
 struct PeerChange;

@@ -514,25 +514,6 @@ std::optional<PeerChange> MidiOutPort::checkPeer(const std::vector<std::string>&
     if (connection_) {
         const bool there = std::find(present.begin(), present.end(), deviceName_) != present.end();
         if (there && connection_->linked()) return std::nullopt;
-        if (there && connection_->notRun()) {
-            // The device is there, but nothing goes to it any more: linked
-            // again, no loss to report (what waited is dropped and logged).
-            const std::string device = deviceName_;
-            closeFor("its client is no longer run");
-            try {
-                link(device);
-                warn(QStringLiteral("MIDI port %1: nothing went to %2 while it stayed linked; linked to it again")
-                         .arg(QLatin1String(label()), QString::fromStdString(device)));
-                return std::nullopt;
-            } catch (const MidiError& e) {
-                warn(QStringLiteral("MIDI port %1: %2 cannot be linked again yet (%3); tried again")
-                         .arg(QLatin1String(label()), QString::fromStdString(device), QString::fromUtf8(e.what())));
-            }
-            away_ = true;
-            peer_ = device;
-            relinkFailureLogged_ = true;
-            return PeerChange{name, device, false};
-        }
         const std::string device = deviceName_;
         // What waits is for the device that went: dropped, never sent late.
         closeFor("its device has gone");

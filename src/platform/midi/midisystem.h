@@ -163,10 +163,6 @@ public:
     // Whether the link to the device still stands (a device that went away
     // and came back between two looks is no longer linked). UI thread.
     virtual bool linked() const { return true; }
-    // Whether the backend no longer serves the link although the device is
-    // there (its server stopped running the program's client): the port
-    // opens again on the same device. UI thread.
-    virtual bool notRun() const { return false; }
 };
 
 class MidiOutPort {

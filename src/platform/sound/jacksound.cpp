@@ -25,8 +25,6 @@ namespace zel::sound {
 
 namespace {
 
-void quiet(const char*) {}
-
 std::string clientOf(const char* port) {
     const char* colon = std::strchr(port, ':');
     return colon ? std::string(port, static_cast<std::size_t>(colon - port)) : std::string(port);
@@ -45,56 +43,63 @@ std::vector<std::string> playbackPorts(jack_client_t* c, const std::string& clie
 
 // What the client's callbacks use. Shared with the thread that closes the
 // client, so a client left open behind a server that does not answer never
-// calls into a device that is gone, nor into memory its mixer may still read.
+// calls into a device that is gone, nor into memory its mixer may still read;
+// kept for ever by the owner of the process's clients once the client is
+// abandoned with its generation.
 struct JackClientState {
     std::shared_ptr<DeviceCore> core;
-    jack_client_t* client = nullptr;
     jack_port_t* left = nullptr;
     jack_port_t* right = nullptr;
-    std::atomic<bool> closing{false};  // render silence: the device is being closed
-    // The watch found it listed by its server but no longer run: lost, yet
-    // still a client its server can close.
-    std::atomic<bool> notRun{false};
+    std::atomic<bool> closing{false};  // render silence: the device is being closed, or lost
+    // Lost with its generation (any thread), and the core to tell once the
+    // device has one: whichever comes second tells it.
+    std::atomic<bool> lost{false};
+    std::atomic<DeviceCore*> told{nullptr};
+    void markLost() {
+        closing.store(true);
+        lost.store(true);
+        if (DeviceCore* c = told.load()) c->markLost();
+    }
 };
 
 class JackDevice : public SoundDevice {
 public:
-    JackDevice(DeviceInfo info, jack_client_t* client)
-        : SoundDevice(std::move(info), static_cast<int>(jack_get_sample_rate(client))), client_(client),
-          state_(std::make_shared<JackClientState>()) {
+    // client: opened with state in its care; its sample rate read while its generation was in use.
+    JackDevice(DeviceInfo info, jack::OpenedClient client, int rate, std::shared_ptr<JackClientState> state)
+        : SoundDevice(std::move(info), rate), client_(client), state_(std::move(state)) {
         state_->core = core_;
-        state_->client = client;
+        state_->told.store(core_.get());
+        if (state_->lost.load()) core_->markLost();
     }
 
     ~JackDevice() override {
         watch_.reset();
         state_->closing.store(true, std::memory_order_release);
-        // A client whose server has died cannot be closed: libjack crashes in
-        // jack_client_close then, and so it does for one closed under the
-        // program. Its few bytes are left behind instead. One its server
-        // lists but no longer runs is closed.
-        if (lost() && !state_->notRun.load(std::memory_order_acquire)) return;
+        jack::forget(client_);
+        // A client lost with its generation is the owner of every client's
+        // to close, which keeps its state for its callbacks until then.
+        if (!jack::current(client_.generation)) return;
         if (!closeWithin(client_, state_, info().description, kCloseDeadline)) return;
         core_->markStopped();
     }
-
-    const std::shared_ptr<JackClientState>& state() const { return state_; }
 
     // Plays on the pair's ports of its client: the first two, or the pair of a client with more.
     // server: the server's name, for the watch.
     void start(const OutputPair& pair, const std::string& server) {
         const jack::ServerCall call("starting the client of \"" + pair.info.description + "\"");
+        const jack::Use use(client_.generation);
+        if (!use) throw SoundError("JACK: the client was lost as it opened");
+        jack_client_t* c = client_.handle;
         const std::string& target = pair.output;
-        state_->left = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        state_->right = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        state_->left = jack_port_register(c, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        state_->right = jack_port_register(c, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (!state_->left || !state_->right) throw SoundError("JACK: cannot register output ports");
-        jack_set_process_callback(client_, &JackDevice::process, state_.get());
-        jack_on_info_shutdown(client_, &JackDevice::shutdown, state_.get());
-        if (jack_activate(client_) != 0) throw SoundError("JACK: cannot activate the client");
-        const std::vector<std::string> ports = playbackPorts(client_, target);
+        jack_set_process_callback(c, &JackDevice::process, state_.get());
+        if (jack_activate(c) != 0) throw SoundError("JACK: cannot activate the client");
+        const std::vector<std::string> ports = playbackPorts(c, target);
         if (ports.empty()) throw SoundError("JACK: no playback ports on " + target);
         auto connect = [&](jack_port_t* from, const std::string& to) {
-            const int rc = jack_connect(client_, jack_port_name(from), to.c_str());
+            const int rc = jack_connect(c, jack_port_name(from), to.c_str());
             if (rc != 0 && rc != EEXIST) throw SoundError("JACK: cannot connect to " + to);
         };
         const auto first = static_cast<std::size_t>(pair.first);
@@ -103,17 +108,8 @@ public:
         if (ports.size() > first + 1) connect(state_->right, ports[first + 1]);
         // A client that stops running says nothing: its cycles are watched.
         watch_ = std::make_unique<jack::ClientWatch>(jack::WatchedClient{
-            server, jack_port_name(state_->left), "the client of \"" + pair.info.description + "\"",
-            [state = state_] { return state->core->lastCycleNs(); },
-            [state = state_](bool listed) {
-                // Lost already (its server died): a client of that name on a
-                // server come back is another, and this one is never closed.
-                if (state->core->lost()) return false;
-                state->notRun.store(listed, std::memory_order_release);
-                state->core->markLost();
-                return true;
-            },
-            {}});
+            server, jack_port_name(state_->left), "the client of \"" + pair.info.description + "\"", client_.generation,
+            [state = state_] { return state->core->lastCycleNs(); }, {}});
     }
 
 private:
@@ -125,11 +121,11 @@ private:
     // long as it hangs. True when the client closed in time; otherwise the
     // close is left to finish whenever the server answers (or never), with
     // the client's state kept alive for its callbacks.
-    static bool closeWithin(jack_client_t* client, std::shared_ptr<JackClientState> state, const std::string& device,
+    static bool closeWithin(jack::OpenedClient client, std::shared_ptr<JackClientState> state, const std::string& device,
                             std::chrono::milliseconds deadline) {
         if (finishWithin(deadline, [client, state, device] {
                 const jack::ServerCall call("closing the client of \"" + device + "\"");
-                jack_client_close(client);
+                jack::closeClient(client);
             }))
             return true;
         writeLog("zel.platform", LogLevel::Warning,
@@ -141,6 +137,9 @@ private:
 
     // The audio thread.
     static int process(jack_nframes_t frames, void* context) {
+        return jack::uncancelled([&] { return render(frames, context); });
+    }
+    static int render(jack_nframes_t frames, void* context) {
         auto* s = static_cast<JackClientState*>(context);
         auto* l = static_cast<float*>(jack_port_get_buffer(s->left, frames));
         auto* r = static_cast<float*>(jack_port_get_buffer(s->right, frames));
@@ -153,9 +152,8 @@ private:
         s->core->mixer().render(l, r, static_cast<int>(frames));
         return 0;
     }
-    static void shutdown(jack_status_t, const char*, void* context) { static_cast<JackClientState*>(context)->core->markLost(); }
 
-    jack_client_t* client_;
+    jack::OpenedClient client_;
     std::shared_ptr<JackClientState> state_;
     std::unique_ptr<jack::ClientWatch> watch_;
 };
@@ -164,27 +162,10 @@ private:
 // (the sound system's own deadline bounds it too).
 constexpr std::chrono::milliseconds kListingDeadline{1000};
 
-jack_client_t* openClient(const char* name, const std::string& server) {
-    jack_status_t status;
-    if (server.empty()) return jack_client_open(name, JackNoStartServer, &status);
-    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                            server.c_str());
-}
-
 }  // namespace
 
-// The clients of the devices opened (for stopClients).
-struct JackSystem::Opened {
-    std::mutex mutex;
-    std::vector<std::weak_ptr<JackClientState>> clients;
-};
-
 JackSystem::JackSystem(std::string server)
-    : server_(std::move(server)), opened_(std::make_shared<Opened>()), listing_(jack::ListingClient::of(server_)) {
-    // libjack reports a missing server on stderr; the layer reports it as no devices.
-    jack_set_error_function(&quiet);
-    jack_set_info_function(&quiet);
-}
+    : server_(std::move(server)), listing_(jack::ListingClient::of(server_)) {}
 
 std::vector<DeviceInfo> JackSystem::enumerate() {
     std::vector<DeviceInfo> out;
@@ -233,38 +214,32 @@ std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identit
     const std::vector<OutputPair> found = pairs();
     const OutputPair* pair = findPair(found, identity);
     if (!pair) throw SoundError("JACK: no device " + identity);
-    jack_client_t* c = nullptr;
+    auto state = std::make_shared<JackClientState>();
+    jack::OpenedClient c;
     {
         const jack::ServerCall call("opening the client of \"" + pair->info.description + "\"");
-        c = openClient("zel", server_);
+        c = jack::openClient(server_, "zel",
+                             jack::ClientCare{[state] { state->markLost(); }, state});
     }
     if (!c) throw SoundError("JACK: no server");
-    if (playbackPorts(c, pair->output).empty()) {
+    int rate = 0;
+    bool present = false;
+    {
+        const jack::Use use(c.generation);
+        if (use) {
+            rate = static_cast<int>(jack_get_sample_rate(c.handle));
+            present = !playbackPorts(c.handle, pair->output).empty();
+        }
+    }
+    if (!present) {
+        jack::forget(c);
         const jack::ServerCall call("closing the client of \"" + pair->info.description + "\"");
-        jack_client_close(c);
+        jack::closeClient(c);
         throw SoundError("JACK: no device " + identity);
     }
-    auto device = std::make_unique<JackDevice>(pair->info, c);
+    auto device = std::make_unique<JackDevice>(pair->info, c, rate, state);
     device->start(*pair, server_);
-    {
-        std::lock_guard lock(opened_->mutex);
-        std::erase_if(opened_->clients, [](const auto& w) { return w.expired(); });
-        opened_->clients.push_back(device->state());
-    }
     return device;
-}
-
-void JackSystem::stopClients(Stop how) {
-    std::vector<std::shared_ptr<JackClientState>> clients;
-    {
-        std::lock_guard lock(opened_->mutex);
-        for (const auto& w : opened_->clients)
-            if (auto c = w.lock()) clients.push_back(std::move(c));
-    }
-    for (const auto& c : clients) {
-        if (how == Stop::Close) jack_client_close(c->client);
-        else jack_deactivate(c->client);
-    }
 }
 
 }  // namespace zel::sound

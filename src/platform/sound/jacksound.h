@@ -5,7 +5,9 @@
 // open device is a JACK client of its own with two output ports, connected
 // to its pair of playback ports (the first two of a client of two); the mixer
 // runs in its process callback. The devices are listed through one client
-// kept for the server (jackserver.h). JACK_DEFAULT_SERVER chooses the server as usual.
+// kept for the server (jackserver.h). Every client is opened through the
+// owner of the process's JACK clients, and a device is lost with its
+// generation (jackserver.h). JACK_DEFAULT_SERVER chooses the server as usual.
 
 #include "platform/jackserver.h"
 #include "platform/sound/outputpairs.h"
@@ -24,18 +26,9 @@ public:
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
 
-    // For tests: the clients of the devices open on this system stop as
-    // libjack or the server can stop a client under the program, which is
-    // told nothing of it: closed (the server no longer lists it), or
-    // deactivated (listed, but no longer run).
-    enum class Stop { Close, Deactivate };
-    void stopClients(Stop how);
-
 private:
     std::vector<OutputPair> pairs();
     std::string server_;
-    struct Opened;
-    std::shared_ptr<Opened> opened_;
     // The client through which devices are listed, shared with the
     // process's other systems on the server.
     std::shared_ptr<jack::ListingClient> listing_;

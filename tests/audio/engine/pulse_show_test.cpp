@@ -7,6 +7,7 @@
 #include "audio/engine/wavestream.h"
 #include "core/positions.h"
 #include "cues/showbuilder.h"
+#include "platform/jackserver.h"
 #include "platform/sound/jacksound.h"
 #include "platform/sound/pipewiresound.h"
 #include "platform/sound/pulsesound.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <jack/jack.h>
 #include <unistd.h>
 
 namespace zel::test {
@@ -237,7 +239,25 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
 // tells the program nothing: its cycles are watched. It counts as lost as a
 // device whose server died: logged, the notice, its players end, so the
 // Settings window opens again, and it is opened again by itself.
-class StoppedClientTest : public PulseShowTest, public ::testing::WithParamInterface<sound::JackSystem::Stop> {
+enum class Stop { Close, Deactivate };
+
+// The program's sound clients stop as libjack or the server can stop a
+// client under the program, which is told nothing of it: closed (the server
+// no longer lists it), or deactivated (listed, but no longer run). Each is
+// stopped once, inside a use of its generation.
+void stopSoundClients(Stop how) {
+    for (const auto& [name, handle] : jack::openClients()) {
+        if (name != "zel" && (name.rfind("zel-", 0) != 0 || name.rfind("zel-enum-", 0) == 0)) continue;
+        if (how == Stop::Close) {
+            jack::closeBehindTheOwner(name);
+        } else {
+            const jack::Use use(jack::generation());
+            if (use) jack_deactivate(handle);
+        }
+    }
+}
+
+class StoppedClientTest : public PulseShowTest, public ::testing::WithParamInterface<Stop> {
 protected:
     JackTurn turn;  // see JackTurn
 };
@@ -245,7 +265,6 @@ protected:
 TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
     ZEL_REQUIRE_SERVER(server_.startJack("zeltest-stopped-" + std::to_string(getpid())), "jack");
     auto jack = std::make_unique<sound::JackSystem>(server_.address());
-    sound::JackSystem& system = *jack;
     std::vector<sound::DeviceInfo> own;
     ASSERT_TRUE(waitFor([&] { return !(own = jack->enumerate()).empty(); }, kServerPatienceMs));
     platform().setSound(std::move(jack));
@@ -271,7 +290,7 @@ TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
     ASSERT_TRUE(moving());
     ASSERT_TRUE(ZelDSound::anyPlayerPlaying());
 
-    system.stopClients(GetParam());
+    stopSoundClients(GetParam());
     QElapsedTimer t;
     t.start();
     while (prompter().notices().empty() && t.elapsed() < kServerPatienceMs) live(30);
@@ -288,8 +307,8 @@ TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StoppedClientTest,
-                         ::testing::Values(sound::JackSystem::Stop::Close, sound::JackSystem::Stop::Deactivate),
-                         [](const auto& info) { return info.param == sound::JackSystem::Stop::Close ? "Closed" : "NoLongerRun"; });
+                         ::testing::Values(Stop::Close, Stop::Deactivate),
+                         [](const auto& info) { return info.param == Stop::Close ? "Closed" : "NoLongerRun"; });
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {
     return info.param == "pulse" ? "Pulse" : info.param == "pipewire" ? "PipeWire" : "Jack";

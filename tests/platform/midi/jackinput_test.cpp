@@ -2,6 +2,7 @@
 // MIDI output under a name of its own is the device (MidiSource).
 
 #include "platform/clock.h"
+#include "platform/jackserver.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
@@ -166,12 +167,13 @@ TEST_F(JackMidiIn, TenThousandMessagesOverASecondAllArriveWhileTheUiThreadIsBusy
     }
 }
 
-// The server stops running the program's client while the links stand (as
-// a server under load may drop a client from its cycles): the watch notices
-// that nothing moves on it while the server's cycles go on, and the input
-// and the output are opened again on a new client by themselves, logged,
-// without reporting a lost device; what is sent then arrives.
-TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsReplacedWhileTheLinksStand) {
+// A client the server no longer runs while its links stand (the program
+// told nothing: a server under load may drop a client from its cycles): the
+// watch notices that nothing moves on it while the server's cycles go on,
+// and every JACK client of the program counts as lost with it; the ports
+// report their devices lost once, the input and the output are opened again
+// on a new client by themselves, and what is sent then arrives.
+TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsLostWithTheOthersAndAllOpenAgain) {
     ActiveLog log;
     MidiSink sink(uniqueName("notrun"), 1);
     ASSERT_TRUE(sink.ok());
@@ -180,19 +182,25 @@ TEST_F(JackMidiIn, AClientTheServerNoLongerRunsIsReplacedWhileTheLinksStand) {
     ASSERT_TRUE(source.send({0x90, 1, 1}));
     ASSERT_TRUE(waitFor([&] { return got.received.size() == 1; }, 10000));
 
+    const std::uint64_t losses = jack::losses();
     midi.holdProcessing();
     std::vector<PeerChange> changes;
-    const auto said = [&](const char* text) {
-        for (const LogRecord& r : log.lines())
-            if (r.text.contains(QLatin1String(text))) return true;
-        return false;
+    const auto count = [&](bool back) {
+        return std::count_if(changes.begin(), changes.end(), [&](const PeerChange& c) { return c.back == back; });
     };
     ASSERT_TRUE(waitFor([&] {
+        jack::watchTick();
         for (PeerChange& c : midi.watchPeers()) changes.push_back(c);
-        return said("listened to it again") && said("linked to it again");
-    }, 20000)) << "the client no longer run was not noticed";
-    EXPECT_TRUE(changes.empty()) << "reported as a lost device";
-    EXPECT_TRUE(said("without running the program's client"));
+        return count(true) == 2;
+    }, 30000)) << "the client no longer run was not noticed, or the ports did not come back";
+    EXPECT_EQ(jack::losses(), losses + 1) << "one loss of every client";
+    EXPECT_EQ(count(false), 2) << "each port tells its loss once";
+    const auto said = [&](const char* text) {
+        int n = 0;
+        for (const LogRecord& r : log.lines()) n += r.text.contains(QLatin1String(text)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(said("without running the MIDI client"), 1);
 
     ASSERT_TRUE(source.send({0x90, 2, 2}));
     ASSERT_TRUE(waitFor([&] { return got.received.size() == 2; }, 10000));

@@ -5,6 +5,7 @@
 // Tests share the server, so a test finds its device by the port's name.
 
 #include "platform/clock.h"
+#include "platform/jackownclient.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -45,14 +46,6 @@ inline std::string uniqueName(const char* what) {
     return "zeltest-midi-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
 }
 
-// A client of the JACK server (the default one when server is empty); null
-// when none answers.
-inline jack_client_t* openClient(const std::string& name, const std::string& server) {
-    jack_status_t status;
-    return server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, &status)
-                          : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                             &status, server.c_str());
-}
 
 // Counts the server's xruns while it lives (the default server when server
 // is empty): in a cycle that a client misses (JACK run as a show would,
@@ -61,10 +54,9 @@ inline jack_client_t* openClient(const std::string& name, const std::string& ser
 class XrunCounter {
 public:
     explicit XrunCounter(const std::string& server = {}) {
-        client_ = openClient(uniqueName("xruns"), server);
+        client_ = own_.open(uniqueName("xruns"), server);
         if (!client_) return;
-        jack_set_xrun_callback(
-            client_,
+        own_.onXrun(
             [](void* self) {
                 auto* c = static_cast<XrunCounter*>(self);
                 std::lock_guard<std::mutex> lock(c->timesLock_);
@@ -75,7 +67,7 @@ public:
         jack_activate(client_);
     }
     ~XrunCounter() {
-        if (client_) jack_client_close(client_);
+        own_.close();
     }
     XrunCounter(const XrunCounter&) = delete;
     XrunCounter& operator=(const XrunCounter&) = delete;
@@ -87,6 +79,7 @@ public:
     }
 
 private:
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     mutable std::mutex timesLock_;
     std::vector<jack_time_t> times_;
@@ -118,7 +111,7 @@ private:
 class MidiSink {
 public:
     MidiSink(const std::string& name, int inputs, const std::string& server = {}) {
-        client_ = openClient(name, server);
+        client_ = own_.open(name, server);
         if (!client_) return;
         for (int i = 0; i < inputs; ++i) {
             auto in = std::make_unique<Input>();
@@ -126,12 +119,10 @@ public:
                                           JackPortIsInput, 0);
             inputs_.push_back(std::move(in));
         }
-        jack_set_process_callback(client_, &MidiSink::process, this);
+        own_.onProcess(&MidiSink::process, this);
         jack_activate(client_);
     }
-    ~MidiSink() {
-        if (client_) jack_client_close(client_);
-    }
+    ~MidiSink() { own_.close(); }
     bool ok() const { return client_ != nullptr; }
     jack_client_t* client() const { return client_; }
     std::string port(int input) const { return jack_port_name(inputs_[static_cast<std::size_t>(input)]->port); }
@@ -230,6 +221,7 @@ private:
         return 0;
     }
 
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     std::vector<std::unique_ptr<Input>> inputs_;
     ProcessCycles cycles_;
@@ -246,15 +238,15 @@ private:
 class MidiSource {
 public:
     explicit MidiSource(const std::string& name, const std::string& server = {}) {
-        client_ = openClient(name, server);
+        client_ = own_.open(name, server);
         if (!client_) return;
         port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         queue_ = jack_ringbuffer_create(std::size_t{1} << 21);
-        jack_set_process_callback(client_, &MidiSource::process, this);
+        own_.onProcess(&MidiSource::process, this);
         jack_activate(client_);
     }
     ~MidiSource() {
-        if (client_) jack_client_close(client_);
+        own_.close();
         if (queue_) jack_ringbuffer_free(queue_);
     }
     bool ok() const { return client_ != nullptr && port_ != nullptr; }
@@ -328,6 +320,7 @@ private:
         std::uint32_t asPlayed;
     };
 
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     jack_ringbuffer_t* queue_ = nullptr;

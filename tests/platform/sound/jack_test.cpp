@@ -1,11 +1,13 @@
 // The JACK backend against the test server's dummy driver. A JACK client of
 // the test is the device: it records what the buss plays into its ports.
 
+#include "platform/jackownclient.h"
 #include "platform/jackwatch.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/testprompter.h"
 #include "platform/virtualtime.h"
 #include "platform/sound/jacksound.h"
+#include "platform/midi/midisink.h"
 #include "platform/sound/monitor.h"
 #include "platform/sound/servertest.h"
 #include "support/activelog.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <dirent.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zel::sound {
@@ -30,20 +34,17 @@ using namespace zel::sound::test;
 // sound would leave no room for it.
 class Recorder {
 public:
-    explicit Recorder(const std::string& name, int ports = 2, std::size_t capacity = 48000 * 4)
+    explicit Recorder(const std::string& name, int ports = 2, std::size_t capacity = 48000 * 4, const std::string& server = {})
         : in_(static_cast<std::size_t>(ports)), channels_(static_cast<std::size_t>(ports), std::vector<float>(capacity)) {
-        jack_status_t status;
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        client_ = own_.open(name, server);
         if (!client_) return;
         for (std::size_t p = 0; p < in_.size(); ++p)
             in_[p] = jack_port_register(client_, ("in_" + std::to_string(p + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                         JackPortIsInput, 0);
-        jack_set_process_callback(client_, &Recorder::process, this);
+        own_.onProcess(&Recorder::process, this);
         jack_activate(client_);
     }
-    ~Recorder() {
-        if (client_) jack_client_close(client_);
-    }
+    ~Recorder() { own_.close(); }
     bool ok() const { return client_ != nullptr; }
     std::string name() const { return jack_get_client_name(client_); }
     void start() { recording_.store(true); }
@@ -83,6 +84,7 @@ private:
         r->count_.store(at);
         return 0;
     }
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     std::vector<jack_port_t*> in_;
     std::vector<std::vector<float>> channels_;
@@ -270,16 +272,43 @@ TEST_F(JackSound, AServerThatRunsNoCyclesIsToldByOneNoticeUntilItRunsThemAgain) 
     EXPECT_EQ(prompter.notices().size(), 1u);
 }
 
+// The watch looks only while there is something to look at: a program whose
+// sound and MIDI use no JACK server is not woken four times a second for it.
+TEST_F(JackSound, TheWatchLooksOnlyWhileAJackClientIsOpenOrOnItsWay) {
+    VirtualTime time;
+    TestPrompter prompter;
+    JackWatch watch(prompter, time);
+    const auto looksEnd = [&] {
+        return waitFor([&] {
+            time.advance(JackWatch::kIntervalMs);
+            QCoreApplication::sendPostedEvents();
+            return !watch.looking();
+        }, kServerPatienceMs);
+    };
+    // An open or a close that an earlier test left to finish on a server
+    // that never answered is still something to watch.
+    if (jack::watchWanted()) GTEST_SKIP() << "a call of an earlier test still waits for its JACK server";
+    ASSERT_TRUE(looksEnd()) << "the watch looks with no JACK client";
+    {
+        JackSystem jack;
+        ZEL_REQUIRE_SERVER(serverLists(jack), "the JACK test server");
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(watch.looking()) << "the listing client is not watched";
+        time.advance(JackWatch::kIntervalMs * 4);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(watch.looking());
+    }
+    // The listing client has gone with the last system that used it.
+    EXPECT_TRUE(looksEnd()) << "the watch goes on looking at nothing";
+}
+
 // Whether a client of the given name prefix still has ports on the server.
 bool hasPortsOf(const std::string& server, const std::string& prefix) {
-    jack_status_t status;
-    jack_client_t* c = jack_client_open(("zeltest-look-" + std::to_string(getpid())).c_str(),
-                                        static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
-    if (!c) return false;
-    const char** ports = jack_get_ports(c, ("^" + prefix).c_str(), nullptr, 0);
+    zel::test::OwnJackClient look("zeltest-look-" + std::to_string(getpid()), server);
+    if (!look) return false;
+    const char** ports = jack_get_ports(look.get(), ("^" + prefix).c_str(), nullptr, 0);
     const bool any = ports && *ports;
     if (ports) jack_free(ports);
-    jack_client_close(c);
     return any;
 }
 
@@ -374,31 +403,27 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
 class RegistrationWatch {
 public:
     RegistrationWatch(const std::string& server, const std::string& name) {
-        jack_status_t status;
-        client_ = jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                                   server.c_str());
+        client_ = own_.open(name, server);
         if (!client_) return;
-        jack_set_client_registration_callback(client_, &RegistrationWatch::onRegistration, this);
+        own_.onRegistration(&RegistrationWatch::onRegistration, this);
         jack_activate(client_);
     }
-    ~RegistrationWatch() {
-        if (client_) jack_client_close(client_);
-    }
+    ~RegistrationWatch() { own_.close(); }
     bool ok() const { return client_ != nullptr; }
+    // No client of the process has failed since it opened: what it counted holds.
+    bool current() const { return own_.current(); }
     // Clients other than the test's own that registered so far, once a
     // client opened after them has been seen too (notifications come in order).
     int registered(const std::string& server) {
         const std::string mark = "zeltest-mark-" + std::to_string(getpid()) + "-" + std::to_string(++marks_);
-        jack_status_t status;
-        jack_client_t* c = jack_client_open(mark.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                            &status, server.c_str());
+        zel::test::OwnJackClient c(mark, server);
         if (!c) return -1;
-        const std::string marked = jack_get_client_name(c);
+        const std::string marked = jack_get_client_name(c.get());
         const bool seen = waitFor([&] {
             std::lock_guard lock(mutex_);
             return std::find(names_.begin(), names_.end(), marked) != names_.end();
         }, 10000);
-        jack_client_close(c);
+        c.close();
         if (!seen) return -1;
         std::lock_guard lock(mutex_);
         return static_cast<int>(std::count_if(names_.begin(), names_.end(),
@@ -412,6 +437,7 @@ private:
         std::lock_guard lock(w->mutex_);
         w->names_.emplace_back(name);
     }
+    zel::test::OwnJackClient own_;
     jack_client_t* client_ = nullptr;
     std::mutex mutex_;
     std::vector<std::string> names_;
@@ -440,17 +466,27 @@ TEST_F(JackSound, ListingsOfSoundAndMidiOpenOneClientPerServerHoweverOftenTheyLo
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first server" : "the server that came back");
-        {
-            // Closed before its server goes (libjack crashes closing a client
-            // whose server has died).
+        // A client of the process that fails on a loaded machine (an open the
+        // server gave up on) loses every client of the process, the watch's
+        // included, and the program opens its listing anew: what this round
+        // counted then says nothing, and it is counted again.
+        for (int attempt = 1;; ++attempt) {
+            const std::uint64_t losses = jack::losses();
             RegistrationWatch watch(name, "zeltest-watch-" + std::to_string(getpid()));
             ASSERT_TRUE(watch.ok());
             // A listing may come before the listing client is there (a loaded
             // machine's server can take longer than a look waits): the devices
             // are there once it is.
             ASSERT_TRUE(waitFor([&] { return !sound.enumerate().empty(); }, kServerPatienceMs));
-            EXPECT_EQ(listAll(1000), 0);
-            EXPECT_EQ(watch.registered(name), 1) << "clients of the program opened while listing";
+            const int empty = listAll(1000);
+            const int registered = watch.registered(name);
+            if (jack::losses() != losses && attempt < 3) {
+                std::fprintf(stderr, "a JACK client of the process failed during the round (the machine's load): counted again\n");
+                continue;
+            }
+            EXPECT_EQ(empty, 0);
+            EXPECT_EQ(registered, 1) << "clients of the program opened while listing";
+            break;
         }
         if (round == 1) break;
         server->terminate();
@@ -458,6 +494,194 @@ TEST_F(JackSound, ListingsOfSoundAndMidiOpenOneClientPerServerHoweverOftenTheyLo
         EXPECT_TRUE(midi.outputNames().empty());
         server = std::make_unique<PrivateServer>();
         ASSERT_TRUE(server->startJack(name));
+    }
+}
+
+// The process's sockets (file descriptors): a JACK client's connections to
+// its server are those that came with its open.
+std::vector<int> sockets() {
+    std::vector<int> out;
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        char link[128];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), link, sizeof link - 1);
+        if (n > 0 && std::string_view(link, static_cast<std::size_t>(n)).starts_with("socket:")) out.push_back(std::atoi(e->d_name));
+    }
+    closedir(d);
+    return out;
+}
+
+std::vector<int> socketsSince(const std::vector<int>& before) {
+    std::vector<int> out;
+    for (int fd : sockets())
+        if (std::find(before.begin(), before.end(), fd) == before.end()) out.push_back(fd);
+    return out;
+}
+
+// One JACK client of the process fails as on a loaded machine or a server in
+// trouble, then a client opens (libjack would then free every client still
+// open in the process, telling no one): every client of the program counts as
+// lost at once, that is logged once, the program closes them before its next
+// open, none of their handles is used again (the sanitizer would tell), and
+// the program opens all anew: a buffer played on its device reopened is heard,
+// and a Note On sent through its MIDI arrives.
+TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain) {
+    enum class Kind { SoundConnectionCut, MidiConnectionCut, ClientNobodyOwnsFails, SoundClientNotRun };
+    const struct Case {
+        const char* what;
+        Kind kind;
+    } cases[] = {
+        {"the sound device's client loses its server connection", Kind::SoundConnectionCut},
+        {"the MIDI client loses its server connection", Kind::MidiConnectionCut},
+        {"a client the program does not own fails, and another opens", Kind::ClientNobodyOwnsFails},
+        {"the server no longer runs the sound device's client", Kind::SoundClientNotRun},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "zeltest-fail-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+        PrivateServer server;
+        server.asynchronous = true;
+        ZEL_REQUIRE_OWN_JACK(server, name);
+        ActiveLog log;
+        JackSystem jack(name);
+        midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
+        ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+        // The MIDI client's connections to its server: those its open brought.
+        std::vector<int> before = sockets();
+        ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+        const std::vector<int> midiSockets = socketsSince(before);
+
+        const auto heard = [&](const std::string& recorder) {
+            // The first open after libjack's cleanup may find the server
+            // "not running" yet: a test's client tries again as the program does.
+            std::unique_ptr<Recorder> made;
+            waitFor([&] {
+                made = std::make_unique<Recorder>(recorder, 2, 48000 * 4, name);
+                return made->ok();
+            }, kServerPatienceMs);
+            if (!made->ok()) return ::testing::AssertionFailure() << "no recorder";
+            Recorder& rec = *made;
+            std::unique_ptr<SoundDevice> device;
+            std::string error;
+            waitFor([&] {
+                try {
+                    device = jack.createDevice(rec.name());
+                } catch (const SoundError& e) {
+                    error = e.what();
+                }
+                return device != nullptr;
+            }, kServerPatienceMs);
+            if (!device) return ::testing::AssertionFailure() << "the device did not open: " << error;
+            rec.start();
+            auto tone = loopingTone(*device);
+            if (!waitFor([&] { return onset(rec.left(), rec.frames()) + 4800 < rec.frames(); }, kServerPatienceMs))
+                return ::testing::AssertionFailure() << "nothing heard";
+            return ::testing::AssertionSuccess();
+        };
+        const auto noteArrives = [&](const std::string& sinkName, std::uint8_t note) {
+            std::unique_ptr<midi::test::MidiSink> made;
+            waitFor([&] {
+                made = std::make_unique<midi::test::MidiSink>(sinkName, 1, name);
+                return made->ok();
+            }, kServerPatienceMs);
+            if (!made->ok()) return ::testing::AssertionFailure() << "no sink";
+            midi::test::MidiSink& sink = *made;
+            midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
+            a.sendShort(0x90, note, 100);
+            const bool came = waitFor([&] { return sink.count(0) == 1; }, kServerPatienceMs);
+            a.close();
+            if (!came) return ::testing::AssertionFailure() << "no Note On";
+            if (sink.events(0).front() != midi::test::Bytes{0x90, note, 100}) return ::testing::AssertionFailure() << "another message";
+            return ::testing::AssertionSuccess();
+        };
+
+        // The program's sound device and MIDI, each client's connections known.
+        Recorder rec("zeltest-failrec-" + std::to_string(n), 2, 48000 * 4, name);
+        ASSERT_TRUE(rec.ok());
+        midi::test::MidiSink sink(midi::test::uniqueName("failsink"), 1, name);
+        ASSERT_TRUE(sink.ok());
+        before = sockets();
+        const auto owned = jack::openClients();
+        std::unique_ptr<SoundDevice> device = jack.createDevice(rec.name());
+        const std::vector<int> soundSockets = socketsSince(before);
+        jack_client_t* soundClient = nullptr;
+        for (const auto& opened : jack::openClients())
+            if (std::none_of(owned.begin(), owned.end(), [&](const auto& o) { return o.second == opened.second; }))
+                soundClient = opened.second;
+        ASSERT_TRUE(soundClient);
+        rec.start();
+        auto tone = loopingTone(*device);
+        ASSERT_TRUE(waitFor([&] { return onset(rec.left(), rec.frames()) < rec.frames(); }, kServerPatienceMs));
+        midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
+        a.sendShort(0x90, 60, 100);
+        ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, kServerPatienceMs));
+
+        const std::uint64_t losses = jack::losses();
+        switch (c.kind) {
+        case Kind::SoundConnectionCut:
+            for (int fd : soundSockets) shutdown(fd, SHUT_RDWR);
+            break;
+        case Kind::MidiConnectionCut:
+            for (int fd : midiSockets) shutdown(fd, SHUT_RDWR);
+            break;
+        case Kind::ClientNobodyOwnsFails: {
+            // Opened past the program's owner, as another library of the
+            // process would: its failure is told by libjack's cleanup alone.
+            jack_status_t status;
+            const std::vector<int> beforeOther = sockets();
+            jack_client_t* other = jack_client_open("zeltest-unowned", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                                    &status, name.c_str());
+            ASSERT_TRUE(other);
+            std::atomic<bool> down{false};
+            jack_on_info_shutdown(other, [](jack_status_t, const char*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &down);
+            ASSERT_EQ(jack_activate(other), 0);
+            for (int fd : socketsSince(beforeOther)) shutdown(fd, SHUT_RDWR);
+            ASSERT_TRUE(waitFor([&] { return down.load(); }, kServerPatienceMs));
+            // Left as it is: the next open frees it with the others.
+            // (The first open after the cleanup may find the server "not running" yet.)
+            jack_client_t* next = nullptr;
+            waitFor([&] {
+                next = jack_client_open("zeltest-next", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                        &status, name.c_str());
+                return next != nullptr;
+            }, kServerPatienceMs);
+            ASSERT_TRUE(next);
+            EXPECT_GT(jack::losses(), losses) << "libjack's cleanup was not taken for a loss";
+            jack_client_close(next);
+            break;
+        }
+        case Kind::SoundClientNotRun: {
+            const jack::Use use(jack::generation());
+            ASSERT_TRUE(use);
+            jack_deactivate(soundClient);
+            break;
+        }
+        }
+        ASSERT_TRUE(waitFor([&] {
+            jack::watchTick();
+            return device->lost() && jack::losses() > losses;
+        }, kServerPatienceMs)) << "the loss was not noticed";
+        EXPECT_EQ(jack::losses(), losses + 1) << "one loss for every client at once";
+        int told = 0;
+        for (const LogRecord& r : log.lines()) told += r.text.contains("counts as lost at once") ? 1 : 0;
+        EXPECT_EQ(told, 1);
+
+        // The program's part: its device and its MIDI port let go of what was lost.
+        a.close();
+        tone.reset();
+        device.reset();
+        // All is opened anew: sound is heard and a Note On arrives.
+        EXPECT_TRUE(heard("zeltest-failrec-again-" + std::to_string(n)));
+        EXPECT_TRUE(noteArrives(midi::test::uniqueName("failsink-again"), 62));
+        EXPECT_EQ(jack::losses(), losses + 1) << "nothing more was lost";
+        // A failure the program knew of left libjack nothing to free: the
+        // program closed its clients itself before it opened any.
+        int freedByLibjack = 0;
+        for (const LogRecord& r : log.lines()) freedByLibjack += r.text.contains("clients are still allocated") ? 1 : 0;
+        if (c.kind == Kind::ClientNobodyOwnsFails) EXPECT_GE(freedByLibjack, 1);
+        else EXPECT_EQ(freedByLibjack, 0);
     }
 }
 

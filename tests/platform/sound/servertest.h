@@ -278,6 +278,9 @@ public:
     // Returns once the server answers under that name; false, starting
     // nothing, when another server answers under it already, and false when
     // this jackd quit.
+    // Whether startJack runs the server as a show would, not waiting for each
+    // client in its cycle (a client that dies then holds up no other).
+    bool asynchronous = false;
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
         if (jackAnswers(name)) {
@@ -296,8 +299,10 @@ public:
         // stopped at its time limit): a jackd left running keeps its
         // registry entry for good.
         proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        proc_.start("jackd", {"--no-realtime", "-S", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
-                              "-p", "256", "-w", "5333"});
+        QStringList args{"--no-realtime", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
+                         "-p", "256", "-w", "5333"};
+        if (!asynchronous) args.insert(1, QStringLiteral("-S"));
+        proc_.start("jackd", args);
         address_ = name;
         jackName_ = name;
         if (!proc_.waitForStarted(10000)) return false;
