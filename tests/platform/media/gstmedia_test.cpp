@@ -377,6 +377,12 @@ TEST_F(GstMediaOffline, AMissingUndecodableOrPluginlessFileHasNoLengthAndPlayFai
         }
         auto c = system_->createControl();
         reopen(*c, file, false);
+        // The open waits for the load only so long: a loaded machine can take
+        // longer to find a file undecodable, which the control then tells
+        // (its log line comes with the decoder's error).
+        QElapsedTimer t;
+        t.start();
+        while ((c->loading() || (k.logged && log_.lines().empty())) && t.elapsed() < 30000) render(10);
         EXPECT_EQ(c->length(), 0);
         EXPECT_FALSE(c->loading());
         EXPECT_FALSE(c->failure().isEmpty());
