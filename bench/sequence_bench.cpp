@@ -907,7 +907,7 @@ int main(int argc, char** argv) {
                 zel::gServerUp = true;
                 break;
             }
-            if (jackd.state() != QProcess::Running || starting.elapsed() > 30000) {
+            if (jackd.state() != QProcess::Running || starting.elapsed() > zel::sound::test::kServerPatienceMs) {
                 std::fprintf(stderr, "the benchmark's JACK server did not start\n");
                 break;
             }

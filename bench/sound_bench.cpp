@@ -39,6 +39,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// How long a watch waits for a tone: a loaded machine's server and recorder
+// can lag by seconds, which the latency figures then show; only a tone that
+// never comes is an error.
+constexpr auto kHeardWithin = std::chrono::seconds(60);
+}  // namespace
+
 namespace zel::sound {
 namespace {
 
@@ -161,7 +168,7 @@ public:
     }
     // When sound arrived, waiting up to 2 s.
     bool wait(Clock::time_point& when) {
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        const auto deadline = Clock::now() + kHeardWithin;
         while (!heard_) {
             if (Clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -687,7 +694,7 @@ public:
         armed_ = true;
     }
     bool wait(jack_nframes_t& frame) {
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        const auto deadline = Clock::now() + kHeardWithin;
         while (!heard_) {
             if (Clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -83,7 +83,7 @@ function(zel_sound_lane lane out_lock out_run)
     lane-${lane} PARENT_SCOPE)
 endfunction()
 
-# zel_test(NAME [PLAIN | CORE] [DEVICES LANE n | PRIVATE_SERVERS] SOURCES... DEPENDS libs...)
+# zel_test(NAME [PLAIN | CORE] [DEVICES LANE n | PRIVATE_SERVERS] [APART filter] SOURCES... DEPENDS libs...)
 # A GoogleTest executable whose main() creates an offscreen QApplication.
 # Each test case is a ctest test of its own. The binary as a whole, its tests
 # shuffled, is one more test, run only with "ctest -C Shuffled -L shuffled"
@@ -108,8 +108,11 @@ endfunction()
 # JACK server: nothing shared, so the tests run beside all others. A binary
 # that runs a JACK server of its own stays DEVICES: its stop touches the
 # metadata store every JACK client shares.
+# APART: the tests this GoogleTest filter names run, shuffled, as a test of
+# their own (NAME.apart.shuffled) and not in NAME.shuffled: tests long enough
+# on a loaded machine to take the rest of the binary past its time limit.
 function(zel_test name)
-  cmake_parse_arguments(ZT "PLAIN;CORE;DEVICES;PRIVATE_SERVERS" "LANE" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN;CORE;DEVICES;PRIVATE_SERVERS" "LANE;APART" "SOURCES;DEPENDS" ${ARGN})
   if(ZT_DEVICES AND ZT_PRIVATE_SERVERS)
     message(FATAL_ERROR "${name}: DEVICES or PRIVATE_SERVERS, not both")
   endif()
@@ -156,8 +159,16 @@ function(zel_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ${lock})
+  set(rest "")
+  if(ZT_APART)
+    set(rest "--gtest_filter=-${ZT_APART}")
+    add_test(NAME ${name}.apart.shuffled CONFIGURATIONS Shuffled
+      COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle "--gtest_filter=${ZT_APART}")
+    set_tests_properties(${name}.apart.shuffled PROPERTIES
+      LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
+  endif()
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
-    COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle)
+    COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle ${rest})
   set_tests_properties(${name}.shuffled PROPERTIES
     LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
 endfunction()

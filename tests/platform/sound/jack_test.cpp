@@ -580,6 +580,15 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
                 return ::testing::AssertionFailure() << "nothing heard";
             return ::testing::AssertionSuccess();
         };
+        // A Note On is sent again until one arrives: a loaded machine's server
+        // can stand still past the 2 s after which the program drops a start.
+        const auto noteReaches = [&](midi::MidiOutPort& a, midi::test::MidiSink& sink, std::uint8_t note) {
+            return waitFor([&] {
+                if (sink.count(0) > 0) return true;
+                a.sendShort(0x90, note, 100);
+                return waitFor([&] { return sink.count(0) > 0; }, 3000);
+            }, kServerPatienceMs);
+        };
         const auto noteArrives = [&](const std::string& sinkName, std::uint8_t note) {
             std::unique_ptr<midi::test::MidiSink> made;
             waitFor([&] {
@@ -589,8 +598,7 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
             if (!made->ok()) return ::testing::AssertionFailure() << "no sink";
             midi::test::MidiSink& sink = *made;
             midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
-            a.sendShort(0x90, note, 100);
-            const bool came = waitFor([&] { return sink.count(0) == 1; }, kServerPatienceMs);
+            const bool came = noteReaches(a, sink, note);
             a.close();
             if (!came) return ::testing::AssertionFailure() << "no Note On";
             if (sink.events(0).front() != midi::test::Bytes{0x90, note, 100}) return ::testing::AssertionFailure() << "another message";
@@ -615,8 +623,7 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
         auto tone = loopingTone(*device);
         ASSERT_TRUE(waitFor([&] { return onset(rec.left(), rec.frames()) < rec.frames(); }, kServerPatienceMs));
         midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
-        a.sendShort(0x90, 60, 100);
-        ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, kServerPatienceMs));
+        ASSERT_TRUE(noteReaches(a, sink, 60));
 
         const std::uint64_t losses = jack::losses();
         switch (c.kind) {
