@@ -116,14 +116,16 @@ void freedByLibjack(const QString& message) {
 // that is not there gives the same few at each try).
 void logJackMessage(const char* text, LogLevel level) {
     const QString message = QString::fromUtf8(text).trimmed();
-    if (message.contains(QLatin1String("server was closed but clients are still allocated"))) freedByLibjack(message);
+    // libjack freeing the program's clients is told every time it happens.
+    const bool freed = message.contains(QLatin1String("server was closed but clients are still allocated"));
+    if (freed) freedByLibjack(message);
     static std::mutex* mutex = new std::mutex;
     static auto* said = new std::map<QString, std::chrono::steady_clock::time_point>;
     const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(*mutex);
         const auto it = said->find(message);
-        if (it != said->end() && now - it->second < std::chrono::minutes(1)) return;
+        if (!freed && it != said->end() && now - it->second < std::chrono::minutes(1)) return;
         (*said)[message] = now;
     }
     writeLog("zel.platform", level, QStringLiteral("JACK (libjack): ") + message);

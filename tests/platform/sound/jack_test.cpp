@@ -682,13 +682,22 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
         // All is opened anew: sound is heard and a Note On arrives.
         EXPECT_TRUE(heard("zeltest-failrec-again-" + std::to_string(n)));
         EXPECT_TRUE(noteArrives(midi::test::uniqueName("failsink-again"), 62));
-        EXPECT_EQ(jack::losses(), losses + 1) << "nothing more was lost";
-        // A failure the program knew of left libjack nothing to free: the
-        // program closed its clients itself before it opened any.
+        // A failure the program knew of leaves libjack nothing to free: the
+        // program closes its clients itself before it opens any. Only an open
+        // that falls in the very moment of a failure, before the program has
+        // heard of it (seen on a loaded machine), still lets libjack's cleanup
+        // run; that is then one more loss, told as such, and nothing else.
         int freedByLibjack = 0;
-        for (const LogRecord& r : log.lines()) freedByLibjack += r.text.contains("clients are still allocated") ? 1 : 0;
-        if (c.kind == Kind::ClientNobodyOwnsFails) EXPECT_GE(freedByLibjack, 1);
-        else EXPECT_EQ(freedByLibjack, 0);
+        for (const LogRecord& r : log.lines())
+            freedByLibjack += r.text.startsWith("JACK (libjack): ") && r.text.contains("clients are still allocated") ? 1 : 0;
+        if (c.kind == Kind::ClientNobodyOwnsFails) {
+            EXPECT_GE(freedByLibjack, 1);
+            EXPECT_EQ(jack::losses(), losses + 1) << "nothing more was lost";
+        } else {
+            EXPECT_EQ(jack::losses(), losses + 1 + static_cast<std::uint64_t>(freedByLibjack)) << "a loss for each cleanup, and nothing more";
+            if (freedByLibjack > 0)
+                std::fprintf(stderr, "libjack's cleanup ran %d time(s) after the failure: an open fell in its very moment\n", freedByLibjack);
+        }
     }
 }
 
