@@ -107,8 +107,14 @@ void markFreed(Match match) {
 
 // libjack closed and freed every client the process had, at an open
 // (its own cleanup once a client has failed): none may be closed again.
+// The name of the client this thread is opening through the owner, if any:
+// libjack's cleanup runs inside an open, and the log says whose.
+thread_local const std::string* tOpening = nullptr;
+
 void freedByLibjack(const QString& message) {
-    abandon(generation(), QStringLiteral("libjack closed every client of the program (%1)").arg(message));
+    const QString at = tOpening ? QStringLiteral("at the open of %1").arg(QString::fromStdString(*tOpening))
+                                : QStringLiteral("at an open past the program's owner of clients");
+    abandon(generation(), QStringLiteral("libjack closed every client of the program (%1, %2)").arg(message, at));
     markFreed([](const Owned&) { return true; });
 }
 
@@ -219,10 +225,12 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
     closeLostClients();
     const std::uint64_t before = generation();
     jack_status_t status{};
+    tOpening = &name;
     jack_client_t* c = server.empty()
                            ? jack_client_open(name.c_str(), JackNoStartServer, &status)
                            : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                               &status, server.c_str());
+    tOpening = nullptr;
     if (!c) {
         // libjack may have taken the server for gone for the whole process.
         abandon(before, QStringLiteral("a client (%1) could not open (status 0x%2)")
