@@ -116,6 +116,11 @@ void freedByLibjack(const QString& message) {
                                 : QStringLiteral("at an open past the program's owner of clients");
     abandon(generation(), QStringLiteral("libjack closed every client of the program (%1, %2)").arg(message, at));
     markFreed([](const Owned&) { return true; });
+    // libjack frees them as soon as this returns: every use of their handles
+    // under way on another thread ends first, and none begins (their
+    // generation is lost). No use waits for an open or a close meanwhile:
+    // those are what libjack holds while it cleans up.
+    const std::unique_lock<std::shared_mutex> drained(owner().uses);
 }
 
 // libjack's own messages, logged: each text once a minute at most (a server
@@ -268,17 +273,20 @@ bool stillOpen(const OpenedClient& client) {
                        [&](const Owned& c) { return c.id == client.id && !c.freed && c.generation == o.generation; });
 }
 
-bool closeClient(const OpenedClient& client, const Use* held) {
-    // Its own generation now: a bystander may have been carried into a later one.
-    std::uint64_t g = client.generation;
+bool closeClient(const OpenedClient& client) {
+    Owner& o = owner();
+    // One at a time with the opens: libjack's cleanup inside an open frees
+    // every client, and a close that waited for it would then free one twice.
+    std::unique_lock opens(o.opens, std::defer_lock);
+    if (!opens.try_lock_for(kHeldUpAfter))
+        warnJack(QStringLiteral("JACK: an earlier client open has not returned for %1 s: a client's close goes ahead beside it")
+                     .arg(kHeldUpAfter.count()));
     {
-        std::lock_guard lock(owner().mutex);
-        for (const Owned& c : owner().clients)
-            if (c.id == client.id) g = c.generation;
+        std::lock_guard lock(o.mutex);
+        // Its own generation now: a bystander may have been carried into a later one.
+        const auto it = std::find_if(o.clients.begin(), o.clients.end(), [&](const Owned& c) { return c.id == client.id; });
+        if (it == o.clients.end() || it->freed || it->generation != o.generation) return false;
     }
-    std::optional<Use> own;
-    if (!held) own.emplace(g);
-    if (!(held ? *held : *own)) return false;
     closeOwned(client.id, client.handle);
     return true;
 }
@@ -345,8 +353,8 @@ std::vector<std::pair<std::string, jack_client_t*>> openClients() {
 }
 
 void closeBehindTheOwner(const std::string& name) {
-    const Use use(generation());
-    if (!use) return;
+    // As libjack's own closes: never beside an open.
+    const std::lock_guard opens(owner().opens);
     for (const auto& [n, h] : openClients()) {
         if (n != name) continue;
         jack_client_t* const handle = h;

@@ -153,17 +153,15 @@ struct ClientCare {
 // client abandons the generation too: its owner must not set one.
 OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care = {});
 
-class Use;
-
 // The client's owner lets it go: no loss is told for it any more. Then
 // closeClient closes it, unless its generation is lost (the owner of every
 // client closes it then, before the next open).
 void forget(const OpenedClient& client);
-// Closes a client that was forgotten, inside a Use of its generation (it
-// waits for the server: only on threads that may wait): held, when the
-// caller holds one already. False when its generation is lost: it is left
-// to the owner of every client.
-bool closeClient(const OpenedClient& client, const Use* held = nullptr);
+// Closes a client that was forgotten, one at a time with the opens (it
+// waits for the server and for an open under way: only on threads that may
+// wait, and never inside a Use). False when its generation is lost: it is
+// left to the owner of every client.
+bool closeClient(const OpenedClient& client);
 
 // The generation now: clients opened from now on belong to it.
 std::uint64_t generation();
@@ -185,7 +183,9 @@ std::uint64_t losses();
 // Held while a handle of a generation is used: its generation's handles
 // stay valid for as long as it is held, and it holds only when the
 // generation is current. wait: false on the UI thread (an open of a new
-// generation may be in the way: the Use is then simply not had).
+// generation may be in the way: the Use is then simply not had). Never
+// held across an open or a close of a client: libjack's cleanup inside an
+// open waits for every Use to end.
 class Use {
 public:
     explicit Use(std::uint64_t generation, bool wait = true);

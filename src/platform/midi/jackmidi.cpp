@@ -281,45 +281,56 @@ struct JackMidiSystem::Client {
                                                       },
                                                       c});
         if (!c->opened) return nullptr;
-        const jack::Use use(c->opened.generation);
-        if (!use) {
-            c->lost.store(true, std::memory_order_release);
-            return c;
+        std::optional<QString> failed;
+        {
+            const jack::Use use(c->opened.generation);
+            if (!use) {
+                c->lost.store(true, std::memory_order_release);
+                return c;
+            }
+            failed = setUp(c, server);
         }
-        jack_client_t* handle = c->handle = c->opened.handle;
-        c->rate = jack_get_sample_rate(handle);
-        c->bufferFrames = jack_get_buffer_size(handle);
-        c->name = jack_get_client_name(handle);
-        const auto fail = [&](const QString& why) -> std::shared_ptr<Client> {
-            warnJack(why);
+        if (failed) {
+            // Outside the Use: a close waits for any open under way.
+            warnJack(*failed);
             jack::forget(c->opened);
-            jack::closeClient(c->opened, &use);
+            jack::closeClient(c->opened);
             return nullptr;
-        };
+        }
+        return c;
+    }
+
+    // Its ports, callbacks and activation, inside a Use: why not, when one fails.
+    static std::optional<QString> setUp(const std::shared_ptr<Client>& self, const std::string& server) {
+        Client& c = *self;
+        jack_client_t* handle = c.handle = c.opened.handle;
+        c.rate = jack_get_sample_rate(handle);
+        c.bufferFrames = jack_get_buffer_size(handle);
+        c.name = jack_get_client_name(handle);
         for (int i = 0; i < 2; ++i) {
-            Lane& lane = c->lanes[i];
+            Lane& lane = c.lanes[i];
             lane.port = jack_port_register(handle, kOutputPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
             lane.queue = jack_ringbuffer_create(kQueueBytes);
             if (!lane.port || !lane.queue)
-                return fail(QStringLiteral("MIDI (JACK): cannot create the output port %1").arg(QLatin1String(kOutputPortNames[i])));
+                return QStringLiteral("MIDI (JACK): cannot create the output port %1").arg(QLatin1String(kOutputPortNames[i]));
         }
-        c->input = jack_port_register(handle, kInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (!c->input) return fail(QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName)));
-        for (int i = 0; i < 2; ++i) c->laneNames[i] = jack_port_name(c->lanes[i].port);
-        c->inputName = jack_port_name(c->input);
-        jack_set_process_callback(handle, &Client::process, c.get());
+        c.input = jack_port_register(handle, kInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!c.input) return QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName));
+        for (int i = 0; i < 2; ++i) c.laneNames[i] = jack_port_name(c.lanes[i].port);
+        c.inputName = jack_port_name(c.input);
+        jack_set_process_callback(handle, &Client::process, &c);
         jack_set_xrun_callback(
             handle,
             [](void* self) {
                 static_cast<Client*>(self)->xrun.store(true, std::memory_order_release);
                 return 0;
             },
-            c.get());
-        if (jack_activate(handle) != 0) return fail(QStringLiteral("MIDI (JACK): cannot activate the client"));
+            &c);
+        if (jack_activate(handle) != 0) return QStringLiteral("MIDI (JACK): cannot activate the client");
         // A client that stops running says nothing: its cycles are watched.
-        const std::weak_ptr<Client> weak = c;
-        c->watch = std::make_unique<jack::ClientWatch>(jack::WatchedClient{
-            server, c->laneNames[0], "the MIDI client", c->opened.generation,
+        const std::weak_ptr<Client> weak = self;
+        c.watch = std::make_unique<jack::ClientWatch>(jack::WatchedClient{
+            server, c.laneNames[0], "the MIDI client", c.opened.generation,
             [weak]() -> std::int64_t {
                 const auto self = weak.lock();
                 return self ? static_cast<std::int64_t>(self->periods.load(std::memory_order_acquire)) : 0;
@@ -327,7 +338,7 @@ struct JackMidiSystem::Client {
             [weak] {
                 if (const auto self = weak.lock()) self->reportLate();
             }});
-        return c;
+        return std::nullopt;
     }
 
     // UI thread: what was dropped for being late since the last report, logged once.
@@ -400,10 +411,13 @@ struct JackMidiSystem::Client {
                 std::lock_guard lock(c->requests);
                 c->closed = true;
                 const jack::ServerCall call("closing the MIDI client");
-                const jack::Use use(c->opened.generation);
-                if (!use) return;
-                jack_deactivate(c->handle);
-                jack::closeClient(c->opened, &use);
+                {
+                    const jack::Use use(c->opened.generation);
+                    if (!use) return;
+                    jack_deactivate(c->handle);
+                }
+                // Outside the Use: a close waits for any open under way.
+                jack::closeClient(c->opened);
             }))
             return true;
         warnJack(QStringLiteral("MIDI (JACK): the server did not let the client go within %1 ms: it is left to close")

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <dirent.h>
 #include <sys/socket.h>
@@ -699,6 +701,36 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
                 std::fprintf(stderr, "libjack's cleanup ran %d time(s) after the failure: an open fell in its very moment\n", freedByLibjack);
         }
     }
+}
+
+// libjack frees every client of the process as soon as it has said so, on
+// the thread that opens: a handle in use on another thread at that moment
+// is used to the end first.
+TEST(JackOwner, LibjacksCleanupWaitsForAHandleInUseOnAnotherThread) {
+    // The program's message functions in place (an open that finds no server).
+    jack::openClient("zeltest-nobody-" + std::to_string(getpid()), "zeltest-nobody");
+    ASSERT_NE(jack_error_callback, nullptr);
+    std::promise<void> inUse;
+    std::promise<void> release;
+    std::thread user([&, released = release.get_future()] {
+        const jack::Use use(jack::generation());
+        inUse.set_value();
+        released.wait();
+    });
+    inUse.get_future().wait();
+    std::atomic<bool> cleaned{false};
+    std::thread opener([&] {
+        jack_error_callback("Jack server was closed but clients are still allocated, cleanup...");
+        cleaned.store(true);
+    });
+    // The use goes on a while (a loaded machine only makes this pass more
+    // easily): libjack must not have gone on meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(cleaned.load()) << "libjack's cleanup went on while a handle was in use";
+    release.set_value();
+    user.join();
+    opener.join();
+    EXPECT_TRUE(cleaned.load());
 }
 
 }  // namespace
