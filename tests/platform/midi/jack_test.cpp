@@ -236,16 +236,41 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
     ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
-    {
-        StoppedServer stopped(server, 60000);
-        const auto stoppedAt = clock->now();
-        ASSERT_TRUE(a.sendShort(0x90, 61, 101));
-        ASSERT_TRUE(a.sendShort(0x80, 60, 0));
-        ASSERT_TRUE(a.sendShort(0xB0, 123, 0));
-        ASSERT_TRUE(a.sendSysEx(mmcStop));
-        // The stall itself, longer than the limit: what the test is about,
-        // not a wait for the program.
-        std::this_thread::sleep_for(2500ms - (clock->now() - stoppedAt));
+    // A server stops between two cycles or in one; a cycle under way then
+    // ends without it (its clients hand it on to each other), and takes
+    // what was sent before it reached the program's client: that was not
+    // held back. The stall is tried again then, with another start.
+    std::size_t before = 0;
+    Bytes start;
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 3) << "the test server's cycle under way took the stall's start each time";
+        before = sink.count(0);
+        start = Bytes{0x90, static_cast<unsigned char>(61 + attempt), 101};
+        std::size_t during = 0;
+        {
+            StoppedServer stopped(server, 60000);
+            const auto stoppedAt = clock->now();
+            // The cycle under way, if any, ends: the sink's cycles stand still.
+            for (std::uint64_t ran = ~0ull; ran != sink.cyclesRun();) {
+                ran = sink.cyclesRun();
+                std::this_thread::sleep_for(100ms);
+            }
+            ASSERT_TRUE(a.sendShort(start[0], start[1], start[2]));
+            ASSERT_TRUE(a.sendShort(0x80, 60, 0));
+            ASSERT_TRUE(a.sendShort(0xB0, 123, 0));
+            ASSERT_TRUE(a.sendSysEx(mmcStop));
+            // The stall itself, longer than the limit: what the test is about,
+            // not a wait for the program.
+            std::this_thread::sleep_for(2500ms - (clock->now() - stoppedAt));
+            during = sink.count(0) - before;
+        }
+        if (during == 0) break;
+        // Whatever the cycle under way took, the rest comes once the server runs.
+        ASSERT_TRUE(a.sendShort(0x90, 70, 1));
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<Bytes> got = sink.events(0);
+            return !got.empty() && got.back() == Bytes{0x90, 70, 1};
+        }, kServerPatienceMs));
     }
     ASSERT_TRUE(a.sendShort(0x90, 62, 102));
     // The port's messages arrive in the order sent: once the last has come,
@@ -254,13 +279,15 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
         const std::vector<Bytes> got = sink.events(0);
         return !got.empty() && got.back() == Bytes{0x90, 62, 102};
     }, kServerPatienceMs)) << sink.count(0) << " arrived";
-    EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0},
-                                                       mmcStop, Bytes{0x90, 62, 102}));
+    const std::vector<Bytes> got = sink.events(0);
+    EXPECT_THAT(std::vector<Bytes>(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()),
+                ::testing::ElementsAre(Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0}, mmcStop, Bytes{0x90, 62, 102}));
     jack::watchTick();
     const auto lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
-        return r.text.contains("dropped, not sent late (the last: 90 3D 65)");
-    })) << "the log does not name what was dropped";
+    const QString named =
+        QStringLiteral("dropped, not sent late (the last: 90 %1 65)").arg(QString::number(start[1], 16).toUpper());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text.contains(named); }))
+        << "the log does not name what was dropped";
 }
 
 // In a process that may not run real time, each port's sender goes on at

@@ -102,6 +102,8 @@ public:
         return true;
     }
 
+    std::uint64_t count() const { return n_.load(std::memory_order_acquire); }
+
 private:
     std::atomic<std::uint64_t> n_{0};
 };
@@ -142,6 +144,7 @@ public:
     // Waits until the sink has run `more` cycles beyond this one: what was
     // sent to it before has arrived by then.
     bool runCycles(std::uint64_t more = 8) const { return cycles_.waitFor(more); }
+    std::uint64_t cyclesRun() const { return cycles_.count(); }
     // The server frame each event received so far came at.
     std::vector<jack_nframes_t> frames(int input) const {
         const Input& in = *inputs_[static_cast<std::size_t>(input)];
