@@ -134,8 +134,11 @@ void ToneEngine::stopTone() {
 }
 
 bool ToneEngine::startPending() const {
-    if (!activateLit) return false;
-    return std::any_of(toneBuffers.begin(), toneBuffers.end(), [](const auto& b) { return b && !b->startCarriedOut(); });
+    // A start carried out is not yet safe: a device that wrote it to a
+    // server standing still takes it back once the server has shown nothing
+    // for the limit (PulseAudio, on a stream that had run dry), and the start
+    // is then refused. So the tone is watched for as long as it is lit.
+    return activateLit && std::any_of(toneBuffers.begin(), toneBuffers.end(), [](const auto& b) { return bool(b); });
 }
 
 bool ToneEngine::stopLateStart() {

@@ -48,8 +48,8 @@ public:
     void fillsine(int16_t frequency);
     void changeAtten(int16_t atten, int16_t tonebuff);
     void stopFromSettings();
-    // The tone lit and some output's device has not yet carried out its
-    // start: it may still be refused as late (its sound server stands still).
+    // The tone lit on some output: its start may still be refused as late
+    // (its sound server stands still), even after its device carried it out.
     bool startPending() const;
     // Some output's start was refused as late: the tone is stopped on every
     // output (ACTIVATE goes out), logged and named to the operator; true

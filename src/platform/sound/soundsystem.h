@@ -181,7 +181,9 @@ public:
     // still), so it never sounds. Judged now, on the device's clock.
     bool startRefusedLate();
     // The latest play has been carried out by the device (or was a play of
-    // a buffer that played): it can no longer be refused as late.
+    // a buffer that played). A device may still take it back and refuse it
+    // as late (PulseAudio, a write to a stream that had run dry, while its
+    // server has not yet shown that it runs): only startRefusedLate() tells.
     bool startCarriedOut() const;
     // The play cursor as a byte offset (a whole number of frames).
     std::size_t position() const;

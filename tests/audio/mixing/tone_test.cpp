@@ -252,6 +252,44 @@ TEST_F(ToneTest, AStartTheServerHeldBackTooLongPutsActivateOutAndIsNamed) {
     }
 }
 
+// A device may carry a start out and take it back later: PulseAudio writes
+// a start to a stream that ran dry at once, and takes the write back when
+// its server then shows nothing for the limit. The tone is watched until
+// such a refusal can no longer come, not only until its start is carried out.
+TEST_F(ToneTest, AStartCarriedOutAndThenTakenBackPutsActivateOutAndIsNamed) {
+    fakes.use<IDSplayer>();
+    dev(1).setClock(&time());
+    sound::Mixer& mixer = dev(1).core().lock()->mixer();
+    mixer.enableHistory(4800);  // as a PulseAudio device keeps it
+    left(1, 480);  // the device has been running
+    toneGenerator& w = open();
+    w.outputCombo_Click(0);
+    activateYes(w);
+    QCoreApplication::processEvents();  // the event loop's turn hands the start to the device
+    // As PulseAudio writes a start to a stream that ran dry: the state
+    // before the commands kept, a lead of silence, then the commands.
+    dev(1).core().lock()->commit();
+    mixer.heard(mixer.head());
+    const std::int64_t from = mixer.head();
+    mixer.holdFrame(from);
+    std::vector<float> lead(2 * 64);
+    mixer.renderInterleaved(lead.data(), 64, false);
+    EXPECT_GT(peak(left(1, 480)), 0.1f);  // written to the server, which then stands still
+    ASSERT_TRUE(w.engine().toneBuffers[0]->startCarriedOut());
+    time().advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_NE(w.activate->styleSheet(), "");
+
+    ASSERT_TRUE(mixer.takeBack(from, mixer.drained()));
+    mixer.holdFrame(-1);
+    time().advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.activeON());
+    EXPECT_EQ(w.activate->styleSheet(), "");
+    expectStartRefusedAndNamed(QStringLiteral("the line-up tone"), QStringLiteral("The line-up tone (500 Hz on "));
+    EXPECT_EQ(peak(left(1, 4096)), 0.0f);
+}
+
 TEST_F(ToneTest, ClosingStopsTheToneAndReopeningStartsAfresh) {
     toneGenerator& w = open();
     w.outputCombo_Click(0);
