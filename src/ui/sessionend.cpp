@@ -1,13 +1,16 @@
 #include "ui/sessionend.h"
 
 #include "core/windowregistry.h"
+#include "platform/boundedcall.h"
 #include "platform/log.h"
+#include "ui/startup.h"
 #include "ui/zel.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <array>
 #include <cerrno>
@@ -105,6 +108,14 @@ void SessionEnd::readSignals() {
     writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(endSignalName(signal)));
     if (Zel* z = sessionMainWindow())
         z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false);
+    // Inside a box or a window of the start that waits in a loop of its own,
+    // leaving through the event loops would return into whatever opened it,
+    // after the shutdown took away what it works on: the program ends here.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        writeLog("zel.ui", LogLevel::Info, QStringLiteral("Shutdown: a window waited for the operator: the program ends at once"));
+        Startup::releaseInstanceLock();
+        endProcessNow(128 + signal);
+    }
     QCoreApplication::exit(128 + signal);
 }
 

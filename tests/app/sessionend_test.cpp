@@ -147,7 +147,9 @@ protected:
 
     // The real program, started with the show, as the session's client
     // when `inSession`; its log goes to a file of its own per start.
-    void startProgram(bool inSession) {
+    // Ready: its main window, or a window titled `waiting` when the start
+    // stops to ask the operator.
+    void startProgram(bool inSession, const QString& waiting = {}) {
         if (program_ && program_->state() != QProcess::NotRunning) program_->waitForFinished(kWaitMs);
         program_ = std::make_unique<QProcess>();
         QProcessEnvironment env = onTheDisplay();
@@ -168,6 +170,10 @@ protected:
         program_->setStandardErrorFile(logPath_);
         program_->start(QStringLiteral(ZEL_PROGRAM), {showPath_});
         ASSERT_TRUE(program_->waitForStarted(kWaitMs));
+        if (!waiting.isEmpty()) {
+            ASSERT_TRUE(waitForWindow(waiting)) << programLog().toStdString();
+            return;
+        }
         // Ready for the operator once its window carries the show's name.
         ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")))
             << "on " << xserver_->display().toStdString() << ": " << programLog().toStdString();
@@ -403,6 +409,31 @@ TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
     ASSERT_TRUE(waitForExit());
     // Once: nothing is left for a start after this one to tell.
     EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
+}
+
+// A signal while a window of the start waits for the operator (a show
+// whose sound card is not there asks for the device configuration): the
+// program ends there, its shutdown done, and goes on with nothing the
+// shutdown took away (the start's own steps after it among them).
+TEST_F(SessionEndTest, ASignalWhileAWindowOfTheStartWaitsEndsTheProgramCleanly) {
+    Show s;
+    appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
+    BussEntry buss;
+    buss.deviceName = QStringLiteral("A card that is not there");
+    buss.deviceIndex = 1;
+    s.bussTable = {BussEntry{}, buss, BussEntry{}};
+    ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
+    showBytes_ = bytesOf(showPath_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false, QStringLiteral("^Device Configuration$")));
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_->exitCode(), 128 + SIGTERM) << programLog().toStdString();
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+        << programLog().toStdString();
+    for (const char* fault : {"runtime error", "AddressSanitizer"})
+        EXPECT_FALSE(programLog().contains(QLatin1String(fault))) << programLog().toStdString();
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
 }
 
 }  // namespace
