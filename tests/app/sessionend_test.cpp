@@ -116,12 +116,17 @@ protected:
         QFile ice(dir_.filePath("ICEauthority"));
         ASSERT_TRUE(ice.open(QIODevice::WriteOnly));
         showPath_ = dir_.filePath("play.zel");
+        // Its first buss on the offline device the program is given.
+        ASSERT_NO_FATAL_FAILURE(writeShow(QStringLiteral("Offline Output")));
+    }
+
+    // The show of two cues, its first buss on `device`.
+    void writeShow(const QString& device) {
         Show s;
         appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
         appendCue(s, QStringLiteral("2.00"), QStringLiteral("Storm"));
-        // Its first buss on the offline device the program is given.
         BussEntry buss;
-        buss.deviceName = QStringLiteral("Offline Output");
+        buss.deviceName = device;
         buss.deviceIndex = 1;
         s.bussTable = {BussEntry{}, buss, BussEntry{}};
         ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
@@ -416,14 +421,7 @@ TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
 // program ends there, its shutdown done, and goes on with nothing the
 // shutdown took away (the start's own steps after it among them).
 TEST_F(SessionEndTest, ASignalWhileAWindowOfTheStartWaitsEndsTheProgramCleanly) {
-    Show s;
-    appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
-    BussEntry buss;
-    buss.deviceName = QStringLiteral("A card that is not there");
-    buss.deviceIndex = 1;
-    s.bussTable = {BussEntry{}, buss, BussEntry{}};
-    ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
-    showBytes_ = bytesOf(showPath_);
+    ASSERT_NO_FATAL_FAILURE(writeShow(QStringLiteral("A card that is not there")));
     ASSERT_NO_FATAL_FAILURE(startProgram(false, QStringLiteral("^Device Configuration$")));
     ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     ASSERT_TRUE(waitForExit());

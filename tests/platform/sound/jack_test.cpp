@@ -21,6 +21,8 @@
 #include <thread>
 #include <mutex>
 #include <dirent.h>
+#include <fstream>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -703,6 +705,15 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
     }
 }
 
+// Whether a thread of this process sleeps (waits for a lock, say).
+bool asleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 // libjack frees every client of the process as soon as it has said so, on
 // the thread that opens: a handle in use on another thread at that moment
 // is used to the end first.
@@ -719,13 +730,15 @@ TEST(JackOwner, LibjacksCleanupWaitsForAHandleInUseOnAnotherThread) {
     });
     inUse.get_future().wait();
     std::atomic<bool> cleaned{false};
+    std::atomic<pid_t> openerTid{0};
     std::thread opener([&] {
+        openerTid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
         jack_error_callback("Jack server was closed but clients are still allocated, cleanup...");
         cleaned.store(true);
     });
-    // The use goes on a while (a loaded machine only makes this pass more
-    // easily): libjack must not have gone on meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The opener either goes on (libjack would free the handle now) or is
+    // seen waiting for the use to end.
+    ASSERT_TRUE(waitFor([&] { return cleaned.load() || (openerTid.load() != 0 && asleep(openerTid.load())); }, 60000));
     EXPECT_FALSE(cleaned.load()) << "libjack's cleanup went on while a handle was in use";
     release.set_value();
     user.join();
