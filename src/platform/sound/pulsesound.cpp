@@ -139,6 +139,7 @@ public:
                                                                        &PulseDevice::onLate, this);
             if (!lateEvent_) return false;
             fallbackMarginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
+            askedSinkUsec_ = static_cast<std::uint64_t>(queue.periodMs) * 1000u;
             // Room for the whole queue (the server may keep more than asked) and the margin.
             core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
             core_->setCommitHook(&PulseDevice::wake, this);
@@ -148,9 +149,11 @@ public:
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &format));
         attr.minreq = queue.periodMs > 0 ? static_cast<std::uint32_t>(pa_usec_to_bytes(queue.periodMs * 1000ull, &format))
                                          : static_cast<std::uint32_t>(-1);
-        // A stream left to run dry starts again with the first period of
-        // the next play (IdleFeed), not once a whole queue is there.
-        attr.prebuf = queue.rewriteMs > 0 && queue.periodMs > 0 ? attr.minreq : static_cast<std::uint32_t>(-1);
+        // The server's own prebuffering (nearly the whole queue): a stream
+        // that ran dry starts on our trigger once the server has shown that
+        // it runs, not on the play's first write (appendNow); after a
+        // dropout the refill of the whole queue starts it.
+        attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         auto flags = (queue.periodMs > 0 ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_ADJUST_LATENCY) | PA_STREAM_DONT_MOVE;
         if (pair_.placed()) flags |= PA_STREAM_NO_REMIX_CHANNELS;
@@ -215,15 +218,23 @@ private:
 
     // The sink takes audio from the queue ahead of what it sounds (the null
     // sink a block, a card its buffer): the most it was seen ahead by in the
-    // latest reports bounds how far past the sounding frame it may read.
+    // latest reports while the stream played bounds how far past the
+    // sounding frame it may read. A report of a stream that does not play
+    // shows the latency the sink keeps without us, not the one it keeps for
+    // us: a sink idle before the stream came may have rendered far ahead in
+    // one block (a null sink up to 2 s), and such a lead, counted, put as
+    // much silence before the next start on a queue that ran dry.
     // The transport time, likewise: a server slow to answer lately may be
     // slow to take a write too, and a write that reaches it after it has
     // read past the commands' frame loses the start of a play.
     void noteSinkLead(const pa_timing_info& ti) {
         if (ti.timestamp.tv_sec == leadStamp_.tv_sec && ti.timestamp.tv_usec == leadStamp_.tv_usec) return;
         leadStamp_ = ti.timestamp;
+        transports_[reportNext_] = ti.transport_usec;
+        reportNext_ = (reportNext_ + 1) % kLeads;
+        reportCount_ = std::min(reportCount_ + 1, kLeads);
+        if (!ti.playing) return;
         leads_[leadNext_] = ti.sink_usec;
-        transports_[leadNext_] = ti.transport_usec;
         leadNext_ = (leadNext_ + 1) % kLeads;
         leadCount_ = std::min(leadCount_ + 1, kLeads);
     }
@@ -234,9 +245,12 @@ private:
         writeCount_ = std::min(writeCount_ + 1, kLeads);
     }
     std::uint64_t marginUsec(bool dry = false) const {
-        return landingMarginUsec({leadCount_, writes_, writeCount_, dry}, fallbackMarginUsec_);
+        return landingMarginUsec({reportCount_, writes_, writeCount_, dry}, fallbackMarginUsec_);
     }
-    std::uint64_t sinkLeadUsec() const { return *std::max_element(leads_, leads_ + kLeads); }
+    // Until the stream has played, the sink's latency it asked for.
+    std::uint64_t sinkLeadUsec() const {
+        return leadCount_ > 0 ? *std::max_element(leads_, leads_ + kLeads) : askedSinkUsec_;
+    }
     std::uint64_t transportUsec(const pa_timing_info& ti) const {
         return std::max(ti.transport_usec, *std::max_element(transports_, transports_ + kLeads));
     }
@@ -255,6 +269,9 @@ private:
     }
 
     void fill(pa_stream* s) {
+        // Nothing may join a held start before the server has answered: it
+        // would fill the prebuffer and start the stream on its own.
+        if (start_ == DryStart::Held) return;
         std::int64_t heard = 0;
         bool carry = true;
         if (wakeEvent_) {
@@ -284,19 +301,24 @@ private:
     }
 
     // Commands for a stream that has run dry: written at once at the end of
-    // the empty queue, where the server starts it as soon as it comes; the
-    // server asks for the rest of the queue. The server starts a dry stream
-    // by taking back what the sink has rendered ahead, and the first frames
+    // the empty queue, where the server holds them in its prebuffer, and
+    // started by our trigger as soon as the server has answered a request
+    // sent after the write (holdStart). The server starts a dry stream by
+    // taking back what the sink has rendered ahead, and the first frames
     // it takes may be lost: the commands are carried out after as much
     // silence as the sink was seen to read ahead, and the margin (the
-    // floor alone: the start is anchored where the server takes the write).
+    // floor alone: the start is anchored where the server takes the
+    // trigger). The server then asks for the rest of the queue.
     //
-    // The server takes such a write whenever it runs next, and would sound
-    // a start in it however late. So until the server shows that it runs
-    // (serverRan), the write stays taken back-able: the mixer keeps its
-    // state from before it, and a server that has shown nothing for
-    // Mixer::kLateStartNs has the write flushed and its starts refused as
-    // late (onLate), as a start no cycle came to in time is on any device.
+    // The server takes such a write whenever it runs next. Started at once,
+    // a server that stood still would sound its start however late, and
+    // even a flush sent after it comes too late for the block its sink
+    // renders as it catches up. Held, nothing of it sounds until the server
+    // has answered; until the trigger's own answer the write stays taken
+    // back-able: the mixer keeps its state from before it, and a server that
+    // has shown nothing for Mixer::kLateStartNs has the write flushed and its
+    // starts refused as late (onLate), as a start no cycle came to in time
+    // is on any device.
     void appendNow() {
         Mixer& mixer = core_->mixer();
         if (!mixer.pending() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
@@ -319,30 +341,82 @@ private:
             timeval due{};
             pa_timeval_add(pa_gettimeofday(&due), static_cast<pa_usec_t>(Mixer::kLateStartNs / 1000));
             pa_threaded_mainloop_get_api(loop_)->time_restart(lateEvent_, &due);
+            holdStart();
         }
         unheardUpTo_ = mixer.drained();
     }
 
-    // A callback of the server's: it runs, and has taken what was written
-    // to it before (it handles its client's messages in order).
-    void serverRan() {
-        core_->noteCycle();
+    // A callback of the server's: it runs. It may have been sent before a
+    // write of ours, so it tells nothing of what became of that write.
+    void serverRan() { core_->noteCycle(); }
+
+    // A dry start waits in the prebuffer for the answer to a request sent
+    // after it: the server handles its client's messages in order, so that
+    // answer shows that it took the write and runs. A request the server
+    // answers from its main thread alone is the quickest.
+    void holdStart() {
+        pa_operation* op = pa_context_get_server_info(ctx_, &PulseDevice::onHeldAnswer, this);
+        if (!op) {
+            // No request can go out: started at once, as a plain client's would be.
+            writeLog("zel.platform", LogLevel::Warning,
+                     QStringLiteral("PulseAudio: a start could not wait for the server's answer: it goes out at once"));
+            triggerStart();
+            return;
+        }
+        pa_operation_unref(op);
+        startAsk_ = ++asks_;
+        start_ = DryStart::Held;
+    }
+
+    static void onHeldAnswer(pa_context*, const pa_server_info*, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        d->serverRan();
+        if (++d->answers_ != d->startAsk_ || d->start_ != DryStart::Held) return;  // taken back meanwhile
+        d->triggerStart();
+        // The rest of the queue follows the trigger (fill waited for it).
+        if (d->stream_ && pa_stream_get_state(d->stream_) == PA_STREAM_READY && d->remixEnd_ < 0) d->fill(d->stream_);
+    }
+
+    // Starts the held write. Until the server has answered the trigger
+    // itself, the write may still be taken back: a server that stops right
+    // after its answer above would take the trigger whenever it goes on.
+    void triggerStart() {
+        start_ = DryStart::Triggered;
+        pa_operation* op = pa_stream_trigger(stream_, &PulseDevice::onTriggered, this);
+        if (!op) {
+            // The stream is going: its loss is reported as the stream's state.
+            startHeard();
+            return;
+        }
+        pa_operation_unref(op);
+        startAsk_ = ++asks_;
+    }
+
+    static void onTriggered(pa_stream*, int, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        d->serverRan();
+        if (++d->answers_ != d->startAsk_ || d->start_ != DryStart::Triggered) return;
+        d->startHeard();
+    }
+
+    // The server has started the write: it is no longer taken back.
+    void startHeard() {
+        start_ = DryStart::None;
         if (unheardFrom_ < 0) return;
         unheardFrom_ = -1;
         core_->mixer().holdFrame(-1);
         pa_threaded_mainloop_get_api(loop_)->time_restart(lateEvent_, nullptr);
     }
 
-    // The server has shown nothing for the limit since a write to a queue
-    // that had run dry: it stands still, and sounds that write whenever it
-    // goes on. Taken back: the server is told to drop what it holds (it
-    // comes to that right after the write, though its sink, catching up,
-    // may render the start of the write in between: at most its first
-    // firstWriteFrames() of sound), the mixer goes back to before the write
-    // with its starts refused, and the queue counts as dry again.
+    // The server has not answered for the limit since a write to a queue
+    // that had run dry: it stands still. Taken back: the server is told to
+    // drop what it holds (it comes to that right after the write, which it
+    // holds unstarted: no trigger went out), the mixer goes back to before
+    // the write with its starts refused, and the queue counts as dry again.
     static void onLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         if (d->unheardFrom_ < 0 || !d->stream_) return;
+        d->start_ = DryStart::None;
         const std::int64_t from = std::exchange(d->unheardFrom_, -1);
         if (pa_operation* op = pa_stream_flush(d->stream_, nullptr, nullptr)) pa_operation_unref(op);
         Mixer& mixer = d->core_->mixer();
@@ -514,6 +588,16 @@ private:
     // number its commands went up to (onLate).
     std::int64_t unheardFrom_ = -1;
     std::uint64_t unheardUpTo_ = 0;
+    // Where that write's start stands (holdStart): held in the server's
+    // prebuffer until its answer, or triggered and waiting for the
+    // trigger's answer. The server answers our requests in the order they
+    // were sent: the answer counted startAsk_ is the one awaited, and an
+    // earlier one belongs to a write taken back.
+    enum class DryStart { None, Held, Triggered };
+    DryStart start_ = DryStart::None;
+    std::uint64_t asks_ = 0;
+    std::uint64_t answers_ = 0;
+    std::uint64_t startAsk_ = 0;
     QueueCommands commands_;
     IdleFeed feed_;
     std::uint64_t fallbackMarginUsec_ = 0;  // until a report is in
@@ -522,6 +606,9 @@ private:
     std::uint64_t transports_[kLeads] = {};
     int leadNext_ = 0;
     int leadCount_ = 0;
+    int reportNext_ = 0;
+    int reportCount_ = 0;
+    std::uint64_t askedSinkUsec_ = 0;
     std::uint64_t writes_[kLeads] = {};
     int writeNext_ = 0;
     int writeCount_ = 0;

@@ -30,12 +30,14 @@
 // is mixed or written, and once the queue has run dry the server stops
 // asking for more, so an idle device costs next to nothing. A play on a dry
 // queue needs no re-mix: it goes out at once at the end of the empty queue,
-// after as much silence as the sink was seen to read ahead and the margin,
-// and the server starts it as soon as it comes; the server then asks for the
-// rest of the deep queue. A server that stands still takes such a write
-// whenever it goes on: one that has shown nothing for Mixer::kLateStartNs
-// since is told to drop it, and its starts are refused as late (the mixer
-// goes back to before it). The place over a queue allows for the longest
+// after as much silence as the sink was seen to read ahead while the stream
+// played and the margin, and waits there in the server's prebuffer until the
+// server has answered a request sent after it; our trigger then starts it,
+// and the server asks for the rest of the deep queue. A server that stands
+// still takes such a write whenever it goes on, and would sound it at once:
+// held, it sounds nothing, and a server that has not answered for
+// Mixer::kLateStartNs is told to drop it, and its starts are refused as late
+// (the mixer goes back to before it). The place over a queue allows for the longest
 // transport time of the latest reports, not only the last one's.
 // ZEL_PULSE_REWRITE_MS=0 turns re-mixing off: the queue is then the delay,
 // ZEL_PULSE_LATENCY_MS (then 8 ms by default) must be small and the sink's
@@ -180,9 +182,8 @@ private:
 // kept up: nothing is mixed or written and the server, once the queue has run
 // dry, stops asking, so an idle device costs next to nothing. A stream that
 // has run dry (or never had anything) takes the next play's audio at the end
-// of its empty queue at once: the server starts a dry stream as soon as data
-// comes, from its first frame, so that play needs no timing request, cannot
-// lose its start and is heard as soon as a plain client's sound would be.
+// of its empty queue at once, and the server starts it from its first frame
+// on our trigger: that play needs no timing request and cannot lose its start.
 class IdleFeed {
 public:
     // A write is due; silent: nothing plays and no command waits. False:

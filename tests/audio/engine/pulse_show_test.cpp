@@ -418,14 +418,8 @@ TEST_P(StillServerTest, AStillServerIsNoticedAndTakenDownOnceItRunsAndAGoGivenMe
         right = std::max(right, std::fabs(heard[i + 1]));
         if (std::fabs(heard[i + 1]) >= 1e-3f) ++rightFrames;
     }
-    // An idle PulseAudio output writes a start to the server at once and
-    // takes it back once the server has shown nothing for the limit; the
-    // server, going on, reads the write before it comes to the take-back,
-    // and its sink may render that write's start meanwhile: at most the
-    // first write's sound (20 ms) may be heard, never the cue.
-    const int mayLeak = pulse && !busy ? 48000 / 50 : 0;
-    EXPECT_LE(rightFrames, mayLeak) << "the GO given while the server stood still was heard late: " << rightFrames
-                                    << " frames of it";
+    EXPECT_EQ(rightFrames, 0) << "the GO given while the server stood still was heard late: " << rightFrames
+                              << " frames of it";
     if (busy) EXPECT_GT(left, 0.1f) << "the cue that was playing was not heard";
 }
 

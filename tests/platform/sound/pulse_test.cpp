@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace zel::sound {
 namespace {
@@ -170,6 +171,31 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     EXPECT_FALSE(reopened->lost());
     const auto again = loopingTone(*reopened);
     EXPECT_TRUE(rendering(*reopened));
+}
+
+
+// An idle null sink renders far ahead in one block (up to 2 s), and a report
+// of a stream that does not play shows that block: a start on a queue that
+// ran dry is placed after the sink's lead while the stream plays, never
+// after that block.
+TEST(PulseSound, AStartOnAQueueThatRanDryIsNotPlacedBehindTheIdleSinksBlock) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
+    PulseSystem pulse(server.address());
+    ASSERT_TRUE(waitFor([&] { return !pulse.enumerate().empty(); }, 10000));
+    auto device = pulse.createDevice("zel_private");
+    // As the engine sets up: a buffer of silence, its commands written to
+    // the new stream while the sink still holds its idle block.
+    const auto silence = device->createBuffer(4800 * 4, kStereo48);
+    device->commit();
+    ASSERT_TRUE(waitFor([&] { return device->trace().placed >= device->trace().committed; }, 10000));
+    // The block and that write played out: the queue has run dry.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    const auto tone = loopingTone(*device);
+    ASSERT_TRUE(waitFor([&] { return device->trace().placed >= device->trace().committed; }, 10000));
+    EXPECT_LT(device->trace().aheadUsec, 100'000) << "placed this far behind the sounding frame, in microseconds";
+    EXPECT_TRUE(rendering(*device));
 }
 
 }  // namespace
