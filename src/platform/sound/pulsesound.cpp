@@ -373,8 +373,13 @@ private:
         d->serverRan();
         if (++d->answers_ != d->startAsk_ || d->start_ != DryStart::Held) return;  // taken back meanwhile
         d->triggerStart();
-        // The rest of the queue follows the trigger (fill waited for it).
-        if (d->stream_ && pa_stream_get_state(d->stream_) == PA_STREAM_READY && d->remixEnd_ < 0) d->fill(d->stream_);
+        // The rest of the queue follows (fill waited for it), once the
+        // trigger has been sent: mixing it now would hold the trigger back
+        // until this callback returns (onRest; the held write covers that).
+        if (d->remixEnd_ >= 0) return;  // a re-mix's rest is due anyway
+        timeval due{};
+        pa_timeval_add(pa_gettimeofday(&due), kRestDelayUsec);
+        pa_threaded_mainloop_get_api(d->loop_)->time_restart(d->restEvent_, &due);
     }
 
     // Starts the held write. Until the server has answered the trigger
