@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace zel::sound {
 namespace {
@@ -174,6 +173,19 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 }
 
 
+// What the server holds queued for the (only) stream on it, as pactl lists
+// it; -1 when not listed.
+long long queuedUsec(const std::string& server) {
+    QProcess pactl;
+    pactl.start("pactl", {"--server", QString::fromStdString(server), "list", "sink-inputs"});
+    if (!pactl.waitForFinished(10000)) return -1;
+    for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith("Buffer Latency:")) return t.mid(15).trimmed().section(' ', 0, 0).toLongLong();
+    }
+    return -1;
+}
+
 // An idle null sink renders far ahead in one block (up to 2 s), and a report
 // of a stream that does not play shows that block: a start on a queue that
 // ran dry is placed after the sink's lead while the stream plays, never
@@ -189,8 +201,9 @@ TEST(PulseSound, AStartOnAQueueThatRanDryIsNotPlacedBehindTheIdleSinksBlock) {
     const auto silence = device->createBuffer(4800 * 4, kStereo48);
     device->commit();
     ASSERT_TRUE(waitFor([&] { return device->trace().placed >= device->trace().committed; }, 10000));
-    // The block and that write played out: the queue has run dry.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The sink has come to that write past its block and read it: the
+    // queue has run dry.
+    ASSERT_TRUE(waitFor([&] { return queuedUsec(server.address()) == 0; }, 10000));
 
     const auto tone = loopingTone(*device);
     ASSERT_TRUE(waitFor([&] { return device->trace().placed >= device->trace().committed; }, 10000));
