@@ -416,8 +416,9 @@ private:
     // The server has not answered for the limit since a write to a queue
     // that had run dry: it stands still. Taken back: the server is told to
     // drop what it holds (it comes to that right after the write, which it
-    // holds unstarted: no trigger went out), the mixer goes back to before
-    // the write with its starts refused, and the queue counts as dry again.
+    // holds unstarted unless it stopped between its answer and our
+    // trigger), the mixer goes back to before the write with its starts
+    // refused, and the queue counts as dry again.
     static void onLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         if (d->unheardFrom_ < 0 || !d->stream_) return;
