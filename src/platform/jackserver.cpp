@@ -8,12 +8,18 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <QStringList>
 #include <thread>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +33,102 @@ void warnJack(const QString& text) { writeLog("zel.platform", LogLevel::Warning,
 // it go (the program's end): a server that hangs then has it closed whenever
 // it answers.
 constexpr std::chrono::milliseconds kCloseDeadline{500};
+
+// ---- Closes that leave libjack's lock free -------------------------------
+//
+// libjack stops a client's notification thread at the client's close by
+// cancelling it, asynchronously. That thread holds a lock of the process's
+// while it handles another client's arrival or departure on the server, and
+// every close of a client tells each client left of a departure. A
+// cancellation that lands while the lock is held leaves it held by a thread
+// that is gone: every later open and close of the process then waits
+// forever (seen when the clients of a lost generation were closed one after
+// another on a loaded machine). So each close first waits until the
+// notification threads of the process's clients are all back in their read
+// with nothing left to read.
+
+// A client's notification thread: the thread its open started that waits
+// in a read on a socket its open made.
+struct Notifier {
+    pid_t tid = 0;
+    int fd = -1;
+    explicit operator bool() const { return tid != 0; }
+};
+
+// What the open of a client brought, to find its notification thread in.
+struct Arrivals {
+    std::vector<pid_t> threads;
+    std::vector<int> sockets;
+};
+
+std::vector<int> numbersIn(const char* dir, bool (*keep)(const char* dir, const char* entry)) {
+    std::vector<int> out;
+    if (DIR* d = opendir(dir)) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && keep(dir, e->d_name)) out.push_back(std::atoi(e->d_name));
+        closedir(d);
+    }
+    return out;
+}
+
+bool anyEntry(const char*, const char*) { return true; }
+
+bool isSocket(const char* dir, const char* entry) {
+    char link[64];
+    const std::string path = std::string(dir) + "/" + entry;
+    const ssize_t n = readlink(path.c_str(), link, sizeof link);
+    return n >= 7 && std::string_view(link, 7) == "socket:";
+}
+
+Arrivals processNow() {
+    return {numbersIn("/proc/self/task", &anyEntry), numbersIn("/proc/self/fd", &isSocket)};
+}
+
+// The system call a thread waits in, with its first argument: nullopt while
+// it runs (or is about to) and when it is gone.
+std::optional<std::pair<long, long>> waitingIn(pid_t tid) {
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long nr = -1;
+    unsigned long arg = 0;
+    if (n <= 0 || std::sscanf(text, "%ld %lx", &nr, &arg) != 2) return std::nullopt;  // "running"
+    return std::pair{nr, static_cast<long>(arg)};
+}
+
+bool gone(pid_t tid) { return ::access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0; }
+
+// The thread among what an open brought that reads one of its sockets.
+Notifier notifierAmong(const Arrivals& before, const Arrivals& after) {
+    for (pid_t tid : after.threads) {
+        if (std::find(before.threads.begin(), before.threads.end(), tid) != before.threads.end()) continue;
+        const auto in = waitingIn(tid);
+        if (!in || in->first != SYS_read) continue;
+        const int fd = static_cast<int>(in->second);
+        if (std::find(after.sockets.begin(), after.sockets.end(), fd) != after.sockets.end() &&
+            std::find(before.sockets.begin(), before.sockets.end(), fd) == before.sockets.end())
+            return {tid, fd};
+    }
+    return {};
+}
+
+// Whether a notification thread handles nothing: it waits in its read with
+// nothing to read, or has ended.
+bool quiet(const Notifier& n) {
+    const auto in = waitingIn(n.tid);
+    if (!in) return gone(n.tid);
+    if (in->first != SYS_read || in->second != n.fd) return false;
+    int pending = 0;
+    return ::ioctl(n.fd, FIONREAD, &pending) == 0 && pending == 0;
+}
+
+// How long a close waits for the notification threads to be quiet: a
+// loaded machine may keep one from its read for a while; one that never
+// gets back (stuck in a callback) must not hold up the close for good.
+constexpr std::chrono::milliseconds kQuietDeadline{2000};
 
 // ---- The owner of the process's clients ---------------------------------
 
@@ -46,6 +148,9 @@ struct Owned {
     // What its callbacks use, held from its generation's loss until it is
     // closed.
     std::shared_ptr<void> kept;
+    // Its notification thread, once found; what its open brought, to find it in.
+    Notifier notifier;
+    Arrivals before, after;
 };
 
 // What libjack's shutdown callback of a client is given: freed when the
@@ -166,17 +271,47 @@ void installMessages() {
     });
 }
 
+// Waits until the notification thread of every client the process has
+// open handles nothing (see Notifier), for kQuietDeadline at most.
+void awaitQuietNotifiers(const std::string& closing) {
+    Owner& o = owner();
+    std::vector<Notifier> notifiers;
+    {
+        std::lock_guard lock(o.mutex);
+        for (Owned& c : o.clients) {
+            if (c.freed) continue;
+            if (!c.notifier) c.notifier = notifierAmong(c.before, c.after);  // it was busy at its open
+            if (c.notifier) notifiers.push_back(c.notifier);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kQuietDeadline;
+    while (!std::all_of(notifiers.begin(), notifiers.end(), &quiet)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            warnJack(QStringLiteral("JACK: a client's notifications were still being handled after %1 ms: the close of %2 "
+                                    "goes ahead (libjack may be left holding its lock)")
+                         .arg(kQuietDeadline.count())
+                         .arg(QString::fromStdString(closing)));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // Closes one client and lets go of all the owner held for it. The caller
 // makes sure nobody uses its handle meanwhile.
 void closeOwned(std::uint64_t id, jack_client_t* handle) {
     Owner& o = owner();
     bool freed = false;
+    std::string name;
     {
         std::lock_guard lock(o.mutex);
         for (const Owned& c : o.clients)
-            if (c.id == id) freed = c.freed;
+            if (c.id == id) freed = c.freed, name = c.name;
     }
-    if (!freed) jack_client_close(handle);
+    if (!freed) {
+        awaitQuietNotifiers(name);
+        jack_client_close(handle);
+    }
     std::lock_guard lock(o.mutex);
     std::erase_if(o.clients, [&](const Owned& c) { return c.id == id; });
     std::erase_if(o.tags, [&](const auto& t) { return t->id == id; });
@@ -231,10 +366,12 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
     const std::uint64_t before = generation();
     jack_status_t status{};
     tOpening = &name;
+    const Arrivals broughtBefore = processNow();
     jack_client_t* c = server.empty()
                            ? jack_client_open(name.c_str(), JackNoStartServer, &status)
                            : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                               &status, server.c_str());
+    const Arrivals broughtAfter = processNow();
     tOpening = nullptr;
     if (!c) {
         // libjack may have taken the server for gone for the whole process.
@@ -242,6 +379,12 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
                             .arg(QString::fromStdString(name))
                             .arg(static_cast<unsigned>(status), 0, 16));
         return {};
+    }
+    // Its notification thread may still be handling what came with the open.
+    Notifier notifier = notifierAmong(broughtBefore, broughtAfter);
+    for (int i = 0; !notifier && i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        notifier = notifierAmong(broughtBefore, broughtAfter);
     }
     OpenedClient opened;
     opened.handle = c;
@@ -252,7 +395,8 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         // the new client belongs to the one after.
         opened.generation = o.generation;
         opened.id = ++o.nextId;
-        o.clients.push_back(Owned{opened.id, opened.generation, c, jack_get_client_name(c), std::move(care), false, false, {}});
+        o.clients.push_back(Owned{opened.id, opened.generation, c, jack_get_client_name(c), std::move(care), false, false, {},
+                                  notifier, broughtBefore, broughtAfter});
         tag = o.tags.emplace_back(std::make_unique<ShutdownTag>(ShutdownTag{opened.generation, jack_get_client_name(c), opened.id})).get();
     }
     jack_on_info_shutdown(c, &onClientShutdown, tag);
