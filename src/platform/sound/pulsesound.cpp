@@ -377,9 +377,15 @@ private:
         // trigger has been sent: mixing it now would hold the trigger back
         // until this callback returns (onRest; the held write covers that).
         if (d->remixEnd_ >= 0) return;  // a re-mix's rest is due anyway
+        d->restSoon();
+    }
+
+    // Mixes the rest of the queue a little later (onRest), so that what was
+    // just written or sent goes out first.
+    void restSoon() {
         timeval due{};
         pa_timeval_add(pa_gettimeofday(&due), kRestDelayUsec);
-        pa_threaded_mainloop_get_api(d->loop_)->time_restart(d->restEvent_, &due);
+        pa_threaded_mainloop_get_api(loop_)->time_restart(restEvent_, &due);
     }
 
     // Starts the held write. Until the server has answered the trigger
@@ -531,9 +537,7 @@ private:
             // The loop sends what was just written when the socket takes it,
             // on this turn or the next: the rest waits a little longer, so
             // that mixing it never holds back this start.
-            timeval due{};
-            pa_timeval_add(pa_gettimeofday(&due), kRestDelayUsec);
-            pa_threaded_mainloop_get_api(loop_)->time_restart(restEvent_, &due);
+            restSoon();
         }
         return true;
     }
