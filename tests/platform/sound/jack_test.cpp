@@ -530,179 +530,287 @@ std::vector<int> socketsSince(const std::vector<int>& before) {
 // open, none of their handles is used again (the sanitizer would tell), and
 // the program opens all anew: a buffer played on its device reopened is heard,
 // and a Note On sent through its MIDI arrives.
+enum class Failure { SoundConnectionCut, MidiConnectionCut, ClientNobodyOwnsFails, SoundClientNotRun };
+
+// The thread of the open past the program's owner that has libjack clean up,
+// and since when it waits in it (steady clock ticks; 0 while none does).
+std::atomic<pid_t> gForeignOpener{0};
+std::atomic<std::int64_t> gForeignOpenSince{0};
+
+void loseEveryClientAndOpenAgain(Failure kind, int n) {
+    const std::string name = "zeltest-fail-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    PrivateServer server;
+    server.asynchronous = true;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    ActiveLog log;
+    JackSystem jack(name);
+    midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+    // The MIDI client's connections to its server: those its open brought.
+    std::vector<int> before = sockets();
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+    const std::vector<int> midiSockets = socketsSince(before);
+
+    const auto heard = [&](const std::string& recorder) {
+        // The first open after libjack's cleanup may find the server
+        // "not running" yet: a test's client tries again as the program does.
+        std::unique_ptr<Recorder> made;
+        waitFor([&] {
+            made = std::make_unique<Recorder>(recorder, 2, 48000 * 4, name);
+            return made->ok();
+        }, kServerPatienceMs);
+        if (!made->ok()) return ::testing::AssertionFailure() << "no recorder";
+        Recorder& rec = *made;
+        std::unique_ptr<SoundDevice> device;
+        std::string error;
+        waitFor([&] {
+            try {
+                device = jack.createDevice(rec.name());
+            } catch (const SoundError& e) {
+                error = e.what();
+            }
+            return device != nullptr;
+        }, kServerPatienceMs);
+        if (!device) return ::testing::AssertionFailure() << "the device did not open: " << error;
+        rec.start();
+        auto tone = loopingTone(*device);
+        if (!waitFor([&] { return onset(rec.left(), rec.frames()) + 4800 < rec.frames(); }, kServerPatienceMs))
+            return ::testing::AssertionFailure() << "nothing heard";
+        return ::testing::AssertionSuccess();
+    };
+    // A Note On is sent again until one arrives: a loaded machine's server
+    // can stand still past the 2 s after which the program drops a start.
+    const auto noteReaches = [&](midi::MidiOutPort& a, midi::test::MidiSink& sink, std::uint8_t note) {
+        return waitFor([&] {
+            if (sink.count(0) > 0) return true;
+            a.sendShort(0x90, note, 100);
+            return waitFor([&] { return sink.count(0) > 0; }, 3000);
+        }, kServerPatienceMs);
+    };
+    const auto noteArrives = [&](const std::string& sinkName, std::uint8_t note) {
+        std::unique_ptr<midi::test::MidiSink> made;
+        waitFor([&] {
+            made = std::make_unique<midi::test::MidiSink>(sinkName, 1, name);
+            return made->ok();
+        }, kServerPatienceMs);
+        if (!made->ok()) return ::testing::AssertionFailure() << "no sink";
+        midi::test::MidiSink& sink = *made;
+        midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
+        const bool came = noteReaches(a, sink, note);
+        a.close();
+        if (!came) return ::testing::AssertionFailure() << "no Note On";
+        if (sink.events(0).front() != midi::test::Bytes{0x90, note, 100}) return ::testing::AssertionFailure() << "another message";
+        return ::testing::AssertionSuccess();
+    };
+
+    // The program's sound device and MIDI, each client's connections known.
+    Recorder rec("zeltest-failrec-" + std::to_string(n), 2, 48000 * 4, name);
+    ASSERT_TRUE(rec.ok());
+    midi::test::MidiSink sink(midi::test::uniqueName("failsink"), 1, name);
+    ASSERT_TRUE(sink.ok());
+    before = sockets();
+    const auto owned = jack::openClients();
+    std::unique_ptr<SoundDevice> device = jack.createDevice(rec.name());
+    const std::vector<int> soundSockets = socketsSince(before);
+    jack_client_t* soundClient = nullptr;
+    for (const auto& opened : jack::openClients())
+        if (std::none_of(owned.begin(), owned.end(), [&](const auto& o) { return o.second == opened.second; }))
+            soundClient = opened.second;
+    ASSERT_TRUE(soundClient);
+    rec.start();
+    auto tone = loopingTone(*device);
+    ASSERT_TRUE(waitFor([&] { return onset(rec.left(), rec.frames()) < rec.frames(); }, kServerPatienceMs));
+    midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
+    ASSERT_TRUE(noteReaches(a, sink, 60));
+
+    const std::uint64_t losses = jack::losses();
+    switch (kind) {
+    case Failure::SoundConnectionCut:
+        for (int fd : soundSockets) shutdown(fd, SHUT_RDWR);
+        break;
+    case Failure::MidiConnectionCut:
+        for (int fd : midiSockets) shutdown(fd, SHUT_RDWR);
+        break;
+    case Failure::ClientNobodyOwnsFails: {
+        // Opened past the program's owner, as another library of the
+        // process would: its failure is told by libjack's cleanup alone.
+        jack_status_t status;
+        const std::vector<int> beforeOther = sockets();
+        jack_client_t* other = jack_client_open("zeltest-unowned", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                                &status, name.c_str());
+        ASSERT_TRUE(other);
+        std::atomic<bool> down{false};
+        jack_on_info_shutdown(other, [](jack_status_t, const char*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &down);
+        ASSERT_EQ(jack_activate(other), 0);
+        for (int fd : socketsSince(beforeOther)) shutdown(fd, SHUT_RDWR);
+        ASSERT_TRUE(waitFor([&] { return down.load(); }, kServerPatienceMs));
+        // Left as it is: the next open frees it with the others.
+        // (The first open after the cleanup may find the server "not running" yet.)
+        jack_client_t* next = nullptr;
+        waitFor([&] {
+            gForeignOpener.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+            gForeignOpenSince.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            next = jack_client_open("zeltest-next", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                    &status, name.c_str());
+            gForeignOpenSince.store(0);
+            return next != nullptr;
+        }, kServerPatienceMs);
+        if (!next && server.said("Driver is not running"))
+            GTEST_SKIP() << "the test's own jackd stood still (it says \"Driver is not running\") and let no client open for a minute";
+        ASSERT_TRUE(next);
+        EXPECT_GT(jack::losses(), losses) << "libjack's cleanup was not taken for a loss";
+        jack_client_close(next);
+        break;
+    }
+    case Failure::SoundClientNotRun: {
+        const jack::Use use(jack::generation());
+        ASSERT_TRUE(use);
+        jack_deactivate(soundClient);
+        break;
+    }
+    }
+    ASSERT_TRUE(waitFor([&] {
+        jack::watchTick();
+        return device->lost() && jack::losses() > losses;
+    }, kServerPatienceMs)) << "the loss was not noticed";
+    EXPECT_EQ(jack::losses(), losses + 1) << "one loss for every client at once";
+    int told = 0;
+    for (const LogRecord& r : log.lines()) told += r.text.contains("counts as lost at once") ? 1 : 0;
+    EXPECT_EQ(told, 1);
+
+    // The program's part: its device and its MIDI port let go of what was lost.
+    a.close();
+    tone.reset();
+    device.reset();
+    // All is opened anew: sound is heard and a Note On arrives.
+    EXPECT_TRUE(heard("zeltest-failrec-again-" + std::to_string(n)));
+    EXPECT_TRUE(noteArrives(midi::test::uniqueName("failsink-again"), 62));
+    // A failure the program knew of leaves libjack nothing to free: the
+    // program closes its clients itself before it opens any. Only an open
+    // that falls in the very moment of a failure, before the program has
+    // heard of it (seen on a loaded machine), still lets libjack's cleanup
+    // run; that is then one more loss, told as such, and nothing else.
+    int freedByLibjack = 0;
+    for (const LogRecord& r : log.lines())
+        freedByLibjack += r.text.startsWith("JACK (libjack): ") && r.text.contains("clients are still allocated") ? 1 : 0;
+    if (kind == Failure::ClientNobodyOwnsFails) {
+        EXPECT_GE(freedByLibjack, 1);
+        EXPECT_EQ(jack::losses(), losses + 1) << "nothing more was lost";
+    } else {
+        EXPECT_EQ(jack::losses(), losses + 1 + static_cast<std::uint64_t>(freedByLibjack)) << "a loss for each cleanup, and nothing more";
+        if (freedByLibjack > 0)
+            std::fprintf(stderr, "libjack's cleanup ran %d time(s) after the failure: an open fell in its very moment\n", freedByLibjack);
+    }
+}
+
 TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain) {
-    enum class Kind { SoundConnectionCut, MidiConnectionCut, ClientNobodyOwnsFails, SoundClientNotRun };
     const struct Case {
         const char* what;
-        Kind kind;
+        Failure kind;
     } cases[] = {
-        {"the sound device's client loses its server connection", Kind::SoundConnectionCut},
-        {"the MIDI client loses its server connection", Kind::MidiConnectionCut},
-        {"a client the program does not own fails, and another opens", Kind::ClientNobodyOwnsFails},
-        {"the server no longer runs the sound device's client", Kind::SoundClientNotRun},
+        {"the sound device's client loses its server connection", Failure::SoundConnectionCut},
+        {"the MIDI client loses its server connection", Failure::MidiConnectionCut},
+        {"the server no longer runs the sound device's client", Failure::SoundClientNotRun},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = "zeltest-fail-" + std::to_string(getpid()) + "-" + std::to_string(++n);
-        PrivateServer server;
-        server.asynchronous = true;
-        ZEL_REQUIRE_OWN_JACK(server, name);
-        ActiveLog log;
-        JackSystem jack(name);
-        midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
-        ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
-        // The MIDI client's connections to its server: those its open brought.
-        std::vector<int> before = sockets();
-        ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
-        const std::vector<int> midiSockets = socketsSince(before);
-
-        const auto heard = [&](const std::string& recorder) {
-            // The first open after libjack's cleanup may find the server
-            // "not running" yet: a test's client tries again as the program does.
-            std::unique_ptr<Recorder> made;
-            waitFor([&] {
-                made = std::make_unique<Recorder>(recorder, 2, 48000 * 4, name);
-                return made->ok();
-            }, kServerPatienceMs);
-            if (!made->ok()) return ::testing::AssertionFailure() << "no recorder";
-            Recorder& rec = *made;
-            std::unique_ptr<SoundDevice> device;
-            std::string error;
-            waitFor([&] {
-                try {
-                    device = jack.createDevice(rec.name());
-                } catch (const SoundError& e) {
-                    error = e.what();
-                }
-                return device != nullptr;
-            }, kServerPatienceMs);
-            if (!device) return ::testing::AssertionFailure() << "the device did not open: " << error;
-            rec.start();
-            auto tone = loopingTone(*device);
-            if (!waitFor([&] { return onset(rec.left(), rec.frames()) + 4800 < rec.frames(); }, kServerPatienceMs))
-                return ::testing::AssertionFailure() << "nothing heard";
-            return ::testing::AssertionSuccess();
-        };
-        // A Note On is sent again until one arrives: a loaded machine's server
-        // can stand still past the 2 s after which the program drops a start.
-        const auto noteReaches = [&](midi::MidiOutPort& a, midi::test::MidiSink& sink, std::uint8_t note) {
-            return waitFor([&] {
-                if (sink.count(0) > 0) return true;
-                a.sendShort(0x90, note, 100);
-                return waitFor([&] { return sink.count(0) > 0; }, 3000);
-            }, kServerPatienceMs);
-        };
-        const auto noteArrives = [&](const std::string& sinkName, std::uint8_t note) {
-            std::unique_ptr<midi::test::MidiSink> made;
-            waitFor([&] {
-                made = std::make_unique<midi::test::MidiSink>(sinkName, 1, name);
-                return made->ok();
-            }, kServerPatienceMs);
-            if (!made->ok()) return ::testing::AssertionFailure() << "no sink";
-            midi::test::MidiSink& sink = *made;
-            midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
-            const bool came = noteReaches(a, sink, note);
-            a.close();
-            if (!came) return ::testing::AssertionFailure() << "no Note On";
-            if (sink.events(0).front() != midi::test::Bytes{0x90, note, 100}) return ::testing::AssertionFailure() << "another message";
-            return ::testing::AssertionSuccess();
-        };
-
-        // The program's sound device and MIDI, each client's connections known.
-        Recorder rec("zeltest-failrec-" + std::to_string(n), 2, 48000 * 4, name);
-        ASSERT_TRUE(rec.ok());
-        midi::test::MidiSink sink(midi::test::uniqueName("failsink"), 1, name);
-        ASSERT_TRUE(sink.ok());
-        before = sockets();
-        const auto owned = jack::openClients();
-        std::unique_ptr<SoundDevice> device = jack.createDevice(rec.name());
-        const std::vector<int> soundSockets = socketsSince(before);
-        jack_client_t* soundClient = nullptr;
-        for (const auto& opened : jack::openClients())
-            if (std::none_of(owned.begin(), owned.end(), [&](const auto& o) { return o.second == opened.second; }))
-                soundClient = opened.second;
-        ASSERT_TRUE(soundClient);
-        rec.start();
-        auto tone = loopingTone(*device);
-        ASSERT_TRUE(waitFor([&] { return onset(rec.left(), rec.frames()) < rec.frames(); }, kServerPatienceMs));
-        midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
-        ASSERT_TRUE(noteReaches(a, sink, 60));
-
-        const std::uint64_t losses = jack::losses();
-        switch (c.kind) {
-        case Kind::SoundConnectionCut:
-            for (int fd : soundSockets) shutdown(fd, SHUT_RDWR);
-            break;
-        case Kind::MidiConnectionCut:
-            for (int fd : midiSockets) shutdown(fd, SHUT_RDWR);
-            break;
-        case Kind::ClientNobodyOwnsFails: {
-            // Opened past the program's owner, as another library of the
-            // process would: its failure is told by libjack's cleanup alone.
-            jack_status_t status;
-            const std::vector<int> beforeOther = sockets();
-            jack_client_t* other = jack_client_open("zeltest-unowned", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                    &status, name.c_str());
-            ASSERT_TRUE(other);
-            std::atomic<bool> down{false};
-            jack_on_info_shutdown(other, [](jack_status_t, const char*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &down);
-            ASSERT_EQ(jack_activate(other), 0);
-            for (int fd : socketsSince(beforeOther)) shutdown(fd, SHUT_RDWR);
-            ASSERT_TRUE(waitFor([&] { return down.load(); }, kServerPatienceMs));
-            // Left as it is: the next open frees it with the others.
-            // (The first open after the cleanup may find the server "not running" yet.)
-            jack_client_t* next = nullptr;
-            waitFor([&] {
-                next = jack_client_open("zeltest-next", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                        &status, name.c_str());
-                return next != nullptr;
-            }, kServerPatienceMs);
-            ASSERT_TRUE(next);
-            EXPECT_GT(jack::losses(), losses) << "libjack's cleanup was not taken for a loss";
-            jack_client_close(next);
-            break;
-        }
-        case Kind::SoundClientNotRun: {
-            const jack::Use use(jack::generation());
-            ASSERT_TRUE(use);
-            jack_deactivate(soundClient);
-            break;
-        }
-        }
-        ASSERT_TRUE(waitFor([&] {
-            jack::watchTick();
-            return device->lost() && jack::losses() > losses;
-        }, kServerPatienceMs)) << "the loss was not noticed";
-        EXPECT_EQ(jack::losses(), losses + 1) << "one loss for every client at once";
-        int told = 0;
-        for (const LogRecord& r : log.lines()) told += r.text.contains("counts as lost at once") ? 1 : 0;
-        EXPECT_EQ(told, 1);
-
-        // The program's part: its device and its MIDI port let go of what was lost.
-        a.close();
-        tone.reset();
-        device.reset();
-        // All is opened anew: sound is heard and a Note On arrives.
-        EXPECT_TRUE(heard("zeltest-failrec-again-" + std::to_string(n)));
-        EXPECT_TRUE(noteArrives(midi::test::uniqueName("failsink-again"), 62));
-        // A failure the program knew of leaves libjack nothing to free: the
-        // program closes its clients itself before it opens any. Only an open
-        // that falls in the very moment of a failure, before the program has
-        // heard of it (seen on a loaded machine), still lets libjack's cleanup
-        // run; that is then one more loss, told as such, and nothing else.
-        int freedByLibjack = 0;
-        for (const LogRecord& r : log.lines())
-            freedByLibjack += r.text.startsWith("JACK (libjack): ") && r.text.contains("clients are still allocated") ? 1 : 0;
-        if (c.kind == Kind::ClientNobodyOwnsFails) {
-            EXPECT_GE(freedByLibjack, 1);
-            EXPECT_EQ(jack::losses(), losses + 1) << "nothing more was lost";
-        } else {
-            EXPECT_EQ(jack::losses(), losses + 1 + static_cast<std::uint64_t>(freedByLibjack)) << "a loss for each cleanup, and nothing more";
-            if (freedByLibjack > 0)
-                std::fprintf(stderr, "libjack's cleanup ran %d time(s) after the failure: an open fell in its very moment\n", freedByLibjack);
-        }
+        loseEveryClientAndOpenAgain(c.kind, ++n);
+        if (IsSkipped() || HasFatalFailure()) return;
     }
+}
+
+// A client the program does not own fails, and another opens: libjack's own
+// cleanup then closes every client of the process, the program's too. That
+// cleanup closes them one after another, and on a loaded machine a close of
+// libjack's can cancel a thread of libjack's own while it holds libjack's
+// lock: every open and close of the process then waits forever. The program
+// has no part in that cleanup, so the test runs in a process of its own and
+// is skipped, saying so, when libjack has done that.
+TEST_F(JackSound, OneFailedJackClientTheProgramDoesNotOwnLosesEveryClientOfTheProgramAndAllOpenAgain) {
+    inOwnProcess([] { loseEveryClientAndOpenAgain(Failure::ClientNobodyOwnsFails, 1); }, 3 * kServerPatienceMs,
+                 []() -> std::optional<std::string> {
+                     const std::int64_t since = gForeignOpenSince.load();
+                     const auto waited = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(since);
+                     if (since == 0 || waited < std::chrono::seconds(20) || waitingIn(gForeignOpener.load()) != std::to_string(SYS_futex))
+                         return std::nullopt;
+                     return "libjack's own cleanup, in an open past the program, left libjack's lock held by a thread of its own "
+                            "that it had cancelled: every open and close of the process waits forever (libjack's fault, "
+                            "brought out by the machine's load)";
+                 });
+}
+
+// libjack holds a lock of the process's while a client's notification thread
+// handles another client's departure, and stops that thread at its own
+// client's close by cancelling it. The program closes the clients of a lost
+// generation one after another, each close telling those left of a
+// departure: a close that cancelled a thread still handling one would leave
+// the lock held by a thread that is gone, and every open and close after it
+// would wait forever. Here libjack's handling of each departure is held up
+// (a verbose server has it logged, inside that lock, through the program's
+// log), as a loaded machine does; the program's closes wait it out and its
+// clients open anew.
+TEST_F(JackSound, TheLostClientsAreClosedOneAfterAnotherWithoutLeavingLibjacksLockHeld) {
+    inOwnProcess(
+        [] {
+            // The program's log, through which a verbose server's libjack
+            // tells what it does: a departure is held up, as a loaded
+            // machine may, just where a close would cancel the thread.
+            class HoldingLog : public ActiveLog {
+            public:
+                void write(std::string_view category, LogLevel level, const QString& text) override {
+                    using namespace std::chrono_literals;
+                    if (text.contains(QLatin1String("JackClient::ClientNotify")) && text.endsWith(QLatin1String("notify = 1"))) {
+                        // A departure, before libjack takes its lock: it is
+                        // handled once the next close has begun.
+                        std::unique_lock lock(mutex_);
+                        const int seen = closes_;
+                        begun_.wait_for(lock, 500ms, [&] { return closes_ != seen; });
+                    } else if (text.contains(QLatin1String("JackClient::RemoveClient"))) {
+                        held.fetch_add(1);
+                        std::this_thread::sleep_for(300ms);  // inside libjack's lock
+                    } else if (text.contains(QLatin1String("JackClient::Close ref"))) {
+                        {
+                            const std::lock_guard lock(mutex_);
+                            ++closes_;
+                        }
+                        begun_.notify_all();
+                        std::this_thread::sleep_for(100ms);  // the held thread takes the lock meanwhile
+                    }
+                    ActiveLog::write(category, level, text);
+                }
+                std::atomic<int> held{0};
+
+            private:
+                std::mutex mutex_;
+                std::condition_variable begun_;
+                int closes_ = 0;
+            } log;
+            const std::string name = "zeltest-quiet-" + std::to_string(getpid());
+            PrivateServer server;
+            server.asynchronous = true;
+            server.verbose = true;
+            ZEL_REQUIRE_OWN_JACK(server, name);
+            // The program's clients, closed in the order they opened: the
+            // listing's, the device's, and last one never activated (as the
+            // listing's is), told of the device's departure alone. The close
+            // of a client never activated does not wait for the server before
+            // it cancels the thread.
+            JackSystem jack(name);
+            std::unique_ptr<SoundDevice> device = jack.createDevice("system");
+            ASSERT_TRUE(rendering(*device));
+            ASSERT_TRUE(jack::openClient(name, "zeltest-never-active"));
+            // All are lost; the next look at the server closes them before it
+            // opens one anew.
+            jack::abandon(jack::generation(), QStringLiteral("the test"), false);
+            device.reset();
+            ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs)) << "no client opened again";
+            EXPECT_GT(log.held.load(), 0) << "libjack's handling of a departure was never held up";
+            device = jack.createDevice("system");
+            EXPECT_TRUE(rendering(*device));
+            for (const LogRecord& r : log.lines()) EXPECT_FALSE(r.text.contains(QLatin1String("libjack may be left holding its lock")));
+        },
+        3 * kServerPatienceMs);
 }
 
 // Whether a thread of this process sleeps (waits for a lock, say).

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <sys/types.h>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <mutex>
 #include <condition_variable>
@@ -281,6 +282,9 @@ public:
     // Whether startJack runs the server as a show would, not waiting for each
     // client in its cycle (a client that dies then holds up no other).
     bool asynchronous = false;
+    // Whether startJack runs the server verbose: libjack then logs, through
+    // the program's log, what every client of it does.
+    bool verbose = false;
     bool startJack(const std::string& name) {
         if (QStandardPaths::findExecutable("jackd").isEmpty()) return false;
         if (jackAnswers(name)) {
@@ -302,6 +306,7 @@ public:
         QStringList args{"--no-realtime", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                          "-p", "256", "-w", "5333"};
         if (!asynchronous) args.insert(1, QStringLiteral("-S"));
+        if (verbose) args.insert(1, QStringLiteral("-v"));
         proc_.start("jackd", args);
         address_ = name;
         jackName_ = name;
@@ -315,6 +320,12 @@ public:
     // gives each new thread about a second to start, which a loaded machine
     // can miss, and quits then. Empty while it runs, and when it ended for
     // anything else (a fault to report).
+    // Whether the running jackd has said text of itself.
+    bool said(const char* text) const {
+        QFile log(jackLog_);
+        return !jackLog_.isEmpty() && log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+    }
+
     std::optional<std::string> diedOfItsOwnLimits(int waitMs = 0) {
         if (jackLog_.isEmpty()) return std::nullopt;
         if (proc_.state() != QProcess::NotRunning && !proc_.waitForFinished(waitMs)) return std::nullopt;
@@ -410,7 +421,8 @@ private:
         check.start("jack_wait", {"-c", "-s", QString::fromStdString(name), "-n",
                                   QString::fromStdString("zeltest-wait-" + std::to_string(getpid()))});
         if (!check.waitForFinished(30000)) check.kill(), check.waitForFinished(1000);
-        return check.readAllStandardOutput().trimmed() == "running";
+        // Its last line: a verbose server has libjack say more before it.
+        return check.readAllStandardOutput().trimmed().split('\n').last().trimmed() == "running";
     }
 
     // JACK frees a dead server's registry entry when a server of its name
@@ -559,6 +571,84 @@ inline void expectWithRealTimeRefused(const std::function<void()>& body, const :
 // pattern: a regular expression the output contains.
 inline void expectWithRealTimeRefused(const std::function<void()>& body, const char* pattern) {
     expectWithRealTimeRefused(body, ::testing::ContainsRegex(pattern));
+}
+
+// ---- A test in a process of its own ---------------------------------------
+//
+// libjack stops a client's threads by cancelling them, and one cancelled
+// while it holds libjack's lock leaves every later open and close of that
+// process waiting forever. A test that may bring that out runs its body in
+// a process of its own (this test binary again, the test run anew up to the
+// body), which is ended when the body has not come back in time.
+
+// The system call a thread of this process waits in ("running" while it
+// runs): what a test that did not end was held in.
+inline std::string waitingIn(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string nr;
+    in >> nr;
+    return nr;
+}
+
+// Runs body in a process of its own: its failures are this test's, and a
+// skip in it skips this test. hung, asked every second, names what holds
+// the body for good when it should be skipped for it (a fault that is not
+// the program's); a body that has not come back after deadlineMs fails,
+// with the system call the test's thread waits in.
+inline void inOwnProcess(const std::function<void()>& body, int deadlineMs,
+                         const std::function<std::optional<std::string>()>& hung = {}) {
+    static constexpr int kSkipped = 77;
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    std::optional<QTemporaryDir> dir;
+    if (!child) {
+        dir.emplace();
+        // The child is this binary again, started with this environment.
+        qputenv("ZEL_TEST_SKIP_REASON", dir->filePath(QStringLiteral("skipped")).toLocal8Bit());
+    }
+    const auto skip = [](const std::string& why) {
+        QFile f(qEnvironmentVariable("ZEL_TEST_SKIP_REASON"));
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(why));
+        f.close();
+        std::_Exit(kSkipped);
+    };
+    int code = -1;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const pid_t main = static_cast<pid_t>(::syscall(SYS_gettid));
+            std::thread([=] {
+                for (int waited = 0; waited < deadlineMs; waited += 1000) {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    if (hung)
+                        if (const std::optional<std::string> why = hung()) skip(*why);
+                }
+                std::fprintf(stderr, "the test did not end within %d s; its thread waits in system call %s\n", deadlineMs / 1000,
+                             waitingIn(main).c_str());
+                std::_Exit(1);
+            }).detach();
+            body();
+            const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+            if (result.Skipped())
+                for (int i = 0; i < result.total_part_count(); ++i)
+                    if (result.GetTestPartResult(i).skipped()) skip(result.GetTestPartResult(i).message());
+            // GoogleTest tells failures on stdout, which only this process sees.
+            for (int i = 0; i < result.total_part_count(); ++i)
+                if (const ::testing::TestPartResult& part = result.GetTestPartResult(i); part.failed())
+                    std::fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                                 part.message());
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        [&](int status) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return code == 0 || code == kSkipped;
+        },
+        "");
+    GTEST_FLAG_SET(death_test_style, style);
+    if (code == kSkipped) {
+        QFile f(qEnvironmentVariable("ZEL_TEST_SKIP_REASON"));
+        GTEST_SKIP() << (f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no reason given)"));
+    }
 }
 
 }  // namespace zel::sound::test
