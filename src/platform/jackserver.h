@@ -8,7 +8,9 @@
 // waiting on them, stops answering every program on the machine. So the
 // program opens and closes clients only with its devices, and with servers
 // that go and come back; for looking at a server's graph (the device
-// listings of sound and MIDI) it keeps one client per server (ListingClient).
+// listings of sound and MIDI) it keeps one client per server (ListingClient);
+// and each close waits until no client of the process is handling a
+// notification (the lock is taken there).
 //
 // Every client of the process is opened through one owner (openClient),
 // which holds them as one generation: libjack marks its server "not
