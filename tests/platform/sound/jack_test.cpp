@@ -539,6 +539,14 @@ std::atomic<std::int64_t> gForeignOpenSince{0};
 
 void loseEveryClientAndOpenAgain(Failure kind, int n) {
     const std::string name = "zeltest-fail-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    // The test's recorders and MIDI sinks that the program's clients of the
+    // new generation reach, closed once their server has ended: libjack
+    // shares one table of its clients' wake-ups per process and frees a
+    // client's at its close, while a client of the program still connected
+    // to it may signal it from a cycle a loaded server has not ended (or
+    // from a close of the program's left to finish in the background).
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::vector<std::unique_ptr<midi::test::MidiSink>> sinks;
     PrivateServer server;
     server.asynchronous = true;
     ZEL_REQUIRE_OWN_JACK(server, name);
@@ -574,6 +582,7 @@ void loseEveryClientAndOpenAgain(Failure kind, int n) {
         if (!device) return ::testing::AssertionFailure() << "the device did not open: " << error;
         rec.start();
         auto tone = loopingTone(*device);
+        recorders.push_back(std::move(made));
         if (!waitFor([&] { return onset(rec.left(), rec.frames()) + 4800 < rec.frames(); }, kServerPatienceMs))
             return ::testing::AssertionFailure() << "nothing heard";
         return ::testing::AssertionSuccess();
@@ -595,6 +604,7 @@ void loseEveryClientAndOpenAgain(Failure kind, int n) {
         }, kServerPatienceMs);
         if (!made->ok()) return ::testing::AssertionFailure() << "no sink";
         midi::test::MidiSink& sink = *made;
+        sinks.push_back(std::move(made));
         midi::MidiOutPort& a = midi::test::openOn(midi, midi::PortId::A, sink.port(0));
         const bool came = noteReaches(a, sink, note);
         a.close();
@@ -728,7 +738,7 @@ TEST_F(JackSound, OneFailedJackClientLosesEveryClientOfTheProgramAndAllOpenAgain
 // has no part in that cleanup, so the test runs in a process of its own and
 // is skipped, saying so, when libjack has done that.
 TEST_F(JackSound, OneFailedJackClientTheProgramDoesNotOwnLosesEveryClientOfTheProgramAndAllOpenAgain) {
-    inOwnProcess([] { loseEveryClientAndOpenAgain(Failure::ClientNobodyOwnsFails, 1); }, 3 * kServerPatienceMs,
+    inOwnProcess([] { loseEveryClientAndOpenAgain(Failure::ClientNobodyOwnsFails, 1); }, 4 * kServerPatienceMs,
                  []() -> std::optional<std::string> {
                      const std::int64_t since = gForeignOpenSince.load();
                      const auto waited = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(since);
