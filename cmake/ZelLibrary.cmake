@@ -111,6 +111,8 @@ endfunction()
 # APART: the tests this GoogleTest filter names run, shuffled, as a test of
 # their own (NAME.apart.shuffled) and not in NAME.shuffled: tests long enough
 # on a loaded machine to take the rest of the binary past its time limit.
+# Their time limit is twice the rest's: on a loaded machine they took up
+# to half of the rest's.
 function(zel_test name)
   cmake_parse_arguments(ZT "PLAIN;CORE;DEVICES;PRIVATE_SERVERS" "LANE;APART" "SOURCES;DEPENDS" ${ARGN})
   if(ZT_DEVICES AND ZT_PRIVATE_SERVERS)
@@ -163,9 +165,9 @@ function(zel_test name)
   if(ZT_APART)
     set(rest "--gtest_filter=-${ZT_APART}")
     add_test(NAME ${name}.apart.shuffled CONFIGURATIONS Shuffled
-      COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle "--gtest_filter=${ZT_APART}")
+      COMMAND ${lane_run} timeout --kill-after=5 1190 $<TARGET_FILE:${name}> --gtest_shuffle "--gtest_filter=${ZT_APART}")
     set_tests_properties(${name}.apart.shuffled PROPERTIES
-      LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
+      LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 1200 ${lock})
   endif()
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
     COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle ${rest})

@@ -579,7 +579,7 @@ inline void expectWithRealTimeRefused(const std::function<void()>& body, const c
 // while it holds libjack's lock leaves every later open and close of that
 // process waiting forever. A test that may bring that out runs its body in
 // a process of its own (this test binary again, the test run anew up to the
-// body), which is ended when the body has not come back in time.
+// body), which is ended when the body's thread stops waking up.
 
 // The system call a thread of this process waits in ("running" while it
 // runs): what a test that did not end was held in.
@@ -590,12 +590,24 @@ inline std::string waitingIn(pid_t tid) {
     return nr;
 }
 
+// How often a thread of this process has been switched in: it stays the
+// same only while the thread neither wakes nor runs.
+inline std::string switchesOf(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line, counts;
+    while (std::getline(in, line))
+        if (line.find("ctxt_switches:") != std::string::npos) counts += line;
+    return counts;
+}
+
 // Runs body in a process of its own: its failures are this test's, and a
 // skip in it skips this test. hung, asked every second, names what holds
 // the body for good when it should be skipped for it (a fault that is not
-// the program's); a body that has not come back after deadlineMs fails,
-// with the system call the test's thread waits in.
-inline void inOwnProcess(const std::function<void()>& body, int deadlineMs,
+// the program's). A body whose thread has neither woken nor run for stillMs
+// is held for good and fails, with the system call it waits in. It is no
+// limit on how long the body takes: on a loaded machine a thread that waits
+// its turn, or for a slow server, still wakes now and then.
+inline void inOwnProcess(const std::function<void()>& body, int stillMs,
                          const std::function<std::optional<std::string>()>& hung = {}) {
     static constexpr int kSkipped = 77;
     const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
@@ -618,12 +630,16 @@ inline void inOwnProcess(const std::function<void()>& body, int deadlineMs,
         {
             const pid_t main = static_cast<pid_t>(::syscall(SYS_gettid));
             std::thread([=] {
-                for (int waited = 0; waited < deadlineMs; waited += 1000) {
+                std::string seen = switchesOf(main);
+                for (int still = 0; still < stillMs;) {
                     std::this_thread::sleep_for(std::chrono::seconds(1));
                     if (hung)
                         if (const std::optional<std::string> why = hung()) skip(*why);
+                    std::string now = switchesOf(main);
+                    still = now == seen ? still + 1000 : 0;
+                    seen = std::move(now);
                 }
-                std::fprintf(stderr, "the test did not end within %d s; its thread waits in system call %s\n", deadlineMs / 1000,
+                std::fprintf(stderr, "the test's thread has not woken for %d s; it waits in system call %s\n", stillMs / 1000,
                              waitingIn(main).c_str());
                 std::_Exit(1);
             }).detach();
