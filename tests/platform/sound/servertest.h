@@ -315,17 +315,17 @@ public:
                proc_.state() == QProcess::Running;
     }
 
-    // Why this server's jackd ended by itself, in its own words, when it
-    // ended for the machine's load (given waitMs to be seen to end): jackd
-    // gives each new thread about a second to start, which a loaded machine
-    // can miss, and quits then. Empty while it runs, and when it ended for
-    // anything else (a fault to report).
     // Whether the running jackd has said text of itself.
     bool said(const char* text) const {
         QFile log(jackLog_);
         return !jackLog_.isEmpty() && log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
     }
 
+    // Why this server's jackd ended by itself, in its own words, when it
+    // ended for the machine's load (given waitMs to be seen to end): jackd
+    // gives each new thread about a second to start, which a loaded machine
+    // can miss, and quits then. Empty while it runs, and when it ended for
+    // anything else (a fault to report).
     std::optional<std::string> diedOfItsOwnLimits(int waitMs = 0) {
         if (jackLog_.isEmpty()) return std::nullopt;
         if (proc_.state() != QProcess::NotRunning && !proc_.waitForFinished(waitMs)) return std::nullopt;
