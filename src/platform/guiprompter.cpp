@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -172,10 +173,15 @@ private:
             return;
         }
         column_->activate();
-        adjustSize();
         QRect area;
         if (host_) area = host_->rect();
         else if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+        // As high as the wrapped text needs at the column's width (the
+        // size hint's height is for the text's own, wider width, and would
+        // cut the lines of a long text), within the window.
+        const int high = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width())
+                                                      : column_->totalSizeHint().height();
+        resize(width(), std::min(high, std::max(0, area.height() - 24)));
         move(area.right() - width() - 12, area.bottom() - height() - 12);
         show();
         raise();

@@ -273,3 +273,49 @@ TEST(GuiPrompterTest, ANoticeSaysWhatStandsNowAndGoesWhenWithdrawn) {
     EXPECT_TRUE(shown().isEmpty());
     keysStayed();
 }
+
+// The two longest notices the program raises, stacked in a main window of
+// 1600×900: each shows every word, every line of its heading and text
+// inside its box and the boxes inside the window; taken one at a time, as
+// the operator dismisses the first, the other still does.
+TEST(GuiPrompterTest, StackedNoticesShowEveryLineOfTheirText) {
+    QWidget main;
+    main.resize(1600, 900);
+    auto* keys = new QLineEdit(&main);
+    ASSERT_NO_FATAL_FAILURE(showWithTheKeysIn(main, keys));
+    GuiPrompter prompter([&] { return &main; });
+    const QString still =
+        "The JACK server runs no cycles: no sound or MIDI goes out through it until it does. A start it holds back for "
+        "more than 2 seconds is dropped, not played late; what ends a sound (Note Off, All Notes Off, MMC Stop) goes "
+        "out when it runs again.";
+    const QString refused =
+        "Cue 1.00 (\"New Cue\"), Cue 2.00 (\"New Cue\"), Cue 3.00 (\"Thunder and lightning, very very "
+        "frightening\"): their sounds could not start in time: the sound server ran no cycles for 2 s. They were not "
+        "played late; their players are stopped.";
+    const auto everyLineInside = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const QWidget* panel = main.findChild<QWidget*>("notices");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(main.rect().contains(panel->geometry()));
+        for (const QFrame* entry : panel->findChildren<QFrame*>("notice")) {
+            if (!entry->isVisible()) continue;
+            EXPECT_TRUE(panel->rect().contains(entry->geometry()));
+            for (const QLabel* l : entry->findChildren<QLabel*>()) {
+                const QRect room = l->contentsRect();
+                const QRect needed = l->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                   Qt::TextWordWrap | l->alignment(), l->text());
+                EXPECT_LE(needed.height(), room.height()) << l->text().toStdString();
+                EXPECT_LE(needed.width(), room.width()) << l->text().toStdString();
+                EXPECT_TRUE(entry->rect().contains(l->geometry())) << l->text().toStdString();
+            }
+        }
+    };
+    EXPECT_TRUE(prompter.notice("still", "Sound and MIDI", still));
+    EXPECT_TRUE(prompter.notice("late", "Sound and MIDI", refused));
+    EXPECT_EQ(noticesShown(main), (QStringList{still, refused}));
+    everyLineInside("both");
+    QToolButton* ok = main.findChildren<QLabel*>("noticeText").first()->parentWidget()->findChild<QToolButton*>("noticeOK");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(noticesShown(main), QStringList{refused});
+    everyLineInside("the second alone");
+}
