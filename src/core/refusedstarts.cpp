@@ -33,12 +33,21 @@ QObject& context() {
     return c;
 }
 
+// The names a notice lists: a long list ends in "and N more" (each owner's
+// log line names every one), so that the notice stays within the window.
+QString listed(const QStringList& names) {
+    constexpr qsizetype kShown = 6;
+    if (names.size() <= kShown + 1) return names.join(QStringLiteral(", "));
+    return names.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           QString::number(names.size() - kShown) + QStringLiteral(" more");
+}
+
 QString noticeText(const Named& n) {
     const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
     QStringList parts;
     if (!n.sounds.isEmpty()) {
         const bool one = n.sounds.size() == 1;
-        parts << n.sounds.join(QStringLiteral(", ")) +
+        parts << listed(n.sounds) +
                      (one ? QStringLiteral(": its sound could not start in time")
                           : QStringLiteral(": their sounds could not start in time")) +
                      QStringLiteral(": the sound server ran no cycles for ") + QString::number(limitSecs) +
@@ -48,7 +57,7 @@ QString noticeText(const Named& n) {
     }
     if (!n.midi.isEmpty()) {
         const bool one = n.midi.size() == 1;
-        parts << n.midi.join(QStringLiteral(", ")) +
+        parts << listed(n.midi) +
                      (one ? QStringLiteral(": its MIDI message could not be sent in time")
                           : QStringLiteral(": their MIDI messages could not be sent in time")) +
                      QStringLiteral(": the MIDI server ran no cycles for ") + QString::number(limitSecs) +

@@ -43,6 +43,11 @@ TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
          {{true, "Cue 3.00"}, {false, "Cue 1.00"}, {true, "Cue 4.00"}, {false, "the line-up tone"}},
          sounds2 + " Cue 3.00, Cue 4.00: their MIDI messages could not be sent in time: the MIDI server ran no cycles "
                    "for 2 s. They were not sent late."},
+        {"ten sounds: six named, the rest counted",
+         {{false, "Cue 1.00"}, {false, "Cue 2.00"}, {false, "Cue 3.00"}, {false, "Cue 4.00"}, {false, "Cue 5.00"},
+          {false, "Cue 6.00"}, {false, "Cue 7.00"}, {false, "Cue 8.00"}, {false, "Cue 9.00"}, {false, "Cue 10.00"}},
+         "Cue 1.00, Cue 2.00, Cue 3.00, Cue 4.00, Cue 5.00, Cue 6.00 and 4 more: their sounds could not start in time: "
+         "the sound server ran no cycles for 2 s. They were not played late; their players are stopped."},
     };
     const QString key = QString::fromLatin1(refusedStarts::kNoticeKey);
     for (const Case& c : cases) {
