@@ -80,13 +80,19 @@ void clock::fitToHeight() {
         QFont font = timeDisplay->font();
         font.setPointSizeF(*fit.fontPoints);
         // The proportions are the form's font's; a wider fallback font is
-        // made smaller until the time fits the width.
+        // made smaller until the time fits the width. The size follows the
+        // window's outer height, of which a low window's title bar takes a
+        // large part: there the figures are made smaller until they fit
+        // the height below the title too, never cut off.
         const double room = width() - timeDisplay->contentsMargins().left();
+        const double roomDown = height();
         // Text does not scale quite linearly (hinting): a few steps settle it.
-        for (int step = 0; step < 8 && room > 0; ++step) {
-            const double wide = QFontMetricsF(font).horizontalAdvance(QStringLiteral("00:00:00"));
-            if (wide <= room || font.pointSizeF() <= 1.0) break;
-            font.setPointSizeF(std::max(1.0, font.pointSizeF() * room / wide * 0.99));
+        for (int step = 0; step < 8 && room > 0 && roomDown > 0; ++step) {
+            const QFontMetricsF fm(font);
+            const double wide = fm.horizontalAdvance(QStringLiteral("00:00:00"));
+            const double high = fm.ascent() + fm.descent();
+            if ((wide <= room && high <= roomDown) || font.pointSizeF() <= 1.0) break;
+            font.setPointSizeF(std::max(1.0, font.pointSizeF() * std::min(room / wide, roomDown / high) * 0.99));
         }
         timeDisplay->setFont(font);
     });
@@ -100,6 +106,16 @@ void clock::fitToHeight() {
 void clock::resizeEvent(QResizeEvent* event) {
     ToolWindow::resizeEvent(event);
     fitToHeight();
+}
+
+QSize clock::tiledSize() const {
+    // The size it loads with, its figures big enough to read across a desk.
+    QSize outer(px(3075), px(kLoadHeight));
+    if (const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget())) {
+        const QMargins m = sub->contentsMargins();
+        outer -= QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    return outer;
 }
 
 QSize clock::sizeHint() const {

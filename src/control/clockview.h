@@ -26,6 +26,7 @@ public:
     void onLoad() override;
     void onUnload() override;
     QSize sizeHint() const override;
+    QSize tiledSize() const override;
 
     // The frame the operator sizes: the work area's frame, else the window.
     QWidget* frame();

@@ -3,13 +3,18 @@
 #include "core/toolwindow.h"
 #include "core/windowregistry.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -123,6 +128,60 @@ MainWindowBase::FrameLimits MainWindowBase::frameLimits(const QMdiSubWindow* s) 
             .expandedTo(s->minimumSize());
     const QSize most = content->maximumSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) - frame) + frame;
     return {least, most.expandedTo(least)};
+}
+
+namespace {
+
+// How many pixels a list lacks of three rows, or a text box of three
+// lines, in its visible part; -1 for anything else.
+int shortOfThreeLines(const QAbstractScrollArea* a) {
+    int line = 0;
+    if (const auto* v = qobject_cast<const QAbstractItemView*>(a)) {
+        if (qobject_cast<const QHeaderView*>(v)) return -1;
+        line = QFontMetrics(v->font()).height();
+        if (v->model() && v->model()->rowCount(v->rootIndex()) > 0) line = std::max(line, v->sizeHintForRow(0));
+    } else if (qobject_cast<const QPlainTextEdit*>(a) || qobject_cast<const QTextEdit*>(a)) {
+        line = QFontMetrics(a->font()).lineSpacing();
+    } else {
+        return -1;
+    }
+    return std::max(0, 3 * line - a->viewport()->height());
+}
+
+}  // namespace
+
+QSize MainWindowBase::roomToShow(QMdiSubWindow* s) {
+    const FrameLimits limits = frameLimits(s);
+    QSize least = limits.least;
+    QWidget* content = s->widget();
+    if (!content || keepsItsSize(s)) return least;
+    const QMargins m = s->contentsMargins();
+    if (const auto* w = qobject_cast<const ToolWindow*>(content); w && w->tiledSize().isValid())
+        least = least.expandedTo(w->tiledSize() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    QList<QAbstractScrollArea*> boxes;
+    for (QAbstractScrollArea* a : content->findChildren<QAbstractScrollArea*>())
+        if (a->window() == content->window() && a->isVisibleTo(content) && shortOfThreeLines(a) >= 0) boxes << a;
+    if (boxes.isEmpty() || !s->isVisible()) return least;
+    // The frame at the size being tried lays its content out at once; a
+    // box that kept its height as the frame grew does not follow the
+    // window and asks nothing more of it.
+    const QRect was = s->geometry();
+    std::map<const QAbstractScrollArea*, int> heights;
+    QSize size = least;
+    for (int round = 0; round < 6; ++round) {
+        s->resize(size);
+        int grow = 0;
+        for (const QAbstractScrollArea* a : boxes) {
+            const auto it = heights.find(a);
+            const bool follows = it == heights.end() || it->second != a->height();
+            heights[a] = a->height();
+            if (follows) grow = std::max(grow, shortOfThreeLines(a));
+        }
+        if (grow == 0 || size.height() + grow > limits.most.height()) break;
+        size.rheight() += grow;
+    }
+    s->setGeometry(was);
+    return size;
 }
 
 void MainWindowBase::bringIntoView(QWidget* frame) {

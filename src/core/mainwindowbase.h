@@ -72,6 +72,13 @@ public:
         QSize most;
     };
     static FrameLimits frameLimits(const QMdiSubWindow* frame);
+    // The least frame size at which a child shows what it is for: its least
+    // size, grown where that leaves a list fewer than three rows or a text
+    // box fewer than three lines (those that grow with the window), and no
+    // less than what the window asks for itself (ToolWindow::tiledSize).
+    // Found by sizing the frame and looking, so the frame is laid out at
+    // that size and then given back its place.
+    static QSize roomToShow(QMdiSubWindow* frame);
     static bool keepsItsSize(const QMdiSubWindow* frame);
     // What a child shown without taking the focus leaves as it was: the
     // work area's active child, the widget with the focus, and the children

@@ -321,21 +321,30 @@ std::vector<QRect> apartAnywhere(const std::vector<TileLimits>& l, int along, in
     std::stable_sort(byLonger.begin(), byLonger.end(), [&](std::size_t a, std::size_t b) {
         return std::max(l[a].leastAlong, l[a].leastDown) > std::max(l[b].leastAlong, l[b].leastDown);
     });
-    std::vector<QRect> best;
-    double bestGrowth = 0;
-    for (const auto* order : {&byArea, &byAlong, &byDown, &byLonger}) {
-        for (FreeRule rule : {FreeRule::TopFirst, FreeRule::LeftFirst, FreeRule::TightestSide, FreeRule::TightestArea}) {
-            std::vector<QRect> r = freePlaces(l, *order, along, down, rule);
-            if (r.empty()) continue;
-            growIntoFreeRoom(l, r, along, down);
-            const double growth = growthOf(l, r);
-            if (best.empty() || growth > bestGrowth) {
-                best = std::move(r);
-                bestGrowth = growth;
+    // Places taken along the lanes first (each free place nearest the
+    // first lane, then nearest its start) keep the tiling's direction:
+    // side by side fills columns, one above the other rows. The other
+    // preferences only where none of those holds them.
+    const std::vector<FreeRule> passes[] = {{FreeRule::LeftFirst},
+                                            {FreeRule::TopFirst, FreeRule::TightestSide, FreeRule::TightestArea}};
+    for (const auto& rules : passes) {
+        std::vector<QRect> best;
+        double bestGrowth = 0;
+        for (const auto* order : {&byArea, &byAlong, &byDown, &byLonger}) {
+            for (FreeRule rule : rules) {
+                std::vector<QRect> r = freePlaces(l, *order, along, down, rule);
+                if (r.empty()) continue;
+                growIntoFreeRoom(l, r, along, down);
+                const double growth = growthOf(l, r);
+                if (best.empty() || growth > bestGrowth) {
+                    best = std::move(r);
+                    bestGrowth = growth;
+                }
             }
         }
+        if (!best.empty()) return best;
     }
-    return best;
+    return {};
 }
 
 }  // namespace

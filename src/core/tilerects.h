@@ -24,7 +24,8 @@ struct TileLimits {
 // logarithms of how many times its least area each window gets, so one
 // left at its least size weighs against the room the others win). Where no
 // lanes hold them, the windows laid apart anywhere in the area that holds
-// them, then grown into the room they leave. Where nothing holds them all,
+// them (filling along the lanes first where that holds them, so the two
+// directions of tiling stay two), then grown into the room they leave. Where nothing holds them all,
 // lanes that hold each lane's windows down it, overlapping so that every
 // window's start stays in sight.
 // Each window's place by its index, within an area `along` by `down`;

@@ -31,6 +31,11 @@ public:
     virtual bool isMdiChild() const { return true; }
     // A frame the operator cannot resize, without minimise and maximise buttons.
     virtual bool fixedBorder() const { return false; }
+    // The size (without the frame) that Tile gives a window that draws
+    // what it shows to its size and keeps a shape of its own (a display):
+    // the least at which it shows what it is for. Invalid for the others,
+    // which Tile sizes by what their controls need.
+    virtual QSize tiledSize() const { return {}; }
 
     // A window of its own is kept in front of the main window as it shows.
     void setVisible(bool visible) override;

@@ -964,7 +964,14 @@ void Zel::tile(bool sideBySide) {
     // further on, so the start of every title bar stays uncovered.
     int step = 1;
     for (QMdiSubWindow* s : subs) {
-        limits.push_back(frameLimits(s));
+        // No less than the room in which it shows what it is for; a
+        // display that keeps its own shape just that (grown, it would take
+        // its shape in the place and leave the rest of it empty).
+        FrameLimits f = frameLimits(s);
+        f.least = roomToShow(s);
+        const auto* w = qobject_cast<const ToolWindow*>(s->widget());
+        f.most = w && w->tiledSize().isValid() ? f.least : f.most.expandedTo(f.least);
+        limits.push_back(f);
         before.push_back(s->size());
         step = std::max(step, s->contentsMargins().top());
     }

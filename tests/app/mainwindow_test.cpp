@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -537,13 +538,48 @@ INSTANTIATE_TEST_SUITE_P(WindowSets, ManyWindowsTest, ::testing::Range<std::size
                              return std::string(kWindowSets[info.param].name);
                          });
 
+// What a tiled window shows of what it is for, "" when it shows it: each
+// list at least three rows, the Notepad's text and the incoming chat three
+// lines, the clock's whole time inside its box.
+std::string shortOfContent(const QMdiSubWindow* f) {
+    std::string missing;
+    const QWidget* content = f->widget();
+    for (const QAbstractItemView* v : content->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisibleTo(content) || qobject_cast<const QHeaderView*>(v)) continue;
+        const int row = std::max(v->model() && v->model()->rowCount() > 0 ? v->sizeHintForRow(0) : 0,
+                                 QFontMetrics(v->font()).height());
+        if (v->viewport()->height() < 3 * row)
+            missing += " list " + v->objectName().toStdString() + " " + std::to_string(v->viewport()->height()) +
+                       " px for rows of " + std::to_string(row);
+    }
+    for (const QPlainTextEdit* t : content->findChildren<QPlainTextEdit*>()) {
+        if (!t->isVisibleTo(content) || (t->objectName() != "Text1" && t->objectName() != "incoming")) continue;
+        const int lines = 3 * QFontMetrics(t->font()).lineSpacing();
+        if (t->viewport()->height() < lines)
+            missing += " text box " + t->objectName().toStdString() + " " + std::to_string(t->viewport()->height()) +
+                       " px for 3 lines of " + std::to_string(lines);
+    }
+    if (const auto* time = content->findChild<QLabel*>("timeDisplay")) {
+        const QFontMetrics fm(time->font());
+        const QRect digits(time->mapTo(content, QPoint(time->contentsMargins().left(), 0)),
+                           QSize(fm.horizontalAdvance(time->text()), fm.ascent() + fm.descent()));
+        if (time->text().isEmpty() || !time->isVisibleTo(content) || !content->rect().contains(digits) ||
+            fm.ascent() < 8)
+            missing += QStringLiteral(" the clock's digits %1x%2 at %3,%4 in %5x%6")
+                           .arg(digits.width()).arg(digits.height()).arg(digits.x()).arg(digits.y())
+                           .arg(content->width()).arg(content->height()).toStdString();
+    }
+    return missing;
+}
+
 // The eleven windows in work areas of the sizes the main window has on
 // common screens, each of which holds them whole and apart at the sizes
 // their frames really take: both Tiles lay them so, none over another, each
 // inside the area and at no less than the least size its frame takes (what
 // its content needs, or what the frame keeps when asked for the smallest
-// size there is, as a drag of its corner would). The areas follow each other as the operator's would, each
-// Tile starting from the places of the one before.
+// size there is, as a drag of its corner would), and each showing what it
+// is for. The areas follow each other as the operator's would, each Tile
+// starting from the places of the one before.
 TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
     networkingOn();
     z->setWindowState(Qt::WindowNoState);
@@ -564,27 +600,50 @@ TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
         least.push_back(leastOf(f).expandedTo(f->size()));
         f->setGeometry(was);
     }
-    const QSize areas[] = {{1600, 830}, {1440, 850}, {1440, 830}, {1280, 954}};
+    // The areas a maximised main window leaves on screens of 1600×900,
+    // 1600×830 and 1280×1024, and some between; those that cannot hold
+    // every window apart at the room it needs to show its content get
+    // overlapping tiles, each title bar's start in sight.
+    const std::pair<QSize, bool> areas[] = {{{1600, 831}, true},  {{1600, 761}, false}, {{1280, 955}, true},
+                                            {{1600, 830}, true},  {{1440, 850}, true},  {{1440, 830}, false},
+                                            {{1280, 954}, true}};
     const std::pair<const char*, Qt::Key> tiles[] = {{"Tile Vertically", Qt::Key_V},
                                                      {"Tile Horizontally", Qt::Key_H}};
-    for (const QSize& area : areas) {
+    for (const auto& row : areas) {
+        const QSize area = row.first;
+        const bool apart = row.second;
         z->resize(z->size() - workArea().size() + area);
         ASSERT_TRUE(QTest::qWaitFor([&] { return workArea().size() == area; })) << text(workArea());
+        std::vector<std::vector<QRect>> placed;
         for (const auto& [name, item] : tiles) {
             SCOPED_TRACE(std::string(name) + " in " + text(workArea()));
             choose(Qt::Key_W, item);
+            placed.emplace_back();
             for (std::size_t i = 0; i < frames.size(); ++i) {
                 QMdiSubWindow* f = frames[i];
+                placed.back().push_back(f->geometry());
                 const std::string what = f->widget()->objectName().toStdString() + " " + text(f->geometry());
                 EXPECT_GE(f->width(), least[i].width()) << what;
                 EXPECT_GE(f->height(), least[i].height()) << what;
                 EXPECT_TRUE(workArea().contains(f->geometry())) << what;
-                for (std::size_t j = i + 1; j < frames.size(); ++j)
+                EXPECT_EQ(shortOfContent(f), "") << what;
+                for (std::size_t j = i + 1; apart && j < frames.size(); ++j)
                     EXPECT_FALSE(f->geometry().intersects(frames[j]->geometry()))
                         << what << " over " << frames[j]->widget()->objectName().toStdString() << " "
                         << text(frames[j]->geometry());
+                if (apart) continue;
+                // The start of the title bar, where its icon and name are.
+                const int title = f->contentsMargins().top();
+                const QRect inner = QRect(f->pos(), QSize(title, title)).adjusted(2, 2, -2, -2);
+                for (const QPoint& p : {inner.topLeft(), inner.bottomRight()}) {
+                    QWidget* at = z->mdiArea()->viewport()->childAt(p);
+                    while (at && !qobject_cast<QMdiSubWindow*>(at)) at = at->parentWidget();
+                    EXPECT_EQ(at, f) << what << " covered at " << p.x() << "," << p.y();
+                }
             }
         }
+        // Side by side and one above the other are two ways to lay them.
+        EXPECT_NE(placed[0], placed[1]) << text(workArea());
     }
 }
 
