@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -133,19 +134,21 @@ MainWindowBase::FrameLimits MainWindowBase::frameLimits(const QMdiSubWindow* s) 
 namespace {
 
 // How many pixels a list lacks of three rows, or a text box of three
-// lines, in its visible part; -1 for anything else.
-int shortOfThreeLines(const QAbstractScrollArea* a) {
+// lines, in its visible part (height), and of twelve characters (width);
+// none for anything else.
+std::optional<QSize> shortOfThreeLines(const QAbstractScrollArea* a) {
     int line = 0;
     if (const auto* v = qobject_cast<const QAbstractItemView*>(a)) {
-        if (qobject_cast<const QHeaderView*>(v)) return -1;
+        if (qobject_cast<const QHeaderView*>(v)) return std::nullopt;
         line = QFontMetrics(v->font()).height();
         if (v->model() && v->model()->rowCount(v->rootIndex()) > 0) line = std::max(line, v->sizeHintForRow(0));
     } else if (qobject_cast<const QPlainTextEdit*>(a) || qobject_cast<const QTextEdit*>(a)) {
         line = QFontMetrics(a->font()).lineSpacing();
     } else {
-        return -1;
+        return std::nullopt;
     }
-    return std::max(0, 3 * line - a->viewport()->height());
+    return QSize(std::max(0, 12 * QFontMetrics(a->font()).averageCharWidth() - a->viewport()->width()),
+                 std::max(0, 3 * line - a->viewport()->height()));
 }
 
 }  // namespace
@@ -160,25 +163,28 @@ QSize MainWindowBase::roomToShow(QMdiSubWindow* s) {
         least = least.expandedTo(w->tiledSize() + QSize(m.left() + m.right(), m.top() + m.bottom()));
     QList<QAbstractScrollArea*> boxes;
     for (QAbstractScrollArea* a : content->findChildren<QAbstractScrollArea*>())
-        if (a->window() == content->window() && a->isVisibleTo(content) && shortOfThreeLines(a) >= 0) boxes << a;
+        if (a->window() == content->window() && a->isVisibleTo(content) && shortOfThreeLines(a)) boxes << a;
     if (boxes.isEmpty() || !s->isVisible()) return least;
     // The frame at the size being tried lays its content out at once; a
-    // box that kept its height as the frame grew does not follow the
-    // window and asks nothing more of it.
+    // box that kept its width (height) as the frame grew does not follow
+    // the window that way and asks nothing more of it.
     const QRect was = s->geometry();
-    std::map<const QAbstractScrollArea*, int> heights;
+    std::map<const QAbstractScrollArea*, QSize> sizes;
     QSize size = least;
     for (int round = 0; round < 6; ++round) {
         s->resize(size);
-        int grow = 0;
+        QSize grow(0, 0);
         for (const QAbstractScrollArea* a : boxes) {
-            const auto it = heights.find(a);
-            const bool follows = it == heights.end() || it->second != a->height();
-            heights[a] = a->height();
-            if (follows) grow = std::max(grow, shortOfThreeLines(a));
+            const auto it = sizes.find(a);
+            const QSize lacking = *shortOfThreeLines(a);
+            if (it == sizes.end() || it->second.width() != a->width()) grow.rwidth() = std::max(grow.width(), lacking.width());
+            if (it == sizes.end() || it->second.height() != a->height())
+                grow.rheight() = std::max(grow.height(), lacking.height());
+            sizes[a] = a->size();
         }
-        if (grow == 0 || size.height() + grow > limits.most.height()) break;
-        size.rheight() += grow;
+        const QSize next = (size + grow).boundedTo(limits.most);
+        if (next == size) break;
+        size = next;
     }
     s->setGeometry(was);
     return size;

@@ -74,7 +74,8 @@ public:
     static FrameLimits frameLimits(const QMdiSubWindow* frame);
     // The least frame size at which a child shows what it is for: its least
     // size, grown where that leaves a list fewer than three rows or a text
-    // box fewer than three lines (those that grow with the window), and no
+    // box fewer than three lines, or either narrower than twelve
+    // characters (those that grow with the window), and no
     // less than what the window asks for itself (ToolWindow::tiledSize).
     // Found by sizing the frame and looking, so the frame is laid out at
     // that size and then given back its place.

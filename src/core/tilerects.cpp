@@ -214,6 +214,64 @@ std::optional<Lanes> reshared(const std::vector<TileLimits>& l, const Lanes& lan
     return out;
 }
 
+// The largest free rectangles (which may overlap each other) left of
+// `free` once `placed` is taken: each one the window covers gives way to
+// the parts of it on each side of the window.
+std::vector<QRect> withoutPlace(const std::vector<QRect>& free, const QRect& placed) {
+    std::vector<QRect> next;
+    for (const QRect& f : free) {
+        if (!f.intersects(placed)) {
+            next.push_back(f);
+            continue;
+        }
+        if (placed.left() > f.left()) next.emplace_back(f.left(), f.top(), placed.left() - f.left(), f.height());
+        if (placed.right() < f.right())
+            next.emplace_back(placed.right() + 1, f.top(), f.right() - placed.right(), f.height());
+        if (placed.top() > f.top()) next.emplace_back(f.left(), f.top(), f.width(), placed.top() - f.top());
+        if (placed.bottom() < f.bottom())
+            next.emplace_back(f.left(), placed.bottom() + 1, f.width(), f.bottom() - placed.bottom());
+    }
+    std::vector<QRect> out;
+    for (std::size_t a = 0; a < next.size(); ++a) {
+        bool inside = false;
+        for (std::size_t b = 0; b < next.size() && !inside; ++b)
+            inside = b != a && next[b].contains(next[a]) && (next[b] != next[a] || b < a);
+        if (!inside) out.push_back(next[a]);
+    }
+    return out;
+}
+
+// Windows laid apart take the room the others leave free: each that can
+// grow, the one with the most to gain first, moves into the largest free
+// rectangle (its own place among them) in which it gets more room than it
+// has, within its most size. Room a fixed window leaves beside it then goes
+// to one that can use it rather than staying empty.
+void takeFreeRoom(const std::vector<TileLimits>& l, std::vector<QRect>& r, int along, int down) {
+    const auto areaOf = [](const QRect& q) { return static_cast<long long>(q.width()) * q.height(); };
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const TileLimits& w = l[i];
+            if (w.mostAlong <= w.leastAlong && w.mostDown <= w.leastDown) continue;
+            std::vector<QRect> free{QRect(0, 0, along, down)};
+            for (std::size_t j = 0; j < r.size(); ++j)
+                if (j != i) free = withoutPlace(free, r[j]);
+            QRect best = r[i];
+            for (const QRect& f : free) {
+                if (f.width() < w.leastAlong || f.height() < w.leastDown) continue;
+                const QRect q(f.topLeft(), QSize(std::min(f.width(), std::max(w.leastAlong, w.mostAlong)),
+                                                 std::min(f.height(), std::max(w.leastDown, w.mostDown))));
+                if (areaOf(q) > areaOf(best)) best = q;
+            }
+            if (best != r[i]) {
+                r[i] = best;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+}
+
 // The windows at their least sizes, each in turn (in `order`) at the free
 // place `rule` prefers among those it fits (the free places kept as the
 // largest free rectangles, which may overlap each other). Empty where one
@@ -248,28 +306,7 @@ std::vector<QRect> freePlaces(const std::vector<TileLimits>& l, const std::vecto
         if (!best) return {};
         const QRect placed(at, QSize(w, h));
         out[i] = placed;
-        // Each free rectangle the window covers gives way to the parts of it
-        // left on each side of the window.
-        std::vector<QRect> next;
-        for (const QRect& f : free) {
-            if (!f.intersects(placed)) {
-                next.push_back(f);
-                continue;
-            }
-            if (placed.left() > f.left()) next.emplace_back(f.left(), f.top(), placed.left() - f.left(), f.height());
-            if (placed.right() < f.right())
-                next.emplace_back(placed.right() + 1, f.top(), f.right() - placed.right(), f.height());
-            if (placed.top() > f.top()) next.emplace_back(f.left(), f.top(), f.width(), placed.top() - f.top());
-            if (placed.bottom() < f.bottom())
-                next.emplace_back(f.left(), placed.bottom() + 1, f.width(), f.bottom() - placed.bottom());
-        }
-        free.clear();
-        for (std::size_t a = 0; a < next.size(); ++a) {
-            bool inside = false;
-            for (std::size_t b = 0; b < next.size() && !inside; ++b)
-                inside = b != a && next[b].contains(next[a]) && (next[b] != next[a] || b < a);
-            if (!inside) free.push_back(next[a]);
-        }
+        free = withoutPlace(free, placed);
     }
     return out;
 }
@@ -335,6 +372,7 @@ std::vector<QRect> apartAnywhere(const std::vector<TileLimits>& l, int along, in
                 std::vector<QRect> r = freePlaces(l, *order, along, down, rule);
                 if (r.empty()) continue;
                 growIntoFreeRoom(l, r, along, down);
+                takeFreeRoom(l, r, along, down);
                 const double growth = growthOf(l, r);
                 if (best.empty() || growth > bestGrowth) {
                     best = std::move(r);
@@ -374,7 +412,10 @@ std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int do
             if (const std::optional<Lanes> lanes = reshared(l, widestApart(l, count), along, down, balanced))
                 consider(*lanes);
     }
-    if (!best.empty()) return best;
+    if (!best.empty()) {
+        takeFreeRoom(l, best, along, down);
+        return best;
+    }
     if (std::vector<QRect> r = apartAnywhere(l, along, down); !r.empty()) return r;
     return laneRects(l, ordered(packed), along, down, true, step);
 }

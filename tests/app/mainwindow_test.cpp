@@ -540,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSets, ManyWindowsTest, ::testing::Range<std::size
 
 // What a tiled window shows of what it is for, "" when it shows it: each
 // list at least three rows, the Notepad's text and the incoming chat three
-// lines, the clock's whole time inside its box.
+// lines of twelve characters, the clock's whole time inside its box.
 std::string shortOfContent(const QMdiSubWindow* f) {
     std::string missing;
     const QWidget* content = f->widget();
@@ -555,9 +555,11 @@ std::string shortOfContent(const QMdiSubWindow* f) {
     for (const QPlainTextEdit* t : content->findChildren<QPlainTextEdit*>()) {
         if (!t->isVisibleTo(content) || (t->objectName() != "Text1" && t->objectName() != "incoming")) continue;
         const int lines = 3 * QFontMetrics(t->font()).lineSpacing();
-        if (t->viewport()->height() < lines)
-            missing += " text box " + t->objectName().toStdString() + " " + std::to_string(t->viewport()->height()) +
-                       " px for 3 lines of " + std::to_string(lines);
+        const int across = 12 * QFontMetrics(t->font()).averageCharWidth();
+        if (t->viewport()->height() < lines || t->viewport()->width() < across)
+            missing += " text box " + t->objectName().toStdString() + " " + std::to_string(t->viewport()->width()) +
+                       "x" + std::to_string(t->viewport()->height()) + " px for 3 lines of 12 characters, " +
+                       std::to_string(across) + "x" + std::to_string(lines);
     }
     if (const auto* time = content->findChild<QLabel*>("timeDisplay")) {
         const QFontMetrics fm(time->font());
@@ -605,7 +607,7 @@ TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
     // every window apart at the room it needs to show its content get
     // overlapping tiles, each title bar's start in sight.
     const std::pair<QSize, bool> areas[] = {{{1600, 831}, true},  {{1600, 761}, false}, {{1280, 955}, true},
-                                            {{1600, 830}, true},  {{1440, 850}, true},  {{1440, 830}, false},
+                                            {{1600, 830}, true},  {{1440, 850}, false},  {{1440, 830}, false},
                                             {{1280, 954}, true}};
     const std::pair<const char*, Qt::Key> tiles[] = {{"Tile Vertically", Qt::Key_V},
                                                      {"Tile Horizontally", Qt::Key_H}};
