@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -145,6 +146,14 @@ protected:
         if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
         return QFrame::eventFilter(watched, event);
     }
+    // What a notice needs changes after it was placed (its controls take
+    // their style as they are first shown): the column is measured again,
+    // so no notice is left with less room than its text needs.
+    bool event(QEvent* event) override {
+        const bool done = QFrame::event(event);
+        if (event->type() == QEvent::LayoutRequest && !placing_) place();
+        return done;
+    }
 
 private:
     struct Entry {
@@ -165,6 +174,8 @@ private:
     }
 
     void place() {
+        placing_ = true;
+        const auto done = qScopeGuard([this] { placing_ = false; });
         bool any = false;
         for (const QWidget* entry : findChildren<QWidget*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly))
             any = any || !entry->isHidden();
@@ -172,6 +183,8 @@ private:
             hide();
             return;
         }
+        ensurePolished();
+        for (QWidget* w : findChildren<QWidget*>()) w->ensurePolished();
         column_->activate();
         QRect area;
         if (host_) area = host_->rect();
@@ -188,6 +201,7 @@ private:
     }
 
     QWidget* host_;
+    bool placing_ = false;
     QVBoxLayout* column_ = nullptr;
     std::map<QString, Entry> entries_;
 };

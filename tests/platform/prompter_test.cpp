@@ -277,7 +277,8 @@ TEST(GuiPrompterTest, ANoticeSaysWhatStandsNowAndGoesWhenWithdrawn) {
 // The two longest notices the program raises, stacked in a main window of
 // 1600×900: each shows every word, every line of its heading and text
 // inside its box and the boxes inside the window; taken one at a time, as
-// the operator dismisses the first, the other still does.
+// the operator dismisses the first, the other still does, and so do they
+// when what they need changes after they were placed.
 TEST(GuiPrompterTest, StackedNoticesShowEveryLineOfTheirText) {
     QWidget main;
     main.resize(1600, 900);
@@ -310,10 +311,20 @@ TEST(GuiPrompterTest, StackedNoticesShowEveryLineOfTheirText) {
             }
         }
     };
+    // Each raised in a turn of the event loop of its own, as the program raises them.
     EXPECT_TRUE(prompter.notice("still", "Sound and MIDI", still));
+    QApplication::processEvents();
     EXPECT_TRUE(prompter.notice("late", "Sound and MIDI", refused));
+    QApplication::processEvents();
     EXPECT_EQ(noticesShown(main), (QStringList{still, refused}));
     everyLineInside("both");
+    // What the notices need changes after they were placed (here a larger
+    // font): the column follows.
+    QFont larger = main.font();
+    larger.setPointSize(larger.pointSize() + 4);
+    main.setFont(larger);
+    QApplication::processEvents();
+    everyLineInside("in a larger font");
     QToolButton* ok = main.findChildren<QLabel*>("noticeText").first()->parentWidget()->findChild<QToolButton*>("noticeOK");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(noticesShown(main), QStringList{refused});
