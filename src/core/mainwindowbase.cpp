@@ -133,10 +133,10 @@ MainWindowBase::FrameLimits MainWindowBase::frameLimits(const QMdiSubWindow* s) 
 
 namespace {
 
-// How many pixels a list lacks of three rows, or a text box of three
-// lines, in its visible part (height), and of twelve characters (width);
-// none for anything else.
-std::optional<QSize> shortOfThreeLines(const QAbstractScrollArea* a) {
+// How many pixels the visible part of a list lacks of three rows, or that
+// of a text box of three lines (height), and either of twelve characters
+// (width); none for anything else.
+std::optional<QSize> lackOfRoom(const QAbstractScrollArea* a) {
     int line = 0;
     if (const auto* v = qobject_cast<const QAbstractItemView*>(a)) {
         if (qobject_cast<const QHeaderView*>(v)) return std::nullopt;
@@ -163,7 +163,7 @@ QSize MainWindowBase::roomToShow(QMdiSubWindow* s) {
         least = least.expandedTo(w->tiledSize() + QSize(m.left() + m.right(), m.top() + m.bottom()));
     QList<QAbstractScrollArea*> boxes;
     for (QAbstractScrollArea* a : content->findChildren<QAbstractScrollArea*>())
-        if (a->window() == content->window() && a->isVisibleTo(content) && shortOfThreeLines(a)) boxes << a;
+        if (a->window() == content->window() && a->isVisibleTo(content) && lackOfRoom(a)) boxes << a;
     if (boxes.isEmpty() || !s->isVisible()) return least;
     // The frame at the size being tried lays its content out at once; a
     // box that kept its width (height) as the frame grew does not follow
@@ -176,7 +176,7 @@ QSize MainWindowBase::roomToShow(QMdiSubWindow* s) {
         QSize grow(0, 0);
         for (const QAbstractScrollArea* a : boxes) {
             const auto it = sizes.find(a);
-            const QSize lacking = *shortOfThreeLines(a);
+            const QSize lacking = *lackOfRoom(a);
             if (it == sizes.end() || it->second.width() != a->width()) grow.rwidth() = std::max(grow.width(), lacking.width());
             if (it == sizes.end() || it->second.height() != a->height())
                 grow.rheight() = std::max(grow.height(), lacking.height());

@@ -242,9 +242,9 @@ std::vector<QRect> withoutPlace(const std::vector<QRect>& free, const QRect& pla
 }
 
 // Windows laid apart take the room the others leave free: each that can
-// grow, the one with the most to gain first, moves into the largest free
-// rectangle (its own place among them) in which it gets more room than it
-// has, within its most size. Room a fixed window leaves beside it then goes
+// grow in turn moves into the largest free rectangle (its own place among
+// them) in which it gets more room than it has, within its most size, until
+// none gains more. Room a window of fixed size leaves beside it then goes
 // to one that can use it rather than staying empty.
 void takeFreeRoom(const std::vector<TileLimits>& l, std::vector<QRect>& r, int along, int down) {
     const auto areaOf = [](const QRect& q) { return static_cast<long long>(q.width()) * q.height(); };

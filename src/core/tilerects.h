@@ -25,9 +25,11 @@ struct TileLimits {
 // left at its least size weighs against the room the others win). Where no
 // lanes hold them, the windows laid apart anywhere in the area that holds
 // them (filling along the lanes first where that holds them, so the two
-// directions of tiling stay two), then grown into the room they leave. Where nothing holds them all,
-// lanes that hold each lane's windows down it, overlapping so that every
-// window's start stays in sight.
+// directions of tiling stay two), then grown into the room they leave. A
+// window that can grow and is laid apart by packing (not in even lanes)
+// takes the largest room left free where that is more than it has. Where
+// nothing holds them all, lanes that hold each lane's windows down it,
+// overlapping so that every window's start stays in sight.
 // Each window's place by its index, within an area `along` by `down`;
 // where tiles overlap, each later one starts at least `step` further on.
 std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step);
