@@ -348,11 +348,11 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
             StoppedServer stopped(server, 60000);
             // The stall itself (what the test is about, not a wait for the
             // program): the end given at once, or once the program has said
-            // the server runs no cycles, 4 to 5 s in all.
+            // the server runs no cycles (1.5 s in); about 3 s in all.
             if (c.when == When::Early) give(c.ends);
             while (!still) lookFor(100ms);
             if (c.when == When::Late) give(c.ends);
-            lookFor(2500ms);
+            lookFor(1500ms);
         }
         // Each end arrives once the server runs again.
         const auto arrived = [&] {
