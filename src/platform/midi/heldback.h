@@ -13,6 +13,7 @@
 // cycles (the tail of a long burst, a system-exclusive dump on a busy
 // machine) is as late as the device's rate makes it, and goes.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -70,16 +71,139 @@ public:
 
     // The process thread, at each cycle: when it began (µs, the server's clock).
     void cycle(std::uint64_t began) {
-        if (last_ != 0 && began > last_ && began - last_ > kGapUs)
-            total_.fetch_add(began - last_, std::memory_order_release);
+        resumed_ = last_ != 0 && began > last_ && began - last_ > kGapUs;
+        if (resumed_) total_.fetch_add(began - last_, std::memory_order_release);
         last_ = began;
     }
+    // Whether the last cycle() ended a gap: the server had stood still.
+    bool resumed() const { return resumed_; }
     // Any thread: the time stood still so far (µs), as of the last cycle.
     std::uint64_t total() const { return total_.load(std::memory_order_acquire); }
 
 private:
     std::uint64_t last_ = 0;
+    bool resumed_ = false;
     std::atomic<std::uint64_t> total_{0};
+};
+
+// What ends a sound, written out in the cycles after a stall, written again
+// once the server runs its cycles on time. A server in its default
+// (asynchronous) mode that goes on after standing still runs its first
+// cycles over clients that have not finished the last: it starts the next
+// before a client has read what this one wrote in its port, and what was
+// written there is lost without a word to either. A start lost so is what a
+// late start would have been; a lost Note Off leaves a note sounding, and a
+// second Note Off, All Notes Off or MMC Stop is harmless. So each end written
+// from the first cycle after a stall on is kept, and written again once the
+// cycles have run on time (one period apart, no xrun) for kOnTimeUs; again
+// if the server drops cycles once more within as long after (at most
+// kMostRepeats times a stall). Fixed storage: the process thread keeps it
+// without allocating; what does not fit is counted.
+class EndsAfterStall {
+public:
+    static constexpr std::uint64_t kOnTimeUs = 100'000;
+    static constexpr int kMostRepeats = 4;
+    static constexpr std::size_t kBytes = 16384;
+    static constexpr std::size_t kEntries = 2048;
+    static constexpr int kLanes = 2;
+
+    // The process thread, at the start of each cycle: its first frame and
+    // length, the frames a second, whether it ended a stall
+    // (StoodStill::resumed) and the count of xruns the server has reported
+    // so far. A cycle is on time when it follows this client's last cycle
+    // without a gap (the server ran no cycle without it) and no xrun was
+    // reported since.
+    void cycle(std::uint32_t frame, std::uint32_t frames, double rate, bool resumed, std::uint64_t xruns) {
+        const bool onTime = seen_ && frame == static_cast<std::uint32_t>(frame_ + frames_) && xruns == xruns_;
+        seen_ = true;
+        frame_ = frame;
+        frames_ = frames;
+        xruns_ = xruns;
+        if (resumed) {
+            if (state_ == State::Idle) clear();
+            state_ = State::Keeping;
+            repeats_ = 0;
+            onTime_ = 0;
+            return;
+        }
+        if (state_ == State::Idle) return;
+        if (!onTime) {
+            onTime_ = 0;
+            // Dropped cycles again soon after the ends went again: once more.
+            if (state_ == State::Confirming) state_ = repeats_ < kMostRepeats ? State::Keeping : State::Idle;
+            return;
+        }
+        onTime_ += frames;
+        if (static_cast<double>(onTime_) < rate * static_cast<double>(kOnTimeUs) / 1e6) return;
+        onTime_ = 0;
+        if (state_ == State::Keeping) {
+            state_ = State::Confirming;
+            ++repeats_;
+            for (std::size_t& next : next_) next = 0;
+            due_ = entries_ > 0;
+        } else {
+            state_ = State::Idle;
+            due_ = false;
+        }
+    }
+    // The process thread: an end written to lane's port in this cycle.
+    void written(int lane, std::span<const std::uint8_t> m) {
+        if (state_ == State::Idle) return;
+        if (entries_ == kEntries || used_ + m.size() > kBytes) {
+            notKept_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        std::copy(m.begin(), m.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
+        entry_[entries_++] = Entry{static_cast<std::uint32_t>(used_), static_cast<std::uint16_t>(m.size()),
+                                   static_cast<std::uint8_t>(lane)};
+        used_ += m.size();
+    }
+    // The process thread: while a repeat is due, hands each kept end of
+    // lane, in order, to write (false: the port holds no more this period,
+    // the rest goes next period). Returns how many were written.
+    template <class Write>
+    std::size_t repeat(int lane, Write write) {
+        if (!due_) return 0;
+        std::size_t n = 0;
+        std::size_t& i = next_[static_cast<std::size_t>(lane)];
+        for (; i < entries_; ++i) {
+            const Entry& e = entry_[i];
+            if (e.lane != lane) continue;
+            if (!write(std::span<const std::uint8_t>(bytes_.data() + e.at, e.size))) return n;
+            ++n;
+        }
+        if (std::all_of(next_.begin(), next_.end(), [&](std::size_t k) { return k >= entries_; })) due_ = false;
+        return n;
+    }
+    // Ends that did not fit the storage and so are not written again.
+    std::uint64_t notKept() const { return notKept_.load(std::memory_order_relaxed); }
+
+private:
+    enum class State { Idle, Keeping, Confirming };
+    struct Entry {
+        std::uint32_t at;
+        std::uint16_t size;
+        std::uint8_t lane;
+    };
+    void clear() {
+        entries_ = 0;
+        used_ = 0;
+        due_ = false;
+    }
+    State state_ = State::Idle;
+    bool seen_ = false;
+    std::uint32_t frame_ = 0;
+    std::uint32_t frames_ = 0;
+    std::uint64_t xruns_ = 0;
+    std::uint64_t onTime_ = 0;  // frames
+    int repeats_ = 0;
+    bool due_ = false;
+    std::array<std::size_t, kLanes> next_{};
+    std::array<std::uint8_t, kBytes> bytes_{};
+    std::array<Entry, kEntries> entry_{};
+    std::size_t entries_ = 0;
+    std::size_t used_ = 0;
+    std::atomic<std::uint64_t> notKept_{0};
 };
 
 // Whether a message late by lateUs is one a server that stood still held

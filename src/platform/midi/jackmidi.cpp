@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,20 @@ struct JackMidiSystem::Client {
     CycleStart cycleStart;
     // The server reported an xrun: it may have set its clock again.
     std::atomic<bool> xrun{false};
+    // The xruns the server has reported.
+    std::atomic<std::uint64_t> xruns{0};
+    // The process thread's: what ends a sound written after a stall, to be
+    // written again once the server runs on time (heldback.h).
+    EndsAfterStall endsAfterStall;
+    // Ends written again so far; messages of an older connection of their
+    // lane, and of a withdrawn stream, discarded (starts only: an end goes
+    // whatever became of its lane or its stream). The process thread's; the
+    // watch logs them.
+    std::atomic<std::uint64_t> repeated{0};
+    std::atomic<std::uint64_t> stale{0};
+    std::atomic<std::uint64_t> withdrawn{0};
+    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0,
+                  oversizedLogged = 0;  // UI thread
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // The process thread's: the time the server stood still, read by the
@@ -183,33 +198,50 @@ struct JackMidiSystem::Client {
         if (c->held.load(std::memory_order_relaxed) || c->lost.load(std::memory_order_relaxed)) return 0;
         if (c->xrun.exchange(false, std::memory_order_acq_rel)) c->cycleStart.reset();
         const double rate = jack_get_sample_rate(c->handle);
-        const jack_time_t cycleNow = c->cycleStart.began(jack_get_time(), jack_last_frame_time(c->handle), frames, rate);
+        const jack_nframes_t firstFrame = jack_last_frame_time(c->handle);
+        const jack_time_t cycleNow = c->cycleStart.began(jack_get_time(), firstFrame, frames, rate);
         c->cycleAt.store(cycleNow, std::memory_order_relaxed);
         c->stoodStill.cycle(cycleNow);
         const std::uint64_t stoodNow = c->stoodStill.total();
         c->cycleFrames.store(frames, std::memory_order_relaxed);
         const double framesPerUs = rate / 1e6;
-        for (Lane& lane : c->lanes) {
+        c->endsAfterStall.cycle(firstFrame, frames, rate, c->stoodStill.resumed(), c->xruns.load(std::memory_order_acquire));
+        for (int l = 0; l < 2; ++l) {
+            Lane& lane = c->lanes[l];
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
             const std::uint32_t current = lane.generation.load(std::memory_order_acquire);
             int written = 0;
+            // What ends a sound written after a stall, again, first.
+            const std::size_t again = c->endsAfterStall.repeat(l, [&](std::span<const std::uint8_t> m) {
+                jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, m.size());
+                if (!to) return false;
+                std::copy(m.begin(), m.end(), to);
+                ++written;
+                return true;
+            });
+            if (again > 0) c->repeated.fetch_add(again, std::memory_order_release);
             jack_nframes_t last = 0;  // a port's events go in time order
             Header h;
             while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
                    jack_ringbuffer_read_space(lane.queue) >= sizeof h + h.size) {
-                if (h.generation != current || h.revocable.withdrawn()) {
+                // Enough of it to tell a start from what ends sound (a Show
+                // Control command byte is the sixth).
+                char head[sizeof h + 8];
+                const std::size_t n = std::min<std::size_t>(h.size, 8);
+                jack_ringbuffer_peek(lane.queue, head, sizeof h + n);
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(head + sizeof h);
+                const bool ends = endsSound(std::span<const std::uint8_t>(bytes, n));
+                // A start of an older connection or a withdrawn stream is
+                // dropped (counted, and logged by the watch); what ends a
+                // sound goes whatever became of its lane or its stream.
+                if (!ends && (h.generation != current || h.revocable.withdrawn())) {
+                    (h.generation != current ? c->stale : c->withdrawn).fetch_add(1, std::memory_order_release);
                     jack_ringbuffer_read_advance(lane.queue, sizeof h + h.size);
                     continue;
                 }
                 if (heldBackTooLong(static_cast<std::int64_t>(cycleNow - h.at), stoodNow - h.stood, kLateAfterUs)) {
-                    // Enough of it to tell a start from what ends sound (a
-                    // Show Control command byte is the sixth).
-                    char head[sizeof h + 8];
-                    const std::size_t n = std::min<std::size_t>(h.size, 8);
-                    jack_ringbuffer_peek(lane.queue, head, sizeof h + n);
-                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head + sizeof h);
-                    if (!endsSound(std::span<const std::uint8_t>(bytes, n))) {
+                    if (!ends) {
                         std::uint32_t first = 0;
                         for (std::size_t i = 0; i < std::min<std::size_t>(n, 3); ++i)
                             first |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
@@ -235,6 +267,7 @@ struct JackMidiSystem::Client {
                 }
                 jack_ringbuffer_read_advance(lane.queue, sizeof h);
                 jack_ringbuffer_read(lane.queue, reinterpret_cast<char*>(to), h.size);
+                if (ends) c->endsAfterStall.written(l, std::span<const std::uint8_t>(to, h.size));
                 last = offset;
                 ++written;
             }
@@ -323,6 +356,7 @@ struct JackMidiSystem::Client {
             handle,
             [](void* self) {
                 static_cast<Client*>(self)->xrun.store(true, std::memory_order_release);
+                static_cast<Client*>(self)->xruns.fetch_add(1, std::memory_order_release);
                 return 0;
             },
             &c);
@@ -341,8 +375,37 @@ struct JackMidiSystem::Client {
         return std::nullopt;
     }
 
-    // UI thread: what was dropped for being late since the last report, logged once.
+    // UI thread: what the process thread discarded, or wrote again, since
+    // the last report, logged once each.
     void reportLate() {
+        const auto since = [](const std::atomic<std::uint64_t>& count, std::uint64_t& logged) {
+            const std::uint64_t n = count.load(std::memory_order_acquire);
+            return n - std::exchange(logged, n);
+        };
+        if (const std::uint64_t n = since(stale, staleLogged))
+            warnJack(QStringLiteral("MIDI (JACK): %1 message(s) queued for a connection of a port that has since closed "
+                                    "or linked anew were dropped (none that ends a sound: those went)")
+                         .arg(n));
+        if (const std::uint64_t n = since(withdrawn, withdrawnLogged))
+            writeLog("zel.platform", LogLevel::Info,
+                     QStringLiteral("MIDI (JACK): %1 message(s) of a withdrawn stream were taken back before their time "
+                                    "(none that ends a sound: those went)")
+                         .arg(n));
+        if (const std::uint64_t n = since(oversized, oversizedLogged))
+            warnJack(QStringLiteral("MIDI (JACK): %1 message(s) longer than a port's period holds were dropped").arg(n));
+        if (const std::uint64_t n = since(repeated, repeatedLogged))
+            writeLog("zel.platform", LogLevel::Info,
+                     QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written while the server came back "
+                                    "from standing still (its first cycles may be lost), were sent again once it ran "
+                                    "its cycles on time")
+                         .arg(n));
+        {
+            const std::uint64_t total = endsAfterStall.notKept();
+            if (const std::uint64_t n = total - std::exchange(notKeptLogged, total))
+                warnJack(QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written as the server came back "
+                                        "from standing still, were too many to keep and are not sent again")
+                             .arg(n));
+        }
         const std::uint64_t n = late.load(std::memory_order_acquire);
         if (n == lateLogged) return;
         const std::uint32_t size = lateSize.load(std::memory_order_relaxed);
@@ -402,6 +465,8 @@ struct JackMidiSystem::Client {
     // watch ends first: the port that leaves the server is no loss. A client
     // lost with its generation is the owner of every client's to close.
     static bool close(std::shared_ptr<Client> c) {
+        // What was discarded or sent again since the watch last looked.
+        c->reportLate();
         c->watch.reset();
         jack::forget(c->opened);
         if (!jack::current(c->opened.generation)) return true;
@@ -467,8 +532,9 @@ public:
             return SendResult::Gone;
         }
         // The message would wait in the queue for a process callback that may
-        // never run again: refused, so the port says so.
-        if (jack::heldUp()) {
+        // never run again: refused, so the port says so. What ends a sound
+        // waits: it goes if the server runs again.
+        if (jack::heldUp() && !endsSound(message)) {
             refusal_ = "a call to the JACK server has not returned";
             return SendResult::Gone;
         }

@@ -1,6 +1,7 @@
 #include "platform/midi/midisystem.h"
 
 #include "platform/midi/alsamidi.h"
+#include "platform/midi/heldback.h"
 #include "platform/midi/jackmidi.h"
 
 #include "platform/log.h"
@@ -249,9 +250,9 @@ using sending::OutQueue;
 // it reports goes to the log or, as queued calls, to the UI thread.
 class MidiOutPort::Sender {
 public:
-    Sender(MidiSystem& system, OutputConnection& connection, QObject& context, std::atomic<bool>& goneLogged,
-           const char* label, std::string device)
-        : system_(system), connection_(connection), context_(context), goneLogged_(goneLogged), label_(label),
+    Sender(MidiSystem& system, MidiOutPort& port, OutputConnection& connection, QObject& context,
+           std::atomic<bool>& goneLogged, const char* label, std::string device)
+        : system_(system), port_(port), connection_(connection), context_(context), goneLogged_(goneLogged), label_(label),
           device_(std::move(device)), lead_(connection.lead()), wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         if (wake_ < 0) throw MidiError(std::string("no wake-up for the MIDI sender: ") + std::strerror(errno));
         thread_ = std::thread([this] { run(); });
@@ -283,6 +284,8 @@ public:
         }
     }
     std::uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
+    // UI thread: the sender looks at what waits again (a withdrawal).
+    void nudge() { wake(); }
     void stop() {
         if (!thread_.joinable()) return;
         stopping_.store(true, std::memory_order_release);
@@ -299,6 +302,9 @@ public:
     }
     bool settled(std::chrono::nanoseconds now) const {
         if (!asleep_.load(std::memory_order_acquire)) return false;
+        // A withdrawal it has not looked at yet.
+        if (withdrawalsSeen_.load(std::memory_order_acquire) != port_.withdrawalsMade_.load(std::memory_order_acquire))
+            return false;
         return pulled_.load(std::memory_order_acquire) == pushed_ &&
                (idle_.load(std::memory_order_acquire) || evaluatedAt_.load(std::memory_order_acquire) == now);
     }
@@ -328,6 +334,39 @@ private:
     void dropAll() {
         for (OutMessage& m : waiting_) reportDropped(m);
         waiting_.clear();
+    }
+
+    // After a withdrawal: what waits of a withdrawn stream is taken back,
+    // counted and logged, except what ends a sound: a stream stopped after
+    // its Note On went must not leave the note sounding, so its ends go at
+    // once, before anything sent after the withdrawal (a pass started
+    // again), rather than at their time, which could cut a note of that
+    // pass. A second Note Off is harmless.
+    void takeBackWithdrawn(std::chrono::nanoseconds now, bool anyway = false) {
+        const std::uint64_t seen = port_.withdrawalsMade_.load(std::memory_order_acquire);
+        if (seen == withdrawalsSeen_.load(std::memory_order_relaxed) && !anyway) return;
+        std::deque<OutMessage> ends;
+        std::size_t taken = 0;
+        std::erase_if(waiting_, [&](OutMessage& m) {
+            if (!m.revocable.withdrawn()) return false;
+            if (endsSound(m.bytes)) {
+                m.at = std::min(m.at, now);
+                m.revocable = Revocable{};
+                ends.push_back(std::move(m));
+            } else {
+                ++taken;
+            }
+            return true;
+        });
+        waiting_.insert(waiting_.begin(), std::make_move_iterator(ends.begin()), std::make_move_iterator(ends.end()));
+        if (taken > 0 || !ends.empty())
+            writeLog(kCategory, LogLevel::Info,
+                     QStringLiteral("MIDI port %1: %2 message(s) of a withdrawn stream taken back, not sent; %3 that "
+                                    "end a sound sent at once instead")
+                         .arg(QLatin1String(label_))
+                         .arg(taken)
+                         .arg(ends.size()));
+        withdrawalsSeen_.store(seen, std::memory_order_release);
     }
 
     // A real-time sender woken on the core of the thread that woke it takes
@@ -375,12 +414,14 @@ private:
             if (stopping_.load(std::memory_order_acquire)) return;
 
             const std::chrono::nanoseconds now = clock.now();
+            takeBackWithdrawn(now);
             bool retry = false;
             while (!waiting_.empty()) {
                 OutMessage& head = waiting_.front();
                 if (head.at - lead_ > now) break;
+                // Withdrawn since the look above.
                 if (head.revocable.withdrawn()) {
-                    waiting_.pop_front();
+                    takeBackWithdrawn(now, true);
                     continue;
                 }
                 const SendResult r = head.revocable.withdrawals
@@ -402,12 +443,19 @@ private:
                 if (r == SendResult::Gone) {
                     const std::size_t n = waiting_.size();
                     dropAll();
+                    // Each drop is logged: the first says what happened, the
+                    // later ones how many more went.
                     if (!goneLogged_.exchange(true))
                         warn(QStringLiteral("MIDI port %1: %2 has gone (%3); %4 waiting messages dropped, and "
                                             "nothing more is sent")
                                  .arg(QLatin1String(label_), QString::fromStdString(device_),
                                       QString::fromStdString(connection_.lastRefusal()))
                                  .arg(n));
+                    else
+                        warn(QStringLiteral("MIDI port %1: %2 more message(s) dropped: %3 has gone (%4)")
+                                 .arg(QLatin1String(label_))
+                                 .arg(n)
+                                 .arg(QString::fromStdString(device_), QString::fromStdString(connection_.lastRefusal())));
                     break;
                 }
                 if (givenUp) {
@@ -451,8 +499,11 @@ private:
     }
 
     MidiSystem& system_;
+    MidiOutPort& port_;
     OutputConnection& connection_;
     QObject& context_;
+    // The port's withdrawals as last looked at (takeBackWithdrawn).
+    std::atomic<std::uint64_t> withdrawalsSeen_{0};
     std::atomic<bool>& goneLogged_;
     const char* label_;
     const std::string device_;
@@ -502,7 +553,7 @@ void MidiOutPort::link(const std::string& device) {
     std::unique_ptr<OutputConnection> connection = system_.connect(id_, device);
     if (!connection) throw MidiError("cannot open MIDI output " + device);
     goneLogged_.store(false);
-    sender_ = std::make_unique<Sender>(system_, *connection, *context_, goneLogged_, label(), device);
+    sender_ = std::make_unique<Sender>(system_, *this, *connection, *context_, goneLogged_, label(), device);
     connection_ = std::move(connection);
     deviceName_ = device;
 }
@@ -600,6 +651,9 @@ MidiOutPort::Burst::~Burst() {
 void MidiOutPort::withdraw(Stream stream) {
     if (stream <= kNoStream || stream >= kStreamCount) return;
     withdrawals_[static_cast<std::size_t>(stream)].fetch_add(1, std::memory_order_acq_rel);
+    withdrawalsMade_.fetch_add(1, std::memory_order_acq_rel);
+    // The sender takes back what waits of it, and sends its ends, now.
+    if (sender_) sender_->nudge();
 }
 
 bool MidiOutPort::send(std::span<const std::uint8_t> message, Dropped dropped) {

@@ -286,6 +286,8 @@ private:
     // its send; a different count now means withdrawn. Lives as long as the
     // port, so a backend may keep pointers to it across connections.
     std::array<std::atomic<std::uint32_t>, kStreamCount> withdrawals_{};
+    // Withdrawals of any stream so far: the sender looks at what waits when it changes.
+    std::atomic<std::uint64_t> withdrawalsMade_{0};
 };
 
 class MidiSystem {

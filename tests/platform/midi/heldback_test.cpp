@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +116,60 @@ TEST(HeldBack, OnlyTheTimeTheServerStoodStillMakesAMessageTooLate) {
         {"a loaded machine's late cycles adding up to 3 s", stutter, 1000, 4500, false},
     };
     for (const Case& c : cases) EXPECT_EQ(droppedAtTheEnd(c.stalls, c.handedOver, c.end), c.dropped) << c.what;
+}
+
+// What ends a sound written as a server came back from standing still is
+// written again once its cycles run on time for a while, and again if it
+// drops cycles soon after; nothing is kept while no stall was seen.
+TEST(HeldBack, EndsWrittenAfterAStallAreWrittenAgainOnceTheCyclesRunOnTime) {
+    constexpr std::uint32_t kFrames = 256;
+    constexpr double kRate = 48000;
+    // Cycles enough to run on time for kOnTimeUs.
+    const int onTime = static_cast<int>(EndsAfterStall::kOnTimeUs * kRate / 1e6 / kFrames) + 1;
+    auto ends = std::make_unique<EndsAfterStall>();
+    std::uint32_t frame = 0;
+    std::uint64_t xruns = 0;
+    std::vector<Bytes> out[2];
+    // One cycle: resumed after a stall or not; what is written again comes out.
+    const auto cycle = [&](bool resumed = false) {
+        frame += kFrames;
+        ends->cycle(frame, kFrames, kRate, resumed, xruns);
+        for (int lane = 0; lane < 2; ++lane)
+            ends->repeat(lane, [&](std::span<const std::uint8_t> m) {
+                out[lane].emplace_back(m.begin(), m.end());
+                return true;
+            });
+    };
+    const auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i) cycle();
+    };
+    const Bytes noteOff{0x80, 60, 0}, allOff{0xB0, 123, 0}, mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
+
+    cycle();
+    ends->written(0, noteOff);  // no stall: not kept
+    cycles(3 * onTime);
+    EXPECT_TRUE(out[0].empty() && out[1].empty());
+
+    cycle(true);
+    ends->written(0, noteOff);
+    ends->written(1, mmcStop);
+    cycle();
+    ++xruns;  // the server drops cycles: not on time yet
+    cycles(onTime - 2);
+    EXPECT_TRUE(out[0].empty() && out[1].empty());
+    ends->written(0, allOff);
+    cycles(onTime + 1);
+    EXPECT_EQ(out[0], (std::vector<Bytes>{noteOff, allOff}));
+    EXPECT_EQ(out[1], (std::vector<Bytes>{mmcStop}));
+    // A gap in the cycles soon after: all of it again, once on time.
+    frame += 4 * kFrames;
+    cycles(onTime + 1);
+    EXPECT_EQ(out[0], (std::vector<Bytes>{noteOff, allOff, noteOff, allOff}));
+    // On time for as long again: done, nothing more.
+    cycles(3 * onTime);
+    EXPECT_EQ(out[0].size(), 4u);
+    EXPECT_EQ(out[1].size(), 2u);
+    EXPECT_EQ(ends->notKept(), 0u);
 }
 
 }  // namespace

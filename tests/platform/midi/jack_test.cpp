@@ -290,6 +290,88 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
         << "the log does not name what was dropped";
 }
 
+// What ends a sound, given while a server in its default (asynchronous)
+// mode stands still, reaches the device once it runs again, however early
+// or late in the stall it was given: a cue's Note Off, an Escape's All
+// Notes Off on every channel (handed over as one burst) and its MMC Stop.
+// The program's watch looks at the server meanwhile, as it does in a show.
+// One server, stopped once per case.
+TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
+    using namespace std::chrono_literals;
+    const std::string name = "zeltest-midiends-" + std::to_string(getpid());
+    PrivateServer server;
+    server.asAUserStartsIt = true;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    JackMidiSystem midi(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+    MidiSink sink(uniqueName("ends"), 1, name);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+
+    const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
+    std::vector<Bytes> allNotesOff;
+    for (unsigned char c = 0; c < 16; ++c) allNotesOff.push_back(Bytes{static_cast<unsigned char>(0xB0 + c), 123, 0});
+    enum class When { Early, Late };
+    struct Case {
+        When when;
+        std::vector<Bytes> ends;
+    };
+    const Case cases[] = {
+        {When::Early, {Bytes{0x80, 60, 0}}}, {When::Early, allNotesOff}, {When::Early, {mmcStop}},
+        {When::Late, {Bytes{0x80, 60, 0}}},  {When::Late, allNotesOff},  {When::Late, {mmcStop}},
+    };
+    // The program's look at its JACK clients and MIDI peers, as its timers
+    // make it; true once the watch says the server runs no cycles.
+    bool still = false;
+    const auto look = [&] {
+        jack::heldUpReport();
+        if (const std::optional<jack::StillReport> r = jack::watchTick()) still = r->still;
+        midi.watchPeers();
+    };
+    const auto lookFor = [&](std::chrono::milliseconds span) {
+        for (const auto until = clock->now() + span; clock->now() < until;) {
+            look();
+            std::this_thread::sleep_for(100ms);
+        }
+    };
+    const auto give = [&](const std::vector<Bytes>& ends) {
+        const MidiOutPort::Burst burst(a);
+        for (const Bytes& m : ends) ASSERT_TRUE(m.front() == 0xF0 ? a.sendSysEx(m) : a.sendShort(m[0], m[1], m[2]));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.when == When::Early ? "early" : "late") << " in the stall, "
+                                          << c.ends.size() << " message(s) from " << std::hex << int(c.ends.front()[0]));
+        const std::size_t before = sink.count(0);
+        {
+            StoppedServer stopped(server, 60000);
+            // The stall itself (what the test is about, not a wait for the
+            // program): the end given at once, or once the program has said
+            // the server runs no cycles (1.5 s in); about 3 s in all.
+            if (c.when == When::Early) give(c.ends);
+            while (!still) lookFor(100ms);
+            if (c.when == When::Late) give(c.ends);
+            lookFor(1500ms);
+        }
+        // Each end arrives once the server runs again.
+        const auto arrived = [&] {
+            const std::vector<Bytes> got = sink.events(0);
+            return std::all_of(c.ends.begin(), c.ends.end(), [&](const Bytes& m) {
+                return std::find(got.begin() + static_cast<std::ptrdiff_t>(before), got.end(), m) != got.end();
+            });
+        };
+        bool came = false;
+        for (const auto until = clock->now() + std::chrono::milliseconds(kServerPatienceMs); !came && clock->now() < until;) {
+            look();
+            came = arrived();
+            if (!came) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(came) << sink.count(0) - before << " arrived";
+        while (still) lookFor(100ms);
+    }
+}
+
 // In a process that may not run real time, each port's sender goes on at
 // normal priority, delivers, and the log says so.
 TEST_F(JackMidi, SendersRefusedRealTimeDeliverAndSaySo) {

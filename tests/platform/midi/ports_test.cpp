@@ -255,15 +255,18 @@ TEST_F(MidiPorts, TimedMessagesLeaveAtTheirTimesInOrder) {
         EXPECT_FALSE(a.sendAt(now(), bad)) << bad.size();
 }
 
-// A stream's messages not yet sent are withdrawn together, quietly; other
-// streams and plain messages go on, and what the stream sends afterwards leaves.
-TEST_F(MidiPorts, AWithdrawnStreamSendsNothingOfWhatWaited) {
+// A stream's messages not yet sent are withdrawn together, counted in the
+// log, not reported as drops; what of them ends a sound goes at once instead
+// (the stream's notes may be sounding); other streams and plain messages go
+// on, and what the stream sends afterwards leaves.
+TEST_F(MidiPorts, AWithdrawnStreamSendsNothingOfWhatWaitedButItsEnds) {
     openOn(a, 0);
     openOn(b, 1);
     const auto t0 = now();
     int reported = 0;
     EXPECT_TRUE(a.sendAt(t0 + 10ms, Bytes{0x90, 1, 1}, [&] { ++reported; }, 3));
     EXPECT_TRUE(a.sendShortAt(t0 + 20ms, 0x90, 2, 1, 3));
+    EXPECT_TRUE(a.sendShortAt(t0 + 25ms, 0x80, 1, 0, 3));
     EXPECT_TRUE(a.sendShortAt(t0 + 15ms, 0x90, 3, 1, 4));
     EXPECT_TRUE(a.sendShortAt(t0 + 15ms, 0x90, 4, 1));
     EXPECT_TRUE(b.sendShortAt(t0 + 10ms, 0x90, 5, 1, 3));
@@ -272,12 +275,13 @@ TEST_F(MidiPorts, AWithdrawnStreamSendsNothingOfWhatWaited) {
     EXPECT_TRUE(a.sendShortAt(t0 + 30ms, 0x90, 6, 1, 3));
     advance(40);
     EXPECT_THAT(midi.taken(PortId::A),
-                ElementsAre(Taken{t0 + 15ms, t0 + 15ms, {0x90, 3, 1}}, Taken{t0 + 15ms, t0 + 15ms, {0x90, 4, 1}},
-                            Taken{t0 + 30ms, t0 + 30ms, {0x90, 6, 1}}));
+                ElementsAre(Taken{t0 + 5ms, t0 + 5ms, {0x80, 1, 0}}, Taken{t0 + 15ms, t0 + 15ms, {0x90, 3, 1}},
+                            Taken{t0 + 15ms, t0 + 15ms, {0x90, 4, 1}}, Taken{t0 + 30ms, t0 + 30ms, {0x90, 6, 1}}));
     EXPECT_THAT(midi.sent(PortId::B), ElementsAre(Bytes{0x90, 5, 1}));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(reported, 0);
-    EXPECT_THAT(portLines(), IsEmpty());
+    EXPECT_THAT(portLines(), ElementsAre("MIDI port A: 2 message(s) of a withdrawn stream taken back, not sent; 1 that "
+                                         "end a sound sent at once instead"));
 }
 
 // A burst's sends reach the sender together when the outermost burst ends,

@@ -282,6 +282,11 @@ public:
     // Whether startJack runs the server as a show would, not waiting for each
     // client in its cycle (a client that dies then holds up no other).
     bool asynchronous = false;
+    // Whether startJack runs the server with jackd's own defaults for all but
+    // the driver, its rate and period, as a user starts it: asynchronous, its
+    // own client timeout, real-time scheduling where the machine grants it,
+    // and the dummy driver's own wait between cycles.
+    bool asAUserStartsIt = false;
     // Whether startJack runs the server verbose: libjack then logs, through
     // the program's log, what every client of it does.
     bool verbose = false;
@@ -306,6 +311,8 @@ public:
         QStringList args{"--no-realtime", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
                          "-p", "256", "-w", "5333"};
         if (!asynchronous) args.insert(1, QStringLiteral("-S"));
+        if (asAUserStartsIt)
+            args = QStringList{"-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"};
         if (verbose) args.insert(1, QStringLiteral("-v"));
         proc_.start("jackd", args);
         address_ = name;
