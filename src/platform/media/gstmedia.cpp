@@ -416,7 +416,7 @@ private:
         try {
             sound::SoundSystem& sys = sound_();
             const auto list = sys.enumerate();
-            if (!list.empty()) device_ = sys.createDevice(list.front().identity);
+            if (!list.empty()) device_ = sys.createDeviceFor(list.front().identity, "media player");
             else why = QStringLiteral("its sound server lists no output, or did not answer in time");
         } catch (const sound::SoundError& e) {
             why = QString::fromUtf8(e.what());
