@@ -17,6 +17,7 @@ namespace {
 // prompter it stands with.
 struct Named {
     QStringList sounds;
+    QStringList deviceless;
     QStringList midi;
     const Prompter* prompter = nullptr;
     bool queued = false;
@@ -54,6 +55,15 @@ QString noticeText(const Named& n) {
                      QStringLiteral(" s. ") +
                      (one ? QStringLiteral("It was not played late; its player is stopped.")
                           : QStringLiteral("They were not played late; their players are stopped."));
+    }
+    if (!n.deviceless.isEmpty()) {
+        const bool one = n.deviceless.size() == 1;
+        parts << n.deviceless.join(QStringLiteral(", ")) +
+                     (one ? QStringLiteral(": its sound could not start: there was no sound device to play it on")
+                          : QStringLiteral(": their sounds could not start: there was no sound device to play them on")) +
+                     QStringLiteral(" (the sound server did not answer, or had no output). ") +
+                     (one ? QStringLiteral("It was not played; its player is stopped.")
+                          : QStringLiteral("They were not played; their players are stopped."));
     }
     if (!n.midi.isEmpty()) {
         const bool one = n.midi.size() == 1;
@@ -94,6 +104,8 @@ void add(QStringList Named::*list, const QString& name) {
 }  // namespace
 
 void soundRefused(const QString& name) { add(&Named::sounds, name); }
+
+void soundWithoutDevice(const QString& name) { add(&Named::deviceless, name); }
 
 void midiDropped(const QString& name) { add(&Named::midi, name); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What a server that stood still held back past the late-start limit and
 // the program therefore did not play or send late: a wave player's or the
-// media player's cue, the CD, the line-up tone, a MIDI message of a cue.
+// media player's cue, the CD, the line-up tone, a MIDI message of a cue;
+// and a sound that found no device to start on at all.
 // Each owner stops what it started, writes its own log line, and names it
 // here; one notice, "Sound and MIDI", names every such start the operator
 // has not yet seen. A notice, never a box: it takes none of the show's keys
@@ -19,6 +20,9 @@ inline constexpr char kNoticeKey[] = "sound-late-start";
 // A sound whose start was refused as late; `name` as the operator knows it
 // ("Cue 7.50 (\"Thunder\")", "the line-up tone").
 void soundRefused(const QString& name);
+// A sound that found no device to start on (its server did not answer in
+// time, is gone, or lists no output): not played, then or later.
+void soundWithoutDevice(const QString& name);
 // A MIDI message that a cue sent and the server dropped rather than send late.
 void midiDropped(const QString& name);
 

@@ -277,7 +277,12 @@ void MediaPlayer::playCueMedia(int16_t cue) {
         c.setFileName(e.path);
         c.open();
     }
-    c.play();
+    try {
+        c.play();
+    } catch (const media::NoSoundDevice&) {
+        refuseWithoutDevice(cue, e.title);
+        return;
+    }
     playingCue_ = cue;
     myFlag = true;
     myRewind = false;
@@ -314,6 +319,10 @@ void MediaPlayer::startPlaying(int, double lengthMs) {
 void MediaPlayer::stopwave() {
     ZEL_MEDIA_ENTRY(stopwave())
     if (!anyPlaying()) return;
+    stopAll();
+}
+
+void MediaPlayer::stopAll() {
     attempt([&] { control(1).stop(); });
     attempt([&] { control(2).stop(); });
     attempt([&] { control(1).prev(); });
@@ -641,6 +650,17 @@ void MediaPlayer::stopLateStart() {
                  QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, not played late"));
     stopwave();
     attempt([&] { refusedStarts::soundRefused(name); });
+}
+
+void MediaPlayer::refuseWithoutDevice(int16_t cue, const QString& title) {
+    QString name = QStringLiteral("The media player's file");
+    attempt([&] { name = refusedStarts::cueName(cue); });
+    writeLog("zel.media", LogLevel::Warning,
+             name + QStringLiteral(", media player (\"") + title +
+                 QStringLiteral("\"): the sound could not start: there was no sound device to play it on (the sound "
+                                "server did not answer, or had no output); it is stopped, not played"));
+    stopAll();
+    attempt([&] { refusedStarts::soundWithoutDevice(name); });
 }
 
 void MediaPlayer::showSearchPosition(media::MediaControl& c) {

@@ -116,6 +116,11 @@ private:
     // The playing control's start was refused as late (its sound server
     // stood still): stopped as by Stop, logged and named to the operator.
     void stopLateStart();
+    // A cue's Play found no sound device to play on: shown stopped, logged
+    // and named to the operator; never played later.
+    void refuseWithoutDevice(int16_t cue, const QString& title);
+    // stopwave's work, whether or not a control is marked playing.
+    void stopAll();
     void showSearchPosition(media::MediaControl& c);
     void changed();
     void ensureControls();

@@ -14,46 +14,59 @@ namespace {
 using RefusedStarts = ZelTest;
 
 // Whoever reports, sound or MIDI, one notice stands and names them all, each
-// once, in the order reported; the wave players' own wording stays as it
-// was where only sounds are named. Once the operator has seen it, the next
-// report starts a new list.
+// once, in the order reported, a sound that found no device apart from one
+// its server held back; the wave players' own wording stays as it was where
+// only sounds are named. Once the operator has seen it, the next report
+// starts a new list.
 TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
     const QString sounds2 = QStringLiteral(
         "Cue 1.00, the line-up tone: their sounds could not start in time: the sound server ran no cycles for 2 s. They "
         "were not played late; their players are stopped.");
     struct Case {
         const char* what;
-        std::vector<std::pair<bool, QString>> reports;  // (MIDI, name)
+        std::vector<std::pair<char, QString>> reports;  // (what: 's' sound, 'd' sound without a device, 'm' MIDI; name)
         QString text;
     };
     const Case cases[] = {
         {"one sound",
-         {{false, "Cue 1.00"}},
+         {{'s', "Cue 1.00"}},
          "Cue 1.00: its sound could not start in time: the sound server ran no cycles for 2 s. It was not played late; "
          "its player is stopped."},
         {"two sounds in one turn, one of them twice",
-         {{false, "the line-up tone"}, {false, "Cue 1.00"}, {false, "the line-up tone"}},
+         {{'s', "the line-up tone"}, {'s', "Cue 1.00"}, {'s', "the line-up tone"}},
          "the line-up tone, Cue 1.00: their sounds could not start in time: the sound server ran no cycles for 2 s. "
          "They were not played late; their players are stopped."},
         {"one MIDI cue",
-         {{true, "Cue 3.00"}},
+         {{'m', "Cue 3.00"}},
          "Cue 3.00: its MIDI message could not be sent in time: the MIDI server ran no cycles for 2 s. It was not sent "
          "late."},
         {"sounds and MIDI cues",
-         {{true, "Cue 3.00"}, {false, "Cue 1.00"}, {true, "Cue 4.00"}, {false, "the line-up tone"}},
+         {{'m', "Cue 3.00"}, {'s', "Cue 1.00"}, {'m', "Cue 4.00"}, {'s', "the line-up tone"}},
          sounds2 + " Cue 3.00, Cue 4.00: their MIDI messages could not be sent in time: the MIDI server ran no cycles "
                    "for 2 s. They were not sent late."},
         {"ten sounds: six named, the rest counted",
-         {{false, "Cue 1.00"}, {false, "Cue 2.00"}, {false, "Cue 3.00"}, {false, "Cue 4.00"}, {false, "Cue 5.00"},
-          {false, "Cue 6.00"}, {false, "Cue 7.00"}, {false, "Cue 8.00"}, {false, "Cue 9.00"}, {false, "Cue 10.00"}},
+         {{'s', "Cue 1.00"}, {'s', "Cue 2.00"}, {'s', "Cue 3.00"}, {'s', "Cue 4.00"}, {'s', "Cue 5.00"},
+          {'s', "Cue 6.00"}, {'s', "Cue 7.00"}, {'s', "Cue 8.00"}, {'s', "Cue 9.00"}, {'s', "Cue 10.00"}},
          "Cue 1.00, Cue 2.00, Cue 3.00, Cue 4.00, Cue 5.00, Cue 6.00 and 4 more: their sounds could not start in time: "
          "the sound server ran no cycles for 2 s. They were not played late; their players are stopped."},
+        {"one sound without a device",
+         {{'d', "Cue 5.00"}},
+         "Cue 5.00: its sound could not start: there was no sound device to play it on (the sound server did not "
+         "answer, or had no output). It was not played; its player is stopped."},
+        {"sounds held back, sounds without a device and MIDI",
+         {{'d', "Cue 5.00"}, {'s', "Cue 1.00"}, {'m', "Cue 3.00"}, {'d', "Cue 6.00"}},
+         "Cue 1.00: its sound could not start in time: the sound server ran no cycles for 2 s. It was not played late; "
+         "its player is stopped. Cue 5.00, Cue 6.00: their sounds could not start: there was no sound device to play "
+         "them on (the sound server did not answer, or had no output). They were not played; their players are "
+         "stopped. Cue 3.00: its MIDI message could not be sent in time: the MIDI server ran no cycles for 2 s. It "
+         "was not sent late."},
     };
     const QString key = QString::fromLatin1(refusedStarts::kNoticeKey);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& [isMidi, name] : c.reports) {
-            if (isMidi) refusedStarts::midiDropped(name);
+        for (const auto& [what, name] : c.reports) {
+            if (what == 'm') refusedStarts::midiDropped(name);
+            else if (what == 'd') refusedStarts::soundWithoutDevice(name);
             else refusedStarts::soundRefused(name);
             // Some reports come in one turn of the event loop, some in turns of their own.
             if (name.startsWith(u'C')) QCoreApplication::processEvents();

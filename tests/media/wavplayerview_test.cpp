@@ -2,6 +2,7 @@
 // the position display and the held search, on fake media controls.
 
 #include "core/commandtable.h"
+#include "core/refusedstarts.h"
 #include "media/mediatest.h"
 #include "media/wavplayerview.h"
 
@@ -166,36 +167,64 @@ TEST_F(Window, PauseThenPlayContinuesAndEscapeStops) {
     EXPECT_FALSE(view->Stp->isEnabled());
 }
 
-// A media cue whose sound its server held back past the late-start limit
-// (the server stood still): the window shows it stopped, as after Stop,
-// never "Playing" at 00:00; a log line and the one notice name the cue. A
-// GO whose start is carried out in time plays again.
-TEST_F(Window, AStartTheServerHeldBackTooLongShowsStoppedAndIsNamed) {
+// A media cue whose sound cannot start: its server held it back past the
+// late-start limit (the server stood still), or its Play found no sound
+// device (the server did not answer, or is gone). The window shows it
+// stopped, as after Stop, never "Playing" at 00:00; a log line and the one
+// notice name the cue. A GO whose start is carried out plays again.
+TEST_F(Window, AStartThatCannotSoundShowsStoppedAndIsNamed) {
+    struct Case {
+        const char* what;
+        void (media::FakeMediaSystem::*refuse)(bool);
+        int64_t shownPlayingMs;  // shown playing this long after the GO (the start may still come)
+        int64_t refusedAfterMs;  // shown stopped this long after the GO
+        QString why;             // in the notice and the log line, after the name
+    };
+    const Case cases[] = {
+        {"held back by a server that stands still", &media::FakeMediaSystem::holdStarts, 1900, 2100,
+         QStringLiteral("could not start in time")},
+        {"no sound device", &media::FakeMediaSystem::withoutDevice, 0, 0,
+         QStringLiteral("could not start: there was no sound device to play it on")},
+    };
     const int16_t c1 = addCue("10", "/m1000.mp3", 4000);
     cueAt(show(), c1).description = QStringLiteral("Rain");
-    restart();
-    files->holdStarts(true);
-    go(c1);
-    // Within the limit the start may still come: shown playing.
-    time().advance(1900);
-    EXPECT_TRUE(view->Stp->isEnabled());
-    EXPECT_EQ(view->fileplay->text(), "m1000.mp3");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        restart();
+        log().clear();
+        (files->*k.refuse)(true);
+        go(c1);
+        if (k.shownPlayingMs > 0) {
+            time().advance(k.shownPlayingMs);
+            EXPECT_TRUE(view->Stp->isEnabled());
+            EXPECT_EQ(view->fileplay->text(), "m1000.mp3");
+        }
+        time().advance(k.refusedAfterMs - k.shownPlayingMs);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(player->playflag1 || player->playflag2);
+        EXPECT_EQ(view->fileplay->text(), "<No File Playing>");
+        EXPECT_EQ(view->posit->text(), "00:00 / 00:04");
+        EXPECT_FALSE(view->Stp->isEnabled());
+        EXPECT_TRUE(view->Ply->isEnabled());
+        EXPECT_FALSE(player->displayTickRunning());
+        const auto notices = prompter().standingNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, "Sound and MIDI");
+        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Cue 10 (\"Rain\"): its sound ") + k.why))
+            << notices[0].text.toStdString();
+        const auto lines = log().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& l) {
+            return l.level == LogLevel::Warning &&
+                   l.text.startsWith(QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): the sound ") + k.why);
+        })) << "no warning naming the cue";
+        prompter().noticeSeen(QString::fromLatin1(refusedStarts::kNoticeKey));
 
-    time().advance(200);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(player->playflag1 || player->playflag2);
-    EXPECT_EQ(view->fileplay->text(), "<No File Playing>");
-    EXPECT_EQ(view->posit->text(), "00:00 / 00:04");
-    EXPECT_FALSE(view->Stp->isEnabled());
-    EXPECT_TRUE(view->Ply->isEnabled());
-    EXPECT_FALSE(player->displayTickRunning());
-    expectStartRefusedAndNamed(QStringLiteral("Cue 10 (\"Rain\")"), QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): "));
-
-    files->holdStarts(false);
-    go(c1);
-    time().advance(1000);
-    EXPECT_TRUE(view->Stp->isEnabled());
-    EXPECT_EQ(view->posit->text(), "00:01 / 00:04");
+        (files->*k.refuse)(false);
+        go(c1);
+        time().advance(1000);
+        EXPECT_TRUE(view->Stp->isEnabled());
+        EXPECT_EQ(view->posit->text(), "00:01 / 00:04");
+    }
 }
 
 TEST_F(Window, LengthsShowWholeMinutesWithAtLeastTwoDigits) {

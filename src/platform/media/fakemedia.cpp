@@ -37,6 +37,7 @@ public:
         if (from >= 0) pos_ = std::clamp<int64_t>(from, 0, length_);
         heldSince_ = -1;
         if (pos_ >= length_) return;
+        if (sys_.withoutDevice_) throw NoSoundDevice("no sound output device for the media player");
         if (sys_.holdStarts_) {
             heldSince_ = now();
             return;

@@ -32,6 +32,8 @@ public:
     // (its position stays), and one still held back the late-start limit
     // after it was given is refused (startRefusedLate()) and never starts.
     void holdStarts(bool on) { holdStarts_ = on; }
+    // No sound device while set: a Play throws NoSoundDevice and nothing starts.
+    void withoutDevice(bool on) { withoutDevice_ = on; }
     // "1:Open a.wav", "2:Play", ... for the controls in creation order.
     QStringList& commands() { return commands_; }
     // How a synchronous Open lets events and time run while it waits for
@@ -56,6 +58,7 @@ private:
     QSet<QString> failing_;
     QStringList commands_;
     bool holdStarts_ = false;
+    bool withoutDevice_ = false;
     int created_ = 0;
     int prepared_ = 0;
     int awaited_ = 0;

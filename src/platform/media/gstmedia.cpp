@@ -367,17 +367,25 @@ public:
     }
 
     TimerFactory& timers() { return timers_; }
-    // The default output, opened when first needed and again once lost.
+    // The default output, opened here when first needed (a show that uses
+    // media files asks for it as it opens: prepare()). Once it is lost, or
+    // when it could not be opened, the watch (watchTick) looks for its
+    // server from then on and opens it as soon as the server answers: from
+    // then until it is back this returns none at once, without waiting on a
+    // server that may hang, and the controls take the device when it comes.
     sound::SoundDevice* device() {
-        if (device_ && device_->lost()) device_.reset();
-        if (!device_) {
-            try {
-                sound::SoundSystem& sys = sound_();
-                const auto list = sys.enumerate();
-                if (!list.empty()) device_ = sys.createDevice(list.front().identity);
-            } catch (const sound::SoundError& e) {
-                log(QStringLiteral("media player: no sound output: %1").arg(QString::fromUtf8(e.what())));
-            }
+        if (!presentDevice() && !watching()) openDevice();
+        return device_.get();
+    }
+    // The output while it is open and not lost; never waits.
+    sound::SoundDevice* presentDevice() {
+        if (device_ && device_->lost()) {
+            log(QStringLiteral("media player: its sound device (\"%1\") is lost: it is opened again as soon as its "
+                               "server answers")
+                    .arg(QString::fromStdString(device_->info().description)));
+            missingSaid_ = true;
+            device_.reset();
+            watch();
         }
         return device_.get();
     }
@@ -400,9 +408,109 @@ public:
 private:
     int64_t decodedLength(const QString& path);
 
+    // Opens the server's default output; false (said once until it is
+    // back, and the watch on) when there is none or the server did not
+    // answer in time.
+    bool openDevice() {
+        QString why;
+        try {
+            sound::SoundSystem& sys = sound_();
+            const auto list = sys.enumerate();
+            if (!list.empty()) device_ = sys.createDeviceFor(list.front().identity, "media player");
+            else why = QStringLiteral("its sound server lists no output, or did not answer in time");
+        } catch (const sound::SoundError& e) {
+            why = QString::fromUtf8(e.what());
+        }
+        if (device_) {
+            if (std::exchange(missingSaid_, false))
+                writeLog("zel.platform", LogLevel::Info,
+                         QStringLiteral("media player: its sound device (\"%1\") is open again")
+                             .arg(QString::fromStdString(device_->info().description)));
+            return true;
+        }
+        if (!std::exchange(missingSaid_, true))
+            log(QStringLiteral("media player: no sound output: %1; it is opened as soon as its server answers").arg(why));
+        watch();
+        return false;
+    }
+
+    // The watch: while there is no output, the server is asked for its
+    // devices on a thread of its own (a server that hangs holds up that
+    // thread alone), every kWatchMs at first and less often while it has
+    // none, and the output is opened the turn its answer lists one.
+    static constexpr int kWatchMs = 250;
+    static constexpr int kLongestWatchTicks = 4;
+    struct Probe {
+        std::atomic<bool> done{false};
+        std::vector<sound::DeviceInfo> devices;
+    };
+    bool watching() const { return watch_ && watch_->enabled(); }
+    void watch() {
+        if (!watch_) {
+            watch_ = timers_.createPeriodic();
+            watch_->setInterval(kWatchMs);
+            watch_->setHandler([this] { watchTick(); });
+        }
+        if (watch_->enabled()) return;
+        skipTicks_ = 0;
+        nextSkip_ = 1;
+        watch_->setEnabled(true);
+    }
+    void watchTick() {
+        if (device_ && !device_->lost()) {
+            watch_->setEnabled(false);
+            return;
+        }
+        if (probe_) {
+            if (!probe_->done.load(std::memory_order_acquire)) return;
+            const bool listed = !probe_->devices.empty();
+            probe_.reset();
+            if (listed && openDevice()) {
+                watch_->setEnabled(false);
+                return;
+            }
+            skipTicks_ = nextSkip_ - 1;
+            nextSkip_ = std::min(nextSkip_ * 2, kLongestWatchTicks);
+            return;
+        }
+        if (skipTicks_ > 0) {
+            --skipTicks_;
+            return;
+        }
+        std::function<std::vector<sound::DeviceInfo>()> enumerate;
+        try {
+            enumerate = sound_().detachedEnumeration();
+        } catch (const sound::SoundError& e) {
+            log(QStringLiteral("media player: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (!enumerate) {
+            // A backend whose enumeration stays on its caller's thread.
+            if (openDevice()) watch_->setEnabled(false);
+            else skipTicks_ = kLongestWatchTicks - 1;
+            return;
+        }
+        auto probe = std::make_shared<Probe>();
+        probe_ = probe;
+        std::thread([probe, enumerate = std::move(enumerate)] {
+            try {
+                probe->devices = enumerate();
+            } catch (const std::exception& e) {
+                // No answer counts as no device; the next turn asks again.
+                log(QStringLiteral("media player: looking for the sound server: %1").arg(QString::fromUtf8(e.what())));
+                probe->devices.clear();
+            }
+            probe->done.store(true, std::memory_order_release);
+        }).detach();
+    }
+
     std::function<sound::SoundSystem&()> sound_;
     TimerFactory& timers_;
     std::unique_ptr<sound::SoundDevice> device_;
+    std::unique_ptr<PeriodicTimer> watch_;
+    std::shared_ptr<Probe> probe_;
+    int skipTicks_ = 0;
+    int nextSkip_ = 1;
+    bool missingSaid_ = false;
     std::atomic<bool> abort_{false};
     std::shared_future<void> prepared_;
     Worker measurer_;  // last: joined first, while the rest is still there
@@ -524,9 +632,12 @@ public:
         const int64_t from = takeFrom();
         if (!feed_ || missing_ || failed_)
             throw MediaError("cannot play " + fileName().toStdString() + (feed_ ? ": it cannot be decoded" : ": not open"));
-        if (!voice_) throw MediaError("no sound output device for the media player");
+        // The device may have gone, or come back, since the tick last looked.
+        if (voice_ && voice_->lost()) dropVoice();
+        if (!voice_) takeDevice();
         if (from >= 0) seek(from);
         else if (ended_) return;  // at its end: a Prev or a From plays it again
+        if (!voice_) throw NoSoundDevice("no sound output device for the media player");
         playing_ = true;
         voice_->setRunning(true);
         // Handed over now, as the wave players' starts are at the end of
@@ -596,9 +707,12 @@ private:
         run->startFrame = startFrame;
         run->gen = ++gen_;
         voice_.reset();
+        // A run without a voice is read by nobody: its ring is let go
+        // here, so that the streaming thread waiting for room in it moves on.
+        if (run_) run_->ring->stop();
         run_ = run;
         feed_->run.store(run);
-        sound::SoundDevice* device = sys_.device();
+        sound::SoundDevice* device = sys_.presentDevice();
         if (!device) return;
         try {
             voice_ = std::make_unique<sound::StreamVoice>(
@@ -612,9 +726,11 @@ private:
 
     // Flushes the pipeline to ms and refills the voice from there; a stream
     // that cannot seek is decoded again from its start up to there.
-    void seek(int64_t ms) {
+    // fresh: a new run even where the current one starts there untouched
+    // (it has no voice, or one on a device that is gone).
+    void seek(int64_t ms, bool fresh = false) {
         const int64_t frame = std::max<int64_t>(0, ms) * feed_->rate / 1000;
-        const bool untouched = run_ && run_->startFrame == frame && !ended_ && !playing_ &&
+        const bool untouched = !fresh && run_ && run_->startFrame == frame && !ended_ && !playing_ &&
                                (!voice_ || (!voice_->running() && voice_->heardFrames() == 0));
         if (untouched) return;
         const bool wasRunning = voice_ && voice_->running();
@@ -645,6 +761,8 @@ private:
         if (!feed_) return;
         watchBus();
         if (!failed_ && feed_->failed.load()) failed(QString());
+        if (voice_ && voice_->lost()) dropVoice();
+        if (!voice_) takeDevice();
         if (!voice_) return;
         voice_->service();
         if (playing_ && voice_->ended()) {
@@ -652,6 +770,39 @@ private:
             playing_ = false;
             voice_->setRunning(false);
         }
+    }
+
+    // The device the voice played on has gone: what it held is silent for
+    // good. The run goes on from the frame last heard, without a voice
+    // until the device is back; a file that was playing is stopped (the
+    // owner sees it stand still), never started late.
+    void dropVoice() {
+        const int64_t at = position();
+        playing_ = false;
+        voice_.reset();
+        seek(at, true);
+    }
+
+    // Once the media system has its device (again), a control open without
+    // a voice takes it: a new run from where it stands, decoded into a
+    // voice there. Decoded at another rate, the file is opened anew at the
+    // device's.
+    void takeDevice() {
+        if (!feed_ || missing_ || failed_ || feed_->failed.load() || voice_) return;
+        sound::SoundDevice* device = sys_.presentDevice();
+        if (!device) return;
+        // At its end it needs none until a Prev or a From, which make one.
+        if (ended_) return;
+        const int64_t at = position();
+        if (device->sampleRate() == feed_->rate) {
+            seek(at, true);
+            return;
+        }
+        const bool waits = wait();
+        setWait(false);
+        open();
+        setWait(waits);
+        if (at > 0 && feed_) seek(at);
     }
 
     // The pipeline's errors and missing plug-ins, on the UI thread.

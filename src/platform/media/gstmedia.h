@@ -10,6 +10,12 @@
 // and stops the voice, reads atomics and pops the pipeline's bus in its
 // stream tick. Nothing on the UI thread waits for GStreamer, except an Open
 // given Wait, which runs events while it waits.
+//
+// The output: opened when first needed. Lost, or not opened because its
+// server did not answer, it is looked for by a watch that asks the server
+// on a thread of its own and opens it the moment the server answers; every
+// open control then takes it, from where it stands, with no new Open. Until
+// then a Play throws NoSoundDevice and starts nothing, then or later.
 
 #include "platform/media/mediacontrol.h"
 

@@ -21,6 +21,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A Play that found no sound device to play on (its server did not answer
+// in time, is gone, or lists no output): nothing starts, and it does not
+// start later either. The media system opens the device again by itself
+// once its server answers.
+class NoSoundDevice : public MediaError {
+public:
+    using MediaError::MediaError;
+};
+
 class MediaControl {
 public:
     virtual ~MediaControl();

@@ -389,8 +389,8 @@ bool readOutputs(Session& session, const std::string& remote, Outputs& out) {
 
 class PipeWireDevice : public SoundDevice {
 public:
-    PipeWireDevice(DeviceInfo info, int rate, const OutputPair& pair)
-        : SoundDevice(std::move(info), rate), session_(true), pair_(pair),
+    PipeWireDevice(DeviceInfo info, int rate, const OutputPair& pair, std::string user)
+        : SoundDevice(std::move(info), rate, std::move(user)), session_(true), pair_(pair),
           channels_(pair.placed() ? pair.channels : 2) {
         if (pair_.placed()) scratch_.resize(2 * kPairBlockFrames);
     }
@@ -459,7 +459,7 @@ private:
             writeLog("zel.platform", LogLevel::Warning,
                      QStringLiteral("PipeWire: the data thread of \"%1\" runs without real-time priority (%2); "
                                     "its stream asks for a quantum of %3 frames%4")
-                         .arg(QString::fromStdString(info().description),
+                         .arg(QString::fromStdString(shownName()),
                               policy < 0 ? QStringLiteral("its scheduling could not be read")
                                          : QStringLiteral("scheduling policy %1").arg(policyName(policy)))
                          .arg(steps_.quantum())
@@ -477,7 +477,8 @@ private:
         // A pair's stream carries the sink's own positions and is linked
         // port to port by them, never remixed onto others.
         if (pair_.placed()) pw_properties_set(props, PW_KEY_STREAM_DONT_REMIX, "true");
-        stream_ = pw_stream_new(session_.core(), "Zel buss", props);
+        const std::string streamName = "Zel " + (user().empty() ? std::string("buss") : user());
+        stream_ = pw_stream_new(session_.core(), streamName.c_str(), props);
         if (!stream_) return "cannot create the stream";
         static const pw_stream_events events = [] {
             pw_stream_events e{};
@@ -530,7 +531,7 @@ private:
         // said above): where a later step in the log starts from.
         writeLog("zel.platform", LogLevel::Info,
                  QStringLiteral("PipeWire: \"%1\" plays; its stream asks for a quantum of %2 frames")
-                     .arg(QString::fromStdString(this->info().description))
+                     .arg(QString::fromStdString(this->shownName()))
                      .arg(steps_.quantum()));
         return nullptr;
     }
@@ -623,7 +624,7 @@ private:
         const spa_dict dict = SPA_DICT_INIT(&item, 1);
         pw_stream_update_properties(d->stream_, &dict);
         d->quantum_.store(to, std::memory_order_relaxed);
-        const QString device = QString::fromStdString(d->info().description);
+        const QString device = QString::fromStdString(d->shownName());
         if (to > from)
             writeLog("zel.platform", LogLevel::Warning,
                      QStringLiteral("PipeWire: \"%1\" missed cycles at a quantum of %2 frames (%3 underruns so far); "
@@ -656,7 +657,7 @@ private:
         if (holes == holesTold_ || (!all && sinceHolesTold_ < kHoleLogChecks)) return;
         const int longest = longestUntold_;
         const bool longOne = std::int64_t(longest) * 1000 >= std::int64_t(kLongHoleMs) * sampleRate();
-        const QString device = QString::fromStdString(info().description);
+        const QString device = QString::fromStdString(shownName());
         const auto ms = [&](std::uint64_t f) { return QString::number(double(f) * 1000.0 / sampleRate(), 'f', 1); };
         QString text = QStringLiteral("PipeWire: \"%1\" dropped out %2 times while it played (%3 ms of silence) at "
                                       "a quantum of %4 frames; %5 dropouts so far")
@@ -684,7 +685,7 @@ private:
         const std::uint64_t outages = outages_.load(std::memory_order_relaxed);
         if (outages == outagesTold_) return;
         const int longest = longestOutageMs_.exchange(0, std::memory_order_relaxed);
-        const QString device = QString::fromStdString(info().description);
+        const QString device = QString::fromStdString(shownName());
         const QString length = QString::number(longest / 1000.0, 'f', 1);
         const QString what = outages - outagesTold_ == 1
                                  ? QStringLiteral("for %1 s: the server stood still (or this program did); one "
@@ -895,6 +896,10 @@ std::vector<DeviceInfo> PipeWireSystem::devices(const std::string& remote, bool 
 }
 
 std::unique_ptr<SoundDevice> PipeWireSystem::createDevice(const std::string& identity) {
+    return createDeviceFor(identity, {});
+}
+
+std::unique_ptr<SoundDevice> PipeWireSystem::createDeviceFor(const std::string& identity, const std::string& user) {
     Outputs outputs;
     {
         if (!pipewireAnswers(remote_)) throw SoundError("PipeWire: no server");
@@ -905,7 +910,7 @@ std::unique_ptr<SoundDevice> PipeWireSystem::createDevice(const std::string& ide
     }
     const OutputPair* pair = findPair(outputs.pairs, identity);
     if (!pair) throw SoundError("no PipeWire sink " + identity);
-    auto device = std::make_unique<PipeWireDevice>(pair->info, outputs.rate, *pair);
+    auto device = std::make_unique<PipeWireDevice>(pair->info, outputs.rate, *pair, user);
     if (const char* failure = device->open(remote_, outputs.layouts[pair->output], explicitPipewireQuantum()))
         throw SoundError(std::string("PipeWire: ") + failure + " (" + identity + ")");
     return device;

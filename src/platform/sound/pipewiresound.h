@@ -68,6 +68,9 @@ public:
     std::string backendName() const override { return "pipewire"; }
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+    // The stream is named "Zel <user>" (a buss's "Zel buss"), and the log
+    // names the device with the user after it.
+    std::unique_ptr<SoundDevice> createDeviceFor(const std::string& identity, const std::string& user) override;
     // Each call a session of its own: it may run on a helper thread.
     std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override;
 

@@ -220,8 +220,8 @@ void SoundBuffer::setPan(int pan) {
 
 // ---- SoundDevice ----
 
-SoundDevice::SoundDevice(DeviceInfo info, int sampleRate)
-    : core_(std::make_shared<DeviceCore>(sampleRate)), info_(std::move(info)) {}
+SoundDevice::SoundDevice(DeviceInfo info, int sampleRate, std::string user)
+    : core_(std::make_shared<DeviceCore>(sampleRate)), info_(std::move(info)), user_(std::move(user)) {}
 
 SoundDevice::~SoundDevice() = default;
 
@@ -281,7 +281,9 @@ public:
         return std::move(*devices);
     }
 
-    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override {
+    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override { return createDeviceFor(identity, {}); }
+
+    std::unique_ptr<SoundDevice> createDeviceFor(const std::string& identity, const std::string& user) override {
         struct Opening {
             std::mutex mutex;
             std::unique_ptr<SoundDevice> device;
@@ -290,9 +292,10 @@ public:
         auto opening = std::make_shared<Opening>();
         bool inTime = false;
         if (const auto ticket = busy_->start())
-            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, ticket, opening, identity] {
+            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, ticket, opening, identity, user] {
                 const BusyUntilDone done{busy, *ticket};
-                std::unique_ptr<SoundDevice> device = backend->createDevice(identity);
+                std::unique_ptr<SoundDevice> device =
+                    user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
                 std::unique_lock lock(opening->mutex);
                 // Too late: nobody waits for it any more.
                 if (opening->givenUp) return;

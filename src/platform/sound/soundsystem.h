@@ -219,6 +219,12 @@ public:
     virtual ~SoundDevice();
 
     const DeviceInfo& info() const { return info_; }
+    // Who opened it, when not a buss of the wave players (createDeviceFor):
+    // "media player"; empty for a buss.
+    const std::string& user() const { return user_; }
+    // The device's name with its user after it, "Zel PipeWire A (media
+    // player)": what the log calls this stream of it.
+    std::string shownName() const { return user_.empty() ? info_.description : info_.description + " (" + user_ + ")"; }
     int sampleRate() const { return core_->mixer().sampleRate(); }
     // Kept for the engine's call order; there is nothing to co-operate with.
     void setCooperativeLevel() {}
@@ -239,13 +245,14 @@ public:
     bool standsStill(std::int64_t nowNs, std::int64_t stillNs) const { return core_->standsStill(nowNs, stillNs); }
 
 protected:
-    SoundDevice(DeviceInfo info, int sampleRate);
+    SoundDevice(DeviceInfo info, int sampleRate, std::string user = {});
     // Whether this device plays the format; the base accepts formatSupported().
     virtual bool accepts(const PcmFormat& format) const;
     std::shared_ptr<DeviceCore> core_;
 
 private:
     DeviceInfo info_;
+    std::string user_;
 };
 
 // The formats every device accepts: 8 or 16 bits, 1 to 8 channels, 1 kHz to
@@ -261,6 +268,15 @@ public:
     virtual std::vector<DeviceInfo> enumerate() = 0;
     // Opens a device by its identity text; throws SoundError when it cannot.
     virtual std::unique_ptr<SoundDevice> createDevice(const std::string& identity) = 0;
+    // The same for a user other than the wave players' busses ("media
+    // player"): the device's stream, and what the log says of it, carry the
+    // user after the device's name (SoundDevice::shownName), so that two
+    // streams of the program on one device are told apart. A backend that
+    // names no streams opens it as createDevice does.
+    virtual std::unique_ptr<SoundDevice> createDeviceFor(const std::string& identity, const std::string& user) {
+        static_cast<void>(user);
+        return createDevice(identity);
+    }
     // The same enumeration as a call of its own, sharing nothing with this
     // object, that may run on any thread: a watcher asks it whether a server
     // that went away is back without the UI thread waiting for a server

@@ -92,5 +92,55 @@ TEST_F(GstMediaDevices, EachKindOfFileIsHeardOnPipeWire) {
     expectEachHeard(pw, [&] { return recordPipeWireSink(sink, 2); }, kinds());
 }
 
+// The media system's output comes back with its server, by itself: for a
+// control opened while the server stood still (the output could not be
+// opened), and for one whose server died under it and was started again.
+// While it stands still a Play finds no device and says so (NoSoundDevice);
+// once the server answers, a Play of the same control is heard, with no new
+// Open. (Play is asked until it finds the device: no fixed wait.)
+TEST_F(GstMediaDevices, TheOutputComesBackWithItsServerWithoutANewOpen) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the server killed and started again" : "the server stood still at the Open");
+        PrivateServer server;
+        ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
+        auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
+        ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs));
+        SteadyClock clock;
+        QtTimerFactory timers(clock);
+        auto media = createGstMediaSystem([&]() -> sound::SoundSystem& { return *pulse; }, timers);
+        auto c = media->createControl();
+        c->setFileName(files_->wav);
+        const auto plays = [&] {
+            try {
+                c->play();
+                return true;
+            } catch (const MediaError&) {
+                return false;
+            }
+        };
+        if (killed) {
+            c->open();
+            ASSERT_TRUE(waitFor([&] { return c->length() > 0; }, 30000));
+            server.kill();
+            ASSERT_TRUE(server.startPulse());
+        } else {
+            StoppedServer stopped(server, 60000);
+            c->open();
+            EXPECT_THROW(c->play(), NoSoundDevice);
+            stopped.resume();
+            EXPECT_FALSE(stopped.resumedByDeadline());
+        }
+        // Answering (asked apart from the program's own calls).
+        sound::PulseSystem listing(server.address());
+        ASSERT_TRUE(waitFor([&] { return !listing.enumerate().empty(); }, kServerPatienceMs));
+        MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 2, server.address());
+        ASSERT_TRUE(monitor.flowing());
+        ASSERT_TRUE(waitFor(plays, kServerPatienceMs)) << "the output did not come back with its server";
+        EXPECT_TRUE(waitFor([&] { return c->position() >= 500; }, 20000));
+        c->stop();
+        EXPECT_GT(loudest(monitor.stopOnceQuiet(), 2, 0), 0.01) << "not heard once the output was back";
+    }
+}
+
 }  // namespace
 }  // namespace zel::media

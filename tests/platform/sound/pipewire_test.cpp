@@ -203,6 +203,29 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         << said;
 }
 
+// A buss's stream and the media player's on one device are told apart:
+// each stream names its user, and the log names the media player's with
+// the device's own name and the user after it.
+TEST(PipeWireSound, TheMediaPlayersStreamIsNamedApartFromTheBussOnTheSameDevice) {
+    PipeWireSystem pw;
+    ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
+    testing::internal::CaptureStderr();
+    std::vector<std::string> names;
+    {
+        auto buss = pw.createDevice("zel_pw_a");
+        auto media = pw.createDeviceFor("zel_pw_a", "media player");
+        EXPECT_EQ(buss->info().description, media->info().description);
+        EXPECT_EQ(media->shownName(), buss->info().description + " (media player)");
+        for (const QJsonObject& node : streamsOfThisProcess())
+            names.push_back(node["info"]["props"]["media.name"].toString().toStdString());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Zel buss", "Zel media player"}));
+    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays;"), std::string::npos) << said;
+    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A (media player)\" plays;"), std::string::npos) << said;
+}
+
 // The graph's cycles at 48 kHz, one check's worth (a quarter second) at a
 // time, handed to a CycleLedger as the data thread hands them, and what it
 // counts handed to QuantumSteps as the loop thread hands it.
