@@ -58,7 +58,7 @@ QString noticeText(const Named& n) {
     }
     if (!n.deviceless.isEmpty()) {
         const bool one = n.deviceless.size() == 1;
-        parts << n.deviceless.join(QStringLiteral(", ")) +
+        parts << listed(n.deviceless) +
                      (one ? QStringLiteral(": its sound could not start: there was no sound device to play it on")
                           : QStringLiteral(": their sounds could not start: there was no sound device to play them on")) +
                      QStringLiteral(" (the sound server did not answer, or had no output). ") +
