@@ -135,11 +135,16 @@ void reopenLastShow() {
 }
 
 void tellKeptCopy() {
-    const QString path = keptCopy::takeRecorded();
-    if (path.isEmpty()) return;
-    const QString text = QStringLiteral("Zel was last ended without a chance to ask; the show's unsaved edits were "
-                                        "kept in %1. Open that file to go on with them.")
-                             .arg(path);
+    const QStringList paths = keptCopy::takeRecorded();
+    if (paths.isEmpty()) return;
+    const QString text =
+        paths.size() == 1
+            ? QStringLiteral("Zel was last ended without a chance to ask; the unsaved edits were kept in %1. Open "
+                             "that file to go on with them.")
+                  .arg(paths.front())
+            : QStringLiteral("Zel was ended without a chance to ask; the unsaved edits were kept in these files: %1. "
+                             "Open them to go on with them.")
+                  .arg(paths.join(QStringLiteral("; ")));
     writeLog("zel.ui", LogLevel::Info, text);
     platform().prompter().notice(QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"), text);
 }

@@ -50,6 +50,16 @@ QByteArray bytesOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The copies kept in `folder` of files with the extension `extension`, oldest name first.
+QStringList keptCopies(const QString& folder, const QString& extension = QStringLiteral("zel")) {
+    QStringList paths;
+    const QDir d(folder);
+    for (const QString& name :
+         d.entryList({QStringLiteral("* (kept *).") + extension}, QDir::Files, QDir::Name))
+        paths << d.filePath(name);
+    return paths;
+}
+
 // An Xvfb of the test's own; it names its display through a pipe. It does
 // not reset when its last client goes (a program ended by a test): a reset
 // under load refuses the next test's program for a while.
@@ -329,7 +339,7 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
     ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")));
     EXPECT_EQ(program_->state(), QProcess::Running);
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
-    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+    EXPECT_TRUE(keptCopies(dir_.path()).isEmpty());
 
     // A later end that lets no program ask keeps the edits in a copy.
     sm().clients().front().events.clear();
@@ -337,7 +347,8 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
     ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
         << programLog().toStdString();
     EXPECT_FALSE(sm().clients().front().has("interact-request"));
-    EXPECT_EQ(cuesOf(backupPathOf(showPath_)), (QStringList{"1.00", "2.00", "3.00"}));
+    ASSERT_EQ(keptCopies(dir_.path()).size(), 1);
+    EXPECT_EQ(cuesOf(keptCopies(dir_.path()).front()), (QStringList{"1.00", "2.00", "3.00"}));
     sm().die(sm().clients().front());
     ASSERT_TRUE(waitForExit());
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
@@ -361,23 +372,28 @@ TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
     sm().die(sm().clients().front());
     ASSERT_TRUE(waitForExit());
     // Asked once: the order to end asks nothing more, and keeps no copy.
-    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+    EXPECT_TRUE(keptCopies(dir_.path()).isEmpty());
     EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
         << programLog().toStdString();
 }
 
-// A signal (SIGTERM, SIGHUP, SIGINT): the edits go to the copy, never over
-// the show; a show without edits writes nothing.
+// A signal (SIGTERM, SIGHUP, SIGINT): the edits go to a copy of their own,
+// never over the show or the automatic backup; a show without edits writes
+// nothing.
 TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyBesideTheShow) {
     struct Case {
         int signal;
         bool edit;
     };
-    const QString copy = backupPathOf(showPath_);
     const QString record = dir_.filePath("data/Zel Show Control/keptcopy.txt");
+    // An automatic backup of an earlier run beside the show.
+    QFile backup(backupPathOf(showPath_));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("BACKUP");
+    backup.close();
     for (const Case& k : {Case{SIGHUP, true}, Case{SIGINT, false}}) {
         SCOPED_TRACE(k.signal);
-        QFile::remove(copy);
+        for (const QString& old : keptCopies(dir_.path())) QFile::remove(old);
         QFile::remove(record);
         ASSERT_NO_FATAL_FAILURE(startProgram(false));
         if (k.edit) ASSERT_NO_FATAL_FAILURE(addCue());
@@ -385,33 +401,57 @@ TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyBesideTheShow) {
         ASSERT_TRUE(waitForExit());
         EXPECT_EQ(program_->exitCode(), 128 + k.signal);
         EXPECT_EQ(bytesOf(showPath_), showBytes_);
+        EXPECT_EQ(bytesOf(backupPathOf(showPath_)), QByteArray("BACKUP"));
         EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
             << programLog().toStdString();
-        EXPECT_EQ(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copy), k.edit)
-            << programLog().toStdString();
-        const QStringList kept = k.edit ? QStringList{"1.00", "2.00", "3.00"} : QStringList{};
-        EXPECT_EQ(cuesOf(copy), kept);
+        const QStringList copies = keptCopies(dir_.path());
+        ASSERT_EQ(copies.size(), k.edit ? 1 : 0);
+        if (k.edit) {
+            EXPECT_TRUE(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copies.front()))
+                << programLog().toStdString();
+            EXPECT_EQ(cuesOf(copies.front()), (QStringList{"1.00", "2.00", "3.00"}));
+        }
         EXPECT_EQ(QFile::exists(record), k.edit);
     }
 }
 
-// The next start after SIGTERM with edits says where the copy is, once.
-TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
-    const QString copy = backupPathOf(showPath_);
+// The next start after SIGTERM with edits says where the copy is, once; a
+// second signal on edits of that run keeps a second copy and leaves the
+// first as it was, and the start after it names the second.
+TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnceAndASecondSignalKeepsASecondCopy) {
     ASSERT_NO_FATAL_FAILURE(startProgram(false));
     ASSERT_NO_FATAL_FAILURE(addCue());
     ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     ASSERT_TRUE(waitForExit());
-    EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "2.00", "3.00"}));
+    ASSERT_EQ(keptCopies(dir_.path()).size(), 1);
+    const QString first = keptCopies(dir_.path()).front();
+    const QByteArray firstBytes = bytesOf(first);
+    EXPECT_EQ(cuesOf(first), (QStringList{"1.00", "2.00", "3.00"}));
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
     ASSERT_NO_FATAL_FAILURE(startProgram(false));
     // Said by the end of the start, when the show is open.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy); }, kWaitMs))
+        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + first); }, kWaitMs))
         << programLog().toStdString();
+    // Edits of this run, and a second signal: a copy of its own.
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ::kill(static_cast<pid_t>(program_->processId()), SIGINT);
+    ASSERT_TRUE(waitForExit());
+    const QStringList copies = keptCopies(dir_.path());
+    ASSERT_EQ(copies.size(), 2) << copies.join(", ").toStdString();
+    EXPECT_EQ(bytesOf(first), firstBytes);
+    const QString second = copies.at(copies.indexOf(first) == 0 ? 1 : 0);
+    EXPECT_EQ(cuesOf(second), (QStringList{"1.00", "2.00", "3.00", "4.00"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + second); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_FALSE(programLog().contains(first)) << "named once";
     // This run has no edits of its own and keeps nothing at its end.
     ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(keptCopies(dir_.path()).size(), 2);
     // Once: nothing is left for a start after this one to tell.
     EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
 }
