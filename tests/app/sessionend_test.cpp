@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,6 +297,40 @@ protected:
             << programLog().toStdString();
     }
 
+    // The operator's change of a sequence: the Sequence Manager (Shift+F12),
+    // Record New, then in the list editor Insert and the event dialog's OK,
+    // each clicked once it is seen on the display (the editor is centred on
+    // the main window; the event dialog inside it). The editor stays open
+    // with one row: a new sequence, changed and never saved.
+    void changeSequence() {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        constexpr int recordNewX = 703, recordNewY = 520, editorTitleX = 512, editorTitleY = 124, insertX = 301,
+                      insertY = 149, okX = 659, okY = 405;
+        const QString beforeManager = pixel(recordNewX, recordNewY);
+        const QString beforeEditor = pixel(editorTitleX, editorTitleY);
+        keys(main, {QStringLiteral("shift+F12")});
+        ASSERT_TRUE(waitForPixel(recordNewX, recordNewY, [&](const QString& c) { return !c.isEmpty() && c != beforeManager; }))
+            << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(recordNewX), QString::number(recordNewY),
+             QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(editorTitleX, editorTitleY, [&](const QString& c) { return !c.isEmpty() && c != beforeEditor; }))
+            << programLog().toStdString();
+        // The editor's empty list where the dialog's OK will be.
+        QString list;
+        ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) {
+            list = c;
+            return !c.isEmpty() && c != beforeManager;
+        })) << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(insertX), QString::number(insertY), QStringLiteral("click"),
+             QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) { return !c.isEmpty() && c != list; }))
+            << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(okX), QString::number(okY), QStringLiteral("click"),
+             QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) { return c == list; })) << programLog().toStdString();
+    }
+
     bool waitForExit() {
         QElapsedTimer t;
         t.start();
@@ -454,6 +489,78 @@ TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnceAndASecondSignalKeep
     EXPECT_EQ(keptCopies(dir_.path()).size(), 2);
     // Once: nothing is left for a start after this one to tell.
     EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
+}
+
+// A logout that lets the program ask, with a changed sequence in the
+// sequence editor: after the exit question the editor's own; Cancel there
+// cancels the logout and keeps the editor with its sequence; at the next
+// logout No to both lets the session end, with nothing kept.
+TEST_F(SessionEndTest, LogoutAsksTheSequenceEditorTooAndCancelThereCancelsIt) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(changeSequence());
+    const QString data = dir_.filePath("data/Zel Show Control");
+    struct Step {
+        const char* what;
+        const char* editorKey;
+        bool ends;
+    };
+    for (const Step& k : {Step{"Cancel in the editor's question", "Escape", false}, Step{"No to both", "alt+n", true}}) {
+        SCOPED_TRACE(k.what);
+        sm().clients().front().events.clear();
+        sm().saveYourself(sm().clients().front(), true);
+        QString box;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+        keys(box, {QStringLiteral("alt+n")});
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Zel MIDI List Editor$"), &box)) << programLog().toStdString();
+        // The manager is still waiting for the program's answer.
+        EXPECT_FALSE(sm().clients().front().has("save-yourself-done success") ||
+                     sm().clients().front().has("save-yourself-done failure"));
+        keys(box, {QString::fromLatin1(k.editorKey)});
+        const std::string done = k.ends ? "save-yourself-done success" : "save-yourself-done failure";
+        ASSERT_TRUE(sm().waitFor([&] { return sm().clients().front().has(done); }, kWaitMs)) << programLog().toStdString();
+        EXPECT_EQ(sm().clients().front().has("interact-done cancel"), !k.ends);
+        if (!k.ends) {
+            sm().shutdownCancelled(sm().clients().front());
+            // The editor is still open over the frozen program.
+            ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")));
+            EXPECT_EQ(program_->state(), QProcess::Running);
+        }
+    }
+    sm().die(sm().clients().front());
+    ASSERT_TRUE(waitForExit());
+    EXPECT_TRUE(keptCopies(data, QStringLiteral("zms")).isEmpty());
+    EXPECT_TRUE(keptCopies(dir_.path()).isEmpty());
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+}
+
+// A signal with the show and a sequence in the editor changed: each kept in
+// a copy of its own, the show's beside it and the new sequence's in the
+// program's folder; the next start names both.
+TEST_F(SessionEndTest, SignalKeepsTheChangedSequenceWithTheShowAndTheNextStartNamesBoth) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ASSERT_NO_FATAL_FAILURE(changeSequence());
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(program_->exitCode(), 128 + SIGTERM);
+    const QStringList sequences = keptCopies(dir_.filePath("data/Zel Show Control"), QStringLiteral("zms"));
+    const QStringList shows = keptCopies(dir_.path());
+    ASSERT_EQ(sequences.size(), 1) << programLog().toStdString();
+    ASSERT_EQ(shows.size(), 1) << programLog().toStdString();
+    EXPECT_TRUE(QFileInfo(sequences.front()).fileName().startsWith(QStringLiteral("new sequence (kept ")));
+    EXPECT_TRUE(programLog().contains(QStringLiteral("The sequence editor's unsaved sequence was kept in ") +
+                                      sequences.front()))
+        << programLog().toStdString();
+    EXPECT_EQ(cuesOf(shows.front()), (QStringList{"1.00", "2.00", "3.00"}));
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return programLog().contains(QStringLiteral("unsaved edits were kept in these files: ")) &&
+                   programLog().contains(sequences.front()) && programLog().contains(shows.front());
+        },
+        kWaitMs))
+        << programLog().toStdString();
 }
 
 // A signal while a window of the start waits for the operator (a show
