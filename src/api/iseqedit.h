@@ -1,6 +1,7 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace zel {
@@ -20,6 +21,15 @@ public:
     virtual void quickRecord() = 0;
     // 0 none (not open), 1 recording a new sequence, 2 editing a library one.
     virtual int16_t editorMode() const = 0;
+    // A close request as the window's close box makes it: a changed
+    // sequence is asked about and handed to the library. True when the
+    // editor is closed (or was not open), false when the operator kept it.
+    virtual bool closeRequest() = 0;
+    // The program ends with no one to ask: a changed sequence goes to a
+    // copy of its own beside its file (in the program's folder for one never
+    // saved), its file left as it was. The copy's path; empty when nothing
+    // had changed or the copy failed (logged).
+    virtual QString keepChangedSequence() = 0;
 
     // ---- recording, reached by the MIDI input's dispatcher ----
     // Armed or recording: the dispatcher hands every message here.

@@ -115,9 +115,10 @@ public:
     void unloadWindow();
     // A close request (close box, Exit, program end): true when it goes
     // through (the window may unload), false when refused.
-    bool closeRequest();
+    bool closeRequest() override;
     // Exit: every window released, then a close request.
     void exitEditor();
+    QString keepChangedSequence() override;
 
     // ---- Rows ----
     // seqEditEvent into a new row / into row `row` (1-based); the rows are

@@ -10,6 +10,7 @@
 #include "api/iseqmanager.h"
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/keptcopy.h"
 #include "core/lifecycle.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
@@ -18,6 +19,7 @@
 #include "sequences/sequencefile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace zel::sequences {
@@ -115,6 +117,28 @@ void SeqEdit::reloadSeqMan() {
     declarations::showError(QStringLiteral("SeqEdit reloadSeqMan"),
                             QStringLiteral("Unable to reload into Sequence Memory Space. Check destination Media."),
                             kEditTitle);
+}
+
+// ---- kept at an end with no one to ask ------------------------------------------------------
+
+QString SeqEdit::keepChangedSequence() {
+    if (!loaded_ || state_.editorMode == kEditorNone || !state_.seqChanged) return {};
+    // An empty new recording is not kept, as its close saves nothing.
+    if (state_.editorMode == kEditorRecord && state_.rows.empty()) return {};
+    QString path;
+    attempt([&] {
+        convertList();
+        std::vector<SeqEvent> records = seqSaveArray_;
+        const QString name = state_.seqTitle.isEmpty() ? QStringLiteral("new sequence") : state_.seqTitle;
+        stampHeader(records, name, QDateTime::currentDateTime());
+        const QFileInfo file(state_.seqPath);
+        const bool ownFile = !state_.seqPath.isEmpty();
+        path = keptCopy::keepBytes(ownFile ? file.absolutePath() : programFolder(),
+                                   ownFile ? file.completeBaseName() : QStringLiteral("new sequence"),
+                                   QStringLiteral("zms"), encodeSequenceFile(records),
+                                   QStringLiteral("The sequence editor's unsaved sequence"));
+    });
+    return path;
 }
 
 // ---- the closes ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -135,11 +136,20 @@ void reopenLastShow() {
 }
 
 void tellKeptCopy() {
-    const QString path = keptCopy::takeRecorded();
-    if (path.isEmpty()) return;
-    const QString text = QStringLiteral("Zel was last ended without a chance to ask; the show's unsaved edits were "
-                                        "kept in %1. Open that file to go on with them.")
-                             .arg(path);
+    const QStringList paths = keptCopy::takeRecorded();
+    if (paths.isEmpty()) return;
+    const bool sequence = std::any_of(paths.begin(), paths.end(), [](const QString& p) {
+        return p.endsWith(QStringLiteral(".zms"), Qt::CaseInsensitive);
+    });
+    const QString where = sequence ? QStringLiteral(" (a sequence's in the Sequence Manager)") : QString();
+    const QString text =
+        paths.size() == 1
+            ? QStringLiteral("Zel was last ended without a chance to ask; the unsaved edits were kept in %1. Open "
+                             "that file to go on with them%2.")
+                  .arg(paths.front(), where)
+            : QStringLiteral("Zel was ended without a chance to ask; the unsaved edits were kept in these files: %1. "
+                             "Open them to go on with them%2.")
+                  .arg(paths.join(QStringLiteral("; ")), where);
     writeLog("zel.ui", LogLevel::Info, text);
     platform().prompter().notice(QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"), text);
 }

@@ -19,6 +19,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "api/iclist.h"
+#include "api/iseqedit.h"
 #include "core/positions.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -1137,11 +1138,21 @@ bool Zel::askExit() {
     return true;
 }
 
+bool Zel::sequenceEditorAgreesToClose() {
+    if (!registry().componentCreated(WindowId::SeqEdit)) return true;
+    return win<ISeqEdit>().closeRequest();
+}
+
 bool Zel::childrenAgreeToClose() {
-    // Every child is asked before any closes, so a refusal leaves them all
-    // as they were.
+    // The sequence editor asks about its changed sequence and closes on its
+    // own: its window always leaves the close event to it, so it is asked
+    // through the editor, not through the event.
+    if (!sequenceEditorAgreesToClose()) return false;
+    // Every other child is asked before any closes, so a refusal leaves them
+    // all as they were.
     WindowRegistry& reg = registry();
     for (int i = 0; i < kWindowCount; ++i) {
+        if (static_cast<WindowId>(i) == WindowId::SeqEdit) continue;
         ToolWindow* w = reg.loadedWindow(static_cast<WindowId>(i));
         if (!w || !w->isMdiChild()) continue;
         QCloseEvent ev;

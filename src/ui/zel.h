@@ -182,6 +182,9 @@ private:
     bool askExit();
     // Asks every child window to close; false when one refuses.
     bool childrenAgreeToClose();
+    // The sequence editor's close request (its question about a changed
+    // sequence): true when it closed or was not open.
+    bool sequenceEditorAgreesToClose();
     void closeMainWindow();
     // Keeps a show with unsaved edits in its copy and logs where; nothing
     // for a show without edits.

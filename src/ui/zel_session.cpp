@@ -3,6 +3,7 @@
 #include "ui/zel.h"
 
 #include "api/inetwork.h"
+#include "api/iseqedit.h"
 #include "core/attempt.h"
 #include "core/keptcopy.h"
 #include "core/show.h"
@@ -23,7 +24,9 @@ bool Zel::commitSessionData(QSessionManager& manager) {
     }
     bool agreed = false;
     try {
-        agreed = askExit();
+        // The main window's question, then the sequence editor's own about
+        // its changed sequence, as for Quit; Cancel in either keeps all.
+        agreed = askExit() && sequenceEditorAgreesToClose();
     } catch (...) {
         logSkipped();
     }
@@ -46,6 +49,16 @@ void Zel::endUnasked(const QString& why, bool settled) {
 }
 
 void Zel::keepUnsavedEdits(const QString& why) {
+    // The sequence editor's changed sequence is part of the operator's work.
+    attempt([&] {
+        if (!registry().componentCreated(WindowId::SeqEdit)) return;
+        const QString path = win<ISeqEdit>().keepChangedSequence();
+        if (!path.isEmpty())
+            writeLog("zel.ui", LogLevel::Warning,
+                     QStringLiteral("The sequence editor's unsaved sequence was kept in %1 (%2); its file was left as "
+                                    "it was")
+                         .arg(QDir::toNativeSeparators(path), why));
+    });
     bool edited = false;
     attempt([&] { edited = registry().componentCreated(WindowId::network) && win<Inetwork>().hasUnsavedEdits(); });
     if (!edited) return;

@@ -7,6 +7,7 @@
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/fileoperations.h"
+#include "core/keptcopy.h"
 #include "core/lifecycle.h"
 #include "core/mainwindowbase.h"
 #include "core/positions.h"
@@ -397,6 +398,8 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         return false;
     }
     opening.showRead();
+    // A kept copy the operator opens is no news at the next start.
+    attempt([] { keptCopy::opened(zel::show().showPath); });
     // The old show's positions mean nothing in the one just read.
     attempt([] { abandonShowRun(); });
     WindowRegistry& reg = registry();

@@ -14,6 +14,7 @@
 #include "core/toolwindow.h"
 #include "core/win.h"
 #include "app/zelwindowtest.h"
+#include "sequences/seqedit.h"
 #include "settings/settingsview.h"
 #include "ui/zel.h"
 
@@ -973,6 +974,43 @@ TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
     EXPECT_EQ(box.defaultButton, MsgAnswer::No);
     EXPECT_FALSE(reg().appClosing);
     EXPECT_TRUE(z->isVisible());
+}
+
+// The program's close (Quit) with a changed sequence in the sequence editor:
+// after the exit question comes the editor's own; Cancel there keeps the program, the
+// show and the editor with its rows; No ends the program.
+TEST_F(MainWindowTest, QuitAsksTheSequenceEditorAboutItsChangedSequence) {
+    struct Case {
+        const char* what;
+        MsgAnswer editorAnswer;
+        bool runsOn;
+    };
+    for (const Case& c : {Case{"Cancel keeps all", MsgAnswer::Cancel, true}, Case{"No ends", MsgAnswer::No, false}}) {
+        SCOPED_TRACE(c.what);
+        auto& editor = dynamic_cast<sequences::SeqEdit&>(win<ISeqEdit>());
+        editor.recMIDI();
+        editor.seqEditEvent() = SeqEvent{};
+        editor.seqEditEvent().eventType = sequences::kNoteOn;
+        editor.seqEditEvent().channel = 1;
+        editor.addEvent();
+        ASSERT_TRUE(editor.state().seqChanged);
+        prompter().clear();
+        prompter().msgAnswers = {MsgAnswer::No, c.editorAnswer};
+        // The editor freezes the menus, and Alt+F4 or a frame's close is its
+        // own Cancel: the program's own close is what Quit runs.
+        z->close();
+        QCoreApplication::sendPostedEvents();
+        QStringList asked;
+        for (const PromptRecord& r : prompter().boxes()) asked << r.text;
+        EXPECT_EQ(asked, (QStringList{"Do you want to save newshow.zel?", "Do you wish to Save New Sequence?"}));
+        EXPECT_EQ(z->isVisible(), c.runsOn);
+        EXPECT_EQ(editor.editorMode() != 0, c.runsOn);
+        if (c.runsOn) {
+            EXPECT_EQ(editor.rowCount(), 1);
+            EXPECT_FALSE(reg().appClosing);
+            EXPECT_TRUE(reg().windowShown(WindowId::clist));
+        }
+    }
 }
 
 }  // namespace

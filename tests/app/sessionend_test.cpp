@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,16 @@ QStringList cuesOf(const QString& path) {
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The copies kept in `folder` of files with the extension `extension`, oldest name first.
+QStringList keptCopies(const QString& folder, const QString& extension = QStringLiteral("zel")) {
+    QStringList paths;
+    const QDir d(folder);
+    for (const QString& name :
+         d.entryList({QStringLiteral("* (kept *).") + extension}, QDir::Files, QDir::Name))
+        paths << d.filePath(name);
+    return paths;
 }
 
 // An Xvfb of the test's own; it names its display through a pipe. It does
@@ -286,6 +297,40 @@ protected:
             << programLog().toStdString();
     }
 
+    // The operator's change of a sequence: the Sequence Manager (Shift+F12),
+    // Record New, then in the list editor Insert and the event dialog's OK,
+    // each clicked once it is seen on the display (the editor is centred on
+    // the main window; the event dialog inside it). The editor stays open
+    // with one row: a new sequence, changed and never saved.
+    void changeSequence() {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        constexpr int recordNewX = 703, recordNewY = 520, editorTitleX = 512, editorTitleY = 124, insertX = 301,
+                      insertY = 149, okX = 659, okY = 405;
+        const QString beforeManager = pixel(recordNewX, recordNewY);
+        const QString beforeEditor = pixel(editorTitleX, editorTitleY);
+        keys(main, {QStringLiteral("shift+F12")});
+        ASSERT_TRUE(waitForPixel(recordNewX, recordNewY, [&](const QString& c) { return !c.isEmpty() && c != beforeManager; }))
+            << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(recordNewX), QString::number(recordNewY),
+             QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(editorTitleX, editorTitleY, [&](const QString& c) { return !c.isEmpty() && c != beforeEditor; }))
+            << programLog().toStdString();
+        // The editor's empty list where the dialog's OK will be.
+        QString list;
+        ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) {
+            list = c;
+            return !c.isEmpty() && c != beforeManager;
+        })) << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(insertX), QString::number(insertY), QStringLiteral("click"),
+             QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) { return !c.isEmpty() && c != list; }))
+            << programLog().toStdString();
+        xdo({QStringLiteral("mousemove"), QString::number(okX), QString::number(okY), QStringLiteral("click"),
+             QStringLiteral("1")});
+        ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) { return c == list; })) << programLog().toStdString();
+    }
+
     bool waitForExit() {
         QElapsedTimer t;
         t.start();
@@ -329,7 +374,7 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
     ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")));
     EXPECT_EQ(program_->state(), QProcess::Running);
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
-    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+    EXPECT_TRUE(keptCopies(dir_.path()).isEmpty());
 
     // A later end that lets no program ask keeps the edits in a copy.
     sm().clients().front().events.clear();
@@ -337,7 +382,8 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
     ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
         << programLog().toStdString();
     EXPECT_FALSE(sm().clients().front().has("interact-request"));
-    EXPECT_EQ(cuesOf(backupPathOf(showPath_)), (QStringList{"1.00", "2.00", "3.00"}));
+    ASSERT_EQ(keptCopies(dir_.path()).size(), 1);
+    EXPECT_EQ(cuesOf(keptCopies(dir_.path()).front()), (QStringList{"1.00", "2.00", "3.00"}));
     sm().die(sm().clients().front());
     ASSERT_TRUE(waitForExit());
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
@@ -361,23 +407,28 @@ TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
     sm().die(sm().clients().front());
     ASSERT_TRUE(waitForExit());
     // Asked once: the order to end asks nothing more, and keeps no copy.
-    EXPECT_FALSE(QFile::exists(backupPathOf(showPath_)));
+    EXPECT_TRUE(keptCopies(dir_.path()).isEmpty());
     EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
         << programLog().toStdString();
 }
 
-// A signal (SIGTERM, SIGHUP, SIGINT): the edits go to the copy, never over
-// the show; a show without edits writes nothing.
+// A signal (SIGTERM, SIGHUP, SIGINT): the edits go to a copy of their own,
+// never over the show or the automatic backup; a show without edits writes
+// nothing.
 TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyBesideTheShow) {
     struct Case {
         int signal;
         bool edit;
     };
-    const QString copy = backupPathOf(showPath_);
     const QString record = dir_.filePath("data/Zel Show Control/keptcopy.txt");
+    // An automatic backup of an earlier run beside the show.
+    QFile backup(backupPathOf(showPath_));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("BACKUP");
+    backup.close();
     for (const Case& k : {Case{SIGHUP, true}, Case{SIGINT, false}}) {
         SCOPED_TRACE(k.signal);
-        QFile::remove(copy);
+        for (const QString& old : keptCopies(dir_.path())) QFile::remove(old);
         QFile::remove(record);
         ASSERT_NO_FATAL_FAILURE(startProgram(false));
         if (k.edit) ASSERT_NO_FATAL_FAILURE(addCue());
@@ -385,35 +436,131 @@ TEST_F(SessionEndTest, SignalKeepsTheEditsInACopyBesideTheShow) {
         ASSERT_TRUE(waitForExit());
         EXPECT_EQ(program_->exitCode(), 128 + k.signal);
         EXPECT_EQ(bytesOf(showPath_), showBytes_);
+        EXPECT_EQ(bytesOf(backupPathOf(showPath_)), QByteArray("BACKUP"));
         EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
             << programLog().toStdString();
-        EXPECT_EQ(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copy), k.edit)
-            << programLog().toStdString();
-        const QStringList kept = k.edit ? QStringList{"1.00", "2.00", "3.00"} : QStringList{};
-        EXPECT_EQ(cuesOf(copy), kept);
+        const QStringList copies = keptCopies(dir_.path());
+        ASSERT_EQ(copies.size(), k.edit ? 1 : 0);
+        if (k.edit) {
+            EXPECT_TRUE(programLog().contains(QStringLiteral("The show's unsaved edits were kept in ") + copies.front()))
+                << programLog().toStdString();
+            EXPECT_EQ(cuesOf(copies.front()), (QStringList{"1.00", "2.00", "3.00"}));
+        }
         EXPECT_EQ(QFile::exists(record), k.edit);
     }
 }
 
-// The next start after SIGTERM with edits says where the copy is, once.
-TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnce) {
-    const QString copy = backupPathOf(showPath_);
+// The next start after SIGTERM with edits says where the copy is, once; a
+// second signal on edits of that run keeps a second copy and leaves the
+// first as it was, and the start after it names the second.
+TEST_F(SessionEndTest, NextStartAfterASignalNamesTheCopyOnceAndASecondSignalKeepsASecondCopy) {
     ASSERT_NO_FATAL_FAILURE(startProgram(false));
     ASSERT_NO_FATAL_FAILURE(addCue());
     ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     ASSERT_TRUE(waitForExit());
-    EXPECT_EQ(cuesOf(copy), (QStringList{"1.00", "2.00", "3.00"}));
+    ASSERT_EQ(keptCopies(dir_.path()).size(), 1);
+    const QString first = keptCopies(dir_.path()).front();
+    const QByteArray firstBytes = bytesOf(first);
+    EXPECT_EQ(cuesOf(first), (QStringList{"1.00", "2.00", "3.00"}));
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
     ASSERT_NO_FATAL_FAILURE(startProgram(false));
     // Said by the end of the start, when the show is open.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + copy); }, kWaitMs))
+        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + first); }, kWaitMs))
         << programLog().toStdString();
+    // Edits of this run, and a second signal: a copy of its own.
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ::kill(static_cast<pid_t>(program_->processId()), SIGINT);
+    ASSERT_TRUE(waitForExit());
+    const QStringList copies = keptCopies(dir_.path());
+    ASSERT_EQ(copies.size(), 2) << copies.join(", ").toStdString();
+    EXPECT_EQ(bytesOf(first), firstBytes);
+    const QString second = copies.at(copies.indexOf(first) == 0 ? 1 : 0);
+    EXPECT_EQ(cuesOf(second), (QStringList{"1.00", "2.00", "3.00", "4.00"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return programLog().contains(QStringLiteral("unsaved edits were kept in ") + second); }, kWaitMs))
+        << programLog().toStdString();
+    EXPECT_FALSE(programLog().contains(first)) << "named once";
     // This run has no edits of its own and keeps nothing at its end.
     ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(keptCopies(dir_.path()).size(), 2);
     // Once: nothing is left for a start after this one to tell.
     EXPECT_FALSE(QFile::exists(dir_.filePath("data/Zel Show Control/keptcopy.txt")));
+}
+
+// A logout that lets the program ask, with a changed sequence in the
+// sequence editor: after the exit question the editor's own; Cancel there
+// cancels the logout and keeps the editor with its sequence; at the next
+// logout No to both lets the session end, with nothing kept.
+TEST_F(SessionEndTest, LogoutAsksTheSequenceEditorTooAndCancelThereCancelsIt) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(changeSequence());
+    const QString data = dir_.filePath("data/Zel Show Control");
+    struct Step {
+        const char* what;
+        const char* editorKey;
+        bool ends;
+    };
+    for (const Step& k : {Step{"Cancel in the editor's question", "Escape", false}, Step{"No to both", "alt+n", true}}) {
+        SCOPED_TRACE(k.what);
+        sm().clients().front().events.clear();
+        sm().saveYourself(sm().clients().front(), true);
+        QString box;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+        keys(box, {QStringLiteral("alt+n")});
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Zel MIDI List Editor$"), &box)) << programLog().toStdString();
+        // The manager is still waiting for the program's answer.
+        EXPECT_FALSE(sm().clients().front().has("save-yourself-done success") ||
+                     sm().clients().front().has("save-yourself-done failure"));
+        keys(box, {QString::fromLatin1(k.editorKey)});
+        const std::string done = k.ends ? "save-yourself-done success" : "save-yourself-done failure";
+        ASSERT_TRUE(sm().waitFor([&] { return sm().clients().front().has(done); }, kWaitMs)) << programLog().toStdString();
+        EXPECT_EQ(sm().clients().front().has("interact-done cancel"), !k.ends);
+        if (!k.ends) {
+            sm().shutdownCancelled(sm().clients().front());
+            // The editor is still open over the frozen program.
+            ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")));
+            EXPECT_EQ(program_->state(), QProcess::Running);
+        }
+    }
+    sm().die(sm().clients().front());
+    ASSERT_TRUE(waitForExit());
+    EXPECT_TRUE(keptCopies(data, QStringLiteral("zms")).isEmpty());
+    EXPECT_TRUE(keptCopies(dir_.path()).isEmpty());
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+}
+
+// A signal with the show and a sequence in the editor changed: each kept in
+// a copy of its own, the show's beside it and the new sequence's in the
+// program's folder; the next start names both.
+TEST_F(SessionEndTest, SignalKeepsTheChangedSequenceWithTheShowAndTheNextStartNamesBoth) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    ASSERT_NO_FATAL_FAILURE(changeSequence());
+    ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(program_->exitCode(), 128 + SIGTERM);
+    const QStringList sequences = keptCopies(dir_.filePath("data/Zel Show Control"), QStringLiteral("zms"));
+    const QStringList shows = keptCopies(dir_.path());
+    ASSERT_EQ(sequences.size(), 1) << programLog().toStdString();
+    ASSERT_EQ(shows.size(), 1) << programLog().toStdString();
+    EXPECT_TRUE(QFileInfo(sequences.front()).fileName().startsWith(QStringLiteral("new sequence (kept ")));
+    EXPECT_TRUE(programLog().contains(QStringLiteral("The sequence editor's unsaved sequence was kept in ") +
+                                      sequences.front()))
+        << programLog().toStdString();
+    EXPECT_EQ(cuesOf(shows.front()), (QStringList{"1.00", "2.00", "3.00"}));
+    EXPECT_EQ(bytesOf(showPath_), showBytes_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return programLog().contains(QStringLiteral("unsaved edits were kept in these files: ")) &&
+                   programLog().contains(sequences.front()) && programLog().contains(shows.front());
+        },
+        kWaitMs))
+        << programLog().toStdString();
 }
 
 // A signal while a window of the start waits for the operator (a show

@@ -11,6 +11,14 @@ public:
     void recMIDI() override { record("recMIDI"); }
     void quickRecord() override { record("quickRecord"); }
     int16_t editorMode() const override { return mode; }
+    bool closeRequest() override {
+        record("closeRequest");
+        return true;
+    }
+    QString keepChangedSequence() override {
+        record("keepChangedSequence");
+        return {};
+    }
     bool seqRecording() const override { return recording; }
     void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) override {
         record(QStringLiteral("recIncoming(%1,%2,%3,%4)").arg(status).arg(data1).arg(data2).arg(timestamp));

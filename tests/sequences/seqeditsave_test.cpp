@@ -1,6 +1,7 @@
 // The list editor's save dialogs and its two closes: every answer to their
 // questions, a save that fails or is cancelled, a file gone missing, and
 // what reaches the library (the real manager) afterwards.
+#include "core/lifecycle.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "sequences/library.h"
@@ -11,6 +12,7 @@
 #include "support/zeltest.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -200,6 +202,62 @@ TEST_F(SeqEditSave, TheCloseOfAnEditedSequenceFollowsItsAnswers) {
             EXPECT_EQ(prompter().records.back().kind, "save");
         }
     }
+}
+
+// The program ends with no one to ask: a changed sequence goes to a copy of
+// its own (beside its file, in the program's folder for one never saved),
+// its file as it was, and nothing is asked; nothing changed, nothing kept.
+TEST_F(SeqEditSave, AChangedSequenceIsKeptInACopyOfItsOwnWhenNoOneCanBeAsked) {
+    const QString folderBefore = programFolder();
+    programFolder() = path("data");
+    enum Setup { NewRecording, EmptyRecording, EditedEntry, UnchangedEntry };
+    struct Case {
+        const char* what;
+        Setup setup;
+        QString folder;  // where the copy goes; empty: no copy
+        int events;      // the copy's events
+    } const cases[] = {
+        {"a new recording never saved", NewRecording, path("data"), 2},
+        {"a new recording with no rows", EmptyRecording, {}, 0},
+        {"a changed library sequence", EditedEntry, dir.path(), 2},
+        {"an unchanged library sequence", UnchangedEntry, {}, 0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("k%1.zms").arg(i++);
+        ed().loadWindow();
+        if (c.setup == NewRecording || c.setup == EmptyRecording) {
+            ed().recMIDI();
+        } else {
+            ed().editMIDI(libraryFile(name, 1));
+        }
+        if (c.setup == NewRecording) add(0);
+        if (c.setup == NewRecording || c.setup == EditedEntry) add(1000);
+        QFile original(path(name));
+        const QByteArray originalBytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        original.close();
+        prompter().clear();
+        const QString copy = ed().keepChangedSequence();
+        EXPECT_TRUE(prompter().boxes().empty());
+        if (c.folder.isEmpty()) {
+            EXPECT_TRUE(copy.isEmpty());
+        } else {
+            ASSERT_FALSE(copy.isEmpty());
+            EXPECT_EQ(QFileInfo(copy).absolutePath(), QDir(c.folder).absolutePath());
+            EXPECT_TRUE(copy.endsWith(".zms"));
+            EXPECT_NE(copy, path(name));
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const auto records = decodeSequenceFile(f.readAll());
+            ASSERT_TRUE(records.has_value());
+            EXPECT_EQ(int(records->size()) - kHeaderRecords, c.events);
+        }
+        QFile after(path(name));
+        EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), originalBytes);
+        ed().unloadWindow();
+    }
+    programFolder() = folderBefore;
 }
 
 // A save with the editor's Save button is handed over on close even when

@@ -3,6 +3,7 @@
 
 #include "core/declarations.h"
 #include "core/fileoperations.h"
+#include "core/keptcopy.h"
 #include "core/lifecycle.h"
 #include "core/positions.h"
 #include "core/settings.h"
@@ -630,6 +631,41 @@ TEST_F(LifecycleTest, BackupOnlyAfterASaveOnTheFifthTick) {
     EXPECT_FALSE(QFileInfo::exists(backup));
     time().advance(60000);
     EXPECT_TRUE(QFileInfo::exists(backup));
+}
+
+// A copy kept at a signal (the edits of the last run) is its own file: the
+// operator reopens the show as it was, saves it with the backup on, and the
+// backups that follow leave the copy as it was kept.
+TEST_F(LifecycleTest, TheBackupNeverWritesOverACopyKeptAtTheEnd) {
+    const QString folderBefore = programFolder();
+    programFolder() = path("data");
+    settings().allowBackup = true;
+    z->onLoad();
+    const QString showFile = writeShow("session.zel");
+    haveOpenShow(showFile);
+    appendCue(show(), "2.00", "Kept");
+    const QString copy = keptCopy::keep(show());
+    ASSERT_FALSE(copy.isEmpty());
+    const auto bytesOf = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray kept = bytesOf(copy);
+    // The next run: the show as it was, saved, then five minutes and more.
+    haveOpenShow(showFile);
+    ASSERT_TRUE(z->saveShow());
+    time().advance(10 * 60000);
+    ASSERT_TRUE(QFileInfo::exists(path("session.zelbak")));
+    EXPECT_EQ(bytesOf(copy), kept);
+    Show reopened;
+    ASSERT_TRUE(fileOperations::loadShowFile(copy, reopened));
+    QStringList descriptions;
+    for (int16_t at = reopened.cueList[0].nextCue; at != kEndOfChain;
+         at = reopened.cueList[static_cast<std::size_t>(at)].nextCue)
+        descriptions << reopened.cueList[static_cast<std::size_t>(at)].description;
+    EXPECT_EQ(descriptions, (QStringList{"Opening", "Kept"}));
+    keptCopy::takeRecorded();
+    programFolder() = folderBefore;
 }
 
 TEST_F(LifecycleTest, LayoutIsCapturedOnSaveAndRestoredOnOpenWhenAsked) {
