@@ -161,6 +161,9 @@ private:
 // The longest a listing waits for the server to let the listing client open
 // (the sound system's own deadline bounds it too).
 constexpr std::chrono::milliseconds kListingDeadline{1000};
+// How long a watcher's look on a helper thread waits for the listing
+// client's open: as long as a server that answers may take.
+constexpr std::chrono::milliseconds kListingAwaited{std::chrono::minutes(10)};
 
 }  // namespace
 
@@ -203,6 +206,18 @@ std::vector<OutputPair> pairsOn(jack_client_t* c) {
 }
 
 }  // namespace
+
+bool JackSystem::answered() const { return !listing_->waiting(); }
+
+std::function<std::vector<DeviceInfo>()> JackSystem::detachedEnumeration() const {
+    return [listing = listing_] {
+        std::vector<DeviceInfo> out;
+        const auto pairs = listing->read<std::vector<OutputPair>>(kListingAwaited, &pairsOn);
+        if (pairs)
+            for (const OutputPair& p : *pairs) out.push_back(p.info);
+        return out;
+    };
+}
 
 std::vector<OutputPair> JackSystem::pairs() {
     // The graph is read through the program's one listing client of the

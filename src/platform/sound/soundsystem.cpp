@@ -277,7 +277,10 @@ public:
                 const BusyUntilDone done{busy, *ticket};
                 return backend->enumerate();
             });
-        if (!devices) {
+        // An empty list from a backend still waiting for its server (one
+        // that lists through a client the server has not let open yet) is
+        // no answer either.
+        if (!devices || (devices->empty() && !backend_->answered())) {
             unanswered();
             return {};
         }

@@ -475,6 +475,33 @@ private:
     int marks_ = 0;
 };
 
+// A server that has not let the listing's client open yet has not answered:
+// the empty list it gives meanwhile, however often it is asked, is never
+// taken for a server without devices (which would send a show to the buss
+// re-mapper).
+TEST_F(JackSound, AServerThatHasNotLetTheListingOpenHasNotAnsweredHoweverOftenItIsAsked) {
+    const std::string name = "zeltest-unanswered-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
+    // The listing's client lost: the next look opens one anew.
+    jack::abandon(jack::generation(), QStringLiteral("the test"), false);
+    int empty = 0;
+    {
+        StoppedServer stopped(server, 4000);
+        while (!stopped.resumedByDeadline()) {
+            if (!jack->enumerate().empty()) continue;
+            ++empty;
+            EXPECT_FALSE(jack->answered()) << "an empty list counted as the server's answer";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_GT(empty, 0);
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
+    EXPECT_TRUE(jack->answered());
+}
+
 // An open that its server has not finished by the program's deadline goes
 // on, and the device it brings is the next call's: the server is not made to
 // open (and close) the device's client again and again while it is slow.
