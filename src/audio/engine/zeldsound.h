@@ -31,9 +31,10 @@ inline constexpr std::size_t kPlaceholderBytes = 10000;
 inline constexpr std::size_t kKeepAliveBytes = 15000;
 inline constexpr int kKeepAliveSlots = 16;
 // A lost device is tried again this long after its loss, then at doubling
-// intervals up to the longest.
+// intervals up to the longest: a server that answers again has its devices
+// back within about that, plus the time it takes to open them.
 inline constexpr int kReopenFirstMs = 250;
-inline constexpr int kReopenLongestMs = 2000;
+inline constexpr int kReopenLongestMs = 1000;
 // A PulseAudio or PipeWire server that has run no cycles for this long for a
 // device that has something to sound or commands waiting stands still: the
 // operator is told (the notice below), well before a start is refused as late.
