@@ -176,6 +176,8 @@ struct Owner {
     std::atomic<std::uint64_t> current{1};
     std::atomic<std::uint64_t> losses{0};
     std::atomic<int> opening{0};
+    // When a refused open beside open clients was last logged.
+    std::chrono::steady_clock::time_point refusalSaid{};
     // One open (with the closes before it) at a time, so that each knows of
     // every failure before it.
     std::mutex opens;
@@ -403,8 +405,27 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         // open then. A refusal (a name, no server under that name, a server
         // that turned the client down) leaves the clients open as they are:
         // only this open failed, and it is tried again.
-        if (serverTakenForGone(status, said)) abandon(before, why);
-        else warnJack(QStringLiteral("JACK: %1: the other clients go on").arg(why));
+        if (serverTakenForGone(status, said)) {
+            abandon(before, why);
+        } else {
+            // Said where it matters (clients of the program go on beside the
+            // failed open), at most once a minute: an absent server is asked
+            // again and again.
+            bool say = false;
+            {
+                std::lock_guard lock(o.mutex);
+                const auto now = std::chrono::steady_clock::now();
+                const bool others = std::any_of(o.clients.begin(), o.clients.end(), [&](const Owned& k) {
+                    return k.generation == o.generation && !k.freed && !k.forgotten;
+                });
+                if (others && (o.refusalSaid == std::chrono::steady_clock::time_point{} ||
+                               now - o.refusalSaid >= std::chrono::minutes(1))) {
+                    o.refusalSaid = now;
+                    say = true;
+                }
+            }
+            if (say) warnJack(QStringLiteral("JACK: %1: the other clients go on").arg(why));
+        }
         return {};
     }
     // Its notification thread may still be handling what came with the open.
