@@ -36,6 +36,7 @@ class QuietZel : public Component, public IZel {
 public:
     void setOnlineLamp(bool, const QString&, quint32) override {}
     bool OpenShow(bool) override { return false; }
+    void reInitDS() override {}
 };
 
 struct SlaveRig {

@@ -27,6 +27,10 @@ public:
     // Opens one device per buss of newBussTable: -1 on success, else the
     // position of the buss that failed (0: no device or no buss).
     virtual int16_t reInitSoundDevices() = 0;
+    // The last look at the sound server got its answer in time: false while
+    // a server that is there has not answered yet, which lists no device and
+    // lets none open (the engine opens them once it answers).
+    virtual bool serverAnswered() = 0;
     // The engine has a device open and can play; the cue list fires the
     // wave players only then.
     virtual bool dsAvailable() = 0;

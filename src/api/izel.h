@@ -15,6 +15,9 @@ public:
     // Reads the show at its path again (a network slave's reload); false
     // when it could not be read, and the show then stays as it was.
     virtual bool OpenShow(bool validate) = 0;
+    // Opens the sound devices of the show's busses (newBussTable), with the
+    // box and the buss re-mapper first when this machine's server lacks any.
+    virtual void reInitDS() = 0;
 };
 
 template <>

@@ -176,9 +176,11 @@ struct Owner {
     std::atomic<std::uint64_t> current{1};
     std::atomic<std::uint64_t> losses{0};
     std::atomic<int> opening{0};
+    // When a refused open beside open clients was last logged.
+    std::chrono::steady_clock::time_point refusalSaid{};
     // One open (with the closes before it) at a time, so that each knows of
     // every failure before it.
-    std::timed_mutex opens;
+    std::mutex opens;
     // Held shared by each Use, exclusively while the clients of a lost
     // generation are closed.
     std::shared_mutex uses;
@@ -215,6 +217,8 @@ void markFreed(Match match) {
 // The name of the client this thread is opening through the owner, if any:
 // libjack's cleanup runs inside an open, and the log says whose.
 thread_local const std::string* tOpening = nullptr;
+// What libjack says on the thread of an open through the owner, while it opens.
+thread_local std::vector<QString>* tSaid = nullptr;
 
 void freedByLibjack(const QString& message) {
     const QString at = tOpening ? QStringLiteral("at the open of %1").arg(QString::fromStdString(*tOpening))
@@ -232,6 +236,7 @@ void freedByLibjack(const QString& message) {
 // that is not there gives the same few at each try).
 void logJackMessage(const char* text, LogLevel level) {
     const QString message = QString::fromUtf8(text).trimmed();
+    if (tSaid) tSaid->push_back(message);
     // libjack freeing the program's clients is told every time it happens.
     const bool freed = message.contains(QLatin1String("server was closed but clients are still allocated"));
     if (freed) freedByLibjack(message);
@@ -297,6 +302,22 @@ void awaitQuietNotifiers(const std::string& closing) {
     }
 }
 
+// Whether a failed open left libjack taking the server for gone for the
+// whole process: the connection the open had made to the server broke (its
+// status says the server failed it, and libjack said on the open's thread
+// that a read or write on the connection failed). A server that refused the
+// client (its name: JackServerError too, but the connection stays sound) or
+// that is not there (nothing was connected) leaves the process's other
+// clients as they were.
+bool serverTakenForGone(jack_status_t status, const std::vector<QString>& said) {
+    if (!(status & (JackServerError | JackServerFailed))) return false;
+    static const char* const broken[] = {"Cannot read socket", "Cannot write socket", "read fail", "write fail",
+                                         "CheckRes error", "Server is not running"};
+    return std::any_of(said.begin(), said.end(), [](const QString& m) {
+        return std::any_of(std::begin(broken), std::end(broken), [&](const char* b) { return m.contains(QLatin1String(b)); });
+    });
+}
+
 // Closes one client and lets go of all the owner held for it. The caller
 // makes sure nobody uses its handle meanwhile.
 void closeOwned(std::uint64_t id, jack_client_t* handle) {
@@ -357,15 +378,16 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
     struct Done {
         ~Done() { owner().opening.fetch_sub(1, std::memory_order_acq_rel); }
     } done;
-    std::unique_lock opens(o.opens, std::defer_lock);
-    if (!opens.try_lock_for(kHeldUpAfter))
-        warnJack(QStringLiteral("JACK: an earlier client open has not returned for %1 s: the open of %2 goes ahead beside it")
-                     .arg(kHeldUpAfter.count())
-                     .arg(QString::fromStdString(name)));
+    // After any open or close under way, for as long as it takes: an open
+    // that waits for a stopped server waits for as long as it stops, and one
+    // beside it would meet libjack's cleanup inside it.
+    const std::lock_guard opens(o.opens);
     closeLostClients();
     const std::uint64_t before = generation();
     jack_status_t status{};
     tOpening = &name;
+    std::vector<QString> said;
+    tSaid = &said;
     const Arrivals broughtBefore = processNow();
     jack_client_t* c = server.empty()
                            ? jack_client_open(name.c_str(), JackNoStartServer, &status)
@@ -373,11 +395,37 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
                                               &status, server.c_str());
     const Arrivals broughtAfter = processNow();
     tOpening = nullptr;
+    tSaid = nullptr;
     if (!c) {
-        // libjack may have taken the server for gone for the whole process.
-        abandon(before, QStringLiteral("a client (%1) could not open (status 0x%2)")
-                            .arg(QString::fromStdString(name))
-                            .arg(static_cast<unsigned>(status), 0, 16));
+        const QString why = QStringLiteral("a client (%1) could not open (status 0x%2)")
+                                .arg(QString::fromStdString(name))
+                                .arg(static_cast<unsigned>(status), 0, 16);
+        // libjack takes the server for gone for the whole process when the
+        // connection it had made broke; it frees every client at the next
+        // open then. A refusal (a name, no server under that name, a server
+        // that turned the client down) leaves the clients open as they are:
+        // only this open failed, and it is tried again.
+        if (serverTakenForGone(status, said)) {
+            abandon(before, why);
+        } else {
+            // Said where it matters (clients of the program go on beside the
+            // failed open), at most once a minute: an absent server is asked
+            // again and again.
+            bool say = false;
+            {
+                std::lock_guard lock(o.mutex);
+                const auto now = std::chrono::steady_clock::now();
+                const bool others = std::any_of(o.clients.begin(), o.clients.end(), [&](const Owned& k) {
+                    return k.generation == o.generation && !k.freed && !k.forgotten;
+                });
+                if (others && (o.refusalSaid == std::chrono::steady_clock::time_point{} ||
+                               now - o.refusalSaid >= std::chrono::minutes(1))) {
+                    o.refusalSaid = now;
+                    say = true;
+                }
+            }
+            if (say) warnJack(QStringLiteral("JACK: %1: the other clients go on").arg(why));
+        }
         return {};
     }
     // Its notification thread may still be handling what came with the open.
@@ -419,12 +467,16 @@ bool stillOpen(const OpenedClient& client) {
 
 bool closeClient(const OpenedClient& client) {
     Owner& o = owner();
-    // One at a time with the opens: libjack's cleanup inside an open frees
-    // every client, and a close that waited for it would then free one twice.
-    std::unique_lock opens(o.opens, std::defer_lock);
-    if (!opens.try_lock_for(kHeldUpAfter))
-        warnJack(QStringLiteral("JACK: an earlier client open has not returned for %1 s: a client's close goes ahead beside it")
-                     .arg(kHeldUpAfter.count()));
+    // One at a time with the opens, never beside one, however long it waits
+    // for its server: libjack's cleanup inside an open frees every client,
+    // and a close beside it would free one twice. Callers are threads that
+    // may wait (the UI thread gives up on them after its deadline).
+    std::unique_lock opens(o.opens, std::try_to_lock);
+    if (!opens.owns_lock()) {
+        writeLog("zel.platform", LogLevel::Info,
+                 QStringLiteral("JACK: the close of a client waits for a client open under way"));
+        opens.lock();
+    }
     {
         std::lock_guard lock(o.mutex);
         // Its own generation now: a bystander may have been carried into a later one.

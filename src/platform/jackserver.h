@@ -149,19 +149,21 @@ struct ClientCare {
 // Opens a client of this name (libjack appends "-NN" when it is taken) on
 // server (empty: the default one), never starting a server; an empty
 // OpenedClient when none opens. Waits for the server for as long as it
-// does not answer: only on threads that may wait. Opens of the process go
-// one at a time; one that fails abandons the generation (libjack may have
-// marked the server not running). A shutdown callback of libjack's for the
-// client abandons the generation too: its owner must not set one.
+// does not answer: only on threads that may wait. Opens and closes of the
+// process go one at a time, each after the one under way however long that
+// waits. An open that fails abandons the generation only when its status
+// says libjack took the server for gone; a refused open fails alone. A
+// shutdown callback of libjack's for the client abandons the generation
+// too: its owner must not set one.
 OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care = {});
 
 // The client's owner lets it go: no loss is told for it any more. Then
 // closeClient closes it, unless its generation is lost (the owner of every
 // client closes it then, before the next open).
 void forget(const OpenedClient& client);
-// Closes a client that was forgotten, one at a time with the opens (it
-// waits for the server and for an open under way: only on threads that may
-// wait, and never inside a Use). False when its generation is lost: it is
+// Closes a client that was forgotten, one at a time with the opens, never
+// beside one (it waits for the server and for an open under way, for as
+// long as that takes: only on threads that may wait, and never inside a Use). False when its generation is lost: it is
 // left to the owner of every client.
 bool closeClient(const OpenedClient& client);
 

@@ -130,7 +130,7 @@ public:
     void recentlistupdate();
     void autoSaveTimer_Timer();
     void autoSaveBackup();
-    void reInitDS();
+    void reInitDS() override;
     void captureWorkspace();
     void workspace();
     // appTitle, " [", showPath, "] ".

@@ -625,7 +625,11 @@ void Zel::autoSaveBackup() {
 
 void Zel::reInitDS() {
     try {
-        if (win<ISoundEngine>().countMissingDevices() != -1) {
+        ISoundEngine& engine = win<ISoundEngine>();
+        // A server that has not answered yet lists nothing: that is no
+        // missing device. The engine waits for it, says so, and comes back
+        // here once it answers.
+        if (engine.countMissingDevices() != -1 && engine.serverAnswered()) {
             declarations::beginMsgBox();
             try {
                 platform().prompter().messageBox(
@@ -643,9 +647,15 @@ void Zel::reInitDS() {
             }
             declarations::endMsgBox();
         }
-        const int16_t result = win<ISoundEngine>().reInitSoundDevices();
+        const int16_t result = engine.reInitSoundDevices();
         Show& s = zel::show();
         if (result == -1) {
+            s.bussTable = s.newBussTable;
+            return;
+        }
+        if (!engine.serverAnswered()) {
+            // Not a device that failed: the server has not answered yet. The
+            // show keeps its busses; their devices open when it answers.
             s.bussTable = s.newBussTable;
             return;
         }

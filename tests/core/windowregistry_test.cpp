@@ -137,6 +137,7 @@ TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
         void initDirectSound() override {}
         int16_t countMissingDevices() override { return 2; }
         int16_t reInitSoundDevices() override { return -1; }
+        bool serverAnswered() override { return true; }
         bool dsAvailable() override { return false; }
         SoundEngineEvents& events() override { return events_; }
         SoundEngineEvents events_;

@@ -23,6 +23,7 @@ class FakeMainWindow : public MainWindowBase, public IZel {
 public:
     void setOnlineLamp(bool, const QString&, quint32) override {}
     bool OpenShow(bool) override { return false; }
+    void reInitDS() override {}
 
     QMenu* popupMenu(Popup menu) override {
         QMenu*& m = popups_[static_cast<std::size_t>(menu)];

@@ -11,6 +11,7 @@ public:
     int16_t missing = -1;
     int16_t reinit = -1;
     bool available = false;  // a device is open: the cue list fires the wave players
+    bool answered = true;    // the sound server answered the last look in time
     void initDirectSound() override { record("initDirectSound"); }
     int16_t countMissingDevices() override {
         record("countMissingDevices");
@@ -20,7 +21,8 @@ public:
         record("reInitSoundDevices");
         return reinit;
     }
-    // A query: not recorded.
+    // Queries: not recorded.
+    bool serverAnswered() override { return answered; }
     bool dsAvailable() override { return available; }
     // A test announces through it as the engine would.
     SoundEngineEvents& events() override { return events_; }

@@ -11,6 +11,7 @@ public:
         record(QStringLiteral("OpenShow(%1)").arg(validate));
         return true;
     }
+    void reInitDS() override { record(QStringLiteral("reInitDS")); }
     void setOnlineLamp(bool visible, const QString& caption, quint32 backColour) override {
         record(QStringLiteral("setOnlineLamp %1 %2 %3").arg(visible).arg(caption).arg(backColour, 6, 16, QLatin1Char('0')));
     }

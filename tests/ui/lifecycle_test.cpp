@@ -293,6 +293,7 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
         int16_t missing, reinit;
         QStringList boxes;
         bool remapped, adopted;
+        bool answered = true;  // the sound server answered the engine's looks in time
     };
     const QString deviceBox =
         "The hardware configuration saved within this Show cannot be re-defined on this machine.\r\nZel will now "
@@ -304,6 +305,11 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
         // No sound device: no device name to give, so the buss is named.
         {-1, 0, {"Failure in DS Initialisation: Buss 1. Please review device capabilities and re-map."}, false,
          false},
+        // A server that has not answered yet lists no device and lets none
+        // open: no box, no re-mapper; the show keeps its busses, whose
+        // devices the engine opens once it answers.
+        {1, 0, {}, false, true, false},
+        {-1, 1, {}, false, true, false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(z->openShowAt(good, false));
@@ -314,6 +320,7 @@ TEST_F(LifecycleTest, SoundDevicesOfAReadShow) {
         show().newBussTable[1].deviceName = "Card B";
         sound->missing = c.missing;
         sound->reinit = c.reinit;
+        sound->answered = c.answered;
         z->reInitDS();
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_EQ(calls().contains("bussRemap.mapTest"), c.remapped);

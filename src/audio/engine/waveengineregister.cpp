@@ -19,6 +19,7 @@ public:
     void initDirectSound() override { ZelDSound::initDirectSound(); }
     int16_t countMissingDevices() override { return ZelDSound::countMissingDevices(); }
     int16_t reInitSoundDevices() override { return ZelDSound::reInitSoundDevices(); }
+    bool serverAnswered() override { return ZelDSound::serverAnswered(); }
     bool dsAvailable() override { return ZelDSound::dsAvailable(); }
     SoundEngineEvents& events() override { return ZelDSound::events(); }
 };

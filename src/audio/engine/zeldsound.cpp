@@ -4,6 +4,7 @@
 
 #include "api/idsplayer.h"
 #include "api/itonegenerator.h"
+#include "api/izel.h"
 #include "audio/engine/playerstate.h"
 #include "core/declarations.h"
 #include "core/settings.h"
@@ -56,8 +57,12 @@ void awaitServer(EngineState& st, EngineState::Awaited how) {
     st.awaited = how;
     st.reopenDelayMs = kReopenFirstMs;
     st.nextReopenMs = platform().clock().nowMs() + kReopenFirstMs;
-    writeLog("zel.audio", LogLevel::Warning,
-             QStringLiteral("The sound server does not answer: no sound devices for now; they are opened once it does"));
+    const QString text = QStringLiteral("The sound server (%1) has not answered yet: it is waited for, and the sound "
+                                        "devices open as soon as it answers.")
+                             .arg(QString::fromStdString(soundRoot().backendName()));
+    writeLog("zel.audio", LogLevel::Warning, text);
+    // A notice, not a box: the show opens and runs meanwhile.
+    attempt([&] { platform().prompter().notice(QString::fromLatin1(kServerAwaitedNotice), QStringLiteral("Sound"), text); });
 }
 
 // Every player's buffer and keep-alive buffer released, the list of devices
@@ -244,6 +249,8 @@ int16_t reInitSoundDevices() {
         return static_cast<int16_t>(buss);
     }
 }
+
+bool serverAnswered() { return soundRoot().answered(); }
 
 int16_t countMissingDevices() {
     return static_cast<int16_t>(ZelDSound::countMissingDevices(show().newBussTable, soundRoot().enumerate()));
@@ -520,10 +527,14 @@ EngineState::Awaited serverBack() {
 
 void reopenAfterServerBack(EngineState::Awaited how) {
     writeLog("zel.audio", LogLevel::Info, QStringLiteral("The sound server answers again: its devices are opened"));
+    // Raised again if it stops answering on the way.
+    attempt([] { platform().prompter().withdrawNotice(QString::fromLatin1(kServerAwaitedNotice)); });
     if (how == EngineState::Awaited::Primary) {
         initDirectSound();
     } else if (how == EngineState::Awaited::Busses) {
-        if (reInitSoundDevices() == -1) show().bussTable = show().newBussTable;
+        // The show's busses are checked against what the server has now,
+        // as when the show was read.
+        attempt([] { win<IZel>().reInitDS(); });
     }
 }
 

@@ -31,14 +31,17 @@ inline constexpr std::size_t kPlaceholderBytes = 10000;
 inline constexpr std::size_t kKeepAliveBytes = 15000;
 inline constexpr int kKeepAliveSlots = 16;
 // A lost device is tried again this long after its loss, then at doubling
-// intervals up to the longest.
+// intervals up to the longest: a server that answers again has its devices
+// back within about that, plus the time it takes to open them.
 inline constexpr int kReopenFirstMs = 250;
-inline constexpr int kReopenLongestMs = 2000;
+inline constexpr int kReopenLongestMs = 1000;
 // A PulseAudio or PipeWire server that has run no cycles for this long for a
 // device that has something to sound or commands waiting stands still: the
 // operator is told (the notice below), well before a start is refused as late.
 inline constexpr std::int64_t kServerStillMs = 1500;
 inline constexpr char kServerStillNotice[] = "sound-server-still";
+// The notice that the sound server has not answered yet (title "Sound").
+inline constexpr char kServerAwaitedNotice[] = "sound-server-awaited";
 
 // How the next buffer is made. The format keeps the last value written into
 // it (the last loaded file's, or the keep-alive format); all zero at first.
@@ -125,6 +128,10 @@ int16_t reInitSoundDevices();
 // Busses of newBussTable with a device of their own whose description names
 // no present device; -1 when none.
 int16_t countMissingDevices();
+// The last look at the sound server got its answer in time: false while a
+// server that is there has not answered yet (what it lists then is no
+// evidence of a missing device).
+bool serverAnswered();
 // Some present device has exactly this description (case-sensitive);
 // "Primary Sound Driver" is the first device.
 bool soundDeviceExists(const QString& description);
@@ -191,7 +198,9 @@ std::vector<LostBuss> reopenLostDevices();
 // Awaited::Nothing until then.
 EngineState::Awaited serverBack();
 // Opens the devices again as they were to be opened when the server did
-// not answer; logged. Not from a time-critical handler: post it.
+// not answer; logged. A show's busses go through the main window's device
+// set-up of a show just read (its re-mapper for devices the server does not
+// have). Not from a time-critical handler: post it.
 void reopenAfterServerBack(EngineState::Awaited how);
 
 // ---- A server that stands still ----------------------------------------------

@@ -161,6 +161,9 @@ private:
 // The longest a listing waits for the server to let the listing client open
 // (the sound system's own deadline bounds it too).
 constexpr std::chrono::milliseconds kListingDeadline{1000};
+// How long a watcher's look on a helper thread waits for the listing
+// client's open: as long as a server that answers may take.
+constexpr std::chrono::milliseconds kListingAwaited{std::chrono::minutes(10)};
 
 }  // namespace
 
@@ -173,69 +176,86 @@ std::vector<DeviceInfo> JackSystem::enumerate() {
     return out;
 }
 
-std::vector<OutputPair> JackSystem::pairs() {
-    struct Listed {
-        std::vector<std::string> physical, other;
-        std::map<std::string, int> portCount;
-    };
-    // The graph is read through the program's one listing client of the
-    // server: a client opened and closed per look costs every client on the
-    // server a round of notifications, and one closed while the server is
-    // busy can stop the server for everyone (see jackserver.h).
-    const std::optional<Listed> listed = listing_->read<Listed>(kListingDeadline, [](jack_client_t* c) {
-        Listed l;
-        if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
-            for (const char** p = ports; *p; ++p) {
-                const std::string client = clientOf(*p);
-                ++l.portCount[client];
-                jack_port_t* port = jack_port_by_name(c, *p);
-                const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
-                auto& list = isPhysical ? l.physical : l.other;
-                if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
-            }
-            jack_free(ports);
+namespace {
+
+// The server's playback clients as a client of the process reads them from
+// the graph (shared memory: no request to the server).
+std::vector<OutputPair> pairsOn(jack_client_t* c) {
+    std::vector<std::string> physical, other;
+    std::map<std::string, int> portCount;
+    if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
+        for (const char** p = ports; *p; ++p) {
+            const std::string client = clientOf(*p);
+            ++portCount[client];
+            jack_port_t* port = jack_port_by_name(c, *p);
+            const bool isPhysical = port && (jack_port_flags(port) & JackPortIsPhysical);
+            auto& list = isPhysical ? physical : other;
+            if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
         }
-        return l;
-    });
-    if (!listed) return {};
-    std::vector<std::string> physical = listed->physical, other = listed->other;
+        jack_free(ports);
+    }
     std::sort(physical.begin(), physical.end());
     std::sort(other.begin(), other.end());
     std::vector<ServerOutput> outputs;
     for (const auto* list : {&physical, &other})
         for (const std::string& client : *list) {
             const bool dup = std::any_of(outputs.begin(), outputs.end(), [&](const ServerOutput& o) { return o.name == client; });
-            if (!dup) outputs.push_back({client, client, listed->portCount.at(client)});
+            if (!dup) outputs.push_back({client, client, portCount.at(client)});
         }
     return outputPairs(outputs);
 }
 
+}  // namespace
+
+bool JackSystem::answered() const { return !listing_->waiting(); }
+
+std::function<std::vector<DeviceInfo>()> JackSystem::detachedEnumeration() const {
+    return [listing = listing_] {
+        std::vector<DeviceInfo> out;
+        const auto pairs = listing->read<std::vector<OutputPair>>(kListingAwaited, &pairsOn);
+        if (pairs)
+            for (const OutputPair& p : *pairs) out.push_back(p.info);
+        return out;
+    };
+}
+
+std::vector<OutputPair> JackSystem::pairs() {
+    // The graph is read through the program's one listing client of the
+    // server: a client opened and closed per look costs every client on the
+    // server a round of notifications, and one closed while the server is
+    // busy can stop the server for everyone (see jackserver.h).
+    return listing_->read<std::vector<OutputPair>>(kListingDeadline, &pairsOn).value_or(std::vector<OutputPair>{});
+}
+
 std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identity) {
-    const std::vector<OutputPair> found = pairs();
-    const OutputPair* pair = findPair(found, identity);
-    if (!pair) throw SoundError("JACK: no device " + identity);
     auto state = std::make_shared<JackClientState>();
     jack::OpenedClient c;
     {
-        const jack::ServerCall call("opening the client of \"" + pair->info.description + "\"");
-        c = jack::openClient(server_, "zel",
-                             jack::ClientCare{[state] { state->markLost(); }, state});
+        const jack::ServerCall call("opening the client of \"" + identity + "\"");
+        c = jack::openClient(server_, "zel", jack::ClientCare{[state] { state->markLost(); }, state});
     }
     if (!c) throw SoundError("JACK: no server");
+    // The device is looked for through the client opened for it: it has the
+    // server's answer once it has opened, however long the server took, so a
+    // device is never taken for absent because a look gave up on a slow
+    // server first.
     int rate = 0;
-    bool present = false;
+    bool lost = false;
+    std::optional<OutputPair> pair;
     {
         const jack::Use use(c.generation);
+        lost = !use;
         if (use) {
             rate = static_cast<int>(jack_get_sample_rate(c.handle));
-            present = !playbackPorts(c.handle, pair->output).empty();
+            const std::vector<OutputPair> found = pairsOn(c.handle);
+            if (const OutputPair* p = findPair(found, identity); p && !playbackPorts(c.handle, p->output).empty()) pair = *p;
         }
     }
-    if (!present) {
+    if (!pair) {
         jack::forget(c);
-        const jack::ServerCall call("closing the client of \"" + pair->info.description + "\"");
+        const jack::ServerCall call("closing the client of \"" + identity + "\"");
         jack::closeClient(c);
-        throw SoundError("JACK: no device " + identity);
+        throw SoundError(lost ? "JACK: the client was lost as it opened" : "JACK: no device " + identity);
     }
     auto device = std::make_unique<JackDevice>(pair->info, c, rate, state);
     device->start(*pair, server_);

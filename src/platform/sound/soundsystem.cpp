@@ -18,7 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <condition_variable>
+#include <exception>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <optional>
 
 namespace zel::sound {
@@ -273,7 +277,10 @@ public:
                 const BusyUntilDone done{busy, *ticket};
                 return backend->enumerate();
             });
-        if (!devices) {
+        // An empty list from a backend still waiting for its server (one
+        // that lists through a client the server has not let open yet) is
+        // no answer either.
+        if (!devices || (devices->empty() && !backend_->answered())) {
             unanswered();
             return {};
         }
@@ -281,33 +288,93 @@ public:
         return std::move(*devices);
     }
 
+    ~BoundedSystem() override {
+        // Opens still on their way close what they bring: nobody takes it now.
+        for (auto& [key, opening] : openings_) {
+            std::unique_ptr<SoundDevice> came;
+            {
+                std::lock_guard lock(opening->mutex);
+                opening->unwanted = true;
+                came = std::move(opening->device);
+            }
+        }
+    }
+
+    // An open runs on a thread of its own. One the server has not finished
+    // within the deadline goes on there: the caller is told the server has
+    // not answered yet, and the device it brings is handed to the next call
+    // for the same device, never closed for being late (a loaded machine's
+    // server may take longer than the deadline for every open; one closed
+    // each time would cost it an open and a close on each try and leave
+    // the device unopened for as long as that lasts). No second open of a
+    // device starts while one is on its way.
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override { return createDeviceFor(identity, {}); }
 
+    // A device's opens for different users (the busses, the media player)
+    // are streams of their own, each waited for apart.
     std::unique_ptr<SoundDevice> createDeviceFor(const std::string& identity, const std::string& user) override {
-        struct Opening {
-            std::mutex mutex;
-            std::unique_ptr<SoundDevice> device;
-            bool givenUp = false;
-        };
-        auto opening = std::make_shared<Opening>();
-        bool inTime = false;
-        if (const auto ticket = busy_->start())
-            inTime = finishWithin(openDeadline_, [backend = backend_, busy = busy_, ticket, opening, identity, user] {
-                const BusyUntilDone done{busy, *ticket};
-                std::unique_ptr<SoundDevice> device =
-                    user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
+        const OpeningKey key{identity, user};
+        std::shared_ptr<Opening>& slot = openings_[key];
+        if (!slot) {
+            const auto ticket = busy_->start();
+            if (!ticket) {
+                openings_.erase(key);
+                unanswered();
+                throw SoundError(name_ + ": the server did not answer in time (" + identity + ")");
+            }
+            slot = std::make_shared<Opening>();
+            std::thread([backend = backend_, busy = busy_, ticket = *ticket, opening = slot, identity, user] {
+                // Nobody may wait for its end: it counts as left running.
+                const RunningCall running;
+                const BusyUntilDone done{busy, ticket};
+                std::unique_ptr<SoundDevice> device;
+                std::exception_ptr error;
+                try {
+                    device = user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
+                } catch (...) {
+                    error = std::current_exception();
+                }
                 std::unique_lock lock(opening->mutex);
-                // Too late: nobody waits for it any more.
-                if (opening->givenUp) return;
+                opening->returned = true;
+                if (opening->unwanted) {
+                    lock.unlock();
+                    if (device)
+                        writeLog("zel.platform", LogLevel::Info,
+                                 QStringLiteral("Sound: a device opened after its system had gone is closed (%1)")
+                                     .arg(QString::fromStdString(identity)));
+                    return;  // the device closes here
+                }
                 opening->device = std::move(device);
-            });
-        std::lock_guard lock(opening->mutex);
-        if (!inTime) {
-            opening->givenUp = true;
-            unanswered();
-            throw SoundError(name_ + ": the server did not answer in time (" + identity + ")");
+                opening->error = error;
+                opening->came.notify_all();
+            }).detach();
         }
+        const std::shared_ptr<Opening> opening = slot;
+        {
+            std::unique_lock lock(opening->mutex);
+            if (!opening->came.wait_for(lock, openDeadline_, [&] { return opening->returned; })) {
+                if (!opening->toldLate) {
+                    opening->toldLate = true;
+                    writeLog("zel.platform", LogLevel::Info,
+                             QStringLiteral("Sound (%1): the open of %2 goes on; its device is taken as soon as the "
+                                            "server lets it open")
+                                 .arg(QString::fromStdString(name_), QString::fromStdString(identity)));
+                }
+                unanswered();
+                throw SoundError(name_ + ": the server has not answered yet (" + identity + ")");
+            }
+        }
+        openings_.erase(key);
         answered();
+        if (opening->error) std::rethrow_exception(opening->error);
+        if (opening->device && opening->device->lost()) {
+            // Its server went after it opened: of no use, and a new open starts.
+            writeLog("zel.platform", LogLevel::Info,
+                     QStringLiteral("Sound (%1): the device %2 that opened late was lost meanwhile; it is opened anew")
+                         .arg(QString::fromStdString(name_), QString::fromStdString(identity)));
+            opening->device.reset();
+            return createDeviceFor(identity, user);
+        }
         return std::move(opening->device);
     }
 
@@ -317,6 +384,19 @@ public:
     bool answered() const override { return !unansweredLogged_; }
 
 private:
+    // An open on its thread, shared with it.
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable came;
+        bool returned = false;
+        std::unique_ptr<SoundDevice> device;
+        std::exception_ptr error;
+        // The system has gone: what it brings is closed.
+        bool unwanted = false;
+        // The log has said that it goes on past the deadline.
+        bool toldLate = false;
+    };
+
     // The call on a helper thread, if any: while one is on its way, and for
     // kBusyHoldsFor at most, no other starts.
     struct Busy {
@@ -368,6 +448,9 @@ private:
     std::string name_;
     std::shared_ptr<Busy> busy_ = std::make_shared<Busy>();
     bool unansweredLogged_ = false;
+    // Opens on their way or come and not yet taken, by device (the caller's thread).
+    using OpeningKey = std::pair<std::string, std::string>;  // (identity, user)
+    std::map<OpeningKey, std::shared_ptr<Opening>> openings_;
 };
 
 std::unique_ptr<SoundSystem> createBackend(const std::string& name) {

@@ -297,8 +297,9 @@ public:
 // absent for that call (no devices; an open fails), logged once until it
 // answers again; while that call still waits for it, later ones do not
 // start another and count it absent at once, for a few seconds: a call that
-// never returns holds up none after that. A device the server opens after
-// the deadline is closed again.
+// never returns holds up none after that. An open the server has not
+// finished by the deadline goes on: the device it brings is what the next
+// call for that device returns, and none opens it twice meanwhile.
 std::unique_ptr<SoundSystem> withDeadline(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline);
 // The deadline of the program's sound systems: 1000 ms, or ZEL_SOUND_DEADLINE_MS.
 std::chrono::milliseconds soundDeadline();

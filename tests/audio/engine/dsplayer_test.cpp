@@ -365,14 +365,14 @@ TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilIt
     const auto attempts = [&] { return int(log().skips().size()); };
     play2(90);
     ASSERT_EQ(prompter().notices().size(), 1u);
-    // Tried after 0.25 s, then 0.5, 1 and 2 s apart, and every 2 s from then on.
+    // Tried after 0.25 s, then 0.5 and 1 s apart, and every second from then on.
     play2(3900);
-    EXPECT_GE(attempts(), 3);
-    EXPECT_LE(attempts(), 4);
+    EXPECT_GE(attempts(), 4);
+    EXPECT_LE(attempts(), 5);
     const int before = attempts();
     play2(10020);
-    EXPECT_GE(attempts() - before, 4);
-    EXPECT_LE(attempts() - before, 6);
+    EXPECT_GE(attempts() - before, 9);
+    EXPECT_LE(attempts() - before, 11);
     EXPECT_TRUE(bussLost(2));
 
     offline().setCreateFails("desk_right", false);

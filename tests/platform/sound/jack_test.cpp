@@ -403,6 +403,33 @@ TEST_F(JackSound, AStoppedServerCountsAsAbsentForACallAndIsFoundAgainOnceItGoesO
     EXPECT_TRUE(rendering(*reopened));
 }
 
+// A device asked for while its server is slow to answer (here stopped, as a
+// loaded machine's server after a restart, with the listing's client lost
+// and opened anew) is waited for, however long the server takes, and opens
+// once it answers: never refused as absent because a look gave up first.
+TEST_F(JackSound, ADeviceAskedForWhileItsServerIsSlowToAnswerOpensOnceItAnswers) {
+    const std::string name = "zeltest-slowopen-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+    // Every client of the program lost: the next look or open reopens them.
+    jack::abandon(jack::generation(), QStringLiteral("the test"), false);
+    std::unique_ptr<SoundDevice> device;
+    {
+        // Far longer than any deadline of the program's looks.
+        StoppedServer stopped(server, 4000);
+        try {
+            device = jack.createDevice("system");
+        } catch (const SoundError& e) {
+            ADD_FAILURE() << "the device was refused while its server was slow: " << e.what();
+        }
+        EXPECT_TRUE(stopped.resumedByDeadline()) << "the device opened while its server was stopped";
+    }
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(rendering(*device));
+}
+
 // Counts the clients that register on a server, as a client there sees them.
 class RegistrationWatch {
 public:
@@ -447,6 +474,70 @@ private:
     std::vector<std::string> names_;
     int marks_ = 0;
 };
+
+// A server that has not let the listing's client open yet has not answered:
+// the empty list it gives meanwhile, however often it is asked, is never
+// taken for a server without devices (which would send a show to the buss
+// re-mapper).
+TEST_F(JackSound, AServerThatHasNotLetTheListingOpenHasNotAnsweredHoweverOftenItIsAsked) {
+    const std::string name = "zeltest-unanswered-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
+    // The listing's client lost: the next look opens one anew.
+    jack::abandon(jack::generation(), QStringLiteral("the test"), false);
+    int empty = 0;
+    {
+        StoppedServer stopped(server, 4000);
+        while (!stopped.resumedByDeadline()) {
+            if (!jack->enumerate().empty()) continue;
+            ++empty;
+            EXPECT_FALSE(jack->answered()) << "an empty list counted as the server's answer";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_GT(empty, 0);
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
+    EXPECT_TRUE(jack->answered());
+}
+
+// An open that its server has not finished by the program's deadline goes
+// on, and the device it brings is the next call's: the server is not made to
+// open (and close) the device's client again and again while it is slow.
+TEST_F(JackSound, AnOpenTheServerFinishesAfterTheDeadlineIsUsedNotThrownAway) {
+    const std::string name = "zeltest-lateopen-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    std::unique_ptr<SoundSystem> jack = withDeadline(std::make_unique<JackSystem>(name), std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return !jack->enumerate().empty(); }, kServerPatienceMs));
+    // Counts the program's clients from here on: the listing's is open.
+    RegistrationWatch watch(name, "zeltest-watch-" + std::to_string(getpid()));
+    ASSERT_TRUE(watch.ok());
+    {
+        StoppedServer stopped(server, 60000);
+        EXPECT_THROW(jack->createDevice("system"), SoundError);
+        EXPECT_FALSE(jack->answered());
+        // Asked again while it is on its way: no second open.
+        EXPECT_THROW(jack->createDevice("system"), SoundError);
+        EXPECT_FALSE(stopped.resumedByDeadline());
+    }
+    std::unique_ptr<SoundDevice> device;
+    std::string error;
+    waitFor([&] {
+        try {
+            device = jack->createDevice("system");
+        } catch (const SoundError& e) {
+            error = e.what();
+        }
+        return device != nullptr;
+    }, kServerPatienceMs);
+    ASSERT_TRUE(device) << "the device never opened: " << error;
+    EXPECT_TRUE(jack->answered());
+    EXPECT_TRUE(rendering(*device));
+    ASSERT_TRUE(watch.current());
+    EXPECT_EQ(watch.registered(name), 1) << "the device's client was opened more than once";
+}
 
 // The device listings of sound and MIDI look at the server through one
 // client, opened once: a client opened and closed per look costs every client
@@ -862,6 +953,87 @@ TEST(JackOwner, LibjacksCleanupWaitsForAHandleInUseOnAnotherThread) {
     user.join();
     opener.join();
     EXPECT_TRUE(cleaned.load());
+}
+
+
+// An open refused by a server that runs (a name it turns down), or one that
+// finds no server under its name, fails alone: the program's other clients
+// go on as they were, and the next open works.
+TEST_F(JackSound, AnOpenThatIsRefusedFailsAloneAndLosesNoOtherClient) {
+    const std::string name = "zeltest-refused-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+    std::unique_ptr<SoundDevice> device = jack.createDevice("system");
+    ASSERT_TRUE(rendering(*device));
+    ActiveLog log;
+    const struct Case {
+        const char* what;
+        std::string server, client;
+    } cases[] = {
+        {"a name the server refuses", name, std::string(150, 'x')},
+        {"no server under that name", "zeltest-nobody-" + std::to_string(getpid()), "zeltest-nobody"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t losses = jack::losses();
+        EXPECT_FALSE(jack::openClient(c.server, c.client));
+        EXPECT_EQ(jack::losses(), losses);
+        EXPECT_FALSE(device->lost());
+        const jack::OpenedClient next = jack::openClient(name, "zeltest-next");
+        ASSERT_TRUE(next);
+        jack::forget(next);
+        EXPECT_TRUE(jack::closeClient(next));
+        EXPECT_FALSE(device->lost());
+        EXPECT_TRUE(rendering(*device));
+    }
+    for (const LogRecord& r : log.lines()) EXPECT_FALSE(r.text.contains(QLatin1String("clients are still allocated")));
+}
+
+// A close never runs beside an open, however long the open waits for its
+// stopped server: it waits for the open to return, and nothing goes ahead
+// beside it.
+TEST_F(JackSound, AClientCloseWaitsForTheOpenUnderWayHoweverLongItsServerStops) {
+    const std::string name = "zeltest-closeopen-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    const jack::OpenedClient closing = jack::openClient(name, "zeltest-closing");
+    ASSERT_TRUE(closing);
+    ActiveLog log;
+    const auto said = [&](const char* text) {
+        const std::vector<LogRecord> lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text.contains(QLatin1String(text)); });
+    };
+    std::atomic<bool> closed{false};
+    std::atomic<pid_t> openerTid{0};
+    jack::OpenedClient opened;
+    StoppedServer stopped(server, 120000);
+    std::thread opener([&] {
+        openerTid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+        opened = jack::openClient(name, "zeltest-opening");
+    });
+    // The open waits for the stopped server.
+    ASSERT_TRUE(waitFor([&] { return openerTid.load() != 0 && asleep(openerTid.load()); }, kServerPatienceMs));
+    std::thread closer([&] {
+        jack::forget(closing);
+        jack::closeClient(closing);
+        closed.store(true);
+    });
+    // The old way went ahead beside the open after ten seconds.
+    EXPECT_TRUE(waitFor([&] { return said("waits for a client open under way") || said("beside it"); }, kServerPatienceMs));
+    EXPECT_FALSE(said("beside it"));
+    EXPECT_FALSE(closed.load()) << "the close ended while the open was under way";
+    stopped.resume();
+    opener.join();
+    closer.join();
+    EXPECT_FALSE(stopped.resumedByDeadline());
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed.load());
+    if (opened) {
+        jack::forget(opened);
+        jack::closeClient(opened);
+    }
 }
 
 }  // namespace

@@ -437,5 +437,53 @@ TEST(SoundDeadline, AListingThatNeverReturnsHoldsUpNoLaterListing) {
     EXPECT_LE(callsLeftRunning(), leftBefore);
 }
 
+
+// An open that misses the deadline goes on, and what it brings is the next
+// call's device for that identity: a slow server is not asked to open the
+// device again, nor is its late device closed and opened anew.
+TEST(SoundDeadline, AnOpenThatMissesTheDeadlineIsTheNextCallsDeviceAndNotOpenedTwice) {
+    class SlowOpen : public SoundSystem {
+    public:
+        explicit SlowOpen(std::shared_future<void> until) : until_(std::move(until)) {}
+        std::string backendName() const override { return "slow open"; }
+        std::vector<DeviceInfo> enumerate() override { return offline_.enumerate(); }
+        std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override {
+            opens.fetch_add(1);
+            until_.wait();
+            return offline_.createDevice(identity);
+        }
+        std::atomic<int> opens{0};
+
+    private:
+        std::shared_future<void> until_;
+        OfflineSystem offline_;
+    };
+    std::promise<void> release;
+    auto backend = std::make_unique<SlowOpen>(release.get_future().share());
+    SlowOpen& slow = *backend;
+    auto system = withDeadline(std::move(backend), std::chrono::milliseconds(20));
+    const std::string identity = OfflineSystem().enumerate().at(0).identity;
+    EXPECT_THROW(system->createDevice(identity), SoundError);
+    EXPECT_FALSE(system->answered());
+    const auto start = std::chrono::steady_clock::now();
+    while (slow.opens.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_THROW(system->createDevice(identity), SoundError);
+    EXPECT_EQ(slow.opens.load(), 1) << "a second open while the first was on its way";
+    release.set_value();
+    std::unique_ptr<SoundDevice> device;
+    while (!device && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        try {
+            device = system->createDevice(identity);
+        } catch (const SoundError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(device) << "the late open's device never came";
+    EXPECT_EQ(device->info().identity, identity);
+    EXPECT_EQ(slow.opens.load(), 1) << "the late device was thrown away and the device opened again";
+    EXPECT_TRUE(system->answered());
+}
+
 }  // namespace
 }  // namespace zel::sound
