@@ -8,6 +8,7 @@
 #include "core/lifecycle.h"
 #include "core/show.h"
 #include "cues/showbuilder.h"
+#include "support/showfiles.h"
 #include "support/zeltest.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@
 using namespace zel;
 using zel::test::appendCue;
 using zel::test::TestSessionManager;
+using zel::test::bytesOf;
+using zel::test::cuesOf;
 using zel::test::ZelTest;
 
 const zel::test::SubsystemsUnderTest kUnderTest{};
@@ -35,21 +38,6 @@ namespace {
 
 // Generous: the program under the sanitizers on a loaded machine.
 constexpr int kWaitMs = 60000;
-
-// The cue numbers of a show file in running order; empty when it does not load.
-QStringList cuesOf(const QString& path) {
-    Show s;
-    if (!fileOperations::loadShowFile(path, s)) return {};
-    QStringList numbers;
-    for (int16_t at = s.cueList[0].nextCue; at != kEndOfChain; at = s.cueList[static_cast<std::size_t>(at)].nextCue)
-        numbers << s.cueList[static_cast<std::size_t>(at)].cueNumber;
-    return numbers;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The copies kept in `folder` of files with the extension `extension`, oldest name first.
 QStringList keptCopies(const QString& folder, const QString& extension = QStringLiteral("zel")) {

@@ -6,6 +6,7 @@
 #include "core/lifecycle.h"
 #include "core/show.h"
 #include "cues/showbuilder.h"
+#include "support/showfiles.h"
 #include "support/zeltest.h"
 
 #include <QDir>
@@ -15,23 +16,11 @@
 
 using namespace zel;
 using zel::test::appendCue;
+using zel::test::bytesOf;
+using zel::test::cuesOf;
 using zel::test::ZelTest;
 
 namespace {
-
-QStringList cuesOf(const QString& path) {
-    Show s;
-    if (!fileOperations::loadShowFile(path, s)) return {};
-    QStringList numbers;
-    for (int16_t at = s.cueList[0].nextCue; at != kEndOfChain; at = s.cueList[static_cast<std::size_t>(at)].nextCue)
-        numbers << s.cueList[static_cast<std::size_t>(at)].cueNumber;
-    return numbers;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class KeptCopyTest : public ZelTest {
 protected:
