@@ -15,6 +15,7 @@
 #include "cues/cuelistwindow.h"
 #include "cues/engine/goengine.h"
 #include "cues/showbuilder.h"
+#include "support/showfiles.h"
 #include "support/zeltest.h"
 #include "ui/zel.h"
 
@@ -653,17 +654,13 @@ TEST_F(LifecycleTest, TheBackupNeverWritesOverACopyKeptAtTheEnd) {
     appendCue(show(), "2.00", "Kept");
     const QString copy = keptCopy::keep(show());
     ASSERT_FALSE(copy.isEmpty());
-    const auto bytesOf = [](const QString& p) {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray kept = bytesOf(copy);
+    const QByteArray kept = zel::test::bytesOf(copy);
     // The next run: the show as it was, saved, then five minutes and more.
     haveOpenShow(showFile);
     ASSERT_TRUE(z->saveShow());
     time().advance(10 * 60000);
     ASSERT_TRUE(QFileInfo::exists(path("session.zelbak")));
-    EXPECT_EQ(bytesOf(copy), kept);
+    EXPECT_EQ(zel::test::bytesOf(copy), kept);
     Show reopened;
     ASSERT_TRUE(fileOperations::loadShowFile(copy, reopened));
     QStringList descriptions;
