@@ -612,6 +612,7 @@ private:
         d->renderedAtCheck_ = rendered;
         seen.sounding = d->sounded_.exchange(false, std::memory_order_relaxed);
         seen.lateFrames = d->lateFrames_.exchange(0, std::memory_order_relaxed);
+        seen.outage = d->outages_.load(std::memory_order_relaxed) != d->outagesTold_;  // before tellOutages
         const std::uint64_t underruns = seen.underruns;
         const int from = d->steps_.quantum();
         d->tellHoles(from);

@@ -228,9 +228,12 @@ private:
 // The checks of the first two seconds after the stream opens only
 // take note: the graph changes its quantum to the stream's as it links, and
 // the streams opened with a show missed a cycle or a few then in nearly every
-// run, which says nothing of the load they will meet. So do those of the
-// second after a step: the graph changes its quantum in between, and the
-// cycle that changes it may itself count as missed.
+// run, which says nothing of the load they will meet. So do those of the two
+// seconds after the graph stood still (a stream whose server had stopped for
+// three seconds missed a cycle or two within seconds of its going on, and
+// stepped for them), and those of the second after a step: the graph changes
+// its quantum in between, and the cycle that changes it may itself count as
+// missed.
 //
 // A failed quantum is tried again only after a quiet time: kQuietChecks (half
 // a minute) after its first failure, twice as long after each further one,
@@ -256,6 +259,7 @@ public:
         bool ran = false;             // the graph's cycles called the stream
         bool sounding = false;        // it played sound, or had commands waiting
         int lateFrames = 0;           // the latest start of a cycle after the graph's, in frames
+        bool outage = false;          // the graph ran no cycle for a while (its server stood still)
     };
 
     explicit QuantumSteps(int first)
@@ -265,6 +269,14 @@ public:
     int check(const Seen& seen) {
         const bool missed = seen.underruns > seen_;
         seen_ = seen.underruns;
+        if (seen.outage) {
+            // The graph catching up and the machine settling after a stop
+            // miss cycles that say nothing of the load to come, and a miss
+            // from before the stop pairs with none after it.
+            noting_ = std::max(noting_, kOpeningChecks);
+            missedBefore_ = false;
+            sinceHeardMiss_ = kNoHeardMiss;
+        }
         if (noting_ > 0) {
             --noting_;
             return 0;

@@ -282,6 +282,7 @@ private:
         heard_ += t.newHole && sounding;
         outages_ += t.outageNs > 0;
         seen.lateFrames = std::max(seen.lateFrames, t.lateFrames);
+        seen.outage = seen.outage || t.outageNs > 0;
     }
     static constexpr std::int64_t kOrigin = 1'000'000'000;
     CycleLedger ledger_{48000};
@@ -338,6 +339,13 @@ TEST(PipeWireSound, TheQuantumFollowsMissesThatLastOrRecurAndTriesAFailedOneOnly
          {open, "pp" + stop20s + playing},
          {},
          0,
+         1},
+        {"misses while the graph catches up and settles after it stood still only take note, and pair with none "
+         "after",
+         128,
+         {open, "pp" + stop20s, "ppX" + std::string(QuantumSteps::kOpeningChecks - 4, 'p') + "X", "pX" + between + "X"},
+         {{3, 256}},
+         4,
          1},
         {"misses while sound plays further apart do not", 128, {open, "X" + apart + "X" + apart + "X"}, {}},
         {"misses in silence seconds apart do not", 128, {open, "x" + between + "X" + between + "x"}, {}},
