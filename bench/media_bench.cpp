@@ -298,6 +298,12 @@ void BM_KeyToSoundMediaCueAgainstWaveCue(benchmark::State& state) {
             zel::platform().setSound(nullptr);
         }
     } release;
+    // A loaded server can take longer than the engine's second to answer
+    // its first listing: it is waited for, as the program waits for it, not
+    // taken for a machine without sound.
+    QElapsedTimer waited;
+    waited.start();
+    while (sound.enumerate().empty() && waited.elapsed() < 60000) QThread::msleep(100);
     zel::ZelDSound::initDirectSound();
     zel::sound::SoundDevice* waveDevice =
         zel::ZelDSound::state().dsDevices.size() > 1 ? zel::ZelDSound::state().dsDevices[1].get() : nullptr;

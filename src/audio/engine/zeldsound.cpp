@@ -508,6 +508,12 @@ void nextAttemptLater(EngineState& st, std::int64_t now) {
     st.reopenDelayMs = std::min(st.reopenDelayMs * 2, kReopenLongestMs);
 }
 
+// A server that lists nothing is down: looking again soon costs little.
+void nextAttemptSoon(EngineState& st, std::int64_t now) {
+    st.reopenDelayMs = kReopenFirstMs;
+    st.nextReopenMs = now + kReopenFirstMs;
+}
+
 }  // namespace
 
 EngineState::Awaited serverBack() {
@@ -555,7 +561,12 @@ std::vector<LostBuss> reopenLostDevices() {
         back.push_back(lost);
         return true;
     });
-    if (!st.lostBusses.empty()) nextAttemptLater(st, now);
+    if (!st.lostBusses.empty()) {
+        if (devices.empty())
+            nextAttemptSoon(st, now);
+        else
+            nextAttemptLater(st, now);
+    }
     return back;
 }
 

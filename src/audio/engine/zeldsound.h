@@ -32,7 +32,10 @@ inline constexpr std::size_t kKeepAliveBytes = 15000;
 inline constexpr int kKeepAliveSlots = 16;
 // A lost device is tried again this long after its loss, then at doubling
 // intervals up to the longest: a server that answers again has its devices
-// back within about that, plus the time it takes to open them.
+// back within about that, plus the time it takes to open them. While the
+// look finds no device at all (its server is down: asking costs a refused
+// connection) it goes on at the first interval, so a restarted server has
+// its devices back as soon as it answers.
 inline constexpr int kReopenFirstMs = 250;
 inline constexpr int kReopenLongestMs = 1000;
 // A PulseAudio or PipeWire server that has run no cycles for this long for a

@@ -382,5 +382,23 @@ TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilIt
     expectSkipped(attempts());
 }
 
+// A server that was killed lists nothing until it is started again: its
+// devices are looked for every quarter second meanwhile (a look costs a
+// refused connection), not at the second the looks have grown to, so they
+// play again as soon as it answers.
+TEST_F(LostDeviceTest, ADeviceWhoseServerListsNothingIsLookedForEveryQuarterSecond) {
+    const int16_t c = addCue("1.00");
+    play(c, 1, file("t.wav", wav(Fmt{}, constant(48000 * 4, 1000, 1000)))).output = 1;
+    fire(c);
+    play2(60);
+    offline().loseDevice("desk_right");
+    offline().setDevices({});
+    play2(3300);  // ends just after a look: a second apart, the next would come after the 0.4 s below
+    EXPECT_TRUE(bussLost(2));
+    restoreDevices();
+    play2(400);
+    EXPECT_FALSE(bussLost(2)) << "the server answered 0.4 s ago";
+}
+
 }  // namespace
 }  // namespace zel::test
