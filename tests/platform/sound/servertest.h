@@ -97,9 +97,14 @@ public:
             ADD_FAILURE() << "cannot open " << jackTurnPath();
             return;
         }
-        // For as long as other runs' JACK tests take, one after another.
-        if (!waitFor([&] { return lock_->tryTake(); }, 300000))
-            ADD_FAILURE() << "other test runs held the JACK tests' turn for five minutes";
+        // For as long as other runs' JACK tests take, one after another
+        // (three loaded runs side by side held it for over five minutes):
+        // the binary's own time limit ends a run whose turn never comes,
+        // and the line below says why.
+        if (!waitFor([&] { return lock_->tryTake(); }, 300000)) {
+            std::fprintf(stderr, "other test runs have held the JACK tests' turn for five minutes: still waiting\n");
+            while (!lock_->tryTake()) QThread::msleep(50);
+        }
     }
     JackTurn(const JackTurn&) = delete;
     JackTurn& operator=(const JackTurn&) = delete;
