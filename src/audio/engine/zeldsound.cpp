@@ -50,13 +50,20 @@ void forgetLostBusses(EngineState& st) {
     st.awaited = EngineState::Awaited::Nothing;
 }
 
+// The watch looks again at its first interval: for a device just lost, for
+// a server awaited, and while a server lists nothing (it is down, and
+// asking costs a refused connection).
+void nextAttemptSoon(EngineState& st, std::int64_t now) {
+    st.reopenDelayMs = kReopenFirstMs;
+    st.nextReopenMs = now + kReopenFirstMs;
+}
+
 // No devices because the server did not answer in time: the watch looks
 // for it from now on.
 void awaitServer(EngineState& st, EngineState::Awaited how) {
     if (soundRoot().answered()) return;
     st.awaited = how;
-    st.reopenDelayMs = kReopenFirstMs;
-    st.nextReopenMs = platform().clock().nowMs() + kReopenFirstMs;
+    nextAttemptSoon(st, platform().clock().nowMs());
     const QString text = QStringLiteral("The sound server (%1) has not answered yet: it is waited for, and the sound "
                                         "devices open as soon as it answers.")
                              .arg(QString::fromStdString(soundRoot().backendName()));
@@ -451,10 +458,7 @@ std::vector<LostBuss> lostBussesFound() {
         writeLog("zel.audio", LogLevel::Warning,
                  QStringLiteral("The sound device of ") + named(b) +
                      QStringLiteral(" is lost: its players stop; it is opened again once it is back"));
-        if (st.lostBusses.empty()) {
-            st.reopenDelayMs = kReopenFirstMs;
-            st.nextReopenMs = platform().clock().nowMs() + kReopenFirstMs;
-        }
+        if (st.lostBusses.empty()) nextAttemptSoon(st, platform().clock().nowMs());
         st.lostBusses.push_back(b);
         found.push_back(std::move(b));
     }
@@ -508,11 +512,6 @@ void nextAttemptLater(EngineState& st, std::int64_t now) {
     st.reopenDelayMs = std::min(st.reopenDelayMs * 2, kReopenLongestMs);
 }
 
-// A server that lists nothing is down: looking again soon costs little.
-void nextAttemptSoon(EngineState& st, std::int64_t now) {
-    st.reopenDelayMs = kReopenFirstMs;
-    st.nextReopenMs = now + kReopenFirstMs;
-}
 
 }  // namespace
 
