@@ -169,10 +169,19 @@ function(zel_test name)
     set_tests_properties(${name}.apart.shuffled PROPERTIES
       LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 1200 ${lock})
   endif()
+  # A binary of device tests waits, besides, for the machine's JACK turn
+  # (tests/platform/sound/jackturn.h) for as long as other checkouts' runs
+  # beside it hold it: several minutes when three run side by side. The
+  # limit is for a hang, not for that wait.
+  set(limit 590)
+  if(ZT_DEVICES)
+    set(limit 1190)
+  endif()
+  math(EXPR ctest_limit "${limit} + 10")
   add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
-    COMMAND ${lane_run} timeout --kill-after=5 590 $<TARGET_FILE:${name}> --gtest_shuffle ${rest})
+    COMMAND ${lane_run} timeout --kill-after=5 ${limit} $<TARGET_FILE:${name}> --gtest_shuffle ${rest})
   set_tests_properties(${name}.shuffled PROPERTIES
-    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT 600 ${lock})
+    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT ${ctest_limit} ${lock})
 endfunction()
 
 # zel_direct_links(TARGET OUT)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -136,7 +137,12 @@ private:
 // The kind of the private server that dies: "pulse", "pipewire" or "jack".
 class LostServerTest : public PulseShowTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    JackTurn turn;  // see JackTurn
+    // Only the JACK row opens JACK clients: the others, holding the machine's
+    // turn, waited for other runs' JACK tests for minutes for nothing.
+    LostServerTest() {
+        if (GetParam() == "jack") turn.emplace();
+    }
+    std::optional<JackTurn> turn;  // see JackTurn
     // Starts the private server (on the same folder or name when called again).
     bool startServer() {
         if (GetParam() == "pulse") return server_.startPulse();
