@@ -512,7 +512,6 @@ void nextAttemptLater(EngineState& st, std::int64_t now) {
     st.reopenDelayMs = std::min(st.reopenDelayMs * 2, kReopenLongestMs);
 }
 
-
 }  // namespace
 
 EngineState::Awaited serverBack() {

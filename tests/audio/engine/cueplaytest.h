@@ -51,6 +51,13 @@ protected:
         const std::size_t from = r.size() > lastFrames * 2 ? r.size() - lastFrames * 2 : 0;
         return std::any_of(r.begin() + std::ptrdiff_t(from), r.end(), [](int32_t v) { return v != 0; });
     }
+    // A cue of a steady four seconds on buss 2, fired and playing.
+    void playOnBuss2() {
+        const int16_t c = addCue("1.00");
+        play(c, 1, file("t.wav", wav(Fmt{}, constant(48000 * 4, 1000, 1000)))).output = 1;
+        fire(c);
+        play2(60);
+    }
     void restoreDevices() {
         offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Desk Right", "desk_right", 48000},
                               {"Booth", "booth", 44100}});

@@ -355,10 +355,7 @@ TEST_F(CuePlayTest, StartUpTwiceLeavesBothTimersStoppedAndEveryPlayerIdle) {
 }
 
 TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilItOpens) {
-    const int16_t c = addCue("1.00");
-    play(c, 1, file("t.wav", wav(Fmt{}, constant(48000 * 4, 1000, 1000)))).output = 1;
-    fire(c);
-    play2(60);
+    playOnBuss2();
     offline().setCreateFails("desk_right", true);
     offline().loseDevice("desk_right");
     restoreDevices();  // listed again at once, yet it will not open
@@ -387,10 +384,7 @@ TEST_F(LostDeviceTest, ADeviceThatStillFailsToOpenIsTriedLessAndLessOftenUntilIt
 // refused connection), not at the second the looks have grown to, so they
 // play again as soon as it answers.
 TEST_F(LostDeviceTest, ADeviceWhoseServerListsNothingIsLookedForEveryQuarterSecond) {
-    const int16_t c = addCue("1.00");
-    play(c, 1, file("t.wav", wav(Fmt{}, constant(48000 * 4, 1000, 1000)))).output = 1;
-    fire(c);
-    play2(60);
+    playOnBuss2();
     offline().loseDevice("desk_right");
     offline().setDevices({});
     play2(3300);  // ends just after a look: a second apart, the next would come after the 0.4 s below

@@ -103,7 +103,7 @@ public:
         // and the line below says why.
         if (!waitFor([&] { return lock_->tryTake(); }, 300000)) {
             std::fprintf(stderr, "other test runs have held the JACK tests' turn for five minutes: still waiting\n");
-            while (!lock_->tryTake()) QThread::msleep(50);
+            if (!lock_->take()) ADD_FAILURE() << "cannot take the JACK tests' turn (" << jackTurnPath() << ")";
         }
     }
     JackTurn(const JackTurn&) = delete;
