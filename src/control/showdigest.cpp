@@ -81,6 +81,17 @@ public:
         });
     }
 
+    // The preload writes into a media entry which of the two controls its
+    // file was last loaded into: the program's own record of playing. Each
+    // opening sets it again, and a later Save still writes it.
+    void operator()(const MediaEvent& e) {
+        forEachField(e, [&](const auto& field) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, bool>)
+                if (&field == &e.inControl1) return;
+            (*this)(field);
+        });
+    }
+
     QByteArray result() {
         flush();
         return hash_.result();

@@ -10,7 +10,8 @@
 // they are shown, which an operator who only looks changes too (the row each
 // cue has in the list, the hot-cue window's size and button layout, the
 // places and sizes of the windows), and what playing writes back (the
-// length of a wave event's file, measured as it plays).
+// length of a wave event's file, measured as it plays, and the control a
+// media entry's file was last preloaded into).
 
 #include <QByteArray>
 

@@ -9,7 +9,7 @@
 namespace zel::test {
 namespace {
 
-// A show with a cue, a wave event and a sequence row in use.
+// A show with a cue, a wave event, a media entry and a sequence row in use.
 Show smallShow() {
     Show s;
     s.cueList.resize(2);
@@ -20,6 +20,9 @@ Show smallShow() {
     s.wavEvents.addRow();
     s.cueList[1].wavRow = 1;
     s.wavEvents.edit(3, 1).title = QStringLiteral("thunder.wav");
+    s.mediaEvents.resize(2);
+    s.cueList[1].mediaEvent = 1;
+    s.mediaEvents[1].path = QStringLiteral("/media/storm.mp4");
     return s;
 }
 
@@ -46,6 +49,8 @@ TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowOrAWindowChanges) {
         {"a cue added", [](Show& s) { s.cueList.emplace_back(); }},
         {"free-slot stack", [](Show& s) { s.freeCues.push_back(1); }},
         {"wave event", [](Show& s) { s.wavEvents.edit(3, 1).level = 40; }},
+        {"media entry", [](Show& s) { s.mediaEvents[1].autoPlay = true; }},
+        {"media entry's file", [](Show& s) { s.mediaEvents[1].path = QStringLiteral("/media/rain.mp4"); }},
         {"wave event of another player", [](Show& s) {
              s.wavEvents.set(3, 1, WavEvent{});
              s.wavEvents.edit(4, 1).title = QStringLiteral("thunder.wav");
@@ -94,6 +99,7 @@ TEST(ShowDigest, EveryEditChangesItAndNothingARunningShowOrAWindowChanges) {
              s.wavEvents.edit(3, 1).lengthMins = 2;
              s.wavEvents.edit(3, 1).lengthSecs = 41;
          }},
+        {"media entry's preloaded control", [](Show& s) { s.mediaEvents[1].inControl1 = true; }},
         // An element edited back to what it was is no change.
         {"wave event set back", [](Show& s) {
              s.wavEvents.edit(5, 1).level = 20;
