@@ -1,6 +1,8 @@
 #include "core/keptcopy.h"
 
 #include "core/lifecycle.h"
+#include "platform/platform.h"
+#include "platform/prompter.h"
 #include "core/showformat.h"
 #include "platform/log.h"
 
@@ -20,6 +22,14 @@ QString keptCopyRecord() { return programFolder() + QStringLiteral("/keptcopy.tx
 void keptCopyWarning(const QString& text) { writeLog("zel.core", LogLevel::Warning, text); }
 
 // The copies recorded by this run (for forgetRecorded).
+const QString kNoticeKey = QStringLiteral("kept copy");
+
+// The copies the standing notice names and the operator has not opened yet.
+QStringList& namedUnopened() {
+    static QStringList paths;
+    return paths;
+}
+
 QStringList& recordedThisRun() {
     static QStringList paths;
     return paths;
@@ -174,7 +184,15 @@ void forgetRecorded() {
     writeRecord(left);
 }
 
+void tellNamed(const QStringList& paths, const QString& title, const QString& text) {
+    namedUnopened() = paths;
+    platform().prompter().notice(kNoticeKey, title, text);
+}
+
 void opened(const QString& path) {
+    QStringList& named = namedUnopened();
+    if (named.removeIf([&](const QString& p) { return sameFile(p, path); }) > 0 && named.isEmpty())
+        platform().prompter().withdrawNotice(kNoticeKey);
     const QStringList paths = readRecord();
     QStringList left;
     for (const QString& p : paths)

@@ -38,7 +38,11 @@ QStringList takeRecorded();
 // Drops the copies this run recorded: the operator was asked at the end
 // after all. Those of earlier runs stay.
 void forgetRecorded();
-// A copy was opened: it is no news at the next start.
+// The start's notice names `paths` to the operator (its title and text):
+// it stands until every copy it names is opened.
+void tellNamed(const QStringList& paths, const QString& title, const QString& text);
+// A copy was opened: it is no news at the next start, and the notice goes
+// once this was the last copy it names still unopened.
 void opened(const QString& path);
 
 }  // namespace zel::keptCopy

@@ -5,6 +5,7 @@
 #include "core/attempt.h"
 #include "core/commandtable.h"
 #include "core/declarations.h"
+#include "core/keptcopy.h"
 #include "core/lifecycle.h"
 #include "core/show.h"
 #include "core/showevents.h"
@@ -135,6 +136,8 @@ bool SeqManager::openSequence(const QString& path, const QString& title) {
     if (added == AddResult::DuplicateTitle)
         declarations::msgBox(kDuplicateText, MsgIcon::Critical, MsgButtons::OK, kManagerTitle);
     if (added != AddResult::Added) return false;
+    // A kept copy the operator opens is no news at the next start.
+    attempt([&] { keptCopy::opened(path); });
     updateSeqList();
     return true;
 }

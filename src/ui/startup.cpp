@@ -141,17 +141,17 @@ void tellKeptCopy() {
     const bool sequence = std::any_of(paths.begin(), paths.end(), [](const QString& p) {
         return p.endsWith(QStringLiteral(".zms"), Qt::CaseInsensitive);
     });
-    const QString where = sequence ? QStringLiteral(" (a sequence's in the Sequence Manager)") : QString();
+    const QString where = sequence ? QStringLiteral(" A kept sequence is opened in the Sequence Manager.") : QString();
     const QString text =
         paths.size() == 1
             ? QStringLiteral("Zel was last ended without a chance to ask; the unsaved edits were kept in %1. Open "
-                             "that file to go on with them%2.")
+                             "that file to go on with them.%2")
                   .arg(paths.front(), where)
             : QStringLiteral("Zel was ended without a chance to ask; the unsaved edits were kept in these files: %1. "
-                             "Open them to go on with them%2.")
+                             "Open them to go on with them.%2")
                   .arg(paths.join(QStringLiteral("; ")), where);
     writeLog("zel.ui", LogLevel::Info, text);
-    platform().prompter().notice(QStringLiteral("kept copy"), QStringLiteral("Unsaved edits kept"), text);
+    keptCopy::tellNamed(paths, QStringLiteral("Unsaved edits kept"), text);
 }
 
 }  // namespace zel::Startup

@@ -123,3 +123,26 @@ TEST_F(KeptCopyTest, TheRecordNamesEveryCopyNotYetOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start's notice names two copies: opening one, or another file, or the
+// same one again leaves it up; opening the second takes it down.
+TEST_F(KeptCopyTest, TheNoticeGoesOnceEveryCopyItNamesIsOpened) {
+    Show s;
+    appendCue(s, "1.00");
+    s.showPath = dir_.filePath("play.zel");
+    const QString show = keptCopy::keep(s);
+    const QString sequence = keptCopy::keepBytes(dir_.path(), "song", "zms", "bytes", "The sequence");
+    ASSERT_FALSE(show.isEmpty() || sequence.isEmpty());
+    keptCopy::tellNamed({show, sequence}, "Unsaved edits kept", "text");
+    ASSERT_TRUE(prompter().noticeStanding("kept copy"));
+    for (const QString& path : {show, s.showPath, dir_.path() + "/./" + QFileInfo(show).fileName()}) {
+        keptCopy::opened(path);
+        EXPECT_TRUE(prompter().noticeStanding("kept copy")) << path.toStdString();
+    }
+    keptCopy::opened(sequence);
+    EXPECT_FALSE(prompter().noticeStanding("kept copy"));
+}
+
+}  // namespace
