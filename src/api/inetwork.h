@@ -1,6 +1,7 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     // Whether the show holds edits that are not in its file: its saved
     // content differs from what it was when it was last opened or saved.
     virtual bool hasUnsavedEdits() const = 0;
+    // A digest of the show's edited content now: equal at two moments
+    // exactly when the operator changed nothing in between.
+    virtual QByteArray editedContent() const = 0;
 };
 
 template <>

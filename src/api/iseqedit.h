@@ -1,6 +1,7 @@
 #pragma once
 #include "api/windowof.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -30,6 +31,9 @@ public:
     // saved), its file left as it was. The copy's path; empty when nothing
     // had changed or the copy failed (logged).
     virtual QString keepChangedSequence() = 0;
+    // The file a changed sequence would be now, unstamped; empty when the
+    // editor holds no change worth keeping.
+    virtual QByteArray changedSequence() = 0;
 
     // ---- recording, reached by the MIDI input's dispatcher ----
     // Armed or recording: the dispatcher hands every message here.

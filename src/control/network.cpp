@@ -833,6 +833,8 @@ void NetworkEngine::updateShow(bool filtered) {
 
 bool NetworkEngine::hasUnsavedEdits() const { return editedContentDigest(show()) != baseline_; }
 
+QByteArray NetworkEngine::editedContent() const { return editedContentDigest(show()); }
+
 void NetworkEngine::takeBaseline() { baseline_ = editedContentDigest(show()); }
 
 // ---- Lamp ----------------------------------------------------------------------

@@ -94,6 +94,7 @@ public:
     void callAlert();
     // The chat log's lines, the heading first; its back colour.
     bool hasUnsavedEdits() const override;
+    QByteArray editedContent() const override;
     const QStringList& chatLog() const { return chatLog_; }
     QColor logColour() const { return logColour_; }
     bool flashing() const;

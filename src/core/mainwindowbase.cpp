@@ -297,7 +297,7 @@ bool MainWindowBase::dismissDialog() {
 void MainWindowBase::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
         event->accept();
-        if (!dismissDialog()) close();
+        if (!dismissInsteadOfClose()) close();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -109,6 +109,9 @@ public:
     // the dialog that froze the program, closed by its frame. True when
     // one took it.
     bool dismissDialog();
+    // The window's close from outside (the window manager's, or Alt+F4 that
+    // reached it) as a dialog's Cancel: true when the close stops there.
+    virtual bool dismissInsteadOfClose() { return dismissDialog(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

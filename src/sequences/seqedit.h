@@ -119,6 +119,7 @@ public:
     // Exit: every window released, then a close request.
     void exitEditor();
     QString keepChangedSequence() override;
+    QByteArray changedSequence() override;
 
     // ---- Rows ----
     // seqEditEvent into a new row / into row `row` (1-based); the rows are
@@ -254,6 +255,8 @@ private:
     void showEditor();
     void openDialog(bool add, int row);
     SeqRow rowFromEditEvent() const;
+    // Open on a changed sequence that a close would hand on.
+    bool holdsChangeToKeep() const;
 
     SeqEditState state_;
     SeqEvent seqEditEvent_;

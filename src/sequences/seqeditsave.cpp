@@ -121,10 +121,24 @@ void SeqEdit::reloadSeqMan() {
 
 // ---- kept at an end with no one to ask ------------------------------------------------------
 
-QString SeqEdit::keepChangedSequence() {
-    if (!loaded_ || state_.editorMode == kEditorNone || !state_.seqChanged) return {};
+bool SeqEdit::holdsChangeToKeep() const {
+    if (!loaded_ || state_.editorMode == kEditorNone || !state_.seqChanged) return false;
     // An empty new recording is not kept, as its close saves nothing.
-    if (state_.editorMode == kEditorRecord && state_.rows.empty()) return {};
+    return !(state_.editorMode == kEditorRecord && state_.rows.empty());
+}
+
+QByteArray SeqEdit::changedSequence() {
+    if (!holdsChangeToKeep()) return {};
+    QByteArray bytes;
+    attempt([&] {
+        convertList();
+        bytes = encodeSequenceFile(seqSaveArray_);
+    });
+    return bytes;
+}
+
+QString SeqEdit::keepChangedSequence() {
+    if (!holdsChangeToKeep()) return {};
     QString path;
     attempt([&] {
         convertList();

@@ -3,6 +3,7 @@
 #include "core/windowregistry.h"
 #include "platform/boundedcall.h"
 #include "platform/log.h"
+#include "ui/sessionlink.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
 
@@ -47,6 +48,9 @@ QString endSignalName(int signal) {
 
 Zel* sessionMainWindow() { return registry().mainWindowLoaded() ? registry().main<Zel>() : nullptr; }
 
+SessionEnd* current = nullptr;
+QtMessageHandler previousMessageHandler = nullptr;
+
 }  // namespace
 
 SessionEnd::SessionEnd() {
@@ -67,9 +71,43 @@ SessionEnd::SessionEnd() {
     // main window's, at the session manager's request to save.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& m) { commitData(m); });
     qApp->installEventFilter(this);
+    // A broken link to the session manager ends only the program's part in
+    // the session: a show must not stop because the desktop's manager died.
+    sessionLink::handleLostManager([] {
+        writeLog("zel.ui", LogLevel::Warning,
+                 QStringLiteral("The session manager's connection broke: the program runs on outside the desktop "
+                                "session, its edits as they were"));
+    });
+    current = this;
+    previousMessageHandler = qInstallMessageHandler(onQtMessage);
+}
+
+void SessionEnd::onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+    // Qt's display plugin says this once and then ends the process itself.
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && current)
+        current->displayLost();
+}
+
+void SessionEnd::displayLost() {
+    static bool once = false;
+    if (once) return;
+    once = true;
+    // The copies are written where the show is read: on the UI thread.
+    if (QThread::currentThread() != thread()) {
+        writeLog("zel.ui", LogLevel::Warning,
+                 QStringLiteral("The X display's connection was lost off the UI thread: the edits could not be kept"));
+        return;
+    }
+    writeLog("zel.ui", LogLevel::Warning, QStringLiteral("The X display's connection was lost: the program ends"));
+    if (Zel* z = sessionMainWindow()) z->keepUnsavedEdits(QStringLiteral("the X display's connection was lost"));
 }
 
 SessionEnd::~SessionEnd() {
+    qInstallMessageHandler(previousMessageHandler);
+    previousMessageHandler = nullptr;
+    current = nullptr;
+    sessionLink::restoreDefault();
     qApp->removeEventFilter(this);
     if (notifier_) {
         struct sigaction action {};
@@ -85,8 +123,14 @@ SessionEnd::~SessionEnd() {
 }
 
 void SessionEnd::commitData(QSessionManager& manager) {
+    settledShow_.reset();
+    settledSequence_.reset();
     Zel* z = sessionMainWindow();
-    settled_ = z && z->commitSessionData(manager);
+    if (!z) return;
+    const bool endsSession = sessionLink::lastRequestEndsSession();
+    if (!z->commitSessionData(manager, endsSession)) return;
+    settledShow_ = z->showContent();
+    if (endsSession) settledSequence_ = z->sequenceContent();
 }
 
 bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
@@ -94,8 +138,11 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
     // from the platform. The question, if any, was asked at the request to
     // save: asking now would come after the desktop has begun to go.
     if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous()) {
-        if (Zel* z = sessionMainWindow()) z->endUnasked(QStringLiteral("the desktop session ended"), settled_);
-        settled_ = false;
+        if (Zel* z = sessionMainWindow())
+            z->endUnasked(QStringLiteral("the desktop session ended"), settledShow_ && *settledShow_ == z->showContent(),
+                          settledSequence_ && *settledSequence_ == z->sequenceContent());
+        settledShow_.reset();
+        settledSequence_.reset();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -107,7 +154,7 @@ void SessionEnd::readSignals() {
     if (signal == 0) return;
     writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(endSignalName(signal)));
     if (Zel* z = sessionMainWindow())
-        z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false);
+        z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false, false);
     // Inside a box or a window of the start that waits in a loop of its own,
     // leaving through the event loops would return into whatever opened it,
     // after the shutdown took away what it works on: the program ends here.

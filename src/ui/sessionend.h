@@ -8,7 +8,10 @@
 // program its own way, keeping the show's unsaved edits in a copy.
 
 #include <QObject>
+#include <QtLogging>
+#include <QByteArray>
 #include <memory>
+#include <optional>
 
 class QSessionManager;
 class QSocketNotifier;
@@ -27,11 +30,18 @@ protected:
 private:
     void commitData(QSessionManager& manager);
     void readSignals();
+    // The X display's connection is gone and Qt's display plugin is about
+    // to end the process: the edits are kept as at a signal.
+    void displayLost();
+    static void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::unique_ptr<QSocketNotifier> notifier_;
-    // What the session's end does with the show was settled at its request
-    // to save (the operator answered, or the edits were kept).
-    bool settled_ = false;
+    // What the last request to save settled (the operator answered, or the
+    // edits were kept): the show's content and the sequence editor's as they
+    // were then. An answer covers only that: an end that comes later keeps
+    // whatever changed since, and a checkpoint never settles the sequence.
+    std::optional<QByteArray> settledShow_;
+    std::optional<QByteArray> settledSequence_;
 };
 
 }  // namespace zel

@@ -1105,9 +1105,8 @@ bool Zel::mnuSave_Click() {
 
 void Zel::mnuQuit_Click() { close(); }
 
-bool Zel::askExit() {
+bool Zel::askExit(const QString& title) {
     WindowRegistry& reg = registry();
-    const QString title = QStringLiteral("Exit Zel Show Control");
     if (!zel::show().showTitle.isEmpty()) {
         // Cancel by default: a Space or an Enter meant for the show (after an
         // Alt+F4 that found no box to close) must not end it.
@@ -1136,6 +1135,20 @@ bool Zel::askExit() {
     if (a != MsgAnswer::Yes) return false;
     reg.appClosing = true;
     return true;
+}
+
+bool Zel::dismissInsteadOfClose() {
+    // The sequence editor is the exception: its close asks about its
+    // sequence, and once that let it close, the program's close goes on to
+    // the exit question, as Quit's does.
+    const bool editorWasOpen = sequenceEditorOpen();
+    return dismissDialog() && (!editorWasOpen || sequenceEditorOpen());
+}
+
+bool Zel::sequenceEditorOpen() {
+    bool open = false;
+    attempt([&] { open = registry().componentCreated(WindowId::SeqEdit) && win<ISeqEdit>().editorMode() != 0; });
+    return open;
 }
 
 bool Zel::sequenceEditorAgreesToClose() {
@@ -1200,7 +1213,7 @@ void Zel::closeEvent(QCloseEvent* event) {
         // The window manager's close with a dialog up in the work area is
         // that dialog's Cancel, not the program's exit. (Quit comes as the
         // program's own close, which is not spontaneous.)
-        if (event->spontaneous() && dismissDialog()) {
+        if (event->spontaneous() && dismissInsteadOfClose()) {
             event->ignore();
             return;
         }

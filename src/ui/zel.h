@@ -138,21 +138,35 @@ public:
     // Ticks of the backup timer since the last backup.
     int backupTicks = 0;
 
-    // The end of the desktop session (logout, shutdown), at the session
-    // manager's request to save: the one moment when the program may ask
-    // and cancel. With leave to ask, the exit question: Yes saves, No goes
-    // on, Cancel cancels the session's end. Without it, a show with unsaved
-    // edits is kept in its copy. True when what the end does with the show
-    // is settled (saved, declined or kept); the order to end comes later.
-    bool commitSessionData(QSessionManager& manager);
-    // The program is ended from outside, with no one to ask: a signal, or
-    // the session manager's order to end. Unless `settled`, a show with
-    // unsaved edits is kept in its copy (the log says where and `why`);
+    // The session manager's request to save. At the end of the desktop
+    // session (`endsSession`: logout, shutdown) it is the one moment when
+    // the program may ask and cancel: with leave to ask, the exit question
+    // (Yes saves, No goes on, Cancel cancels the session's end), then the
+    // sequence editor's; without it, the unsaved edits are kept in copies.
+    // At a checkpoint nothing ends: with a show open and leave to ask, the
+    // question whether to save it; the sequence editor stays as it is.
+    // True when what an end would do with the show is settled (saved,
+    // declined or kept); the order to end, if any, comes later.
+    bool commitSessionData(QSessionManager& manager, bool endsSession);
+    // The program is ended from outside, with no one to ask: a signal, the
+    // session manager's order to end. The show's unsaved edits unless
+    // `showSettled` and the sequence editor's changed sequence unless
+    // `sequenceSettled` are kept in copies (the log says where and `why`);
     // then the shutdown steps run and the main window closes, unasked.
-    void endUnasked(const QString& why, bool settled);
+    void endUnasked(const QString& why, bool showSettled, bool sequenceSettled);
+    // Digests of the show's edited content and of the sequence editor's
+    // changed sequence: equal at two moments when nothing was edited
+    // between (the program's own writes while playing are no edit).
+    QByteArray showContent();
+    QByteArray sequenceContent();
+    // Keeps what is unsaved in copies, each logged with where and `why`:
+    // the show's edits (when `ofShow`) and the sequence editor's changed
+    // sequence (when `ofSequence`). Nothing for what holds no edits.
+    void keepUnsavedEdits(const QString& why, bool ofShow = true, bool ofSequence = true);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool dismissInsteadOfClose() override;
 
 private:
     int commandsKey_ = 0;
@@ -178,17 +192,16 @@ private:
     // was not saved).
     bool askSaveFirst();
     // Asks the exit question; true when the program may close (never after
-    // Yes when the show was not saved).
-    bool askExit();
+    // Yes when the show was not saved). `title` is the box's.
+    bool askExit(const QString& title = QStringLiteral("Exit Zel Show Control"));
     // Asks every child window to close; false when one refuses.
     bool childrenAgreeToClose();
     // The sequence editor's close request (its question about a changed
     // sequence): true when it closed or was not open.
     bool sequenceEditorAgreesToClose();
+    // Whether the sequence editor is open on a sequence.
+    bool sequenceEditorOpen();
     void closeMainWindow();
-    // Keeps a show with unsaved edits in its copy and logs where; nothing
-    // for a show without edits.
-    void keepUnsavedEdits(const QString& why);
     // Puts back a master level held by the toolbar's mute before the
     // settings are stored.
     void clearMuteOnExit();

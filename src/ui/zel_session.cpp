@@ -16,17 +16,25 @@
 
 namespace zel {
 
-bool Zel::commitSessionData(QSessionManager& manager) {
+bool Zel::commitSessionData(QSessionManager& manager, bool endsSession) {
     if (closed_) return true;
-    if (!manager.allowsInteraction()) {
+    if (!endsSession) {
+        // With no show open a checkpoint has nothing to save and asks nothing.
+        if (zel::show().showTitle.isEmpty()) return true;
+        // Without leave to ask nothing is kept now: the program runs on with
+        // its edits, and an end that comes later keeps them.
+        if (!manager.allowsInteraction()) return false;
+    } else if (!manager.allowsInteraction()) {
         keepUnsavedEdits(QStringLiteral("the desktop session is ending and lets no program ask"));
         return true;
     }
     bool agreed = false;
     try {
-        // The main window's question, then the sequence editor's own about
-        // its changed sequence, as for Quit; Cancel in either keeps all.
-        agreed = askExit() && sequenceEditorAgreesToClose();
+        // At the session's end the main window's question, then the sequence
+        // editor's own about its changed sequence, as for Quit; Cancel in
+        // either keeps all. A checkpoint only asks whether to save the show.
+        agreed = endsSession ? askExit() && sequenceEditorAgreesToClose()
+                             : askExit(QStringLiteral("Save Show"));
     } catch (...) {
         logSkipped();
     }
@@ -35,23 +43,40 @@ bool Zel::commitSessionData(QSessionManager& manager) {
     registry().appClosing = false;
     // Cancel ends the interaction with the session's end cancelled; an
     // answer that lets the session end frees the screen for the next program.
-    if (agreed) manager.release();
+    // A checkpoint has no end to cancel.
+    if (agreed || !endsSession) manager.release();
     else manager.cancel();
     return agreed;
 }
 
-void Zel::endUnasked(const QString& why, bool settled) {
+void Zel::endUnasked(const QString& why, bool showSettled, bool sequenceSettled) {
     if (closed_) return;
-    if (!settled) keepUnsavedEdits(why);
+    keepUnsavedEdits(why, !showSettled, !sequenceSettled);
     endingUnasked_ = true;
     close();
     endingUnasked_ = false;
 }
 
-void Zel::keepUnsavedEdits(const QString& why) {
+QByteArray Zel::showContent() {
+    QByteArray content;
+    attempt([&] {
+        if (registry().componentCreated(WindowId::network)) content = win<Inetwork>().editedContent();
+    });
+    return content;
+}
+
+QByteArray Zel::sequenceContent() {
+    QByteArray content;
+    attempt([&] {
+        if (registry().componentCreated(WindowId::SeqEdit)) content = win<ISeqEdit>().changedSequence();
+    });
+    return content;
+}
+
+void Zel::keepUnsavedEdits(const QString& why, bool ofShow, bool ofSequence) {
     // The sequence editor's changed sequence is part of the operator's work.
     attempt([&] {
-        if (!registry().componentCreated(WindowId::SeqEdit)) return;
+        if (!ofSequence || !registry().componentCreated(WindowId::SeqEdit)) return;
         const QString path = win<ISeqEdit>().keepChangedSequence();
         if (!path.isEmpty())
             writeLog("zel.ui", LogLevel::Warning,
@@ -60,7 +85,7 @@ void Zel::keepUnsavedEdits(const QString& why) {
                          .arg(QDir::toNativeSeparators(path), why));
     });
     bool edited = false;
-    attempt([&] { edited = registry().componentCreated(WindowId::network) && win<Inetwork>().hasUnsavedEdits(); });
+    attempt([&] { edited = ofShow && registry().componentCreated(WindowId::network) && win<Inetwork>().hasUnsavedEdits(); });
     if (!edited) return;
     attempt([&] { captureWorkspace(); });
     const QString path = keptCopy::keep(zel::show());

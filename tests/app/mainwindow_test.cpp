@@ -979,6 +979,18 @@ TEST_F(MainWindowTest, AQuestionThatEndsTheShowTakesSpaceAndEnterAsCancel) {
 // The program's close (Quit) with a changed sequence in the sequence editor:
 // after the exit question comes the editor's own; Cancel there keeps the program, the
 // show and the editor with its rows; No ends the program.
+// The sequence editor opened on a new sequence of one row, never saved.
+sequences::SeqEdit& editorWithAChangedSequence() {
+    auto& editor = dynamic_cast<sequences::SeqEdit&>(win<ISeqEdit>());
+    editor.recMIDI();
+    editor.seqEditEvent() = SeqEvent{};
+    editor.seqEditEvent().eventType = sequences::kNoteOn;
+    editor.seqEditEvent().channel = 1;
+    editor.addEvent();
+    EXPECT_TRUE(editor.state().seqChanged);
+    return editor;
+}
+
 TEST_F(MainWindowTest, QuitAsksTheSequenceEditorAboutItsChangedSequence) {
     struct Case {
         const char* what;
@@ -987,13 +999,7 @@ TEST_F(MainWindowTest, QuitAsksTheSequenceEditorAboutItsChangedSequence) {
     };
     for (const Case& c : {Case{"Cancel keeps all", MsgAnswer::Cancel, true}, Case{"No ends", MsgAnswer::No, false}}) {
         SCOPED_TRACE(c.what);
-        auto& editor = dynamic_cast<sequences::SeqEdit&>(win<ISeqEdit>());
-        editor.recMIDI();
-        editor.seqEditEvent() = SeqEvent{};
-        editor.seqEditEvent().eventType = sequences::kNoteOn;
-        editor.seqEditEvent().channel = 1;
-        editor.addEvent();
-        ASSERT_TRUE(editor.state().seqChanged);
+        sequences::SeqEdit& editor = editorWithAChangedSequence();
         prompter().clear();
         prompter().msgAnswers = {MsgAnswer::No, c.editorAnswer};
         // The editor freezes the menus, and Alt+F4 or a frame's close is its
@@ -1009,6 +1015,52 @@ TEST_F(MainWindowTest, QuitAsksTheSequenceEditorAboutItsChangedSequence) {
             EXPECT_EQ(editor.rowCount(), 1);
             EXPECT_FALSE(reg().appClosing);
             EXPECT_TRUE(reg().windowShown(WindowId::clist));
+        }
+    }
+}
+
+// The main window's close (the window manager's, or Alt+F4 that reached the
+// program) with a changed sequence in the editor: the editor's question
+// first; its Cancel stops there, its No goes on to the exit question, whose
+// Cancel keeps the program and whose No ends it.
+TEST_F(MainWindowTest, TheWindowsCloseGoesOnToTheExitQuestionAfterTheSequenceEditorsNo) {
+    struct Case {
+        const char* what;
+        bool byKey;
+        std::vector<MsgAnswer> answers;
+        QStringList asked;
+        bool editorStays, runsOn;
+    };
+    const QString editorQuestion = QStringLiteral("Do you wish to Save New Sequence?");
+    const QString exitQuestion = QStringLiteral("Do you want to save newshow.zel?");
+    const Case cases[] = {
+        {"frame's close, Cancel in the editor", false, {MsgAnswer::Cancel}, {editorQuestion}, true, true},
+        {"Alt+F4, No then Cancel", true, {MsgAnswer::No, MsgAnswer::Cancel}, {editorQuestion, exitQuestion}, false,
+         true},
+        {"frame's close, No then No", false, {MsgAnswer::No, MsgAnswer::No}, {editorQuestion, exitQuestion}, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sequences::SeqEdit& editor = editorWithAChangedSequence();
+        prompter().clear();
+        prompter().msgAnswers = c.answers;
+        if (c.byKey) {
+            QTest::keyClick(z->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+        } else {
+            QCloseEvent request;  // as the window system sends it
+            QCoreApplication::sendEvent(z->windowHandle(), &request);
+        }
+        QCoreApplication::sendPostedEvents();
+        QStringList asked;
+        for (const PromptRecord& r : prompter().boxes()) asked << r.text;
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(editor.editorMode() != 0, c.editorStays);
+        EXPECT_EQ(z->isVisible(), c.runsOn);
+        if (c.editorStays) {
+            prompter().msgAnswers = {MsgAnswer::No};
+            editor.closeRequest();
+            QCoreApplication::sendPostedEvents();
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/socket.h>
 
 // Last: they define Bool and Status as macros.
 #include <X11/ICE/ICElib.h>
@@ -175,9 +176,13 @@ bool TestSessionManager::waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-void TestSessionManager::saveYourself(Client& c, bool interact) {
-    SmsSaveYourself(static_cast<SmsConn>(c.conn), SmSaveBoth, True, interact ? SmInteractStyleAny : SmInteractStyleNone,
-                    False);
+void TestSessionManager::saveYourself(Client& c, bool interact, bool shutdown) {
+    SmsSaveYourself(static_cast<SmsConn>(c.conn), SmSaveBoth, shutdown ? True : False,
+                    interact ? SmInteractStyleAny : SmInteractStyleNone, False);
+}
+
+void TestSessionManager::breakConnection(Client& c) {
+    ::shutdown(IceConnectionNumber(SmsGetIceConnection(static_cast<SmsConn>(c.conn))), SHUT_RDWR);
 }
 
 void TestSessionManager::die(Client& c) { SmsDie(static_cast<SmsConn>(c.conn)); }

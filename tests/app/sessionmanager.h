@@ -42,7 +42,11 @@ public:
     // Whether an interaction request is granted as it comes (else it waits).
     bool grantInteraction = true;
 
-    void saveYourself(Client& c, bool interact);
+    // A request to save; `shutdown` false makes it a checkpoint.
+    void saveYourself(Client& c, bool interact, bool shutdown = true);
+    // The manager goes away under the client: its end of the connection
+    // is shut, as when the manager's process is killed.
+    void breakConnection(Client& c);
     void die(Client& c);
     void shutdownCancelled(Client& c);
 

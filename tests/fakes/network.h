@@ -32,12 +32,14 @@ public:
     int16_t netConnected() const override { return connected; }
     QStringList connectedMachines() const override { return machines; }
     bool hasUnsavedEdits() const override { return unsavedEdits; }
+    QByteArray editedContent() const override { return content; }
 
     NetLinkState state = NetLinkState::closed;
     QString remote;
     QString local;
     int16_t connected = 0;
     QStringList machines{QStringLiteral("Connected machines")};
+    QByteArray content;
     bool unsavedEdits = false;
 };
 

@@ -19,12 +19,14 @@ public:
         record("keepChangedSequence");
         return {};
     }
+    QByteArray changedSequence() override { return changed; }
     bool seqRecording() const override { return recording; }
     void recIncoming(int32_t status, int32_t data1, int32_t data2, int32_t timestamp) override {
         record(QStringLiteral("recIncoming(%1,%2,%3,%4)").arg(status).arg(data1).arg(data2).arg(timestamp));
     }
     int16_t mode = 0;
     bool recording = false;
+    QByteArray changed;
 };
 
 template <>
