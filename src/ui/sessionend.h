@@ -8,7 +8,7 @@
 // program its own way, keeping the show's unsaved edits in a copy.
 
 #include <QObject>
-#include <QtLogging>
+#include <QtGlobal>
 #include <QByteArray>
 #include <memory>
 #include <optional>

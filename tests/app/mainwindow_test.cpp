@@ -1027,7 +1027,7 @@ TEST_F(MainWindowTest, TheWindowsCloseGoesOnToTheExitQuestionAfterTheSequenceEdi
     struct Case {
         const char* what;
         bool byKey;
-        std::vector<MsgAnswer> answers;
+        std::deque<MsgAnswer> answers;
         QStringList asked;
         bool editorStays, runsOn;
     };
