@@ -413,18 +413,21 @@ TEST_F(SessionEndTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
         bool editAfter;
         QStringList file;  // the show file at the end
         QStringList kept;  // the copy's cues; empty: no copy
+        bool sequence = false;  // a changed sequence in the editor, never asked about at a checkpoint
     };
     const Case cases[] = {
         {"checkpoint No, an edit, the end", "alt+n", true, base, two},
         {"checkpoint Yes, an edit, the end", "alt+y", true, one, two},
         {"checkpoint No, no edit since, the end", "alt+n", false, base, {}},
+        {"checkpoint No with the sequence editor open, the end", "alt+n", false, base, {}, true},
         {"the manager lost, Save, SIGTERM", nullptr, false, one, {}},
     };
+    const QString data = dir_.filePath("data/Zel Show Control");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         // Each row from the same show, with no copy of an earlier row to name.
-        for (const QString& old : keptCopies(dir_.path())) QFile::remove(old);
-        QFile::remove(dir_.filePath("data/Zel Show Control/keptcopy.txt"));
+        for (const QString& old : keptCopies(dir_.path()) + keptCopies(data, QStringLiteral("zms"))) QFile::remove(old);
+        QFile::remove(data + QStringLiteral("/keptcopy.txt"));
         ASSERT_NO_FATAL_FAILURE(writeShow(QStringLiteral("Offline Output")));
         sm().forgetClients();
         ASSERT_NO_FATAL_FAILURE(startProgram(true));
