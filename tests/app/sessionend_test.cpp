@@ -432,8 +432,9 @@ TEST_F(SessionEndTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
         sm().forgetClients();
         ASSERT_NO_FATAL_FAILURE(startProgram(true));
         ASSERT_NO_FATAL_FAILURE(addCue());
+        if (k.sequence) ASSERT_NO_FATAL_FAILURE(changeSequence());
         QString main;
-        ASSERT_TRUE(waitForWindow(QStringLiteral("play\.zel"), &main));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
         if (k.answer) {
             sm().saveYourself(sm().clients().front(), true, false);
             QString box;
@@ -464,6 +465,7 @@ TEST_F(SessionEndTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
         const QStringList copies = keptCopies(dir_.path());
         ASSERT_EQ(copies.size(), k.kept.isEmpty() ? 0 : 1) << programLog().toStdString();
         if (!k.kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), k.kept);
+        EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), k.sequence ? 1 : 0) << programLog().toStdString();
     }
 }
 
