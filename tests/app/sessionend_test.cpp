@@ -405,69 +405,71 @@ TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
 // then, so the end that comes later keeps whatever is unsaved at its
 // moment; a lost manager ends only the program's part in the session, and
 // Save still saves.
-TEST_F(SessionEndTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
-    const QStringList base{"1.00", "2.00"}, one{"1.00", "2.00", "3.00"}, two{"1.00", "2.00", "3.00", "4.00"};
-    struct Case {
-        const char* what;
-        const char* answer;  // the key at the checkpoint's question; none: the manager is lost
-        bool editAfter;
-        QStringList file;  // the show file at the end
-        QStringList kept;  // the copy's cues; empty: no copy
-        bool sequence = false;  // a changed sequence in the editor, never asked about at a checkpoint
-    };
-    const Case cases[] = {
-        {"checkpoint No, an edit, the end", "alt+n", true, base, two},
-        {"checkpoint Yes, an edit, the end", "alt+y", true, one, two},
-        {"checkpoint No, no edit since, the end", "alt+n", false, base, {}},
-        {"checkpoint No with the sequence editor open, the end", "alt+n", false, base, {}, true},
-        {"the manager lost, Save, SIGTERM", nullptr, false, one, {}},
-    };
+struct EndCase {
+    const char* what;
+    const char* answer;  // the key at the checkpoint's question; none: the manager is lost
+    bool editAfter;
+    QStringList file;  // the show file at the end
+    QStringList kept;  // the copy's cues; empty: no copy
+    bool sequence = false;  // a changed sequence in the editor, never asked about at a checkpoint
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+
+const QStringList base{"1.00", "2.00"}, one{"1.00", "2.00", "3.00"}, two{"1.00", "2.00", "3.00", "4.00"};
+const EndCase endCases[] = {
+    {"checkpoint No, an edit, the end", "alt+n", true, base, two},
+    {"checkpoint Yes, an edit, the end", "alt+y", true, one, two},
+    {"checkpoint No, no edit since, the end", "alt+n", false, base, {}},
+    {"checkpoint No with the sequence editor open, the end", "alt+n", false, base, {}, true},
+    {"the manager lost, Save, SIGTERM", nullptr, false, one, {}},
+};
+
+// One program's run per row, each within its own time limit.
+class SessionEndAfterAnswerTest : public SessionEndTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(SessionEndAfterAnswerTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
+    const EndCase& k = GetParam();
+    SCOPED_TRACE(k.what);
     const QString data = dir_.filePath("data/Zel Show Control");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        // Each row from the same show, with no copy of an earlier row to name.
-        for (const QString& old : keptCopies(dir_.path()) + keptCopies(data, QStringLiteral("zms"))) QFile::remove(old);
-        QFile::remove(data + QStringLiteral("/keptcopy.txt"));
-        ASSERT_NO_FATAL_FAILURE(writeShow(QStringLiteral("Offline Output")));
-        sm().forgetClients();
-        ASSERT_NO_FATAL_FAILURE(startProgram(true));
-        ASSERT_NO_FATAL_FAILURE(addCue());
-        if (k.sequence) ASSERT_NO_FATAL_FAILURE(changeSequence());
-        QString main;
-        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
-        if (k.answer) {
-            sm().saveYourself(sm().clients().front(), true, false);
-            QString box;
-            ASSERT_TRUE(waitForWindow(QStringLiteral("^Save Show$"), &box)) << programLog().toStdString();
-            keys(box, {QString::fromLatin1(k.answer)});
-            ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
-                << programLog().toStdString();
-            EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
-            if (k.editAfter) ASSERT_NO_FATAL_FAILURE(addCue());
-            sm().die(sm().clients().front());
-        } else {
-            sm().breakConnection(sm().clients().front());
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return programLog().contains(QStringLiteral("The session manager's connection broke")); },
-                kWaitMs))
-                << programLog().toStdString();
-            keys(main, {QStringLiteral("ctrl+s")});
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cuesOf(showPath_) == k.file; }, kWaitMs))
-                << programLog().toStdString();
-            EXPECT_EQ(program_->state(), QProcess::Running);
-            EXPECT_EQ(programLog().count(QStringLiteral("The session manager's connection broke")), 1);
-            ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
-        }
-        ASSERT_TRUE(waitForExit());
-        EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    ASSERT_NO_FATAL_FAILURE(addCue());
+    if (k.sequence) ASSERT_NO_FATAL_FAILURE(changeSequence());
+    QString main;
+    ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+    if (k.answer) {
+        sm().saveYourself(sm().clients().front(), true, false);
+        QString box;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Save Show$"), &box)) << programLog().toStdString();
+        keys(box, {QString::fromLatin1(k.answer)});
+        ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
             << programLog().toStdString();
-        EXPECT_EQ(cuesOf(showPath_), k.file);
-        const QStringList copies = keptCopies(dir_.path());
-        ASSERT_EQ(copies.size(), k.kept.isEmpty() ? 0 : 1) << programLog().toStdString();
-        if (!k.kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), k.kept);
-        EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), k.sequence ? 1 : 0) << programLog().toStdString();
+        EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
+        if (k.editAfter) ASSERT_NO_FATAL_FAILURE(addCue());
+        sm().die(sm().clients().front());
+    } else {
+        sm().breakConnection(sm().clients().front());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return programLog().contains(QStringLiteral("The session manager's connection broke")); },
+            kWaitMs))
+            << programLog().toStdString();
+        keys(main, {QStringLiteral("ctrl+s")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cuesOf(showPath_) == k.file; }, kWaitMs))
+            << programLog().toStdString();
+        EXPECT_EQ(program_->state(), QProcess::Running);
+        EXPECT_EQ(programLog().count(QStringLiteral("The session manager's connection broke")), 1);
+        ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
     }
+    ASSERT_TRUE(waitForExit());
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+        << programLog().toStdString();
+    EXPECT_EQ(cuesOf(showPath_), k.file);
+    const QStringList copies = keptCopies(dir_.path());
+    ASSERT_EQ(copies.size(), k.kept.isEmpty() ? 0 : 1) << programLog().toStdString();
+    if (!k.kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), k.kept);
+    EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), k.sequence ? 1 : 0) << programLog().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEndAfterAnswerTest, testing::ValuesIn(endCases));
 
 // A signal (SIGTERM, SIGHUP, SIGINT): the edits go to a copy of their own,
 // never over the show or the automatic backup; a show without edits writes
