@@ -38,6 +38,9 @@ void ServerWait::start() {
 
 void ServerWait::stop() {
     if (timer_) timer_->setEnabled(false);
+    if (!noticeUp_) return;
+    noticeUp_ = false;
+    attempt([] { platform().prompter().withdrawNotice(kNoticeKey); });
 }
 
 void ServerWait::retry() {
@@ -58,6 +61,7 @@ bool ServerWait::holdOn(midi::MidiSystem& system) {
             writeLog("zel.midi", LogLevel::Warning, text);
             // A notice, not a box: the show opens and runs meanwhile.
             attempt([&] { platform().prompter().notice(kNoticeKey, kNoticeTitle, text); });
+            noticeUp_ = true;
         }
         return true;
     }

@@ -9,6 +9,7 @@
 // waited for: a device's own client registers with the server a moment
 // after the server itself answers again. Each retry runs as a posted call on
 // the event loop, never in the timer's handler, since it may open a box.
+// The notice is taken down when the wait is over, whichever way.
 
 #include "platform/timers.h"
 
@@ -33,7 +34,7 @@ inline constexpr std::chrono::milliseconds kSettle{2000};
 
 // The notice's key, its title and its text for a backend ("jack").
 inline const QString kNoticeKey = QStringLiteral("MIDI server awaited");
-inline const QString kNoticeTitle = QStringLiteral("MIDI Devices");
+inline const QString kNoticeTitle = QStringLiteral("MIDI");
 QString noticeText(const QString& backend);
 
 class ServerWait {
@@ -48,7 +49,7 @@ public:
 
     // Forgets any wait before and tries at once; again later while not over.
     void start();
-    // No more tries.
+    // No more tries; the notice, when this wait put it up, is taken down.
     void stop();
     bool waiting() const { return timer_ && timer_->enabled(); }
 
@@ -68,6 +69,8 @@ private:
     bool retryPosted_ = false;
     // The server did not answer during this wait (the notice went up).
     bool waitedForServer_ = false;
+    // This wait's notice stands.
+    bool noticeUp_ = false;
     // When the server was first seen answering after that, on the platform clock.
     std::optional<std::int64_t> answeredAtMs_;
 };

@@ -70,6 +70,8 @@ inline void runServerWaitCase(const ServerWaitCase& c, ServerWaitRig& rig) {
     for (const PromptRecord& n : rig.prompter.notices())
         notices += n.title == midiwait::kNoticeTitle && n.text == notice;
     EXPECT_EQ(notices, c.notices);
+    // Over, whichever way: the notice no longer says it waits.
+    for (const PromptRecord& n : rig.prompter.standingNotices()) EXPECT_NE(n.text, notice);
     rig.close();
 }
 
