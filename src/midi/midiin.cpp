@@ -201,20 +201,33 @@ void MidiIn::withdrawLoss(const QString& key) {
 
 void MidiIn::MIDIINOpen() {
     listen();
+    wait_.stop();
     MidiInPort& in = inputPort();
     if (in.state() != MidiInPort::Closed) in.close();
+    wait_.start();
+}
+
+bool MidiIn::openInput() {
+    MidiInPort& in = inputPort();
+    midi::MidiSystem& system = platform().midi();
     const int device = show().midiInDevice;
     // No device (0) needs no listing: with JACK it opens a client of its own.
-    if (device > 0 && device > static_cast<int>(platform().midi().inputNames().size())) {
+    if (device > 0 && device > static_cast<int>(system.inputNames().size())) {
+        if (wait_.holdOn(system)) return false;
         showInputBox();
         attempt([] { registry().showWindow(WindowId::Settings); });
-        return;
+        return true;
     }
     try {
         if (device != 0) {
             in.selectDevice(device - 1);
             in.setActiveSensingFilter(true);
-            in.open();
+            try {
+                in.open();
+            } catch (const midi::MidiError&) {
+                if (!wait_.holdOn(system)) throw;
+                return false;
+            }
         }
         midistart();
     } catch (const std::exception&) {
@@ -222,6 +235,7 @@ void MidiIn::MIDIINOpen() {
         midistop();
         showInputBox();
     }
+    return true;
 }
 
 void MidiIn::midistart() {

@@ -14,6 +14,7 @@
 
 #include "api/component.h"
 #include "api/imidiin.h"
+#include "midi/serverwait.h"
 #include "platform/timers.h"
 
 #include <QMetaObject>
@@ -87,6 +88,9 @@ public:
     // filter on and starts reception. A device that is not there, or that
     // refuses, leaves the input closed with the box; the show's setting is
     // kept as stored either way (only the settings dialog changes it).
+    // While the MIDI server has not answered, the device is waited for
+    // instead (midiwait::ServerWait): the input opens as soon as it can, and
+    // the box comes only for a device the answering server does not have.
     void MIDIINOpen() override;
     void midistart() override;
     void midistop() override;
@@ -105,6 +109,8 @@ public:
 private:
     // Follows the platform's input port (tests install new platforms).
     void listen();
+    // One try at opening the input; true when it is over.
+    bool openInput();
     void record(const midi::InMessage& m);
     void dispatch(const midi::InMessage& m);
     // The system trigger and the cue trigger of a note or program `value`,
@@ -131,6 +137,7 @@ private:
     // The ports whose device has gone, by device (midi::peerDevice): each
     // port's name to the name of the device's port it was linked to.
     std::map<std::string, std::map<std::string, std::string>> lost_;
+    midiwait::ServerWait wait_{[this] { return openInput(); }};
 };
 
 }  // namespace zel

@@ -53,33 +53,62 @@ MidiOut::~MidiOut() {
 
 void MidiOut::OpenMIDI() {
     closeMIDI();
+    pending_[0] = pending_[1] = true;
+    wait_.start();
+}
+
+bool MidiOut::openPending() {
     const Show& s = show();
     const int16_t settings[] = {s.midiOutA, s.midiOutB};
+    midi::MidiSystem& system = platform().midi();
     // No port (0) and the mapper (1) are in range whatever the devices: with
     // JACK a listing opens a client of its own, which a show that opens no
     // port should not wait for.
-    const bool named = settings[0] > 1 || settings[1] > 1;
-    const int devices = named ? platform().midi().outputCount() : 0;
-    bool usable[2] = {};
-    for (int p = 0; p < 2; ++p) {
-        usable[p] = settings[p] != 0 && midiout::settingInRange(settings[p], devices);
-        if (!midiout::settingInRange(settings[p], devices)) showPortsBox();
-    }
+    const bool named = (pending_[0] && settings[0] > 1) || (pending_[1] && settings[1] > 1);
+    const int devices = named ? system.outputCount() : 0;
+    bool over = true;
     try {
         for (int p = 0; p < 2; ++p) {
-            if (!usable[p]) continue;
-            MidiOutPort& out = port(kPorts[p]);
-            out.selectDevice(midiout::deviceOfSetting(settings[p]));
-            out.open();
+            if (!pending_[p]) continue;
+            if (settings[p] == 0) {
+                pending_[p] = false;
+            } else if (!midiout::settingInRange(settings[p], devices)) {
+                if (wait_.holdOn(system)) {
+                    over = false;
+                    continue;
+                }
+                pending_[p] = false;
+                showPortsBox();
+            } else {
+                MidiOutPort& out = port(kPorts[p]);
+                out.selectDevice(midiout::deviceOfSetting(settings[p]));
+                try {
+                    out.open();
+                } catch (const midi::MidiError&) {
+                    if (!wait_.holdOn(system)) throw;
+                    over = false;
+                    continue;
+                }
+                pending_[p] = false;
+            }
         }
     } catch (const std::exception&) {
         logSkipped();
-        closeMIDI();
+        pending_[0] = pending_[1] = false;
+        closePorts();
         showPortsBox();
+        return true;
     }
+    return over;
 }
 
 void MidiOut::closeMIDI() {
+    wait_.stop();
+    pending_[0] = pending_[1] = false;
+    closePorts();
+}
+
+void MidiOut::closePorts() {
     for (PortId id : kPorts) {
         MidiOutPort& out = port(id);
         if (out.isOpen()) out.close();

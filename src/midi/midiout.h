@@ -9,6 +9,7 @@
 
 #include "api/component.h"
 #include "api/imidiout.h"
+#include "midi/serverwait.h"
 
 #include <QString>
 #include <array>
@@ -57,8 +58,12 @@ public:
     // port closed with the box; a device that refuses to open leaves both
     // ports closed with the box, once. The settings stay as the show stores
     // them either way: a device missing tonight is no reason to forget it,
-    // and only the settings dialog changes them.
+    // and only the settings dialog changes them. While the MIDI server has
+    // not answered, a port it cannot open yet is waited for instead
+    // (midiwait::ServerWait): it opens as soon as it can, and the box comes
+    // only for a device the answering server does not have.
     void OpenMIDI() override;
+    // Closes both ports, and no port waits for its server any longer.
     void closeMIDI() override;
     void MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port) override;
     void MIDISendAt(std::chrono::nanoseconds at, int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& port,
@@ -76,6 +81,13 @@ public:
 
 private:
     void controllerOnEveryChannel(int controller);
+    void closePorts();
+    // One try at the ports still to open; true when none is left.
+    bool openPending();
+
+    // The ports OpenMIDI has not opened yet, nor given up on, by PortId.
+    bool pending_[2] = {};
+    midiwait::ServerWait wait_{[this] { return openPending(); }};
 };
 
 }  // namespace zel

@@ -3,6 +3,7 @@
 
 #include "midi/midiin.h"
 #include "midiintest.h"
+#include "serverwaittest.h"
 
 namespace zel {
 namespace {
@@ -47,6 +48,34 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
             EXPECT_EQ(prompter().boxes()[0].text, midiin::kInputBoxText);
         }
         EXPECT_EQ(registry().windowShown(WindowId::Settings), c.setting == 3);
+        registry().setWindowShown(WindowId::Settings, false);
+    }
+}
+
+// The input waits for a server that has not answered as the output ports
+// do; its box, and the Settings window, come only for a device the answering
+// server lacks.
+TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) {
+    midi::MidiInPort& in = midi().input();
+    const auto openOn = [&](int16_t device) {
+        show().midiInDevice = device;
+        win<Imidiin>().MIDIINOpen();
+    };
+    const auto inputBoxes = [&] {
+        int n = 0;
+        for (const PromptRecord& r : prompter().boxes()) n += r.text == midiin::kInputBoxText;
+        return n;
+    };
+    test::ServerWaitRig rig{midi(), time(), prompter(),
+                            [&] { midi().setInputs({"Keys", "Desk"}); },
+                            [&] { openOn(2); },
+                            [&] { openOn(0); },
+                            [&] { return in.deviceName() == "Desk" && in.state() == midi::MidiInPort::Receiving; },
+                            inputBoxes};
+    for (const test::ServerWaitCase& c : test::kServerWaitCases) {
+        midi().setInputs({});
+        test::runServerWaitCase(c, rig);
+        EXPECT_EQ(registry().windowShown(WindowId::Settings), c.boxAt >= 0);
         registry().setWindowShown(WindowId::Settings, false);
     }
 }

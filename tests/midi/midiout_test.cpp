@@ -6,6 +6,7 @@
 // tests/ui/midimenu_test.cpp).
 
 #include "midi/midiwire.h"
+#include "midi/serverwaittest.h"
 
 #include <gmock/gmock.h>
 #include <functional>
@@ -126,6 +127,23 @@ TEST_F(MidiOutTest, PanicAndMachineControlServeEachOpenPortAFirstThenB) {
             EXPECT_EQ(midi().wire(), expected);
         }
     EXPECT_TRUE(prompter().boxes().empty());
+}
+
+// A server that has not answered yet is no missing device: port A waits for
+// it, one notice says so, and the box comes only for a device the answering
+// server lacks once it has had time to list it.
+TEST_F(MidiOutTest, PortsWaitForAServerThatHasNotAnsweredAndOpenWhenItDoes) {
+    ServerWaitRig rig{midi(), time(), prompter(),
+                      [&] { midi().setDevices(kDevices); },
+                      [&] { openPorts(2, 0); },
+                      [&] { out().closeMIDI(); },
+                      [&] { return openOn(PortId::A) == kDevices[0]; },
+                      [&] { return portBoxes(); }};
+    for (const ServerWaitCase& c : kServerWaitCases) {
+        midi().setDevices({});
+        runServerWaitCase(c, rig);
+        EXPECT_TRUE(openOn(PortId::B).empty());
+    }
 }
 
 TEST_F(MidiOutTest, DestroyingThePortsOwnerClosesBothPorts) {

@@ -91,6 +91,7 @@ void FakeMidiSystem::clear() {
 }
 
 std::unique_ptr<OutputConnection> FakeMidiSystem::connect(PortId port, const std::string& device) {
+    if (!answered_) throw MidiError("the server has not answered yet");
     if (std::find(devices_.begin(), devices_.end(), device) == devices_.end())
         throw MidiError("no MIDI output device " + device);
     if (refuseOpen_ && refuseOpen_(port, device)) throw MidiError("the device refuses to open: " + device);
@@ -110,6 +111,7 @@ private:
 }  // namespace
 
 std::unique_ptr<InputConnection> FakeMidiSystem::listen(const std::string& device, MidiInPort&) {
+    if (!answered_) throw MidiError("the server has not answered yet");
     if (std::find(inputs_.begin(), inputs_.end(), device) == inputs_.end())
         throw MidiError("no MIDI input device " + device);
     if (refuseInput_) throw MidiError("the input device refuses to open: " + device);

@@ -39,15 +39,19 @@ public:
     std::string backendName() const override { return "fake"; }
     std::vector<std::string> outputNames() override {
         ++listings_;
-        return devices_;
+        return answered_ ? devices_ : std::vector<std::string>{};
     }
+    bool answered() override { return answered_; }
+    // While false, as a server that has not answered yet: nothing is listed
+    // and every open is refused.
+    void setAnswered(bool answered) { answered_ = answered; }
     // How often the devices of either direction were listed.
     int listings() const { return listings_; }
 
     // ---- input ----
     std::vector<std::string> inputNames() override {
         ++listings_;
-        return inputs_;
+        return answered_ ? inputs_ : std::vector<std::string>{};
     }
     void setInputs(std::vector<std::string> devices) { inputs_ = std::move(devices); }
     // Opens of the input are refused while set.
@@ -102,6 +106,7 @@ protected:
 
 private:
     int listings_ = 0;
+    bool answered_ = true;
     struct PortState {
         std::vector<Taken> sent;
         int attempts = 0;

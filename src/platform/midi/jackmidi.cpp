@@ -830,6 +830,12 @@ std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
     return std::move(*names);
 }
 
+bool JackMidiSystem::answered() {
+    // A look through the listing client never waits for the server: it only
+    // reads the graph of one that let it open.
+    return openings_.empty() && listing_->peek<bool>([](jack_client_t*) { return true; }).has_value();
+}
+
 void JackMidiSystem::answeredAgain() {
     if (unansweredLogged_)
         writeLog("zel.platform", LogLevel::Info, QStringLiteral("MIDI (JACK): the server answers again"));

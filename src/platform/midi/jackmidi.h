@@ -35,6 +35,10 @@ public:
     std::string backendName() const override { return "jack"; }
     std::vector<std::string> outputNames() override;
     std::vector<std::string> inputNames() override;
+    // False while the listing client has no server that answers (none runs,
+    // or it has not let the client open yet) or an open of the ports'
+    // client waits for the server.
+    bool answered() override;
     // The client's name on the server (JACK appends "-NN" when the name is
     // taken); empty while the server is unreachable.
     std::string clientName();

@@ -301,6 +301,10 @@ public:
     // own ports; device id n is element n. Empty when no server is reachable.
     virtual std::vector<std::string> outputNames() = 0;
     int outputCount() { return static_cast<int>(outputNames().size()); }
+    // Whether a server answers: false while the backend's server has not
+    // answered yet or none runs (its lists then say nothing about which
+    // devices there are). A backend without a server of its own always answers.
+    virtual bool answered() { return true; }
     // The name of device id: kMapperName for kMapperId, empty for no device.
     std::string outputName(int id);
 

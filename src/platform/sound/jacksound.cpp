@@ -88,14 +88,14 @@ public:
     void start(const OutputPair& pair, const std::string& server) {
         const jack::ServerCall call("starting the client of \"" + pair.info.description + "\"");
         const jack::Use use(client_.generation);
-        if (!use) throw SoundError("JACK: the client was lost as it opened");
+        if (!use) throw ServerUnanswered("JACK: the client was lost as it opened");
         jack_client_t* c = client_.handle;
         const std::string& target = pair.output;
         state_->left = jack_port_register(c, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         state_->right = jack_port_register(c, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        if (!state_->left || !state_->right) throw SoundError("JACK: cannot register output ports");
+        if (!state_->left || !state_->right) failUnlessLost("JACK: cannot register output ports");
         jack_set_process_callback(c, &JackDevice::process, state_.get());
-        if (jack_activate(c) != 0) throw SoundError("JACK: cannot activate the client");
+        if (jack_activate(c) != 0) failUnlessLost("JACK: cannot activate the client");
         const std::vector<std::string> ports = playbackPorts(c, target);
         if (ports.empty()) throw SoundError("JACK: no playback ports on " + target);
         auto connect = [&](jack_port_t* from, const std::string& to) {
@@ -113,6 +113,14 @@ public:
     }
 
 private:
+    // A request the server refused while setting up the client: its server
+    // was lost meanwhile (its generation is no longer current) when the
+    // refusal came from the server going, not from the device.
+    [[noreturn]] void failUnlessLost(const std::string& what) const {
+        if (!jack::current(client_.generation)) throw ServerUnanswered(what + " (the server was lost)");
+        throw SoundError(what);
+    }
+
     // The longest the UI thread waits for a server to let a client go.
     static constexpr std::chrono::milliseconds kCloseDeadline{500};
 
@@ -207,7 +215,12 @@ std::vector<OutputPair> pairsOn(jack_client_t* c) {
 
 }  // namespace
 
-bool JackSystem::answered() const { return !listing_->waiting(); }
+// No server running is no answer either: a server that is not there yet is
+// waited for as one that is slow, and what it lists then says nothing about
+// the devices it has.
+bool JackSystem::answered() const {
+    return !listing_->waiting() && listing_->peek<bool>([](jack_client_t*) { return true; }).has_value();
+}
 
 std::function<std::vector<DeviceInfo>()> JackSystem::detachedEnumeration() const {
     return [listing = listing_] {
@@ -234,7 +247,7 @@ std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identit
         const jack::ServerCall call("opening the client of \"" + identity + "\"");
         c = jack::openClient(server_, "zel", jack::ClientCare{[state] { state->markLost(); }, state});
     }
-    if (!c) throw SoundError("JACK: no server");
+    if (!c) throw ServerUnanswered("JACK: no server");
     // The device is looked for through the client opened for it: it has the
     // server's answer once it has opened, however long the server took, so a
     // device is never taken for absent because a look gave up on a slow
@@ -255,7 +268,8 @@ std::unique_ptr<SoundDevice> JackSystem::createDevice(const std::string& identit
         jack::forget(c);
         const jack::ServerCall call("closing the client of \"" + identity + "\"");
         jack::closeClient(c);
-        throw SoundError(lost ? "JACK: the client was lost as it opened" : "JACK: no device " + identity);
+        if (lost) throw ServerUnanswered("JACK: the client was lost as it opened");
+        throw SoundError("JACK: no device " + identity);
     }
     auto device = std::make_unique<JackDevice>(pair->info, c, rate, state);
     device->start(*pair, server_);

@@ -25,8 +25,9 @@ public:
     std::string backendName() const override { return "jack"; }
     std::vector<DeviceInfo> enumerate() override;
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
-    // False while the listing client's open waits for the server: what the
-    // listing gives meanwhile (nothing) is no answer of the server's.
+    // False while the listing client's open waits for the server, and while
+    // no server lets it open at all: what the listing gives meanwhile
+    // (nothing) is no answer of the server's.
     bool answered() const override;
     // Waits for the listing client's open under way, however long the server
     // takes: a watcher on a helper thread has the devices as soon as the

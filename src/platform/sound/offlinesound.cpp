@@ -35,7 +35,10 @@ std::vector<DeviceInfo> OfflineSystem::enumerate() {
 std::unique_ptr<SoundDevice> OfflineSystem::createDevice(const std::string& identity) { return open(identity); }
 
 std::unique_ptr<OfflineDevice> OfflineSystem::open(const std::string& identity) {
-    if (failing_.count(identity)) throw SoundError("cannot open sound device " + identity);
+    if (const auto f = failing_.find(identity); f != failing_.end()) {
+        if (f->second) throw ServerUnanswered("no server answered the open of " + identity);
+        throw SoundError("cannot open sound device " + identity);
+    }
     auto it = std::find_if(devices_.begin(), devices_.end(),
                            [&](const DeviceConfig& d) { return d.identity == identity; });
     if (it == devices_.end()) throw SoundError("no sound device " + identity);
@@ -47,7 +50,14 @@ std::unique_ptr<OfflineDevice> OfflineSystem::open(const std::string& identity) 
 
 void OfflineSystem::setCreateFails(const std::string& identity, bool fails) {
     if (fails)
-        failing_.insert(identity);
+        failing_[identity] = false;
+    else
+        failing_.erase(identity);
+}
+
+void OfflineSystem::setCreateMeetsNoServer(const std::string& identity, bool meets) {
+    if (meets)
+        failing_[identity] = true;
     else
         failing_.erase(identity);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     void setDevices(std::vector<DeviceConfig> devices) { devices_ = std::move(devices); }
     // Opening this identity fails (or works again).
     void setCreateFails(const std::string& identity, bool fails);
+    // Opening this identity meets no server (ServerUnanswered), as an open
+    // whose server stood still or went while it opened; or works again.
+    void setCreateMeetsNoServer(const std::string& identity, bool meets);
     // Devices opened from now on refuse formats for which this returns true.
     void setFormatRefusal(std::function<bool(const PcmFormat&)> refuse) { refuse_ = std::move(refuse); }
     // Every open device of this identity is lost, as if its server went away.
@@ -62,7 +66,8 @@ public:
 
 private:
     std::vector<DeviceConfig> devices_;
-    std::set<std::string> failing_;
+    // The identities whose opens fail: true where they meet no server.
+    std::map<std::string, bool> failing_;
     std::function<bool(const PcmFormat&)> refuse_;
     std::vector<std::pair<std::string, std::weak_ptr<DeviceCore>>> opened_;
 };

@@ -326,13 +326,18 @@ public:
             std::thread([backend = backend_, busy = busy_, ticket = *ticket, opening = slot, identity, user] {
                 // Nobody may wait for its end: it counts as left running.
                 const RunningCall running;
-                const BusyUntilDone done{busy, ticket};
                 std::unique_ptr<SoundDevice> device;
                 std::exception_ptr error;
-                try {
-                    device = user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
-                } catch (...) {
-                    error = std::current_exception();
+                {
+                    // The turn ends before the caller hears of the result: an
+                    // open it starts right after (the next buss) is no call
+                    // held up behind this one.
+                    const BusyUntilDone done{busy, ticket};
+                    try {
+                        device = user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
                 }
                 std::unique_lock lock(opening->mutex);
                 opening->returned = true;
@@ -365,8 +370,19 @@ public:
             }
         }
         openings_.erase(key);
+        if (opening->error) {
+            try {
+                std::rethrow_exception(opening->error);
+            } catch (const ServerUnanswered& e) {
+                // The open went through to no server: no answer, not a refusal.
+                unanswered(QString::fromUtf8(e.what()));
+                throw;
+            } catch (...) {
+                answered();
+                throw;
+            }
+        }
         answered();
-        if (opening->error) std::rethrow_exception(opening->error);
         if (opening->device && opening->device->lost()) {
             // Its server went after it opened: of no use, and a new open starts.
             writeLog("zel.platform", LogLevel::Info,
@@ -426,13 +442,16 @@ private:
         std::uint64_t ticket;
         ~BusyUntilDone() { busy->done(ticket); }
     };
-    void unanswered() {
+    // why: what an open met instead of the server; empty for a call the
+    // server did not answer in time.
+    void unanswered(const QString& why = {}) {
         if (unansweredLogged_) return;
         unansweredLogged_ = true;
+        const QString what = why.isEmpty() ? QStringLiteral("the server did not answer within %1 ms").arg(deadline_.count())
+                                           : QStringLiteral("an open met no server (%1)").arg(why);
         writeLog("zel.platform", LogLevel::Warning,
-                 QStringLiteral("Sound (%1): the server did not answer within %2 ms: no sound devices until it does")
-                     .arg(QString::fromStdString(name_))
-                     .arg(deadline_.count()));
+                 QStringLiteral("Sound (%1): %2: no sound devices until it answers")
+                     .arg(QString::fromStdString(name_), what));
     }
     void answered() {
         if (!unansweredLogged_) return;

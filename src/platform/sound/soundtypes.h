@@ -33,6 +33,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An open that failed because the server did not answer it: none was there,
+// the connection to it broke as the device opened, or it was lost while the
+// device was being set up. Not a device that failed: the server is waited
+// for, as one that has not answered yet.
+class ServerUnanswered : public SoundError {
+public:
+    using SoundError::SoundError;
+};
+
 // Volume and pan limits in hundredths of a decibel.
 inline constexpr int kVolumeMin = -10000;
 inline constexpr int kVolumeMax = 0;

@@ -106,6 +106,35 @@ TEST_F(DSoundTest, AFailingPrimaryDriverIsReported) {
               "Panel.");
 }
 
+// An open the server let through and then dropped, as at a slow start, is
+// no failed driver: the server is waited for with the notice and no box,
+// and the device opens once the server answers.
+TEST_F(DSoundTest, AnOpenNoServerLetThroughIsWaitedForWithoutABox) {
+    expectSkipped(1);
+    auto backend = std::make_unique<sound::OfflineSystem>(
+        std::vector<sound::OfflineSystem::DeviceConfig>{{"Desk Left", "desk_left", 48000}});
+    sound::OfflineSystem& offline = *backend;
+    // As the program runs its servers: each call bounded on a thread of its own.
+    platform().setSound(sound::withDeadline(std::move(backend), std::chrono::seconds(60)));
+    offline.setCreateMeetsNoServer("desk_left", true);
+    initDirectSound();
+
+    EXPECT_FALSE(dsAvailable());
+    EXPECT_TRUE(prompter().boxes().empty());
+    const auto standing = prompter().standingNotices();
+    ASSERT_EQ(standing.size(), 1u);
+    EXPECT_EQ(standing[0].title, "Sound");
+
+    offline.setCreateMeetsNoServer("desk_left", false);
+    time().advance(kReopenFirstMs);
+    const EngineState::Awaited how = serverBack();
+    EXPECT_EQ(how, EngineState::Awaited::Primary);
+    reopenAfterServerBack(how);
+    EXPECT_TRUE(dsAvailable());
+    EXPECT_TRUE(prompter().boxes().empty());
+    EXPECT_TRUE(prompter().standingNotices().empty());
+}
+
 TEST_F(DSoundTest, SeveralBussesOpenOneDeviceEachAndVirtualPortsNone) {
     settings().optimize = 2;
     zel::show().newBussTable = bussTable({device("Desk Left", 1), virtualPort(1), device("Booth", 3)});

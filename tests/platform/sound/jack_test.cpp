@@ -139,10 +139,22 @@ TEST_F(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThos
     expectHeardOnTwoPairs(rec.interleaved(), 8, 4);
 }
 
-TEST_F(JackSound, NoServerMeansNoDevices) {
-    JackSystem nowhere("zel-no-such-server");
+// A server that is not running has not answered: nothing is listed, an
+// open meets no server, and neither says a device is missing. Once it runs,
+// it answers.
+TEST_F(JackSound, NoServerMeansNoDevicesAndNoAnswerYet) {
+    const std::string name = "zeltest-none-" + std::to_string(getpid());
+    JackSystem nowhere(name);
     EXPECT_TRUE(nowhere.enumerate().empty());
-    EXPECT_THROW(nowhere.createDevice("system"), SoundError);
+    EXPECT_FALSE(nowhere.answered());
+    EXPECT_THROW(nowhere.createDevice("system"), ServerUnanswered);
+    EXPECT_FALSE(nowhere.answered());
+
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    ASSERT_TRUE(waitFor([&] { return !nowhere.enumerate().empty(); }, kServerPatienceMs));
+    EXPECT_TRUE(nowhere.answered());
+    EXPECT_NE(nowhere.createDevice("system"), nullptr);
 }
 
 TEST_F(JackSound, TheToneReachesTheRecorderAtItsLevelAndPlaysIssuedTogetherAlign) {

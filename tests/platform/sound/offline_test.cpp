@@ -485,5 +485,44 @@ TEST(SoundDeadline, AnOpenThatMissesTheDeadlineIsTheNextCallsDeviceAndNotOpenedT
     EXPECT_TRUE(system->answered());
 }
 
+// An open the server let through and then dropped (it stood still or went
+// meanwhile) is no answer: the server is waited for. A device the server
+// refuses is an answer, and so is every open after a refusal.
+TEST(SoundDeadline, AnOpenNoServerLetThroughIsNoAnswerAndARefusedDeviceIsOne) {
+    auto backend = std::make_unique<OfflineSystem>();
+    OfflineSystem& offline = *backend;
+    const std::string identity = offline.enumerate().at(0).identity;
+    auto system = withDeadline(std::move(backend), std::chrono::seconds(60));
+    const struct {
+        const char* what;
+        bool noServer, refused;
+        bool answered;
+    } steps[] = {
+        {"met no server", true, false, false},
+        {"refused", false, true, true},
+        {"met no server again", true, false, false},
+        {"opened", false, false, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        offline.setCreateFails(identity, s.refused);
+        if (s.noServer) offline.setCreateMeetsNoServer(identity, true);
+        if (s.noServer) {
+            EXPECT_THROW(system->createDevice(identity), ServerUnanswered);
+        } else if (s.refused) {
+            try {
+                system->createDevice(identity);
+                ADD_FAILURE() << "the refused open went through";
+            } catch (const ServerUnanswered&) {
+                ADD_FAILURE() << "a refusal taken for no answer";
+            } catch (const SoundError&) {
+            }
+        } else {
+            EXPECT_NE(system->createDevice(identity), nullptr);
+        }
+        EXPECT_EQ(system->answered(), s.answered);
+    }
+}
+
 }  // namespace
 }  // namespace zel::sound
