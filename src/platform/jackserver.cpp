@@ -220,6 +220,38 @@ thread_local const std::string* tOpening = nullptr;
 // What libjack says on the thread of an open through the owner, while it opens.
 thread_local std::vector<QString>* tSaid = nullptr;
 
+// What libjack says on other threads while an open through the owner is
+// under way, with the thread that said it: the threads the open started (the
+// client's own) see its connection break as well as the opening thread does.
+struct SaidElsewhere {
+    std::mutex mutex;
+    std::vector<std::pair<pid_t, QString>>* said = nullptr;
+};
+
+SaidElsewhere& saidElsewhere() {
+    static SaidElsewhere* s = new SaidElsewhere;
+    return *s;
+}
+
+// The Uses this thread holds: an open or a close among them breaks the
+// rule of every Use (see useRuleBreaches).
+thread_local int tUsesHeld = 0;
+std::atomic<std::uint64_t> gUseRuleBreaches{0};
+
+// Whether this thread holds a Use as it asks for what (an open or a close of
+// the client name): then the breach is counted and logged, and the caller
+// does what then (refuses, or leaves the close to a thread of its own)
+// instead of waiting.
+bool insideAUse(const char* what, const std::string& name, const char* then) {
+    if (tUsesHeld == 0) return false;
+    gUseRuleBreaches.fetch_add(1, std::memory_order_acq_rel);
+    writeLog("zel.platform", LogLevel::Critical,
+             QStringLiteral("JACK: %1 of a client (%2) was asked for by a thread that holds a use of the clients' handles, "
+                            "where it could wait for ever (a fault of the program's): %3")
+                 .arg(QLatin1String(what), QString::fromStdString(name), QLatin1String(then)));
+    return true;
+}
+
 void freedByLibjack(const QString& message) {
     const QString at = tOpening ? QStringLiteral("at the open of %1").arg(QString::fromStdString(*tOpening))
                                 : QStringLiteral("at an open past the program's owner of clients");
@@ -236,7 +268,13 @@ void freedByLibjack(const QString& message) {
 // that is not there gives the same few at each try).
 void logJackMessage(const char* text, LogLevel level) {
     const QString message = QString::fromUtf8(text).trimmed();
-    if (tSaid) tSaid->push_back(message);
+    if (tSaid) {
+        tSaid->push_back(message);
+    } else {
+        SaidElsewhere& e = saidElsewhere();
+        std::lock_guard lock(e.mutex);
+        if (e.said) e.said->emplace_back(static_cast<pid_t>(::syscall(SYS_gettid)), message);
+    }
     // libjack freeing the program's clients is told every time it happens.
     const bool freed = message.contains(QLatin1String("server was closed but clients are still allocated"));
     if (freed) freedByLibjack(message);
@@ -303,14 +341,14 @@ void awaitQuietNotifiers(const std::string& closing) {
 }
 
 // Whether a failed open left libjack taking the server for gone for the
-// whole process: the connection the open had made to the server broke (its
-// status says the server failed it, and libjack said on the open's thread
-// that a read or write on the connection failed). A server that refused the
-// client (its name: JackServerError too, but the connection stays sound) or
-// that is not there (nothing was connected) leaves the process's other
-// clients as they were.
-bool serverTakenForGone(jack_status_t status, const std::vector<QString>& said) {
-    if (!(status & (JackServerError | JackServerFailed))) return false;
+// whole process: the connection the open had made to the server broke
+// (libjack said on the open's thread, or on a thread the open started, that
+// a read or write on the connection failed), whatever bits its status has:
+// a connection broken after the server took the client's check comes back
+// as a bare failure. A server that refused the client (its name: the
+// connection stays sound) or that is not there (nothing was connected)
+// leaves the process's other clients as they were.
+bool serverTakenForGone(const std::vector<QString>& said) {
     static const char* const broken[] = {"Cannot read socket", "Cannot write socket", "read fail", "write fail",
                                          "CheckRes error", "Server is not running"};
     return std::any_of(said.begin(), said.end(), [](const QString& m) {
@@ -373,6 +411,7 @@ void closeLostClients() {
 OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care) {
     Owner& o = owner();
     installMessages();
+    if (insideAUse("the open", name, "it is refused")) return {};
     o.opening.fetch_add(1, std::memory_order_acq_rel);
     wakeWatch();
     struct Done {
@@ -388,6 +427,11 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
     tOpening = &name;
     std::vector<QString> said;
     tSaid = &said;
+    std::vector<std::pair<pid_t, QString>> elsewhere;
+    {
+        std::lock_guard lock(saidElsewhere().mutex);
+        saidElsewhere().said = &elsewhere;
+    }
     const Arrivals broughtBefore = processNow();
     jack_client_t* c = server.empty()
                            ? jack_client_open(name.c_str(), JackNoStartServer, &status)
@@ -396,16 +440,25 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
     const Arrivals broughtAfter = processNow();
     tOpening = nullptr;
     tSaid = nullptr;
+    {
+        std::lock_guard lock(saidElsewhere().mutex);
+        saidElsewhere().said = nullptr;
+    }
+    // What the open's own threads said: those that were not there before it.
+    for (const auto& [tid, message] : elsewhere)
+        if (std::find(broughtBefore.threads.begin(), broughtBefore.threads.end(), tid) == broughtBefore.threads.end())
+            said.push_back(message);
     if (!c) {
         const QString why = QStringLiteral("a client (%1) could not open (status 0x%2)")
                                 .arg(QString::fromStdString(name))
                                 .arg(static_cast<unsigned>(status), 0, 16);
         // libjack takes the server for gone for the whole process when the
         // connection it had made broke; it frees every client at the next
-        // open then. A refusal (a name, no server under that name, a server
+        // open then, so every client is closed first, in the program's own
+        // order (the next open does it). A refusal (a name, no server under that name, a server
         // that turned the client down) leaves the clients open as they are:
         // only this open failed, and it is tried again.
-        if (serverTakenForGone(status, said)) {
+        if (serverTakenForGone(said)) {
             abandon(before, why);
         } else {
             // Said where it matters (clients of the program go on beside the
@@ -448,6 +501,10 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         tag = o.tags.emplace_back(std::make_unique<ShutdownTag>(ShutdownTag{opened.generation, jack_get_client_name(c), opened.id})).get();
     }
     jack_on_info_shutdown(c, &onClientShutdown, tag);
+    // Its connection broke while it opened (on one of its own threads): libjack
+    // takes the server for gone as for a failed open.
+    if (serverTakenForGone(said))
+        abandon(opened.generation, QStringLiteral("the connection of a client (%1) broke as it opened").arg(QString::fromStdString(name)));
     return opened;
 }
 
@@ -467,6 +524,19 @@ bool stillOpen(const OpenedClient& client) {
 
 bool closeClient(const OpenedClient& client) {
     Owner& o = owner();
+    std::string name;
+    {
+        std::lock_guard lock(o.mutex);
+        for (const Owned& c : o.clients)
+            if (c.id == client.id) name = c.name;
+    }
+    if (insideAUse("the close", name, "it is left to a thread of its own")) {
+        std::thread([client] {
+            const RunningCall running;
+            closeClient(client);
+        }).detach();
+        return false;
+    }
     // One at a time with the opens, never beside one, however long it waits
     // for its server: libjack's cleanup inside an open frees every client,
     // and a close beside it would free one twice. Callers are threads that
@@ -534,11 +604,16 @@ Use::Use(std::uint64_t g, bool wait) {
         locked_ = m.try_lock_shared();
     }
     ok_ = locked_ && current(g);
+    if (locked_) ++tUsesHeld;
 }
 
 Use::~Use() {
-    if (locked_) owner().uses.unlock_shared();
+    if (!locked_) return;
+    --tUsesHeld;
+    owner().uses.unlock_shared();
 }
+
+std::uint64_t useRuleBreaches() { return gUseRuleBreaches.load(std::memory_order_acquire); }
 
 std::vector<std::pair<std::string, jack_client_t*>> openClients() {
     std::lock_guard lock(owner().mutex);
@@ -761,10 +836,14 @@ bool heldUp() { return heldUpNow.load(std::memory_order_acquire); }
 
 struct ClientWatch::Entry {
     WatchedClient client;
-    // UI thread: its progress and its server's frame when it last moved.
+    // UI thread: its progress when it last moved; the server's frame at the
+    // last look, and the frames the watch has seen the server run since the
+    // progress last moved (see kWatchGap).
     bool seen = false;
     std::int64_t seenProgress = 0;
-    jack_nframes_t seenFrame = 0;
+    jack_nframes_t lookedFrame = 0;
+    std::chrono::steady_clock::time_point lookedAt{};
+    std::int64_t ranWithout = 0;
     bool lost = false;
     // Its owner let it go (set before the client closes): a port that
     // leaves the server then is no loss.
@@ -853,14 +932,19 @@ std::optional<StillReport> watchTick() {
         if (!p) continue;
         const std::int64_t progress = c.progress();
         const bool moved = !e->seen || progress != e->seenProgress;
+        const auto looked = std::chrono::steady_clock::now();
+        const auto ran = static_cast<std::int32_t>(p->frame - e->lookedFrame);
+        const bool gap = looked - e->lookedAt > kWatchGap;
+        e->lookedFrame = p->frame;
+        e->lookedAt = looked;
         if (p->listed && moved) {
             e->seen = true;
             e->seenProgress = progress;
-            e->seenFrame = p->frame;
+            e->ranWithout = 0;
             continue;
         }
-        const auto ran = static_cast<std::int32_t>(p->frame - e->seenFrame);
-        const bool notRun = p->rate > 0 && ran >= p->rate * std::chrono::duration<double>(kNotRunFor).count();
+        e->ranWithout = gap ? 0 : e->ranWithout + ran;
+        const bool notRun = p->rate > 0 && e->ranWithout >= p->rate * std::chrono::duration<double>(kNotRunFor).count();
         if (p->listed && !notRun) continue;
         if (e->ended.load(std::memory_order_acquire)) continue;
         e->lost = true;

@@ -203,6 +203,14 @@ private:
     bool ok_ = false;
 };
 
+// The rule of every Use, checked where it is kept: an open or a close of a
+// client on a thread that holds a Use would wait for ever (the open under
+// way may wait for every Use to end). Each breach is logged as a fault of the
+// program's (Critical) and counted; the open is refused, the close is left to
+// a thread of its own, and neither waits for anything. How many breaches the
+// process has had (tests fail on any they did not make on purpose).
+std::uint64_t useRuleBreaches();
+
 // The handles of the current generation's clients by their names on the
 // server (tests make them fail as a server or libjack can).
 std::vector<std::pair<std::string, jack_client_t*>> openClients();
@@ -292,8 +300,14 @@ private:
     std::shared_ptr<Entry> entry_;
 };
 
-// A client whose cycles have not run while its server ran this long is lost.
+// A client whose cycles have not run while the watch saw its server run
+// this long is lost.
 inline constexpr std::chrono::milliseconds kNotRunFor{2000};
+// Looks of the watch further apart than this do not count the server's
+// cycles between them for kNotRunFor, and count it anew: the watch itself was
+// held up (a starved or stopped program), and the client, held up with it,
+// may have run meanwhile; the server drops no client for that.
+inline constexpr std::chrono::milliseconds kWatchGap{500};
 // A server whose clock has not moved for this long runs no cycles.
 inline constexpr std::chrono::milliseconds kStillAfter{1500};
 

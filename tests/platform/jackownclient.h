@@ -10,6 +10,7 @@
 
 #include "platform/jackserver.h"
 
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 
 #include <atomic>
@@ -18,6 +19,18 @@
 #include <thread>
 
 namespace zel::test {
+
+// A test's guard of the rule of every Use (no open or close of a client on
+// a thread that holds one): a test in which the program broke it fails.
+class UseRuleKept {
+public:
+    ~UseRuleKept() {
+        EXPECT_EQ(jack::useRuleBreaches(), at_) << "a JACK client was opened or closed inside a use of the clients' handles";
+    }
+
+private:
+    std::uint64_t at_ = jack::useRuleBreaches();
+};
 
 class OwnJackClient {
 public:

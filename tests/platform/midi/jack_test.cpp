@@ -3,6 +3,7 @@
 
 #include "platform/boundedcall.h"
 #include "platform/clock.h"
+#include "platform/jackownclient.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
@@ -38,6 +39,7 @@ int ownPortsSeenBy(jack_client_t* other) {
 class JackMidi : public ::testing::Test {
 protected:
     JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
+    zel::test::UseRuleKept useRule;
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 

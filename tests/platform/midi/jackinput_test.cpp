@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/jackserver.h"
+#include "platform/jackownclient.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
@@ -55,6 +56,7 @@ protected:
     }
 
     JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
+    zel::test::UseRuleKept useRule;
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
     JackMidiSystem midi{clock};
     MidiSource source{uniqueName("source")};

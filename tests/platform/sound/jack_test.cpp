@@ -100,6 +100,7 @@ private:
 class JackSound : public ::testing::Test {
 protected:
     JackTurn turn;
+    zel::test::UseRuleKept useRule;
 };
 
 std::size_t onset(const std::vector<float>& x, std::size_t n) {
@@ -626,6 +627,14 @@ std::vector<int> socketsSince(const std::vector<int>& before) {
     return out;
 }
 
+// The client of the program's that opened since before was taken (none: null).
+jack_client_t* openedSince(const std::vector<std::pair<std::string, jack_client_t*>>& before) {
+    for (const auto& opened : jack::openClients())
+        if (std::none_of(before.begin(), before.end(), [&](const auto& o) { return o.second == opened.second; }))
+            return opened.second;
+    return nullptr;
+}
+
 // One JACK client of the process fails as on a loaded machine or a server in
 // trouble, then a client opens (libjack would then free every client still
 // open in the process, telling no one): every client of the program counts as
@@ -725,10 +734,7 @@ void loseEveryClientAndOpenAgain(Failure kind, int n) {
     const auto owned = jack::openClients();
     std::unique_ptr<SoundDevice> device = jack.createDevice(rec.name());
     const std::vector<int> soundSockets = socketsSince(before);
-    jack_client_t* soundClient = nullptr;
-    for (const auto& opened : jack::openClients())
-        if (std::none_of(owned.begin(), owned.end(), [&](const auto& o) { return o.second == opened.second; }))
-            soundClient = opened.second;
+    jack_client_t* soundClient = openedSince(owned);
     ASSERT_TRUE(soundClient);
     rec.start();
     auto tone = loopingTone(*device);
@@ -1057,6 +1063,183 @@ TEST_F(JackSound, AClientCloseWaitsForTheOpenUnderWayHoweverLongItsServerStops) 
         jack::forget(opened);
         jack::closeClient(opened);
     }
+}
+
+// An open or a close asked for by a thread that holds a Use could wait for
+// ever: an open under way, closing a lost generation's clients, waits for
+// every Use to end. Each is told as the program's fault, counted, and waits
+// for nothing: the open is refused, the close is done once the Use is over.
+TEST_F(JackSound, AnOpenOrCloseInsideAUseIsToldAsAFaultAndWaitsForNothing) {
+    inOwnProcess(
+        [] {
+            const std::string name = "zeltest-userule-" + std::to_string(getpid());
+            PrivateServer server;
+            ZEL_REQUIRE_OWN_JACK(server, name);
+            ActiveLog log;
+            const jack::OpenedClient closing = jack::openClient(name, "zeltest-closing");
+            ASSERT_TRUE(closing);
+            jack::forget(closing);
+            const std::uint64_t breaches = jack::useRuleBreaches();
+            std::atomic<pid_t> openerTid{0};
+            std::thread opener;
+            {
+                const jack::Use use(jack::generation());
+                ASSERT_TRUE(use);
+                EXPECT_FALSE(jack::openClient(name, "zeltest-inside")) << "an open inside a use went ahead";
+                // An open on another thread now waits for this Use to end
+                // before it closes the clients of the lost generation.
+                jack::abandon(jack::generation(), QStringLiteral("the test"), false);
+                opener = std::thread([&] {
+                    openerTid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+                    const jack::OpenedClient next = jack::openClient(name, "zeltest-next");
+                    EXPECT_TRUE(next);
+                });
+                ASSERT_TRUE(waitFor([&] { return openerTid.load() != 0 && asleep(openerTid.load()); }, kServerPatienceMs));
+                EXPECT_FALSE(jack::closeClient(closing));
+            }
+            opener.join();
+            EXPECT_EQ(jack::useRuleBreaches(), breaches + 2);
+            int critical = 0;
+            for (const LogRecord& r : log.lines())
+                critical += r.level == LogLevel::Critical && r.text.contains(QLatin1String("holds a use")) ? 1 : 0;
+            EXPECT_EQ(critical, 2);
+            EXPECT_TRUE(waitFor([&] { return !jack::stillOpen(closing); }, kServerPatienceMs));
+        },
+        kServerPatienceMs);
+}
+
+// A client whose cycles stand still is taken for dropped only once the watch
+// itself has seen its server run kNotRunFor without it. Looks further apart
+// than kWatchGap (the watch held up with the whole program, stopped or
+// starved, while the server went on) count anew: the client, held up with
+// the watch, may have run meanwhile, and the server drops no client for it.
+TEST_F(JackSound, AClientIsTakenForDroppedOnlyOnceTheWatchHasSeenItsServerRunWithoutIt) {
+    using namespace std::chrono_literals;
+    const std::string name = "zeltest-watchgap-" + std::to_string(getpid());
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    JackSystem jack(name);
+    ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+    const auto owned = jack::openClients();
+    std::unique_ptr<SoundDevice> device = jack.createDevice("system");
+    ASSERT_TRUE(rendering(*device));
+    jack_client_t* const soundClient = openedSince(owned);
+    ASSERT_TRUE(soundClient);
+    const std::uint64_t losses = jack::losses();
+    {
+        const jack::Use use(jack::generation());
+        ASSERT_TRUE(use);
+        jack_deactivate(soundClient);  // its cycles stand still from now on
+    }
+    const std::shared_ptr<jack::ListingClient> listing = jack::ListingClient::of(name);
+    const auto clock = [&] {
+        return listing->peek<std::pair<jack_nframes_t, jack_nframes_t>>([](jack_client_t* c) {
+            return std::pair{jack_last_frame_time(c), jack_get_sample_rate(c)};
+        });
+    };
+    const auto start = clock();
+    ASSERT_TRUE(start && start->second > 0);
+    const auto notRunFrames = static_cast<jack_nframes_t>(start->second * std::chrono::duration<double>(jack::kNotRunFor).count());
+    // The server runs twice kNotRunFor while the watch looks only now and then.
+    ASSERT_TRUE(waitFor([&] {
+        jack::watchTick();
+        std::this_thread::sleep_for(jack::kWatchGap + 100ms);
+        const auto now = clock();
+        return now && static_cast<jack_nframes_t>(now->first - start->first) >= 2 * notRunFrames;
+    }, kServerPatienceMs)) << "the server did not run its cycles";
+    EXPECT_FALSE(device->lost()) << "taken for dropped across looks the watch did not make";
+    EXPECT_EQ(jack::losses(), losses);
+    // Looks close together see the server run without it: it is lost.
+    EXPECT_TRUE(waitFor([&] {
+        jack::watchTick();
+        return device->lost();
+    }, kServerPatienceMs));
+    EXPECT_EQ(jack::losses(), losses + 1);
+}
+
+// The threads of this process.
+std::vector<pid_t> threadsNow() {
+    std::vector<pid_t> out;
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return out;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') out.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
+    closedir(d);
+    return out;
+}
+
+// An open whose connection to its server breaks while it opens: the open
+// itself returns a client and says nothing, but the client's own thread
+// found its connection broken, and libjack takes the server for gone for the
+// whole process; its next open would free every client the process has,
+// while other threads hold them. The program takes that open for the loss of
+// every client at once and closes them itself before its next open, so
+// libjack's cleanup finds nothing to free.
+TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFreeAny) {
+    inOwnProcess(
+        [] {
+            const std::string name = "zeltest-breaks-" + std::to_string(getpid());
+            // The program's log, through which a verbose server's libjack
+            // tells what the open does: once the open has its answer, the
+            // connections it made are cut, and it returns once its client's
+            // own thread has found them broken and ended.
+            class CuttingLog : public ActiveLog {
+            public:
+                void write(std::string_view category, LogLevel level, const QString& text) override {
+                    if (cut && text.contains(QLatin1String("JackLibClient::Open name = zeltest-breaking refnum"))) cut();
+                    ActiveLog::write(category, level, text);
+                }
+                std::function<void()> cut;
+            } log;
+            PrivateServer server;
+            server.verbose = true;
+            server.asynchronous = true;  // it lets the clients closed behind it go without waiting for their cycles
+            ZEL_REQUIRE_OWN_JACK(server, name);
+            JackSystem jack(name);
+            midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
+            ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+            std::unique_ptr<SoundDevice> device = jack.createDevice("system");
+            ASSERT_TRUE(rendering(*device));
+            ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+
+            const std::uint64_t losses = jack::losses();
+            const std::vector<int> socketsBefore = sockets();
+            const std::vector<pid_t> threadsBefore = threadsNow();
+            bool ended = false;
+            log.cut = [&] {
+                for (int fd : socketsSince(socketsBefore)) shutdown(fd, SHUT_RDWR);
+                for (int i = 0; i < 60000 && !ended; ++i) {
+                    const std::vector<pid_t> now = threadsNow();
+                    ended = std::all_of(now.begin(), now.end(), [&](pid_t t) {
+                        return std::find(threadsBefore.begin(), threadsBefore.end(), t) != threadsBefore.end();
+                    });
+                    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            };
+            jack::openClient(name, "zeltest-breaking");
+            log.cut = nullptr;
+            ASSERT_TRUE(ended) << "the open's own thread did not end";
+            EXPECT_EQ(jack::losses(), losses + 1) << "the open whose connection broke lost nothing";
+            EXPECT_TRUE(device->lost());
+
+            // The program opens all anew: libjack finds none of its clients to free.
+            device.reset();
+            EXPECT_TRUE(waitFor([&] {
+                try {
+                    device = jack.createDevice("system");
+                } catch (const SoundError&) {
+                }
+                return device != nullptr;
+            }, kServerPatienceMs));
+            if (device) EXPECT_TRUE(rendering(*device));
+            int closedFirst = 0;
+            for (const LogRecord& r : log.lines()) {
+                EXPECT_FALSE(r.text.contains(QLatin1String("clients are still allocated"))) << r.text.toStdString();
+                closedFirst += r.text.contains(QLatin1String("closed before any client opens anew")) ? 1 : 0;
+            }
+            EXPECT_EQ(closedFirst, 1);
+        },
+        3 * kServerPatienceMs);
 }
 
 }  // namespace
