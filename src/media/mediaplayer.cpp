@@ -646,7 +646,7 @@ void MediaPlayer::stopAndName(int16_t cue, const QString& title, const QString& 
     attempt([&] {
         if (cue > 0) name = refusedStarts::cueName(cue);
     });
-    writeLog("zel.media", LogLevel::Warning, name + QStringLiteral(", media player (\"") + title + QLatin1Char('"') + why);
+    writeLog("zel.media", LogLevel::Warning, name + QStringLiteral(", media player (\"") + title + QStringLiteral("\")") + why);
     // A search under way ends with it: there is nothing left to move through.
     searchtimer_->setEnabled(false);
     Search = rewnd = false;

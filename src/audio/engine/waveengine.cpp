@@ -478,7 +478,7 @@ void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
             attempt([&] { name = refusedStarts::cueName(cue); });
             writeLog("zel.audio", LogLevel::Warning,
                      name + QStringLiteral(", player ") + QString::number(p) + QStringLiteral(" (\"") + ps.title +
-                         QLatin1Char('"') + refusedStarts::lateStartLogText());
+                         QStringLiteral("\")") + refusedStarts::lateStartLogText());
             stopfileALL(p);
             wp().playerFading.at(ix(p)) = false;
             refusedStarts::soundRefused(name);
