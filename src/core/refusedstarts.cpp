@@ -18,6 +18,7 @@ namespace {
 struct Named {
     QStringList sounds;
     QStringList deviceless;
+    QStringList lost;
     QStringList midi;
     const Prompter* prompter = nullptr;
     bool queued = false;
@@ -65,6 +66,15 @@ QString noticeText(const Named& n) {
                      (one ? QStringLiteral("It was not played; its player is stopped.")
                           : QStringLiteral("They were not played; their players are stopped."));
     }
+    if (!n.lost.isEmpty()) {
+        const bool one = n.lost.size() == 1;
+        parts << listed(n.lost) +
+                     (one ? QStringLiteral(": its sound stopped: its sound device went while it played")
+                          : QStringLiteral(": their sounds stopped: their sound device went while they played")) +
+                     QStringLiteral(" (the sound server stopped or dropped the program). ") +
+                     (one ? QStringLiteral("It is not played on later; its player is stopped.")
+                          : QStringLiteral("They are not played on later; their players are stopped."));
+    }
     if (!n.midi.isEmpty()) {
         const bool one = n.midi.size() == 1;
         parts << listed(n.midi) +
@@ -107,7 +117,25 @@ void soundRefused(const QString& name) { add(&Named::sounds, name); }
 
 void soundWithoutDevice(const QString& name) { add(&Named::deviceless, name); }
 
+void soundLost(const QString& name) { add(&Named::lost, name); }
+
 void midiDropped(const QString& name) { add(&Named::midi, name); }
+
+QString lateStartLogText() {
+    return QStringLiteral(": the sound could not start in time: its device had not started it ") +
+           QString::number(sound::Mixer::kLateStartNs / 1'000'000'000) +
+           QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, not played late");
+}
+
+QString noDeviceLogText() {
+    return QStringLiteral(": the sound could not start: there was no sound device to play it on (the sound server did "
+                          "not answer, or had no output); it is stopped, not played");
+}
+
+QString lostLogText() {
+    return QStringLiteral(": its sound device went while it played (the sound server stopped or dropped the program); "
+                          "it is stopped, not played on later where it would sound late");
+}
 
 QString cueName(int16_t cue) {
     const CueRecord& c = show().cueList.at(static_cast<std::size_t>(cue));

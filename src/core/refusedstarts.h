@@ -23,8 +23,20 @@ void soundRefused(const QString& name);
 // A sound that found no device to start on (its server did not answer in
 // time, is gone, or lists no output): not played, then or later.
 void soundWithoutDevice(const QString& name);
+// A sound that was playing when its device went (its server died or
+// dropped it): stopped, and not played on when the device is back, where
+// it would sound late.
+void soundLost(const QString& name);
 // A MIDI message that a cue sent and the server dropped rather than send late.
 void midiDropped(const QString& name);
+
+// The owners' log lines end the same way: after the sound's own name,
+// ": the sound could not start in time: ... not played late".
+QString lateStartLogText();
+// ": the sound could not start: there was no sound device ... not played".
+QString noDeviceLogText();
+// ": its sound device went while it played ... not played on later".
+QString lostLogText();
 
 // "Cue 7.50 (\"Thunder\")", or "Cue 7.50" without a description; throws
 // for a cue outside the list.

@@ -5,7 +5,6 @@
 #include "core/refusedstarts.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "platform/sound/mixer.h"
 #include "platform/timers.h"
 
 #include <cmath>
@@ -114,7 +113,13 @@ void CdPlayer::displtimer_Timer() {
         bool refused = false;
         attempt([&] { refused = cdplay_->startRefusedLate(); });
         if (refused) {
-            stopLateStart();
+            stopAndName(refusedStarts::lateStartLogText(), &refusedStarts::soundRefused);
+            return;
+        }
+        bool lost = false;
+        attempt([&] { lost = cdplay_->deviceLost(); });
+        if (lost) {
+            stopAndName(refusedStarts::lostLogText(), &refusedStarts::soundLost);
             return;
         }
     }
@@ -136,8 +141,7 @@ void CdPlayer::replayTrack() {
     attempt([&] { cdplay_->command(QStringLiteral("stop")); });
     attempt([&] { cdplay_->setTrack(currenttrack); });
     attempt([&] { cdplay_->setFrom(cdplay_->trackPosition()); });
-    attempt([&] { cdplay_->command(QStringLiteral("play")); });
-    cdplay1 = true;
+    if (startDrive()) cdplay1 = true;
 }
 
 void CdPlayer::pollCDPosition() {
@@ -197,32 +201,42 @@ void CdPlayer::endOfDisc() {
         attempt([&] { tracktimelength = double(cdplay_->trackLength()); });
         tracknum = QStringLiteral("01");
         attempt([&] { cdplay_->setFrom(cdplay_->trackPosition()); });
-        attempt([&] { cdplay_->command(QStringLiteral("play")); });
-        play1_Click();
+        if (startDrive()) play1_Click();
     } else {
         stop1_Click();
     }
 }
 
-void CdPlayer::stopLateStart() {
+void CdPlayer::stopAndName(const QString& why, void (*report)(const QString&)) {
     const QString track = twoDigits(currenttrack);
-    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
-    writeLog("zel.media", LogLevel::Warning,
-             QStringLiteral("CD player, track ") + track +
-                 QStringLiteral(": the sound could not start in time: its device had not started it ") +
-                 QString::number(limitSecs) +
-                 QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, not played late"));
+    writeLog("zel.media", LogLevel::Warning, QStringLiteral("CD player, track ") + track + why);
     cdsearch_->setEnabled(false);
     cdsearch1 = false;
     stop1_Click();
-    attempt([&] { refusedStarts::soundRefused(QStringLiteral("the CD player (track ") + track + QLatin1Char(')')); });
+    // A Play refused before the player showed it playing: nothing to stop,
+    // the display is shown as it stands.
+    notify();
+    attempt([&] { report(QStringLiteral("the CD player (track ") + track + QLatin1Char(')')); });
+}
+
+bool CdPlayer::startDrive() {
+    bool started = false;
+    try {
+        cdplay_->command(QStringLiteral("play"));
+        started = true;
+    } catch (const cd::NoSoundDevice&) {
+        stopAndName(refusedStarts::noDeviceLogText(), &refusedStarts::soundWithoutDevice);
+    } catch (const std::exception&) {
+        logSkipped();
+    }
+    return started;
 }
 
 void CdPlayer::play1_Click() {
     if (cdpause) return;
     attempt([&] { cdplay_->setTrack(currenttrack); });
     attempt([&] { cdplay_->setFrom(cdplay_->trackPosition()); });
-    attempt([&] { cdplay_->command(QStringLiteral("play")); });
+    if (!startDrive()) return;
     attempt([&] { tracktimestart = double(cdplay_->position()); });
     attempt([&] { tracktimelength = double(cdplay_->trackLength()); });
     cdplay1 = true;
@@ -244,7 +258,7 @@ void CdPlayer::stop1_Click() {
 void CdPlayer::pause1_Click() {
     if (!cdplay1) return;
     if (cdpause) {
-        attempt([&] { cdplay_->command(QStringLiteral("play")); });
+        if (!startDrive()) return;
         cdpause = false;
         pauseLit = false;
         cdsearch1 = false;
@@ -265,7 +279,7 @@ void CdPlayer::next1_Click() {
     attempt([&] { cdplay_->setTrack(currenttrack); });
     attempt([&] { cdplay_->setFrom(cdplay_->trackPosition()); });
     attempt([&] { tracktimelength = double(cdplay_->trackLength()); });
-    if (cdplay1) attempt([&] { cdplay_->command(QStringLiteral("play")); });
+    if (cdplay1) startDrive();
     else updateTrackDisplay();
     attempt([&] { tracktimestart = double(cdplay_->position()); });
     updateTrackDisplay();
@@ -276,7 +290,7 @@ void CdPlayer::prev1_Click() {
         attempt([&] { cdplay_->setTrack(currenttrack); });
         attempt([&] { cdplay_->command(QStringLiteral("stop")); });
         attempt([&] { cdplay_->setFrom(cdplay_->trackPosition()); });
-        attempt([&] { cdplay_->command(QStringLiteral("play")); });
+        if (!startDrive()) return;
         previousUntil_ = now() + std::chrono::milliseconds(kPreviousWindowMs);
     } else {
         previousTrack();
@@ -289,7 +303,7 @@ void CdPlayer::previousTrack() {
     if (currenttrack == 0) currenttrack = 1;
     attempt([&] { cdplay_->setTrack(currenttrack); });
     attempt([&] { cdplay_->setFrom(cdplay_->trackPosition()); });
-    if (cdplay1) attempt([&] { cdplay_->command(QStringLiteral("play")); });
+    if (cdplay1) startDrive();
     attempt([&] { tracktimestart = double(cdplay_->position()); });
     attempt([&] { tracktimelength = double(cdplay_->trackLength()); });
     // A press inside the window keeps it open for another full span.
@@ -330,7 +344,7 @@ void CdPlayer::searchRelease() {
     cdsearch_->setEnabled(false);
     attempt([&] { cdplay_->command(QStringLiteral("stop")); });
     attempt([&] { cdplay_->setFrom(static_cast<int64_t>(std::llround(cdsearchpos))); });
-    if (!cdpause) attempt([&] { cdplay_->command(QStringLiteral("play")); });
+    if (!cdpause) startDrive();
     notify();
 }
 

@@ -94,9 +94,14 @@ private:
     void pollCDPosition();
     void previousTrack();
     void endOfDisc();
-    // The drive's start was refused as late (its sound server stood
-    // still): stopped as by Stop, logged and named to the operator.
-    void stopLateStart();
+    // The drive did not sound, or stopped sounding, for want of a device
+    // (its start refused as late, no device, the device gone): stopped as
+    // by Stop, logged with why, and named to the operator through report;
+    // never played later.
+    void stopAndName(const QString& why, void (*report)(const QString&));
+    // Every Play of the drive: one that finds no sound device stops and
+    // names the player instead (false); another failure is logged (false).
+    bool startDrive();
     // Restarts the current track from its start.
     void replayTrack();
     QString timeFrom(double position) const;

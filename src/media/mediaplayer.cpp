@@ -14,7 +14,6 @@
 #include "platform/media/mediacontrol.h"
 #include "platform/platform.h"
 #include "platform/log.h"
-#include "platform/sound/mixer.h"
 #include "platform/timers.h"
 
 #include <QFileInfo>
@@ -277,12 +276,7 @@ void MediaPlayer::playCueMedia(int16_t cue) {
         c.setFileName(e.path);
         c.open();
     }
-    try {
-        c.play();
-    } catch (const media::NoSoundDevice&) {
-        refuseWithoutDevice(cue, e.title);
-        return;
-    }
+    if (!playOrRefuse(c, cue, e.title)) return;
     playingCue_ = cue;
     myFlag = true;
     myRewind = false;
@@ -556,7 +550,7 @@ void MediaPlayer::Ply_Click() {
         if (pauseflag) {
             for (int n : {1, 2})
                 if (n == 1 ? playflag1 : playflag2) {
-                    control(n).play();
+                    if (!playOrRefuse(control(n), playingCue_, display_.playingBox)) return;
                     pauseflag = false;
                     display_.playEnabled = false;
                     display_.pauseEnabled = true;
@@ -585,7 +579,7 @@ void MediaPlayer::Ply_Click() {
             stopwave();
             return;
         }
-        c.play();
+        if (!playOrRefuse(c, p.selectedCue, e.title)) return;
         playingCue_ = p.selectedCue;
         (n == 1 ? playflag1 : playflag2) = true;
         display_.playingBox = e.title;
@@ -618,7 +612,13 @@ void MediaPlayer::displayTick() {
     bool refused = false;
     attempt([&] { refused = c.startRefusedLate(); });
     if (refused) {
-        stopLateStart();
+        stopAndName(refusedStarts::lateStartLogText(), &refusedStarts::soundRefused);
+        return;
+    }
+    bool lost = false;
+    attempt([&] { lost = c.deviceLost(); });
+    if (lost) {
+        stopAndName(refusedStarts::lostLogText(), &refusedStarts::soundLost);
         return;
     }
     int64_t pos = 0;
@@ -637,30 +637,31 @@ void MediaPlayer::displayTick() {
     if (display_.progressMax > 0 && (pos >= display_.progressMax || ended)) stopwave();
 }
 
-void MediaPlayer::stopLateStart() {
-    QString name = QStringLiteral("The media player's file");
-    attempt([&] {
-        if (playingCue_ > 0) name = refusedStarts::cueName(playingCue_);
-    });
-    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
-    writeLog("zel.media", LogLevel::Warning,
-             name + QStringLiteral(", media player (\"") + display_.playingBox +
-                 QStringLiteral("\"): the sound could not start in time: its device had not started it ") +
-                 QString::number(limitSecs) +
-                 QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, not played late"));
-    stopwave();
-    attempt([&] { refusedStarts::soundRefused(name); });
+void MediaPlayer::stopAndName(const QString& why, void (*report)(const QString&)) {
+    stopAndName(playingCue_, display_.playingBox, why, report);
 }
 
-void MediaPlayer::refuseWithoutDevice(int16_t cue, const QString& title) {
+void MediaPlayer::stopAndName(int16_t cue, const QString& title, const QString& why, void (*report)(const QString&)) {
     QString name = QStringLiteral("The media player's file");
-    attempt([&] { name = refusedStarts::cueName(cue); });
-    writeLog("zel.media", LogLevel::Warning,
-             name + QStringLiteral(", media player (\"") + title +
-                 QStringLiteral("\"): the sound could not start: there was no sound device to play it on (the sound "
-                                "server did not answer, or had no output); it is stopped, not played"));
+    attempt([&] {
+        if (cue > 0) name = refusedStarts::cueName(cue);
+    });
+    writeLog("zel.media", LogLevel::Warning, name + QStringLiteral(", media player (\"") + title + QStringLiteral("\")") + why);
+    // A search under way ends with it: there is nothing left to move through.
+    searchtimer_->setEnabled(false);
+    Search = rewnd = false;
     stopAll();
-    attempt([&] { refusedStarts::soundWithoutDevice(name); });
+    attempt([&] { report(name); });
+}
+
+bool MediaPlayer::playOrRefuse(media::MediaControl& c, int16_t cue, const QString& title) {
+    try {
+        c.play();
+        return true;
+    } catch (const media::NoSoundDevice&) {
+        stopAndName(cue, title, refusedStarts::noDeviceLogText(), &refusedStarts::soundWithoutDevice);
+        return false;
+    }
 }
 
 void MediaPlayer::showSearchPosition(media::MediaControl& c) {
@@ -700,7 +701,7 @@ void MediaPlayer::searchTick() {
             showSearchPosition(c);
             if (settings().optionsAudioSearch) {
                 c.setFrom(static_cast<int64_t>(std::llround(searchpos)));
-                c.play();
+                playOrRefuse(c, playingCue_, display_.playingBox);
             }
         });
     }
@@ -714,7 +715,7 @@ void MediaPlayer::searchRelease(bool forward) {
         media::MediaControl& c = control(n);
         attempt([&] { c.stop(); });
         attempt([&] { c.setFrom(static_cast<int64_t>(std::llround(searchpos))); });
-        if (!pauseflag) attempt([&] { c.play(); });
+        if (!pauseflag) attempt([&] { playOrRefuse(c, playingCue_, display_.playingBox); });
         else if (forward) attempt([&] { c.stop(); });
     }
     Search = false;

@@ -113,12 +113,15 @@ private:
     bool anyPlaying() const { return playflag1 || playflag2; }
     void setAutoplayBox(bool checked);
     void startPlaying(int n, double lengthMs);
-    // The playing control's start was refused as late (its sound server
-    // stood still): stopped as by Stop, logged and named to the operator.
-    void stopLateStart();
-    // A cue's Play found no sound device to play on: shown stopped, logged
-    // and named to the operator; never played later.
-    void refuseWithoutDevice(int16_t cue, const QString& title);
+    // The file of a cue (title as shown) did not sound, or stopped
+    // sounding, for want of a device: shown stopped as by Stop, logged with
+    // why, and named to the operator through report; never played later.
+    // Without a cue: the playing one.
+    void stopAndName(const QString& why, void (*report)(const QString&));
+    void stopAndName(int16_t cue, const QString& title, const QString& why, void (*report)(const QString&));
+    // Plays c; a Play that finds no sound device stops and names the file
+    // instead of starting (false).
+    bool playOrRefuse(media::MediaControl& c, int16_t cue, const QString& title);
     // stopwave's work, whether or not a control is marked playing.
     void stopAll();
     void showSearchPosition(media::MediaControl& c);

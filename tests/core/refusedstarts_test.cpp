@@ -24,7 +24,7 @@ TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
         "were not played late; their players are stopped.");
     struct Case {
         const char* what;
-        std::vector<std::pair<char, QString>> reports;  // (what: 's' sound, 'd' sound without a device, 'm' MIDI; name)
+        std::vector<std::pair<char, QString>> reports;  // (what: 's' sound, 'd' sound without a device, 'l' sound whose device went, 'm' MIDI; name)
         QString text;
     };
     const Case cases[] = {
@@ -60,6 +60,16 @@ TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
          "them on (the sound server did not answer, or had no output). They were not played; their players are "
          "stopped. Cue 3.00: its MIDI message could not be sent in time: the MIDI server ran no cycles for 2 s. It "
          "was not sent late."},
+        {"one sound whose device went",
+         {{'l', "the CD player (track 03)"}},
+         "the CD player (track 03): its sound stopped: its sound device went while it played (the sound server "
+         "stopped or dropped the program). It is not played on later; its player is stopped."},
+        {"sounds whose device went beside sounds without one",
+         {{'l', "Cue 2.00"}, {'d', "Cue 5.00"}, {'l', "Cue 9.00"}},
+         "Cue 5.00: its sound could not start: there was no sound device to play it on (the sound server did not "
+         "answer, or had no output). It was not played; its player is stopped. Cue 2.00, Cue 9.00: their sounds "
+         "stopped: their sound device went while they played (the sound server stopped or dropped the program). They "
+         "are not played on later; their players are stopped."},
     };
     const QString key = QString::fromLatin1(refusedStarts::kNoticeKey);
     for (const Case& c : cases) {
@@ -67,6 +77,7 @@ TEST_F(RefusedStarts, OneNoticeNamesEveryRefusedStartOfEveryOwner) {
         for (const auto& [what, name] : c.reports) {
             if (what == 'm') refusedStarts::midiDropped(name);
             else if (what == 'd') refusedStarts::soundWithoutDevice(name);
+            else if (what == 'l') refusedStarts::soundLost(name);
             else refusedStarts::soundRefused(name);
             // Some reports come in one turn of the event loop, some in turns of their own.
             if (name.startsWith(u'C')) QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 namespace zel::test {
 namespace {
@@ -27,6 +28,23 @@ protected:
     void select(int16_t cue) {
         cuePositions().selectedCue = cue;
         player->SelWave();
+    }
+    // The window shows the player stopped, as after Stop, with no box; a log
+    // line and the one notice name the cue, with why.
+    void expectStoppedAndNamed(const QString& noticeWhy, const QString& logWhy) {
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(player->playflag1 || player->playflag2);
+        EXPECT_EQ(view->fileplay->text(), "<No File Playing>");
+        EXPECT_EQ(view->posit->text(), "00:00 / 00:04");
+        EXPECT_FALSE(view->Stp->isEnabled());
+        EXPECT_TRUE(view->Ply->isEnabled());
+        EXPECT_FALSE(player->displayTickRunning());
+        EXPECT_FALSE(player->searchTickRunning());
+        EXPECT_TRUE(prompter().boxes().empty()) << "a box instead of the notice";
+        expectStartRefusedAndNamed(QStringLiteral("Cue 10 (\"Rain\")"),
+                                   QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): ") + logWhy,
+                                   noticeWhy, logWhy);
+        prompter().noticeSeen(QString::fromLatin1(refusedStarts::kNoticeKey));
     }
     WavPlayer* view = nullptr;
 };
@@ -167,64 +185,107 @@ TEST_F(Window, PauseThenPlayContinuesAndEscapeStops) {
     EXPECT_FALSE(view->Stp->isEnabled());
 }
 
-// A media cue whose sound cannot start: its server held it back past the
-// late-start limit (the server stood still), or its Play found no sound
-// device (the server did not answer, or is gone). The window shows it
-// stopped, as after Stop, never "Playing" at 00:00; a log line and the one
-// notice name the cue. A GO whose start is carried out plays again.
+// A media file whose sound cannot start: its server held a cue's start back
+// past the late-start limit (the server stood still), or a Play found no
+// sound device (the server did not answer, or is gone), whichever way it was
+// given: a cue, the Play button, Play after Pause, an audible search. It is
+// shown stopped and named, never "Playing" at a standing counter, and no box
+// comes. A start that is carried out plays again.
 TEST_F(Window, AStartThatCannotSoundShowsStoppedAndIsNamed) {
-    struct Case {
-        const char* what;
-        void (media::FakeMediaSystem::*refuse)(bool);
-        int64_t shownPlayingMs;  // shown playing this long after the GO (the start may still come)
-        int64_t refusedAfterMs;  // shown stopped this long after the GO
-        QString why;             // in the notice and the log line, after the name
-    };
-    const Case cases[] = {
-        {"held back by a server that stands still", &media::FakeMediaSystem::holdStarts, 1900, 2100,
-         QStringLiteral("could not start in time")},
-        {"no sound device", &media::FakeMediaSystem::withoutDevice, 0, 0,
-         QStringLiteral("could not start: there was no sound device to play it on")},
-    };
     const int16_t c1 = addCue("10", "/m1000.mp3", 4000);
     cueAt(show(), c1).description = QStringLiteral("Rain");
+    const QString noDevice = QStringLiteral("could not start: there was no sound device to play it on");
+    struct Case {
+        const char* what;
+        std::function<void()> give;  // gives the start and lets time run until it is refused
+        QString why;                 // in the notice and the log line, after the name
+    };
+    const Case cases[] = {
+        {"a cue held back by a server that stands still",
+         [&] {
+             files->holdStarts(true);
+             go(c1);
+             // Shown playing while the start may still come.
+             time().advance(1900);
+             EXPECT_TRUE(view->Stp->isEnabled());
+             EXPECT_EQ(view->fileplay->text(), "m1000.mp3");
+             time().advance(200);
+         },
+         QStringLiteral("could not start in time")},
+        {"a cue without a sound device",
+         [&] {
+             files->withoutDevice(true);
+             go(c1);
+         },
+         noDevice},
+        {"the Play button without a sound device",
+         [&] {
+             select(c1);
+             files->withoutDevice(true);
+             view->Ply->click();
+         },
+         noDevice},
+        {"Play after Pause without a sound device",
+         [&] {
+             go(c1);
+             time().advance(1000);
+             view->Pause->click();
+             files->withoutDevice(true);
+             view->Ply->click();
+         },
+         noDevice},
+        {"an audible search without a sound device",
+         [&] {
+             settings().optionsAudioSearch = true;
+             go(c1);
+             time().advance(1000);
+             files->withoutDevice(true);
+             QTest::mousePress(view->Forward, Qt::LeftButton);
+             time().advance(160);
+             QTest::mouseRelease(view->Forward, Qt::LeftButton);
+             settings().optionsAudioSearch = false;
+         },
+         noDevice},
+    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         restart();
         log().clear();
-        (files->*k.refuse)(true);
-        go(c1);
-        if (k.shownPlayingMs > 0) {
-            time().advance(k.shownPlayingMs);
-            EXPECT_TRUE(view->Stp->isEnabled());
-            EXPECT_EQ(view->fileplay->text(), "m1000.mp3");
-        }
-        time().advance(k.refusedAfterMs - k.shownPlayingMs);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(player->playflag1 || player->playflag2);
-        EXPECT_EQ(view->fileplay->text(), "<No File Playing>");
-        EXPECT_EQ(view->posit->text(), "00:00 / 00:04");
-        EXPECT_FALSE(view->Stp->isEnabled());
-        EXPECT_TRUE(view->Ply->isEnabled());
-        EXPECT_FALSE(player->displayTickRunning());
-        const auto notices = prompter().standingNotices();
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].title, "Sound and MIDI");
-        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Cue 10 (\"Rain\"): its sound ") + k.why))
-            << notices[0].text.toStdString();
-        const auto lines = log().lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& l) {
-            return l.level == LogLevel::Warning &&
-                   l.text.startsWith(QStringLiteral("Cue 10 (\"Rain\"), media player (\"m1000.mp3\"): the sound ") + k.why);
-        })) << "no warning naming the cue";
-        prompter().noticeSeen(QString::fromLatin1(refusedStarts::kNoticeKey));
+        prompter().clear();
+        k.give();
+        expectStoppedAndNamed(k.why, QStringLiteral("the sound ") + k.why);
 
-        (files->*k.refuse)(false);
+        files->holdStarts(false);
+        files->withoutDevice(false);
         go(c1);
         time().advance(1000);
         EXPECT_TRUE(view->Stp->isEnabled());
         EXPECT_EQ(view->posit->text(), "00:01 / 00:04");
     }
+}
+
+// A file playing when its device goes (its server died): the player is
+// shown stopped and the cue named at the next display tick; it does not
+// play on by itself later (it would sound late), while a new GO plays.
+TEST_F(Window, AFileWhoseDeviceWentShowsStoppedAndIsNamed) {
+    const int16_t c1 = addCue("10", "/m1000.mp3", 4000);
+    cueAt(show(), c1).description = QStringLiteral("Rain");
+    restart();
+    log().clear();
+    go(c1);
+    time().advance(2000);
+    ASSERT_EQ(view->posit->text(), "00:02 / 00:04");
+    files->loseDevice();
+    time().advance(50);
+    expectStoppedAndNamed(QStringLiteral("stopped: its sound device went while it played"),
+                          QStringLiteral("its sound device went while it played"));
+    commands();
+    time().advance(5000);
+    EXPECT_FALSE(commands().contains(QStringLiteral("1:Play"))) << "played on after the loss";
+    EXPECT_EQ(view->posit->text(), "00:00 / 00:04");
+    go(c1);
+    time().advance(1000);
+    EXPECT_EQ(view->posit->text(), "00:01 / 00:04");
 }
 
 TEST_F(Window, LengthsShowWholeMinutesWithAtLeastTwoDigits) {

@@ -86,16 +86,16 @@ void ZelTest::TearDown() {
     settingsDir_.reset();
 }
 
-void ZelTest::expectStartRefusedAndNamed(const QString& named, const QString& logStart) {
-    const QString refused = QStringLiteral("could not start in time");
+void ZelTest::expectStartRefusedAndNamed(const QString& named, const QString& logStart, const QString& noticeWhy,
+                                         const QString& logWhy) {
     const auto notices = prompter().standingNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].title, "Sound and MIDI");
-    EXPECT_TRUE(notices[0].text.startsWith(named + QStringLiteral(": its sound ") + refused))
+    EXPECT_TRUE(notices[0].text.startsWith(named + QStringLiteral(": its sound ") + noticeWhy))
         << notices[0].text.toStdString();
     const auto lines = log().lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& l) {
-        return l.level == LogLevel::Warning && l.text.startsWith(logStart) && l.text.contains(refused);
+        return l.level == LogLevel::Warning && l.text.startsWith(logStart) && l.text.contains(logWhy);
     })) << "no warning beginning " << logStart.toStdString();
 }
 

@@ -62,8 +62,12 @@ protected:
     void expectRefusedBoxes(int n) { expectedRefusals_ = n; }
     // A start the server held back too long was refused and named: the one
     // standing notice names `named` first, and a warning in the log that
-    // begins with logStart says the sound could not start in time.
-    void expectStartRefusedAndNamed(const QString& named, const QString& logStart);
+    // begins with logStart says the sound could not start in time. With
+    // another reason: what the notice says after "its sound " and what the
+    // log line says.
+    void expectStartRefusedAndNamed(const QString& named, const QString& logStart,
+                                    const QString& noticeWhy = QStringLiteral("could not start in time"),
+                                    const QString& logWhy = QStringLiteral("could not start in time"));
 
 private:
     std::unique_ptr<QTemporaryDir> settingsDir_;

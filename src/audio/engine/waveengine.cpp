@@ -470,7 +470,6 @@ void WaveEngine::noticeLostDevices() {
 }
 
 void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
-    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
     for (int16_t p : players)
         attempt([&] {
             const PlayerStatus& ps = status(p);
@@ -479,10 +478,7 @@ void WaveEngine::stopLateStarts(const std::vector<int16_t>& players) {
             attempt([&] { name = refusedStarts::cueName(cue); });
             writeLog("zel.audio", LogLevel::Warning,
                      name + QStringLiteral(", player ") + QString::number(p) + QStringLiteral(" (\"") + ps.title +
-                         QStringLiteral("\"): the sound could not start in time: its device had not started it ") +
-                         QString::number(limitSecs) +
-                         QStringLiteral(" s after it was given (the sound server ran no cycles); it is stopped, "
-                                        "not played late"));
+                         QStringLiteral("\")") + refusedStarts::lateStartLogText());
             stopfileALL(p);
             wp().playerFading.at(ix(p)) = false;
             refusedStarts::soundRefused(name);

@@ -149,16 +149,11 @@ bool ToneEngine::stopLateStart() {
             if (b && b->startRefusedLate()) refused = true;
         });
     if (!refused) return false;
-    const auto limitSecs = sound::Mixer::kLateStartNs / 1'000'000'000;
     QString where = QStringLiteral("every output");
     if (!slateMode && selected >= 0 && at(selected) < outputs.size()) where = outputs[at(selected)];
     writeLog("zel.audio", LogLevel::Warning,
-             QStringLiteral("The line-up tone (%1 Hz on %2): the sound could not start in time: its device had not "
-                            "started it %3 s after it was given (the sound server ran no cycles); it is stopped, not "
-                            "played late")
-                 .arg(toneFrequency)
-                 .arg(where)
-                 .arg(limitSecs));
+             QStringLiteral("The line-up tone (%1 Hz on %2)").arg(toneFrequency).arg(where) +
+                 refusedStarts::lateStartLogText());
     stopTone();
     activeON = false;
     attempt([] { refusedStarts::soundRefused(QStringLiteral("the line-up tone")); });

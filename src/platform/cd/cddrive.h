@@ -23,6 +23,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A Play that found no sound device to play on (its server did not answer,
+// is gone, or lists no output): nothing starts, and it does not start
+// later either.
+class NoSoundDevice : public CdError {
+public:
+    using CdError::CdError;
+};
+
 class CdDrive {
 public:
     virtual ~CdDrive();
@@ -61,6 +69,12 @@ public:
     // server runs again. The drive's owner stops it. Judged now, on the
     // device's clock; false again after the next Play or Stop.
     virtual bool startRefusedLate() = 0;
+    // The device the drive was playing on went (its server died or dropped
+    // the program) while it played: it has stopped where it stood and does
+    // not play on by itself when the device is back, where it would sound
+    // late. The drive's owner shows it stopped. False again after the next
+    // Play, Stop, Pause, Open or Close.
+    virtual bool deviceLost() = 0;
 
     // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
     // An unknown word throws.

@@ -150,6 +150,7 @@ public:
     }
     void close() override {
         endSession();
+        lost_ = false;
         pos_ = 0;
         toc_ = Toc{};
         if (cdio_) cdio_destroy(cdio_);
@@ -182,6 +183,15 @@ public:
     void pause() override { hold(); }
     bool startRefusedLate() override {
         return session_ && !session_->stopping && session_->voice->startRefusedLate();
+    }
+    bool deviceLost() override {
+        if (session_ && !session_->stopping && session_->voice->lost()) {
+            // Silent for good: the position stays where the sound stopped.
+            pos_ = positionSectors();
+            endSession();
+            lost_ = true;
+        }
+        return lost_;
     }
     void prev() override {
         seeEjection();
@@ -242,6 +252,7 @@ private:
     // that stop is heard the position follows the sound, then it stands
     // where the sound stopped, so that Play goes on from there.
     void hold() {
+        lost_ = false;
         seeEjection();
         if (!session_ || session_->stopping) return;
         session_->stopping = true;
@@ -251,14 +262,19 @@ private:
 
     void startSession(lsn_t start) {
         endSession();
+        lost_ = false;
         pos_ = start - firstSector();
         if (start >= toc_.leadout) return;  // at the end of the disc: nothing to play
         if (device_sound_ && device_sound_->lost()) device_sound_.reset();
         if (!device_sound_) {
-            sound::SoundSystem& sys = sound_();
-            const auto list = sys.enumerate();
-            if (list.empty()) throw CdError("no sound output device for the CD player");
-            device_sound_ = sys.createDevice(list.front().identity);
+            try {
+                sound::SoundSystem& sys = sound_();
+                const auto list = sys.enumerate();
+                if (!list.empty()) device_sound_ = sys.createDevice(list.front().identity);
+            } catch (const sound::SoundError& e) {
+                throw NoSoundDevice(std::string("no sound output device for the CD player: ") + e.what());
+            }
+            if (!device_sound_) throw NoSoundDevice("no sound output device for the CD player");
         }
         auto s = std::make_unique<Session>();
         s->start = start;
@@ -319,6 +335,7 @@ private:
     CdIo_t* cdio_ = nullptr;
     Toc toc_;
     lsn_t pos_ = 0;  // sectors from the first track's start, while no session plays
+    bool lost_ = false;  // the device went while it played (deviceLost())
     std::unique_ptr<Session> session_;
     std::vector<Retired> retired_;
 };

@@ -20,11 +20,13 @@ void FakeCdSystem::ejectDisc() {
 
 class FakeCdDrive : public CdDrive {
 public:
-    explicit FakeCdDrive(FakeCdSystem& sys) : sys_(sys) {}
+    explicit FakeCdDrive(FakeCdSystem& sys) : sys_(sys), all_(sys.drives_) { all_->push_back(this); }
+    ~FakeCdDrive() override { std::erase(*all_, this); }
 
     void open() override {
         record(QStringLiteral("Open"), "open");
         open_ = true;
+        lost_ = false;
         toc_ = sys_.disc_;
         disc_ = sys_.discNumber_;
         pos_ = 0;
@@ -33,6 +35,7 @@ public:
     void close() override {
         record(QStringLiteral("Close"), "close");
         heldSince_ = -1;
+        lost_ = false;
         open_ = false;
         toc_.clear();
         pos_ = 0;
@@ -64,6 +67,8 @@ public:
         if (toc_.empty()) throw CdError("no disc in the drive");
         const int64_t at = from >= 0 ? std::clamp<int64_t>(from, 0, discEnd()) : position();
         heldSince_ = -1;
+        lost_ = false;
+        if (sys_.withoutDevice_) throw NoSoundDevice("no sound output device for the CD player");
         if (sys_.holdStarts_) {
             pos_ = at;
             playing_ = false;
@@ -81,6 +86,12 @@ public:
     void pause() override {
         record(QStringLiteral("Pause"), "pause");
         hold();
+    }
+    bool deviceLost() override { return lost_; }
+    void lose() {
+        if (!playing_ && heldSince_ < 0) return;
+        hold();
+        lost_ = true;
     }
     bool startRefusedLate() override {
         return heldSince_ >= 0 && (now() - heldSince_) * 1'000'000 > sound::Mixer::kLateStartNs;
@@ -108,6 +119,7 @@ private:
         pos_ = position();
         playing_ = false;
         heldSince_ = -1;
+        lost_ = false;
     }
     // The disc this drive read has left it: nothing to play.
     void seeEjection() {
@@ -123,7 +135,9 @@ private:
     }
 
     FakeCdSystem& sys_;
+    std::shared_ptr<std::vector<FakeCdDrive*>> all_;
     bool open_ = false;
+    bool lost_ = false;
     std::vector<int64_t> toc_;
     int disc_ = 0;
     bool playing_ = false;
@@ -132,6 +146,10 @@ private:
     int64_t started_ = 0;
     int64_t heldSince_ = -1;  // a Play held back by the server since then (-1: none)
 };
+
+void FakeCdSystem::loseDevice() {
+    for (FakeCdDrive* d : *drives_) d->lose();
+}
 
 std::unique_ptr<CdDrive> FakeCdSystem::createDrive() { return std::make_unique<FakeCdDrive>(*this); }
 

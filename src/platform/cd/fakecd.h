@@ -10,9 +10,12 @@
 
 #include <QSet>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace zel::cd {
+
+class FakeCdDrive;
 
 class FakeCdSystem : public CdSystem {
 public:
@@ -28,6 +31,11 @@ public:
     // (the position stays), and one still held back the late-start limit
     // after it was given is refused (startRefusedLate()) and never starts.
     void holdStarts(bool on) { holdStarts_ = on; }
+    // No sound device while set: a Play throws NoSoundDevice and nothing starts.
+    void withoutDevice(bool on) { withoutDevice_ = on; }
+    // The device goes: every drive playing stops where it stands and
+    // reports deviceLost().
+    void loseDevice();
     // "Open", "Play from 4000", "Play", "Stop", "Pause", "Prev", "Close".
     QStringList& commands() { return commands_; }
 
@@ -40,6 +48,9 @@ private:
     QSet<QString> failing_;
     QStringList commands_;
     bool holdStarts_ = false;
+    bool withoutDevice_ = false;
+    // Shared with the drives, which may outlive the system.
+    std::shared_ptr<std::vector<FakeCdDrive*>> drives_ = std::make_shared<std::vector<FakeCdDrive*>>();
 };
 
 }  // namespace zel::cd

@@ -8,11 +8,15 @@ namespace zel::media {
 
 class FakeMediaControl : public MediaControl {
 public:
-    FakeMediaControl(FakeMediaSystem& sys, int number) : sys_(sys), number_(number) {}
+    FakeMediaControl(FakeMediaSystem& sys, int number) : sys_(sys), number_(number), all_(sys.controls_) {
+        all_->push_back(this);
+    }
+    ~FakeMediaControl() override { std::erase(*all_, this); }
 
     void open() override {
         record(QStringLiteral("Open ") + fileName());
         open_ = true;
+        lost_ = false;
         length_ = sys_.files_.value(fileName(), 0);
         pos_ = 0;
         playing_ = false;
@@ -25,6 +29,7 @@ public:
     void close() override {
         record(QStringLiteral("Close"));
         heldSince_ = -1;
+        lost_ = false;
         open_ = false;
         length_ = 0;
         pos_ = 0;
@@ -36,6 +41,7 @@ public:
         if (!open_) throw MediaError("the media control is not open");
         if (from >= 0) pos_ = std::clamp<int64_t>(from, 0, length_);
         heldSince_ = -1;
+        lost_ = false;
         if (pos_ >= length_) return;
         if (sys_.withoutDevice_) throw NoSoundDevice("no sound output device for the media player");
         if (sys_.holdStarts_) {
@@ -51,6 +57,15 @@ public:
         pos_ = position();
         playing_ = false;
         heldSince_ = -1;
+        lost_ = false;
+    }
+    bool deviceLost() override { return lost_; }
+    void lose() {
+        if (!playing_ && heldSince_ < 0) return;
+        pos_ = position();
+        playing_ = false;
+        heldSince_ = -1;
+        lost_ = true;
     }
     bool startRefusedLate() override {
         return heldSince_ >= 0 && (now() - heldSince_) * 1'000'000 > sound::Mixer::kLateStartNs;
@@ -90,6 +105,7 @@ private:
     }
     FakeMediaSystem& sys_;
     int number_;
+    std::shared_ptr<std::vector<FakeMediaControl*>> all_;
     bool open_ = false;
     bool playing_ = false;
     int64_t length_ = 0;
@@ -98,7 +114,12 @@ private:
     int64_t started_ = 0;
     int64_t loadedAt_ = 0;
     int64_t heldSince_ = -1;  // a Play held back by the server since then (-1: none)
+    bool lost_ = false;
 };
+
+void FakeMediaSystem::loseDevice() {
+    for (FakeMediaControl* c : *controls_) c->lose();
+}
 
 std::unique_ptr<MediaControl> FakeMediaSystem::createControl() {
     return std::make_unique<FakeMediaControl>(*this, ++created_);

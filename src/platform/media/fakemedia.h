@@ -11,8 +11,12 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace zel::media {
+
+class FakeMediaControl;
 
 class FakeMediaSystem : public MediaSystem {
 public:
@@ -34,6 +38,9 @@ public:
     void holdStarts(bool on) { holdStarts_ = on; }
     // No sound device while set: a Play throws NoSoundDevice and nothing starts.
     void withoutDevice(bool on) { withoutDevice_ = on; }
+    // The device goes: every control playing stops where it stands and
+    // reports deviceLost(). (withoutDevice() says whether it is back.)
+    void loseDevice();
     // "1:Open a.wav", "2:Play", ... for the controls in creation order.
     QStringList& commands() { return commands_; }
     // How a synchronous Open lets events and time run while it waits for
@@ -57,6 +64,8 @@ private:
     std::function<void(int64_t)> wait_;
     QSet<QString> failing_;
     QStringList commands_;
+    // Shared with the controls, which may outlive the system.
+    std::shared_ptr<std::vector<FakeMediaControl*>> controls_ = std::make_shared<std::vector<FakeMediaControl*>>();
     bool holdStarts_ = false;
     bool withoutDevice_ = false;
     int created_ = 0;

@@ -618,7 +618,7 @@ public:
         tick_->setEnabled(false);
         voice_.reset();
         run_.reset();
-        ended_ = playing_ = missing_ = failed_ = false;
+        ended_ = playing_ = missing_ = failed_ = lost_ = false;
         failure_.clear();
         if (!feed_) return;
         std::shared_ptr<Feed> feed = std::move(feed_);
@@ -634,6 +634,7 @@ public:
             throw MediaError("cannot play " + fileName().toStdString() + (feed_ ? ": it cannot be decoded" : ": not open"));
         // The device may have gone, or come back, since the tick last looked.
         if (voice_ && voice_->lost()) dropVoice();
+        lost_ = false;  // this Play is what counts now
         if (!voice_) takeDevice();
         if (from >= 0) seek(from);
         else if (ended_) return;  // at its end: a Prev or a From plays it again
@@ -648,6 +649,7 @@ public:
     }
     void stop() override {
         playing_ = false;
+        lost_ = false;
         if (voice_) voice_->setRunning(false);
     }
     void prev() override {
@@ -687,6 +689,10 @@ public:
         return voice_->allDecoded() || voice_->decodedAheadFrames() >= ms * feed_->rate / 1000;
     }
     bool startRefusedLate() override { return playing_ && voice_ && voice_->startRefusedLate(); }
+    bool deviceLost() override {
+        if (voice_ && voice_->lost()) dropVoice();
+        return lost_;
+    }
 
 private:
     // Prerolled, the first part decoded into the voice and the length known.
@@ -778,6 +784,7 @@ private:
     // owner sees it stand still), never started late.
     void dropVoice() {
         const int64_t at = position();
+        lost_ = lost_ || playing_;
         playing_ = false;
         voice_.reset();
         seek(at, true);
@@ -855,6 +862,7 @@ private:
     bool failed_ = false;
     bool playing_ = false;
     bool ended_ = false;
+    bool lost_ = false;  // the device went while it played (deviceLost())
     QString missingPlugin_;
     QString failure_;
     Worker loader_;  // last: its pending teardowns run before the rest goes

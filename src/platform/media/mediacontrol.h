@@ -73,6 +73,12 @@ public:
     // server runs again. The control's owner stops it. Judged now, on the
     // device's clock; false again after the next Play or Stop.
     virtual bool startRefusedLate() = 0;
+    // The device the control was playing on went (its server died or
+    // dropped the program) while it played: it has stopped where it stood
+    // and does not play on by itself when the device is back, where it
+    // would sound late. The control's owner shows it stopped. False again
+    // after the next Play, Stop, Open or Close.
+    virtual bool deviceLost() = 0;
 
     // A command word, any letter case: Open, Close, Play, Stop, Pause, Prev.
     // An unknown word throws.

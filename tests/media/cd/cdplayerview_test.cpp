@@ -1,6 +1,7 @@
 // The CD Player window on the fake drive: what its display shows, its
 // buttons and held search, the time display's click, and closing it.
 
+#include "core/refusedstarts.h"
 #include "core/windowregistry.h"
 #include "fakes/mainwindow.h"
 #include "media/cd/cdtest.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 namespace zel::test {
 namespace {
@@ -97,6 +99,105 @@ TEST_F(CdWindow, AStartTheServerHeldBackTooLongShowsStoppedAndIsNamed) {
     time().advance(3000);
     EXPECT_TRUE(w.engine().cdplay1);
     EXPECT_EQ(w.time->text(), "00:03");
+}
+
+// A Play of the disc that finds no sound device (its server did not answer,
+// or is gone), whichever control gave it: the window shows the disc stopped
+// at its track's start, Play and Pause not lit, with no box; a log line and
+// the one notice name the CD player. A Play with a device plays again.
+TEST_F(CdWindow, AStartThatCannotSoundShowsStoppedAndIsNamed) {
+    insertDisc();
+    CDplayer& w = open();
+    struct Case {
+        const char* what;
+        std::function<void()> give;  // with track 2 selected, ends with a Play and no device
+    };
+    const Case cases[] = {
+        {"the Play button",
+         [&] {
+             drive->withoutDevice(true);
+             w.play1->click();
+         }},
+        {"Play after Pause",
+         [&] {
+             w.play1->click();
+             time().advance(2000);
+             w.pause1->click();
+             drive->withoutDevice(true);
+             w.pause1->click();
+         }},
+        {"Previous while playing",
+         [&] {
+             w.play1->click();
+             time().advance(3000);
+             drive->withoutDevice(true);
+             w.prev1->click();
+         }},
+        {"a held search's release",
+         [&] {
+             w.play1->click();
+             time().advance(2000);
+             drive->withoutDevice(true);
+             QTest::mousePress(w.fwd, Qt::LeftButton);
+             time().advance(200);
+             QTest::mouseRelease(w.fwd, Qt::LeftButton);
+         }},
+    };
+    const QString noDevice = QStringLiteral("could not start: there was no sound device to play it on");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        prompter().clear();
+        log().clear();
+        while (w.engine().currenttrack < 2) w.next1->click();
+        k.give();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.engine().cdplay1 || w.engine().cdpause);
+        EXPECT_FALSE(w.engine().searchTimerRunning());
+        EXPECT_EQ(w.play1->palette().color(QPalette::Button), QColor(Qt::black));
+        EXPECT_EQ(w.pause1->palette().color(QPalette::Button), QColor(Qt::black));
+        EXPECT_EQ(w.tracknum->text(), "02");
+        EXPECT_EQ(w.time->text(), "00:00");
+        EXPECT_TRUE(prompter().boxes().empty()) << "a box instead of the notice";
+        expectStartRefusedAndNamed(QStringLiteral("the CD player (track 02)"), QStringLiteral("CD player, track 02: "),
+                                   noDevice, noDevice);
+        prompter().noticeSeen(QString::fromLatin1(refusedStarts::kNoticeKey));
+
+        drive->withoutDevice(false);
+        w.play1->click();
+        time().advance(3000);
+        EXPECT_TRUE(w.engine().cdplay1);
+        EXPECT_EQ(w.time->text(), "00:03");
+        w.stop1->click();
+    }
+}
+
+// A disc playing when its device goes (its server died): shown stopped and
+// named at the next display tick; it does not play on by itself later (it
+// would sound late), while a new Play plays.
+TEST_F(CdWindow, ADiscWhoseDeviceWentShowsStoppedAndIsNamed) {
+    insertDisc();
+    CDplayer& w = open();
+    w.next1->click();
+    w.play1->click();
+    time().advance(3000);
+    ASSERT_EQ(w.time->text(), "00:03");
+    drive->loseDevice();
+    time().advance(CdPlayer::kDisplayTickMs);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.engine().cdplay1);
+    EXPECT_EQ(w.play1->palette().color(QPalette::Button), QColor(Qt::black));
+    EXPECT_EQ(w.time->text(), "00:00");
+    const QString lost = QStringLiteral("its sound device went while it played");
+    expectStartRefusedAndNamed(QStringLiteral("the CD player (track 02)"), QStringLiteral("CD player, track 02: "),
+                               QStringLiteral("stopped: ") + lost, lost);
+    commands();
+    time().advance(5000);
+    EXPECT_FALSE(commands().contains(QStringLiteral("Play"))) << "played on after the loss";
+    EXPECT_EQ(w.time->text(), "00:00");
+
+    w.play1->click();
+    time().advance(1000);
+    EXPECT_EQ(w.time->text(), "00:01");
 }
 
 TEST_F(CdWindow, ClosingStopsTheDiscAndTheNextOpeningStartsAfresh) {

@@ -5,6 +5,7 @@
 #include "platform/cd/cdiodrive.h"
 #include "platform/clock.h"
 #include "platform/sound/pulsesound.h"
+#include "platform/sound/soundsystem.h"
 #include "platform/sound/servertest.h"
 #include "platform/sound/soundtest.h"
 #include "platform/timers.h"
@@ -152,6 +153,50 @@ TEST(CdioDrive, TrackTwoIsHeardAtTheSinkMonitorAndThePositionFollowsTheSoundThro
     // that the held position counts.
     EXPECT_NEAR(loud * 480 / 48000.0, (paused - 2000) / 1000.0 + 3.0, 0.05);
     drive->close();
+}
+
+// A disc playing when its server dies says so (deviceLost()) and stands
+// where its sound stopped; a Play while the server is away finds no device
+// (NoSoundDevice) and starts nothing. Once the server is back a Play is a
+// start of its own, from where the disc stood.
+TEST(CdioDrive, ADiscPlayingWhenItsServerDiesSaysSoAndPlaysOnlyWhenPlayedAgain) {
+    CdImage image;
+    ASSERT_TRUE(image.make()) << "sox could not make the image";
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
+    auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
+    ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs));
+    SteadyClock clock;
+    QtTimerFactory timers(clock);
+    auto sys = createCdioSystem(image.cuePath(), [&]() -> sound::SoundSystem& { return *pulse; }, timers);
+    auto drive = sys->createDrive();
+    drive->open();
+    ASSERT_EQ(drive->tracks(), 2);
+    drive->setFrom(0);
+    drive->command("play");
+    ASSERT_TRUE(waitFor([&] { return drive->position() >= 300; }, 10000));
+    EXPECT_FALSE(drive->deviceLost());
+
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return drive->deviceLost(); }, kServerPatienceMs)) << "the loss was never reported";
+    const int64_t stood = drive->position();
+    EXPECT_LT(stood, 5000);
+    EXPECT_THROW(drive->play(), NoSoundDevice);
+    EXPECT_EQ(drive->position(), stood);
+
+    ASSERT_TRUE(server.startPulse());
+    const auto plays = [&] {
+        try {
+            drive->play();
+            return true;
+        } catch (const NoSoundDevice&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(waitFor(plays, kServerPatienceMs)) << "no Play found the device once its server was back";
+    EXPECT_FALSE(drive->deviceLost());
+    EXPECT_TRUE(waitFor([&] { return drive->position() >= stood + 300; }, 10000));
+    drive->command("stop");
 }
 
 }  // namespace

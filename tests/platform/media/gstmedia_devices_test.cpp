@@ -142,5 +142,58 @@ TEST_F(GstMediaDevices, TheOutputComesBackWithItsServerWithoutANewOpen) {
     }
 }
 
+// A control playing when its server dies says so (deviceLost()) and stands
+// where its sound stopped. Once the server is back and the media system has
+// its output again (another control is heard on it), the first does not play
+// on by itself: it would sound late. Its next Play is a start of its own.
+TEST_F(GstMediaDevices, AControlPlayingWhenItsServerDiesSaysSoAndDoesNotPlayOn) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
+    auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
+    ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs));
+    SteadyClock clock;
+    QtTimerFactory timers(clock);
+    auto media = createGstMediaSystem([&]() -> sound::SoundSystem& { return *pulse; }, timers);
+    const auto opened = [&](const QString& file) {
+        auto c = media->createControl();
+        c->setFileName(file);
+        c->open();
+        EXPECT_TRUE(waitFor([&] { return c->length() > 0; }, 30000));
+        return c;
+    };
+    const auto plays = [](MediaControl& c) {
+        try {
+            c.play();
+            return true;
+        } catch (const NoSoundDevice&) {
+            return false;
+        }
+    };
+    auto c = opened(files_->wav);
+    c->play();
+    ASSERT_TRUE(waitFor([&] { return c->position() >= 300; }, 20000));
+    EXPECT_FALSE(c->deviceLost());
+
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return c->deviceLost(); }, kServerPatienceMs)) << "the loss was never reported";
+    const int64_t stood = c->position();
+    EXPECT_LT(stood, c->length() - 1);
+    EXPECT_FALSE(c->atEnd());
+
+    ASSERT_TRUE(server.startPulse());
+    sound::PulseSystem listing(server.address());
+    ASSERT_TRUE(waitFor([&] { return !listing.enumerate().empty(); }, kServerPatienceMs));
+    auto other = opened(files_->constant);
+    ASSERT_TRUE(waitFor([&] { return plays(*other); }, kServerPatienceMs)) << "the output did not come back";
+    ASSERT_TRUE(waitFor([&] { return other->position() >= 300; }, 20000));
+    EXPECT_TRUE(c->deviceLost());
+    EXPECT_EQ(c->position(), stood) << "it played on once its device was back";
+    other->stop();
+
+    c->play();
+    EXPECT_FALSE(c->deviceLost());
+    EXPECT_TRUE(waitFor([&] { return c->position() >= stood + 300 || c->atEnd(); }, 20000));
+}
+
 }  // namespace
 }  // namespace zel::media
