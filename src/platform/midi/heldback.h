@@ -61,6 +61,46 @@ inline bool endsSound(std::span<const std::uint8_t> m) {
     }
 }
 
+// Whether end, written again after later, would undo later: end a note it
+// started, stop the transport or the cue it set going. Used for the ends
+// written again after a stall: the receiver's last word must be the
+// operator's last, so an end is not repeated past a start it would end.
+// Conservative where a message's reach is wide: a controller reset against
+// any channel message of its channel, a System Reset against anything, a
+// machine or show command against any later command to the same device
+// (an all-call or group id reaches every device) whatever its cue number.
+inline bool undoneByLater(std::span<const std::uint8_t> end, std::span<const std::uint8_t> later) {
+    if (end.empty() || later.empty()) return false;
+    const std::uint8_t e = end[0];
+    const std::uint8_t l = later[0];
+    if (e == 0xFF) return true;
+    if (e == 0xFC) return l == 0xFA || l == 0xFB;
+    const bool channelLater = l >= 0x80 && l < 0xF0;
+    if (e >= 0x80 && e < 0xF0) {
+        if (!channelLater || (e & 0x0F) != (l & 0x0F) || end.size() < 2) return false;
+        const bool noteOn = (l & 0xF0) == 0x90 && later.size() >= 3 && later[2] > 0;
+        switch (e & 0xF0) {
+        case 0x80:
+        case 0x90:
+            return noteOn && later[1] == end[1];
+        case 0xB0: {
+            const std::uint8_t controller = end[1];
+            if (controller == 121) return true;
+            if (controller >= 64 && controller <= 69) return (l & 0xF0) == 0xB0 && later.size() >= 2 && later[1] == controller;
+            return noteOn;  // All Sound Off, All Notes Off, the mode messages
+        }
+        default:
+            return false;
+        }
+    }
+    // A machine or show command (F0 7F <device> <sub-id> ...) against a
+    // later one of the same kind to the same device.
+    const auto universal = [](std::span<const std::uint8_t> m) { return m.size() >= 5 && m[0] == 0xF0 && m[1] == 0x7F; };
+    if (!universal(end) || !universal(later) || end[3] != later[3]) return false;
+    const auto everyDevice = [](std::uint8_t id) { return id >= 0x70; };
+    return end[2] == later[2] || everyDevice(end[2]) || everyDevice(later[2]);
+}
+
 // The time a server stood still, summed over the client's life: each gap
 // between two of its cycles longer than kGap. A loaded machine delays a
 // single cycle by a few hundred milliseconds at most; a server stopped or
@@ -97,8 +137,11 @@ private:
 // from the first cycle after a stall on is kept, and written again once the
 // cycles have run on time (one period apart, no xrun) for kOnTimeUs; again
 // if the server drops cycles once more within as long after (at most
-// kMostRepeats times a stall). Fixed storage: the process thread keeps it
-// without allocating; what does not fit is counted.
+// kMostRepeats times a stall). An end that a message written after it on its
+// lane would be undone by (undoneByLater) is not written again: the receiver
+// got that start after the end, as the calls came, and a repeat would end it.
+// Fixed storage: the process thread keeps it without allocating; what does
+// not fit is counted.
 class EndsAfterStall {
 public:
     static constexpr std::uint64_t kOnTimeUs = 100'000;
@@ -146,16 +189,23 @@ public:
             due_ = false;
         }
     }
-    // The process thread: an end written to lane's port in this cycle.
+    // The process thread: a message written to lane's port in this cycle.
+    // An end is kept; any message marks the kept ends of its lane it would
+    // be undone by.
     void written(int lane, std::span<const std::uint8_t> m) {
         if (state_ == State::Idle) return;
+        for (std::size_t i = 0; i < entries_; ++i) {
+            Entry& e = entry_[i];
+            if (!e.undone && e.lane == lane && undoneByLater(bytesOf(e), m)) e.undone = true;
+        }
+        if (!endsSound(m)) return;
         if (entries_ == kEntries || used_ + m.size() > kBytes) {
             notKept_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
         std::copy(m.begin(), m.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
         entry_[entries_++] = Entry{static_cast<std::uint32_t>(used_), static_cast<std::uint16_t>(m.size()),
-                                   static_cast<std::uint8_t>(lane)};
+                                   static_cast<std::uint8_t>(lane), false};
         used_ += m.size();
     }
     // The process thread: while a repeat is due, hands each kept end of
@@ -169,7 +219,11 @@ public:
         for (; i < entries_; ++i) {
             const Entry& e = entry_[i];
             if (e.lane != lane) continue;
-            if (!write(std::span<const std::uint8_t>(bytes_.data() + e.at, e.size))) return n;
+            if (e.undone) {
+                undone_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            if (!write(bytesOf(e))) return n;
             ++n;
         }
         if (std::all_of(next_.begin(), next_.end(), [&](std::size_t k) { return k >= entries_; })) due_ = false;
@@ -177,6 +231,9 @@ public:
     }
     // Ends that did not fit the storage and so are not written again.
     std::uint64_t notKept() const { return notKept_.load(std::memory_order_relaxed); }
+    // Repeats of ends left out because a start written after them would
+    // have been ended by them.
+    std::uint64_t undone() const { return undone_.load(std::memory_order_relaxed); }
 
 private:
     enum class State { Idle, Keeping, Confirming };
@@ -184,7 +241,11 @@ private:
         std::uint32_t at;
         std::uint16_t size;
         std::uint8_t lane;
+        bool undone;
     };
+    std::span<const std::uint8_t> bytesOf(const Entry& e) const {
+        return std::span<const std::uint8_t>(bytes_.data() + e.at, e.size);
+    }
     void clear() {
         entries_ = 0;
         used_ = 0;
@@ -204,6 +265,7 @@ private:
     std::size_t entries_ = 0;
     std::size_t used_ = 0;
     std::atomic<std::uint64_t> notKept_{0};
+    std::atomic<std::uint64_t> undone_{0};
 };
 
 // Whether a message late by lateUs is one a server that stood still held

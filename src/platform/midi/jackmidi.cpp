@@ -130,7 +130,7 @@ struct JackMidiSystem::Client {
     std::atomic<std::uint64_t> repeated{0};
     std::atomic<std::uint64_t> stale{0};
     std::atomic<std::uint64_t> withdrawn{0};
-    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0,
+    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0, undoneLogged = 0,
                   oversizedLogged = 0;  // UI thread
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
@@ -267,7 +267,7 @@ struct JackMidiSystem::Client {
                 }
                 jack_ringbuffer_read_advance(lane.queue, sizeof h);
                 jack_ringbuffer_read(lane.queue, reinterpret_cast<char*>(to), h.size);
-                if (ends) c->endsAfterStall.written(l, std::span<const std::uint8_t>(to, h.size));
+                c->endsAfterStall.written(l, std::span<const std::uint8_t>(to, h.size));
                 last = offset;
                 ++written;
             }
@@ -404,6 +404,15 @@ struct JackMidiSystem::Client {
             if (const std::uint64_t n = total - std::exchange(notKeptLogged, total))
                 warnJack(QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written as the server came back "
                                         "from standing still, were too many to keep and are not sent again")
+                             .arg(n));
+        }
+        {
+            const std::uint64_t total = endsAfterStall.undone();
+            if (const std::uint64_t n = total - std::exchange(undoneLogged, total))
+                writeLog("zel.platform", LogLevel::Info,
+                         QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written while the server came "
+                                        "back from standing still, were not sent again: a start written after them "
+                                        "would have been ended by them")
                              .arg(n));
         }
         const std::uint64_t n = late.load(std::memory_order_acquire);
