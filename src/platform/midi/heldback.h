@@ -126,6 +126,36 @@ private:
     std::atomic<std::uint64_t> total_{0};
 };
 
+// The cycles a server runs at once as it goes on after standing still. A
+// server in its default (asynchronous) mode catches up on the cycles it
+// missed one right after the other, each begun before its clients finished
+// the last: what a client writes in them is lost without a word to it (the
+// server itself reports the clients "not finished" and the cycles' xruns).
+// From the cycle that ends a stall on, nothing is written until a cycle
+// comes at least half a period after the one before: the server then runs
+// on its clock again, and what waited goes out in order.
+class CatchUpCycles {
+public:
+    // The process thread, at each cycle: its callback's moment (µs, the
+    // server's clock), the period (µs) and whether it ended a stall
+    // (StoodStill::resumed). True: write nothing in this cycle.
+    bool holds(std::uint64_t now, std::uint64_t periodUs, bool resumed) {
+        const bool atOnce = last_ != 0 && now >= last_ && now - last_ < periodUs / 2;
+        last_ = now;
+        if (resumed) catching_ = true;
+        else if (catching_ && !atOnce) catching_ = false;
+        if (catching_) held_.fetch_add(1, std::memory_order_relaxed);
+        return catching_;
+    }
+    // Any thread: the cycles held so far.
+    std::uint64_t held() const { return held_.load(std::memory_order_relaxed); }
+
+private:
+    std::uint64_t last_ = 0;
+    bool catching_ = false;
+    std::atomic<std::uint64_t> held_{0};
+};
+
 // What ends a sound, written out in the cycles after a stall, written again
 // once the server runs its cycles on time. A server in its default
 // (asynchronous) mode that goes on after standing still runs its first

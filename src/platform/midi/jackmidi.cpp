@@ -123,6 +123,9 @@ struct JackMidiSystem::Client {
     // The process thread's: what ends a sound written after a stall, to be
     // written again once the server runs on time (heldback.h).
     EndsAfterStall endsAfterStall;
+    // The process thread's: the cycles a server runs at once as it goes on
+    // after a stall, in which nothing is written (heldback.h).
+    CatchUpCycles catchUp;
     // Ends written again so far; messages of an older connection of their
     // lane, and of a withdrawn stream, discarded (starts only: an end goes
     // whatever became of its lane or its stream). The process thread's; the
@@ -206,10 +209,13 @@ struct JackMidiSystem::Client {
         c->cycleFrames.store(frames, std::memory_order_relaxed);
         const double framesPerUs = rate / 1e6;
         c->endsAfterStall.cycle(firstFrame, frames, rate, c->stoodStill.resumed(), c->xruns.load(std::memory_order_acquire));
+        const bool catchingUp = c->catchUp.holds(jack_get_time(), static_cast<std::uint64_t>(frames / framesPerUs),
+                                                 c->stoodStill.resumed());
         for (int l = 0; l < 2; ++l) {
             Lane& lane = c->lanes[l];
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
+            if (catchingUp) continue;  // what waits goes once the server runs on its clock
             const std::uint32_t current = lane.generation.load(std::memory_order_acquire);
             int written = 0;
             // What ends a sound written after a stall, again, first.
