@@ -156,26 +156,88 @@ private:
     std::atomic<std::uint64_t> held_{0};
 };
 
-// What ends a sound, written out in the cycles after a stall, written again
-// once the server runs its cycles on time. A server in its default
-// (asynchronous) mode that goes on after standing still runs its first
-// cycles over clients that have not finished the last: it starts the next
-// before a client has read what this one wrote in its port, and what was
-// written there is lost without a word to either. A start lost so is what a
-// late start would have been; a lost Note Off leaves a note sounding, and a
-// second Note Off, All Notes Off or MMC Stop is harmless. So each end written
-// from the first cycle after a stall on is kept, and written again once the
-// cycles have run on time (one period apart, no xrun) for kOnTimeUs; again
-// if the server drops cycles once more within as long after (at most
-// kMostRepeats times a stall). An end that a message written after it on its
-// lane would be undone by (undoneByLater) is not written again: the receiver
-// got that start after the end, as the calls came, and a repeat would end it.
+// The cycles an xrun may name. The server reports an xrun to its clients
+// after the cycle it lost, by another thread: it has reached the process
+// thread by the start of the next cycle but one.
+inline constexpr std::uint64_t kXrunReach = 2;
+
+// What the program wrote in cycles an xrun reported: the server may have run
+// the next cycle before the receiving client read it, and then it is lost
+// without a word to either. Counted, with the last start among it, so that
+// a GO that may not have reached its device is never silent in the log.
+class LostCycles {
+public:
+    // The process thread, at the start of each cycle: the xruns the server
+    // has reported so far.
+    void cycle(std::uint64_t xruns) {
+        if (seen_ && xruns != xruns_) {
+            std::uint64_t n = 0;
+            for (Recent& r : recent_) {
+                n += r.messages;
+                if (r.startSize > 0) {
+                    startHead_.store(r.startHead, std::memory_order_relaxed);
+                    startSize_.store(r.startSize, std::memory_order_relaxed);
+                }
+                r = Recent{};
+            }
+            if (n > 0) maybeLost_.fetch_add(n, std::memory_order_release);
+        }
+        seen_ = true;
+        xruns_ = xruns;
+        std::rotate(recent_.rbegin(), recent_.rbegin() + 1, recent_.rend());
+        recent_.front() = Recent{};
+    }
+    // The process thread: a message written in this cycle.
+    void written(std::span<const std::uint8_t> m) {
+        Recent& r = recent_.front();
+        ++r.messages;
+        if (endsSound(m)) return;
+        r.startHead = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(m.size(), 3); ++i)
+            r.startHead |= static_cast<std::uint32_t>(m[i]) << (8 * i);
+        r.startSize = static_cast<std::uint32_t>(m.size());
+    }
+    // Any thread: messages written in cycles an xrun reported, so far; the
+    // size and first three bytes (the first in the lowest byte) of the last
+    // start among them (size 0: none).
+    std::uint64_t maybeLost() const { return maybeLost_.load(std::memory_order_acquire); }
+    std::uint32_t startSize() const { return startSize_.load(std::memory_order_relaxed); }
+    std::uint32_t startHead() const { return startHead_.load(std::memory_order_relaxed); }
+
+private:
+    struct Recent {
+        std::uint64_t messages = 0;
+        std::uint32_t startHead = 0;
+        std::uint32_t startSize = 0;
+    };
+    bool seen_ = false;
+    std::uint64_t xruns_ = 0;
+    std::array<Recent, kXrunReach> recent_{};
+    std::atomic<std::uint64_t> maybeLost_{0};
+    std::atomic<std::uint32_t> startHead_{0};
+    std::atomic<std::uint32_t> startSize_{0};
+};
+
+// What ends a sound, written out in cycles after a stall that an xrun
+// reported, written again once the server runs its cycles on time. A server
+// in its default (asynchronous) mode that goes on after standing still may
+// run a cycle over clients that have not finished the last: what was
+// written in that one is lost (LostCycles). A start lost so is what a late
+// start would have been; a lost Note Off leaves a note sounding, and a
+// second Note Off, All Notes Off or MMC Stop is harmless. So each end
+// written from the first cycle after a stall on is kept; those of cycles an
+// xrun names are written again once the cycles have run on time (one period
+// apart, no xrun) for kOnTimeUs, and again if an xrun names the cycle they
+// went again in (at most kMostRepeats times a stall). An xrun without a
+// stall repeats nothing. An end that a message written after it on its lane
+// would be undone by (undoneByLater) is not written again: the receiver got
+// that start after the end, as the calls came, and a repeat would end it.
 // Fixed storage: the process thread keeps it without allocating; what does
 // not fit is counted.
 class EndsAfterStall {
 public:
     static constexpr std::uint64_t kOnTimeUs = 100'000;
-    static constexpr int kMostRepeats = 4;
+    static constexpr int kMostRepeats = 2;
     static constexpr std::size_t kBytes = 16384;
     static constexpr std::size_t kEntries = 2048;
     static constexpr int kLanes = 2;
@@ -187,11 +249,13 @@ public:
     // without a gap (the server ran no cycle without it) and no xrun was
     // reported since.
     void cycle(std::uint32_t frame, std::uint32_t frames, double rate, bool resumed, std::uint64_t xruns) {
-        const bool onTime = seen_ && frame == static_cast<std::uint32_t>(frame_ + frames_) && xruns == xruns_;
+        const bool xrun = seen_ && xruns != xruns_;
+        const bool onTime = seen_ && frame == static_cast<std::uint32_t>(frame_ + frames_) && !xrun;
         seen_ = true;
         frame_ = frame;
         frames_ = frames;
         xruns_ = xruns;
+        ++serial_;
         if (resumed) {
             if (state_ == State::Idle) clear();
             state_ = State::Keeping;
@@ -200,21 +264,35 @@ public:
             return;
         }
         if (state_ == State::Idle) return;
+        if (xrun) {
+            // What went in the cycles the xrun names may be lost: again, once
+            // on time (once more, if it was a repeat that went in them).
+            bool named = false;
+            for (std::size_t i = 0; i < entries_; ++i) {
+                Entry& e = entry_[i];
+                if (serial_ - e.serial > kXrunReach) continue;
+                e.maybeLost = true;
+                named = true;
+            }
+            if (named && state_ == State::Confirming) state_ = repeats_ < kMostRepeats ? State::Keeping : State::Idle;
+        }
         if (!onTime) {
             onTime_ = 0;
-            // Dropped cycles again soon after the ends went again: once more.
-            if (state_ == State::Confirming) state_ = repeats_ < kMostRepeats ? State::Keeping : State::Idle;
             return;
         }
         onTime_ += frames;
         if (static_cast<double>(onTime_) < rate * static_cast<double>(kOnTimeUs) / 1e6) return;
         onTime_ = 0;
-        if (state_ == State::Keeping) {
+        const bool anyLost = std::any_of(entry_.begin(), entry_.begin() + static_cast<std::ptrdiff_t>(entries_),
+                                         [](const Entry& e) { return e.maybeLost; });
+        if (state_ == State::Keeping && anyLost) {
             state_ = State::Confirming;
             ++repeats_;
             for (std::size_t& next : next_) next = 0;
-            due_ = entries_ > 0;
+            due_ = true;
         } else {
+            // Nothing named lost, or the repeat went: no xrun can name these
+            // cycles any more.
             state_ = State::Idle;
             due_ = false;
         }
@@ -235,25 +313,29 @@ public:
         }
         std::copy(m.begin(), m.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
         entry_[entries_++] = Entry{static_cast<std::uint32_t>(used_), static_cast<std::uint16_t>(m.size()),
-                                   static_cast<std::uint8_t>(lane), false};
+                                   static_cast<std::uint8_t>(lane), false, false, serial_};
         used_ += m.size();
     }
     // The process thread: while a repeat is due, hands each kept end of
-    // lane, in order, to write (false: the port holds no more this period,
-    // the rest goes next period). Returns how many were written.
+    // lane that may be lost, in order, to write (false: the port holds no
+    // more this period, the rest goes next period). Returns how many were
+    // written.
     template <class Write>
     std::size_t repeat(int lane, Write write) {
         if (!due_) return 0;
         std::size_t n = 0;
         std::size_t& i = next_[static_cast<std::size_t>(lane)];
         for (; i < entries_; ++i) {
-            const Entry& e = entry_[i];
-            if (e.lane != lane) continue;
+            Entry& e = entry_[i];
+            if (e.lane != lane || !e.maybeLost) continue;
             if (e.undone) {
+                e.maybeLost = false;
                 undone_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
             if (!write(bytesOf(e))) return n;
+            e.maybeLost = false;
+            e.serial = serial_;
             ++n;
         }
         if (std::all_of(next_.begin(), next_.end(), [&](std::size_t k) { return k >= entries_; })) due_ = false;
@@ -272,6 +354,8 @@ private:
         std::uint16_t size;
         std::uint8_t lane;
         bool undone;
+        bool maybeLost;
+        std::uint64_t serial;  // the cycle it was last written in
     };
     std::span<const std::uint8_t> bytesOf(const Entry& e) const {
         return std::span<const std::uint8_t>(bytes_.data() + e.at, e.size);
@@ -286,6 +370,7 @@ private:
     std::uint32_t frame_ = 0;
     std::uint32_t frames_ = 0;
     std::uint64_t xruns_ = 0;
+    std::uint64_t serial_ = 0;
     std::uint64_t onTime_ = 0;  // frames
     int repeats_ = 0;
     bool due_ = false;

@@ -119,6 +119,43 @@ TEST(HeldBack, OnlyTheTimeTheServerStoodStillMakesAMessageTooLate) {
     for (const Case& c : cases) EXPECT_EQ(droppedAtTheEnd(c.stalls, c.handedOver, c.end), c.dropped) << c.what;
 }
 
+// A server of 5 ms periods: which of its cycles, each given by its moment
+// (ms) and whether it ended a stall, are held.
+TEST(HeldBack, NothingIsWrittenInTheCyclesAServerRunsAtOnceAsItGoesOn) {
+    struct Cycle {
+        double ms;
+        bool resumed;
+        bool held;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cycle> cycles;
+    };
+    const Case cases[] = {
+        {"on time throughout", {{0, false, false}, {5, false, false}, {10, false, false}}},
+        {"cycles at once without a stall are a loaded machine's, and write",
+         {{0, false, false}, {5, false, false}, {5.5, false, false}, {6, false, false}}},
+        {"a stall, cycles at once, then one on the clock",
+         {{0, false, false}, {3000, true, true}, {3000.2, false, true}, {3001, false, true}, {3004, false, false},
+          {3008, false, false}}},
+        {"a stall ended by a cycle on the clock: only that cycle is held",
+         {{0, false, false}, {3000, true, true}, {3005, false, false}}},
+        {"half a period after the one before is on the clock",
+         {{0, false, false}, {3000, true, true}, {3002.4, false, true}, {3004.9, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatchUpCycles catchUp;
+        std::uint64_t held = 0;
+        for (const Cycle& k : c.cycles) {
+            EXPECT_EQ(catchUp.holds(1'000'000 + static_cast<std::uint64_t>(k.ms * 1000), 5000, k.resumed), k.held)
+                << "at " << k.ms << " ms";
+            held += k.held ? 1 : 0;
+        }
+        EXPECT_EQ(catchUp.held(), held);
+    }
+}
+
 // The process thread's side of EndsAfterStall over a server of 256-frame
 // cycles at 48 kHz: each cycle's repeats come out per lane.
 struct Cycles {
@@ -146,10 +183,12 @@ struct Cycles {
     }
 };
 
-// What ends a sound written as a server came back from standing still is
-// written again once its cycles run on time for a while, and again if it
-// drops cycles soon after; nothing is kept while no stall was seen.
-TEST(HeldBack, EndsWrittenAfterAStallAreWrittenAgainOnceTheCyclesRunOnTime) {
+// What ends a sound written as a server came back from standing still, in
+// cycles an xrun then named, is written again once its cycles run on time
+// for a while, and again if an xrun names the cycle it went again in, twice
+// at most; nothing is kept while no stall was seen, and an end no xrun
+// named is not written again.
+TEST(HeldBack, EndsWrittenInCyclesAfterAStallThatMayBeLostAreWrittenAgainOnceTheCyclesRunOnTime) {
     Cycles s;
     const int onTime = Cycles::kOnTime;
     auto& ends = s.ends;
@@ -158,6 +197,7 @@ TEST(HeldBack, EndsWrittenAfterAStallAreWrittenAgainOnceTheCyclesRunOnTime) {
 
     s.cycle();
     ends->written(0, noteOff);  // no stall: not kept
+    ++s.xruns;
     s.cycles(3 * onTime);
     EXPECT_TRUE(out[0].empty() && out[1].empty());
 
@@ -165,22 +205,69 @@ TEST(HeldBack, EndsWrittenAfterAStallAreWrittenAgainOnceTheCyclesRunOnTime) {
     ends->written(0, noteOff);
     ends->written(1, mmcStop);
     s.cycle();
-    ++s.xruns;  // the server drops cycles: not on time yet
+    ++s.xruns;  // reported in the next cycle but one: names the stall's first
     s.cycles(onTime - 2);
     EXPECT_TRUE(out[0].empty() && out[1].empty());
-    ends->written(0, allOff);
-    s.cycles(onTime + 1);
-    EXPECT_EQ(out[0], (std::vector<Bytes>{noteOff, allOff}));
+    ends->written(0, allOff);  // in a cycle no xrun names
+    // Cycles until something is written again (as many as running on time
+    // takes), and a cycle more.
+    const auto untilRepeated = [&] {
+        const std::size_t before = out[0].size();
+        for (int i = 0; i < 2 * onTime && out[0].size() == before; ++i) s.cycle();
+    };
+    untilRepeated();
+    EXPECT_EQ(out[0], (std::vector<Bytes>{noteOff}));
     EXPECT_EQ(out[1], (std::vector<Bytes>{mmcStop}));
-    // A gap in the cycles soon after: all of it again, once on time.
-    s.frame += 4 * Cycles::kFrames;
-    s.cycles(onTime + 1);
-    EXPECT_EQ(out[0], (std::vector<Bytes>{noteOff, allOff, noteOff, allOff}));
-    // On time for as long again: done, nothing more.
+    // An xrun names the cycle of the repeat: once more, once on time.
+    ++s.xruns;
+    untilRepeated();
+    EXPECT_EQ(out[0], (std::vector<Bytes>{noteOff, noteOff}));
+    // And again: two rounds were all a stall gets.
+    ++s.xruns;
     s.cycles(3 * onTime);
-    EXPECT_EQ(out[0].size(), 4u);
+    EXPECT_EQ(out[0].size(), 2u);
     EXPECT_EQ(out[1].size(), 2u);
+    // A stall whose cycles no xrun names: nothing again.
+    s.cycle(true);
+    ends->written(0, noteOff);
+    s.cycles(3 * onTime);
+    EXPECT_EQ(out[0].size(), 2u);
     EXPECT_EQ(ends->notKept(), 0u);
+}
+
+// What went out in the cycles an xrun names (this one and the one before,
+// as the report reaches the process thread by the next cycle but one) is
+// counted as maybe lost, once, with the last start among it.
+TEST(HeldBack, WhatWentOutInCyclesAnXrunReportedIsCountedAsMaybeLost) {
+    LostCycles lost;
+    std::uint64_t xruns = 0;
+    const Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01, 0x31, 0xF7}, on{0x90, 60, 100}, off{0x80, 60, 0};
+    lost.cycle(xruns);
+    lost.written(on);  // before the cycles the report names
+    lost.cycle(xruns);
+    lost.written(off);
+    lost.cycle(xruns);
+    lost.written(go);
+    lost.written(off);
+    lost.cycle(xruns);
+    EXPECT_EQ(lost.maybeLost(), 0u);
+    ++xruns;
+    lost.cycle(xruns);
+    EXPECT_EQ(lost.maybeLost(), 2u);
+    EXPECT_EQ(lost.startSize(), go.size());
+    EXPECT_EQ(lost.startHead(), 0xF0u | (0x7Fu << 8) | (0x01u << 16));
+    lost.written(on);
+    lost.cycle(xruns);
+    lost.written(off);
+    ++xruns;
+    lost.cycle(xruns);
+    EXPECT_EQ(lost.maybeLost(), 4u);
+    EXPECT_EQ(lost.startSize(), 3u);
+    EXPECT_EQ(lost.startHead(), 0x90u | (60u << 8) | (100u << 16));
+    // Counted once: a later xrun names only what went since.
+    ++xruns;
+    lost.cycle(xruns);
+    EXPECT_EQ(lost.maybeLost(), 4u);
 }
 
 // An end written after a stall, then a message on the same lane or the
@@ -231,6 +318,7 @@ TEST(HeldBack, AnEndIsNotWrittenAgainAfterAStartItWouldEnd) {
         Cycles s;
         s.cycle(true);
         s.ends->written(0, c.end);
+        ++s.xruns;  // names the end's cycle
         s.cycle();
         s.ends->written(c.laterLane, c.later);
         s.cycles(Cycles::kOnTime + 1);
@@ -244,6 +332,7 @@ TEST(HeldBack, AnEndIsNotWrittenAgainAfterAStartItWouldEnd) {
     s.ends->written(0, off);
     s.ends->written(0, on);
     s.ends->written(0, off);
+    ++s.xruns;
     s.cycles(Cycles::kOnTime + 1);
     EXPECT_EQ(s.out[0], (std::vector<Bytes>{off}));
 }
