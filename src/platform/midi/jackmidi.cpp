@@ -29,6 +29,22 @@ namespace {
 
 void warnJack(const QString& text) { writeLog("zel.platform", LogLevel::Warning, text); }
 
+// The first bytes of a message, from the process thread's record of them
+// (size, and up to three bytes, the first in the lowest), as the log names
+// them ("90 3C 64").
+std::vector<std::uint8_t> firstBytes(std::uint32_t size, std::uint32_t head) {
+    std::vector<std::uint8_t> first;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(size, 3); ++i)
+        first.push_back(static_cast<std::uint8_t>((head >> (8 * i)) & 0xFF));
+    return first;
+}
+QString named(const std::vector<std::uint8_t>& first, std::uint32_t size) {
+    QStringList bytes;
+    for (const std::uint8_t b : first) bytes << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    if (size > 3) bytes << QStringLiteral("...");
+    return bytes.join(QLatin1Char(' '));
+}
+
 // Each message in a queue: this header, then its bytes.
 struct Header {
     std::uint32_t size;
@@ -123,6 +139,11 @@ struct JackMidiSystem::Client {
     // The process thread's: what ends a sound written after a stall, to be
     // written again once the server runs on time (heldback.h).
     EndsAfterStall endsAfterStall;
+    // The process thread's: the cycles a server runs at once as it goes on
+    // after a stall, in which nothing is written (heldback.h).
+    CatchUpCycles catchUp;
+    // The process thread's: what went out in cycles an xrun reported.
+    LostCycles lostCycles;
     // Ends written again so far; messages of an older connection of their
     // lane, and of a withdrawn stream, discarded (starts only: an end goes
     // whatever became of its lane or its stream). The process thread's; the
@@ -130,7 +151,7 @@ struct JackMidiSystem::Client {
     std::atomic<std::uint64_t> repeated{0};
     std::atomic<std::uint64_t> stale{0};
     std::atomic<std::uint64_t> withdrawn{0};
-    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0,
+    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0, undoneLogged = 0, maybeLostLogged = 0,
                   oversizedLogged = 0;  // UI thread
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
@@ -206,10 +227,14 @@ struct JackMidiSystem::Client {
         c->cycleFrames.store(frames, std::memory_order_relaxed);
         const double framesPerUs = rate / 1e6;
         c->endsAfterStall.cycle(firstFrame, frames, rate, c->stoodStill.resumed(), c->xruns.load(std::memory_order_acquire));
+        c->lostCycles.cycle(c->xruns.load(std::memory_order_acquire));
+        const bool catchingUp = c->catchUp.holds(jack_get_time(), static_cast<std::uint64_t>(frames / framesPerUs),
+                                                 c->stoodStill.resumed());
         for (int l = 0; l < 2; ++l) {
             Lane& lane = c->lanes[l];
             void* buffer = jack_port_get_buffer(lane.port, frames);
             jack_midi_clear_buffer(buffer);
+            if (catchingUp) continue;  // what waits goes once the server runs on its clock
             const std::uint32_t current = lane.generation.load(std::memory_order_acquire);
             int written = 0;
             // What ends a sound written after a stall, again, first.
@@ -217,6 +242,7 @@ struct JackMidiSystem::Client {
                 jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, m.size());
                 if (!to) return false;
                 std::copy(m.begin(), m.end(), to);
+                c->lostCycles.written(m);
                 ++written;
                 return true;
             });
@@ -267,7 +293,9 @@ struct JackMidiSystem::Client {
                 }
                 jack_ringbuffer_read_advance(lane.queue, sizeof h);
                 jack_ringbuffer_read(lane.queue, reinterpret_cast<char*>(to), h.size);
-                if (ends) c->endsAfterStall.written(l, std::span<const std::uint8_t>(to, h.size));
+                const std::span<const std::uint8_t> sent(to, h.size);
+                c->endsAfterStall.written(l, sent);
+                c->lostCycles.written(sent);
                 last = offset;
                 ++written;
             }
@@ -406,22 +434,36 @@ struct JackMidiSystem::Client {
                                         "from standing still, were too many to keep and are not sent again")
                              .arg(n));
         }
+        {
+            const std::uint64_t total = lostCycles.maybeLost();
+            if (const std::uint64_t n = total - std::exchange(maybeLostLogged, total)) {
+                const std::uint32_t size = lostCycles.startSize();
+                warnJack(QStringLiteral("MIDI (JACK): %1 message(s) went out in cycles the server reported as xruns: "
+                                        "those may not have reached their device (%2)")
+                             .arg(n)
+                             .arg(size > 0 ? QStringLiteral("the last start among them: %1")
+                                                 .arg(named(firstBytes(size, lostCycles.startHead()), size))
+                                           : QStringLiteral("what ends a sound among them goes again")));
+            }
+        }
+        {
+            const std::uint64_t total = endsAfterStall.undone();
+            if (const std::uint64_t n = total - std::exchange(undoneLogged, total))
+                writeLog("zel.platform", LogLevel::Info,
+                         QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written while the server came "
+                                        "back from standing still, were not sent again: a start written after them "
+                                        "would have been ended by them")
+                             .arg(n));
+        }
         const std::uint64_t n = late.load(std::memory_order_acquire);
         if (n == lateLogged) return;
         const std::uint32_t size = lateSize.load(std::memory_order_relaxed);
-        const std::uint32_t head = lateHead.load(std::memory_order_relaxed);
-        QStringList bytes;
-        std::vector<std::uint8_t> first;
-        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(size, 3); ++i) {
-            first.push_back(static_cast<std::uint8_t>((head >> (8 * i)) & 0xFF));
-            bytes << QStringLiteral("%1").arg(first.back(), 2, 16, QLatin1Char('0')).toUpper();
-        }
-        if (size > 3) bytes << QStringLiteral("...");
+        const std::vector<std::uint8_t> first = firstBytes(size, lateHead.load(std::memory_order_relaxed));
         warnJack(QStringLiteral("MIDI (JACK): %1 message(s) the server, standing still, held back for more than %2 ms "
                                 "were dropped, not sent late (the last: %3)")
                      .arg(n - lateLogged)
                      .arg(kLateAfterUs / 1000)
-                     .arg(bytes.join(QLatin1Char(' '))));
+                     .arg(named(first, size)));
         lateLogged = n;
         reportLateDrop(first);
     }

@@ -36,6 +36,15 @@ int ownPortsSeenBy(jack_client_t* other) {
     return n;
 }
 
+// A server just stopped: the cycle under way, if any, ends, and the sink's
+// cycles stand still.
+void untilStill(const MidiSink& sink) {
+    for (std::uint64_t ran = ~0ull; ran != sink.cyclesRun();) {
+        ran = sink.cyclesRun();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 class JackMidi : public ::testing::Test {
 protected:
     JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
@@ -252,11 +261,7 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
         {
             StoppedServer stopped(server, 60000);
             const auto stoppedAt = clock->now();
-            // The cycle under way, if any, ends: the sink's cycles stand still.
-            for (std::uint64_t ran = ~0ull; ran != sink.cyclesRun();) {
-                ran = sink.cyclesRun();
-                std::this_thread::sleep_for(100ms);
-            }
+            untilStill(sink);
             ASSERT_TRUE(a.sendShort(start[0], start[1], start[2]));
             ASSERT_TRUE(a.sendShort(0x80, 60, 0));
             ASSERT_TRUE(a.sendShort(0xB0, 123, 0));
@@ -371,6 +376,52 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
         }
         EXPECT_TRUE(came) << sink.count(0) - before << " arrived";
         while (still) lookFor(100ms);
+    }
+}
+
+// Two GOs during a hiccup of a server in its default (asynchronous) mode: a
+// cue's Note Off, then another's Note On of the same note. The program
+// writes again what ends a sound after a stall (the server may have lost
+// its first cycles' output), but never past a start it would end: the note
+// the operator started last sounds on. The Note On is handed over before
+// the limit past which a start is dropped; a server that lost it in its
+// first cycles is stopped again.
+TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
+    using namespace std::chrono_literals;
+    const std::string name = "zeltest-midiagain-" + std::to_string(getpid());
+    PrivateServer server;
+    server.asAUserStartsIt = true;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    JackMidiSystem midi(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+    MidiSink sink(uniqueName("again"), 1, name);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+    const Bytes off{0x80, 60, 0}, on{0x90, 60, 100};
+    ASSERT_TRUE(a.sendShort(on[0], on[1], on[2]));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 3) << "the server lost the Note On after each stall";
+        const std::size_t before = sink.count(0);
+        {
+            StoppedServer stopped(server, 60000);
+            const auto stoppedAt = clock->now();
+            untilStill(sink);
+            ASSERT_TRUE(a.sendShort(off[0], off[1], off[2]));
+            ASSERT_TRUE(a.sendShort(on[0], on[1], on[2]));
+            // The stall itself: longer than a loaded machine delays a cycle,
+            // shorter than the limit past which a start is dropped.
+            std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+        }
+        // Cycles enough after the resume for every repeat of the ends.
+        ASSERT_TRUE(sink.runCycles(300));
+        const std::vector<Bytes> all = sink.events(0);
+        const std::vector<Bytes> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        const auto started = std::find(got.begin(), got.end(), on);
+        if (started == got.end()) continue;
+        EXPECT_NE(std::find(got.begin(), started, off), started) << "the Note Off did not come before the Note On";
+        EXPECT_EQ(std::find(started, got.end(), off), got.end()) << "a Note Off came after the Note On";
+        break;
     }
 }
 
