@@ -473,7 +473,7 @@ std::vector<QRect> searchedApart(const std::vector<TileLimits>& l, int along, in
     // Enough for the eleven windows of a show in the areas of common
     // screens (they take up to some 1,300 in their own direction), few
     // enough for a quick Tile press where the search is in vain.
-    const int steps = alongFirst ? 1400 : 400;
+    const int steps = alongFirst ? 1300 : 300;
     const std::vector<std::vector<std::size_t>> orders = placingOrders(l);
     for (std::size_t o = 0; o < 3 && o < orders.size(); ++o)
         if (std::vector<QRect> r = ApartSearch(l, along, down, alongFirst, steps).run(orders[o]); !r.empty())
