@@ -219,6 +219,7 @@ std::optional<Lanes> reshared(const std::vector<TileLimits>& l, const Lanes& lan
 // the parts of it on each side of the window.
 std::vector<QRect> withoutPlace(const std::vector<QRect>& free, const QRect& placed) {
     std::vector<QRect> next;
+    next.reserve(free.size() * 4);
     for (const QRect& f : free) {
         if (!f.intersects(placed)) {
             next.push_back(f);
@@ -232,6 +233,7 @@ std::vector<QRect> withoutPlace(const std::vector<QRect>& free, const QRect& pla
             next.emplace_back(f.left(), placed.bottom() + 1, f.width(), f.bottom() - placed.bottom());
     }
     std::vector<QRect> out;
+    out.reserve(next.size());
     for (std::size_t a = 0; a < next.size(); ++a) {
         bool inside = false;
         for (std::size_t b = 0; b < next.size() && !inside; ++b)
@@ -339,55 +341,228 @@ void growIntoFreeRoom(const std::vector<TileLimits>& l, std::vector<QRect>& r, i
     }
 }
 
-// Where no lanes hold them: the windows laid apart anywhere in the area, by
-// several orders and preferences, grown into the room they leave; of those
-// that hold them all, the one in which they grow most (as tileRects
-// weighs it). Empty where none does.
-std::vector<QRect> apartAnywhere(const std::vector<TileLimits>& l, int along, int down) {
+// The windows' indices in the orders in which they are laid apart: the
+// largest least area first, the widest, the longest down, the longest side.
+std::vector<std::vector<std::size_t>> placingOrders(const std::vector<TileLimits>& l) {
     const std::size_t n = l.size();
-    std::vector<std::size_t> byArea(n), byAlong(n), byDown(n), byLonger(n);
-    for (auto* o : {&byArea, &byAlong, &byDown, &byLonger}) std::iota(o->begin(), o->end(), std::size_t{0});
+    std::vector<std::vector<std::size_t>> orders(4, std::vector<std::size_t>(n));
+    for (auto& o : orders) std::iota(o.begin(), o.end(), std::size_t{0});
     const auto area = [&](std::size_t i) { return static_cast<long long>(l[i].leastAlong) * l[i].leastDown; };
-    std::stable_sort(byArea.begin(), byArea.end(), [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
-    std::stable_sort(byAlong.begin(), byAlong.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(orders[0].begin(), orders[0].end(), [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
+    std::stable_sort(orders[1].begin(), orders[1].end(), [&](std::size_t a, std::size_t b) {
         return std::pair(l[a].leastAlong, l[a].leastDown) > std::pair(l[b].leastAlong, l[b].leastDown);
     });
-    std::stable_sort(byDown.begin(), byDown.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(orders[2].begin(), orders[2].end(), [&](std::size_t a, std::size_t b) {
         return std::pair(l[a].leastDown, l[a].leastAlong) > std::pair(l[b].leastDown, l[b].leastAlong);
     });
-    std::stable_sort(byLonger.begin(), byLonger.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(orders[3].begin(), orders[3].end(), [&](std::size_t a, std::size_t b) {
         return std::max(l[a].leastAlong, l[a].leastDown) > std::max(l[b].leastAlong, l[b].leastDown);
     });
-    // Places taken along the lanes first (each free place nearest the
-    // first lane, then nearest its start) keep the tiling's direction:
-    // side by side fills columns, one above the other rows. The other
-    // preferences only where none of those holds them.
-    const std::vector<FreeRule> passes[] = {{FreeRule::LeftFirst},
-                                            {FreeRule::TopFirst, FreeRule::TightestSide, FreeRule::TightestArea}};
-    for (const auto& rules : passes) {
-        std::vector<QRect> best;
-        double bestGrowth = 0;
-        for (const auto* order : {&byArea, &byAlong, &byDown, &byLonger}) {
-            for (FreeRule rule : rules) {
-                std::vector<QRect> r = freePlaces(l, *order, along, down, rule);
-                if (r.empty()) continue;
-                growIntoFreeRoom(l, r, along, down);
-                takeFreeRoom(l, r, along, down);
-                const double growth = growthOf(l, r);
-                if (best.empty() || growth > bestGrowth) {
-                    best = std::move(r);
-                    bestGrowth = growth;
+    return orders;
+}
+
+// Windows laid apart at their least sizes grown into the room they leave,
+// and of several such layings the one in which they grow most (as
+// tileRects weighs it). Empty where `layings` holds none.
+std::vector<QRect> grownMost(const std::vector<TileLimits>& l, std::vector<std::vector<QRect>> layings, int along,
+                             int down) {
+    std::vector<QRect> best;
+    double bestGrowth = 0;
+    for (std::vector<QRect>& r : layings) {
+        if (r.empty()) continue;
+        growIntoFreeRoom(l, r, along, down);
+        takeFreeRoom(l, r, along, down);
+        const double growth = growthOf(l, r);
+        if (best.empty() || growth > bestGrowth) {
+            best = std::move(r);
+            bestGrowth = growth;
+        }
+    }
+    return best;
+}
+
+// Where no lanes hold them: the windows laid apart anywhere in the area in
+// several orders, each at the free place one of `rules` prefers. Empty
+// where none holds them all.
+std::vector<QRect> apartAnywhere(const std::vector<TileLimits>& l, int along, int down,
+                                 const std::vector<FreeRule>& rules) {
+    std::vector<std::vector<QRect>> layings;
+    for (const auto& order : placingOrders(l))
+        for (FreeRule rule : rules) layings.push_back(freePlaces(l, order, along, down, rule));
+    return grownMost(l, std::move(layings), along, down);
+}
+
+// A search, bounded by its steps, for the windows laid apart at their least
+// sizes. It fills the corners of the room left free one by one, nearest the
+// start of `alongFirst`'s axis first: at each, every window still to lay
+// that fits there in turn (in the given order), and last none (the corner
+// left empty), going back to the next choice where those after it find no
+// place. Greedy laying misses what a few steps back find: eleven windows
+// are few enough to search, and the bound keeps a Tile press quick where
+// the area cannot hold them.
+class ApartSearch {
+public:
+    ApartSearch(const std::vector<TileLimits>& l, int along, int down, bool alongFirst, int steps)
+        : l_(l), along_(along), down_(down), alongFirst_(alongFirst), steps_(steps) {}
+
+    // The places by each window's index; empty where the steps ran out or
+    // the corners hold no laying apart.
+    std::vector<QRect> run(const std::vector<std::size_t>& order) {
+        left_ = order;
+        placed_.assign(l_.size(), QRect());
+        skipped_.clear();
+        if (!place({QRect(0, 0, along_, down_)})) return {};
+        return placed_;
+    }
+
+private:
+    bool place(const std::vector<QRect>& free) {
+        if (left_.empty()) return true;
+        if (steps_-- <= 0) return false;
+        // Every window still to lay needs a free room it fits in.
+        for (std::size_t i : left_) {
+            const TileLimits& w = l_[i];
+            if (std::none_of(free.begin(), free.end(), [&](const QRect& f) {
+                    return f.width() >= w.leastAlong && f.height() >= w.leastDown;
+                }))
+                return false;
+        }
+        const auto key = [&](const QPoint& p) { return alongFirst_ ? std::pair(p.x(), p.y()) : std::pair(p.y(), p.x()); };
+        std::optional<QPoint> corner;
+        for (const QRect& f : free) {
+            const QPoint p = f.topLeft();
+            if (std::find(skipped_.begin(), skipped_.end(), p) != skipped_.end()) continue;
+            if (!corner || key(p) < key(*corner)) corner = p;
+        }
+        if (!corner) return false;
+        for (std::size_t k = 0; k < left_.size(); ++k) {
+            const std::size_t i = left_[k];
+            const QRect r(*corner, QSize(l_[i].leastAlong, l_[i].leastDown));
+            if (std::none_of(free.begin(), free.end(), [&](const QRect& f) { return f.contains(r); })) continue;
+            placed_[i] = r;
+            left_.erase(left_.begin() + static_cast<std::ptrdiff_t>(k));
+            const bool done = place(withoutPlace(free, r));
+            left_.insert(left_.begin() + static_cast<std::ptrdiff_t>(k), i);
+            if (done) return true;
+            if (steps_ <= 0) return false;
+        }
+        skipped_.push_back(*corner);
+        const bool done = place(free);
+        skipped_.pop_back();
+        return done;
+    }
+
+    const std::vector<TileLimits>& l_;
+    const int along_, down_;
+    const bool alongFirst_;
+    int steps_;
+    std::vector<std::size_t> left_;
+    std::vector<QPoint> skipped_;
+    std::vector<QRect> placed_;
+};
+
+// The windows laid apart by the search, in the tiling's own direction
+// (filling along the lanes, so the two Tiles stay two) or across it: in
+// each of three orders until one finds them a laying, then grown into the
+// room they leave. Empty where the search finds none, at once where their
+// least areas together exceed the area.
+std::vector<QRect> searchedApart(const std::vector<TileLimits>& l, int along, int down, bool alongFirst) {
+    long long least = 0;
+    for (const TileLimits& w : l) least += static_cast<long long>(w.leastAlong) * w.leastDown;
+    if (least > static_cast<long long>(along) * down) return {};
+    // Enough for the eleven windows of a show in the areas of common
+    // screens (they take up to some 1,300 in their own direction), few
+    // enough for a quick Tile press where the search is in vain.
+    const int steps = alongFirst ? 1300 : 300;
+    const std::vector<std::vector<std::size_t>> orders = placingOrders(l);
+    for (std::size_t o = 0; o < 3 && o < orders.size(); ++o)
+        if (std::vector<QRect> r = ApartSearch(l, along, down, alongFirst, steps).run(orders[o]); !r.empty())
+            return grownMost(l, {std::move(r)}, along, down);
+    return {};
+}
+
+// Whether two overlapping places leave both in sight as Tile stacks them
+// (each in front of those before it across, then down): neither lies
+// wholly on the other, and the one in front leaves the start of the other's
+// title bar (a `step` square) uncovered.
+bool bothInSight(const QRect& a, const QRect& b, int step) {
+    if (!a.intersects(b)) return true;
+    const bool aBehind = std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+    const QRect& back = aBehind ? a : b;
+    const QRect& front = aBehind ? b : a;
+    return !front.intersects(QRect(back.topLeft(), QSize(step, step))) && !a.contains(b) && !b.contains(a);
+}
+
+// Where nothing lays them all apart: the window to keep clear (the one the
+// operator works in) at the start of the area, as long down it as it may
+// be, and the others at their least sizes in the strip beside it (or where
+// they do not fit there, it across the area's start and they in the strip
+// after it down), the largest first, each where it overlaps those laid
+// least while leaving them and itself in sight (bothInSight). Empty where
+// one finds no such place.
+std::vector<QRect> layeredPlaces(const std::vector<TileLimits>& l, int along, int down, int step, std::size_t clear) {
+    const TileLimits& kept = l[clear];
+    for (const bool beside : {true, false}) {
+        const QRect keptAt =
+            beside ? QRect(0, 0, kept.leastAlong, std::clamp(down, kept.leastDown, std::max(kept.leastDown, kept.mostDown)))
+                   : QRect(0, 0, std::clamp(along, kept.leastAlong, std::max(kept.leastAlong, kept.mostAlong)),
+                           kept.leastDown);
+        const QRect strip = beside ? QRect(keptAt.width(), 0, along - keptAt.width(), down)
+                                   : QRect(0, keptAt.height(), along, down - keptAt.height());
+        if (keptAt.width() > along || keptAt.height() > down || strip.isEmpty()) continue;
+        std::vector<QRect> r(l.size());
+        r[clear] = keptAt;
+        std::vector<std::size_t> laid;
+        bool placedAll = true;
+        const std::vector<std::size_t> largestFirst = placingOrders(l).front();
+        for (std::size_t i : largestFirst) {
+            if (i == clear) continue;
+            const QSize size(l[i].leastAlong, l[i].leastDown);
+            // Where it may start: the strip's start and far end, and just
+            // past, or a title's height into, each window laid.
+            std::vector<int> xs{strip.left(), strip.right() + 1 - size.width()};
+            std::vector<int> ys{strip.top(), strip.bottom() + 1 - size.height()};
+            for (std::size_t j : laid) {
+                xs.insert(xs.end(), {r[j].right() + 1, r[j].left() + step});
+                ys.insert(ys.end(), {r[j].bottom() + 1, r[j].top() + step});
+            }
+            std::optional<QRect> best;
+            long long bestOverlap = 0;
+            for (int x : xs) {
+                for (int y : ys) {
+                    const QRect q(QPoint(x, y), size);
+                    if (!strip.contains(q)) continue;
+                    long long overlap = 0;
+                    bool inSight = true;
+                    for (std::size_t j : laid) {
+                        inSight = inSight && bothInSight(q, r[j], step);
+                        const QRect both = q & r[j];
+                        overlap += static_cast<long long>(both.width()) * both.height();
+                    }
+                    if (!inSight) continue;
+                    if (!best || overlap < bestOverlap ||
+                        (overlap == bestOverlap && std::pair(x, y) < std::pair(best->x(), best->y()))) {
+                        best = q;
+                        bestOverlap = overlap;
+                    }
                 }
             }
+            if (!best) {
+                placedAll = false;
+                break;
+            }
+            r[i] = *best;
+            laid.push_back(i);
         }
-        if (!best.empty()) return best;
+        if (placedAll) return r;
     }
     return {};
 }
 
 }  // namespace
 
-std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step) {
+std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step,
+                             std::optional<std::size_t> keepClear) {
     const std::size_t n = l.size();
     for (std::size_t count = n; count >= 1; --count) {
         std::vector<QRect> r = laneRects(l, inOrder(n, count), along, down, false, step);
@@ -416,7 +591,19 @@ std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int do
         takeFreeRoom(l, best, along, down);
         return best;
     }
-    if (std::vector<QRect> r = apartAnywhere(l, along, down); !r.empty()) return r;
+    // Places taken along the lanes first (each free place nearest the
+    // first lane, then nearest its start) keep the tiling's direction:
+    // side by side fills columns, one above the other rows. The other
+    // preferences only where none of those holds them.
+    if (std::vector<QRect> r = apartAnywhere(l, along, down, {FreeRule::LeftFirst}); !r.empty()) return r;
+    if (std::vector<QRect> r = searchedApart(l, along, down, true); !r.empty()) return r;
+    if (std::vector<QRect> r =
+            apartAnywhere(l, along, down, {FreeRule::TopFirst, FreeRule::TightestSide, FreeRule::TightestArea});
+        !r.empty())
+        return r;
+    if (std::vector<QRect> r = searchedApart(l, along, down, false); !r.empty()) return r;
+    if (keepClear && *keepClear < n)
+        if (std::vector<QRect> r = layeredPlaces(l, along, down, step, *keepClear); !r.empty()) return r;
     return laneRects(l, ordered(packed), along, down, true, step);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QRect>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace zel {
@@ -25,13 +27,19 @@ struct TileLimits {
 // left at its least size weighs against the room the others win). Where no
 // lanes hold them, the windows laid apart anywhere in the area that holds
 // them (filling along the lanes first where that holds them, so the two
-// directions of tiling stay two), then grown into the room they leave. A
+// directions of tiling stay two; where greedy laying finds no such place, a
+// bounded search over the ways to lay them), then grown into the room they
+// leave. A
 // window that can grow and is laid apart by packing (not in even lanes)
 // takes the largest room left free where that is more than it has. Where
-// nothing holds them all, lanes that hold each lane's windows down it,
+// nothing holds them all apart, `keepClear` (the window the operator works
+// in) lies clear of all the others, which overlap in lanes beside it with
+// none wholly on another and the start of every title bar in sight; where
+// even that cannot be, lanes that hold each lane's windows down it,
 // overlapping so that every window's start stays in sight.
 // Each window's place by its index, within an area `along` by `down`;
 // where tiles overlap, each later one starts at least `step` further on.
-std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step);
+std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int down, int step,
+                             std::optional<std::size_t> keepClear = std::nullopt);
 
 }  // namespace zel

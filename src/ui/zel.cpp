@@ -961,6 +961,9 @@ void Zel::tile(bool sideBySide) {
     const QSize area = mdiArea()->viewport()->size();
     std::vector<FrameLimits> limits;
     std::vector<QSize> before;
+    // Where they cannot all lie apart, the cue list (where the operator
+    // fires GO) is kept clear of the others.
+    std::optional<std::size_t> cueList;
     // Where tiles must overlap, each later one starts at least a title bar
     // further on, so the start of every title bar stays uncovered.
     int step = 1;
@@ -972,6 +975,7 @@ void Zel::tile(bool sideBySide) {
         f.least = roomToShow(s);
         const auto* w = qobject_cast<const ToolWindow*>(s->widget());
         f.most = w && w->tiledSize().isValid() ? f.least : f.most.expandedTo(f.least);
+        if (w && w->windowId() == WindowId::clist && !cueList) cueList = limits.size();
         limits.push_back(f);
         before.push_back(s->size());
         step = std::max(step, s->contentsMargins().top());
@@ -991,7 +995,8 @@ void Zel::tile(bool sideBySide) {
                 l.push_back({f.least.height(), f.most.height(), f.least.width(), f.most.width()});
         }
         const std::vector<QRect> rects =
-            tileRects(l, sideBySide ? area.width() : area.height(), sideBySide ? area.height() : area.width(), step);
+            tileRects(l, sideBySide ? area.width() : area.height(), sideBySide ? area.height() : area.width(), step,
+                      cueList);
         bool refused = false;
         for (int i = 0; i < subs.size(); ++i) {
             const auto at = static_cast<std::size_t>(i);

@@ -576,7 +576,7 @@ std::string shortOfContent(const QMdiSubWindow* f) {
 }
 
 // The eleven windows in work areas of the sizes the main window has on
-// common screens, each of which holds them whole and apart at the sizes
+// common screens, those of which hold them whole and apart at the sizes
 // their frames really take: both Tiles lay them so, none over another, each
 // inside the area and at no less than the least size its frame takes (what
 // its content needs, or what the frame keeps when asked for the smallest
@@ -604,12 +604,14 @@ TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
         f->setGeometry(was);
     }
     // The areas a maximised main window leaves on screens of 1600×900,
-    // 1600×830 and 1280×1024, and some between; those that cannot hold
-    // every window apart at the room it needs to show its content get
-    // overlapping tiles, each title bar's start in sight.
-    const std::pair<QSize, bool> areas[] = {{{1600, 831}, true},  {{1600, 761}, false}, {{1280, 955}, true},
-                                            {{1600, 830}, true},  {{1440, 850}, false},  {{1440, 830}, false},
-                                            {{1280, 954}, true}};
+    // 1600×830 and 1280×1024, and some between; and those of 1366×768 and
+    // 1280×800 screens below a 69 pixel panel, which cannot hold every
+    // window apart at the room it needs to show its content: there the
+    // tiles overlap, the cue list clear of all, none wholly on another,
+    // each title bar's start in sight.
+    const std::pair<QSize, bool> areas[] = {{{1600, 831}, true}, {{1600, 761}, true}, {{1280, 955}, true},
+                                            {{1600, 830}, true}, {{1440, 850}, true}, {{1440, 830}, true},
+                                            {{1280, 954}, true}, {{1366, 699}, false}, {{1280, 731}, false}};
     const std::pair<const char*, Qt::Key> tiles[] = {{"Tile Vertically", Qt::Key_V},
                                                      {"Tile Horizontally", Qt::Key_H}};
     for (const auto& row : areas) {
@@ -635,6 +637,15 @@ TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
                         << what << " over " << frames[j]->widget()->objectName().toStdString() << " "
                         << text(frames[j]->geometry());
                 if (apart) continue;
+                for (std::size_t j = 0; j < frames.size(); ++j) {
+                    if (j == i) continue;
+                    EXPECT_FALSE(frames[j]->geometry().contains(f->geometry()))
+                        << what << " wholly under " << frames[j]->widget()->objectName().toStdString();
+                    if (i == 0)
+                        EXPECT_FALSE(f->geometry().intersects(frames[j]->geometry()))
+                            << "the cue list " << what << " under "
+                            << frames[j]->widget()->objectName().toStdString() << " " << text(frames[j]->geometry());
+                }
                 // The start of the title bar, where its icon and name are.
                 const int title = f->contentsMargins().top();
                 const QRect inner = QRect(f->pos(), QSize(title, title)).adjusted(2, 2, -2, -2);
@@ -645,8 +656,10 @@ TEST_F(MainWindowTest, TileLaysTheElevenWindowsApartWhereTheAreaHoldsThem) {
                 }
             }
         }
-        // Side by side and one above the other are two ways to lay them.
-        EXPECT_NE(placed[0], placed[1]) << text(workArea());
+        // Side by side and one above the other are two ways to lay them
+        // (where they must overlap, the one way that keeps the cue list
+        // clear may serve both).
+        if (apart) EXPECT_NE(placed[0], placed[1]) << text(workArea());
     }
 }
 

@@ -41,6 +41,13 @@ const std::vector<TileLimits> kElevenAsFramed = [] {
     l[0] = {508, kTileAny, 261, kTileAny};
     return l;
 }();
+// The eleven at the room each needs to show what it is for, as the program
+// gives them: the cue list, the Notepad, the chat and the trigger lists may
+// grow, the clock keeps its shape, the others their size.
+const std::vector<TileLimits> kElevenAtTheirRoom = {
+    {508, kTileAny, 261, kTileAny}, {239, 239, 213, 213},           {648, 648, 508, 508}, {144, kTileAny, 95, kTileAny},
+    {560, 560, 190, 190},           {213, kTileAny, 200, kTileAny}, {480, 480, 164, 164}, {312, 312, 256, kTileAny},
+    {205, 205, 82, 82},             {274, 274, 254, 254},           {372, 372, 359, 359}};
 
 // Few windows keep the plain division: side by side in their order while
 // they fit across, else in as many lanes as hold them, shared out in their
@@ -97,10 +104,13 @@ TEST(TileRectsTest, FewWindowsShareTheAreaEvenlyInTheirOrder) {
 // across and down, each one's title start stays uncovered (the rest of a
 // window may reach past the area: a lane that starts a title's height after
 // the one before it may end there). Where even the titles cannot lie apart,
-// every window still starts inside the area.
+// every window still starts inside the area. Where the window to keep clear
+// is named (the cue list, first), it lies clear of every other and all lie
+// inside the area, none wholly on another.
 TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
-    // Holds: lanes hold them; Apart: the area holds them, but no lanes do.
-    enum class Room { Holds, Apart, Overlaps, Crowded };
+    // Holds: lanes hold them; Apart: the area holds them, but no lanes do;
+    // Layered: they overlap, the first kept clear.
+    enum class Room { Holds, Apart, Overlaps, Layered, Crowded };
     const std::vector<TileLimits> fixedAndFree = {
         {328, 328, 268, 268}, {328, 328, 268, 268}, {120, kTileAny, 28, kTileAny}, {328, 328, 28, kTileAny}};
     const std::vector<TileLimits> twoFixedOneFree = {
@@ -121,6 +131,18 @@ TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
         {"eleven one above another, lower", otherWay(kElevenAsFramed), {830, 1440}, Room::Apart},
         {"eleven side by side, narrower", kElevenAsFramed, {1280, 954}, Room::Apart},
         {"eleven one above another, narrower", otherWay(kElevenAsFramed), {954, 1280}, Room::Apart},
+        {"at their room side by side, 1600 by 761", kElevenAtTheirRoom, {1600, 761}, Room::Apart},
+        {"at their room one above another, 1600 by 761", otherWay(kElevenAtTheirRoom), {761, 1600}, Room::Apart},
+        {"at their room side by side, 1440 by 850", kElevenAtTheirRoom, {1440, 850}, Room::Apart},
+        {"at their room one above another, 1440 by 850", otherWay(kElevenAtTheirRoom), {850, 1440}, Room::Apart},
+        {"at their room side by side, 1440 by 830", kElevenAtTheirRoom, {1440, 830}, Room::Apart},
+        {"at their room one above another, 1440 by 830", otherWay(kElevenAtTheirRoom), {830, 1440}, Room::Apart},
+        {"at their room side by side, 1280 by 955", kElevenAtTheirRoom, {1280, 955}, Room::Apart},
+        {"at their room one above another, 1280 by 955", otherWay(kElevenAtTheirRoom), {955, 1280}, Room::Apart},
+        {"at their room side by side, 1366 by 699", kElevenAtTheirRoom, {1366, 699}, Room::Layered},
+        {"at their room one above another, 1366 by 699", otherWay(kElevenAtTheirRoom), {699, 1366}, Room::Layered},
+        {"at their room side by side, 1280 by 731", kElevenAtTheirRoom, {1280, 731}, Room::Layered},
+        {"at their room one above another, 1280 by 731", otherWay(kElevenAtTheirRoom), {731, 1280}, Room::Layered},
         {"eleven side by side in a small area", kElevenWindows, {900, 550}, Room::Overlaps},
         {"eleven one above another in a small area", otherWay(kElevenWindows), {550, 900}, Room::Overlaps},
         {"fixed windows too large for the area together", fixedAndFree, {500, 350}, Room::Overlaps},
@@ -133,7 +155,9 @@ TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QRect area(QPoint(0, 0), c.area);
-        const std::vector<QRect> r = tileRects(c.windows, c.area.width(), c.area.height(), kTitleStep);
+        const std::vector<QRect> r =
+            c.room == Room::Layered ? tileRects(c.windows, c.area.width(), c.area.height(), kTitleStep, 0)
+                                    : tileRects(c.windows, c.area.width(), c.area.height(), kTitleStep);
         ASSERT_EQ(r.size(), c.windows.size());
         for (std::size_t i = 0; i < r.size(); ++i) {
             const TileLimits& w = c.windows[i];
@@ -143,6 +167,14 @@ TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
             EXPECT_LE(r[i].width(), w.mostAlong) << what;
             EXPECT_GE(r[i].height(), w.leastDown) << what;
             EXPECT_LE(r[i].height(), w.mostDown) << what;
+            if (c.room == Room::Layered) {
+                EXPECT_TRUE(area.contains(r[i])) << what;
+                for (std::size_t j = 0; j < r.size(); ++j) {
+                    if (j == i) continue;
+                    EXPECT_FALSE(r[j].contains(r[i])) << what << " wholly on " << tileText(r[j]);
+                    if (i == 0) EXPECT_FALSE(r[i].intersects(r[j])) << what << " kept clear, under " << tileText(r[j]);
+                }
+            }
             if (c.room != Room::Holds && c.room != Room::Apart) continue;
             EXPECT_TRUE(area.contains(r[i])) << what;
             if (c.room != Room::Holds) continue;
@@ -158,7 +190,7 @@ TEST(TileRectsTest, EveryWindowAtItsLeastSizeWithItsTitleInSight) {
             }
             if (c.room == Room::Holds) EXPECT_EQ(spanned, area) << tileText(spanned);
         }
-        if (c.room != Room::Overlaps) continue;
+        if (c.room != Room::Overlaps && c.room != Room::Layered) continue;
         std::vector<std::size_t> front(r.size());
         std::iota(front.begin(), front.end(), std::size_t{0});
         std::stable_sort(front.begin(), front.end(), [&](std::size_t a, std::size_t b) {
