@@ -596,9 +596,11 @@ std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int do
         return best;
     }
     // Places taken along the lanes first (each free place nearest the
-    // first lane, then nearest its start) keep the tiling's direction:
-    // side by side fills columns, one above the other rows. The other
-    // preferences only where none of those holds them.
+    // first lane, then nearest its start, greedily and then by the search)
+    // keep the tiling's direction: side by side fills columns, one above
+    // the other rows. The other preferences, and the search across, only
+    // where none of those holds them; overlapping places only where nothing
+    // lays them apart.
     if (std::vector<QRect> r = apartAnywhere(l, along, down, {FreeRule::LeftFirst}); !r.empty()) return r;
     if (std::vector<QRect> r = searchedApart(l, along, down, true); !r.empty()) return r;
     if (std::vector<QRect> r =
