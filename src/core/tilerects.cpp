@@ -348,7 +348,8 @@ std::vector<std::vector<std::size_t>> placingOrders(const std::vector<TileLimits
     std::vector<std::vector<std::size_t>> orders(4, std::vector<std::size_t>(n));
     for (auto& o : orders) std::iota(o.begin(), o.end(), std::size_t{0});
     const auto area = [&](std::size_t i) { return static_cast<long long>(l[i].leastAlong) * l[i].leastDown; };
-    std::stable_sort(orders[0].begin(), orders[0].end(), [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
+    std::stable_sort(orders[0].begin(), orders[0].end(),
+                     [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
     std::stable_sort(orders[1].begin(), orders[1].end(), [&](std::size_t a, std::size_t b) {
         return std::pair(l[a].leastAlong, l[a].leastDown) > std::pair(l[b].leastAlong, l[b].leastDown);
     });
@@ -427,7 +428,9 @@ private:
                 }))
                 return false;
         }
-        const auto key = [&](const QPoint& p) { return alongFirst_ ? std::pair(p.x(), p.y()) : std::pair(p.y(), p.x()); };
+        const auto key = [&](const QPoint& p) {
+            return alongFirst_ ? std::pair(p.x(), p.y()) : std::pair(p.y(), p.x());
+        };
         std::optional<QPoint> corner;
         for (const QRect& f : free) {
             const QPoint p = f.topLeft();
@@ -504,7 +507,8 @@ std::vector<QRect> layeredPlaces(const std::vector<TileLimits>& l, int along, in
     const TileLimits& kept = l[clear];
     for (const bool beside : {true, false}) {
         const QRect keptAt =
-            beside ? QRect(0, 0, kept.leastAlong, std::clamp(down, kept.leastDown, std::max(kept.leastDown, kept.mostDown)))
+            beside ? QRect(0, 0, kept.leastAlong,
+                           std::clamp(down, kept.leastDown, std::max(kept.leastDown, kept.mostDown)))
                    : QRect(0, 0, std::clamp(along, kept.leastAlong, std::max(kept.leastAlong, kept.mostAlong)),
                            kept.leastDown);
         const QRect strip = beside ? QRect(keptAt.width(), 0, along - keptAt.width(), down)
@@ -592,9 +596,11 @@ std::vector<QRect> tileRects(const std::vector<TileLimits>& l, int along, int do
         return best;
     }
     // Places taken along the lanes first (each free place nearest the
-    // first lane, then nearest its start) keep the tiling's direction:
-    // side by side fills columns, one above the other rows. The other
-    // preferences only where none of those holds them.
+    // first lane, then nearest its start, greedily and then by the search)
+    // keep the tiling's direction: side by side fills columns, one above
+    // the other rows. The other preferences, and the search across, only
+    // where none of those holds them; overlapping places only where nothing
+    // lays them apart.
     if (std::vector<QRect> r = apartAnywhere(l, along, down, {FreeRule::LeftFirst}); !r.empty()) return r;
     if (std::vector<QRect> r = searchedApart(l, along, down, true); !r.empty()) return r;
     if (std::vector<QRect> r =
