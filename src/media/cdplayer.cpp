@@ -220,16 +220,17 @@ void CdPlayer::stopAndName(const QString& why, void (*report)(const QString&)) {
 }
 
 bool CdPlayer::startDrive() {
-    bool started = false;
     try {
         cdplay_->command(QStringLiteral("play"));
-        started = true;
     } catch (const cd::NoSoundDevice&) {
         stopAndName(refusedStarts::noDeviceLogText(), &refusedStarts::soundWithoutDevice);
+        return false;
     } catch (const std::exception&) {
+        // Any other failure skips the step alone, as every step of the
+        // player's routines does.
         logSkipped();
     }
-    return started;
+    return true;
 }
 
 void CdPlayer::play1_Click() {

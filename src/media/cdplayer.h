@@ -100,7 +100,8 @@ private:
     // never played later.
     void stopAndName(const QString& why, void (*report)(const QString&));
     // Every Play of the drive: one that finds no sound device stops and
-    // names the player instead (false); another failure is logged (false).
+    // names the player instead (false: the caller goes no further); another
+    // failure is logged and skipped (true).
     bool startDrive();
     // Restarts the current track from its start.
     void replayTrack();
