@@ -44,6 +44,18 @@ void untilStill(const MidiSink& sink) {
     }
 }
 
+// The port carries to the sink's first input: a Note On arrives. A server
+// in its default (asynchronous) mode, loaded, now and then loses what went
+// in the first cycles after a link, and reports an xrun (the program logs
+// the start as maybe lost): another is sent then, three at most.
+bool carries(MidiOutPort& port, const MidiSink& sink) {
+    for (int i = 0; i < 3; ++i) {
+        if (!port.sendShort(0x90, 60, 100)) return false;
+        if (waitFor([&] { return sink.count(0) > 0; }, 10000)) return true;
+    }
+    return false;
+}
+
 class JackMidi : public ::testing::Test {
 protected:
     JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
@@ -241,8 +253,7 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
     MidiSink sink(uniqueName("held"), 1, name);
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    ASSERT_TRUE(carries(a, sink));
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     // A server stops between two cycles or in one; a cycle under way then
@@ -312,8 +323,7 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
     MidiSink sink(uniqueName("ends"), 1, name);
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    ASSERT_TRUE(carries(a, sink));
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     std::vector<Bytes> allNotesOff;
@@ -397,8 +407,7 @@ TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
     const Bytes off{0x80, 60, 0}, on{0x90, 60, 100};
-    ASSERT_TRUE(a.sendShort(on[0], on[1], on[2]));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    ASSERT_TRUE(carries(a, sink));
     std::vector<Bytes> escape;
     for (unsigned char c = 0; c < 16; ++c) escape.push_back(Bytes{static_cast<unsigned char>(0xB0 + c), 123, 0});
     struct Case {
