@@ -171,16 +171,21 @@ public:
     // has reported so far.
     void cycle(std::uint64_t xruns) {
         if (seen_ && xruns != xruns_) {
-            std::uint64_t n = 0;
+            // recent_ runs from this cycle's back: the first start found is the last.
+            Recent named;
             for (Recent& r : recent_) {
-                n += r.messages;
-                if (r.startSize > 0) {
-                    startHead_.store(r.startHead, std::memory_order_relaxed);
-                    startSize_.store(r.startSize, std::memory_order_relaxed);
+                named.messages += r.messages;
+                if (named.startSize == 0) {
+                    named.startHead = r.startHead;
+                    named.startSize = r.startSize;
                 }
                 r = Recent{};
             }
-            if (n > 0) maybeLost_.fetch_add(n, std::memory_order_release);
+            if (named.messages > 0) {
+                startHead_.store(named.startHead, std::memory_order_relaxed);
+                startSize_.store(named.startSize, std::memory_order_relaxed);
+                maybeLost_.fetch_add(named.messages, std::memory_order_release);
+            }
         }
         seen_ = true;
         xruns_ = xruns;
@@ -199,7 +204,7 @@ public:
     }
     // Any thread: messages written in cycles an xrun reported, so far; the
     // size and first three bytes (the first in the lowest byte) of the last
-    // start among them (size 0: none).
+    // start among those the latest report named (size 0: none).
     std::uint64_t maybeLost() const { return maybeLost_.load(std::memory_order_acquire); }
     std::uint32_t startSize() const { return startSize_.load(std::memory_order_relaxed); }
     std::uint32_t startHead() const { return startHead_.load(std::memory_order_relaxed); }

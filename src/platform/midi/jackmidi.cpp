@@ -151,8 +151,8 @@ struct JackMidiSystem::Client {
     std::atomic<std::uint64_t> repeated{0};
     std::atomic<std::uint64_t> stale{0};
     std::atomic<std::uint64_t> withdrawn{0};
-    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0, undoneLogged = 0, maybeLostLogged = 0,
-                  oversizedLogged = 0;  // UI thread
+    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0, undoneLogged = 0,
+                  maybeLostLogged = 0, oversizedLogged = 0;  // UI thread
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // The process thread's: the time the server stood still, read by the
@@ -443,7 +443,7 @@ struct JackMidiSystem::Client {
                              .arg(n)
                              .arg(size > 0 ? QStringLiteral("the last start among them: %1")
                                                  .arg(named(firstBytes(size, lostCycles.startHead()), size))
-                                           : QStringLiteral("what ends a sound among them goes again")));
+                                           : QStringLiteral("none of them a start")));
             }
         }
         {

@@ -268,6 +268,11 @@ TEST(HeldBack, WhatWentOutInCyclesAnXrunReportedIsCountedAsMaybeLost) {
     ++xruns;
     lost.cycle(xruns);
     EXPECT_EQ(lost.maybeLost(), 4u);
+    lost.written(off);
+    ++xruns;
+    lost.cycle(xruns);
+    EXPECT_EQ(lost.maybeLost(), 5u);
+    EXPECT_EQ(lost.startSize(), 0u);  // the start named before is not named again
 }
 
 // An end written after a stall, then a message on the same lane or the

@@ -45,6 +45,18 @@ void untilStill(const MidiSink& sink) {
     }
 }
 
+// The port carries to the sink's first input: a Note On arrives. A server
+// in its default (asynchronous) mode, loaded, now and then loses what went
+// in the first cycles after a link, and reports an xrun (the program logs
+// the start as maybe lost): another is sent then, three at most.
+bool carries(MidiOutPort& port, const MidiSink& sink) {
+    for (int i = 0; i < 3; ++i) {
+        if (!port.sendShort(0x90, 60, 100)) return false;
+        if (waitFor([&] { return sink.count(0) > 0; }, 10000)) return true;
+    }
+    return false;
+}
+
 class JackMidi : public ::testing::Test {
 protected:
     JackTurn turn;  // first: held while any client of the test is open (see JackTurn)
@@ -243,8 +255,7 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
     MidiSink sink(uniqueName("held"), 1, name);
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    ASSERT_TRUE(carries(a, sink));
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     // A server stops between two cycles or in one; a cycle under way then
@@ -314,8 +325,7 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
     MidiSink sink(uniqueName("ends"), 1, name);
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(a.sendShort(0x90, 60, 100));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
+    ASSERT_TRUE(carries(a, sink));
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     std::vector<Bytes> allNotesOff;
@@ -379,13 +389,14 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
     }
 }
 
-// Two GOs during a hiccup of a server in its default (asynchronous) mode: a
-// cue's Note Off, then another's Note On of the same note. The program
-// writes again what ends a sound after a stall (the server may have lost
-// its first cycles' output), but never past a start it would end: the note
-// the operator started last sounds on. The Note On is handed over before
-// the limit past which a start is dropped; a server that lost it in its
-// first cycles is stopped again.
+// During a hiccup of a server in its default (asynchronous) mode, an end
+// and then a GO of a Note On: a cue's Note Off of the same note, or an
+// Escape's All Notes Off on every channel (handed over as one burst). The
+// program writes again what ends a sound after a stall where the server may
+// have lost it, but never past a start it would end: every end arrives, and
+// the note the operator started last sounds on. The Note On is handed over
+// before the limit past which a start is dropped; a server that lost it in
+// its first cycles is stopped again.
 TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
     using namespace std::chrono_literals;
     const std::string name = "zeltest-midiagain-" + std::to_string(getpid());
@@ -398,30 +409,44 @@ TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
     ASSERT_TRUE(sink.ok());
     MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
     const Bytes off{0x80, 60, 0}, on{0x90, 60, 100};
-    ASSERT_TRUE(a.sendShort(on[0], on[1], on[2]));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) == 1; }, 10000));
-    for (int attempt = 0;; ++attempt) {
-        ASSERT_LT(attempt, 3) << "the server lost the Note On after each stall";
-        const std::size_t before = sink.count(0);
-        {
-            StoppedServer stopped(server, 60000);
-            const auto stoppedAt = clock->now();
-            untilStill(sink);
-            ASSERT_TRUE(a.sendShort(off[0], off[1], off[2]));
-            ASSERT_TRUE(a.sendShort(on[0], on[1], on[2]));
-            // The stall itself: longer than a loaded machine delays a cycle,
-            // shorter than the limit past which a start is dropped.
-            std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+    ASSERT_TRUE(carries(a, sink));
+    std::vector<Bytes> escape;
+    for (unsigned char c = 0; c < 16; ++c) escape.push_back(Bytes{static_cast<unsigned char>(0xB0 + c), 123, 0});
+    struct Case {
+        const char* what;
+        std::vector<Bytes> ends;
+        Bytes endsTheNote;
+    };
+    const Case cases[] = {{"a cue's Note Off", {off}, off}, {"an Escape", escape, escape.front()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 3) << "the server lost the Note On after each stall";
+            const std::size_t before = sink.count(0);
+            {
+                StoppedServer stopped(server, 60000);
+                const auto stoppedAt = clock->now();
+                untilStill(sink);
+                {
+                    const MidiOutPort::Burst burst(a);
+                    for (const Bytes& m : c.ends) ASSERT_TRUE(a.sendShort(m[0], m[1], m[2]));
+                }
+                ASSERT_TRUE(a.sendShort(on[0], on[1], on[2]));
+                // The stall itself: longer than a loaded machine delays a
+                // cycle, shorter than the limit past which a start is dropped.
+                std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+            }
+            // Cycles enough after the resume for every repeat of the ends.
+            ASSERT_TRUE(sink.runCycles(300));
+            const std::vector<Bytes> all = sink.events(0);
+            const std::vector<Bytes> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            const auto started = std::find(got.begin(), got.end(), on);
+            if (started == got.end()) continue;
+            for (const Bytes& m : c.ends)
+                EXPECT_NE(std::find(got.begin(), started, m), started) << "an end did not come before the Note On";
+            EXPECT_EQ(std::find(started, got.end(), c.endsTheNote), got.end()) << "an end came after the Note On";
+            break;
         }
-        // Cycles enough after the resume for every repeat of the ends.
-        ASSERT_TRUE(sink.runCycles(300));
-        const std::vector<Bytes> all = sink.events(0);
-        const std::vector<Bytes> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-        const auto started = std::find(got.begin(), got.end(), on);
-        if (started == got.end()) continue;
-        EXPECT_NE(std::find(got.begin(), started, off), started) << "the Note Off did not come before the Note On";
-        EXPECT_EQ(std::find(started, got.end(), off), got.end()) << "a Note Off came after the Note On";
-        break;
     }
 }
 
