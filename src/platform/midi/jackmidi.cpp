@@ -701,6 +701,9 @@ JackMidiSystem::~JackMidiSystem() {
 JackMidiSystem::Client* JackMidiSystem::client() {
     if (client_ && client_->lost.load(std::memory_order_acquire)) retire(std::move(client_));
     if (!client_) client_ = openedClient();
+    // An open the server did not let through (none runs, or it failed the
+    // open as it came back from a stall) is no answer either, until one opens.
+    clientRefused_ = !client_;
     return client_.get();
 }
 
@@ -875,7 +878,8 @@ std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
 bool JackMidiSystem::answered() {
     // A look through the listing client never waits for the server: it only
     // reads the graph of one that let it open.
-    return openings_.empty() && listing_->peek<bool>([](jack_client_t*) { return true; }).has_value();
+    return !clientRefused_ && openings_.empty() &&
+           listing_->peek<bool>([](jack_client_t*) { return true; }).has_value();
 }
 
 void JackMidiSystem::answeredAgain() {

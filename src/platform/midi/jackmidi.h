@@ -36,8 +36,9 @@ public:
     std::vector<std::string> outputNames() override;
     std::vector<std::string> inputNames() override;
     // False while the listing client has no server that answers (none runs,
-    // or it has not let the client open yet) or an open of the ports'
-    // client waits for the server.
+    // or it has not let the client open yet), while an open of the ports'
+    // client waits for the server, and after one the server failed, until
+    // one goes through.
     bool answered() override;
     // The client's name on the server (JACK appends "-NN" when the name is
     // taken); empty while the server is unreachable.
@@ -103,6 +104,8 @@ private:
     // A server that did not answer was logged; again only after one answered.
     bool unansweredLogged_ = false;
     bool tooManyLogged_ = false;
+    // The last look for the ports' client found none: the server failed its open.
+    bool clientRefused_ = false;
     // The opens on their way, oldest first, shared with their threads.
     std::vector<std::shared_ptr<Opening>> openings_;
     std::function<void(ServerStep)> hook_;

@@ -512,6 +512,28 @@ TEST_F(JackMidi, WithoutAServerThereAreNoDevicesAndNothingOpens) {
     EXPECT_FALSE(midi.port(PortId::A).isOpen());
 }
 
+// A server that is not running has not answered, and an open refused for
+// want of one leaves it so: the ports wait for it rather than count its
+// devices as missing. Once one runs and a port opens, it has answered.
+TEST_F(JackMidi, NoServerHasNotAnsweredUntilOneRunsAndAPortOpens) {
+    const std::string name = "zeltest-midinone-" + std::to_string(getpid());
+    JackMidiSystem midi(clock, name);
+    EXPECT_EQ(midi.outputCount(), 0);
+    EXPECT_FALSE(midi.answered());
+    midi.port(PortId::A).selectDevice(kMapperId);
+    EXPECT_THROW(midi.port(PortId::A).open(), MidiError);
+    EXPECT_FALSE(midi.answered());
+
+    PrivateServer server;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    MidiSink sink(uniqueName("answer"), 1, name);
+    ASSERT_TRUE(sink.ok());
+    ASSERT_TRUE(waitFor([&] { return midi.outputCount() > 0; }, kServerPatienceMs));
+    midi.port(PortId::A).open();
+    EXPECT_TRUE(midi.port(PortId::A).isOpen());
+    EXPECT_TRUE(midi.answered());
+}
+
 TEST_F(JackMidi, AServerThatGoesAwayCostsNoWaitAndALaterServerServesAgain) {
     // A name of its own: other checkouts may run this test on the machine at the same time.
     const std::string name = "zeltest-midikill-" + std::to_string(getpid());
