@@ -1119,21 +1119,18 @@ TEST_F(JackSound, AClientIsTakenForDroppedOnlyOnceTheWatchHasSeenItsServerRunWit
         ASSERT_TRUE(use);
         jack_deactivate(soundClient);  // its cycles stand still from now on
     }
-    const std::shared_ptr<jack::ListingClient> listing = jack::ListingClient::of(name);
-    const auto clock = [&] {
-        return listing->peek<std::pair<jack_nframes_t, jack_nframes_t>>([](jack_client_t* c) {
-            return std::pair{jack_last_frame_time(c), jack_get_sample_rate(c)};
-        });
-    };
-    const auto start = clock();
-    ASSERT_TRUE(start && start->second > 0);
-    const auto notRunFrames = static_cast<jack_nframes_t>(start->second * std::chrono::duration<double>(jack::kNotRunFor).count());
+    // The server's clock, read through a client of the test's (the watch's
+    // losses leave it open).
+    const zel::test::OwnJackClient clock("zeltest-clock", name);
+    ASSERT_TRUE(clock);
+    const jack_nframes_t start = jack_last_frame_time(clock.get());
+    const auto notRunFrames =
+        static_cast<jack_nframes_t>(jack_get_sample_rate(clock.get()) * std::chrono::duration<double>(jack::kNotRunFor).count());
     // The server runs twice kNotRunFor while the watch looks only now and then.
     ASSERT_TRUE(waitFor([&] {
         jack::watchTick();
         std::this_thread::sleep_for(jack::kWatchGap + 100ms);
-        const auto now = clock();
-        return now && static_cast<jack_nframes_t>(now->first - start->first) >= 2 * notRunFrames;
+        return static_cast<jack_nframes_t>(jack_last_frame_time(clock.get()) - start) >= 2 * notRunFrames;
     }, kServerPatienceMs)) << "the server did not run its cycles";
     EXPECT_FALSE(device->lost()) << "taken for dropped across looks the watch did not make";
     EXPECT_EQ(jack::losses(), losses);
