@@ -455,9 +455,9 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         // libjack takes the server for gone for the whole process when the
         // connection it had made broke; it frees every client at the next
         // open then, so every client is closed first, in the program's own
-        // order (the next open does it). A refusal (a name, no server under that name, a server
-        // that turned the client down) leaves the clients open as they are:
-        // only this open failed, and it is tried again.
+        // order (the next open does it). A refusal (a name, no server under
+        // that name, a server that turned the client down) leaves the clients
+        // open as they are: only this open failed, and it is tried again.
         if (serverTakenForGone(said)) {
             abandon(before, why);
         } else {
