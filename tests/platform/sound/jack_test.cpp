@@ -1227,5 +1227,34 @@ TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFre
         3 * kServerPatienceMs);
 }
 
+// libjack's own cleanup inside an open says that the server is not running
+// on the opening thread, and the open then goes on and makes a sound
+// connection: that open loses nothing.
+TEST_F(JackSound, AnOpenThatGoesOnPastLibjacksWordsOfCleanupLosesNothing) {
+    const std::string name = "zeltest-pastcleanup-" + std::to_string(getpid());
+    // The program's log, through which a verbose server's libjack tells what
+    // the open does: as it opens, libjack's words of a cleanup are said.
+    class SayingLog : public ActiveLog {
+    public:
+        void write(std::string_view category, LogLevel level, const QString& text) override {
+            if (text.contains(QLatin1String("JackLibClient::Open name = zeltest-past refnum")) && !said.exchange(true))
+                jack_error_callback("Server is not running");
+            ActiveLog::write(category, level, text);
+        }
+        std::atomic<bool> said{false};
+    } log;
+    PrivateServer server;
+    server.verbose = true;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    const std::uint64_t losses = jack::losses();
+    const jack::OpenedClient past = jack::openClient(name, "zeltest-past");
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(log.said.load());
+    EXPECT_TRUE(jack::stillOpen(past));
+    EXPECT_EQ(jack::losses(), losses);
+    jack::forget(past);
+    jack::closeClient(past);
+}
+
 }  // namespace
 }  // namespace zel::sound
