@@ -340,6 +340,13 @@ void awaitQuietNotifiers(const std::string& closing) {
     }
 }
 
+template <std::size_t N>
+bool saidAnyOf(const std::vector<QString>& said, const char* const (&texts)[N]) {
+    return std::any_of(said.begin(), said.end(), [&](const QString& m) {
+        return std::any_of(std::begin(texts), std::end(texts), [&](const char* t) { return m.contains(QLatin1String(t)); });
+    });
+}
+
 // Whether a failed open left libjack taking the server for gone for the
 // whole process: the connection the open had made to the server broke
 // (libjack said on the open's thread, or on a thread the open started, that
@@ -351,9 +358,16 @@ void awaitQuietNotifiers(const std::string& closing) {
 bool serverTakenForGone(const std::vector<QString>& said) {
     static const char* const broken[] = {"Cannot read socket", "Cannot write socket", "read fail", "write fail",
                                          "CheckRes error", "Server is not running"};
-    return std::any_of(said.begin(), said.end(), [](const QString& m) {
-        return std::any_of(std::begin(broken), std::end(broken), [&](const char* b) { return m.contains(QLatin1String(b)); });
-    });
+    return saidAnyOf(said, broken);
+}
+
+// Whether an open that returned a client had its connection break as it
+// opened: a read or write on it failed. Not what libjack says as it cleans
+// up inside an open ("Server is not running" and the like), after which the
+// open goes on and makes a sound connection.
+bool connectionBroke(const std::vector<QString>& said) {
+    static const char* const broken[] = {"Cannot read socket", "Cannot write socket", "read fail", "write fail"};
+    return saidAnyOf(said, broken);
 }
 
 // Closes one client and lets go of all the owner held for it. The caller
@@ -455,9 +469,9 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         // libjack takes the server for gone for the whole process when the
         // connection it had made broke; it frees every client at the next
         // open then, so every client is closed first, in the program's own
-        // order (the next open does it). A refusal (a name, no server under that name, a server
-        // that turned the client down) leaves the clients open as they are:
-        // only this open failed, and it is tried again.
+        // order (the next open does it). A refusal (a name, no server under
+        // that name, a server that turned the client down) leaves the clients
+        // open as they are: only this open failed, and it is tried again.
         if (serverTakenForGone(said)) {
             abandon(before, why);
         } else {
@@ -503,7 +517,7 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
     jack_on_info_shutdown(c, &onClientShutdown, tag);
     // Its connection broke while it opened (on one of its own threads): libjack
     // takes the server for gone as for a failed open.
-    if (serverTakenForGone(said))
+    if (connectionBroke(said))
         abandon(opened.generation, QStringLiteral("the connection of a client (%1) broke as it opened").arg(QString::fromStdString(name)));
     return opened;
 }

@@ -151,10 +151,12 @@ struct ClientCare {
 // OpenedClient when none opens. Waits for the server for as long as it
 // does not answer: only on threads that may wait. Opens and closes of the
 // process go one at a time, each after the one under way however long that
-// waits. An open that fails abandons the generation only when its status
-// says libjack took the server for gone; a refused open fails alone. A
-// shutdown callback of libjack's for the client abandons the generation
-// too: its owner must not set one.
+// waits. An open whose connection to the server broke as it opened (libjack
+// says so on its thread or on the client's own), whether it returns a client
+// or not and whatever its status, abandons the generation: libjack takes the
+// server for gone then; a refused open fails alone. A shutdown callback of
+// libjack's for the client abandons the generation too: its owner must not
+// set one. Refused inside a Use (see useRuleBreaches).
 OpenedClient openClient(const std::string& server, const std::string& name, ClientCare care = {});
 
 // The client's owner lets it go: no loss is told for it any more. Then
@@ -163,8 +165,10 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
 void forget(const OpenedClient& client);
 // Closes a client that was forgotten, one at a time with the opens, never
 // beside one (it waits for the server and for an open under way, for as
-// long as that takes: only on threads that may wait, and never inside a Use). False when its generation is lost: it is
-// left to the owner of every client.
+// long as that takes: only on threads that may wait, and never inside a
+// Use). False when its generation is lost: it is left to the owner of every
+// client; false too when it was asked inside a Use, which leaves it to a
+// thread of its own (see useRuleBreaches).
 bool closeClient(const OpenedClient& client);
 
 // The generation now: clients opened from now on belong to it.

@@ -1131,21 +1131,18 @@ TEST_F(JackSound, AClientIsTakenForDroppedOnlyOnceTheWatchHasSeenItsServerRunWit
         ASSERT_TRUE(use);
         jack_deactivate(soundClient);  // its cycles stand still from now on
     }
-    const std::shared_ptr<jack::ListingClient> listing = jack::ListingClient::of(name);
-    const auto clock = [&] {
-        return listing->peek<std::pair<jack_nframes_t, jack_nframes_t>>([](jack_client_t* c) {
-            return std::pair{jack_last_frame_time(c), jack_get_sample_rate(c)};
-        });
-    };
-    const auto start = clock();
-    ASSERT_TRUE(start && start->second > 0);
-    const auto notRunFrames = static_cast<jack_nframes_t>(start->second * std::chrono::duration<double>(jack::kNotRunFor).count());
+    // The server's clock, read through a client of the test's (the watch's
+    // losses leave it open).
+    const zel::test::OwnJackClient clock("zeltest-clock", name);
+    ASSERT_TRUE(clock);
+    const jack_nframes_t start = jack_last_frame_time(clock.get());
+    const auto notRunFrames =
+        static_cast<jack_nframes_t>(jack_get_sample_rate(clock.get()) * std::chrono::duration<double>(jack::kNotRunFor).count());
     // The server runs twice kNotRunFor while the watch looks only now and then.
     ASSERT_TRUE(waitFor([&] {
         jack::watchTick();
         std::this_thread::sleep_for(jack::kWatchGap + 100ms);
-        const auto now = clock();
-        return now && static_cast<jack_nframes_t>(now->first - start->first) >= 2 * notRunFrames;
+        return static_cast<jack_nframes_t>(jack_last_frame_time(clock.get()) - start) >= 2 * notRunFrames;
     }, kServerPatienceMs)) << "the server did not run its cycles";
     EXPECT_FALSE(device->lost()) << "taken for dropped across looks the watch did not make";
     EXPECT_EQ(jack::losses(), losses);
@@ -1240,6 +1237,35 @@ TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFre
             EXPECT_EQ(closedFirst, 1);
         },
         3 * kServerPatienceMs);
+}
+
+// libjack's own cleanup inside an open says that the server is not running
+// on the opening thread, and the open then goes on and makes a sound
+// connection: that open loses nothing.
+TEST_F(JackSound, AnOpenThatGoesOnPastLibjacksWordsOfCleanupLosesNothing) {
+    const std::string name = "zeltest-pastcleanup-" + std::to_string(getpid());
+    // The program's log, through which a verbose server's libjack tells what
+    // the open does: as it opens, libjack's words of a cleanup are said.
+    class SayingLog : public ActiveLog {
+    public:
+        void write(std::string_view category, LogLevel level, const QString& text) override {
+            if (text.contains(QLatin1String("JackLibClient::Open name = zeltest-past refnum")) && !said.exchange(true))
+                jack_error_callback("Server is not running");
+            ActiveLog::write(category, level, text);
+        }
+        std::atomic<bool> said{false};
+    } log;
+    PrivateServer server;
+    server.verbose = true;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    const std::uint64_t losses = jack::losses();
+    const jack::OpenedClient past = jack::openClient(name, "zeltest-past");
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(log.said.load());
+    EXPECT_TRUE(jack::stillOpen(past));
+    EXPECT_EQ(jack::losses(), losses);
+    jack::forget(past);
+    jack::closeClient(past);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (scripts/pipewire-server), heard at its null sinks' monitors; and the
 // choice of backend among the test servers.
 
+#include "platform/jackownclient.h"
 #include "platform/sound/jacksound.h"
 #include "platform/sound/monitor.h"
 #include "platform/sound/pipewiresound.h"
@@ -687,6 +688,7 @@ TEST(PipeWireSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
 
 TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack) {
     JackTurn turn;  // it opens JACK clients (see JackTurn)
+    const zel::test::UseRuleKept useRule;
     // The choice is of which server answers, not of how fast: the program's
     // second for an answer, which a loaded machine's JACK server can miss,
     // is the servers' patience here.
