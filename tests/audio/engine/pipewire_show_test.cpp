@@ -43,7 +43,9 @@ TEST_F(PipeWireShowTest, BussesOnPairsOneTwoAndFiveSixOfAnEightOutputSinkAreHear
     ASSERT_TRUE(monitor.flowing());
     go(c1);
     live(1800);
-    const std::vector<float> rec = monitor.stop();
+    // A loaded machine plays some cycles as silence and the files end later:
+    // the recording ends once everything played has been heard.
+    const std::vector<float> rec = monitor.stopOnceQuiet();
 
     // Each file, 0.3 peak on both sides, on its buss's pair; nothing elsewhere.
     const double level = 0.3 / std::sqrt(2.0);
