@@ -164,8 +164,8 @@ TEST(CdioDrive, ADiscPlayingWhenItsServerDiesSaysSoAndPlaysOnlyWhenPlayedAgain) 
     ASSERT_TRUE(image.make()) << "sox could not make the image";
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
-    auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
-    ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs));
+    auto pulse = listedPulse(server);
+    ASSERT_TRUE(pulse) << "the private server listed no device";
     SteadyClock clock;
     QtTimerFactory timers(clock);
     auto sys = createCdioSystem(image.cuePath(), [&]() -> sound::SoundSystem& { return *pulse; }, timers);

@@ -103,8 +103,8 @@ TEST_F(GstMediaDevices, TheOutputComesBackWithItsServerWithoutANewOpen) {
         SCOPED_TRACE(killed ? "the server killed and started again" : "the server stood still at the Open");
         PrivateServer server;
         ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
-        auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
-        ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs));
+        auto pulse = listedPulse(server);
+        ASSERT_TRUE(pulse) << "the private server listed no device";
         SteadyClock clock;
         QtTimerFactory timers(clock);
         auto media = createGstMediaSystem([&]() -> sound::SoundSystem& { return *pulse; }, timers);
@@ -149,8 +149,8 @@ TEST_F(GstMediaDevices, TheOutputComesBackWithItsServerWithoutANewOpen) {
 TEST_F(GstMediaDevices, AControlPlayingWhenItsServerDiesSaysSoAndDoesNotPlayOn) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
-    auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
-    ASSERT_TRUE(waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs));
+    auto pulse = listedPulse(server);
+    ASSERT_TRUE(pulse) << "the private server listed no device";
     SteadyClock clock;
     QtTimerFactory timers(clock);
     auto media = createGstMediaSystem([&]() -> sound::SoundSystem& { return *pulse; }, timers);

@@ -38,6 +38,8 @@
 #include <optional>
 
 #include "jackturn.h"
+#include "platform/sound/pulsesound.h"
+#include "platform/sound/soundsystem.h"
 #include "serverwait.h"
 
 namespace zel::sound::test {
@@ -475,6 +477,15 @@ private:
     QProcess proc_;
     std::string address_;
 };
+
+// The program's PulseAudio system on a private server that has started,
+// held to the sound deadline as the program holds it; null when the server's
+// devices are not listed within the servers' patience.
+inline std::unique_ptr<sound::SoundSystem> listedPulse(PrivateServer& server) {
+    auto pulse = sound::withDeadline(std::make_unique<sound::PulseSystem>(server.address()), sound::soundDeadline());
+    if (!waitFor([&] { return !pulse->enumerate().empty(); }, kServerPatienceMs)) return nullptr;
+    return pulse;
+}
 
 // A server stopped with SIGSTOP, resumed at the latest after ms (so a call
 // that waits for it for as long as it hangs returns then, and the test
