@@ -1,5 +1,6 @@
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/cyclestart.h"
+#include "platform/midi/devicetracker.h"
 #include "platform/midi/heldback.h"
 
 #include <jack/jack.h>
@@ -136,22 +137,19 @@ struct JackMidiSystem::Client {
     std::atomic<bool> xrun{false};
     // The xruns the server has reported.
     std::atomic<std::uint64_t> xruns{0};
-    // The process thread's: what ends a sound written after a stall, to be
-    // written again once the server runs on time (heldback.h).
-    EndsAfterStall endsAfterStall;
+    // The process thread's: the state the calls leave on each port's
+    // device, and the ends written again after the server lost cycles
+    // (devicetracker.h).
+    DeviceTracker tracker;
     // The process thread's: the cycles a server runs at once as it goes on
     // after a stall, in which nothing is written (heldback.h).
     CatchUpCycles catchUp;
-    // The process thread's: what went out in cycles an xrun reported.
-    LostCycles lostCycles;
-    // Ends written again so far; messages of an older connection of their
-    // lane, and of a withdrawn stream, discarded (starts only: an end goes
-    // whatever became of its lane or its stream). The process thread's; the
-    // watch logs them.
-    std::atomic<std::uint64_t> repeated{0};
+    // Messages of an older connection of their lane, and of a withdrawn
+    // stream, discarded (starts only: an end goes whatever became of its
+    // lane or its stream). The process thread's; the watch logs them.
     std::atomic<std::uint64_t> stale{0};
     std::atomic<std::uint64_t> withdrawn{0};
-    std::uint64_t repeatedLogged = 0, staleLogged = 0, withdrawnLogged = 0, notKeptLogged = 0, undoneLogged = 0,
+    std::uint64_t repairedLogged = 0, staleLogged = 0, withdrawnLogged = 0, deferredLogged = 0, untrackedLogged = 0,
                   maybeLostLogged = 0, oversizedLogged = 0;  // UI thread
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
@@ -226,10 +224,10 @@ struct JackMidiSystem::Client {
         const std::uint64_t stoodNow = c->stoodStill.total();
         c->cycleFrames.store(frames, std::memory_order_relaxed);
         const double framesPerUs = rate / 1e6;
-        c->endsAfterStall.cycle(firstFrame, frames, rate, c->stoodStill.resumed(), c->xruns.load(std::memory_order_acquire));
-        c->lostCycles.cycle(c->xruns.load(std::memory_order_acquire));
-        const bool catchingUp = c->catchUp.holds(jack_get_time(), static_cast<std::uint64_t>(frames / framesPerUs),
-                                                 c->stoodStill.resumed());
+        const bool resumed = c->stoodStill.resumed();
+        const bool catchingUp =
+            c->catchUp.holds(jack_get_time(), static_cast<std::uint64_t>(frames / framesPerUs), resumed);
+        c->tracker.cycle(frames, rate, c->xruns.load(std::memory_order_acquire), resumed, catchingUp);
         for (int l = 0; l < 2; ++l) {
             Lane& lane = c->lanes[l];
             void* buffer = jack_port_get_buffer(lane.port, frames);
@@ -237,16 +235,15 @@ struct JackMidiSystem::Client {
             if (catchingUp) continue;  // what waits goes once the server runs on its clock
             const std::uint32_t current = lane.generation.load(std::memory_order_acquire);
             int written = 0;
-            // What ends a sound written after a stall, again, first.
-            const std::size_t again = c->endsAfterStall.repeat(l, [&](std::span<const std::uint8_t> m) {
+            // The ends a lost cycle may have kept from the device, first:
+            // they answer calls made before any still queued.
+            c->tracker.repair(l, [&](std::span<const std::uint8_t> m) {
                 jack_midi_data_t* to = jack_midi_event_reserve(buffer, 0, m.size());
                 if (!to) return false;
                 std::copy(m.begin(), m.end(), to);
-                c->lostCycles.written(m);
                 ++written;
                 return true;
             });
-            if (again > 0) c->repeated.fetch_add(again, std::memory_order_release);
             jack_nframes_t last = 0;  // a port's events go in time order
             Header h;
             while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
@@ -280,9 +277,11 @@ struct JackMidiSystem::Client {
                 }
                 const double aheadFrames =
                     std::floor(static_cast<double>(static_cast<std::int64_t>(h.at - cycleNow)) * framesPerUs);
-                const auto ahead = static_cast<std::int32_t>(std::clamp(aheadFrames, -1.0, static_cast<double>(frames)));
+                const auto ahead =
+                    static_cast<std::int32_t>(std::clamp(aheadFrames, -1.0, static_cast<double>(frames)));
                 if (ahead >= static_cast<std::int32_t>(frames)) break;
-                const jack_nframes_t offset = std::max<jack_nframes_t>(ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0, last);
+                const jack_nframes_t offset =
+                    std::max<jack_nframes_t>(ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0, last);
                 jack_midi_data_t* to = jack_midi_event_reserve(buffer, offset, h.size);
                 if (!to) {
                     if (written > 0) break;  // the rest goes next period
@@ -293,9 +292,7 @@ struct JackMidiSystem::Client {
                 }
                 jack_ringbuffer_read_advance(lane.queue, sizeof h);
                 jack_ringbuffer_read(lane.queue, reinterpret_cast<char*>(to), h.size);
-                const std::span<const std::uint8_t> sent(to, h.size);
-                c->endsAfterStall.written(l, sent);
-                c->lostCycles.written(sent);
+                c->tracker.written(l, std::span<const std::uint8_t>(to, h.size));
                 last = offset;
                 ++written;
             }
@@ -373,10 +370,12 @@ struct JackMidiSystem::Client {
             lane.port = jack_port_register(handle, kOutputPortNames[i], JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
             lane.queue = jack_ringbuffer_create(kQueueBytes);
             if (!lane.port || !lane.queue)
-                return QStringLiteral("MIDI (JACK): cannot create the output port %1").arg(QLatin1String(kOutputPortNames[i]));
+                return QStringLiteral("MIDI (JACK): cannot create the output port %1")
+                    .arg(QLatin1String(kOutputPortNames[i]));
         }
         c.input = jack_port_register(handle, kInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (!c.input) return QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName));
+        if (!c.input)
+            return QStringLiteral("MIDI (JACK): cannot create the input port %1").arg(QLatin1String(kInputName));
         for (int i = 0; i < 2; ++i) c.laneNames[i] = jack_port_name(c.lanes[i].port);
         c.inputName = jack_port_name(c.input);
         jack_set_process_callback(handle, &Client::process, &c);
@@ -411,50 +410,46 @@ struct JackMidiSystem::Client {
             return n - std::exchange(logged, n);
         };
         if (const std::uint64_t n = since(stale, staleLogged))
-            warnJack(QStringLiteral("MIDI (JACK): %1 message(s) queued for a connection of a port that has since closed "
-                                    "or linked anew were dropped (none that ends a sound: those went)")
-                         .arg(n));
+            warnJack(
+                QStringLiteral("MIDI (JACK): %1 message(s) queued for a connection of a port that has since closed "
+                               "or linked anew were dropped (none that ends a sound: those went)")
+                    .arg(n));
         if (const std::uint64_t n = since(withdrawn, withdrawnLogged))
-            writeLog("zel.platform", LogLevel::Info,
-                     QStringLiteral("MIDI (JACK): %1 message(s) of a withdrawn stream were taken back before their time "
-                                    "(none that ends a sound: those went)")
-                         .arg(n));
+            writeLog(
+                "zel.platform", LogLevel::Info,
+                QStringLiteral("MIDI (JACK): %1 message(s) of a withdrawn stream were taken back before their time "
+                               "(none that ends a sound: those went)")
+                    .arg(n));
         if (const std::uint64_t n = since(oversized, oversizedLogged))
-            warnJack(QStringLiteral("MIDI (JACK): %1 message(s) longer than a port's period holds were dropped").arg(n));
-        if (const std::uint64_t n = since(repeated, repeatedLogged))
+            warnJack(
+                QStringLiteral("MIDI (JACK): %1 message(s) longer than a port's period holds were dropped").arg(n));
+        // The tracker's counts are its own atomics: read as the others are.
+        const auto sinceTotal = [](std::uint64_t total, std::uint64_t& logged) {
+            return total - std::exchange(logged, total);
+        };
+        if (const std::uint64_t n = sinceTotal(tracker.maybeLostStarts(), maybeLostLogged)) {
+            const std::uint32_t size = tracker.lostStartSize();
+            warnJack(QStringLiteral("MIDI (JACK): the server reported an xrun: %1 start(s) written shortly before may "
+                                    "not have reached their device (the last: %2); a start is not sent again")
+                         .arg(n)
+                         .arg(named(firstBytes(size, tracker.lostStartHead()), size)));
+        }
+        if (const std::uint64_t n = sinceTotal(tracker.repaired(), repairedLogged))
             writeLog("zel.platform", LogLevel::Info,
-                     QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written while the server came back "
-                                    "from standing still (its first cycles may be lost), were sent again once it ran "
-                                    "its cycles on time")
+                     QStringLiteral("MIDI (JACK): %1 message(s) that end a sound were written again after the server "
+                                    "lost cycles or stood still, so that each device holds what the calls left")
                          .arg(n));
-        {
-            const std::uint64_t total = endsAfterStall.notKept();
-            if (const std::uint64_t n = total - std::exchange(notKeptLogged, total))
-                warnJack(QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written as the server came back "
-                                        "from standing still, were too many to keep and are not sent again")
-                             .arg(n));
-        }
-        {
-            const std::uint64_t total = lostCycles.maybeLost();
-            if (const std::uint64_t n = total - std::exchange(maybeLostLogged, total)) {
-                const std::uint32_t size = lostCycles.startSize();
-                warnJack(QStringLiteral("MIDI (JACK): %1 message(s) went out in cycles the server reported as xruns: "
-                                        "those may not have reached their device (%2)")
-                             .arg(n)
-                             .arg(size > 0 ? QStringLiteral("the last start among them: %1")
-                                                 .arg(named(firstBytes(size, lostCycles.startHead()), size))
-                                           : QStringLiteral("none of them a start")));
-            }
-        }
-        {
-            const std::uint64_t total = endsAfterStall.undone();
-            if (const std::uint64_t n = total - std::exchange(undoneLogged, total))
-                writeLog("zel.platform", LogLevel::Info,
-                         QStringLiteral("MIDI (JACK): %1 message(s) that end a sound, written while the server came "
-                                        "back from standing still, were not sent again: a start written after them "
-                                        "would have been ended by them")
-                             .arg(n));
-        }
+        if (const std::uint64_t n = sinceTotal(tracker.deferred(), deferredLogged))
+            writeLog("zel.platform", LogLevel::Info,
+                     QStringLiteral(
+                         "MIDI (JACK): %1 mode message(s) or show control stop(s) reaching other cues, which may "
+                         "have been lost, wait to be written again until they end nothing the calls left sounding")
+                         .arg(n));
+        if (const std::uint64_t n = sinceTotal(tracker.untracked(), untrackedLogged))
+            warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) started beyond the %2 kept per port, or with "
+                                    "a number too long to keep: a stop of theirs lost with a cycle is not sent again")
+                         .arg(n)
+                         .arg(DeviceTracker::kCueSlots));
         const std::uint64_t n = late.load(std::memory_order_acquire);
         if (n == lateLogged) return;
         const std::uint32_t size = lateSize.load(std::memory_order_relaxed);
@@ -551,8 +546,13 @@ struct JackMidiSystem::Client {
 class JackMidiSystem::Connection : public OutputConnection {
 public:
     Connection(JackMidiSystem& system, std::shared_ptr<Client> client, int lane, std::string device)
-        : system_(system), owner_(std::move(client)), client_(*owner_), lane_(client_.lanes[lane]), device_(std::move(device)),
-          generation_(lane_.generation.load()), lead_(leadFor(client_.rate, client_.bufferFrames)) {}
+        : system_(system),
+          owner_(std::move(client)),
+          client_(*owner_),
+          lane_(client_.lanes[lane]),
+          device_(std::move(device)),
+          generation_(lane_.generation.load()),
+          lead_(leadFor(client_.rate, client_.bufferFrames)) {}
 
     ~Connection() override {
         if (!client_.lost.load(std::memory_order_acquire)) {
@@ -568,7 +568,8 @@ public:
     SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message) override {
         return trySend(at, message, Revocable{});
     }
-    SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message, Revocable revocable) override {
+    SendResult trySend(std::chrono::nanoseconds at, std::span<const std::uint8_t> message,
+                       Revocable revocable) override {
         if (client_.lost.load(std::memory_order_acquire)) {
             refusal_ = "the JACK server has gone";
             return SendResult::Gone;
@@ -586,7 +587,8 @@ public:
         const jack_time_t serverAt =
             fromNow >= 0 ? serverNow + static_cast<jack_time_t>(fromNow)
                          : serverNow - std::min<jack_time_t>(serverNow, static_cast<jack_time_t>(-fromNow));
-        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt, client_.stoodStill.total(), revocable};
+        const Header h{static_cast<std::uint32_t>(message.size()), generation_, serverAt, client_.stoodStill.total(),
+                       revocable};
         if (jack_ringbuffer_write_space(lane_.queue) < sizeof h + message.size()) {
             refusal_ = sizeof h + message.size() >= kQueueBytes ? "the message is longer than the output queue"
                                                                 : "the output queue is full";
@@ -628,7 +630,8 @@ private:
     // period that wrote the last of them is over (graph changes apply between
     // periods), bounded as any wait of a port.
     void handOver() {
-        client_.settle(system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; }, true);
+        client_.settle(
+            system_, [&] { return jack_ringbuffer_read_space(lane_.queue) == 0; }, true);
     }
 
     JackMidiSystem& system_;
@@ -651,7 +654,8 @@ public:
         if (!client_.lost.load(std::memory_order_acquire)) {
             // The process thread may be delivering this period; after the
             // next one it no longer touches the port.
-            client_.settle(system_, [] { return true; }, true);
+            client_.settle(
+                system_, [] { return true; }, true);
             Client::disconnect(owner_, device_, client_.inputName);
         }
         owner_.reset();
@@ -866,8 +870,9 @@ std::vector<std::string> JackMidiSystem::devices(unsigned long direction) {
         kOpenDeadline, [direction](jack_client_t* handle) { return portsOf(handle, direction); });
     if (!names) {
         if (listing_->waiting() && !unansweredLogged_)
-            warnJack(QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
-                         .arg(kOpenDeadline.count()));
+            warnJack(
+                QStringLiteral("MIDI (JACK): the server did not answer within %1 ms: no MIDI devices until it does")
+                    .arg(kOpenDeadline.count()));
         if (listing_->waiting()) unansweredLogged_ = true;
         return {};
     }
@@ -925,15 +930,17 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
     if (rc != 0 && rc != EEXIST) throw MidiError("JACK: cannot connect " + device);
     auto listener = std::make_unique<Listener>(*this, client_, device);
     c->sink.store(&port, std::memory_order_release);
-    if (!c->settle(*this, [&] {
-            bool on = false;
-            c->use([&] { on = jack_port_connected_to(c->input, device.c_str()) != 0; });
-            return on;
-        }) &&
+    if (!c->settle(*this,
+                   [&] {
+                       bool on = false;
+                       c->use([&] { on = jack_port_connected_to(c->input, device.c_str()) != 0; });
+                       return on;
+                   }) &&
         !c->lost.load(std::memory_order_acquire))
-        warnJack(QStringLiteral("MIDI (JACK): the connection from %1 is not live after %2 ms; the first messages may be lost")
-                 .arg(QString::fromStdString(device))
-                 .arg(kGiveUpAfter.count()));
+        warnJack(QStringLiteral(
+                     "MIDI (JACK): the connection from %1 is not live after %2 ms; the first messages may be lost")
+                     .arg(QString::fromStdString(device))
+                     .arg(kGiveUpAfter.count()));
     return listener;
 }
 
@@ -944,15 +951,17 @@ std::unique_ptr<InputConnection> JackMidiSystem::listen(const std::string& devic
 // a whole period has run since, bounded as any wait of a port.
 void JackMidiSystem::awaitLive(Client& c, int lane, const std::string& device) {
     jack_port_t* port = c.lanes[lane].port;
-    if (!c.settle(*this, [&] {
-            bool on = false;
-            c.use([&] { on = jack_port_connected_to(port, device.c_str()) != 0; });
-            return on;
-        }) &&
+    if (!c.settle(*this,
+                  [&] {
+                      bool on = false;
+                      c.use([&] { on = jack_port_connected_to(port, device.c_str()) != 0; });
+                      return on;
+                  }) &&
         !c.lost.load(std::memory_order_acquire))
-        warnJack(QStringLiteral("MIDI (JACK): the connection to %1 is not live after %2 ms; the first messages may be lost")
-                 .arg(QString::fromStdString(device))
-                 .arg(kGiveUpAfter.count()));
+        warnJack(
+            QStringLiteral("MIDI (JACK): the connection to %1 is not live after %2 ms; the first messages may be lost")
+                .arg(QString::fromStdString(device))
+                .arg(kGiveUpAfter.count()));
 }
 
 }  // namespace zel::midi

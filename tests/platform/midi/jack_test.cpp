@@ -104,7 +104,8 @@ TEST_F(JackMidiToSink, BothPortsDeliverShortAndSystemExclusiveMessagesByteExact)
     EXPECT_TRUE(b.sendShort(0xFC, 0, 0));
     ASSERT_TRUE(waitFor([&] { return sink->count(0) >= 4 && sink->count(1) >= 2; }, 10000));
     ASSERT_TRUE(sink->runCycles());
-    EXPECT_THAT(sink->events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xC3, 12}, mmcPlay, Bytes{0xD0, 5}));
+    EXPECT_THAT(sink->events(0),
+                ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0xC3, 12}, mmcPlay, Bytes{0xD0, 5}));
     EXPECT_THAT(sink->events(1), ::testing::ElementsAre(Bytes{0xB0, 123, 0}, Bytes{0xFC}));
 
     // The mapper is the first device of the list.
@@ -188,7 +189,8 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
     const jack_time_t serverNow = jack_get_time();
     const auto clockNow = clock->now();
     const auto frameOf = [&](std::chrono::nanoseconds t) {
-        return jack_time_to_frames(sink->client(), serverNow + std::chrono::duration_cast<std::chrono::microseconds>(t - clockNow).count());
+        return jack_time_to_frames(
+            sink->client(), serverNow + std::chrono::duration_cast<std::chrono::microseconds>(t - clockNow).count());
     };
     const auto period = static_cast<std::int64_t>(jack_get_buffer_size(sink->client()));
     const std::vector<Bytes> events = sink->events(0);
@@ -211,7 +213,8 @@ TEST_F(JackMidiToSink, TimedMessagesArriveWithinOnePeriodOfTheirTimes) {
         EXPECT_EQ(events[k + 1], messages[k]) << k;
         const auto off = static_cast<std::int32_t>(frames[k + 1] - frameOf(times[k])) - firstOff;
         EXPECT_LE(std::abs(off), period + drift)
-            << "message " << k << " came " << off << " frames from its time (the server's clock and late cycles moved " << drift << " frames)";
+            << "message " << k << " came " << off << " frames from its time (the server's clock and late cycles moved "
+            << drift << " frames)";
         if (k > 0) {
             EXPECT_GE(static_cast<std::int32_t>(frames[k + 1] - frames[k]), 0) << k;
         }
@@ -285,18 +288,23 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
         if (during == 0) break;
         // Whatever the cycle under way took, the rest comes once the server runs.
         ASSERT_TRUE(a.sendShort(0x90, 70, 1));
-        ASSERT_TRUE(waitFor([&] {
-            const std::vector<Bytes> got = sink.events(0);
-            return !got.empty() && got.back() == Bytes{0x90, 70, 1};
-        }, kServerPatienceMs));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::vector<Bytes> got = sink.events(0);
+                return !got.empty() && got.back() == Bytes{0x90, 70, 1};
+            },
+            kServerPatienceMs));
     }
     ASSERT_TRUE(a.sendShort(0x90, 62, 102));
     // The port's messages arrive in the order sent: once the last has come,
     // whatever of the stall's was sent has come before it.
-    ASSERT_TRUE(waitFor([&] {
-        const std::vector<Bytes> got = sink.events(0);
-        return !got.empty() && got.back() == Bytes{0x90, 62, 102};
-    }, kServerPatienceMs)) << sink.count(0) << " arrived";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<Bytes> got = sink.events(0);
+            return !got.empty() && got.back() == Bytes{0x90, 62, 102};
+        },
+        kServerPatienceMs))
+        << sink.count(0) << " arrived";
     const std::vector<Bytes> got = sink.events(0);
     EXPECT_THAT(std::vector<Bytes>(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()),
                 ::testing::ElementsAre(Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0}, mmcStop, Bytes{0x90, 62, 102}));
@@ -358,8 +366,9 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
         for (const Bytes& m : ends) ASSERT_TRUE(m.front() == 0xF0 ? a.sendSysEx(m) : a.sendShort(m[0], m[1], m[2]));
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.when == When::Early ? "early" : "late") << " in the stall, "
-                                          << c.ends.size() << " message(s) from " << std::hex << int(c.ends.front()[0]));
+        SCOPED_TRACE(::testing::Message()
+                     << (c.when == When::Early ? "early" : "late") << " in the stall, " << c.ends.size()
+                     << " message(s) from " << std::hex << int(c.ends.front()[0]));
         const std::size_t before = sink.count(0);
         {
             StoppedServer stopped(server, 60000);
@@ -379,7 +388,8 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
             });
         };
         bool came = false;
-        for (const auto until = clock->now() + std::chrono::milliseconds(kServerPatienceMs); !came && clock->now() < until;) {
+        for (const auto until = clock->now() + std::chrono::milliseconds(kServerPatienceMs);
+             !came && clock->now() < until;) {
             look();
             came = arrived();
             if (!came) std::this_thread::sleep_for(100ms);
@@ -448,6 +458,61 @@ TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
             break;
         }
     }
+}
+
+// A note sounds when the server stops; in the stall the operator gives an
+// Escape (All Notes Off on every channel, an MMC Stop) and a GO of another
+// note; the device misses the cycle the program writes as the server goes
+// on, and the server reports the xrun. The program ends the note that was
+// sounding with a Note Off of its own, starts nothing again, and names the
+// start that may have been lost.
+TEST_F(JackMidi, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEndedAndNothingStarted) {
+    using namespace std::chrono_literals;
+    const std::string name = "zeltest-midilost-" + std::to_string(getpid());
+    PrivateServer server;
+    server.asAUserStartsIt = true;
+    ZEL_REQUIRE_OWN_JACK(server, name);
+    ActiveLog log;
+    JackMidiSystem midi(clock, name);
+    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
+    MidiSink sink(uniqueName("lost"), 1, name);
+    ASSERT_TRUE(sink.ok());
+    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+    ASSERT_TRUE(carries(a, sink));  // Note On 60: sounding
+    const std::size_t before = sink.count(0);
+    {
+        StoppedServer stopped(server, 60000);
+        const auto stoppedAt = clock->now();
+        untilStill(sink);
+        {
+            const MidiOutPort::Burst burst(a);
+            for (unsigned char c = 0; c < 16; ++c) ASSERT_TRUE(a.sendShort(0xB0 + c, 123, 0));
+            ASSERT_TRUE(a.sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
+        }
+        ASSERT_TRUE(a.sendShort(0x90, 62, 100));
+        sink.loseNextCycleWithEvents();
+        // The stall itself: longer than a loaded machine delays a cycle,
+        // shorter than the limit past which a start is dropped.
+        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+    }
+    ASSERT_TRUE(waitFor([&] { return sink.lostACycle(); }, kServerPatienceMs));
+    const Bytes off{0x80, 60, 0};
+    const auto after = [&] {
+        const std::vector<Bytes> all = sink.events(0);
+        return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    ASSERT_TRUE(waitFor([&] { return !after().empty(); }, kServerPatienceMs)) << "the note was left sounding";
+    // Cycles enough for any further repeat.
+    ASSERT_TRUE(sink.runCycles(300));
+    // The Note Off, written again while the server went on losing cycles at
+    // most twice; nothing else: the lost GO is not sent again.
+    const std::vector<Bytes> got = after();
+    EXPECT_THAT(got, ::testing::AnyOf(::testing::ElementsAre(off), ::testing::ElementsAre(off, off)));
+    jack::watchTick();
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.text.contains(QStringLiteral("may not have reached their device (the last: 90 3E 64)"));
+    })) << "the log does not name the GO's Note On as maybe lost";
 }
 
 // In a process that may not run real time, each port's sender goes on at
@@ -612,10 +677,12 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
 
     peer.goAway();
     std::vector<PeerChange> gone;
-    ASSERT_TRUE(waitFor([&] {
-        for (PeerChange& c : midi.watchPeers()) gone.push_back(c);
-        return gone.size() >= 2;
-    }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (PeerChange& c : midi.watchPeers()) gone.push_back(c);
+            return gone.size() >= 2;
+        },
+        10000));
     ASSERT_EQ(gone.size(), 2u);
     EXPECT_EQ(gone[0].port, "MIDI Out A");
     EXPECT_EQ(gone[1].port, "MIDI In");
@@ -624,10 +691,12 @@ TEST_F(JackMidi, APeerThatGoesAndComesBackIsLinkedAgainByName) {
     peer.comeBack();
     ASSERT_TRUE(peer.ok());
     std::vector<PeerChange> back;
-    ASSERT_TRUE(waitFor([&] {
-        for (PeerChange& c : midi.watchPeers()) back.push_back(c);
-        return back.size() >= 2;
-    }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (PeerChange& c : midi.watchPeers()) back.push_back(c);
+            return back.size() >= 2;
+        },
+        10000));
     EXPECT_TRUE(back[0].back && back[1].back);
     EXPECT_EQ(a.deviceName(), peer.sink->port(0));
     EXPECT_TRUE(a.sendShort(0x90, 2, 1));
@@ -668,7 +737,9 @@ TEST_F(JackMidi, APeerThatComesBackIsLinkedWhileEachClientOpenAnswersLate) {
     {
         const struct Over {
             std::shared_ptr<Late> late;
-            ~Over() { late->set([&] { late->over = true; }); }
+            ~Over() {
+                late->set([&] { late->over = true; });
+            }
         } over{late};
         JackMidiSystem midi(clock);
         ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
@@ -679,10 +750,12 @@ TEST_F(JackMidi, APeerThatComesBackIsLinkedWhileEachClientOpenAnswersLate) {
 
         peer.goAway();
         int gone = 0;
-        ASSERT_TRUE(waitFor([&] {
-            gone += static_cast<int>(midi.watchPeers().size());
-            return gone >= 2;
-        }, 10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                gone += static_cast<int>(midi.watchPeers().size());
+                return gone >= 2;
+            },
+            10000));
         midi.setServerStepHook([late](JackMidiSystem::ServerStep) {
             late->opens.fetch_add(1);
             std::unique_lock lock(late->mutex);
@@ -692,11 +765,14 @@ TEST_F(JackMidi, APeerThatComesBackIsLinkedWhileEachClientOpenAnswersLate) {
         peer.comeBack();
         ASSERT_TRUE(peer.ok());
         int back = 0;
-        ASSERT_TRUE(waitFor([&] {
-            for (const PeerChange& c : midi.watchPeers()) back += c.back ? 1 : 0;
-            late->set([&] { ++late->watches; });
-            return back >= 2;
-        }, kServerPatienceMs)) << "not linked again after " << late->opens.load() << " opens";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const PeerChange& c : midi.watchPeers()) back += c.back ? 1 : 0;
+                late->set([&] { ++late->watches; });
+                return back >= 2;
+            },
+            kServerPatienceMs))
+            << "not linked again after " << late->opens.load() << " opens";
         EXPECT_GE(late->opens.load(), 1);
         EXPECT_TRUE(a.sendShort(0x90, 4, 1));
         ASSERT_TRUE(waitFor([&] { return peer.sink->count(0) == 1; }, 10000));
@@ -796,17 +872,21 @@ TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
                 ~LetGo() { release->set_value(); }
             } letGo{release};
             auto armed = std::make_shared<std::atomic<bool>>(true);
-            midi.setServerStepHook([held = c.held, armed, until = release->get_future().share()](JackMidiSystem::ServerStep step) {
-                if (step == held && armed->exchange(false)) until.wait();
-            });
+            midi.setServerStepHook(
+                [held = c.held, armed, until = release->get_future().share()](JackMidiSystem::ServerStep step) {
+                    if (step == held && armed->exchange(false)) until.wait();
+                });
             midi.watchPeers();
             sink = std::make_unique<MidiSink>(name, 1);
             ASSERT_TRUE(sink->ok());
-            ASSERT_TRUE(waitFor([&] {
-                for (const PeerChange& p : midi.watchPeers())
-                    if (p.back) return true;
-                return false;
-            }, 30000)) << "the port was not linked again";
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    for (const PeerChange& p : midi.watchPeers())
+                        if (p.back) return true;
+                    return false;
+                },
+                30000))
+                << "the port was not linked again";
             EXPECT_FALSE(armed->load()) << "no helper reached the held step";
             EXPECT_TRUE(a.sendShort(0x90, 5, 1));
             EXPECT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));

@@ -46,7 +46,6 @@ inline std::string uniqueName(const char* what) {
     return "zeltest-midi-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
 }
 
-
 // Counts the server's xruns while it lives (the default server when server
 // is empty): in a cycle that a client misses (JACK run as a show would,
 // asynchronously, on a loaded machine) the MIDI of that cycle comes late or
@@ -66,9 +65,7 @@ public:
             this);
         jack_activate(client_);
     }
-    ~XrunCounter() {
-        own_.close();
-    }
+    ~XrunCounter() { own_.close(); }
     XrunCounter(const XrunCounter&) = delete;
     XrunCounter& operator=(const XrunCounter&) = delete;
     int count() const { return static_cast<int>(times().size()); }
@@ -162,6 +159,13 @@ public:
         return spread > 0 ? static_cast<jack_nframes_t>(spread * jack_get_sample_rate(client_) / 1000000) : 0;
     }
     void resetDrift() { reset_.store(true); }
+    // The next cycle that brings any event is lost here, as a device that
+    // missed it would lose it: its events are not recorded, and the process
+    // thread holds that cycle for a few periods, so that a server in its
+    // default (asynchronous) mode reports an xrun, as it does for a client
+    // that did not finish its cycle. True once such a cycle came.
+    void loseNextCycleWithEvents() { loseNext_.store(true); }
+    bool lostACycle() const { return lostCycles_.load() > 0; }
     // The longest time between two of its process callbacks so far: a loaded
     // machine can keep a server that runs without real-time scheduling from
     // running any cycle for that long.
@@ -188,10 +192,12 @@ private:
         float periodUs = 0;
         if (jack_get_cycle_times(sink->client_, &cycleFrames, &began, &next, &periodUs) == 0) {
             // When frame 0 came, as this cycle has it (microseconds).
-            const auto phase = static_cast<std::int64_t>(
-                static_cast<double>(began) - static_cast<double>(cycleFrames) * 1e6 / jack_get_sample_rate(sink->client_));
+            const auto phase =
+                static_cast<std::int64_t>(static_cast<double>(began) -
+                                          static_cast<double>(cycleFrames) * 1e6 / jack_get_sample_rate(sink->client_));
             // How long after the cycle began its callback ran here.
-            const auto late = std::max<std::int64_t>(static_cast<std::int64_t>(now) - static_cast<std::int64_t>(began), 0);
+            const auto late =
+                std::max<std::int64_t>(static_cast<std::int64_t>(now) - static_cast<std::int64_t>(began), 0);
             if (sink->reset_.exchange(false)) {
                 sink->lo_.store(phase);
                 sink->hi_.store(phase);
@@ -200,6 +206,18 @@ private:
                 if (phase < sink->lo_.load()) sink->lo_.store(phase);
                 if (phase > sink->hi_.load()) sink->hi_.store(phase);
                 if (late > sink->late_.load()) sink->late_.store(late);
+            }
+        }
+        if (sink->loseNext_.load()) {
+            bool any = false;
+            for (auto& in : sink->inputs_) any |= jack_midi_get_event_count(jack_port_get_buffer(in->port, frames)) > 0;
+            if (any) {
+                sink->loseNext_.store(false);
+                sink->lostCycles_.fetch_add(1);
+                const auto periodUs = static_cast<std::int64_t>(frames * 1e6 / jack_get_sample_rate(sink->client_));
+                std::this_thread::sleep_for(std::chrono::microseconds(4 * periodUs));
+                sink->cycles_.ran();
+                return 0;
             }
         }
         for (auto& in : sink->inputs_) {
@@ -233,6 +251,8 @@ private:
     std::atomic<std::int64_t> late_{0};        // the latest callback after its cycle began, microseconds
     std::atomic<jack_time_t> lastCallback_{0};
     std::atomic<std::int64_t> longestGap_{0};  // between two callbacks, microseconds
+    std::atomic<bool> loseNext_{false};
+    std::atomic<int> lostCycles_{0};
 };
 
 // A client with one MIDI output, standing in for a keyboard or a timecode

@@ -1,0 +1,241 @@
+#pragma once
+// What the operator's calls leave on the device behind each MIDI output
+// port, and what that device may hold instead after a server lost cycles.
+//
+// A server in its default (asynchronous) mode that lost a cycle (an xrun,
+// or the cycles just before and after it stood still) may have thrown away
+// whatever the program wrote in it, with no word of what was in it. A lost
+// start is what a late one would have been: dropped, and named in the log.
+// A lost end leaves a note sounding, a pedal down or a machine running. So,
+// as a sequencer keeps the notes it has on to resolve them, the tracker
+// keeps, per port, the state the calls leave (the notes sounding on each
+// channel, the pedals held, the channel modes, the sequencer's transport,
+// each machine control device's transport, the show control cues started)
+// beside a superset of what the device may hold: what was started, less
+// what was ended in a cycle known to have reached it. After a loss it writes
+// exactly the ends that bring the device to the calls' state: a Note Off for
+// each note the calls have off that may still sound, a pedal released, a
+// Stop for a transport or cue the calls left stopped, the calls' mode where
+// the device may have missed it. Never a start, and never an end that would
+// cut what the calls left sounding: an end that reaches more than its own
+// (a mode message, a show control stop sent to every device or format, or
+// of no cue) waits until it would end nothing the calls have on.
+//
+// A cycle reaches the device when no xrun is reported for a while after
+// it. The report comes from another thread of the server's, late on a
+// loaded machine: a cycle counts as delivered only once the cycles after
+// it have run for a whole epoch (kEpochUs of the server's frames, held
+// cycles not counted) without a report. A report, or the end of a stall,
+// owes every port the ends of the current and the last epoch that may not
+// have reached it, and starts an epoch for the repairs. Constant time per
+// message, fixed storage: the process thread keeps it without allocating.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zel::midi {
+
+class DeviceTracker {
+public:
+    static constexpr int kLanes = 2;
+    // How long the cycles after an end run without an xrun before the end
+    // counts as delivered: a report later than this repairs nothing.
+    static constexpr std::uint64_t kEpochUs = 200'000;
+    // An end written again is written again at most this often while the
+    // server goes on losing cycles; once it runs an epoch clean, whatever
+    // may still be lost goes once more.
+    static constexpr int kMostRepeats = 2;
+    // Show control cues kept per port: more started at once are not
+    // tracked (counted).
+    static constexpr int kCueSlots = 64;
+    // The longest cue number, list and path kept (longer: not tracked).
+    static constexpr std::size_t kCueBytes = 32;
+    // The longest message a repair writes (a show control stop of a cue).
+    static constexpr std::size_t kRepairBytes = kCueBytes + 8;
+
+    // The process thread, at the start of each cycle: its length (frames),
+    // the frames a second, the xruns the server has reported so far, whether
+    // the cycle ended a stall (the server stood still: the cycles around it
+    // may be lost) and whether nothing is written in it (the server catches
+    // up: such cycles do not count towards an epoch).
+    void cycle(std::uint32_t frames, double rate, std::uint64_t xruns, bool resumed, bool held);
+
+    // The process thread: a message the calls wrote to lane's port, in the
+    // order of the calls.
+    void written(int lane, std::span<const std::uint8_t> m) { apply(lane, m, true); }
+
+    // The process thread, after cycle() and before the calls' messages of
+    // the cycle: hands each end owed to lane's device to write (false: the
+    // port holds no more this period; the rest goes next period). Returns
+    // how many were written.
+    template <class Write>
+    std::size_t repair(int lane, Write write) {
+        Lane& l = lanes_[static_cast<std::size_t>(lane)];
+        if (!l.owed.any()) return 0;
+        std::size_t n = 0;
+        std::array<std::uint8_t, kRepairBytes> buffer{};
+        for (int w = 0; w < kWords; ++w) {
+            while (std::uint64_t bits = l.owed.w[w]) {
+                const int i = w * 64 + __builtin_ctzll(bits);
+                const std::size_t size = repairOf(l, i, buffer);
+                if (size == kBlocked) {
+                    // Stays owed; looked at again next cycle.
+                    if (!l.waiting.test(i)) {
+                        l.waiting.set(i);
+                        deferred_.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    l.owed.w[w] = bits & (bits - 1);
+                    skipped_[w] |= bits & ~(bits - 1);
+                    continue;
+                }
+                if (size > 0) {
+                    if (!write(std::span<const std::uint8_t>(buffer.data(), size))) {
+                        restoreSkipped(l);
+                        return n;
+                    }
+                    ++n;
+                    apply(lane, std::span<const std::uint8_t>(buffer.data(), size), false);
+                    (l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i);
+                    repaired_.fetch_add(1, std::memory_order_relaxed);
+                }
+                l.owed.clear(i);
+                l.waiting.clear(i);
+                if (size > 0 && i >= kMmc && i < kMmc + kMmcIds && grouped_) {
+                    // One all-call message stood for every device owed it.
+                    for (int id = 0; id < kMmcIds; ++id) l.owed.clear(kMmc + id);
+                    grouped_ = false;
+                }
+            }
+        }
+        restoreSkipped(l);
+        return n;
+    }
+
+    // Any thread: ends written again so far.
+    std::uint64_t repaired() const { return repaired_.load(std::memory_order_relaxed); }
+    // Any thread: starts written shortly before an xrun was reported, which
+    // may not have reached their device; the size and first three bytes
+    // (the first in the lowest) of the latest such start.
+    std::uint64_t maybeLostStarts() const { return maybeLost_.load(std::memory_order_acquire); }
+    std::uint32_t lostStartSize() const { return lostSize_.load(std::memory_order_relaxed); }
+    std::uint32_t lostStartHead() const { return lostHead_.load(std::memory_order_relaxed); }
+    // Any thread: ends owed that had to wait because they would have ended
+    // what the calls left sounding (a mode message, a show control stop
+    // that reaches other cues).
+    std::uint64_t deferred() const { return deferred_.load(std::memory_order_relaxed); }
+    // Any thread: show control cues started while kCueSlots were kept, or
+    // with a number too long to keep: a lost stop of theirs is not repaired.
+    std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
+
+private:
+    // One bit per tracked element of a port, in this order.
+    static constexpr int kNotes = 0;         // channel * 128 + note
+    static constexpr int kPedals = 2048;     // channel * 8 + pedal (controllers 64 to 69)
+    static constexpr int kModes = 2176;      // channel * 2 + (0: omni, 1: mono/poly)
+    static constexpr int kTransport = 2208;  // the sequencer's Start/Stop
+    static constexpr int kMmc = 2240;        // machine control device ids 0 to 126
+    static constexpr int kMmcIds = 127;
+    static constexpr int kCues = 2368;  // show control cue slots
+    static constexpr int kElements = kCues + kCueSlots;
+    static constexpr int kWords = (kElements + 63) / 64;
+    static constexpr std::size_t kBlocked = ~std::size_t{0};
+
+    struct Bits {
+        std::array<std::uint64_t, kWords> w{};
+        bool test(int i) const { return (w[i / 64] >> (i % 64)) & 1; }
+        void set(int i) { w[i / 64] |= std::uint64_t{1} << (i % 64); }
+        void clear(int i) { w[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
+        // Bits [from, from + count), from and count multiples of 64 or within one word.
+        void setRange(int from, int count, bool on);
+        bool any() const {
+            for (std::uint64_t x : w)
+                if (x) return true;
+            return false;
+        }
+    };
+    struct Cue {
+        bool used = false;
+        std::uint8_t device = 0, format = 0;
+        std::uint8_t end = 0x02;  // the command of the calls' last end: STOP or GO_OFF
+        std::uint8_t size = 0;
+        std::array<std::uint8_t, kCueBytes> number{};
+    };
+    struct Lane {
+        // The calls have it on (a note sounding, a pedal down, a transport or
+        // cue running); for a mode, never.
+        Bits on;
+        // The device may have it on (for a mode: may not hold the calls'
+        // mode): set when it is started, cleared once an end of it is known
+        // to have reached the device.
+        Bits mayOn;
+        // Ended (a mode: written) in the current epoch and in the one before,
+        // by the epoch's parity.
+        std::array<Bits, 2> ended;
+        // Written again since the calls last touched it: once, twice.
+        Bits repeatedOnce, repeatedTwice;
+        // Owed an end by a repair under way; of those, the ones that had to
+        // wait (counted once).
+        Bits owed, waiting;
+        // The device's mode message of each channel and dimension as the
+        // calls left it (controller and value; controller 0: none known).
+        std::array<std::array<std::uint8_t, 2>, 32> mode{};
+        // The machine control command of the calls' last end to each device.
+        std::array<std::uint8_t, kMmcIds> mmcEnd{};
+        std::array<Cue, kCueSlots> cues{};
+    };
+
+    void apply(int lane, std::span<const std::uint8_t> m, bool byCall);
+    void started(Lane& l, int i, bool byCall);
+    void ended(Lane& l, int i, bool byCall);
+    void endedRange(Lane& l, int from, int count, bool byCall);
+    void modeWritten(Lane& l, int i, bool byCall);
+    // A call touched element(s): whatever a repair owed them is settled.
+    static void touched(Lane& l, int from, int count);
+    // Names the starts of the window as maybe lost.
+    void nameLostStarts();
+    void machineControl(Lane& l, std::span<const std::uint8_t> m, bool byCall);
+    void showControl(Lane& l, std::span<const std::uint8_t> m, bool byCall);
+    // The repair of element i written into buffer: its size, 0 when nothing
+    // is owed after all, kBlocked when it must wait.
+    std::size_t repairOf(Lane& l, int i, std::array<std::uint8_t, kRepairBytes>& buffer);
+    void restoreSkipped(Lane& l) {
+        for (int w = 0; w < kWords; ++w) {
+            l.owed.w[w] |= skipped_[w];
+            skipped_[w] = 0;
+        }
+    }
+    // Starts a repair of every lane: each end of the window that may be lost.
+    void owe(bool settle);
+    // Ends the current epoch: the ends of the one before count as delivered
+    // when neither had a loss.
+    void closeEpoch();
+    void nextEpoch();
+
+    std::array<Lane, kLanes> lanes_{};
+    int epoch_ = 0;  // parity of the current epoch
+    // An xrun was reported, or a stall ended, in the current and the last epoch.
+    std::array<bool, 2> suspect_{};
+    double epochFrames_ = 0;
+    bool seen_ = false;
+    std::uint64_t xruns_ = 0;
+    // Starts written in the current and the last epoch, not yet named.
+    struct Starts {
+        std::uint64_t count = 0;
+        std::uint32_t head = 0, size = 0;
+    };
+    std::array<Starts, 2> starts_{};
+    // The repair's own: blocked bits of the word under way, and whether the
+    // machine control end it wrote was one all-call for every device owed.
+    std::array<std::uint64_t, kWords> skipped_{};
+    bool grouped_ = false;
+
+    std::atomic<std::uint64_t> repaired_{0};
+    std::atomic<std::uint64_t> maybeLost_{0};
+    std::atomic<std::uint32_t> lostHead_{0}, lostSize_{0};
+    std::atomic<std::uint64_t> deferred_{0};
+    std::atomic<std::uint64_t> untracked_{0};
+};
+
+}  // namespace zel::midi
