@@ -64,6 +64,30 @@ protected:
     std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
 };
 
+// The program's MIDI on a JACK server of the test's own, its port A linked
+// to a sink there and carrying (a Note On 60 arrived). asAUserStartsIt: the
+// server runs as a show runs it (asynchronous); else as the test server.
+class JackMidiOnItsOwnServer : public JackMidi {
+protected:
+    void link(const std::string& what, bool asAUserStartsIt) {
+        const std::string name = "zeltest-midi" + what + "-" + std::to_string(getpid());
+        server.asAUserStartsIt = asAUserStartsIt;
+        ZEL_REQUIRE_OWN_JACK(server, name);
+        midi_ = std::make_unique<JackMidiSystem>(clock, name);
+        ASSERT_TRUE(waitFor([&] { return !midi_->clientName().empty(); }, kServerPatienceMs));
+        sink_ = std::make_unique<MidiSink>(uniqueName(what.c_str()), 1, name);
+        ASSERT_TRUE(sink_->ok());
+        a_ = &openOn(*midi_, PortId::A, sink_->port(0));
+        ASSERT_TRUE(carries(*a_, *sink_));
+    }
+
+    PrivateServer server;
+    ActiveLog log;
+    std::unique_ptr<JackMidiSystem> midi_;
+    std::unique_ptr<MidiSink> sink_;
+    MidiOutPort* a_ = nullptr;
+};
+
 // The program's MIDI on the JACK test server, and a sink of two inputs
 // there.
 class JackMidiToSink : public JackMidi {
@@ -247,18 +271,12 @@ TEST_F(JackMidiToSink, AMessageThatWaitedItsTurnWhileTheServerRanGoesHoweverLate
 // seconds after its GO, and the log names it; what ends sound (a cue's Note
 // Off, an Escape's All Notes Off and MMC Stop) goes out late rather than
 // never, in order; what is sent once it runs again goes too.
-TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) {
+TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) {
     using namespace std::chrono_literals;
-    const std::string name = "zeltest-midiheld-" + std::to_string(getpid());
-    PrivateServer server;
-    ZEL_REQUIRE_OWN_JACK(server, name);
-    ActiveLog log;
-    JackMidiSystem midi(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
-    MidiSink sink(uniqueName("held"), 1, name);
-    ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(carries(a, sink));
+    ASSERT_NO_FATAL_FAILURE(link("held", false));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     // A server stops between two cycles or in one; a cycle under way then
@@ -322,18 +340,13 @@ TEST_F(JackMidi, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsSoundGoesLate) 
 // Notes Off on every channel (handed over as one burst) and its MMC Stop.
 // The program's watch looks at the server meanwhile, as it does in a show.
 // One server, stopped once per case.
-TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
+TEST_F(JackMidiOnItsOwnServer, WhatEndsASoundGivenDuringAStallArrives) {
     using namespace std::chrono_literals;
-    const std::string name = "zeltest-midiends-" + std::to_string(getpid());
-    PrivateServer server;
-    server.asAUserStartsIt = true;
-    ZEL_REQUIRE_OWN_JACK(server, name);
-    JackMidiSystem midi(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
-    MidiSink sink(uniqueName("ends"), 1, name);
-    ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(carries(a, sink));
+    ASSERT_NO_FATAL_FAILURE(link("ends", true));
+    if (IsSkipped()) return;
+    JackMidiSystem& midi = *midi_;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     std::vector<Bytes> allNotesOff;
@@ -407,19 +420,13 @@ TEST_F(JackMidi, WhatEndsASoundGivenDuringAStallArrives) {
 // the note the operator started last sounds on. The Note On is handed over
 // before the limit past which a start is dropped; a server that lost it in
 // its first cycles is stopped again.
-TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
+TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
     using namespace std::chrono_literals;
-    const std::string name = "zeltest-midiagain-" + std::to_string(getpid());
-    PrivateServer server;
-    server.asAUserStartsIt = true;
-    ZEL_REQUIRE_OWN_JACK(server, name);
-    JackMidiSystem midi(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
-    MidiSink sink(uniqueName("again"), 1, name);
-    ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
+    ASSERT_NO_FATAL_FAILURE(link("again", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
     const Bytes off{0x80, 60, 0}, on{0x90, 60, 100};
-    ASSERT_TRUE(carries(a, sink));
     std::vector<Bytes> escape;
     for (unsigned char c = 0; c < 16; ++c) escape.push_back(Bytes{static_cast<unsigned char>(0xB0 + c), 123, 0});
     struct Case {
@@ -466,19 +473,12 @@ TEST_F(JackMidi, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
 // on, and the server reports the xrun. The program ends the note that was
 // sounding with a Note Off of its own, starts nothing again, and names the
 // start that may have been lost.
-TEST_F(JackMidi, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEndedAndNothingStarted) {
+TEST_F(JackMidiOnItsOwnServer, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEndedAndNothingStarted) {
     using namespace std::chrono_literals;
-    const std::string name = "zeltest-midilost-" + std::to_string(getpid());
-    PrivateServer server;
-    server.asAUserStartsIt = true;
-    ZEL_REQUIRE_OWN_JACK(server, name);
-    ActiveLog log;
-    JackMidiSystem midi(clock, name);
-    ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
-    MidiSink sink(uniqueName("lost"), 1, name);
-    ASSERT_TRUE(sink.ok());
-    MidiOutPort& a = openOn(midi, PortId::A, sink.port(0));
-    ASSERT_TRUE(carries(a, sink));  // Note On 60: sounding
+    ASSERT_NO_FATAL_FAILURE(link("lost", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;  // Note On 60: sounding
     const std::size_t before = sink.count(0);
     {
         StoppedServer stopped(server, 60000);
