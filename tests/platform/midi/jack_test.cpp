@@ -504,10 +504,9 @@ TEST_F(JackMidiOnItsOwnServer, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEnde
     ASSERT_TRUE(waitFor([&] { return !after().empty(); }, kServerPatienceMs)) << "the note was left sounding";
     // Cycles enough for any further repeat.
     ASSERT_TRUE(sink.runCycles(300));
-    // The Note Off, written again while the server went on losing cycles at
-    // most twice; nothing else: the lost GO is not sent again.
-    const std::vector<Bytes> got = after();
-    EXPECT_THAT(got, ::testing::AnyOf(::testing::ElementsAre(off), ::testing::ElementsAre(off, off)));
+    // The Note Off (written again as often as the server went on losing
+    // the cycles it went in); nothing else: the lost GO is not sent again.
+    EXPECT_THAT(after(), ::testing::Each(off));
     jack::watchTick();
     const auto lines = log.lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
