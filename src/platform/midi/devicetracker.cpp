@@ -310,6 +310,16 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
     }
 }
 
+void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m) {
+    apply(lane, m, false);
+    (l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i);
+    repaired_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= kMmc && i < kMmc + kMmcIds && grouped_) {
+        for (Bits* b : {&l.owed, &l.waiting}) b->setRange(kMmc, kMmcIds, false);
+        grouped_ = false;
+    }
+}
+
 std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRepairBytes>& buffer) {
     if (!l.mayOn.test(i) || l.on.test(i)) return 0;
     if (i < kPedals) {

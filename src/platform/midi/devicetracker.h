@@ -43,10 +43,6 @@ public:
     // How long the cycles after an end run without an xrun before the end
     // counts as delivered: a report later than this repairs nothing.
     static constexpr std::uint64_t kEpochUs = 200'000;
-    // An end written again is written again at most this often while the
-    // server goes on losing cycles; once it runs an epoch clean, whatever
-    // may still be lost goes once more.
-    static constexpr int kMostRepeats = 2;
     // Show control cues kept per port: more started at once are not
     // tracked (counted).
     static constexpr int kCueSlots = 64;
@@ -68,49 +64,34 @@ public:
 
     // The process thread, after cycle() and before the calls' messages of
     // the cycle: hands each end owed to lane's device to write (false: the
-    // port holds no more this period; the rest goes next period). Returns
-    // how many were written.
+    // port holds no more this period; the rest goes next period).
     template <class Write>
-    std::size_t repair(int lane, Write write) {
+    void repair(int lane, Write write) {
         Lane& l = lanes_[static_cast<std::size_t>(lane)];
-        if (!l.owed.any()) return 0;
-        std::size_t n = 0;
         std::array<std::uint8_t, kRepairBytes> buffer{};
         for (int w = 0; w < kWords; ++w) {
-            while (std::uint64_t bits = l.owed.w[w]) {
+            // Each owed element of the word, lowest first; one written may
+            // settle others of it (an all-call Stop), and those are dropped.
+            for (std::uint64_t bits = l.owed.w[w]; bits; bits &= l.owed.w[w]) {
                 const int i = w * 64 + __builtin_ctzll(bits);
+                bits &= bits - 1;
                 const std::size_t size = repairOf(l, i, buffer);
                 if (size == kBlocked) {
-                    // Stays owed; looked at again next cycle.
+                    // Stays owed: looked at again next cycle.
                     if (!l.waiting.test(i)) {
                         l.waiting.set(i);
                         deferred_.fetch_add(1, std::memory_order_relaxed);
                     }
-                    l.owed.w[w] = bits & (bits - 1);
-                    skipped_[w] |= bits & ~(bits - 1);
                     continue;
                 }
                 if (size > 0) {
-                    if (!write(std::span<const std::uint8_t>(buffer.data(), size))) {
-                        restoreSkipped(l);
-                        return n;
-                    }
-                    ++n;
-                    apply(lane, std::span<const std::uint8_t>(buffer.data(), size), false);
-                    (l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i);
-                    repaired_.fetch_add(1, std::memory_order_relaxed);
+                    if (!write(std::span<const std::uint8_t>(buffer.data(), size))) return;
+                    repaired(l, lane, i, std::span<const std::uint8_t>(buffer.data(), size));
                 }
                 l.owed.clear(i);
                 l.waiting.clear(i);
-                if (size > 0 && i >= kMmc && i < kMmc + kMmcIds && grouped_) {
-                    // One all-call message stood for every device owed it.
-                    for (int id = 0; id < kMmcIds; ++id) l.owed.clear(kMmc + id);
-                    grouped_ = false;
-                }
             }
         }
-        restoreSkipped(l);
-        return n;
     }
 
     // Any thread: ends written again so far.
@@ -173,7 +154,10 @@ private:
         // Ended (a mode: written) in the current epoch and in the one before,
         // by the epoch's parity.
         std::array<Bits, 2> ended;
-        // Written again since the calls last touched it: once, twice.
+        // Written again since the calls last touched it: once, twice. While
+        // the server goes on losing cycles an end is written again twice at
+        // most; once it runs two epochs clean, whatever may still be lost
+        // goes once more.
         Bits repeatedOnce, repeatedTwice;
         // Owed an end by a repair under way; of those, the ones that had to
         // wait (counted once).
@@ -200,12 +184,9 @@ private:
     // The repair of element i written into buffer: its size, 0 when nothing
     // is owed after all, kBlocked when it must wait.
     std::size_t repairOf(Lane& l, int i, std::array<std::uint8_t, kRepairBytes>& buffer);
-    void restoreSkipped(Lane& l) {
-        for (int w = 0; w < kWords; ++w) {
-            l.owed.w[w] |= skipped_[w];
-            skipped_[w] = 0;
-        }
-    }
+    // Element i's repair m went out: what it ends is ended again; an
+    // all-call machine control Stop settles every device owed one.
+    void repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m);
     // Starts a repair of every lane: each end of the window that may be lost.
     void owe(bool settle);
     // Ends the current epoch: the ends of the one before count as delivered
@@ -226,9 +207,8 @@ private:
         std::uint32_t head = 0, size = 0;
     };
     std::array<Starts, 2> starts_{};
-    // The repair's own: blocked bits of the word under way, and whether the
-    // machine control end it wrote was one all-call for every device owed.
-    std::array<std::uint64_t, kWords> skipped_{};
+    // Whether the machine control end repairOf() last made is one all-call
+    // for every device owed one.
     bool grouped_ = false;
 
     std::atomic<std::uint64_t> repaired_{0};
