@@ -35,6 +35,11 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         if (c.refuse) expectSkipped(1);
         const int listed = midi().listings();
         win<Imidiin>().MIDIINOpen();
+        // A device missing or refused is told once its server has answered for the settle.
+        for (auto ms = std::chrono::milliseconds{}; ms <= midiwait::kSettle; ms += midiwait::kRetryEvery) {
+            time().advance(static_cast<int>(midiwait::kRetryEvery.count()));
+            QCoreApplication::processEvents();
+        }
         // No input needs no listing (with JACK a listing opens a client).
         EXPECT_EQ(midi().listings() > listed, c.setting != 0);
         EXPECT_EQ(in.deviceName(), c.device);
@@ -52,9 +57,9 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
     }
 }
 
-// The input waits for a server that has not answered as the output ports
-// do; its box, and the Settings window, come only for a device the answering
-// server lacks.
+// The input waits for its server and its device as the output ports do;
+// its box, and the Settings window, come only for a device the answering
+// server lacks for a while, and once; the input opens whenever it comes.
 TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) {
     midi::MidiInPort& in = midi().input();
     const auto openOn = [&](int16_t device) {
@@ -66,16 +71,21 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
         for (const PromptRecord& r : prompter().boxes()) n += r.text == midiin::kInputBoxText;
         return n;
     };
-    test::ServerWaitRig rig{midi(), time(), prompter(),
-                            [&] { midi().setInputs({"Keys", "Desk"}); },
+    test::ServerWaitRig rig{midi(),
+                            time(),
+                            prompter(),
+                            [&] {
+                                midi().setInputs({"Keys", "Desk"});
+                            },
                             [&] { openOn(2); },
                             [&] { openOn(0); },
                             [&] { return in.deviceName() == "Desk" && in.state() == midi::MidiInPort::Receiving; },
                             inputBoxes};
     for (const test::ServerWaitCase& c : test::kServerWaitCases) {
         midi().setInputs({});
-        test::runServerWaitCase(c, rig);
-        EXPECT_EQ(registry().windowShown(WindowId::Settings), c.boxAt >= 0);
+        const test::ServerWaitResult r = test::runServerWaitCase(c, rig);
+        // The Settings window follows the box only for a device still missing.
+        EXPECT_EQ(registry().windowShown(WindowId::Settings), r.boxed && !r.boxWithdrawn) << c.what;
         registry().setWindowShown(WindowId::Settings, false);
     }
 }
