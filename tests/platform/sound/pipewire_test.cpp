@@ -53,11 +53,24 @@ TEST(PipeWireSound, EnumerationListsSinksDefaultFirstAndEachPairOfAMultichannelS
     }
 }
 
-TEST(PipeWireSound, NoServerMeansNoDevices) {
-    PipeWireSystem nowhere("/nonexistent/zel/pipewire-0");
-    EXPECT_FALSE(pipewireAnswers("/nonexistent/zel/pipewire-0"));
-    EXPECT_TRUE(nowhere.enumerate().empty());
-    EXPECT_THROW(nowhere.createDevice("zel_pw_a"), SoundError);
+// A server not running (yet: a desktop's starts with the login, maybe after
+// the program) lists nothing and has not answered: its devices are waited
+// for, not missing. Once it runs, it answers with them.
+TEST(PipeWireSound, NoServerMeansNoDevicesAndNoAnswerYet) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
+    server.terminate();
+    PipeWireSystem later(server.address());
+    EXPECT_FALSE(pipewireAnswers(server.address()));
+    EXPECT_TRUE(later.enumerate().empty());
+    EXPECT_FALSE(later.answered());
+    EXPECT_THROW(later.createDevice("zel_pw_a"), ServerUnanswered);
+    EXPECT_FALSE(later.answered());
+
+    ASSERT_TRUE(server.startPipeWire());
+    ASSERT_TRUE(waitFor([&] { return !later.enumerate().empty(); }, kServerPatienceMs));
+    EXPECT_TRUE(later.answered());
+    EXPECT_NE(later.createDevice("zel_pw_a"), nullptr);
 }
 
 TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
@@ -133,7 +146,8 @@ std::vector<std::string> latenciesAskedByThisProcess() {
 // Their states ("running" while the graph's cycles call them, "idle" while not).
 std::vector<std::string> statesOfThisProcessesStreams() {
     std::vector<std::string> out;
-    for (const QJsonObject& node : streamsOfThisProcess()) out.push_back(node["info"]["state"].toString().toStdString());
+    for (const QJsonObject& node : streamsOfThisProcess())
+        out.push_back(node["info"]["state"].toString().toStdString());
     return out;
 }
 
@@ -143,9 +157,9 @@ TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicit
         int explicitQuantum;
         int quantum;
     } cases[] = {
-        {SCHED_FIFO, 0, 128}, {SCHED_RR, 0, 128},    {SCHED_OTHER, 0, 256}, {SCHED_BATCH, 0, 256},
-        {SCHED_IDLE, 0, 256}, {-1, 0, 256},          {SCHED_FIFO, 512, 512}, {SCHED_OTHER, 64, 64},
-        {SCHED_OTHER, 32, 32},
+        {SCHED_FIFO, 0, 128},   {SCHED_RR, 0, 128},    {SCHED_OTHER, 0, 256},
+        {SCHED_BATCH, 0, 256},  {SCHED_IDLE, 0, 256},  {-1, 0, 256},
+        {SCHED_FIFO, 512, 512}, {SCHED_OTHER, 64, 64}, {SCHED_OTHER, 32, 32},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pipewireQuantum(c.policy, c.explicitQuantum), c.quantum) << c.policy << " " << c.explicitQuantum;
@@ -173,10 +187,12 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         const char* env;
         const char* heard;  // on the process's stderr: the log, then what the server has
     } cases[] = {
-        {nullptr, "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
-                  "its stream asks for a quantum of 256 frames, twice that with real time.*asked: 256/48000\\."},
-        {"64", "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
-               "asked: 64/48000\\."},
+        {nullptr,
+         "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
+         "its stream asks for a quantum of 256 frames, twice that with real time.*asked: 256/48000\\."},
+        {"64",
+         "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
+         "asked: 64/48000\\."},
     };
     for (const auto& c : cases) {
         ScopedEnv env("ZEL_PIPEWIRE_QUANTUM", c.env);
@@ -200,7 +216,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("real-time"), std::string::npos) << said;
-    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays; its stream asks for a quantum of 128 frames"), std::string::npos)
+    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays; its stream asks for a quantum of 128 frames"),
+              std::string::npos)
         << said;
 }
 
@@ -257,7 +274,8 @@ public:
             if (middle && k == 'h') size = quantum / 2;  // another stream asks for less
             // Cycles the graph runs without the stream: one here, or while it
             // catches up, every other one.
-            if ((middle && (k == 'x' || k == 'X' || k == 'h' || k == 'c')) || (now_ > due() + ns(size) && index % 2 == 1)) {
+            if ((middle && (k == 'x' || k == 'X' || k == 'h' || k == 'c')) ||
+                (now_ > due() + ns(size) && index % 2 == 1)) {
                 position_ += size;
                 continue;
             }
@@ -448,10 +466,12 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
                 "asks for a quantum of 256 frames.*"
                 "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
                 "missed cycles at a quantum of 512 frames \\([0-9]+ underruns so far\\); its stream now asks for 1024.*"
-                "missed cycles at a quantum of 1024 frames \\([0-9]+ underruns so far\\); its stream now asks for 2048.*"
+                "missed cycles at a quantum of 1024 frames \\([0-9]+ underruns so far\\); its stream now asks for "
+                "2048.*"
                 "asked: 2048/48000\\."),
-            ::testing::ContainsRegex("dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum "
-                                     "of [0-9]+ frames; [0-9]+ dropouts so far")));
+            ::testing::ContainsRegex(
+                "dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum "
+                "of [0-9]+ frames; [0-9]+ dropouts so far")));
 }
 
 // An open device that plays nothing, or only silence (a keep-alive buffer
@@ -575,13 +595,13 @@ QStringList pipewireSinkPositions(const std::string& remote, const QString& sink
 MonitorRecording recordPipeWireSinkPortByPort(const QString& sink, int channels, const std::string& remote) {
     QStringList map;
     for (int c = 0; c < channels; ++c) map << "AUX" + QString::number(c);
-    return MonitorRecording("env",
-                            {"PIPEWIRE_REMOTE=" + QString::fromStdString(remote), "pw-record", "--target", sink, "-P",
-                             "{ stream.capture.sink=true stream.dont-remix=true node.autoconnect=false node.name=zel_rec_" +
-                                 sink + " }",
-                             "--rate", "48000", "--channels", QString::number(channels), "--channel-map", map.join(','),
-                             "--format", "f32", "--latency", "10ms", "-"},
-                            channels);
+    return MonitorRecording(
+        "env",
+        {"PIPEWIRE_REMOTE=" + QString::fromStdString(remote), "pw-record", "--target", sink, "-P",
+         "{ stream.capture.sink=true stream.dont-remix=true node.autoconnect=false node.name=zel_rec_" + sink + " }",
+         "--rate", "48000", "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
+         "--latency", "10ms", "-"},
+        channels);
 }
 
 bool linkPortByPort(const std::string& remote, const QString& sink, int channels) {
@@ -589,14 +609,17 @@ bool linkPortByPort(const std::string& remote, const QString& sink, int channels
     if (!waitFor([&] { return (ports = pipewireSinkPositions(remote, sink, true)).size() == channels; }, 10000))
         return false;
     for (int c = 0; c < channels; ++c) {
-        const bool linked = waitFor([&] {
-            QProcess link;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
-            link.setProcessEnvironment(env);
-            link.start("pw-link", {sink + ":" + ports[c], QStringLiteral("zel_rec_%1:input_AUX%2").arg(sink).arg(c)});
-            return link.waitForFinished(5000) && link.exitStatus() == QProcess::NormalExit && link.exitCode() == 0;
-        }, 10000);
+        const bool linked = waitFor(
+            [&] {
+                QProcess link;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
+                link.setProcessEnvironment(env);
+                link.start("pw-link",
+                           {sink + ":" + ports[c], QStringLiteral("zel_rec_%1:input_AUX%2").arg(sink).arg(c)});
+                return link.waitForFinished(5000) && link.exitStatus() == QProcess::NormalExit && link.exitCode() == 0;
+            },
+            10000);
         if (!linked) return false;
     }
     return true;
@@ -629,27 +652,31 @@ TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
         env.insert("PIPEWIRE_REMOTE", QString::fromStdString(server.address()));
         cli.setProcessEnvironment(env);
         const QString position = *c.positions ? QStringLiteral(" audio.position=[ %1 ]").arg(c.positions) : QString();
-        cli.start("pw-cli", {"create-node", "adapter",
-                             QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 media.class=Audio/Sink "
-                                            "audio.rate=48000 audio.channels=%2%3 object.linger=true "
-                                            "adapter.auto-port-config={ mode=dsp monitor=true position=preserve } }")
-                                 .arg(c.name)
-                                 .arg(c.channels)
-                                 .arg(position)});
+        cli.start("pw-cli",
+                  {"create-node", "adapter",
+                   QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 media.class=Audio/Sink "
+                                  "audio.rate=48000 audio.channels=%2%3 object.linger=true "
+                                  "adapter.auto-port-config={ mode=dsp monitor=true position=preserve } }")
+                       .arg(c.name)
+                       .arg(c.channels)
+                       .arg(position)});
         ASSERT_TRUE(cli.waitForFinished(10000));
     }
     PipeWireSystem pw(server.address());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string pair = std::string(c.name) + "#" + std::to_string(c.first + 1) + "-" + std::to_string(c.first + 2);
-        ASSERT_TRUE(waitFor([&] {
-            for (const DeviceInfo& d : pw.enumerate())
-                if (d.identity == pair) return true;
-            return false;
-        }, 10000));
+        const std::string pair =
+            std::string(c.name) + "#" + std::to_string(c.first + 1) + "-" + std::to_string(c.first + 2);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const DeviceInfo& d : pw.enumerate())
+                    if (d.identity == pair) return true;
+                return false;
+            },
+            10000));
         QStringList positions;
-        ASSERT_TRUE(waitFor([&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; },
-                            10000))
+        ASSERT_TRUE(waitFor(
+            [&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; }, 10000))
             << positions.join(' ').toStdString();
         MonitorRecording monitor = recordPipeWireSinkPortByPort(c.name, c.channels, server.address());
         ASSERT_TRUE(linkPortByPort(server.address(), c.name, c.channels));
@@ -693,9 +720,9 @@ TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack
     // second for an answer, which a loaded machine's JACK server can miss,
     // is the servers' patience here.
     ScopedEnv deadline("ZEL_SOUND_DEADLINE_MS", std::to_string(kServerPatienceMs).c_str());
-    ZEL_REQUIRE_SERVER(pipewireAnswers() && serverLists(*createSoundSystem("pulse")) &&
-                           serverLists(*createSoundSystem("jack")),
-                       "every sound test server");
+    ZEL_REQUIRE_SERVER(
+        pipewireAnswers() && serverLists(*createSoundSystem("pulse")) && serverLists(*createSoundSystem("jack")),
+        "every sound test server");
     const char* nowhere = "/nonexistent/zel/socket";
     const std::string pulseServer = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     struct Case {
@@ -704,12 +731,8 @@ TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack
         const char* forced;   // ZEL_SOUND_BACKEND, or nullptr
     };
     const Case cases[] = {
-        {true, true, "pipewire", nullptr},
-        {false, true, "pulse", nullptr},
-        {false, false, "jack", nullptr},
-        {true, true, "pulse", "pulse"},
-        {true, true, "jack", "jack"},
-        {false, true, "pipewire", "pipewire"},
+        {true, true, "pipewire", nullptr}, {false, true, "pulse", nullptr}, {false, false, "jack", nullptr},
+        {true, true, "pulse", "pulse"},    {true, true, "jack", "jack"},    {false, true, "pipewire", "pipewire"},
     };
     for (const Case& c : cases) {
         ScopedEnv pw("PIPEWIRE_REMOTE", c.pipewire ? std::getenv("PIPEWIRE_REMOTE") : nowhere);
