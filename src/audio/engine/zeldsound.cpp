@@ -9,6 +9,7 @@
 #include "core/declarations.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "audio/engine/wavefile.h"
@@ -550,6 +551,8 @@ void reopenAfterServerBack(EngineState::Awaited how) {
     // Raised again if it stops answering on the way.
     attempt([] { platform().prompter().withdrawNotice(QString::fromLatin1(kServerAwaitedNotice)); });
     if (how == EngineState::Awaited::Primary) {
+        // The first device as buss 1, written into the show by the program.
+        const OwnWrite setUp;
         initDirectSound();
     } else if (how == EngineState::Awaited::Busses) {
         // The show's busses are checked against what the server has now,
