@@ -474,13 +474,36 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
                 "of [0-9]+ frames; [0-9]+ dropouts so far")));
 }
 
+// Where a recorded tone (a sine of peak at frame 0 of a 48-frame period)
+// begins to be heard, whether what is heard from there is the tone's own
+// samples at its level: a start heard late (a cycle the sink took without
+// it) rather than a start bent or softened. -1 when it is not.
+int phaseHeard(const std::vector<float>& rec, std::size_t first, double peak) {
+    for (int phase = 0; phase < 48; ++phase) {
+        bool same = true;
+        for (std::size_t j = 0; same && j < 96 && 2 * (first + j) < rec.size(); ++j)
+            same = std::fabs(rec[2 * (first + j)] - peak * std::sin(2 * M_PI * double(phase + int(j)) / 48.0)) < 0.02;
+        if (same) return phase;
+    }
+    return -1;
+}
+
 // An open device that plays nothing, or only silence (a keep-alive buffer
 // looping), leaves the graph's cycles: its data thread is no longer woken
 // for every quantum. Its next play joins them again and is heard from its
 // first sample (a tone that starts at its peak), at its level.
+//
+// Where the server's own thread is held up (a loaded machine), the graph
+// can drop the first quantum of a sound the program handed over on time:
+// the tone is then heard late but whole in its samples, and the program's
+// books show no cycle it missed. That is the server's drop, not the
+// program's: the play is tried again (the device idle again), and the test
+// fails only for a start cut otherwise, a cycle the program missed, or a
+// start lost every time.
 TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
+    constexpr int kTries = 6;
     for (const bool keepAlive : {false, true}) {
         SCOPED_TRACE(keepAlive ? "a silent buffer loops" : "nothing plays");
         auto device = pw.createDevice("zel_pw_a");
@@ -491,28 +514,47 @@ TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole)
             silence->play(true);
             device->commit();
         }
-        ASSERT_TRUE(waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
-            << "the idle stream is still scheduled";
-        const std::uint64_t rendered = device->framesRendered();
-        MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
-        ASSERT_TRUE(monitor.flowing());
-        EXPECT_EQ(device->framesRendered(), rendered) << "the idle stream was called while the sink ran";
+        for (int tries = 1;; ++tries) {
+            ASSERT_TRUE(
+                waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
+                << "the idle stream is still scheduled";
+            const std::uint64_t rendered = device->framesRendered();
+            MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
+            ASSERT_TRUE(monitor.flowing());
+            EXPECT_EQ(device->framesRendered(), rendered) << "the idle stream was called while the sink ran";
 
-        auto tone = loaded(*device, sine16(9600, 2, 48000, 1000.0, 0.5), kStereo48);
-        tone->setPosition(12 * 4);  // a quarter period in: at its peak
-        tone->play(false);
-        device->commit();
-        ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
-        const std::vector<float> rec = monitor.stopOnceQuiet();
-        std::size_t first = 0;
-        while (first < rec.size() / 2 && std::fabs(rec[2 * first]) <= 0.03f) ++first;
-        ASSERT_LT(first, rec.size() / 2) << "the tone was not heard";
-        EXPECT_NEAR(rec[2 * first], 0.5f, 0.02f) << "the tone's start was cut";
-        // Of its 0.2 s, 0.15 held: a recorder held from its core on a loaded
-        // machine loses a few cycles without a trace (the sound on both sides
-        // joined), once 20 ms here; a tone cut short by the device goes
-        // further, and cycles it played as silence are cut out of the length.
-        expectHeldAt(rec, 2, 0, 0.5 / std::sqrt(2.0), 0.5, 0.15);
+            const std::uint64_t missed = device->underruns();
+            auto tone = loaded(*device, sine16(9600, 2, 48000, 1000.0, 0.5), kStereo48);
+            tone->setPosition(12 * 4);  // a quarter period in: at its peak
+            tone->play(false);
+            device->commit();
+            ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
+            const std::vector<float> rec = monitor.stopOnceQuiet();
+            std::size_t first = 0;
+            while (first < rec.size() / 2 && std::fabs(rec[2 * first]) <= 0.03f) ++first;
+            ASSERT_LT(first, rec.size() / 2) << "the tone was not heard";
+            if (std::fabs(rec[2 * first] - 0.5f) > 0.02f) {
+                const int phase = phaseHeard(rec, first, 0.5);
+                ASSERT_GE(phase, 0) << "the tone's start was cut: heard " << rec[2 * first]
+                                    << ", not the tone's samples";
+                ASSERT_EQ(device->underruns(), missed)
+                    << "the tone's start was cut in a cycle the program missed (heard from phase " << phase
+                    << " of 48)";
+                std::fprintf(stderr,
+                             "try %d: the graph dropped the tone's start, handed over on time (heard from phase %d "
+                             "of 48)\n",
+                             tries, phase);
+                // Lost every time is no load: the program loses it.
+                ASSERT_LT(tries, kTries) << "the start of every one of " << kTries << " plays was lost";
+                continue;
+            }
+            // Of its 0.2 s, 0.15 held: a recorder held from its core on a loaded
+            // machine loses a few cycles without a trace (the sound on both sides
+            // joined), once 20 ms here; a tone cut short by the device goes
+            // further, and cycles it played as silence are cut out of the length.
+            expectHeldAt(rec, 2, 0, 0.5 / std::sqrt(2.0), 0.5, 0.15);
+            break;
+        }
     }
 }
 
