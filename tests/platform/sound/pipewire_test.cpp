@@ -53,24 +53,14 @@ TEST(PipeWireSound, EnumerationListsSinksDefaultFirstAndEachPairOfAMultichannelS
     }
 }
 
-// A server not running (yet: a desktop's starts with the login, maybe after
-// the program) lists nothing and has not answered: its devices are waited
-// for, not missing. Once it runs, it answers with them.
 TEST(PipeWireSound, NoServerMeansNoDevicesAndNoAnswerYet) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
     server.terminate();
     PipeWireSystem later(server.address());
     EXPECT_FALSE(pipewireAnswers(server.address()));
-    EXPECT_TRUE(later.enumerate().empty());
-    EXPECT_FALSE(later.answered());
-    EXPECT_THROW(later.createDevice("zel_pw_a"), ServerUnanswered);
-    EXPECT_FALSE(later.answered());
-
-    ASSERT_TRUE(server.startPipeWire());
-    ASSERT_TRUE(waitFor([&] { return !later.enumerate().empty(); }, kServerPatienceMs));
-    EXPECT_TRUE(later.answered());
-    EXPECT_NE(later.createDevice("zel_pw_a"), nullptr);
+    expectNoAnswerUntilItRuns(
+        later, [&] { return server.startPipeWire(); }, "zel_pw_a");
 }
 
 TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {

@@ -108,23 +108,13 @@ TEST(PulseSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksChannelMap) {
     }
 }
 
-// A server not running (yet: a desktop's starts with the login, maybe after
-// the program) lists nothing and has not answered: its devices are waited
-// for, not missing. Once it runs, it answers with them.
 TEST(PulseSound, NoServerMeansNoDevicesAndNoAnswerYet) {
     PrivateServer server;
     ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
     server.terminate();
     PulseSystem later(server.address());
-    EXPECT_TRUE(later.enumerate().empty());
-    EXPECT_FALSE(later.answered());
-    EXPECT_THROW(later.createDevice("zel_private"), ServerUnanswered);
-    EXPECT_FALSE(later.answered());
-
-    ASSERT_TRUE(server.startPulse());
-    ASSERT_TRUE(waitFor([&] { return !later.enumerate().empty(); }, kServerPatienceMs));
-    EXPECT_TRUE(later.answered());
-    EXPECT_NE(later.createDevice("zel_private"), nullptr);
+    expectNoAnswerUntilItRuns(
+        later, [&] { return server.startPulse(); }, "zel_private");
 }
 
 TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
