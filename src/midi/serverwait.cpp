@@ -20,6 +20,10 @@ std::set<const ServerWait*>& noticeHolders() {
     return holders;
 }
 
+// A box of any wait stands (it runs its own loop, where the other waits'
+// tries go on): no other is shown on it.
+bool telling = false;
+
 }  // namespace
 
 QString noticeText(const QString& backend) {
@@ -140,10 +144,11 @@ bool ServerWait::settled() const {
 }
 
 void ServerWait::tellMissing() {
-    // One box at a time: the next comes once the one standing is answered or
-    // taken down (the caller up the stack goes on with it).
-    if (telling_) return;
-    telling_ = true;
+    // One box at a time, of every port of every wait: the next comes once the
+    // one standing is answered or taken down (the caller up the stack goes
+    // on with its own ports, another wait at its next try).
+    if (telling) return;
+    telling = true;
     for (;;) {
         if (!settled()) break;
         const auto next = std::find_if(ports_.begin(), ports_.end(),
@@ -157,7 +162,7 @@ void ServerWait::tellMissing() {
         // Taken down meanwhile (a device came, or the wait stopped) or
         // answered: the port is watched on either way.
     }
-    telling_ = false;
+    telling = false;
 }
 
 void ServerWait::raiseNotice(midi::MidiSystem& system) {

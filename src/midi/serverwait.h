@@ -17,7 +17,7 @@
 // The ports are tried at once and then every kRetryEvery, every kWatchEvery
 // once each waiting port's box has been shown. Each try runs as a posted
 // call on the event loop, never in a timer's handler, and no box is shown
-// while another of this wait stands (a box runs a loop of its own, in which
+// while another of any port stands (a box runs a loop of its own, in which
 // the tries go on, so a device that comes meanwhile is opened at once).
 
 #include "platform/timers.h"
@@ -108,7 +108,6 @@ private:
     QObject context_;
     bool retryPosted_ = false;
     bool trying_ = false;
-    bool telling_ = false;
     // When this wait first saw the server answer, since it last saw it not
     // answer, on the platform clock.
     std::optional<std::int64_t> answeredAtMs_;

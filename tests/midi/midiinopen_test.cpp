@@ -2,6 +2,7 @@
 // opens when the device the setting names is missing.
 
 #include "midi/midiin.h"
+#include "midi/midiout.h"
 #include "midiintest.h"
 #include "serverwaittest.h"
 
@@ -88,6 +89,39 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
         EXPECT_EQ(registry().windowShown(WindowId::Settings), r.boxed && !r.boxWithdrawn) << c.what;
         registry().setWindowShown(WindowId::Settings, false);
     }
+}
+
+// Port A's device and the input's both missing: a box for each, the
+// input's only once port A's is answered, never one on the other however
+// long the first stands.
+TEST_F(Dispatcher, TheOutputsAndTheInputsBoxesComeOneAfterTheOther) {
+    midi().setDevices({});
+    midi().setInputs({});
+    int open = 0;
+    prompter().clear();
+    prompter().whileOpen = [&](const PromptRecord&) {
+        ++open;
+        EXPECT_EQ(open, 1) << "a box stacked on another";
+        for (int ms = 0; ms < 3000; ms += 250) {
+            time().advance(250);
+            QCoreApplication::processEvents();
+        }
+        --open;
+    };
+    show().midiOutA = 2;
+    show().midiInDevice = 1;
+    win<Imidiout>().OpenMIDI();
+    win<Imidiin>().MIDIINOpen();
+    for (int ms = 0; ms < 8000; ms += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    prompter().whileOpen = nullptr;
+    QStringList texts;
+    for (const PromptRecord& r : prompter().boxes()) texts << r.text;
+    EXPECT_EQ(texts, (QStringList{midiout::kPortsBoxText, midiin::kInputBoxText}));
+    registry().setWindowShown(WindowId::Settings, false);
+    win<Imidiout>().closeMIDI();
 }
 
 }  // namespace
