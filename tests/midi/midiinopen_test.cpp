@@ -82,7 +82,7 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
                             [&] { openOn(0); },
                             [&] { return in.deviceName() == "Desk" && in.state() == midi::MidiInPort::Receiving; },
                             inputBoxes};
-    for (const test::ServerWaitCase& c : test::kServerWaitCases) {
+    for (const test::ServerWaitCase& c : test::sweptServerWaitCases()) {
         midi().setInputs({});
         const test::ServerWaitResult r = test::runServerWaitCase(c, rig);
         // The Settings window follows the box only for a device still missing.

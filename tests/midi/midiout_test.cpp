@@ -143,7 +143,7 @@ TEST_F(MidiOutTest, PortsWaitForAServerThatHasNotAnsweredAndOpenWhenItDoes) {
                       [&] { out().closeMIDI(); },
                       [&] { return openOn(PortId::A) == kDevices[0]; },
                       [&] { return portBoxes(); }};
-    for (const ServerWaitCase& c : kServerWaitCases) {
+    for (const ServerWaitCase& c : sweptServerWaitCases()) {
         midi().setDevices({});
         runServerWaitCase(c, rig);
         EXPECT_TRUE(openOn(PortId::B).empty());

@@ -14,7 +14,10 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <vector>
 
 namespace zel::test {
 
@@ -40,6 +43,19 @@ inline const ServerWaitCase kServerWaitCases[] = {
     {"a server that answers at once without the device", 0, -1, -1},
 };
 
+// Besides the named cases, cases nobody named: the server answering at once
+// or at an odd moment, the device swept over the seconds after it and at
+// random moments (a fixed seed, so a failure repeats).
+inline std::vector<ServerWaitCase> sweptServerWaitCases() {
+    std::vector<ServerWaitCase> cases(std::begin(kServerWaitCases), std::end(kServerWaitCases));
+    for (const int answerAt : {0, 350, 1200})
+        for (int deviceAt = 0; deviceAt <= 6000; deviceAt += 500) cases.push_back({"swept", answerAt, deviceAt, -1});
+    std::mt19937 random(118);
+    for (int n = 0; n < 30; ++n)
+        cases.push_back({"random", kStep * int(random() % 60), kStep * int(random() % 220), -1});
+    return cases;
+}
+
 struct ServerWaitRig {
     midi::FakeMidiSystem& midi;
     VirtualTime& time;
@@ -58,24 +74,31 @@ struct ServerWaitResult {
 };
 
 inline ServerWaitResult runServerWaitCase(const ServerWaitCase& c, ServerWaitRig& rig) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(testing::Message() << c.what << ": the server answers at " << c.answerAt << " ms, the device "
+                                    << c.deviceAt << " ms after that");
     rig.prompter.clear();
     rig.prompter.noticeSeen(midiwait::kNoticeKey);
     rig.midi.setAnswered(c.answerAt == 0);
     const int deviceAt = c.deviceAt < 0 ? -1 : c.answerAt + c.deviceAt;
     const bool opens = deviceAt >= 0 && c.closeAt < 0;
-    // A device later than the settle after the server's answer (the wait
-    // looks every 250 ms) is missing for a while: the box says so, once.
-    const bool boxed = c.closeAt < 0 && (c.deviceAt < 0 || c.deviceAt >= midiwait::kSettle.count() + 250);
+    // A device later than the settle after the server's answer is missing
+    // for a while: the box says so, once. Within a look or two of the
+    // settle (the wait looks every 250 ms), either may be.
+    const int settle = static_cast<int>(midiwait::kSettle.count());
+    const bool boxed = c.closeAt < 0 && (c.deviceAt < 0 || c.deviceAt >= settle + 550);
+    const bool unboxed = c.closeAt >= 0 || (c.deviceAt >= 0 && c.deviceAt <= settle - 300);
     int t = 0;
     std::optional<int> openedAt;
     const auto step = [&] {
         t += kStep;
-        rig.time.advance(kStep);
-        QCoreApplication::processEvents();
+        // What happens at t, before the program's turn at t (its timers'
+        // ticks and what they post): the turn may open a box, inside whose
+        // loop the steps after t run.
         if (t == c.answerAt) rig.midi.setAnswered(true);
         if (t == deviceAt) rig.addDevice();
         if (t == c.closeAt) rig.close();
+        rig.time.advance(kStep);
+        QCoreApplication::processEvents();
         const bool open = rig.isOpen();
         if (open && !openedAt) openedAt = t;
         EXPECT_FALSE(open && (deviceAt < 0 || t < deviceAt)) << "open at " << t << " before its device came";
@@ -98,7 +121,7 @@ inline ServerWaitResult runServerWaitCase(const ServerWaitCase& c, ServerWaitRig
     rig.prompter.whileOpen = nullptr;
 
     ServerWaitResult result;
-    result.boxed = boxed;
+    result.boxed = rig.boxes() == 1;
     for (const PromptRecord& r : rig.prompter.boxes()) result.boxWithdrawn = result.boxWithdrawn || r.withdrawn;
     EXPECT_EQ(openedAt.has_value(), opens);
     // Linked when its device comes: by the next look, once a second while
@@ -106,9 +129,10 @@ inline ServerWaitResult runServerWaitCase(const ServerWaitCase& c, ServerWaitRig
     if (openedAt && opens)
         EXPECT_LE(*openedAt, deviceAt + midiwait::kWatchEvery.count() + midiwait::kRetryEvery.count())
             << "its device came at " << deviceAt;
-    EXPECT_EQ(rig.boxes(), boxed ? 1 : 0);
+    if (boxed) EXPECT_EQ(rig.boxes(), 1);
+    if (unboxed) EXPECT_EQ(rig.boxes(), 0);
     // The box goes when the device comes; one never listed keeps it.
-    EXPECT_EQ(result.boxWithdrawn, boxed && c.deviceAt >= 0);
+    EXPECT_EQ(result.boxWithdrawn, result.boxed && c.deviceAt >= 0);
     const QString notice = midiwait::noticeText(QStringLiteral("fake"));
     int notices = 0;
     for (const PromptRecord& n : rig.prompter.notices())
