@@ -97,17 +97,8 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
 TEST_F(Dispatcher, TheOutputsAndTheInputsBoxesComeOneAfterTheOther) {
     midi().setDevices({});
     midi().setInputs({});
-    int open = 0;
     prompter().clear();
-    prompter().whileOpen = [&](const PromptRecord&) {
-        ++open;
-        EXPECT_EQ(open, 1) << "a box stacked on another";
-        for (int ms = 0; ms < 3000; ms += 250) {
-            time().advance(250);
-            QCoreApplication::processEvents();
-        }
-        --open;
-    };
+    test::holdBoxesOpen(prompter(), time(), 3000);
     show().midiOutA = 2;
     show().midiInDevice = 1;
     win<Imidiout>().OpenMIDI();

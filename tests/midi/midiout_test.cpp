@@ -155,16 +155,7 @@ TEST_F(MidiOutTest, PortsWaitForAServerThatHasNotAnsweredAndOpenWhenItDoes) {
 // both ports open when their devices come, and no box more.
 TEST_F(MidiOutTest, EachPortsMissingDeviceHasOneBoxAndTheSecondWaitsForTheFirst) {
     useDevices({});
-    int open = 0;
-    prompter().whileOpen = [&](const PromptRecord&) {
-        ++open;
-        EXPECT_EQ(open, 1) << "a box stacked on another";
-        for (int ms = 0; ms < 3000; ms += 250) {
-            time().advance(250);
-            QCoreApplication::processEvents();
-        }
-        --open;
-    };
+    holdBoxesOpen(prompter(), time(), 3000);
     show().midiOutA = 2;
     show().midiOutB = 3;
     out().OpenMIDI();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -67,6 +68,21 @@ struct ServerWaitRig {
     // The port's boxes that its device is missing, shown so far.
     std::function<int()> boxes;
 };
+
+// Each box stays open for ms of virtual time, the event loop running in it,
+// as an operator who leaves it would; a box opened inside another fails.
+inline void holdBoxesOpen(TestPrompter& prompter, VirtualTime& time, int ms) {
+    auto open = std::make_shared<int>(0);
+    prompter.whileOpen = [&time, ms, open](const PromptRecord&) {
+        ++*open;
+        EXPECT_EQ(*open, 1) << "a box stacked on another";
+        for (int t = 0; t < ms; t += 250) {
+            time.advance(250);
+            QCoreApplication::processEvents();
+        }
+        --*open;
+    };
+}
 
 struct ServerWaitResult {
     bool boxed = false;         // the box said the device was missing
