@@ -106,11 +106,26 @@ NetworkEngine::NetworkEngine() {
     // own state.
     connect(&showEvents(), &ShowEvents::replaced, this, [this] {
         takeBaseline();
-        if (!cuePositions().showOpening)
-            QMetaObject::invokeMethod(this, [this] { takeBaseline(); }, Qt::QueuedConnection);
+        // Inside the program's own set-up of the show (OwnWrite), once that
+        // is over: what runs the events meanwhile (opening a sound device)
+        // would run a posted call before the command has named the show.
+        if (ownWriting_) ownWriteOnSaved_ = true;
+        else if (!cuePositions().showOpening)
+            QMetaObject::invokeMethod(
+                this, [this] { takeBaseline(); }, Qt::QueuedConnection);
     });
     connect(&showEvents(), &ShowEvents::opened, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
+    // The program's own set-up of a show with no edits leaves it with none;
+    // one with edits keeps them as they are.
+    connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] {
+        ownWriting_ = true;
+        ownWriteOnSaved_ = !hasUnsavedEdits();
+    });
+    connect(&showEvents(), &ShowEvents::ownWriteEnded, this, [this] {
+        ownWriting_ = false;
+        if (std::exchange(ownWriteOnSaved_, false)) takeBaseline();
+    });
     net::NetSystem& net = platform().net();
     udp_ = net.datagrams();
     udp_->setOnDatagram([this](const QByteArray& bytes, const QString& sender, const QString& arrivedOn) {
@@ -179,7 +194,9 @@ bool NetworkEngine::bindOrReport(net::BindResult result, uint16_t port, const QS
         // and in a box, and how to get out of it.
         if (!portsReported_.contains(port)) {
             portsReported_.insert(port);
-            const QString text = QStringLiteral("the network port %1 needs elevated rights; choose a port above 1023 in Settings").arg(port);
+            const QString text =
+                QStringLiteral("the network port %1 needs elevated rights; choose a port above 1023 in Settings")
+                    .arg(port);
             logLine(LogLevel::Critical, text);
             showBoxLater(text, QStringLiteral("Zel Network"));
         }
@@ -192,7 +209,8 @@ bool NetworkEngine::bindOrReport(net::BindResult result, uint16_t port, const QS
 void NetworkEngine::showBoxLater(const QString& text, const QString& title) {
     // Posted: a socket or timer handler must not wait on the operator.
     QMetaObject::invokeMethod(
-        this, [text, title] { declarations::msgBox(text, MsgIcon::Critical, MsgButtons::OK, title); }, Qt::QueuedConnection);
+        this, [text, title] { declarations::msgBox(text, MsgIcon::Critical, MsgButtons::OK, title); },
+        Qt::QueuedConnection);
 }
 
 void NetworkEngine::closeDiscovery() { udp_->close(); }
@@ -337,7 +355,8 @@ void NetworkEngine::sendAnswers() {
         for (const net::InterfaceAddress& a : interfaces)
             if (a.address == address) where = a;
         if (!broadcastOn(netwire::locationDatagram(address), where, port))
-            logLine(LogLevel::Warning, QStringLiteral("the answer to a search on %1 could not be broadcast").arg(address));
+            logLine(LogLevel::Warning,
+                    QStringLiteral("the answer to a search on %1 could not be broadcast").arg(address));
     }
 }
 
@@ -367,8 +386,9 @@ void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender, c
     // An answer must name the machine that sent it: anyone else on the
     // network could otherwise point this slave at a machine of its choosing.
     if (!netwire::isDottedIPv4(d->address) || d->address != sender) {
-        logOncePerPeer(sender, "forged answer",
-                       QStringLiteral("a discovery answer from %1 naming %2 was ignored").arg(sender, d->address.left(40)));
+        logOncePerPeer(
+            sender, "forged answer",
+            QStringLiteral("a discovery answer from %1 naming %2 was ignored").arg(sender, d->address.left(40)));
         return;
     }
     if (!peerAllowed(sender)) return;
@@ -376,7 +396,8 @@ void NetworkEngine::onDatagram(const QByteArray& bytes, const QString& sender, c
     if (netConnected_ != 0 && slave_->state() == net::LinkState::connected) return;
     if (slave_->state() == net::LinkState::connecting && connectingTo_ == d->address) return;
     const QString address = d->address;
-    QMetaObject::invokeMethod(this, [this, address] { connectFoundMaster(address); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, address] { connectFoundMaster(address); }, Qt::QueuedConnection);
 }
 
 void NetworkEngine::connectFoundMaster(const QString& address) {
@@ -403,7 +424,8 @@ bool NetworkEngine::peerAllowed(const QString& address) {
         }
     });
     if (peerInList(address, allowed)) return true;
-    logOncePerPeer(address, "not allowed", QStringLiteral("%1 is not among the allowed network peers; ignored").arg(address));
+    logOncePerPeer(address, "not allowed",
+                   QStringLiteral("%1 is not among the allowed network peers; ignored").arg(address));
     return false;
 }
 
@@ -426,13 +448,16 @@ void NetworkEngine::onAccepted(std::unique_ptr<net::Stream> stream) {
         if (links_.at(index).address == address) fromThere.append(index);
     if (fromThere.size() >= kLinksPerAddress) {
         logOncePerPeer(address, "links per address",
-                       QStringLiteral("%1 holds %2 links; each new one from it replaces its oldest").arg(address).arg(kLinksPerAddress));
+                       QStringLiteral("%1 holds %2 links; each new one from it replaces its oldest")
+                           .arg(address)
+                           .arg(kLinksPerAddress));
         dropSlave(fromThere.first(), QStringLiteral("a newer link from the same address replaced it"), true);
     }
     if (static_cast<int>(links_.size()) >= kMaxLinks && fromThere.isEmpty()) makeRoomFor(address);
     if (static_cast<int>(links_.size()) >= kMaxLinks) {
-        logOncePerPeer(address, "all slots taken",
-                       QStringLiteral("link from %1 refused: %2 slaves are linked already").arg(address).arg(kMaxLinks));
+        logOncePerPeer(
+            address, "all slots taken",
+            QStringLiteral("link from %1 refused: %2 slaves are linked already").arg(address).arg(kMaxLinks));
         return;
     }
     const int index = ++lastSocketIndex_;
@@ -476,10 +501,12 @@ void NetworkEngine::takeFromSlave(SlaveLink& link, const Message& m) {
         if (!chatWithinRate(link, m.text.size())) return;
         const QString text = m.text;
         const QString from = link.address;
-        QMetaObject::invokeMethod(this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text, from] { relayMessage(text, from); }, Qt::QueuedConnection);
     } else if (m.kind == Kind::call) {
         if (!chatWithinRate(link, 0)) return;
-        QMetaObject::invokeMethod(this, [this] { relayCall(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { relayCall(); }, Qt::QueuedConnection);
     }
 }
 
@@ -487,14 +514,16 @@ bool NetworkEngine::chatWithinRate(SlaveLink& link, qsizetype bytes) {
     ChatBudget& budget = link.chat;
     const int64_t now = platform().clock().nowMs();
     if (budget.lastMs >= 0)
-        budget.bytes = std::min<double>(kChatBurst, budget.bytes + static_cast<double>(now - budget.lastMs) * kChatRate / 1000.0);
+        budget.bytes =
+            std::min<double>(kChatBurst, budget.bytes + static_cast<double>(now - budget.lastMs) * kChatRate / 1000.0);
     budget.lastMs = now;
     const double cost = static_cast<double>(bytes) + kChatMessageCost;
     if (budget.bytes < cost) {
-        logOncePerPeer(link.address, "chat rate",
-                       QStringLiteral("%1 sends chat faster than %2 bytes a second; the master drops what it sends beyond that")
-                           .arg(link.address)
-                           .arg(kChatRate));
+        logOncePerPeer(
+            link.address, "chat rate",
+            QStringLiteral("%1 sends chat faster than %2 bytes a second; the master drops what it sends beyond that")
+                .arg(link.address)
+                .arg(kChatRate));
         return false;
     }
     budget.bytes -= cost;
@@ -503,8 +532,9 @@ bool NetworkEngine::chatWithinRate(SlaveLink& link, qsizetype bytes) {
 
 void NetworkEngine::noteCutLines(const netwire::WireReader& reader, int64_t before, const QString& from) {
     if (reader.cutLines() == before) return;
-    logOncePerPeer(from, "chat cut",
-                   QStringLiteral("a chat line from %1 was longer than %2 bytes and was cut").arg(from).arg(netwire::kChatCap));
+    logOncePerPeer(
+        from, "chat cut",
+        QStringLiteral("a chat line from %1 was longer than %2 bytes and was cut").arg(from).arg(netwire::kChatCap));
 }
 
 void NetworkEngine::dropSlave(int index, const QString& why, bool quiet) {
@@ -516,7 +546,8 @@ void NetworkEngine::dropSlave(int index, const QString& why, bool quiet) {
     // notice has returned.
     std::shared_ptr<net::Stream> gone(std::move(it->second.stream));
     gone->close();
-    QMetaObject::invokeMethod(this, [gone] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [gone] {}, Qt::QueuedConnection);
     links_.erase(it);
     order_.removeAll(index);
     if (links_.empty()) lastSocketIndex_ = 0;
@@ -538,10 +569,11 @@ bool NetworkEngine::makeRoomFor(const QString& address) {
     for (int index : order_) {
         const QString from = links_.at(index).address;
         if (held[from] != most) continue;
-        logOncePerPeer(from, "gave way",
-                       QStringLiteral("every slot is taken: the oldest of the %1 links of %2 gave way to a link from %3")
-                           .arg(most)
-                           .arg(from, address));
+        logOncePerPeer(
+            from, "gave way",
+            QStringLiteral("every slot is taken: the oldest of the %1 links of %2 gave way to a link from %3")
+                .arg(most)
+                .arg(from, address));
         dropSlave(index, QStringLiteral("its slot went to a link from ") + address, true);
         return true;
     }
@@ -554,7 +586,8 @@ void NetworkEngine::closemasterconnections() {
         forgetLink(link);
         std::shared_ptr<net::Stream> gone(std::move(link.stream));
         gone->close();
-        QMetaObject::invokeMethod(this, [gone] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [gone] {}, Qt::QueuedConnection);
     }
     links_.clear();
     order_.clear();
@@ -638,9 +671,10 @@ void NetworkEngine::sendMessaging(const QByteArray& bytes) {
         if (it == links_.end() || !it->second.stream) continue;
         net::Stream& s = *it->second.stream;
         if (s.pendingBytes() + bytes.size() > kMessagingBound) {
-            logOncePerPeer(it->second.address, "messaging backlog",
-                           QStringLiteral("%1 is slow to read; chat and calls to it are dropped while its link is backed up")
-                               .arg(it->second.address));
+            logOncePerPeer(
+                it->second.address, "messaging backlog",
+                QStringLiteral("%1 is slow to read; chat and calls to it are dropped while its link is backed up")
+                    .arg(it->second.address));
             continue;
         }
         if (!s.write(bytes)) {
@@ -692,8 +726,8 @@ void NetworkEngine::triggerSend(int16_t list, int16_t position) {
 void NetworkEngine::slavenetworksend(const QByteArray& bytes) {
     if (slave_->state() != net::LinkState::connected) return;
     if (!slave_->write(bytes))
-        declarations::msgBox(QStringLiteral("It is not possible to send data at this time"), MsgIcon::Critical, MsgButtons::OK,
-               QStringLiteral("Zel Network"));
+        declarations::msgBox(QStringLiteral("It is not possible to send data at this time"), MsgIcon::Critical,
+                             MsgButtons::OK, QStringLiteral("Zel Network"));
 }
 
 // ---- Slave's link --------------------------------------------------------------
@@ -720,20 +754,25 @@ void NetworkEngine::takeFromMaster(const Message& m) {
     static const QRegularExpression cueCommand(QStringLiteral("ZEL1[1345]"));
     if (m.kind == Kind::chat && !masterReader_.marksKeywords() && m.text.contains(cueCommand))
         logLine(LogLevel::Warning,
-                QStringLiteral("a chat line from the master holds \"%1\"; it was read as text, not run").arg(m.text.left(200)));
+                QStringLiteral("a chat line from the master holds \"%1\"; it was read as text, not run")
+                    .arg(m.text.left(200)));
     const Message message = m;
-    QMetaObject::invokeMethod(this, [this, message] { actOnSlave(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { actOnSlave(message); }, Qt::QueuedConnection);
 }
 
 void NetworkEngine::onMasterLost(const QString& why) {
     if (!why.isEmpty()) {
         // A link that cannot deliver fails within seconds (the platform's
         // dead-peer check): what it held is not run later.
-        const QString again = settings().netmaster || settings().nonet ? QString() : QStringLiteral("; searching again");
+        const QString again =
+            settings().netmaster || settings().nonet ? QString() : QStringLiteral("; searching again");
         if (netConnected_ != 0)
-            logLine(LogLevel::Warning, QStringLiteral("the link to the master %1 was lost: %2%3").arg(masterAddress_, why, again));
+            logLine(LogLevel::Warning,
+                    QStringLiteral("the link to the master %1 was lost: %2%3").arg(masterAddress_, why, again));
         else
-            logLine(LogLevel::Info, QStringLiteral("the master %1 could not be reached: %2%3").arg(masterAddress_, why, again));
+            logLine(LogLevel::Info,
+                    QStringLiteral("the master %1 could not be reached: %2%3").arg(masterAddress_, why, again));
     }
     slave_->close();
     masterReader_ = {};
@@ -741,9 +780,14 @@ void NetworkEngine::onMasterLost(const QString& why) {
     if (netConnected_ != 0) showLinkState();
     netConnected_ = 0;
     emit linksChanged();
-    if (!settings().netmaster && !settings().nonet) QMetaObject::invokeMethod(this, [this] {
-        if (!settings().netmaster && !settings().nonet && slave_->state() == net::LinkState::closed) enableSlave();
-    }, Qt::QueuedConnection);
+    if (!settings().netmaster && !settings().nonet)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!settings().netmaster && !settings().nonet && slave_->state() == net::LinkState::closed)
+                    enableSlave();
+            },
+            Qt::QueuedConnection);
 }
 
 void NetworkEngine::idleTick() {
@@ -808,7 +852,8 @@ void NetworkEngine::doTrigSync(const Message& m) {
     if (m.list < 1 || m.list > 4) return;
     const auto size = show().trigList(m.list).size();
     if (m.position < 0 || static_cast<std::size_t>(m.position) >= size) {
-        logLine(LogLevel::Info, QStringLiteral("trigger list %1 has no position %2; ignored").arg(m.list).arg(m.position));
+        logLine(LogLevel::Info,
+                QStringLiteral("trigger list %1 has no position %2; ignored").arg(m.list).arg(m.position));
         return;
     }
     attempt([&] { win<IextTrig>().netSetTrigger(static_cast<int16_t>(m.list), static_cast<int16_t>(m.position)); });
@@ -897,8 +942,8 @@ bool NetworkEngine::sendChat(const QString& typed) {
     QString clean;
     for (QChar c : typed)
         if (c.unicode() >= 32 && c.unicode() <= 126) clean.append(c);
-    const QString line = (QStringLiteral("[") + platform().net().hostName() + QStringLiteral("] ") + clean)
-                             .left(netwire::kChatCap);
+    const QString line =
+        (QStringLiteral("[") + platform().net().hostName() + QStringLiteral("] ") + clean).left(netwire::kChatCap);
     try {
         if (settings().netmaster) {
             sendMessaging(netwire::encode(Message::of(Kind::chat, line)));
@@ -910,8 +955,8 @@ bool NetworkEngine::sendChat(const QString& typed) {
         }
     } catch (...) {
         logSkipped();
-        declarations::msgBox(QStringLiteral("Not possible to send to Network at this time. "), MsgIcon::Critical, MsgButtons::OK,
-               QStringLiteral("Zel Network"));
+        declarations::msgBox(QStringLiteral("Not possible to send to Network at this time. "), MsgIcon::Critical,
+                             MsgButtons::OK, QStringLiteral("Zel Network"));
         return false;
     }
     return true;

@@ -185,6 +185,10 @@ private:
     bool peerAllowed(const QString& address);
     void logOncePerPeer(const QString& address, const char* reason, const QString& text);
     void takeBaseline();
+    // An OwnWrite runs; it began on a show without unsaved edits, or
+    // replaced the show with one.
+    bool ownWriting_ = false;
+    bool ownWriteOnSaved_ = false;
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;

@@ -11,8 +11,8 @@ namespace zel::declarations {
 void showError(const QString& location, const QString& message, const QString& title) {
     const QString boxTitle = title.isEmpty() ? QStringLiteral("Zel Show Control") : title;
     const QString text = QStringLiteral("An error has occurred!") + QStringLiteral("\r\n") +
-                         QStringLiteral("Module: ") + location + QStringLiteral("\r\n") +
-                         QStringLiteral("Error: ") + message;
+                         QStringLiteral("Module: ") + location + QStringLiteral("\r\n") + QStringLiteral("Error: ") +
+                         message;
     beginMsgBox();
     platform().prompter().messageBox(boxTitle, text, MsgIcon::Critical, MsgButtons::OK);
     endMsgBox();
@@ -36,6 +36,11 @@ MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QS
     }
     endMsgBox();
     return answer;
+}
+
+MsgAnswer withdrawableMsgBox(const QString& key, const QString& text, MsgIcon icon, MsgButtons buttons,
+                             const QString& title) {
+    return underMsgBox([&] { return platform().prompter().withdrawableBox(key, title, text, icon, buttons); });
 }
 
 void disableAllWindows() {

@@ -25,6 +25,11 @@ void endMsgBox();
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
                  std::optional<MsgAnswer> defaultButton = std::nullopt);
 
+// The same for a box the program may take down itself once its news is
+// over (Prompter::withdrawableBox).
+MsgAnswer withdrawableMsgBox(const QString& key, const QString& text, MsgIcon icon, MsgButtons buttons,
+                             const QString& title);
+
 // A dialog (open-file, folder, print) between beginMsgBox and endMsgBox;
 // endMsgBox runs even when the dialog fails, and a failing endMsgBox is
 // logged, not thrown.

@@ -21,6 +21,18 @@ void announceShowSaved(const Show& s, const QString& path) {
     if (&s == &show() && path == s.showPath) emit showEvents().saved();
 }
 
+namespace {
+int ownWrites = 0;
+}  // namespace
+
+OwnWrite::OwnWrite() {
+    if (ownWrites++ == 0) emit showEvents().ownWriteBegins();
+}
+
+OwnWrite::~OwnWrite() {
+    if (--ownWrites == 0) emit showEvents().ownWriteEnded();
+}
+
 void announceShowReplacing(const Show& s) {
     if (&s == &show()) emit showEvents().aboutToReplace();
 }
@@ -48,8 +60,9 @@ void tickWithLayout(std::initializer_list<std::pair<WindowId, Cmd>> items) {
 void tickWithCueListView(Cmd item) {
     static std::map<Cmd, QMetaObject::Connection> reactions;
     QObject::disconnect(reactions[item]);
-    reactions[item] = QObject::connect(&showEvents(), &ShowEvents::cueListViewChanged, &showEvents(),
-                                       [item](bool expanded) { attempt([&] { commands().setTicked(item, expanded); }); });
+    reactions[item] =
+        QObject::connect(&showEvents(), &ShowEvents::cueListViewChanged, &showEvents(),
+                         [item](bool expanded) { attempt([&] { commands().setTicked(item, expanded); }); });
 }
 
 }  // namespace zel

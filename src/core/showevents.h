@@ -32,6 +32,10 @@ signals:
     void opened();
     // The process's show was written to its own file (not a backup).
     void saved();
+    // The program is about to write into the process's show by itself, and
+    // has done so (OwnWrite): a set-up no operator asked for.
+    void ownWriteBegins();
+    void ownWriteEnded();
     // The show's windows were closed (hidden or destroyed), as by Close
     // Windows and before a new or opened show: each room unticks the menu
     // items of its own windows.
@@ -55,6 +59,18 @@ void announceShowReplaced(const Show& s);
 void announceShowReplacing(const Show& s);
 // Emits saved() when s is the process's show and path its own file.
 void announceShowSaved(const Show& s, const QString& path);
+
+// While one lives, what the program writes into the process's show by
+// itself is no edit of the operator's: a show that had none before it has
+// none after it (a buss mapped to the device of a server that answered after
+// the show was opened). Only the outermost of nested ones is announced.
+class OwnWrite {
+public:
+    OwnWrite();
+    ~OwnWrite();
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+};
 
 // For the room that binds the items: they lose their tick on windowsClosed().
 // One reaction per item however often the room registers.

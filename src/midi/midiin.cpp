@@ -131,8 +131,9 @@ QString midiin::lostDeviceKey(const QString& device) { return QStringLiteral("MI
 
 QString midiin::lostPeersText(const QStringList& ports) {
     return QStringLiteral("MIDI device lost: ") + ports.join(QStringLiteral(", ")) +
-           QStringLiteral(". Nothing goes to it or comes from it until it is back; it is linked again by itself "
-                          "once it is.");
+           QStringLiteral(
+               ". Nothing goes to it or comes from it until it is back; it is linked again by itself "
+               "once it is.");
 }
 
 void MidiIn::peerWatch_Timer() {
@@ -207,17 +208,12 @@ void MidiIn::MIDIINOpen() {
     wait_.start();
 }
 
-bool MidiIn::openInput() {
+midiwait::Tried MidiIn::openInput() {
     MidiInPort& in = inputPort();
     midi::MidiSystem& system = platform().midi();
     const int device = show().midiInDevice;
     // No device (0) needs no listing: with JACK it opens a client of its own.
-    if (device > 0 && device > static_cast<int>(system.inputNames().size())) {
-        if (wait_.holdOn(system)) return false;
-        showInputBox();
-        attempt([] { registry().showWindow(WindowId::Settings); });
-        return true;
-    }
+    if (device > 0 && device > static_cast<int>(system.inputNames().size())) return midiwait::Tried::Missing;
     try {
         if (device != 0) {
             in.selectDevice(device - 1);
@@ -225,17 +221,25 @@ bool MidiIn::openInput() {
             try {
                 in.open();
             } catch (const midi::MidiError&) {
-                if (!wait_.holdOn(system)) throw;
-                return false;
+                if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
+                throw;
             }
         }
         midistart();
+        return midiwait::Tried::Done;
     } catch (const std::exception&) {
         logSkipped();
         midistop();
         showInputBox();
+        return midiwait::Tried::Failed;
     }
-    return true;
+}
+
+void MidiIn::tellMissing() {
+    declarations::withdrawableMsgBox(midiin::kMissingBoxKey, midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK,
+                                     midiin::kInputBoxTitle);
+    // The device came while the box stood: nothing to re-map.
+    if (wait_.pending(0)) attempt([] { registry().showWindow(WindowId::Settings); });
 }
 
 void MidiIn::midistart() {
@@ -271,9 +275,7 @@ void MidiIn::MIDIInput1_MessagesArrived() {
 }
 
 void MidiIn::record(const InMessage& m) {
-    attempt([&] {
-        win<ISeqEdit>().recIncoming(m.status(), m.data1(), m.data2(), static_cast<int32_t>(m.stamp));
-    });
+    attempt([&] { win<ISeqEdit>().recIncoming(m.status(), m.data1(), m.data2(), static_cast<int32_t>(m.stamp)); });
     if (settings().midiThru == 1) attempt([&] { thru(m); });
 }
 
@@ -302,9 +304,7 @@ void MidiIn::dispatch(const InMessage& m) {
         });
     }
     if (monitorOpen) {
-        attempt([&] {
-            win<ImidiMonitor>().receiveInput(status, data1, data2, sysex, QString::number(m.stamp));
-        });
+        attempt([&] { win<ImidiMonitor>().receiveInput(status, data1, data2, sysex, QString::number(m.stamp)); });
     }
     if (settings().midiThru == 2) attempt([&] { thru(m); });
 }

@@ -67,6 +67,8 @@ void fireTriggeredCue(int16_t cue);
 inline const QString kInputBoxText =
     QStringLiteral("Specified MIDI Input port cannot be opened. Please re-map to new device!");
 inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
+// The key of that box when the device is missing: taken down once it comes.
+inline const QString kMissingBoxKey = QStringLiteral("MIDI In missing");
 // How often the ports look for their devices gone and back.
 inline constexpr int kPeerWatchMs = 500;
 // The notice naming the ports whose devices went, each "MIDI Out A (\"device\")".
@@ -85,12 +87,13 @@ public:
     ~MidiIn() override;
 
     // Opens the input on device midiInDevice - 1 with the Active Sensing
-    // filter on and starts reception. A device that is not there, or that
-    // refuses, leaves the input closed with the box; the show's setting is
-    // kept as stored either way (only the settings dialog changes it).
-    // While the MIDI server has not answered, the device is waited for
-    // instead (midiwait::ServerWait): the input opens as soon as it can, and
-    // the box comes only for a device the answering server does not have.
+    // filter on and starts reception. The show's setting is kept as stored
+    // (only the settings dialog changes it). A device that is not there yet
+    // is waited for (midiwait::ServerWait): the input opens as soon as it
+    // comes, at the start or during the show; once the server has answered
+    // for a while without it, the box and then the Settings window say so,
+    // once, and the box is taken down when it comes. A device that refuses
+    // to open on a server that answers leaves the input closed with the box.
     void MIDIINOpen() override;
     void midistart() override;
     void midistop() override;
@@ -109,8 +112,10 @@ public:
 private:
     // Follows the platform's input port (tests install new platforms).
     void listen();
-    // One try at opening the input; true when it is over.
-    bool openInput();
+    // One try at opening the input.
+    midiwait::Tried openInput();
+    // The box that its device is missing, then the Settings window.
+    void tellMissing();
     void record(const midi::InMessage& m);
     void dispatch(const midi::InMessage& m);
     // The system trigger and the cue trigger of a note or program `value`,
@@ -137,7 +142,7 @@ private:
     // The ports whose device has gone, by device (midi::peerDevice): each
     // port's name to the name of the device's port it was linked to.
     std::map<std::string, std::map<std::string, std::string>> lost_;
-    midiwait::ServerWait wait_{[this] { return openInput(); }};
+    midiwait::ServerWait wait_{{{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey}}};
 };
 
 }  // namespace zel

@@ -53,58 +53,43 @@ MidiOut::~MidiOut() {
 
 void MidiOut::OpenMIDI() {
     closeMIDI();
-    pending_[0] = pending_[1] = true;
     wait_.start();
 }
 
-bool MidiOut::openPending() {
+midiwait::Tried MidiOut::openPort(int p) {
     const Show& s = show();
-    const int16_t settings[] = {s.midiOutA, s.midiOutB};
+    const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+    if (setting == 0) return midiwait::Tried::Done;
     midi::MidiSystem& system = platform().midi();
-    // No port (0) and the mapper (1) are in range whatever the devices: with
-    // JACK a listing opens a client of its own, which a show that opens no
-    // port should not wait for.
-    const bool named = (pending_[0] && settings[0] > 1) || (pending_[1] && settings[1] > 1);
-    const int devices = named ? system.outputCount() : 0;
-    bool over = true;
+    // The mapper (1) is in range whatever the devices: with JACK a listing
+    // opens a client of its own, which a show that names no device should
+    // not wait for.
+    if (setting > 1 && !midiout::settingInRange(setting, system.outputCount())) return midiwait::Tried::Missing;
+    MidiOutPort& out = port(kPorts[p]);
     try {
-        for (int p = 0; p < 2; ++p) {
-            if (!pending_[p]) continue;
-            if (settings[p] == 0) {
-                pending_[p] = false;
-            } else if (!midiout::settingInRange(settings[p], devices)) {
-                if (wait_.holdOn(system)) {
-                    over = false;
-                    continue;
-                }
-                pending_[p] = false;
-                showPortsBox();
-            } else {
-                MidiOutPort& out = port(kPorts[p]);
-                out.selectDevice(midiout::deviceOfSetting(settings[p]));
-                try {
-                    out.open();
-                } catch (const midi::MidiError&) {
-                    if (!wait_.holdOn(system)) throw;
-                    over = false;
-                    continue;
-                }
-                pending_[p] = false;
-            }
+        out.selectDevice(midiout::deviceOfSetting(setting));
+        try {
+            out.open();
+        } catch (const midi::MidiError&) {
+            if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
+            throw;
         }
+        return midiwait::Tried::Done;
     } catch (const std::exception&) {
         logSkipped();
-        pending_[0] = pending_[1] = false;
         closePorts();
         showPortsBox();
-        return true;
+        return midiwait::Tried::Failed;
     }
-    return over;
+}
+
+void MidiOut::tellMissing(int p) {
+    declarations::withdrawableMsgBox(midiout::kMissingBoxKeys[p], midiout::kPortsBoxText, MsgIcon::Critical,
+                                     MsgButtons::OK, midiout::kPortsBoxTitle);
 }
 
 void MidiOut::closeMIDI() {
     wait_.stop();
-    pending_[0] = pending_[1] = false;
     closePorts();
 }
 

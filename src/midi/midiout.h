@@ -42,6 +42,9 @@ inline int deviceOfSetting(int setting) { return setting - 2; }
 inline const QString kPortsBoxText =
     QStringLiteral("Specified MIDI Output port(s) cannot be opened. Please re-map to new device(s)!");
 inline const QString kPortsBoxTitle = QStringLiteral("MIDI Devices");
+// The keys of the boxes that say a port's device is missing, by PortId: each
+// is taken down once its device comes.
+inline const QString kMissingBoxKeys[2] = {QStringLiteral("MIDI Out A missing"), QStringLiteral("MIDI Out B missing")};
 
 }  // namespace midiout
 
@@ -54,14 +57,14 @@ public:
     MidiOut& operator=(const MidiOut&) = delete;
 
     // Closes both ports and opens each on the device of its setting
-    // (midiOutA, midiOutB). A setting beyond the devices present leaves its
-    // port closed with the box; a device that refuses to open leaves both
-    // ports closed with the box, once. The settings stay as the show stores
-    // them either way: a device missing tonight is no reason to forget it,
-    // and only the settings dialog changes them. While the MIDI server has
-    // not answered, a port it cannot open yet is waited for instead
-    // (midiwait::ServerWait): it opens as soon as it can, and the box comes
-    // only for a device the answering server does not have.
+    // (midiOutA, midiOutB). The settings stay as the show stores them: a
+    // device missing tonight is no reason to forget it, and only the
+    // settings dialog changes them. A port whose device is not there yet is
+    // waited for (midiwait::ServerWait): it opens as soon as the device
+    // comes, at the start or during the show; once the server has answered
+    // for a while without it, the box says so, once per port, and is taken
+    // down when the device comes. A device that refuses to open on a server
+    // that answers leaves both ports closed with the box, once.
     void OpenMIDI() override;
     // Closes both ports, and no port waits for its server any longer.
     void closeMIDI() override;
@@ -82,12 +85,15 @@ public:
 private:
     void controllerOnEveryChannel(int controller);
     void closePorts();
-    // One try at the ports still to open; true when none is left.
-    bool openPending();
+    // One try at the port whose setting is at index p (0 for A, 1 for B).
+    midiwait::Tried openPort(int p);
+    // The box that the port's device is missing.
+    void tellMissing(int p);
 
-    // The ports OpenMIDI has not opened yet, nor given up on, by PortId.
-    bool pending_[2] = {};
-    midiwait::ServerWait wait_{[this] { return openPending(); }};
+    midiwait::ServerWait wait_{{
+        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0]},
+        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1]},
+    }};
 };
 
 }  // namespace zel

@@ -6,69 +6,176 @@
 #include "platform/platform.h"
 #include "platform/prompter.h"
 
+#include <algorithm>
+#include <set>
+
 namespace zel::midiwait {
 
+namespace {
+
+// The waits whose ports wait for the server now: the one notice stands
+// while any does (the output ports and the input port wait apart).
+std::set<const ServerWait*>& noticeHolders() {
+    static std::set<const ServerWait*> holders;
+    return holders;
+}
+
+// A box of any wait stands (it runs its own loop, where the other waits'
+// tries go on): no other is shown on it.
+bool telling = false;
+
+}  // namespace
+
 QString noticeText(const QString& backend) {
-    return QStringLiteral("The MIDI server (%1) has not answered yet: it is waited for, and the MIDI ports open as "
-                          "soon as it answers.")
+    return QStringLiteral(
+               "The MIDI server (%1) has not answered yet: it is waited for, and the MIDI ports open as "
+               "soon as it answers.")
         .arg(backend);
 }
 
-ServerWait::ServerWait(Attempt attempt) : attempt_(std::move(attempt)) {}
+ServerWait::ServerWait(std::vector<Port> ports) {
+    for (Port& p : ports) {
+        State s;
+        static_cast<Port&>(s) = std::move(p);
+        ports_.push_back(std::move(s));
+    }
+}
 
-ServerWait::~ServerWait() = default;
+ServerWait::~ServerWait() {
+    // At the very end the platform may already be gone, and its prompter with it.
+    if (Platform::installed()) stop();
+    noticeHolders().erase(this);
+}
 
 void ServerWait::start() {
     stop();
-    waitedForServer_ = false;
     answeredAtMs_.reset();
-    if (attempt_()) return;
-    if (!timer_) {
-        timer_ = platform().timers().createPeriodic();
-        timer_->setInterval(static_cast<int>(kRetryEvery.count()));
-        timer_->setHandler([this] {
-            // Posted: the try may open a box, which no timer handler does.
-            if (retryPosted_) return;
-            retryPosted_ = true;
-            QMetaObject::invokeMethod(&context_, [this] { retry(); }, Qt::QueuedConnection);
-        });
-    }
-    timer_->setEnabled(true);
+    for (State& p : ports_) p.pending = true, p.missing = false, p.told = false;
+    tryPorts();
+    schedule();
 }
 
 void ServerWait::stop() {
     if (timer_) timer_->setEnabled(false);
-    if (!noticeUp_) return;
-    noticeUp_ = false;
-    attempt([] { platform().prompter().withdrawNotice(kNoticeKey); });
+    releaseNotice();
+    for (State& p : ports_) {
+        p.pending = false;
+        if (p.told) attempt([&] { platform().prompter().withdrawBox(p.boxKey); });
+    }
+}
+
+void ServerWait::schedule() {
+    const bool any = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
+    if (!any) {
+        if (timer_) timer_->setEnabled(false);
+        return;
+    }
+    if (!timer_) {
+        timer_ = platform().timers().createPeriodic();
+        timer_->setHandler([this] {
+            // Posted: the try may open a box, which no timer handler does.
+            if (retryPosted_) return;
+            retryPosted_ = true;
+            QMetaObject::invokeMethod(
+                &context_, [this] { retry(); }, Qt::QueuedConnection);
+        });
+    }
+    // Each port still waited for has had its box: looking for its device is
+    // all there is to do, and less often (with ALSA a look at the inputs is a
+    // sequencer client of its own).
+    const bool watching =
+        std::all_of(ports_.begin(), ports_.end(), [](const State& p) { return !p.pending || p.told; });
+    const int interval = static_cast<int>((watching ? kWatchEvery : kRetryEvery).count());
+    if (!timer_->enabled() || timer_->interval() != interval) timer_->setInterval(interval);
+    timer_->setEnabled(true);
 }
 
 void ServerWait::retry() {
     retryPosted_ = false;
     // Stopped (or started anew) after the call was posted: this try is not wanted.
     if (!waiting()) return;
-    bool over = true;
-    attempt([&] { over = attempt_(); });
-    if (over) stop();
+    tryPorts();
+    tellMissing();
+    if (waiting()) schedule();
 }
 
-bool ServerWait::holdOn(midi::MidiSystem& system) {
-    if (!system.answered()) {
-        answeredAtMs_.reset();
-        if (!waitedForServer_) {
-            waitedForServer_ = true;
-            const QString text = noticeText(QString::fromStdString(system.backendName()));
-            writeLog("zel.midi", LogLevel::Warning, text);
-            // A notice, not a box: the show opens and runs meanwhile.
-            attempt([&] { platform().prompter().notice(kNoticeKey, kNoticeTitle, text); });
-            noticeUp_ = true;
+void ServerWait::tryPorts() {
+    // A try that shows the box of a refusal runs a loop, in which this one's
+    // tries are not run again.
+    if (trying_) return;
+    if (std::none_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; })) return;
+    trying_ = true;
+    midi::MidiSystem& system = platform().midi();
+    // Looked at before the tries, which ask deviceMayStillCome().
+    const bool answered = system.answered();
+    if (!answered) answeredAtMs_.reset();
+    else if (!answeredAtMs_) answeredAtMs_ = platform().clock().nowMs();
+    bool failed = false;
+    for (State& p : ports_) {
+        if (!p.pending) continue;
+        Tried tried = Tried::Missing;
+        attempt([&] { tried = p.open(); });
+        if (tried == Tried::Missing) {
+            p.missing = true;
+            continue;
         }
-        return true;
+        p.pending = false;
+        p.missing = false;
+        if (tried == Tried::Failed) {
+            failed = true;
+            break;
+        }
+        // Open now: whatever said its device was missing is over.
+        if (p.told) attempt([&] { platform().prompter().withdrawBox(p.boxKey); });
     }
-    if (!waitedForServer_) return false;
-    const std::int64_t now = platform().clock().nowMs();
-    if (!answeredAtMs_) answeredAtMs_ = now;
-    return now - *answeredAtMs_ < kSettle.count();
+    trying_ = false;
+    if (failed) {
+        stop();
+        return;
+    }
+    const bool left = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
+    // The notice stands while the server does not answer and a port waits for it.
+    if (left && !answered) raiseNotice(system);
+    else releaseNotice();
+}
+
+bool ServerWait::settled() const {
+    return answeredAtMs_ && platform().clock().nowMs() - *answeredAtMs_ >= kSettle.count();
+}
+
+void ServerWait::tellMissing() {
+    // One box at a time, of every port of every wait: the next comes once the
+    // one standing is answered or taken down (the caller up the stack goes
+    // on with its own ports, another wait at its next try).
+    if (telling) return;
+    telling = true;
+    for (;;) {
+        if (!settled()) break;
+        const auto next = std::find_if(ports_.begin(), ports_.end(),
+                                       [](const State& p) { return p.pending && p.missing && !p.told; });
+        if (next == ports_.end()) break;
+        next->told = true;
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("The MIDI device of a port is not there (%1); the port opens once it comes")
+                     .arg(next->boxKey));
+        attempt([&] { next->tell(); });
+        // Taken down meanwhile (a device came, or the wait stopped) or
+        // answered: the port is watched on either way.
+    }
+    telling = false;
+}
+
+void ServerWait::raiseNotice(midi::MidiSystem& system) {
+    if (!noticeHolders().insert(this).second) return;
+    const QString text = noticeText(QString::fromStdString(system.backendName()));
+    writeLog("zel.midi", LogLevel::Warning, text);
+    // A notice, not a box: the show opens and runs meanwhile. One for every wait.
+    attempt([&] { platform().prompter().notice(kNoticeKey, kNoticeTitle, text); });
+}
+
+void ServerWait::releaseNotice() {
+    if (noticeHolders().erase(this) == 0 || !noticeHolders().empty()) return;
+    attempt([] { platform().prompter().withdrawNotice(kNoticeKey); });
 }
 
 }  // namespace zel::midiwait

@@ -1,25 +1,36 @@
 #pragma once
-// Opening the MIDI ports while their server has not answered yet. A server
-// that is slow at the start, or stopped for a while, lists no devices: that
-// is no missing device, and no reason to send the operator to re-map. The
-// port's owner tries to open; while the server has not answered, one notice
-// says it is waited for, and the open is tried again every kRetryEvery until
-// it goes through. A device missing from a server that answers is missing
-// for good only once that server has run kSettle without it after it was
-// waited for: a device's own client registers with the server a moment
-// after the server itself answers again. Each retry runs as a posted call on
-// the event loop, never in the timer's handler, since it may open a box.
-// The notice is taken down when the wait is over, whichever way.
+// Opening MIDI ports whose devices are not there yet, for the ports' owner
+// (the output ports A and B, the input port). What a port waits for is one
+// of three things, and each is told apart:
+//   - its server has not answered yet (slow at the start, or stopped a
+//     while): it lists no devices, which says nothing of them. One notice,
+//     standing while it does not answer, says the ports wait for it.
+//   - its server answers, but not yet for kSettle since this wait first saw
+//     it answer: a device's own client registers with the server a moment
+//     after the server itself (a USB interface's bridge, started with it).
+//     Nothing is said.
+//   - its server has answered that long and the device is still not there:
+//     the owner's box tells the operator, once per port for this opening,
+//     and the port is watched on. However late the device comes, at the
+//     start or during the show, the port opens then, and its box, when it
+//     still stands, is taken down.
+// The ports are tried at once and then every kRetryEvery, every kWatchEvery
+// once each waiting port's box has been shown. Each try runs as a posted
+// call on the event loop, never in a timer's handler, and no box is shown
+// while another of any port stands (a box runs a loop of its own, in which
+// the tries go on, so a device that comes meanwhile is opened at once).
 
 #include "platform/timers.h"
 
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zel {
 
@@ -30,6 +41,7 @@ class MidiSystem;
 namespace midiwait {
 
 inline constexpr std::chrono::milliseconds kRetryEvery{250};
+inline constexpr std::chrono::milliseconds kWatchEvery{1000};
 inline constexpr std::chrono::milliseconds kSettle{2000};
 
 // The notice's key, its title and its text for a backend ("jack").
@@ -37,41 +49,67 @@ inline const QString kNoticeKey = QStringLiteral("MIDI server awaited");
 inline const QString kNoticeTitle = QStringLiteral("MIDI");
 QString noticeText(const QString& backend);
 
+// How one try at opening a port went.
+enum class Tried {
+    Done,     // open, or with nothing to open
+    Missing,  // its device is not listed, or its open was refused: not there (yet)
+    Failed,   // refused for good: the owner has said so and closed its ports; the wait is over
+};
+
 class ServerWait {
 public:
-    // One try at opening: true when it is over (the ports are open, or a
-    // box said they cannot be), false to be tried again.
-    using Attempt = std::function<bool()>;
-    explicit ServerWait(Attempt attempt);
+    struct Port {
+        // One try (no box of its own but for Failed).
+        std::function<Tried()> open;
+        // Tells the operator that the device is missing: the box, shown with
+        // Prompter::withdrawableBox under boxKey (and whatever goes with it).
+        std::function<void()> tell;
+        QString boxKey;
+    };
+    explicit ServerWait(std::vector<Port> ports);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
 
-    // Forgets any wait before and tries at once; again later while not over.
+    // Forgets any wait before (its boxes taken down) and tries every port at
+    // once; again later while one is not open.
     void start();
-    // No more tries; the notice, when this wait put it up, is taken down.
+    // No more tries. The notice, while only this wait needed it, and the
+    // boxes of this wait's ports are taken down.
     void stop();
     bool waiting() const { return timer_ && timer_->enabled(); }
-
-    // For the attempt, when a device it needs is not listed or its open was
-    // refused: true when that is to be tried again (the server has not
-    // answered, or answers but has not yet run kSettle since it was waited
-    // for); false when the device is missing for good.
-    bool holdOn(midi::MidiSystem& system);
+    // Whether the port (its place in the list given) is still waited for.
+    bool pending(std::size_t port) const { return ports_.at(port).pending; }
+    // For a try whose device is not listed or refused to open: whether it
+    // may still come (its server has not answered, or not for kSettle yet),
+    // rather than be missing for good. A refusal is final only then.
+    bool deviceMayStillCome() const { return !settled(); }
 
 private:
+    struct State : Port {
+        bool pending = false;
+        bool missing = false;  // the last try did not find its device
+        bool told = false;     // its box was shown in this wait
+    };
     void retry();
+    // One try at every port still waited for; the notice as the server answers or not.
+    void tryPorts();
+    // The box of each port missing for good that has not had one, one after
+    // another, never two at once.
+    void tellMissing();
+    bool settled() const;
+    void schedule();
+    void raiseNotice(midi::MidiSystem& system);
+    void releaseNotice();
 
-    Attempt attempt_;
+    std::vector<State> ports_;
     std::unique_ptr<PeriodicTimer> timer_;
     // What posted retries run on: destroyed with the wait, so none runs after it.
     QObject context_;
     bool retryPosted_ = false;
-    // The server did not answer during this wait (the notice went up).
-    bool waitedForServer_ = false;
-    // This wait's notice stands.
-    bool noticeUp_ = false;
-    // When the server was first seen answering after that, on the platform clock.
+    bool trying_ = false;
+    // When this wait first saw the server answer, since it last saw it not
+    // answer, on the platform clock.
     std::optional<std::int64_t> answeredAtMs_;
 };
 

@@ -192,8 +192,8 @@ private:
         // As high as the wrapped text needs at the column's width (the
         // size hint's height is for the text's own, wider width, and would
         // cut the lines of a long text), within the window.
-        const int high = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width())
-                                                      : column_->totalSizeHint().height();
+        const int high =
+            column_->hasHeightForWidth() ? column_->totalHeightForWidth(width()) : column_->totalSizeHint().height();
         resize(width(), std::min(high, std::max(0, area.height() - 24)));
         move(area.right() - width() - 12, area.bottom() - height() - 12);
         show();
@@ -226,10 +226,15 @@ QWidget* GuiPrompter::owner() const {
 MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
                                       MsgAnswer defaultButton) {
     const FocusReturn focusReturn;
+    const QString key = takeBoxKey();
     // On the heap: a dialog that owns the box may be unloaded while it is
     // open, and takes the box with it.
     const QPointer<QMessageBox> held = new QMessageBox(owner());
     QMessageBox& box = *held;
+    if (!key.isEmpty()) keyedBoxes_[key] = held;
+    const auto unkeyed = qScopeGuard([&] {
+        if (!key.isEmpty()) keyedBoxes_.erase(key);
+    });
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
@@ -242,12 +247,24 @@ MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text,
     QMessageBox::StandardButtons set;
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     switch (buttons) {
-    case MsgButtons::OK: set = QMessageBox::Ok; escape = QMessageBox::Ok; break;
-    case MsgButtons::OKCancel: set = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    case MsgButtons::OK:
+        set = QMessageBox::Ok;
+        escape = QMessageBox::Ok;
+        break;
+    case MsgButtons::OKCancel:
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
     case MsgButtons::AbortRetryIgnore: set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
-    case MsgButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    case MsgButtons::YesNoCancel:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
     case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
-    case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    case MsgButtons::RetryCancel:
+        set = QMessageBox::Retry | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
     }
     box.setStandardButtons(set);
     // The default button is also the one with the focus: Enter presses the
@@ -286,6 +303,15 @@ MsgAnswer GuiPrompter::showMessageBox(const QString& title, const QString& text,
     }
     // Closed from the title bar: the same as the box's escape choice.
     return dismissedAnswer(buttons);
+}
+
+void GuiPrompter::closeBox(const QString& key) {
+    const auto it = keyedBoxes_.find(key);
+    if (it == keyedBoxes_.end() || !it->second) return;
+    // As the operator dismisses it: its escape button, else closed.
+    QMessageBox& box = *it->second;
+    if (QAbstractButton* escape = box.escapeButton()) escape->click();
+    else box.reject();
 }
 
 std::optional<QString> GuiPrompter::showInputBox(const QString& title, const QString& prompt,

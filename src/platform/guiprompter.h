@@ -2,7 +2,9 @@
 #include "platform/prompter.h"
 
 #include <QPointer>
+#include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QMessageBox;
@@ -34,11 +36,14 @@ protected:
     void showNotice(const QString& key, const QString& title, const QString& text) override;
     void changeNotice(const QString& key, const QString& title, const QString& text) override;
     void hideNotice(const QString& key) override;
+    void closeBox(const QString& key) override;
 
 private:
     QWidget* owner() const;
     std::function<QWidget*()> owner_;
     QPointer<QWidget> notices_;
+    // The withdrawable boxes open, by key.
+    std::map<QString, QPointer<QMessageBox>> keyedBoxes_;
     // Told to a notice that outlives this prompter, so its dismissal does
     // not reach a prompter that is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

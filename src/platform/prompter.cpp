@@ -22,6 +22,7 @@ MsgAnswer Prompter::messageBox(const QString& title, const QString& text, MsgIco
                                std::optional<MsgAnswer> defaultButton) {
     const MsgAnswer dismissed = dismissedAnswer(buttons);
     if (refused("message box", title, text, toString(dismissed))) return dismissed;
+    openingBoxKey_.clear();
     return showMessageBox(title, text, icon, buttons, defaultButton.value_or(defaultAnswer(buttons)));
 }
 
@@ -58,6 +59,26 @@ std::optional<QFont> Prompter::chooseFont(const QFont& initial) {
 bool Prompter::printDialog(QPrinter& printer, const QString& title) {
     if (refused("print dialog", title, QString(), QStringLiteral("Cancel"))) return false;
     return showPrintDialog(printer, title);
+}
+
+MsgAnswer Prompter::withdrawableBox(const QString& key, const QString& title, const QString& text, MsgIcon icon,
+                                    MsgButtons buttons) {
+    const MsgAnswer dismissed = dismissedAnswer(buttons);
+    if (refused("message box", title, text, toString(dismissed))) return dismissed;
+    // Never two of one key: a box asked for again inside the first's own loop
+    // would stack on it.
+    if (!boxes_.insert(key).second) return dismissed;
+    struct Standing {
+        std::set<QString>& boxes;
+        const QString& key;
+        ~Standing() { boxes.erase(key); }
+    } standing{boxes_, key};
+    openingBoxKey_ = key;
+    return showMessageBox(title, text, icon, buttons, defaultAnswer(buttons));
+}
+
+void Prompter::withdrawBox(const QString& key) {
+    if (boxes_.count(key)) closeBox(key);
 }
 
 bool Prompter::notice(const QString& key, const QString& title, const QString& text) {

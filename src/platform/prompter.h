@@ -8,6 +8,8 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 class QPrinter;
 
@@ -56,6 +58,17 @@ public:
     // `title` empty: the platform's own title for the dialog.
     bool printDialog(QPrinter& printer, const QString& title = QString());
 
+    // A box whose news may be overtaken before the operator has answered it
+    // (a device it says is missing comes): shown as messageBox shows it, and
+    // while it stands withdrawBox(key) takes it down, the box then answering
+    // what a dismissed one answers. One stands per key: asked for again
+    // meanwhile, none is added and the dismissed answer comes at once.
+    MsgAnswer withdrawableBox(const QString& key, const QString& title, const QString& text, MsgIcon icon,
+                              MsgButtons buttons);
+    // What the box of `key` said is over: it is taken down, when it stands.
+    void withdrawBox(const QString& key);
+    bool boxStanding(const QString& key) const { return boxes_.count(key) > 0; }
+
     // A notice beside the show, for what the operator should see but need
     // not answer (a device that went away). Unlike a box it runs no loop of
     // its own, holds nothing up and takes neither the keyboard nor the
@@ -92,8 +105,16 @@ protected:
     // Takes the standing notice of `key` down; the operator has nothing left
     // to dismiss.
     virtual void hideNotice(const QString& key) = 0;
+    // The key of the box showMessageBox is about to show, for a box that may
+    // be withdrawn (empty for any other); read once, as the box opens.
+    QString takeBoxKey() { return std::exchange(openingBoxKey_, QString()); }
+    // Takes the box shown for `key` down, answering as a dismissed box does.
+    virtual void closeBox(const QString& key) = 0;
 
 private:
+    QString openingBoxKey_;
+    // The keys of the withdrawable boxes standing.
+    std::set<QString> boxes_;
     // Each standing notice's text, by key.
     std::map<QString, QString> standing_;
 };

@@ -16,8 +16,19 @@ MsgAnswer TestPrompter::showMessageBox(const QString& title, const QString& text
         r.scripted = true;
         msgAnswers.pop_front();
     }
+    const QString key = takeBoxKey();
+    const std::size_t at = records.size();
+    if (!key.isEmpty()) keyedBoxes_[key] = at;
     record(r);
-    return r.answer;
+    if (!key.isEmpty()) keyedBoxes_.erase(key);
+    // A test may clear the records while the box is open.
+    const bool withdrawn = at < records.size() && records[at].withdrawn;
+    return withdrawn ? dismissedAnswer(buttons) : r.answer;
+}
+
+void TestPrompter::closeBox(const QString& key) {
+    if (const auto it = keyedBoxes_.find(key); it != keyedBoxes_.end() && it->second < records.size())
+        records[it->second].withdrawn = true;
 }
 
 std::optional<QString> TestPrompter::nextText(PromptRecord r) {
@@ -34,12 +45,12 @@ std::optional<QString> TestPrompter::nextText(PromptRecord r) {
 std::optional<QString> TestPrompter::showInputBox(const QString& title, const QString& prompt,
                                                   const QString& defaultText) {
     if (textAnswers.empty()) {
-        record(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None, MsgButtons::OKCancel,
-                            MsgAnswer::OK, false});
+        record(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None, MsgButtons::OKCancel, MsgAnswer::OK,
+                            false});
         return defaultText;
     }
-    return nextText(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None,
-                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+    return nextText(PromptRecord{QStringLiteral("input"), title, prompt, MsgIcon::None, MsgButtons::OKCancel,
+                                 MsgAnswer::OK, false});
 }
 
 std::optional<QString> TestPrompter::showOpenFile(const FileDialogRequest& request) {
@@ -51,15 +62,15 @@ std::optional<QString> TestPrompter::showOpenFile(const FileDialogRequest& reque
 std::optional<QString> TestPrompter::showSaveFile(const FileDialogRequest& request) {
     fileDialogFolders.push_back(request.directory);
     PromptRecord r{QStringLiteral("save"), request.title, request.filter, MsgIcon::None,
-                   MsgButtons::OKCancel, MsgAnswer::OK, false};
+                   MsgButtons::OKCancel,   MsgAnswer::OK, false};
     r.confirmOverwrite = request.confirmOverwrite;
     return nextText(r);
 }
 
 std::optional<QString> TestPrompter::showChooseFolder(const QString& title, const QString& startFolder) {
     fileDialogFolders.push_back(startFolder);
-    return nextText(PromptRecord{QStringLiteral("folder"), title, QString(), MsgIcon::None,
-                                 MsgButtons::OKCancel, MsgAnswer::OK, false});
+    return nextText(PromptRecord{QStringLiteral("folder"), title, QString(), MsgIcon::None, MsgButtons::OKCancel,
+                                 MsgAnswer::OK, false});
 }
 
 namespace {
@@ -74,8 +85,8 @@ T take(std::deque<T>& queue, PromptRecord& r, T fallback) {
 }
 
 PromptRecord dialogRecord(const char* kind) {
-    return PromptRecord{QString::fromLatin1(kind), QString(), QString(), MsgIcon::None, MsgButtons::OKCancel,
-                        MsgAnswer::OK, false};
+    return PromptRecord{QString::fromLatin1(kind), QString(),     QString(), MsgIcon::None,
+                        MsgButtons::OKCancel,      MsgAnswer::OK, false};
 }
 }  // namespace
 

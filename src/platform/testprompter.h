@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,11 @@ struct PromptRecord {
     QString text;  // message text, input prompt or the dialog's filter
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
-    MsgAnswer answer = MsgAnswer::OK;  // for message boxes: what was answered
-    bool scripted = false;             // false when the default was used
-    bool confirmOverwrite = false;     // save dialogs: whether the dialog asks before replacing a file
+    MsgAnswer answer = MsgAnswer::OK;         // for message boxes: what was answered
+    bool scripted = false;                    // false when the default was used
+    bool confirmOverwrite = false;            // save dialogs: whether the dialog asks before replacing a file
     MsgAnswer defaultButton = MsgAnswer::OK;  // message boxes: what Enter and Space press
+    bool withdrawn = false;                   // message boxes: taken down by the program while open
 };
 
 class TestPrompter : public Prompter {
@@ -39,6 +41,7 @@ protected:
     void showNotice(const QString& key, const QString& title, const QString& text) override;
     void changeNotice(const QString& key, const QString& title, const QString& text) override;
     void hideNotice(const QString& key) override;
+    void closeBox(const QString& key) override;
 
 public:
     // Scripts, consumed first in, first out. An empty script gives the box's
@@ -71,6 +74,8 @@ private:
     // Each notice put up, by key, as it says now; one the operator has seen
     // stays here until its key is raised again.
     std::vector<std::pair<QString, PromptRecord>> onScreen_;
+    // The withdrawable boxes open (inside whileOpen), by key: their records.
+    std::map<QString, std::size_t> keyedBoxes_;
     std::optional<QString> nextText(PromptRecord r);
 };
 

@@ -170,8 +170,7 @@ const LayoutEntry kOnDemand[] = {
     {WindowId::seqManager, &W::seqManagerLeft, &W::seqManagerTop, nullptr, nullptr, &W::seqManagerShown},
     {WindowId::toneGenerator, &W::toneGeneratorLeft, &W::toneGeneratorTop, nullptr, nullptr, &W::toneGeneratorShown},
     {WindowId::midiMonitor, &W::midiMonitorLeft, &W::midiMonitorTop, nullptr, nullptr, &W::midiMonitorShown},
-    {WindowId::cueTriggerMap, &W::cueTriggerMapLeft, &W::cueTriggerMapTop, nullptr, nullptr,
-     &W::cueTriggerMapShown},
+    {WindowId::cueTriggerMap, &W::cueTriggerMapLeft, &W::cueTriggerMapTop, nullptr, nullptr, &W::cueTriggerMapShown},
     {WindowId::goButton, &W::goButtonLeft, &W::goButtonTop, nullptr, nullptr, &W::goButtonShown},
     {WindowId::machineControl, &W::machineControlLeft, &W::machineControlTop, nullptr, nullptr,
      &W::machineControlShown},
@@ -226,10 +225,9 @@ void Zel::setShowCaption() {
 bool Zel::askSaveFirst() {
     if (zel::show().showTitle.isEmpty()) return true;
     // Cancel by default: a stray Space or Enter keeps the show open as it is.
-    const MsgAnswer a = declarations::msgBox(QStringLiteral("Do you want to save ") + zel::show().showTitle +
-                                                 QStringLiteral("?"),
-                                             MsgIcon::Question, MsgButtons::YesNoCancel, QStringLiteral("Close File"),
-                                             MsgAnswer::Cancel);
+    const MsgAnswer a = declarations::msgBox(
+        QStringLiteral("Do you want to save ") + zel::show().showTitle + QStringLiteral("?"), MsgIcon::Question,
+        MsgButtons::YesNoCancel, QStringLiteral("Close File"), MsgAnswer::Cancel);
     if (a == MsgAnswer::Cancel) return false;
     if (a == MsgAnswer::No) return true;
     // Yes: the command goes on only once the show is in its file. A Save As
@@ -274,8 +272,13 @@ void Zel::mnuNew_Click() {
         abandonShowRun();
         if (!askSaveFirst()) return;
         closeShowWindows();
-        startup::initNewShow();
-        presentNewShow(*this, true);
+        {
+            // The new show as the program sets it up (its devices opened,
+            // its name given) has no edits yet.
+            const OwnWrite setUp;
+            startup::initNewShow();
+            presentNewShow(*this, true);
+        }
         win<IclistView>().updatecuestatus();
         win<IComments>().UpdateComments();
         win<IMIDIControl>().Device_Update();
@@ -321,8 +324,7 @@ void Zel::createNewCues() {
         if (reg.windowShown(WindowId::dslist)) win<Idslist>().updatedslist();
         if (reg.windowShown(WindowId::DSMixer)) win<IDSMixer>().updateMixer();
         if (reg.windowShown(WindowId::hotscene)) win<Ihotscene>().updatebuttons();
-        if (reg.windowShown(WindowId::clockTrigger))
-            win<IclockTrigger>().updateFromArray();
+        if (reg.windowShown(WindowId::clockTrigger)) win<IclockTrigger>().updateFromArray();
         settings().recentOpen = true;
     } catch (...) {
         logSkipped();
@@ -367,8 +369,8 @@ void Zel::mnuRecentFile_Click(int index) {
         }
     } catch (...) {
         logSkipped();
-        declarations::msgBox(QStringLiteral("File I/O Error. Check File Source."), MsgIcon::Critical,
-                             MsgButtons::OK, QStringLiteral("Zel File Error"));
+        declarations::msgBox(QStringLiteral("File I/O Error. Check File Source."), MsgIcon::Critical, MsgButtons::OK,
+                             QStringLiteral("Zel File Error"));
     }
 }
 
@@ -459,8 +461,7 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
         {"hot cues and clock triggers",
          [&] {
              if (reg.windowShown(WindowId::hotscene)) win<Ihotscene>().updatebuttons();
-             if (reg.windowShown(WindowId::clockTrigger))
-                 win<IclockTrigger>().updateFromArray();
+             if (reg.windowShown(WindowId::clockTrigger)) win<IclockTrigger>().updateFromArray();
          }},
         {"top of show", [] { restartShow(); }},
         {"media player",
@@ -532,9 +533,9 @@ bool Zel::mnuSaveas_Click() {
         if (!chosen || chosen->isEmpty()) return false;
         const QString name = titleOfPath(*chosen);
         if (QFileInfo::exists(*chosen)) {
-            const MsgAnswer a = declarations::msgBox(
-                QStringLiteral("File ") + name + QStringLiteral(" already exists. Overwrite?"), MsgIcon::Question,
-                MsgButtons::YesNo, QStringLiteral("Confirm File Overwrite"));
+            const MsgAnswer a =
+                declarations::msgBox(QStringLiteral("File ") + name + QStringLiteral(" already exists. Overwrite?"),
+                                     MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Confirm File Overwrite"));
             if (a != MsgAnswer::Yes) return false;
         }
         const QString previousTitle = s.showTitle;
@@ -565,11 +566,15 @@ void Zel::mnuClose_Click() {
     }
     attempt([this] { setWindowTitle(zel::show().appTitle); });
     attempt([this] { closeShowWindows(); });
-    attempt([] { startup::initNewShow(); });
-    attempt([] {
-        zel::show().showPath.clear();
-        zel::show().showTitle.clear();
-    });
+    {
+        // The emptied show as the program leaves it has no edits.
+        const OwnWrite setUp;
+        attempt([] { startup::initNewShow(); });
+        attempt([] {
+            zel::show().showPath.clear();
+            zel::show().showTitle.clear();
+        });
+    }
     attempt([this] { setNoShowMenus(); });
 }
 
@@ -647,6 +652,10 @@ void Zel::reInitDS() {
             }
             declarations::endMsgBox();
         }
+        // What the set-up writes into the busses (each one's device found by
+        // name, its number and identifier here) is the program's, not the
+        // operator's: the re-mapper's choices above stay edits.
+        const OwnWrite setUp;
         const int16_t result = engine.reInitSoundDevices();
         Show& s = zel::show();
         if (result == -1) {
@@ -737,8 +746,8 @@ void Zel::workspace() {
     }
     // 2. Their shown state.
     for (WindowId id : {WindowId::DSplayer, WindowId::WavPlayer, WindowId::MIDIControl, WindowId::clist, WindowId::MSC,
-                        WindowId::network, WindowId::Comments, WindowId::timecode, WindowId::midiSeq,
-                        WindowId::serial, WindowId::extTrig}) {
+                        WindowId::network, WindowId::Comments, WindowId::timecode, WindowId::midiSeq, WindowId::serial,
+                        WindowId::extTrig}) {
         attempt([&] {
             const LayoutEntry& e = persistentEntry(id);
             const bool on = l.*e.shown;
@@ -757,10 +766,10 @@ void Zel::workspace() {
         });
     }
     // 3. The windows created on demand.
-    for (WindowId id : {WindowId::dslist, WindowId::hotscene, WindowId::transport, WindowId::timecode, WindowId::clock,
-                        WindowId::CDplayer, WindowId::seqManager, WindowId::clockTrigger, WindowId::DSMixer,
-                        WindowId::toneGenerator, WindowId::midiMonitor, WindowId::cueTriggerMap,
-                        WindowId::goButton, WindowId::machineControl}) {
+    for (WindowId id :
+         {WindowId::dslist, WindowId::hotscene, WindowId::transport, WindowId::timecode, WindowId::clock,
+          WindowId::CDplayer, WindowId::seqManager, WindowId::clockTrigger, WindowId::DSMixer, WindowId::toneGenerator,
+          WindowId::midiMonitor, WindowId::cueTriggerMap, WindowId::goButton, WindowId::machineControl}) {
         attempt([&] {
             const bool persistent = id == WindowId::timecode;
             const LayoutEntry& e = persistent ? persistentEntry(id) : onDemandEntry(id);

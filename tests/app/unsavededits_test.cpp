@@ -14,6 +14,7 @@
 #include "cues/showbuilder.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
+#include "platform/sound/offlinesound.h"
 #include "support/loopbackmaster.h"
 #include "support/wavefile.h"
 #include "app/zelwindowtest.h"
@@ -103,8 +104,7 @@ protected:
         const QString description = QStringLiteral("From the master's ") + QLatin1String(update);
         writeShow(description, wave, storedSeconds);
         link_->write(update);
-        EXPECT_TRUE(waitFor([&] { return show().cueList[1].description == description; }))
-            << "the slave kept its show";
+        EXPECT_TRUE(waitFor([&] { return show().cueList[1].description == description; })) << "the slave kept its show";
     }
 
     QTemporaryDir dir_;
@@ -139,6 +139,56 @@ TEST_F(UnsavedEditsTest, WhatTheWindowsWriteBackIsNoEditButATypedNoteIs) {
     ASSERT_TRUE(pad->isVisible());
     QTest::keyClicks(pad->Text1, "Fog on");
     EXPECT_NE(editedContentDigest(show()), opened) << "note typed";
+}
+
+// A show opened while its sound server does not run yet: once the server
+// answers, the program sets the show's busses up, writing each one's device
+// (found by its name) into the show. That is no edit: a show that had none
+// has none after it (a signal then keeps no copy); one edited before keeps
+// its edit. The same for a new show, which the program names and whose
+// first device it makes buss 1, whenever its server answers.
+TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate) {
+    auto sound = std::make_unique<sound::OfflineSystem>(
+        std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
+    sound::OfflineSystem& offline = *sound;
+    platform().setSound(std::move(sound));
+    Show s;
+    appendCue(s, "1.00", "Thunder");
+    // Saved on a machine where the desk was the third device and its
+    // identifier another.
+    BussEntry buss;
+    buss.deviceName = QStringLiteral("Desk");
+    buss.deviceIndex = 3;
+    buss.deviceGuid = QStringLiteral("alsa_output.desk");
+    s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
+    const QString file = dir_.filePath("late.zel");
+    ASSERT_TRUE(fileOperations::saveShowFile(file, s));
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited before" : "no edit");
+        offline.setAnswered(false);
+        prompter().clear();
+        ASSERT_TRUE(z->openShowAt(file, false));
+        ASSERT_FALSE(win<Inetwork>().hasUnsavedEdits());
+        if (edited) show().cueList[1].description = QStringLiteral("Storm");
+        offline.setAnswered(true);
+        ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceIndex == 2; }))
+            << "the busses were not set up once the server answered";
+        EXPECT_EQ(show().bussTable[1].deviceName, "Desk");
+        EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), edited);
+        EXPECT_TRUE(prompter().boxes().empty());
+    }
+
+    // A new show, as the program starts with, the server answering after it:
+    // its first device becomes buss 1 by the program's hand.
+    offline.setAnswered(false);
+    prompter().clear();
+    prompter().msgAnswers = {MsgAnswer::No};
+    z->mnuNew_Click();
+    EXPECT_FALSE(win<Inetwork>().hasUnsavedEdits());
+    offline.setAnswered(true);
+    ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceGuid == "booth"; }))
+        << "the first device was not opened once the server answered";
+    EXPECT_FALSE(win<Inetwork>().hasUnsavedEdits());
 }
 
 // The test plays the master with plain sockets on this machine's loopback;

@@ -2,6 +2,7 @@
 // opens when the device the setting names is missing.
 
 #include "midi/midiin.h"
+#include "midi/midiout.h"
 #include "midiintest.h"
 #include "serverwaittest.h"
 
@@ -35,6 +36,11 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         if (c.refuse) expectSkipped(1);
         const int listed = midi().listings();
         win<Imidiin>().MIDIINOpen();
+        // A device missing or refused is told once its server has answered for the settle.
+        for (auto ms = std::chrono::milliseconds{}; ms <= midiwait::kSettle; ms += midiwait::kRetryEvery) {
+            time().advance(static_cast<int>(midiwait::kRetryEvery.count()));
+            QCoreApplication::processEvents();
+        }
         // No input needs no listing (with JACK a listing opens a client).
         EXPECT_EQ(midi().listings() > listed, c.setting != 0);
         EXPECT_EQ(in.deviceName(), c.device);
@@ -52,9 +58,9 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
     }
 }
 
-// The input waits for a server that has not answered as the output ports
-// do; its box, and the Settings window, come only for a device the answering
-// server lacks.
+// The input waits for its server and its device as the output ports do;
+// its box, and the Settings window, come only for a device the answering
+// server lacks for a while, and once; the input opens whenever it comes.
 TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) {
     midi::MidiInPort& in = midi().input();
     const auto openOn = [&](int16_t device) {
@@ -66,18 +72,47 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
         for (const PromptRecord& r : prompter().boxes()) n += r.text == midiin::kInputBoxText;
         return n;
     };
-    test::ServerWaitRig rig{midi(), time(), prompter(),
-                            [&] { midi().setInputs({"Keys", "Desk"}); },
+    test::ServerWaitRig rig{midi(),
+                            time(),
+                            prompter(),
+                            [&] {
+                                midi().setInputs({"Keys", "Desk"});
+                            },
                             [&] { openOn(2); },
                             [&] { openOn(0); },
                             [&] { return in.deviceName() == "Desk" && in.state() == midi::MidiInPort::Receiving; },
                             inputBoxes};
-    for (const test::ServerWaitCase& c : test::kServerWaitCases) {
+    for (const test::ServerWaitCase& c : test::sweptServerWaitCases()) {
         midi().setInputs({});
-        test::runServerWaitCase(c, rig);
-        EXPECT_EQ(registry().windowShown(WindowId::Settings), c.boxAt >= 0);
+        const test::ServerWaitResult r = test::runServerWaitCase(c, rig);
+        // The Settings window follows the box only for a device still missing.
+        EXPECT_EQ(registry().windowShown(WindowId::Settings), r.boxed && !r.boxWithdrawn) << c.what;
         registry().setWindowShown(WindowId::Settings, false);
     }
+}
+
+// Port A's device and the input's both missing: a box for each, the
+// input's only once port A's is answered, never one on the other however
+// long the first stands.
+TEST_F(Dispatcher, TheOutputsAndTheInputsBoxesComeOneAfterTheOther) {
+    midi().setDevices({});
+    midi().setInputs({});
+    prompter().clear();
+    test::holdBoxesOpen(prompter(), time(), 3000);
+    show().midiOutA = 2;
+    show().midiInDevice = 1;
+    win<Imidiout>().OpenMIDI();
+    win<Imidiin>().MIDIINOpen();
+    for (int ms = 0; ms < 8000; ms += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    prompter().whileOpen = nullptr;
+    QStringList texts;
+    for (const PromptRecord& r : prompter().boxes()) texts << r.text;
+    EXPECT_EQ(texts, (QStringList{midiout::kPortsBoxText, midiin::kInputBoxText}));
+    registry().setWindowShown(WindowId::Settings, false);
+    win<Imidiout>().closeMIDI();
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         show().midiOutB = c.b;
 
         out().OpenMIDI();
+        // A device missing or refused is told once its server has answered for the settle.
+        pastTheSettle();
 
         EXPECT_EQ(openOn(PortId::A), c.onA);
         EXPECT_EQ(openOn(PortId::B), c.onB);
@@ -86,7 +88,8 @@ TEST_F(MidiOutTest, ThePortTextBChoosesPortBAndEveryOtherTextPortA) {
     for (const auto& c : cases) {
         midi().clear();
         out().MIDISendNow(0x90, 60, 100, QString::fromLatin1(c.text));
-        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{c.port, Bytes{0x90, 60, 100}})) << '"' << c.text << '"';
+        EXPECT_THAT(midi().wire(), ::testing::ElementsAre(std::pair{c.port, Bytes{0x90, 60, 100}}))
+            << '"' << c.text << '"';
     }
     // A closed port and a data byte beyond 127 send nothing, and say nothing.
     midi().clear();
@@ -96,7 +99,6 @@ TEST_F(MidiOutTest, ThePortTextBChoosesPortBAndEveryOtherTextPortA) {
     EXPECT_TRUE(midi().wire().empty());
     EXPECT_TRUE(prompter().boxes().empty());
 }
-
 
 TEST_F(MidiOutTest, PanicAndMachineControlServeEachOpenPortAFirstThenB) {
     struct Op {
@@ -133,17 +135,38 @@ TEST_F(MidiOutTest, PanicAndMachineControlServeEachOpenPortAFirstThenB) {
 // it, one notice says so, and the box comes only for a device the answering
 // server lacks once it has had time to list it.
 TEST_F(MidiOutTest, PortsWaitForAServerThatHasNotAnsweredAndOpenWhenItDoes) {
-    ServerWaitRig rig{midi(), time(), prompter(),
+    ServerWaitRig rig{midi(),
+                      time(),
+                      prompter(),
                       [&] { midi().setDevices(kDevices); },
                       [&] { openPorts(2, 0); },
                       [&] { out().closeMIDI(); },
                       [&] { return openOn(PortId::A) == kDevices[0]; },
                       [&] { return portBoxes(); }};
-    for (const ServerWaitCase& c : kServerWaitCases) {
+    for (const ServerWaitCase& c : sweptServerWaitCases()) {
         midi().setDevices({});
         runServerWaitCase(c, rig);
         EXPECT_TRUE(openOn(PortId::B).empty());
     }
+}
+
+// Both ports' devices missing: a box for each, the second only once the
+// first is answered, never one on the other however long the first stands;
+// both ports open when their devices come, and no box more.
+TEST_F(MidiOutTest, EachPortsMissingDeviceHasOneBoxAndTheSecondWaitsForTheFirst) {
+    useDevices({});
+    holdBoxesOpen(prompter(), time(), 3000);
+    show().midiOutA = 2;
+    show().midiOutB = 3;
+    out().OpenMIDI();
+    pastTheSettle();
+    prompter().whileOpen = nullptr;
+    EXPECT_EQ(portBoxes(), 2);
+    midi().setDevices(kDevices);
+    pastTheSettle();
+    EXPECT_EQ(openOn(PortId::A), kDevices[0]);
+    EXPECT_EQ(openOn(PortId::B), kDevices[1]);
+    EXPECT_EQ(portBoxes(), 2);
 }
 
 TEST_F(MidiOutTest, DestroyingThePortsOwnerClosesBothPorts) {

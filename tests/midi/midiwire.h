@@ -7,10 +7,12 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "midi/midiout.h"
+#include "midi/serverwait.h"
 #include "platform/clock.h"
 #include "platform/midi/fakemidi.h"
 #include "support/zeltest.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -71,6 +73,13 @@ protected:
         out().OpenMIDI();
         midi().clear();
     }
+    // Virtual time past the settle of a server that answers, the ports' retries run.
+    void pastTheSettle() {
+        for (auto ms = std::chrono::milliseconds{}; ms <= midiwait::kSettle; ms += midiwait::kRetryEvery) {
+            time().advance(static_cast<int>(midiwait::kRetryEvery.count()));
+            QCoreApplication::processEvents();
+        }
+    }
     int portBoxes() {
         int n = 0;
         for (const PromptRecord& r : prompter().boxes())
@@ -85,13 +94,15 @@ private:
 // What one port gets from each operation.
 inline std::vector<Bytes> onEveryChannel(int status, int data1) {
     std::vector<Bytes> out;
-    for (int c = 0; c < 16; ++c) out.push_back({static_cast<std::uint8_t>(status + c), static_cast<std::uint8_t>(data1), 0});
+    for (int c = 0; c < 16; ++c)
+        out.push_back({static_cast<std::uint8_t>(status + c), static_cast<std::uint8_t>(data1), 0});
     return out;
 }
 inline std::vector<Bytes> everyNoteOff() {
     std::vector<Bytes> out;
     for (int c = 0; c < 16; ++c)
-        for (int n = 0; n < 128; ++n) out.push_back({static_cast<std::uint8_t>(0x80 + c), static_cast<std::uint8_t>(n), 0});
+        for (int n = 0; n < 128; ++n)
+            out.push_back({static_cast<std::uint8_t>(0x80 + c), static_cast<std::uint8_t>(n), 0});
     return out;
 }
 inline std::vector<Bytes> mmc(std::uint8_t command) { return {{0xF0, 0x7F, 0x7F, 0x06, command, 0xF7}}; }

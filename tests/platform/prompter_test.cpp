@@ -122,10 +122,38 @@ TEST(GuiPrompterTest, SpaceAndEnterPressTheDefaultButton) {
             ADD_FAILURE() << "the key pressed nothing";
             static_cast<QDialog*>(box)->done(QMessageBox::No);  // an answer no case expects
         });
-        EXPECT_EQ(prompter.messageBox("Exit Zel Show Control", "Do you want to save Opening Night?",
-                                      MsgIcon::Question, c.buttons, c.defaultButton),
+        EXPECT_EQ(prompter.messageBox("Exit Zel Show Control", "Do you want to save Opening Night?", MsgIcon::Question,
+                                      c.buttons, c.defaultButton),
                   c.answer);
     }
+}
+
+// A box whose news the program overtakes (a device it said was missing has
+// come) is taken down, answering as a dismissed box does; one of the same
+// key asked for while it stands adds none; a box of another key, and one
+// withdrawn after it closed, are left alone.
+TEST(GuiPrompterTest, AWithdrawnBoxGoesAndNoneOfItsKeyStacksOnIt) {
+    QWidget main;
+    main.show();
+    GuiPrompter prompter([&] { return &main; });
+    int shownInside = 0;
+    QTimer::singleShot(0, &main, [&] {
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(prompter.boxStanding("Out A"));
+        EXPECT_EQ(prompter.withdrawableBox("Out A", "MIDI Devices", "Again", MsgIcon::Critical, MsgButtons::OK),
+                  MsgAnswer::OK);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shownInside += w->isVisible() && qobject_cast<QMessageBox*>(w);
+        prompter.withdrawBox("Out B");  // no box of that key: nothing
+        EXPECT_NE(QApplication::activeModalWidget(), nullptr);
+        prompter.withdrawBox("Out A");
+    });
+    EXPECT_EQ(prompter.withdrawableBox("Out A", "MIDI Devices", "Missing", MsgIcon::Critical, MsgButtons::YesNoCancel),
+              MsgAnswer::Cancel);
+    EXPECT_EQ(shownInside, 1);
+    EXPECT_FALSE(prompter.boxStanding("Out A"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    prompter.withdrawBox("Out A");  // over already: nothing
 }
 
 // Every print prints its whole document: the print dialog offers no page
@@ -325,7 +353,8 @@ TEST(GuiPrompterTest, StackedNoticesShowEveryLineOfTheirText) {
     main.setFont(larger);
     QApplication::processEvents();
     everyLineInside("in a larger font");
-    QToolButton* ok = main.findChildren<QLabel*>("noticeText").first()->parentWidget()->findChild<QToolButton*>("noticeOK");
+    QToolButton* ok =
+        main.findChildren<QLabel*>("noticeText").first()->parentWidget()->findChild<QToolButton*>("noticeOK");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(noticesShown(main), QStringList{refused});
     everyLineInside("the second alone");

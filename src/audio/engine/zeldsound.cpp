@@ -9,6 +9,7 @@
 #include "core/declarations.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "audio/engine/wavefile.h"
@@ -48,6 +49,7 @@ void forgetLostBusses(EngineState& st) {
     st.probe.reset();
     st.reopenDelayMs = kReopenFirstMs;
     st.awaited = EngineState::Awaited::Nothing;
+    st.serverSeenAtMs.reset();
 }
 
 // The watch looks again at its first interval: for a device just lost, for
@@ -63,13 +65,17 @@ void nextAttemptSoon(EngineState& st, std::int64_t now) {
 void awaitServer(EngineState& st, EngineState::Awaited how) {
     if (soundRoot().answered()) return;
     st.awaited = how;
+    st.serverSeenAtMs.reset();
     nextAttemptSoon(st, platform().clock().nowMs());
-    const QString text = QStringLiteral("The sound server (%1) has not answered yet: it is waited for, and the sound "
-                                        "devices open as soon as it answers.")
+    const QString text = QStringLiteral(
+                             "The sound server (%1) has not answered yet: it is waited for, and the sound "
+                             "devices open as soon as it answers.")
                              .arg(QString::fromStdString(soundRoot().backendName()));
     writeLog("zel.audio", LogLevel::Warning, text);
     // A notice, not a box: the show opens and runs meanwhile.
-    attempt([&] { platform().prompter().notice(QString::fromLatin1(kServerAwaitedNotice), QStringLiteral("Sound"), text); });
+    attempt([&] {
+        platform().prompter().notice(QString::fromLatin1(kServerAwaitedNotice), QStringLiteral("Sound"), text);
+    });
 }
 
 // Every player's buffer and keep-alive buffer released, the list of devices
@@ -103,8 +109,8 @@ Spares takeDevices(EngineState& st) {
 // anew: its stream runs on without a gap, and a new stream's first cycles
 // (its server's links and start) do not meet the first GO after a show opens.
 void openDevice(EngineState& st, std::size_t slot, const std::string& identity, Spares& spares) {
-    const auto same = std::find_if(spares.begin(), spares.end(),
-                                   [&](const auto& d) { return d->info().identity == identity; });
+    const auto same =
+        std::find_if(spares.begin(), spares.end(), [&](const auto& d) { return d->info().identity == identity; });
     if (same != spares.end()) {
         st.dsDevices[slot] = std::move(*same);
         spares.erase(same);
@@ -318,8 +324,8 @@ void createKeepAlive(EngineState& st, int buss) {
     st.bufferDesc.lFlags = kBufferFlags;
     st.bufferDesc.lBufferBytes = kKeepAliveBytes;
     const std::vector<char> silence(kKeepAliveBytes, 0);
-    auto buffer = st.dsDevices.at(static_cast<std::size_t>(buss))
-                      ->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
+    auto buffer =
+        st.dsDevices.at(static_cast<std::size_t>(buss))->createBuffer(st.bufferDesc.lBufferBytes, st.bufferDesc.format);
     buffer->write(0, silence.data(), silence.size());
     buffer->setVolume(sound::kVolumeMin);
     st.keepAliveBuffers[static_cast<std::size_t>(buss)] = std::move(buffer);
@@ -392,7 +398,9 @@ QString bussNameOf(int16_t buss) {
     return QStringLiteral("Buss ") + QString::number(buss);
 }
 
-QString named(const LostBuss& b) { return b.bussName + QStringLiteral(" (\"") + b.description + QLatin1Char('"') + QLatin1Char(')'); }
+QString named(const LostBuss& b) {
+    return b.bussName + QStringLiteral(" (\"") + b.description + QLatin1Char('"') + QLatin1Char(')');
+}
 
 // Runs the backend's detached enumeration on a thread of its own; the
 // probe's owner reads the answer once done is set.
@@ -524,8 +532,17 @@ EngineState::Awaited serverBack() {
         nextAttemptLater(st, now);
         return EngineState::Awaited::Nothing;
     }
+    if (st.awaited == EngineState::Awaited::Busses &&
+        ZelDSound::countMissingDevices(show().newBussTable, *devices) != -1) {
+        if (!st.serverSeenAtMs) st.serverSeenAtMs = now;
+        if (now - *st.serverSeenAtMs < kDeviceSettleMs) {
+            nextAttemptSoon(st, now);
+            return EngineState::Awaited::Nothing;
+        }
+    }
     const EngineState::Awaited how = st.awaited;
     st.awaited = EngineState::Awaited::Nothing;
+    st.serverSeenAtMs.reset();
     return how;
 }
 
@@ -534,6 +551,8 @@ void reopenAfterServerBack(EngineState::Awaited how) {
     // Raised again if it stops answering on the way.
     attempt([] { platform().prompter().withdrawNotice(QString::fromLatin1(kServerAwaitedNotice)); });
     if (how == EngineState::Awaited::Primary) {
+        // The first device as buss 1, written into the show by the program.
+        const OwnWrite setUp;
         initDirectSound();
     } else if (how == EngineState::Awaited::Busses) {
         // The show's busses are checked against what the server has now,
@@ -554,16 +573,15 @@ std::vector<LostBuss> reopenLostDevices() {
         const bool present = std::any_of(devices.begin(), devices.end(),
                                          [&](const sound::DeviceInfo& d) { return d.identity == lost.identity; });
         if (!present || !reopen(st, lost)) return false;
-        writeLog("zel.audio", LogLevel::Info,
-                 QStringLiteral("The sound device of ") + named(lost) + QStringLiteral(" is back: the buss plays again"));
+        writeLog(
+            "zel.audio", LogLevel::Info,
+            QStringLiteral("The sound device of ") + named(lost) + QStringLiteral(" is back: the buss plays again"));
         back.push_back(lost);
         return true;
     });
     if (!st.lostBusses.empty()) {
-        if (devices.empty())
-            nextAttemptSoon(st, now);
-        else
-            nextAttemptLater(st, now);
+        if (devices.empty()) nextAttemptSoon(st, now);
+        else nextAttemptLater(st, now);
     }
     return back;
 }
@@ -612,8 +630,9 @@ QString lostDevicesText(const std::vector<LostBuss>& lost) {
     QStringList names;
     for (const LostBuss& b : lost) names << named(b);
     return QStringLiteral("Sound device lost: ") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(". Its players were stopped; the other busses play on, and it plays again by itself "
-                          "once the device is back.");
+           QStringLiteral(
+               ". Its players were stopped; the other busses play on, and it plays again by itself "
+               "once the device is back.");
 }
 
 void showDeviceLoss(const QString& text) {
@@ -626,7 +645,8 @@ void showDeviceLoss(const QString& text) {
 void withdrawDeviceLoss() {
     EngineState& st = state();
     if (!st.lostBusses.empty()) return;
-    for (const QString& key : std::exchange(st.lossNotices, {})) attempt([&] { platform().prompter().withdrawNotice(key); });
+    for (const QString& key : std::exchange(st.lossNotices, {}))
+        attempt([&] { platform().prompter().withdrawNotice(key); });
 }
 
 // ---- Levels, pans and the output mute --------------------------------------

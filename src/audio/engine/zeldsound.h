@@ -45,6 +45,10 @@ inline constexpr std::int64_t kServerStillMs = 1500;
 inline constexpr char kServerStillNotice[] = "sound-server-still";
 // The notice that the sound server has not answered yet (title "Sound").
 inline constexpr char kServerAwaitedNotice[] = "sound-server-awaited";
+// A server that was waited for lists a device a moment after it answers
+// (a sink its session manager or its start-up script adds): the show's
+// busses take it for missing only once it has listed devices this long.
+inline constexpr std::int64_t kDeviceSettleMs = 2000;
 
 // How the next buffer is made. The format keeps the last value written into
 // it (the last loaded file's, or the keep-alive format); all zero at first.
@@ -58,9 +62,9 @@ struct BufferDesc {
 // unplugged): its players are silent until the device is opened again.
 struct LostBuss {
     int16_t buss = 0;
-    QString bussName;         // "Buss 2"
-    QString description;      // the device's, as it was opened
-    std::string identity;     // what it is opened by again
+    QString bussName;      // "Buss 2"
+    QString description;   // the device's, as it was opened
+    std::string identity;  // what it is opened by again
 };
 
 // An enumeration running on a helper thread for the reopen watch.
@@ -93,6 +97,9 @@ struct EngineState {
     // The server did not answer when the devices were opened: the watch
     // looks for it and, once it has devices, opens them again this way.
     enum class Awaited { Nothing, Primary, Busses } awaited = Awaited::Nothing;
+    // When the awaited server was first seen listing devices that the
+    // show's busses do not all find (platform clock, ms).
+    std::optional<std::int64_t> serverSeenAtMs;
     // The device-loss notices standing (their keys): taken down once every
     // lost buss plays again, as their promise says.
     QStringList lossNotices;
@@ -142,10 +149,10 @@ bool soundDeviceExists(const QString& description);
 void getSoundDeviceName(int16_t device);
 // One row of the device report.
 struct SoundDeviceRow {
-    QString position;     // "n."
+    QString position;  // "n."
     QString description;
-    QString number;       // n; 0 for the virtual programming port
-    QString identity;     // "VPP" for the virtual programming port
+    QString number;            // n; 0 for the virtual programming port
+    QString identity;          // "VPP" for the virtual programming port
     bool virtualPort = false;  // a view shows its description in blue
 };
 // The device report: "n." with the description, n and the identity for
@@ -196,9 +203,10 @@ bool playerStartLate(int player);
 std::vector<LostBuss> reopenLostDevices();
 // When the devices were opened while the sound server did not answer, and
 // only when an attempt is due: looks for its devices (on a helper thread
-// where the backend allows it) and, once there are some, returns how the
-// devices are to be opened again (initDirectSound or reInitSoundDevices);
-// Awaited::Nothing until then.
+// where the backend allows it) and, once there are some (for a show's
+// busses: once they are all there, or the server has listed devices for
+// kDeviceSettleMs), returns how the devices are to be opened again
+// (initDirectSound or reInitSoundDevices); Awaited::Nothing until then.
 EngineState::Awaited serverBack();
 // Opens the devices again as they were to be opened when the server did
 // not answer; logged. A show's busses go through the main window's device

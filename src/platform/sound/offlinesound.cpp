@@ -27,6 +27,7 @@ OfflineSystem::OfflineSystem() : OfflineSystem({{"Offline Output", "offline-0", 
 OfflineSystem::OfflineSystem(std::vector<DeviceConfig> devices) : devices_(std::move(devices)) {}
 
 std::vector<DeviceInfo> OfflineSystem::enumerate() {
+    if (!answered_) return {};
     std::vector<DeviceInfo> out;
     for (const DeviceConfig& d : devices_) out.push_back({d.description, d.identity});
     return out;
@@ -35,12 +36,13 @@ std::vector<DeviceInfo> OfflineSystem::enumerate() {
 std::unique_ptr<SoundDevice> OfflineSystem::createDevice(const std::string& identity) { return open(identity); }
 
 std::unique_ptr<OfflineDevice> OfflineSystem::open(const std::string& identity) {
+    if (!answered_) throw ServerUnanswered("no server runs for the open of " + identity);
     if (const auto f = failing_.find(identity); f != failing_.end()) {
         if (f->second) throw ServerUnanswered("no server answered the open of " + identity);
         throw SoundError("cannot open sound device " + identity);
     }
-    auto it = std::find_if(devices_.begin(), devices_.end(),
-                           [&](const DeviceConfig& d) { return d.identity == identity; });
+    auto it =
+        std::find_if(devices_.begin(), devices_.end(), [&](const DeviceConfig& d) { return d.identity == identity; });
     if (it == devices_.end()) throw SoundError("no sound device " + identity);
     auto device = std::make_unique<OfflineDevice>(DeviceInfo{it->description, it->identity}, it->sampleRate, refuse_);
     std::erase_if(opened_, [](const auto& o) { return o.second.expired(); });
@@ -49,17 +51,13 @@ std::unique_ptr<OfflineDevice> OfflineSystem::open(const std::string& identity) 
 }
 
 void OfflineSystem::setCreateFails(const std::string& identity, bool fails) {
-    if (fails)
-        failing_[identity] = false;
-    else
-        failing_.erase(identity);
+    if (fails) failing_[identity] = false;
+    else failing_.erase(identity);
 }
 
 void OfflineSystem::setCreateMeetsNoServer(const std::string& identity, bool meets) {
-    if (meets)
-        failing_[identity] = true;
-    else
-        failing_.erase(identity);
+    if (meets) failing_[identity] = true;
+    else failing_.erase(identity);
 }
 
 void OfflineSystem::loseDevice(const std::string& identity) {

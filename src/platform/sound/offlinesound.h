@@ -63,6 +63,10 @@ public:
     void setFormatRefusal(std::function<bool(const PcmFormat&)> refuse) { refuse_ = std::move(refuse); }
     // Every open device of this identity is lost, as if its server went away.
     void loseDevice(const std::string& identity);
+    // While false, as a server that does not run yet: nothing is listed and
+    // every open meets no server.
+    void setAnswered(bool answered) { answered_ = answered; }
+    bool answered() const override { return answered_; }
 
 private:
     std::vector<DeviceConfig> devices_;
@@ -70,6 +74,7 @@ private:
     std::map<std::string, bool> failing_;
     std::function<bool(const PcmFormat&)> refuse_;
     std::vector<std::pair<std::string, std::weak_ptr<DeviceCore>>> opened_;
+    bool answered_ = true;
 };
 
 }  // namespace zel::sound

@@ -307,8 +307,8 @@ private:
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
             const char* name = spa_dict_lookup(props, PW_KEY_METADATA_NAME);
             if (!name || (std::strcmp(name, "default") != 0 && std::strcmp(name, "settings") != 0)) return;
-            auto* md = static_cast<pw_metadata*>(pw_registry_bind(g->registry_, id, PW_TYPE_INTERFACE_Metadata,
-                                                                  PW_VERSION_METADATA, 0));
+            auto* md = static_cast<pw_metadata*>(
+                pw_registry_bind(g->registry_, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
             if (!md) return;
             static const pw_metadata_events events = [] {
                 pw_metadata_events e{};
@@ -390,7 +390,9 @@ bool readOutputs(Session& session, const std::string& remote, Outputs& out) {
 class PipeWireDevice : public SoundDevice {
 public:
     PipeWireDevice(DeviceInfo info, int rate, const OutputPair& pair, std::string user)
-        : SoundDevice(std::move(info), rate, std::move(user)), session_(true), pair_(pair),
+        : SoundDevice(std::move(info), rate, std::move(user)),
+          session_(true),
+          pair_(pair),
           channels_(pair.placed() ? pair.channels : 2) {
         if (pair_.placed()) scratch_.resize(2 * kPairBlockFrames);
     }
@@ -456,23 +458,24 @@ private:
         ledger_ = CycleLedger(sampleRate());
         quantum_ = steps_.quantum();
         if (!realTimePolicy(policy))
-            writeLog("zel.platform", LogLevel::Warning,
-                     QStringLiteral("PipeWire: the data thread of \"%1\" runs without real-time priority (%2); "
-                                    "its stream asks for a quantum of %3 frames%4")
-                         .arg(QString::fromStdString(shownName()),
-                              policy < 0 ? QStringLiteral("its scheduling could not be read")
-                                         : QStringLiteral("scheduling policy %1").arg(policyName(policy)))
-                         .arg(steps_.quantum())
-                         .arg(explicitQuantum > 0 ? QStringLiteral(" (ZEL_PIPEWIRE_QUANTUM)")
-                                                  : QStringLiteral(", twice that with real time, to miss fewer cycles")));
+            writeLog(
+                "zel.platform", LogLevel::Warning,
+                QStringLiteral("PipeWire: the data thread of \"%1\" runs without real-time priority (%2); "
+                               "its stream asks for a quantum of %3 frames%4")
+                    .arg(QString::fromStdString(shownName()),
+                         policy < 0 ? QStringLiteral("its scheduling could not be read")
+                                    : QStringLiteral("scheduling policy %1").arg(policyName(policy)))
+                    .arg(steps_.quantum())
+                    .arg(explicitQuantum > 0 ? QStringLiteral(" (ZEL_PIPEWIRE_QUANTUM)")
+                                             : QStringLiteral(", twice that with real time, to miss fewer cycles")));
         if (!session_.connect(remote)) return "no server";
         session_.onLost(&PipeWireDevice::lostConnection, this);
         const int rate = sampleRate();
-        pw_properties* props = pw_properties_new(
-            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Production",
-            PW_KEY_NODE_NAME, "zel", PW_KEY_TARGET_OBJECT, pair_.output.c_str(),
-            // The buss plays on its own sink or not at all.
-            PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
+        pw_properties* props =
+            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
+                              "Production", PW_KEY_NODE_NAME, "zel", PW_KEY_TARGET_OBJECT, pair_.output.c_str(),
+                              // The buss plays on its own sink or not at all.
+                              PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
         pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", steps_.quantum(), rate);
         // A pair's stream carries the sink's own positions and is linked
         // port to port by them, never remixed onto others.
@@ -500,9 +503,9 @@ private:
                 std::uint32_t position = SPA_AUDIO_CHANNEL_UNKNOWN;
                 if (pair_.placed() && static_cast<std::size_t>(c) < layout.size())
                     position = channelPosition(layout[static_cast<std::size_t>(c)]);
-                else if (!pair_.placed())
-                    position = c == 0 ? SPA_AUDIO_CHANNEL_FL : SPA_AUDIO_CHANNEL_FR;
-                if (position == SPA_AUDIO_CHANNEL_UNKNOWN) position = SPA_AUDIO_CHANNEL_AUX0 + static_cast<std::uint32_t>(c);
+                else if (!pair_.placed()) position = c == 0 ? SPA_AUDIO_CHANNEL_FL : SPA_AUDIO_CHANNEL_FR;
+                if (position == SPA_AUDIO_CHANNEL_UNKNOWN)
+                    position = SPA_AUDIO_CHANNEL_AUX0 + static_cast<std::uint32_t>(c);
                 info.position[c] = position;
             }
         }
@@ -515,7 +518,8 @@ private:
         if (pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
             return "cannot connect the stream";
         // Streaming: linked to the sink and running.
-        if (!session_.wait([&] { return state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_ERROR || lost(); }) ||
+        if (!session_.wait(
+                [&] { return state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_ERROR || lost(); }) ||
             state_ != PW_STREAM_STATE_STREAMING)
             return "the stream did not start";
         checkTimer_ = pw_loop_add_timer(session_.loop(), &PipeWireDevice::onCheck, this);
@@ -660,8 +664,9 @@ private:
         const bool longOne = std::int64_t(longest) * 1000 >= std::int64_t(kLongHoleMs) * sampleRate();
         const QString device = QString::fromStdString(shownName());
         const auto ms = [&](std::uint64_t f) { return QString::number(double(f) * 1000.0 / sampleRate(), 'f', 1); };
-        QString text = QStringLiteral("PipeWire: \"%1\" dropped out %2 times while it played (%3 ms of silence) at "
-                                      "a quantum of %4 frames; %5 dropouts so far")
+        QString text = QStringLiteral(
+                           "PipeWire: \"%1\" dropped out %2 times while it played (%3 ms of silence) at "
+                           "a quantum of %4 frames; %5 dropouts so far")
                            .arg(device)
                            .arg(holes - holesTold_)
                            .arg(ms(frames - framesTold_))
@@ -689,11 +694,13 @@ private:
         const QString device = QString::fromStdString(shownName());
         const QString length = QString::number(longest / 1000.0, 'f', 1);
         const QString what = outages - outagesTold_ == 1
-                                 ? QStringLiteral("for %1 s: the server stood still (or this program did); one "
-                                                  "outage")
+                                 ? QStringLiteral(
+                                       "for %1 s: the server stood still (or this program did); one "
+                                       "outage")
                                        .arg(length)
-                                 : QStringLiteral("%1 times, the longest for %2 s: the server stood still (or this "
-                                                  "program did); %1 outages")
+                                 : QStringLiteral(
+                                       "%1 times, the longest for %2 s: the server stood still (or this "
+                                       "program did); %1 outages")
                                        .arg(outages - outagesTold_)
                                        .arg(length);
         writeLog("zel.platform", LogLevel::Warning,
@@ -809,25 +816,25 @@ private:
     Session session_;
     OutputPair pair_;
     int channels_;
-    QuantumSteps steps_{0};            // loop thread, once open
-    std::atomic<int> quantum_{0};      // what steps_ has, for any thread
-    std::atomic<bool> sounded_{false};   // a cycle had sound since the last check (set by the data thread)
-    std::atomic<int> lateFrames_{0};     // the latest cycle start since the last check (data thread's max)
+    QuantumSteps steps_{0};                      // loop thread, once open
+    std::atomic<int> quantum_{0};                // what steps_ has, for any thread
+    std::atomic<bool> sounded_{false};           // a cycle had sound since the last check (set by the data thread)
+    std::atomic<int> lateFrames_{0};             // the latest cycle start since the last check (data thread's max)
     std::atomic<std::uint64_t> heardHoles_{0};   // holes while sound played, so far (data thread)
     std::atomic<std::uint64_t> heardFrames_{0};  // their frames, so far (data thread)
     std::atomic<int> longestHole_{0};            // the longest one since the last check, in frames
     std::atomic<std::uint64_t> outages_{0};      // times the graph stood still, so far (data thread)
     std::atomic<int> longestOutageMs_{0};        // the longest since the last check
     std::uint64_t outagesTold_ = 0;              // loop thread
-    std::uint64_t holesTold_ = 0;        // heard holes the log has told of (loop thread)
-    std::uint64_t framesTold_ = 0;       // and their frames
-    int sinceHolesTold_ = kHoleLogChecks;  // checks since it last told of some (loop thread)
-    int longestUntold_ = 0;              // the longest hole not told of yet, in frames (loop thread)
-    std::uint64_t renderedAtCheck_ = 0;  // frames rendered at the last check (loop thread)
+    std::uint64_t holesTold_ = 0;                // heard holes the log has told of (loop thread)
+    std::uint64_t framesTold_ = 0;               // and their frames
+    int sinceHolesTold_ = kHoleLogChecks;        // checks since it last told of some (loop thread)
+    int longestUntold_ = 0;                      // the longest hole not told of yet, in frames (loop thread)
+    std::uint64_t renderedAtCheck_ = 0;          // frames rendered at the last check (loop thread)
     spa_source* checkTimer_ = nullptr;
-    spa_source* idleEvent_ = nullptr;   // the data thread asks the loop thread to idle the stream
-    spa_source* wakeEvent_ = nullptr;   // commands or sound for an idle stream
-    std::atomic<bool> inactive_{false}; // out of the graph's cycles (set on the loop thread)
+    spa_source* idleEvent_ = nullptr;    // the data thread asks the loop thread to idle the stream
+    spa_source* wakeEvent_ = nullptr;    // commands or sound for an idle stream
+    std::atomic<bool> inactive_{false};  // out of the graph's cycles (set on the loop thread)
     std::atomic<bool> idleAsked_{false};
     std::atomic<std::uint64_t> wakes_{0};    // wake() calls so far
     std::atomic<std::uint64_t> idleSeq_{0};  // wake() calls seen when idling was asked for
@@ -839,9 +846,9 @@ private:
     spa_hook streamHook_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     bool started_ = false;
-    CycleLedger ledger_;          // data thread
-    bool held_ = false;           // the last cycle left new commands waiting (data thread)
-    bool sounding_ = false;       // the last cycle played sound or had commands waiting (data thread)
+    CycleLedger ledger_;     // data thread
+    bool held_ = false;      // the last cycle left new commands waiting (data thread)
+    bool sounding_ = false;  // the last cycle played sound or had commands waiting (data thread)
 };
 
 }  // namespace
@@ -874,7 +881,7 @@ int pipewireQuantumOf(const SoundDevice& device) {
     return pw ? pw->quantum() : 0;
 }
 
-std::vector<DeviceInfo> PipeWireSystem::enumerate() { return devices(remote_, false); }
+std::vector<DeviceInfo> PipeWireSystem::enumerate() { return devices(remote_, false, reached_.get()); }
 
 std::function<std::vector<DeviceInfo>()> PipeWireSystem::detachedEnumeration() const {
     // A server that is back is listed once its session manager runs too: a
@@ -883,13 +890,21 @@ std::function<std::vector<DeviceInfo>()> PipeWireSystem::detachedEnumeration() c
     return [remote = remote_] { return devices(remote, true); };
 }
 
-std::vector<DeviceInfo> PipeWireSystem::devices(const std::string& remote, bool linkingOnly) {
+std::vector<DeviceInfo> PipeWireSystem::devices(const std::string& remote, bool linkingOnly,
+                                                std::atomic<bool>* reached) {
+    const auto answered = [reached](bool yes) {
+        if (reached) reached->store(yes, std::memory_order_release);
+    };
     // The library would wait for a missing server: ask its socket first.
-    if (!pipewireAnswers(remote)) return {};
+    if (!pipewireAnswers(remote)) {
+        answered(false);
+        return {};
+    }
     Session session;
     Outputs outputs;
     const bool ok = readOutputs(session, remote, outputs);
     session.unlock();
+    answered(ok && (outputs.linking || !outputs.pairs.empty()));
     if (!ok || (linkingOnly && !outputs.linking)) return {};
     std::vector<DeviceInfo> out;
     for (const OutputPair& p : outputs.pairs) out.push_back(p.info);
@@ -903,7 +918,10 @@ std::unique_ptr<SoundDevice> PipeWireSystem::createDevice(const std::string& ide
 std::unique_ptr<SoundDevice> PipeWireSystem::createDeviceFor(const std::string& identity, const std::string& user) {
     Outputs outputs;
     {
-        if (!pipewireAnswers(remote_)) throw SoundError("PipeWire: no server");
+        if (!pipewireAnswers(remote_)) {
+            reached_->store(false, std::memory_order_release);
+            throw ServerUnanswered("PipeWire: no server (" + identity + ")");
+        }
         Session session;
         const bool ok = readOutputs(session, remote_, outputs);
         session.unlock();

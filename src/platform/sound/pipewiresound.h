@@ -56,7 +56,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace zel::sound {
 
@@ -73,11 +75,22 @@ public:
     std::unique_ptr<SoundDevice> createDeviceFor(const std::string& identity, const std::string& user) override;
     // Each call a session of its own: it may run on a helper thread.
     std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override;
+    // False once a look found no server to connect to, or one with neither
+    // sinks nor a session manager yet (a desktop's server and its session
+    // manager start with the login, maybe after the program), until a look
+    // finds it so: it is waited for as one that is slow, never taken for a
+    // machine without the devices. An open that finds no server throws
+    // ServerUnanswered.
+    bool answered() const override { return reached_->load(std::memory_order_acquire); }
 
 private:
-    // linkingOnly: nothing until a session manager runs.
-    static std::vector<DeviceInfo> devices(const std::string& remote, bool linkingOnly);
+    // linkingOnly: nothing until a session manager runs. reached, when
+    // given: whether the server answered as above.
+    static std::vector<DeviceInfo> devices(const std::string& remote, bool linkingOnly,
+                                           std::atomic<bool>* reached = nullptr);
     std::string remote_;
+    // The last look found the server (looks may run on helper threads).
+    std::shared_ptr<std::atomic<bool>> reached_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 // Whether a PipeWire server accepts connections on its socket (remote as
@@ -155,7 +168,8 @@ public:
                 outage_ = false;
                 lateLast_ = false;
                 t.outageNs = stillNs_;
-            } else if (!afresh && position > lastPosition_ + lastFrames_ + std::min(lastFrames_, std::uint64_t(frames)) / 2) {
+            } else if (!afresh &&
+                       position > lastPosition_ + lastFrames_ + std::min(lastFrames_, std::uint64_t(frames)) / 2) {
                 lose(position - lastPosition_ - lastFrames_, true, t);
                 holeNow_ = true;
                 t.atRisk = true;

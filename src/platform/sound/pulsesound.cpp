@@ -28,9 +28,7 @@ constexpr auto kConnectTimeout = std::chrono::seconds(3);
 // A one-shot connection on a plain main loop, for enumeration.
 class Probe {
 public:
-    Probe() : loop_(pa_mainloop_new()) {
-        ctx_ = pa_context_new(pa_mainloop_get_api(loop_), "Zel Show Control");
-    }
+    Probe() : loop_(pa_mainloop_new()) { ctx_ = pa_context_new(pa_mainloop_get_api(loop_), "Zel Show Control"); }
     ~Probe() {
         pa_context_disconnect(ctx_);
         pa_context_unref(ctx_);
@@ -39,9 +37,10 @@ public:
     bool connect(const char* server) {
         if (pa_context_connect(ctx_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
         return run([&] {
-            const pa_context_state_t s = pa_context_get_state(ctx_);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        }) && pa_context_get_state(ctx_) == PA_CONTEXT_READY;
+                   const pa_context_state_t s = pa_context_get_state(ctx_);
+                   return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+               }) &&
+               pa_context_get_state(ctx_) == PA_CONTEXT_READY;
     }
     template <typename Done>
     bool run(Done done) {
@@ -83,8 +82,11 @@ void askRealTime() {
 class PulseDevice : public SoundDevice {
 public:
     PulseDevice(DeviceInfo info, int rate, const OutputPair& pair, pa_threaded_mainloop* loop, pa_context* ctx)
-        : SoundDevice(std::move(info), rate), pair_(pair), frameBytes_(sizeof(float) * (pair.placed() ? pair.channels : 2)),
-          loop_(loop), ctx_(ctx) {
+        : SoundDevice(std::move(info), rate),
+          pair_(pair),
+          frameBytes_(sizeof(float) * (pair.placed() ? pair.channels : 2)),
+          loop_(loop),
+          ctx_(ctx) {
         if (pair_.placed()) scratch_.resize(2 * kPairBlockFrames);
     }
 
@@ -141,14 +143,16 @@ public:
             fallbackMarginUsec_ = static_cast<std::uint64_t>(queue.rewriteMs) * 1000u;
             askedSinkUsec_ = static_cast<std::uint64_t>(queue.periodMs) * 1000u;
             // Room for the whole queue (the server may keep more than asked) and the margin.
-            core_->mixer().enableHistory(static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
+            core_->mixer().enableHistory(
+                static_cast<int>(static_cast<std::int64_t>(queue.latencyMs * 2 + 20) * rate / 1000));
             core_->setCommitHook(&PulseDevice::wake, this);
         }
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queue.latencyMs * 1000ull, &format));
-        attr.minreq = queue.periodMs > 0 ? static_cast<std::uint32_t>(pa_usec_to_bytes(queue.periodMs * 1000ull, &format))
-                                         : static_cast<std::uint32_t>(-1);
+        attr.minreq = queue.periodMs > 0
+                          ? static_cast<std::uint32_t>(pa_usec_to_bytes(queue.periodMs * 1000ull, &format))
+                          : static_cast<std::uint32_t>(-1);
         // The server's own prebuffering (nearly the whole queue): a stream
         // that ran dry starts on our trigger once the server has shown that
         // it runs, not on the play's first write (appendNow); after a
@@ -170,7 +174,7 @@ public:
     }
 
 private:
-    static constexpr int kLeads = 16;                // sink leads remembered
+    static constexpr int kLeads = 16;                  // sink leads remembered
     static constexpr pa_usec_t kRestDelayUsec = 1000;  // a re-mix's start goes out first (placeCommands)
 
     // The frame the server is sounding now, when its timing is known.
@@ -201,7 +205,8 @@ private:
             const std::size_t waiting = std::min(now, withoutCommands);
             auto* out = static_cast<float*>(data);
             if (waiting > 0) render(out, static_cast<int>(waiting), false);
-            if (now > waiting) render(out + waiting * frameBytes_ / sizeof(float), static_cast<int>(now - waiting), true);
+            if (now > waiting)
+                render(out + waiting * frameBytes_ / sizeof(float), static_cast<int>(now - waiting), true);
             withoutCommands -= waiting;
             if (pa_stream_write(s, data, now * frameBytes_, nullptr, offset, PA_SEEK_RELATIVE) < 0) return false;
             offset = 0;
@@ -453,16 +458,15 @@ private:
         std::uint64_t count = 0;
         [[maybe_unused]] const auto ignored = read(fd, &count, sizeof count);
         d->core_->noteWoke();
-        if (d->feed_.dry())
-            d->appendNow();
-        else
-            d->askWhere();
+        if (d->feed_.dry()) d->appendNow();
+        else d->askWhere();
     }
 
     // With commands waiting, ask the server where it is, unless already
     // asked; a request that cannot be sent has them carried out at the end.
     void askWhere() {
-        if (!commands_.shouldAsk(core_->mixer().pending()) || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        if (!commands_.shouldAsk(core_->mixer().pending()) || !stream_ ||
+            pa_stream_get_state(stream_) != PA_STREAM_READY)
             return;
         pa_operation* op = pa_stream_update_timing_info(stream_, &PulseDevice::onTiming, this);
         if (op) pa_operation_unref(op);
@@ -492,10 +496,8 @@ private:
         // rather than with the server's next request, which a queue that
         // ran dry never sends.
         if (placed || d->remixEnd_ >= 0) return;  // a re-mix's rest carries them (onRest)
-        if (d->feed_.dry())
-            d->appendNow();
-        else
-            d->fill(s);
+        if (d->feed_.dry()) d->appendNow();
+        else d->fill(s);
     }
 
     // Mixes again, with the waiting commands, from the first frame the
@@ -686,7 +688,9 @@ std::vector<DeviceInfo> PulseSystem::enumerate() {
 
 std::vector<OutputPair> PulseSystem::pairs() {
     Probe probe;
-    if (!probe.connect(server())) return {};
+    const bool reached = probe.connect(server());
+    reached_->store(reached, std::memory_order_release);
+    if (!reached) return {};
     SinkList list;
     pa_operation* op = pa_context_get_server_info(
         probe.ctx(),
@@ -721,6 +725,7 @@ std::vector<OutputPair> PulseSystem::pairs() {
 
 std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identity) {
     const std::vector<OutputPair> found = pairs();
+    if (!answered()) throw ServerUnanswered("PulseAudio: no server (" + identity + ")");
     const OutputPair* pair = findPair(found, identity);
     if (!pair) throw SoundError("no PulseAudio sink " + identity);
 
@@ -757,10 +762,11 @@ std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identi
     };
     if (pa_threaded_mainloop_start(loop) < 0) return fail("cannot start the main loop");
     if (pa_context_connect(ctx, server(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return fail("no server");
-    if (!waitLocked(loop, [&] {
-            const pa_context_state_t s = pa_context_get_state(ctx);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        }) ||
+    if (!waitLocked(loop,
+                    [&] {
+                        const pa_context_state_t s = pa_context_get_state(ctx);
+                        return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+                    }) ||
         pa_context_get_state(ctx) != PA_CONTEXT_READY)
         return fail("cannot connect to the server");
 
@@ -783,10 +789,11 @@ std::unique_ptr<SoundDevice> PulseSystem::createDevice(const std::string& identi
     device = std::make_unique<PulseDevice>(pair->info, sinkInfo.rate, *pair, loop, ctx);
     pa_context_set_state_callback(ctx, &PulseDevice::onContextState, device.get());
     if (!device->startStream(pair->output, sinkInfo.rate, sinkInfo.map)) return fail("cannot create the stream");
-    if (!waitLocked(loop, [&] {
-            const pa_stream_state_t s = pa_stream_get_state(device->stream());
-            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-        }) ||
+    if (!waitLocked(loop,
+                    [&] {
+                        const pa_stream_state_t s = pa_stream_get_state(device->stream());
+                        return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+                    }) ||
         pa_stream_get_state(device->stream()) != PA_STREAM_READY)
         return fail("cannot start the stream");
     pa_threaded_mainloop_unlock(loop);

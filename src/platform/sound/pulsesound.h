@@ -46,8 +46,10 @@
 #include "platform/sound/outputpairs.h"
 #include "platform/sound/soundsystem.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace zel::sound {
 
@@ -58,7 +60,13 @@ public:
     std::string backendName() const override { return "pulse"; }
     // Default sink first, the others in order of their names.
     std::vector<DeviceInfo> enumerate() override;
+    // An open that finds no server throws ServerUnanswered.
     std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override;
+    // False once a look found no server to connect to (none runs yet: a
+    // desktop's server starts with the login, maybe after the program), until
+    // one connects again: it is waited for as one that is slow, never taken
+    // for a machine without the devices.
+    bool answered() const override { return reached_->load(std::memory_order_acquire); }
     // A connection attempt to a server that hangs waits for its timeout:
     // it may run on a helper thread (each call has its own main loop).
     std::function<std::vector<DeviceInfo>()> detachedEnumeration() const override {
@@ -69,6 +77,8 @@ private:
     const char* server() const { return server_.empty() ? nullptr : server_.c_str(); }
     std::vector<OutputPair> pairs();
     std::string server_;
+    // The last look connected to a server (looks may run on helper threads).
+    std::shared_ptr<std::atomic<bool>> reached_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The deepest queue ZEL_PULSE_LATENCY_MS may set; deeper settings are cut
@@ -83,17 +93,17 @@ inline constexpr int kMaxPulseLatencyMs = 400;
 
 // How new PulseAudio devices queue their audio, from the environment.
 struct PulseQueue {
-    int latencyMs = 200; // the amount queued at the server
-    int rewriteMs = 2;   // landing margin until one is measured (landingMarginUsec); 0: never overwrite
-    int periodMs = 5;    // early requests of this size (the sink's latency); 0: the server splits latencyMs
+    int latencyMs = 200;  // the amount queued at the server
+    int rewriteMs = 2;    // landing margin until one is measured (landingMarginUsec); 0: never overwrite
+    int periodMs = 5;     // early requests of this size (the sink's latency); 0: the server splits latencyMs
 };
 PulseQueue pulseQueue();
 
 // A timing report of a playback stream, in the stream's frames.
 struct PulseReport {
-    std::int64_t sounding = 0;         // the frame sounding when the server reported (read index less the sink's latency)
-    std::uint64_t ageUsec = 0;         // since then
-    std::uint64_t transportUsec = 0;   // the time a message takes to the server
+    std::int64_t sounding = 0;  // the frame sounding when the server reported (read index less the sink's latency)
+    std::uint64_t ageUsec = 0;  // since then
+    std::uint64_t transportUsec = 0;  // the time a message takes to the server
 };
 // The first frame of the queue that a write sent now can still change.
 // The server reads the queue ahead of the sounding frame (now: the reported
@@ -127,7 +137,7 @@ struct LandingHistory {
     int reports = 0;                            // timing reports in so far
     const std::uint64_t* writesUsec = nullptr;  // the latest placements' writes
     int writes = 0;
-    bool dry = false;                           // a start on a queue that ran dry
+    bool dry = false;  // a start on a queue that ran dry
 };
 std::uint64_t landingMarginUsec(const LandingHistory& history, std::uint64_t fallbackUsec);
 

@@ -30,7 +30,7 @@ namespace zel::sound {
 namespace {
 constexpr std::size_t kMaxBufferBytes = std::size_t{1} << 28;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-}
+}  // namespace
 
 // ---- DeviceCore ----
 
@@ -87,8 +87,7 @@ void DeviceCore::setClock(const Clock* clock) {
     clock_ = clock;
     if (clock)
         mixer_.setClock([](const void* c) { return std::int64_t(static_cast<const Clock*>(c)->now().count()); }, clock);
-    else
-        mixer_.setClock(nullptr, nullptr);
+    else mixer_.setClock(nullptr, nullptr);
 }
 
 std::int64_t DeviceCore::nowNs() const { return clock_ ? std::int64_t(clock_->now().count()) : monotonicNs(); }
@@ -179,13 +178,9 @@ bool SoundBuffer::startRefusedLate() {
     return playing_ && core_->mixer().refuseLateStart(slot_, generation_, core_->nowNs());
 }
 
-bool SoundBuffer::startCarriedOut() const {
-    return playing_ && core_->mixer().startCarriedOut(slot_, generation_);
-}
+bool SoundBuffer::startCarriedOut() const { return playing_ && core_->mixer().startCarriedOut(slot_, generation_); }
 
-bool SoundBuffer::stopHeard() const {
-    return !playing_ && (core_->lost() || core_->mixer().processed() >= stopSeq_);
-}
+bool SoundBuffer::stopHeard() const { return !playing_ && (core_->lost() || core_->mixer().processed() >= stopSeq_); }
 
 int SoundBuffer::status() const {
     if (!playing_ || core_->lost()) return 0;
@@ -265,7 +260,9 @@ constexpr int kMostLeftRunning = 16;
 class BoundedSystem : public SoundSystem {
 public:
     BoundedSystem(std::unique_ptr<SoundSystem> backend, std::chrono::milliseconds deadline)
-        : backend_(std::move(backend)), deadline_(deadline), openDeadline_(kOpenDeadlineFactor * deadline),
+        : backend_(std::move(backend)),
+          deadline_(deadline),
+          openDeadline_(kOpenDeadlineFactor * deadline),
           name_(backend_->backendName()) {}
 
     std::string backendName() const override { return name_; }
@@ -280,8 +277,12 @@ public:
         // An empty list from a backend still waiting for its server (one
         // that lists through a client the server has not let open yet) is
         // no answer either.
-        if (!devices || (devices->empty() && !backend_->answered())) {
+        if (!devices) {
             unanswered();
+            return {};
+        }
+        if (devices->empty() && !backend_->answered()) {
+            unanswered(QStringLiteral("a look found no server running yet"));
             return {};
         }
         answered();
@@ -308,7 +309,9 @@ public:
     // each time would cost it an open and a close on each try and leave
     // the device unopened for as long as that lasts). No second open of a
     // device starts while one is on its way.
-    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override { return createDeviceFor(identity, {}); }
+    std::unique_ptr<SoundDevice> createDevice(const std::string& identity) override {
+        return createDeviceFor(identity, {});
+    }
 
     // A device's opens for different users (the busses, the media player)
     // are streams of their own, each waited for apart.
@@ -334,7 +337,8 @@ public:
                     // held up behind this one.
                     const BusyUntilDone done{busy, ticket};
                     try {
-                        device = user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
+                        device =
+                            user.empty() ? backend->createDevice(identity) : backend->createDeviceFor(identity, user);
                     } catch (...) {
                         error = std::current_exception();
                     }
@@ -375,7 +379,7 @@ public:
                 std::rethrow_exception(opening->error);
             } catch (const ServerUnanswered& e) {
                 // The open went through to no server: no answer, not a refusal.
-                unanswered(QString::fromUtf8(e.what()));
+                unanswered(QStringLiteral("an open met no server (%1)").arg(QString::fromUtf8(e.what())));
                 throw;
             } catch (...) {
                 answered();
@@ -442,13 +446,13 @@ private:
         std::uint64_t ticket;
         ~BusyUntilDone() { busy->done(ticket); }
     };
-    // why: what an open met instead of the server; empty for a call the
+    // why: what a call met instead of the server; empty for a call the
     // server did not answer in time.
     void unanswered(const QString& why = {}) {
         if (unansweredLogged_) return;
         unansweredLogged_ = true;
-        const QString what = why.isEmpty() ? QStringLiteral("the server did not answer within %1 ms").arg(deadline_.count())
-                                           : QStringLiteral("an open met no server (%1)").arg(why);
+        const QString what =
+            why.isEmpty() ? QStringLiteral("the server did not answer within %1 ms").arg(deadline_.count()) : why;
         writeLog("zel.platform", LogLevel::Warning,
                  QStringLiteral("Sound (%1): %2: no sound devices until it answers")
                      .arg(QString::fromStdString(name_), what));
@@ -479,7 +483,9 @@ std::unique_ptr<SoundSystem> createBackend(const std::string& name) {
         n = env ? env : "";
     }
     if (n == "offline") return std::make_unique<OfflineSystem>();
-    const auto bounded = [](std::unique_ptr<SoundSystem> backend) { return withDeadline(std::move(backend), soundDeadline()); };
+    const auto bounded = [](std::unique_ptr<SoundSystem> backend) {
+        return withDeadline(std::move(backend), soundDeadline());
+    };
     if (n == "jack") return bounded(std::make_unique<JackSystem>());
     if (n == "pipewire") return bounded(std::make_unique<PipeWireSystem>());
     if (n == "pulse") return bounded(std::make_unique<PulseSystem>());

@@ -7,6 +7,7 @@
 #include "audio/engine/wavestream.h"
 #include "core/positions.h"
 #include "cues/showbuilder.h"
+#include "fakes/zel.h"
 #include "platform/jackserver.h"
 #include "platform/sound/jacksound.h"
 #include "platform/sound/pipewiresound.h"
@@ -63,8 +64,9 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     waveEngine();
 
     QProcess parec;
-    parec.start("parec", {"-s", QString::fromStdString(server_.address()), "-d", QString::fromStdString(sink) + ".monitor", "--raw", "--format=float32le",
-                          "--rate=48000", "--channels=2", "--latency-msec=20"});
+    parec.start("parec",
+                {"-s", QString::fromStdString(server_.address()), "-d", QString::fromStdString(sink) + ".monitor",
+                 "--raw", "--format=float32le", "--rate=48000", "--channels=2", "--latency-msec=20"});
     ASSERT_TRUE(parec.waitForStarted(10000));
     // An idle null sink renders far ahead in one block, and a new recorder
     // only hears the sink once that block is through: wait until it delivers.
@@ -96,8 +98,8 @@ TEST_F(PulseShowTest, ThreeCuesOfWaveFilesAreHeardOnTheDevice) {
     const double one = 0.3 / std::sqrt(2.0), both = 0.3;
     const double loudest = *std::max_element(levels.begin(), levels.end());
     EXPECT_NEAR(dB(loudest / both), 0.0, 1.0);
-    const auto alone = std::count_if(levels.begin(), levels.end(),
-                                     [&](double l) { return std::fabs(dB(l / one)) < 1.0; });
+    const auto alone =
+        std::count_if(levels.begin(), levels.end(), [&](double l) { return std::fabs(dB(l / one)) < 1.0; });
     QStringList shown;
     for (double l : levels) shown << QString::number(dB(l / one), 'f', 1);
     EXPECT_GE(alone, 5) << "levels (dB against one tone): " << shown.join(' ').toStdString();
@@ -127,7 +129,8 @@ public:
     }
 
 private:
-    static std::vector<sound::DeviceInfo> join(std::vector<sound::DeviceInfo> a, const std::vector<sound::DeviceInfo>& b) {
+    static std::vector<sound::DeviceInfo> join(std::vector<sound::DeviceInfo> a,
+                                               const std::vector<sound::DeviceInfo>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
@@ -240,6 +243,49 @@ TEST_P(LostServerTest, ADeadServerIsReportedOnceOtherBussesPlayOnAndItsBussPlays
     EXPECT_EQ(prompter().notices().size(), 1u);
 }
 
+// A show opened while its busses' server is not running yet (a desktop's
+// server that starts after the program, as at a login): it is waited for
+// with the one notice and no box, whatever the server; once it runs, the
+// show's busses are set up again as when a show is read, and find their
+// device: no re-mapper.
+TEST_P(LostServerTest, AShowOpenedBeforeItsServerRunsWaitsForItWithoutABoxAndFindsItsDevices) {
+    fakes.use<IZel>();
+    ZEL_REQUIRE_SERVER(startServer(), GetParam());
+    std::vector<sound::DeviceInfo> own;
+    {
+        auto listing = privateSystem();
+        ASSERT_TRUE(waitFor([&] { return !(own = listing->enumerate()).empty(); }, kServerPatienceMs));
+    }
+    server_.terminate();
+    // As the program runs its servers: each call bounded on a thread of its own.
+    platform().setSound(sound::withDeadline(privateSystem(), sound::soundDeadline()));
+    BussEntry buss;
+    buss.deviceName = QString::fromStdString(own[0].description), buss.deviceIndex = 1;
+    show().newBussTable = bussTable({buss});
+    waveEngine();  // its device watch looks for the server
+
+    EXPECT_EQ(ZelDSound::reInitSoundDevices(), 0);
+    EXPECT_FALSE(ZelDSound::serverAnswered()) << "a server not running yet is taken for a machine without the device";
+    const auto awaited = [&] {
+        const auto standing = prompter().standingNotices();
+        return std::any_of(standing.begin(), standing.end(), [](const PromptRecord& n) { return n.title == "Sound"; });
+    };
+    EXPECT_TRUE(awaited());
+
+    ASSERT_TRUE(startServer());
+    QElapsedTimer t;
+    t.start();
+    while (!calls().contains("Zel.reInitDS") && t.elapsed() < 2 * kServerPatienceMs) live(30);
+    ASSERT_TRUE(calls().contains("Zel.reInitDS")) << "the show's busses were not set up again";
+    // What the main window's set-up of a read show then finds, in its
+    // order: the busses' device, on a server that answered that look.
+    EXPECT_EQ(ZelDSound::countMissingDevices(), -1);
+    EXPECT_TRUE(ZelDSound::serverAnswered());
+    EXPECT_EQ(ZelDSound::reInitSoundDevices(), -1);
+    EXPECT_FALSE(awaited());
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
 // A JACK client of the program's that stops running while its server runs
 // on (libjack closed it under the program, or it is listed but run no more)
 // tells the program nothing: its cycles are watched. It counts as lost as a
@@ -312,8 +358,7 @@ TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
     EXPECT_TRUE(moving());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, StoppedClientTest,
-                         ::testing::Values(Stop::Close, Stop::Deactivate),
+INSTANTIATE_TEST_SUITE_P(Ways, StoppedClientTest, ::testing::Values(Stop::Close, Stop::Deactivate),
                          [](const auto& info) { return info.param == Stop::Close ? "Closed" : "NoLongerRun"; });
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostServerTest, ::testing::Values("pulse", "pipewire", "jack"), [](const auto& info) {

@@ -135,6 +135,43 @@ TEST_F(DSoundTest, AnOpenNoServerLetThroughIsWaitedForWithoutABox) {
     EXPECT_TRUE(prompter().standingNotices().empty());
 }
 
+// A show read while its sound server did not run yet: once the server
+// answers, the show's busses are set up again as a read show's are, when
+// their devices are all listed, and with the re-mapper's check (a device
+// still missing) only once the server has listed devices for the settle: a
+// server's sink comes a moment after the server itself.
+TEST_F(DSoundTest, AShowsBussesWaitForTheirLateServerAndItsDevicesForTheSettle) {
+    const struct {
+        int deviceAfter;  // ms after the server's answer at which buss 2's device is listed; -1 never
+        int setUpAt;      // ms after the answer at which the busses are set up again
+    } cases[] = {{0, 0}, {1000, 1000}, {3000, kDeviceSettleMs}, {-1, kDeviceSettleMs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deviceAfter);
+        offline().setAnswered(false);
+        zel::show().newBussTable = bussTable({device("Desk Left", 1), device("Booth", 3)});
+        ASSERT_EQ(reInitSoundDevices(), 0);
+        EXPECT_FALSE(serverAnswered());
+        time().advance(kReopenFirstMs);
+        EXPECT_EQ(serverBack(), EngineState::Awaited::Nothing);
+
+        offline().setDevices({{"Desk Left", "desk_left", 48000}});
+        offline().setAnswered(true);
+        int setUpAt = -1;
+        for (int t = 0; t <= 4000 && setUpAt < 0; t += 50) {
+            if (t == c.deviceAfter)
+                offline().setDevices({{"Desk Left", "desk_left", 48000}, {"Booth", "booth", 44100}});
+            if (serverBack() == EngineState::Awaited::Busses) setUpAt = t;
+            time().advance(50);
+        }
+        // Looked at every 250 ms while the server lists too little.
+        EXPECT_GE(setUpAt, c.setUpAt);
+        EXPECT_LE(setUpAt, c.setUpAt + kReopenFirstMs);
+        // Later than that, the re-mapper finds it missing, as the server lacks it.
+        EXPECT_EQ(countMissingDevices() == -1, c.deviceAfter >= 0 && c.deviceAfter < kDeviceSettleMs);
+        EXPECT_TRUE(prompter().boxes().empty());
+    }
+}
+
 TEST_F(DSoundTest, SeveralBussesOpenOneDeviceEachAndVirtualPortsNone) {
     settings().optimize = 2;
     zel::show().newBussTable = bussTable({device("Desk Left", 1), virtualPort(1), device("Booth", 3)});
@@ -275,14 +312,12 @@ TEST_F(DSoundTest, NoBussOrNoDeviceMakesTheEngineUnavailable) {
 TEST_F(DSoundTest, ReorderedDevicesStillOpenTheDeviceTheShowWasSetUpOn) {
     // The show was set up with Booth as device 3 and Desk Left as device 1.
     zel::show().newBussTable = bussTable({device("Booth", 3), device("Desk Left", 1), device("Stage Rack", 2)});
-    offline().setDevices({{"Desk Left", "desk_left", 48000},
-                          {"Stage Rack", "stage_rack", 48000},
-                          {"Booth", "booth", 44100}});
+    offline().setDevices(
+        {{"Desk Left", "desk_left", 48000}, {"Stage Rack", "stage_rack", 48000}, {"Booth", "booth", 44100}});
     ASSERT_EQ(reInitSoundDevices(), -1);
     // Now the machine lists them in another order, and Stage Rack is gone.
-    offline().setDevices({{"Booth", "booth", 44100},
-                          {"Desk Right", "desk_right", 48000},
-                          {"Desk Left", "desk_left", 48000}});
+    offline().setDevices(
+        {{"Booth", "booth", 44100}, {"Desk Right", "desk_right", 48000}, {"Desk Left", "desk_left", 48000}});
 
     EXPECT_EQ(countMissingDevices(), 1);
     ASSERT_EQ(reInitSoundDevices(), -1);
@@ -310,8 +345,8 @@ TEST_F(DSoundTest, TheStoredDeviceIdentifierChangesOnlyWhenTheBussMoves) {
         b.deviceGuid = QString::fromLatin1(guid);
         return b;
     };
-    zel::show().newBussTable = bussTable(
-        {withGuid(device("Booth", 3), "{6A9C-B00}"), withGuid(device("Stage Rack", 2), "{6A9C-5A0}"), device("Desk Left", 1)});
+    zel::show().newBussTable = bussTable({withGuid(device("Booth", 3), "{6A9C-B00}"),
+                                          withGuid(device("Stage Rack", 2), "{6A9C-5A0}"), device("Desk Left", 1)});
     const auto& t = zel::show().newBussTable;
     for (int reopening = 0; reopening < 2; ++reopening) {
         SCOPED_TRACE(reopening);

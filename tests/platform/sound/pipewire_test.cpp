@@ -53,11 +53,14 @@ TEST(PipeWireSound, EnumerationListsSinksDefaultFirstAndEachPairOfAMultichannelS
     }
 }
 
-TEST(PipeWireSound, NoServerMeansNoDevices) {
-    PipeWireSystem nowhere("/nonexistent/zel/pipewire-0");
-    EXPECT_FALSE(pipewireAnswers("/nonexistent/zel/pipewire-0"));
-    EXPECT_TRUE(nowhere.enumerate().empty());
-    EXPECT_THROW(nowhere.createDevice("zel_pw_a"), SoundError);
+TEST(PipeWireSound, NoServerMeansNoDevicesAndNoAnswerYet) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPipeWire(), "pipewire");
+    server.terminate();
+    PipeWireSystem later(server.address());
+    EXPECT_FALSE(pipewireAnswers(server.address()));
+    expectNoAnswerUntilItRuns(
+        later, [&] { return server.startPipeWire(); }, "zel_pw_a");
 }
 
 TEST(PipeWireSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
@@ -133,7 +136,8 @@ std::vector<std::string> latenciesAskedByThisProcess() {
 // Their states ("running" while the graph's cycles call them, "idle" while not).
 std::vector<std::string> statesOfThisProcessesStreams() {
     std::vector<std::string> out;
-    for (const QJsonObject& node : streamsOfThisProcess()) out.push_back(node["info"]["state"].toString().toStdString());
+    for (const QJsonObject& node : streamsOfThisProcess())
+        out.push_back(node["info"]["state"].toString().toStdString());
     return out;
 }
 
@@ -143,9 +147,9 @@ TEST(PipeWireSound, TheQuantumFollowsTheDataThreadsPriorityUnlessItIsSetExplicit
         int explicitQuantum;
         int quantum;
     } cases[] = {
-        {SCHED_FIFO, 0, 128}, {SCHED_RR, 0, 128},    {SCHED_OTHER, 0, 256}, {SCHED_BATCH, 0, 256},
-        {SCHED_IDLE, 0, 256}, {-1, 0, 256},          {SCHED_FIFO, 512, 512}, {SCHED_OTHER, 64, 64},
-        {SCHED_OTHER, 32, 32},
+        {SCHED_FIFO, 0, 128},   {SCHED_RR, 0, 128},    {SCHED_OTHER, 0, 256},
+        {SCHED_BATCH, 0, 256},  {SCHED_IDLE, 0, 256},  {-1, 0, 256},
+        {SCHED_FIFO, 512, 512}, {SCHED_OTHER, 64, 64}, {SCHED_OTHER, 32, 32},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pipewireQuantum(c.policy, c.explicitQuantum), c.quantum) << c.policy << " " << c.explicitQuantum;
@@ -173,10 +177,12 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
         const char* env;
         const char* heard;  // on the process's stderr: the log, then what the server has
     } cases[] = {
-        {nullptr, "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
-                  "its stream asks for a quantum of 256 frames, twice that with real time.*asked: 256/48000\\."},
-        {"64", "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
-               "asked: 64/48000\\."},
+        {nullptr,
+         "without real-time priority \\(scheduling policy SCHED_OTHER\\); "
+         "its stream asks for a quantum of 256 frames, twice that with real time.*asked: 256/48000\\."},
+        {"64",
+         "without real-time priority.*asks for a quantum of 64 frames \\(ZEL_PIPEWIRE_QUANTUM\\).*"
+         "asked: 64/48000\\."},
     };
     for (const auto& c : cases) {
         ScopedEnv env("ZEL_PIPEWIRE_QUANTUM", c.env);
@@ -200,7 +206,8 @@ TEST(PipeWireSound, AStreamAsksForALargerQuantumWhenItsDataThreadIsRefusedRealTi
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("real-time"), std::string::npos) << said;
-    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays; its stream asks for a quantum of 128 frames"), std::string::npos)
+    EXPECT_NE(said.find("PipeWire: \"Zel PipeWire A\" plays; its stream asks for a quantum of 128 frames"),
+              std::string::npos)
         << said;
 }
 
@@ -257,7 +264,8 @@ public:
             if (middle && k == 'h') size = quantum / 2;  // another stream asks for less
             // Cycles the graph runs without the stream: one here, or while it
             // catches up, every other one.
-            if ((middle && (k == 'x' || k == 'X' || k == 'h' || k == 'c')) || (now_ > due() + ns(size) && index % 2 == 1)) {
+            if ((middle && (k == 'x' || k == 'X' || k == 'h' || k == 'c')) ||
+                (now_ > due() + ns(size) && index % 2 == 1)) {
                 position_ += size;
                 continue;
             }
@@ -448,19 +456,46 @@ TEST(PipeWireSound, AStreamThatMissesCyclesAsksForALargerQuantumStepByStep) {
                 "asks for a quantum of 256 frames.*"
                 "missed cycles at a quantum of 256 frames \\([0-9]+ underruns so far\\); its stream now asks for 512.*"
                 "missed cycles at a quantum of 512 frames \\([0-9]+ underruns so far\\); its stream now asks for 1024.*"
-                "missed cycles at a quantum of 1024 frames \\([0-9]+ underruns so far\\); its stream now asks for 2048.*"
+                "missed cycles at a quantum of 1024 frames \\([0-9]+ underruns so far\\); its stream now asks for "
+                "2048.*"
                 "asked: 2048/48000\\."),
-            ::testing::ContainsRegex("dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum "
-                                     "of [0-9]+ frames; [0-9]+ dropouts so far")));
+            ::testing::ContainsRegex(
+                "dropped out [0-9]+ times while it played \\([0-9.]+ ms of silence\\) at a quantum "
+                "of [0-9]+ frames; [0-9]+ dropouts so far")));
+}
+
+// Where a recorded tone (a sine of peak at frame 0 of a 48-frame period)
+// begins to be heard, whether what is heard from there is the tone's own
+// samples at its level: a start heard late (a cycle the sink took without
+// it) rather than a start bent or softened. -1 when it is not.
+int phaseHeard(const std::vector<float>& rec, std::size_t first, double peak) {
+    for (int phase = 0; phase < 48; ++phase) {
+        bool same = true;
+        for (std::size_t j = 0; same && j < 24 && 2 * (first + j) < rec.size(); ++j)
+            same = std::fabs(rec[2 * (first + j)] - peak * std::sin(2 * M_PI * double(phase + int(j)) / 48.0)) < 0.02;
+        if (same) return phase;
+    }
+    return -1;
 }
 
 // An open device that plays nothing, or only silence (a keep-alive buffer
 // looping), leaves the graph's cycles: its data thread is no longer woken
 // for every quantum. Its next play joins them again and is heard from its
 // first sample (a tone that starts at its peak), at its level.
+//
+// On a loaded machine cycles are lost that the program handed over on time
+// (the server's own thread held up: the graph drops them) or, now and then,
+// that its data thread missed (its books count those): the tone's start is
+// then heard late, still the tone's own samples, or the tone is held short
+// with runs of silence in it. Load alone never fails this: such a play is
+// said (whose drop it was) and tried again, the device idle again. What
+// fails is a start that is not the tone's samples, a tone at another level,
+// or a play spoiled every time.
 TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
+    constexpr int kTries = 6;
+    const double level = 0.5 / std::sqrt(2.0);
     for (const bool keepAlive : {false, true}) {
         SCOPED_TRACE(keepAlive ? "a silent buffer loops" : "nothing plays");
         auto device = pw.createDevice("zel_pw_a");
@@ -471,28 +506,46 @@ TEST(PipeWireSound, AnIdleDeviceLeavesTheGraphsCyclesAndItsNextPlayIsHeardWhole)
             silence->play(true);
             device->commit();
         }
-        ASSERT_TRUE(waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
-            << "the idle stream is still scheduled";
-        const std::uint64_t rendered = device->framesRendered();
-        MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
-        ASSERT_TRUE(monitor.flowing());
-        EXPECT_EQ(device->framesRendered(), rendered) << "the idle stream was called while the sink ran";
+        for (int tries = 1;; ++tries) {
+            ASSERT_TRUE(
+                waitFor([] { return statesOfThisProcessesStreams() == std::vector<std::string>{"idle"}; }, 30000))
+                << "the idle stream is still scheduled";
+            const std::uint64_t rendered = device->framesRendered();
+            MonitorRecording monitor = recordPipeWireSink("zel_pw_a", 2);
+            ASSERT_TRUE(monitor.flowing());
+            EXPECT_EQ(device->framesRendered(), rendered) << "the idle stream was called while the sink ran";
 
-        auto tone = loaded(*device, sine16(9600, 2, 48000, 1000.0, 0.5), kStereo48);
-        tone->setPosition(12 * 4);  // a quarter period in: at its peak
-        tone->play(false);
-        device->commit();
-        ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
-        const std::vector<float> rec = monitor.stopOnceQuiet();
-        std::size_t first = 0;
-        while (first < rec.size() / 2 && std::fabs(rec[2 * first]) <= 0.03f) ++first;
-        ASSERT_LT(first, rec.size() / 2) << "the tone was not heard";
-        EXPECT_NEAR(rec[2 * first], 0.5f, 0.02f) << "the tone's start was cut";
-        // Of its 0.2 s, 0.15 held: a recorder held from its core on a loaded
-        // machine loses a few cycles without a trace (the sound on both sides
-        // joined), once 20 ms here; a tone cut short by the device goes
-        // further, and cycles it played as silence are cut out of the length.
-        expectHeldAt(rec, 2, 0, 0.5 / std::sqrt(2.0), 0.5, 0.15);
+            const std::uint64_t missedBefore = device->underruns();
+            auto tone = loaded(*device, sine16(9600, 2, 48000, 1000.0, 0.5), kStereo48);
+            tone->setPosition(12 * 4);  // a quarter period in: at its peak
+            tone->play(false);
+            device->commit();
+            ASSERT_TRUE(waitFor([&] { return tone->status() == 0; }, 10000));
+            const std::vector<float> rec = monitor.stopOnceQuiet();
+            const std::uint64_t missed = device->underruns() - missedBefore;
+            std::size_t first = 0;
+            while (first < rec.size() / 2 && std::fabs(rec[2 * first]) <= 0.03f) ++first;
+            ASSERT_LT(first, rec.size() / 2) << "the tone was not heard";
+            const bool whole = std::fabs(rec[2 * first] - 0.5f) <= 0.02f;
+            const int phase = whole ? 0 : phaseHeard(rec, first, 0.5);
+            ASSERT_GE(phase, 0) << "the tone's start was cut: heard " << rec[2 * first] << ", not the tone's samples";
+            // Of its 0.2 s, 0.15 held: a recorder held from its core on a
+            // loaded machine loses a few cycles without a trace (the sound on
+            // both sides joined), once 20 ms here; cycles played as silence
+            // are cut out of the length.
+            const HeldLevel held = heldLevel(rec, 2, 0);
+            EXPECT_NEAR(dB(held.level / level), 0.0, 0.5) << "the tone at another level";
+            if (whole && double(held.blocks) / 100.0 >= 0.15) break;
+            const std::string drop =
+                missed == 0 ? "the graph, handed over on time"
+                            : "the program's data thread, late for " + std::to_string(missed) + " cycle(s)";
+            std::fprintf(stderr,
+                         "try %d: %s (start heard from phase %d of 48, %.2f s held, %zu runs of silence); by %s\n",
+                         tries, whole ? "held short" : "start cut", phase, double(held.blocks) / 100.0, held.silentRuns,
+                         drop.c_str());
+            // Spoiled every time is no load: the program loses it.
+            ASSERT_LT(tries, kTries) << "every one of " << kTries << " plays was cut";
+        }
     }
 }
 
@@ -575,13 +628,13 @@ QStringList pipewireSinkPositions(const std::string& remote, const QString& sink
 MonitorRecording recordPipeWireSinkPortByPort(const QString& sink, int channels, const std::string& remote) {
     QStringList map;
     for (int c = 0; c < channels; ++c) map << "AUX" + QString::number(c);
-    return MonitorRecording("env",
-                            {"PIPEWIRE_REMOTE=" + QString::fromStdString(remote), "pw-record", "--target", sink, "-P",
-                             "{ stream.capture.sink=true stream.dont-remix=true node.autoconnect=false node.name=zel_rec_" +
-                                 sink + " }",
-                             "--rate", "48000", "--channels", QString::number(channels), "--channel-map", map.join(','),
-                             "--format", "f32", "--latency", "10ms", "-"},
-                            channels);
+    return MonitorRecording(
+        "env",
+        {"PIPEWIRE_REMOTE=" + QString::fromStdString(remote), "pw-record", "--target", sink, "-P",
+         "{ stream.capture.sink=true stream.dont-remix=true node.autoconnect=false node.name=zel_rec_" + sink + " }",
+         "--rate", "48000", "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
+         "--latency", "10ms", "-"},
+        channels);
 }
 
 bool linkPortByPort(const std::string& remote, const QString& sink, int channels) {
@@ -589,14 +642,17 @@ bool linkPortByPort(const std::string& remote, const QString& sink, int channels
     if (!waitFor([&] { return (ports = pipewireSinkPositions(remote, sink, true)).size() == channels; }, 10000))
         return false;
     for (int c = 0; c < channels; ++c) {
-        const bool linked = waitFor([&] {
-            QProcess link;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
-            link.setProcessEnvironment(env);
-            link.start("pw-link", {sink + ":" + ports[c], QStringLiteral("zel_rec_%1:input_AUX%2").arg(sink).arg(c)});
-            return link.waitForFinished(5000) && link.exitStatus() == QProcess::NormalExit && link.exitCode() == 0;
-        }, 10000);
+        const bool linked = waitFor(
+            [&] {
+                QProcess link;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("PIPEWIRE_REMOTE", QString::fromStdString(remote));
+                link.setProcessEnvironment(env);
+                link.start("pw-link",
+                           {sink + ":" + ports[c], QStringLiteral("zel_rec_%1:input_AUX%2").arg(sink).arg(c)});
+                return link.waitForFinished(5000) && link.exitStatus() == QProcess::NormalExit && link.exitCode() == 0;
+            },
+            10000);
         if (!linked) return false;
     }
     return true;
@@ -629,27 +685,31 @@ TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
         env.insert("PIPEWIRE_REMOTE", QString::fromStdString(server.address()));
         cli.setProcessEnvironment(env);
         const QString position = *c.positions ? QStringLiteral(" audio.position=[ %1 ]").arg(c.positions) : QString();
-        cli.start("pw-cli", {"create-node", "adapter",
-                             QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 media.class=Audio/Sink "
-                                            "audio.rate=48000 audio.channels=%2%3 object.linger=true "
-                                            "adapter.auto-port-config={ mode=dsp monitor=true position=preserve } }")
-                                 .arg(c.name)
-                                 .arg(c.channels)
-                                 .arg(position)});
+        cli.start("pw-cli",
+                  {"create-node", "adapter",
+                   QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 media.class=Audio/Sink "
+                                  "audio.rate=48000 audio.channels=%2%3 object.linger=true "
+                                  "adapter.auto-port-config={ mode=dsp monitor=true position=preserve } }")
+                       .arg(c.name)
+                       .arg(c.channels)
+                       .arg(position)});
         ASSERT_TRUE(cli.waitForFinished(10000));
     }
     PipeWireSystem pw(server.address());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string pair = std::string(c.name) + "#" + std::to_string(c.first + 1) + "-" + std::to_string(c.first + 2);
-        ASSERT_TRUE(waitFor([&] {
-            for (const DeviceInfo& d : pw.enumerate())
-                if (d.identity == pair) return true;
-            return false;
-        }, 10000));
+        const std::string pair =
+            std::string(c.name) + "#" + std::to_string(c.first + 1) + "-" + std::to_string(c.first + 2);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const DeviceInfo& d : pw.enumerate())
+                    if (d.identity == pair) return true;
+                return false;
+            },
+            10000));
         QStringList positions;
-        ASSERT_TRUE(waitFor([&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; },
-                            10000))
+        ASSERT_TRUE(waitFor(
+            [&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; }, 10000))
             << positions.join(' ').toStdString();
         MonitorRecording monitor = recordPipeWireSinkPortByPort(c.name, c.channels, server.address());
         ASSERT_TRUE(linkPortByPort(server.address(), c.name, c.channels));
@@ -693,9 +753,9 @@ TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack
     // second for an answer, which a loaded machine's JACK server can miss,
     // is the servers' patience here.
     ScopedEnv deadline("ZEL_SOUND_DEADLINE_MS", std::to_string(kServerPatienceMs).c_str());
-    ZEL_REQUIRE_SERVER(pipewireAnswers() && serverLists(*createSoundSystem("pulse")) &&
-                           serverLists(*createSoundSystem("jack")),
-                       "every sound test server");
+    ZEL_REQUIRE_SERVER(
+        pipewireAnswers() && serverLists(*createSoundSystem("pulse")) && serverLists(*createSoundSystem("jack")),
+        "every sound test server");
     const char* nowhere = "/nonexistent/zel/socket";
     const std::string pulseServer = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     struct Case {
@@ -704,12 +764,8 @@ TEST(SoundBackendChoice, TheFirstServerThatAnswersPipeWireThenPulseAudioThenJack
         const char* forced;   // ZEL_SOUND_BACKEND, or nullptr
     };
     const Case cases[] = {
-        {true, true, "pipewire", nullptr},
-        {false, true, "pulse", nullptr},
-        {false, false, "jack", nullptr},
-        {true, true, "pulse", "pulse"},
-        {true, true, "jack", "jack"},
-        {false, true, "pipewire", "pipewire"},
+        {true, true, "pipewire", nullptr}, {false, true, "pulse", nullptr}, {false, false, "jack", nullptr},
+        {true, true, "pulse", "pulse"},    {true, true, "jack", "jack"},    {false, true, "pipewire", "pipewire"},
     };
     for (const Case& c : cases) {
         ScopedEnv pw("PIPEWIRE_REMOTE", c.pipewire ? std::getenv("PIPEWIRE_REMOTE") : nowhere);

@@ -35,7 +35,7 @@ TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThos
     std::vector<std::string> pairs;
     for (const DeviceInfo& d : list) pairs.push_back(d.description + " = " + d.identity);
     EXPECT_EQ(pairs, (std::vector<std::string>{"Private = zel_private", "Private 3-4 = zel_private#3-4",
-                                                "Private 5-6 = zel_private#5-6", "Private 7-8 = zel_private#7-8"}));
+                                               "Private 5-6 = zel_private#5-6", "Private 7-8 = zel_private#7-8"}));
     MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 8, server.address());
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pulse, "zel_private", "zel_private#5-6");
@@ -53,8 +53,8 @@ TEST(PulseSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThos
     ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].description, "Private 3-4");
-    MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 4, server.address(),
-                                                  "front-left,front-right,rear-left,rear-right");
+    MonitorRecording monitor =
+        recordPulseMonitor("zel_private.monitor", 4, server.address(), "front-left,front-right,rear-left,rear-right");
     ASSERT_TRUE(monitor.flowing());
     playOnTwoPairs(pulse, "zel_private", "zel_private#3-4");
     expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
@@ -91,7 +91,8 @@ TEST(PulseSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksChannelMap) {
         {8, "aux0,aux1,aux2,aux3,aux4,aux5,aux6,aux7", "zel_private#5-6", 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.channels) + " channels, map " + (c.map.isEmpty() ? "default" : c.map.toStdString()));
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, map " +
+                     (c.map.isEmpty() ? "default" : c.map.toStdString()));
         PrivateServer server;
         ZEL_REQUIRE_SERVER(server.startPulse(c.channels, c.map), "pulseaudio");
         PulseSystem pulse(server.address());
@@ -107,10 +108,13 @@ TEST(PulseSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksChannelMap) {
     }
 }
 
-TEST(PulseSound, NoServerMeansNoDevices) {
-    PulseSystem nowhere("unix:/nonexistent/zel/native");
-    EXPECT_TRUE(nowhere.enumerate().empty());
-    EXPECT_THROW(nowhere.createDevice("zel_null_a"), SoundError);
+TEST(PulseSound, NoServerMeansNoDevicesAndNoAnswerYet) {
+    PrivateServer server;
+    ZEL_REQUIRE_SERVER(server.startPulse(), "pulseaudio");
+    server.terminate();
+    PulseSystem later(server.address());
+    expectNoAnswerUntilItRuns(
+        later, [&] { return server.startPulse(); }, "zel_private");
 }
 
 TEST(PulseSound, AToneIsHeardAtTheSinkMonitorAtItsLevel) {
@@ -140,7 +144,8 @@ TEST(PulseSound, TheDeviceThreadRunsAtRealTimePriorityWhereTheSystemGrantsIt) {
             std::fprintf(stderr, "rendering: %d, real-time threads: %d.\n", rendering(*device) ? 1 : 0,
                          realTimeThreads());
         },
-        "PulseAudio: a device thread runs without real-time priority \\(refused: .*\\).*rendering: 1, real-time threads: 0\\.");
+        "PulseAudio: a device thread runs without real-time priority \\(refused: .*\\).*rendering: 1, real-time "
+        "threads: 0\\.");
 }
 
 TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
@@ -171,7 +176,6 @@ TEST(PulseSound, AKilledServerLeavesTheDeviceLostAndItCanBeOpenedAgain) {
     const auto again = loopingTone(*reopened);
     EXPECT_TRUE(rendering(*reopened));
 }
-
 
 // What the server holds queued for the (only) stream on it, as pactl lists
 // it; -1 when not listed.

@@ -44,24 +44,24 @@
 
 namespace zel::sound::test {
 
-#define ZEL_REQUIRE_SERVER(present, what)                                              \
-    do {                                                                               \
-        if (!(present)) {                                                              \
+#define ZEL_REQUIRE_SERVER(present, what)                                                 \
+    do {                                                                                  \
+        if (!(present)) {                                                                 \
             if (zel::sound::test::serversPromised()) FAIL() << what << " is not running"; \
-            GTEST_SKIP() << what << " is not running (scripts/test starts it)";       \
-        }                                                                              \
+            GTEST_SKIP() << what << " is not running (scripts/test starts it)";           \
+        }                                                                                 \
     } while (0)
 
 // Starts a test's own jackd under name: skipped, saying why, when it
 // quits for the machine's load as it starts (a server that cannot start),
 // else as ZEL_REQUIRE_SERVER.
-#define ZEL_REQUIRE_OWN_JACK(server, name)                                                         \
-    do {                                                                                            \
-        if (!(server).startJack(name)) {                                                            \
-            if (const std::optional<std::string> why = (server).diedOfItsOwnLimits())               \
+#define ZEL_REQUIRE_OWN_JACK(server, name)                                                                  \
+    do {                                                                                                    \
+        if (!(server).startJack(name)) {                                                                    \
+            if (const std::optional<std::string> why = (server).diedOfItsOwnLimits())                       \
                 GTEST_SKIP() << "the test's own jackd quit for the machine's load as it started: " << *why; \
-            ZEL_REQUIRE_SERVER(false, "jackd");                                                     \
-        }                                                                                           \
+            ZEL_REQUIRE_SERVER(false, "jackd");                                                             \
+        }                                                                                                   \
     } while (0)
 
 // Whether a sound server lists its devices to the program: at once where no
@@ -135,10 +135,8 @@ public:
     MonitorRecording(const QString& program, const QStringList& args, int channels) : channels_(channels) {
         file_.setFileName(dir_.filePath("monitor.raw"));
         proc_.setStandardOutputFile(file_.fileName());
-        if (mayRunRealTime())
-            proc_.start("chrt", QStringList{"--fifo", "10", program} + args);
-        else
-            proc_.start(program, args);
+        if (mayRunRealTime()) proc_.start("chrt", QStringList{"--fifo", "10", program} + args);
+        else proc_.start(program, args);
     }
     ~MonitorRecording() {
         proc_.kill();
@@ -149,10 +147,12 @@ public:
     // once what the sink rendered ahead is through.
     bool flowing() {
         if (!proc_.waitForStarted(10000)) return false;
-        return waitFor([&] {
-            readNew();
-            return raw_.size() >= 48000 / 10 * channels_ * 4;
-        }, 10000);
+        return waitFor(
+            [&] {
+                readNew();
+                return raw_.size() >= 48000 / 10 * channels_ * 4;
+            },
+            10000);
     }
 
     // Waits (the event loop running) until the recorder has delivered ms
@@ -162,10 +162,12 @@ public:
     bool recordFor(int ms) {
         readNew();
         const qint64 until = raw_.size() + qint64(48) * ms * channels_ * qint64(sizeof(float));
-        return waitFor([&] {
-            readNew();
-            return raw_.size() >= until;
-        }, 10000);
+        return waitFor(
+            [&] {
+                readNew();
+                return raw_.size() >= until;
+            },
+            10000);
     }
 
     // Stops the recorder; the frames it delivered, interleaved.
@@ -186,16 +188,18 @@ public:
     // end of what was played off the recording now and then.
     std::vector<float> stopOnceQuiet(int quietMs = 300) {
         std::size_t scanned = 0, end = 0;  // frames looked at; one past the last frame with sound
-        waitFor([&] {
-            readNew();
-            const auto* x = reinterpret_cast<const float*>(raw_.constData());
-            const std::size_t frames = static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_;
-            for (std::size_t f = scanned; f < frames; ++f)
-                for (int c = 0; c < channels_; ++c)
-                    if (std::fabs(x[f * channels_ + c]) > 1e-3f) end = f + 1;
-            scanned = frames;
-            return end > 0 && frames - end >= static_cast<std::size_t>(48 * quietMs);
-        }, 10000);
+        waitFor(
+            [&] {
+                readNew();
+                const auto* x = reinterpret_cast<const float*>(raw_.constData());
+                const std::size_t frames = static_cast<std::size_t>(raw_.size()) / sizeof(float) / channels_;
+                for (std::size_t f = scanned; f < frames; ++f)
+                    for (int c = 0; c < channels_; ++c)
+                        if (std::fabs(x[f * channels_ + c]) > 1e-3f) end = f + 1;
+                scanned = frames;
+                return end > 0 && frames - end >= static_cast<std::size_t>(48 * quietMs);
+            },
+            10000);
         return stop();
     }
 
@@ -222,7 +226,9 @@ inline MonitorRecording recordPulseMonitor(const QString& monitor, int channels,
                                            const QString& channelMap = {}) {
     QStringList args;
     if (!server.empty()) args << "--server" << QString::fromStdString(server);
-    args << "-d" << monitor << "--raw" << "--format=float32le" << "--rate=48000"
+    args << "-d" << monitor << "--raw"
+         << "--format=float32le"
+         << "--rate=48000"
          << "--channels=" + QString::number(channels) << "--latency-msec=20";
     if (!channelMap.isEmpty()) args << "--channel-map=" + channelMap;
     return MonitorRecording("parec", args, channels);
@@ -234,16 +240,18 @@ inline MonitorRecording recordPulseMonitor(const QString& monitor, int channels,
 inline MonitorRecording recordPipeWireSink(const QString& sink, int channels, QStringList positions = {},
                                            const std::string& remote = {}) {
     QStringList map = positions;
-    for (int c = 0; map.size() < channels; ++c) map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
+    for (int c = 0; map.size() < channels; ++c)
+        map << (channels == 2 ? (c == 0 ? "FL" : "FR") : "AUX" + QString::number(c));
     // pw-record takes the environment's server over its --remote: env
     // names the server in both (and execs it, so it is what is stopped).
     QStringList server;
     if (!remote.empty()) server << "PIPEWIRE_REMOTE=" + QString::fromStdString(remote);
-    return MonitorRecording("env",
-                            server + QStringList{"pw-record", "--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }", "--rate", "48000",
-                             "--channels", QString::number(channels), "--channel-map", map.join(','), "--format", "f32",
-                             "--latency", "10ms", "-"},
-                            channels);
+    return MonitorRecording(
+        "env",
+        server + QStringList{"pw-record", "--target", sink, "-P", "{ stream.capture.sink=true stream.dont-remix=true }",
+                             "--rate", "48000", "--channels", QString::number(channels), "--channel-map", map.join(','),
+                             "--format", "f32", "--latency", "10ms", "-"},
+        channels);
 }
 
 // A sound server run by one test, on a folder and name of its own.
@@ -264,12 +272,13 @@ public:
         proc_.setProcessEnvironment(env);
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.setStandardOutputFile(QProcess::nullDevice());
-        proc_.start("pulseaudio",
-                    {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no",
-                     "--realtime=no", "--high-priority=no", "--log-level=0",
-                     "-L", "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private channels=" +
-                               QString::number(channels) + (channelMap.isEmpty() ? QString() : " channel_map=" + channelMap)});
+        proc_.start(
+            "pulseaudio",
+            {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
+             "--high-priority=no", "--log-level=0", "-L",
+             "module-native-protocol-unix socket=" + d + "/native auth-anonymous=1", "-L",
+             "module-null-sink sink_name=zel_private rate=48000 sink_properties=device.description=Private channels=" +
+                 QString::number(channels) + (channelMap.isEmpty() ? QString() : " channel_map=" + channelMap)});
         address_ = "unix:" + d.toStdString() + "/native";
         return proc_.waitForStarted(10000);
     }
@@ -315,8 +324,9 @@ public:
         // stopped at its time limit): a jackd left running keeps its
         // registry entry for good.
         proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        QStringList args{"--no-realtime", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000",
-                         "-p", "256", "-w", "5333"};
+        QStringList args{
+            "--no-realtime", "-t", "10000", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p",
+            "256",           "-w", "5333"};
         if (!asynchronous) args.insert(1, QStringLiteral("-S"));
         if (asAUserStartsIt)
             args = QStringList{"-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"};
@@ -445,7 +455,8 @@ private:
         QProcess jackd;
         jackd.setStandardOutputFile(QProcess::nullDevice());
         jackd.setStandardErrorFile(QProcess::nullDevice());
-        jackd.start("jackd", {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"});
+        jackd.start("jackd",
+                    {"--no-realtime", "-n", QString::fromStdString(name), "-d", "dummy", "-r", "48000", "-p", "256"});
         if (!jackd.waitForStarted(10000)) return;
         waitFor([&] { return jackd.state() != QProcess::Running || jackAnswers(name); }, kServerPatienceMs);
         jackd.terminate();
@@ -469,7 +480,7 @@ private:
     }
 
     QTemporaryDir dir_;
-    QString pipewireDir_;  // set by startPipeWire()
+    QString pipewireDir_;   // set by startPipeWire()
     std::string jackName_;  // set by startJack()
     QString jackLog_;       // what the last jackd started says
     int jackStarts_ = 0;
@@ -477,6 +488,22 @@ private:
     QProcess proc_;
     std::string address_;
 };
+
+// A server not running (yet: a desktop's starts with the login, maybe after
+// the program) lists nothing and has not answered: its devices are waited
+// for, not missing, and an open meets no server. Once it runs (start, on
+// the folder or name it had), it answers with them.
+inline void expectNoAnswerUntilItRuns(sound::SoundSystem& later, const std::function<bool()>& start,
+                                      const std::string& identity) {
+    EXPECT_TRUE(later.enumerate().empty());
+    EXPECT_FALSE(later.answered());
+    EXPECT_THROW(later.createDevice(identity), sound::ServerUnanswered);
+    EXPECT_FALSE(later.answered());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitFor([&] { return !later.enumerate().empty(); }, kServerPatienceMs));
+    EXPECT_TRUE(later.answered());
+    EXPECT_NE(later.createDevice(identity), nullptr);
+}
 
 // The program's PulseAudio system on a private server that has started,
 // held to the sound deadline as the program holds it; null when the server's
@@ -541,8 +568,8 @@ private:
 inline int realTimeThreads() {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const int policy = sched_getscheduler(static_cast<pid_t>(std::stoi(task.path().filename().string()))) &
-                           ~SCHED_RESET_ON_FORK;
+        const int policy =
+            sched_getscheduler(static_cast<pid_t>(std::stoi(task.path().filename().string()))) & ~SCHED_RESET_ON_FORK;
         if (policy == SCHED_FIFO || policy == SCHED_RR) ++n;
     }
     return n;
@@ -568,15 +595,15 @@ inline bool refuseRealTime() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
     if (syscall(SYS_capget, &header, caps) != 0) return false;
-    for (auto* set : {&caps[0].effective, &caps[0].permitted, &caps[0].inheritable})
-        *set &= ~(1u << CAP_SYS_NICE);
+    for (auto* set : {&caps[0].effective, &caps[0].permitted, &caps[0].inheritable}) *set &= ~(1u << CAP_SYS_NICE);
     return syscall(SYS_capset, &header, caps) == 0 && !mayRunRealTime();
 }
 
 // Runs body in a process of its own (this test binary again, with no thread
 // of this one's) that has first given up its rights to real time, and
 // expects it to come back with exit code 0 and stderr matching pattern.
-inline void expectWithRealTimeRefused(const std::function<void()>& body, const ::testing::Matcher<const std::string&>& output) {
+inline void expectWithRealTimeRefused(const std::function<void()>& body,
+                                      const ::testing::Matcher<const std::string&>& output) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -662,8 +689,8 @@ inline void inOwnProcess(const std::function<void()>& body, int stillMs,
                     still = now == seen ? still + 1000 : 0;
                     seen = std::move(now);
                 }
-                std::fprintf(stderr, "the test's thread has not woken for %d s; it waits in system call %s\n", stillMs / 1000,
-                             waitingIn(main).c_str());
+                std::fprintf(stderr, "the test's thread has not woken for %d s; it waits in system call %s\n",
+                             stillMs / 1000, waitingIn(main).c_str());
                 std::_Exit(1);
             }).detach();
             body();
@@ -674,8 +701,8 @@ inline void inOwnProcess(const std::function<void()>& body, int stillMs,
             // GoogleTest tells failures on stdout, which only this process sees.
             for (int i = 0; i < result.total_part_count(); ++i)
                 if (const ::testing::TestPartResult& part = result.GetTestPartResult(i); part.failed())
-                    std::fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
-                                 part.message());
+                    std::fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "?",
+                                 part.line_number(), part.message());
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         [&](int status) {
