@@ -109,7 +109,7 @@ NetworkEngine::NetworkEngine() {
         // Inside the program's own set-up of the show (OwnWrite), once that
         // is over: what runs the events meanwhile (opening a sound device)
         // would run a posted call before the command has named the show.
-        if (ownWriting_) ownWriteOnSaved_ = true;
+        if (ownWriting_) ownWriteOnSaved_ = ownWriteReplaced_ = true;
         else if (!cuePositions().showOpening)
             QMetaObject::invokeMethod(
                 this, [this] { takeBaseline(); }, Qt::QueuedConnection);
@@ -118,13 +118,18 @@ NetworkEngine::NetworkEngine() {
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
     // The program's own set-up of a show with no edits leaves it with none;
     // one with edits keeps them as they are.
+    // What runs the events meanwhile may run an operator's edit too: only
+    // the busses, which the set-up writes, are taken as they come out of it.
     connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] {
         ownWriting_ = true;
         ownWriteOnSaved_ = !hasUnsavedEdits();
+        beforeOwnWrite_ = editedContentDigestBesideBusses(show());
     });
     connect(&showEvents(), &ShowEvents::ownWriteEnded, this, [this] {
         ownWriting_ = false;
-        if (std::exchange(ownWriteOnSaved_, false)) takeBaseline();
+        const bool onSaved = std::exchange(ownWriteOnSaved_, false);
+        const bool replaced = std::exchange(ownWriteReplaced_, false);
+        if (onSaved && (replaced || editedContentDigestBesideBusses(show()) == beforeOwnWrite_)) takeBaseline();
     });
     net::NetSystem& net = platform().net();
     udp_ = net.datagrams();

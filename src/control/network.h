@@ -186,9 +186,12 @@ private:
     void logOncePerPeer(const QString& address, const char* reason, const QString& text);
     void takeBaseline();
     // An OwnWrite runs; it began on a show without unsaved edits, or
-    // replaced the show with one.
+    // replaced the show with one; it replaced the show; the show beside its
+    // busses as it began.
     bool ownWriting_ = false;
     bool ownWriteOnSaved_ = false;
+    bool ownWriteReplaced_ = false;
+    QByteArray beforeOwnWrite_;
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;

@@ -19,10 +19,8 @@ namespace {
 class Digest {
 public:
     template <class X>
-        requires std::is_arithmetic_v<X>
-    void operator()(const X& v) {
-        bytes(&v, sizeof v);
-    }
+    requires std::is_arithmetic_v<X>
+    void operator()(const X& v) { bytes(&v, sizeof v); }
     void operator()(const QString& v) {
         length(v.size());
         bytes(v.constData(), static_cast<std::size_t>(v.size()) * sizeof(QChar));
@@ -129,8 +127,9 @@ private:
 static_assert(sizeof(Show) == 4120, "a member of Show is missing from the edited-content digest");
 #endif
 
-QByteArray editedContentDigest(const Show& s) {
-    Digest d;
+namespace {
+
+void feedAllButBusses(Digest& d, const Show& s) {
     d(s.playerCount), d(s.seqPlayerCount);
     d(s.showPath), d(s.showTitle), d(s.appTitle), d(s.playersShown), d(s.listFontSize);
     d(s.cueList), d(s.freeCues);
@@ -149,7 +148,20 @@ QByteArray editedContentDigest(const Show& s) {
     d(s.midiChannelNames), d(s.midiChannelFlags);
     d(s.keyzoneNamesA), d(s.keyzoneNamesB);
     d(s.commPorts), d(s.playerNames);
+}
+
+}  // namespace
+
+QByteArray editedContentDigest(const Show& s) {
+    Digest d;
+    feedAllButBusses(d, s);
     d(s.bussTable), d(s.newBussTable);
+    return d.result();
+}
+
+QByteArray editedContentDigestBesideBusses(const Show& s) {
+    Digest d;
+    feedAllButBusses(d, s);
     return d.result();
 }
 

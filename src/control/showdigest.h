@@ -22,5 +22,9 @@ struct Show;
 // Equal for two shows exactly when they hold the same edited content (a
 // floating-point field compares by its bits).
 QByteArray editedContentDigest(const Show& s);
+// The same without the busses (the output buss table and the one the next
+// set-up opens): what the program's own set-up of the sound devices writes
+// into the show is told apart from an operator's edit made meanwhile.
+QByteArray editedContentDigestBesideBusses(const Show& s);
 
 }  // namespace zel

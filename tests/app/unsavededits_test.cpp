@@ -9,6 +9,7 @@
 #include "core/fileoperations.h"
 #include "core/settings.h"
 #include "core/show.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "cues/cuelistwindow.h"
 #include "cues/showbuilder.h"
@@ -26,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -163,18 +165,29 @@ TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate
     s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
     const QString file = dir_.filePath("late.zel");
     ASSERT_TRUE(fileOperations::saveShowFile(file, s));
-    for (const bool edited : {false, true}) {
-        SCOPED_TRACE(edited ? "edited before" : "no edit");
+    enum class Edit { None, Before, WhileItRuns };
+    for (const Edit edit : {Edit::None, Edit::Before, Edit::WhileItRuns}) {
+        SCOPED_TRACE(edit == Edit::None ? "no edit" : edit == Edit::Before ? "edited before" : "edited while it runs");
         offline.setAnswered(false);
         prompter().clear();
         ASSERT_TRUE(z->openShowAt(file, false));
         ASSERT_FALSE(win<Inetwork>().hasUnsavedEdits());
-        if (edited) show().cueList[1].description = QStringLiteral("Storm");
+        const auto storm = [] { show().cueList[1].description = QStringLiteral("Storm"); };
+        if (edit == Edit::Before) storm();
+        // An edit the events bring while the set-up runs them (as a key the
+        // operator pressed then).
+        const QMetaObject::Connection during =
+            edit == Edit::WhileItRuns ? QObject::connect(&showEvents(), &ShowEvents::ownWriteBegins, &showEvents(),
+                                                         [&] { QTimer::singleShot(0, &showEvents(), storm); })
+                                      : QMetaObject::Connection();
         offline.setAnswered(true);
         ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceIndex == 2; }))
             << "the busses were not set up once the server answered";
+        if (edit != Edit::None)
+            ASSERT_TRUE(waitFor([] { return show().cueList[1].description == QStringLiteral("Storm"); }));
+        QObject::disconnect(during);
         EXPECT_EQ(show().bussTable[1].deviceName, "Desk");
-        EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), edited);
+        EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), edit != Edit::None);
         EXPECT_TRUE(prompter().boxes().empty());
     }
 
