@@ -332,6 +332,18 @@ protected:
         ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) { return c == list; })) << programLog().toStdString();
     }
 
+    // A logout that lets the program ask: the exit question, answered by
+    // `key`, which lets the session end.
+    void answerLogout(const QString& key) {
+        sm().clients().front().events.clear();
+        sm().saveYourself(sm().clients().front(), true);
+        QString box;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+        keys(box, {key});
+        ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+            << programLog().toStdString();
+    }
+
     bool waitForExit() {
         QElapsedTimer t;
         t.start();
@@ -397,12 +409,7 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
 TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
     ASSERT_NO_FATAL_FAILURE(startProgram(true));
     ASSERT_NO_FATAL_FAILURE(addCue());
-    sm().saveYourself(sm().clients().front(), true);
-    QString box;
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
-    keys(box, {QStringLiteral("alt+y")});
-    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
-        << programLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+y")));
     EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
     // Saved while the program still runs, before it is told to end.
     EXPECT_EQ(program_->state(), QProcess::Running);
@@ -547,16 +554,7 @@ TEST_P(EndsNoOneChoseTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
         case Step::ChangeSequence: ASSERT_NO_FATAL_FAILURE(changeSequence()); break;
         case Step::Checkpoint: ASSERT_NO_FATAL_FAILURE(checkpoint(false)); break;
         case Step::CheckpointAndGo: ASSERT_NO_FATAL_FAILURE(checkpoint(true)); break;
-        case Step::LogoutNo: {
-            sm().clients().front().events.clear();
-            sm().saveYourself(sm().clients().front(), true);
-            QString box;
-            ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
-            keys(box, {QStringLiteral("alt+n")});
-            ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
-                << programLog().toStdString();
-            break;
-        }
+        case Step::LogoutNo: ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+n"))); break;
         case Step::ManagerLost:
         case Step::ManagerLostAsItIsAnswered:
             if (step == Step::ManagerLost) {
