@@ -526,9 +526,8 @@ protected:
         EXPECT_EQ(shownWindows(), windows) << "a box at a checkpoint";
         if (go) {
             keys(main, {QStringLiteral("F12")});
-            QElapsedTimer t;
-            t.start();
-            while (litRow() == lit) ASSERT_LT(t.elapsed(), kWaitMs) << "F12 ran no cue" << programLog().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return litRow() != lit; }, kWaitMs))
+                << "F12 ran no cue" << programLog().toStdString();
         }
     }
 };
