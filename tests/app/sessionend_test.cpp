@@ -19,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
+#include <random>
 #include <vector>
 #include <unistd.h>
 
@@ -436,6 +439,7 @@ enum class Step {
     Checkpoint,                 // the session manager's checkpoint
     CheckpointAndGo,            // the same, with F12 pressed as it comes
     LogoutNo,                   // a logout that asks, answered No
+    LogoutYes,                  // a logout that asks, answered Yes (the show saved)
     ManagerLost,                // the session manager's connection broken
     ManagerLostAsItIsAnswered,  // a checkpoint that the program answers into a cut connection
     Save,                       // Ctrl+S
@@ -495,8 +499,8 @@ const EndCase endCases[] = {
      "[Rules]\n*.warning=false\n"},
 };
 
-// One program's run per row, each within its own time limit.
-class EndsNoOneChoseTest : public SessionEndTest, public testing::WithParamInterface<EndCase> {
+// The steps and the ends of the table, on the real program.
+class EndsTest : public SessionEndTest {
 protected:
     // The row of the cue list that is lit (the current cue's), counted from
     // the first cue; -1 when none is.
@@ -530,30 +534,19 @@ protected:
                 << "F12 ran no cue" << programLog().toStdString();
         }
     }
-};
 
-TEST_P(EndsNoOneChoseTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
-    const EndCase& k = GetParam();
-    SCOPED_TRACE(k.what);
-    const QString data = dir_.filePath("data/Zel Show Control");
-    if (k.end == End::DisplayKilled) ASSERT_NO_FATAL_FAILURE(useOwnDisplay());
-    if (k.loggingRules) loggingRules_ = QString::fromLatin1(k.loggingRules);
-    if (k.loggingIni) {
-        ASSERT_TRUE(QDir(dir_.filePath("config")).mkpath("QtProject"));
-        QFile ini(dir_.filePath("config/QtProject/qtlogging.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(k.loggingIni);
-    }
-    ASSERT_NO_FATAL_FAILURE(startProgram(true));
-    QString main;
-    ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
-    for (Step step : k.steps) {
+    // One step of the operator's or the desktop's; `file`: the show file's
+    // cues once a Save has written them.
+    void step(Step step, const QStringList& file) {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
         switch (step) {
         case Step::Edit: ASSERT_NO_FATAL_FAILURE(addCue()); break;
         case Step::ChangeSequence: ASSERT_NO_FATAL_FAILURE(changeSequence()); break;
         case Step::Checkpoint: ASSERT_NO_FATAL_FAILURE(checkpoint(false)); break;
         case Step::CheckpointAndGo: ASSERT_NO_FATAL_FAILURE(checkpoint(true)); break;
         case Step::LogoutNo: ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+n"))); break;
+        case Step::LogoutYes: ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+y"))); break;
         case Step::ManagerLost:
         case Step::ManagerLostAsItIsAnswered:
             if (step == Step::ManagerLost) {
@@ -579,37 +572,117 @@ TEST_P(EndsNoOneChoseTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
             break;
         case Step::Save:
             keys(main, {QStringLiteral("ctrl+s")});
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cuesOf(showPath_) == k.file; }, kWaitMs))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cuesOf(showPath_) == file; }, kWaitMs))
                 << programLog().toStdString();
             break;
         }
     }
-    switch (k.end) {
-    case End::Manager: sm().die(sm().clients().front()); break;
-    case End::Sigterm: ::kill(static_cast<pid_t>(program_->processId()), SIGTERM); break;
-    case End::DisplayKilled: display().kill(); break;
+
+    // Ends the program by `end` and checks what is left: the show file's
+    // cues, the copy's (`kept`; none when empty), a copy of the changed
+    // sequence or none, and that the next start is to name what was kept.
+    void endAndExpect(End end, const QStringList& file, const QStringList& kept, bool sequence) {
+        switch (end) {
+        case End::Manager: sm().die(sm().clients().front()); break;
+        case End::Sigterm: ::kill(static_cast<pid_t>(program_->processId()), SIGTERM); break;
+        case End::DisplayKilled: display().kill(); break;
+        }
+        ASSERT_TRUE(waitForExit());
+        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit) << programLog().toStdString();
+        if (end != End::DisplayKilled)
+            EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+                << programLog().toStdString();
+        for (const char* fault : {"runtime error", "AddressSanitizer"})
+            EXPECT_FALSE(programLog().contains(QLatin1String(fault))) << programLog().toStdString();
+        EXPECT_EQ(cuesOf(showPath_), file);
+        const QStringList copies = keptCopies(dir_.path());
+        ASSERT_EQ(copies.size(), kept.isEmpty() ? 0 : 1) << programLog().toStdString();
+        if (!kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), kept);
+        const QString data = dir_.filePath("data/Zel Show Control");
+        EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), sequence ? 1 : 0) << programLog().toStdString();
+        EXPECT_EQ(QFile::exists(data + QStringLiteral("/keptcopy.txt")), !kept.isEmpty() || sequence);
     }
-    ASSERT_TRUE(waitForExit());
-    EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit) << programLog().toStdString();
-    if (k.end == End::DisplayKilled) {
-        // The rules held: Qt said nothing of the broken connection.
+};
+
+// One program's run per row, each within its own time limit.
+class EndsNoOneChoseTest : public EndsTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndsNoOneChoseTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
+    const EndCase& k = GetParam();
+    SCOPED_TRACE(k.what);
+    if (k.end == End::DisplayKilled) ASSERT_NO_FATAL_FAILURE(useOwnDisplay());
+    if (k.loggingRules) loggingRules_ = QString::fromLatin1(k.loggingRules);
+    if (k.loggingIni) {
+        ASSERT_TRUE(QDir(dir_.filePath("config")).mkpath("QtProject"));
+        QFile ini(dir_.filePath("config/QtProject/qtlogging.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(k.loggingIni);
+    }
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    for (Step s : k.steps) ASSERT_NO_FATAL_FAILURE(step(s, k.file));
+    ASSERT_NO_FATAL_FAILURE(endAndExpect(k.end, k.file, k.kept, k.sequence));
+    // The rules held: Qt said nothing of the broken connection.
+    if (k.loggingRules || k.loggingIni)
         EXPECT_FALSE(programLog().contains(QStringLiteral("X11 connection"))) << programLog().toStdString();
-    } else {
-        EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
-            << programLog().toStdString();
-    }
-    for (const char* fault : {"runtime error", "AddressSanitizer"})
-        EXPECT_FALSE(programLog().contains(QLatin1String(fault))) << programLog().toStdString();
-    EXPECT_EQ(cuesOf(showPath_), k.file);
-    const QStringList copies = keptCopies(dir_.path());
-    ASSERT_EQ(copies.size(), k.kept.isEmpty() ? 0 : 1) << programLog().toStdString();
-    if (!k.kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), k.kept);
-    EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), k.sequence ? 1 : 0) << programLog().toStdString();
-    // The next start names what was kept.
-    EXPECT_EQ(QFile::exists(data + QStringLiteral("/keptcopy.txt")), !k.kept.isEmpty() || k.sequence);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndsNoOneChoseTest, testing::ValuesIn(endCases));
+
+// The rule on runs nobody named: random steps (edits, checkpoints, saves,
+// logouts answered Yes or No and then cancelled by the desktop) and a random
+// end, against a model of what each end keeps. The show file holds what the
+// last Save or Yes wrote; an answer to the exit question covers the show as
+// it stood then, until the next request (a checkpoint) or edit; the manager's
+// order to end keeps the show when it differs from both the file and what
+// the answer covered, any other end when it differs from the file. Seeded by
+// the run's seed (--gtest_random_seed repeats it).
+TEST_F(EndsTest, AnyStepsThenAnyEndKeepWhatTheModelSays) {
+    const int seed = testing::UnitTest::GetInstance()->random_seed();
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const Step steps[] = {Step::Edit, Step::Edit, Step::Checkpoint, Step::Save, Step::LogoutNo, Step::LogoutYes};
+    const char* stepNames[] = {"an edit", "an edit", "a checkpoint", "Save", "a logout's No", "a logout's Yes"};
+    const End ends[] = {End::Manager, End::Sigterm, End::DisplayKilled};
+    const char* endNames[] = {"the manager's end", "SIGTERM", "the display killed"};
+    constexpr int kRuns = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        // Three to five steps, a checkpoint among them.
+        std::vector<int> chosen(static_cast<std::size_t>(3 + pick(3)));
+        for (int& c : chosen) c = pick(static_cast<int>(std::size(steps)));
+        chosen[static_cast<std::size_t>(pick(static_cast<int>(chosen.size())))] = 2;
+        const int endAt = pick(static_cast<int>(std::size(ends)));
+        std::string what = "seed " + std::to_string(seed) + ":";
+        for (int c : chosen) what += std::string(" ") + stepNames[c] + ",";
+        what += std::string(" ") + endNames[endAt];
+        SCOPED_TRACE(what);
+        std::printf("%s\n", what.c_str());
+
+        // A fresh start of the show as written.
+        ASSERT_NO_FATAL_FAILURE(writeShow(QStringLiteral("Offline Output")));
+        for (const QString& old : keptCopies(dir_.path())) QFile::remove(old);
+        QFile::remove(dir_.filePath("data/Zel Show Control/keptcopy.txt"));
+        sm().forgetClients();
+        if (ends[endAt] == End::DisplayKilled) ASSERT_NO_FATAL_FAILURE(useOwnDisplay());
+        else ownDisplay_.reset();
+        ASSERT_NO_FATAL_FAILURE(startProgram(true));
+
+        QStringList show = cuesOf(showPath_), file = show;
+        std::optional<QStringList> answered;
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            const Step s = steps[chosen[i]];
+            if (s == Step::Edit) show << QStringLiteral("%1.00").arg(show.size() + 1);
+            if (s == Step::Save || s == Step::LogoutYes) file = show;
+            if (s == Step::Checkpoint) answered.reset();
+            if (s == Step::LogoutNo || s == Step::LogoutYes) answered = show;
+            ASSERT_NO_FATAL_FAILURE(step(s, file));
+            // Another program cancelled the logout: the session goes on.
+            if ((s == Step::LogoutNo || s == Step::LogoutYes) && i + 1 < chosen.size())
+                sm().shutdownCancelled(sm().clients().front());
+        }
+        const bool unsaved = show != file && (ends[endAt] != End::Manager || answered != show);
+        ASSERT_NO_FATAL_FAILURE(endAndExpect(ends[endAt], file, unsaved ? show : QStringList{}, false));
+    }
+}
 
 // A signal (SIGTERM, SIGHUP, SIGINT): the edits go to a copy of their own,
 // never over the show or the automatic backup; a show without edits writes
