@@ -5,6 +5,7 @@
 #include "core/windowregistry.h"
 #include "core/windows.h"
 #include "platform/boundedcall.h"
+#include "platform/brokenpipes.h"
 #include "platform/guiprompter.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
@@ -15,6 +16,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a write to a broken connection is an error
+    // its owner handles, never the end of the process.
+    zel::ignoreBrokenPipes();
     // Before anything is allocated, so that a GO never waits for new pages.
     zel::keepFreedMemory();
     QApplication app(argc, argv);

@@ -9,14 +9,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,8 +51,15 @@ QString endSignalName(int signal) {
 
 Zel* sessionMainWindow() { return registry().mainWindowLoaded() ? registry().main<Zel>() : nullptr; }
 
-SessionEnd* current = nullptr;
-QtMessageHandler previousMessageHandler = nullptr;
+// Read by a call of exit() from any thread.
+std::atomic<SessionEnd*> current{nullptr};
+
+// The file name of the library whose code holds `address`.
+QString libraryOf(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || !info.dli_fname) return QStringLiteral("a library");
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+}
 
 }  // namespace
 
@@ -78,34 +88,34 @@ SessionEnd::SessionEnd() {
                  QStringLiteral("The session manager's connection broke: the program runs on outside the desktop "
                                 "session, its edits as they were"));
     });
-    current = this;
-    previousMessageHandler = qInstallMessageHandler(onQtMessage);
-}
-
-void SessionEnd::onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (previousMessageHandler) previousMessageHandler(type, context, message);
-    // Qt's display plugin says this once and then ends the process itself.
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && current)
-        current->displayLost();
-}
-
-void SessionEnd::displayLost() {
-    static bool once = false;
-    if (once) return;
-    once = true;
-    // The copies are written where the show is read: on the UI thread.
-    if (QThread::currentThread() != thread()) {
+    // Qt opened the session's connection past the program's own link (Qt
+    // made the QApplication): nothing then tells a checkpoint from the end.
+    if (!qApp->sessionId().isEmpty() && !sessionLink::openedThroughLink())
         writeLog("zel.ui", LogLevel::Warning,
-                 QStringLiteral("The X display's connection was lost off the UI thread: the edits could not be kept"));
+                 QStringLiteral("The session manager's requests do not say whether the session ends (its connection "
+                                "was opened past the program's own): every request counts as the session's end"));
+    current = this;
+}
+
+void SessionEnd::endingByExit(int status, const void* caller) {
+    static std::atomic<bool> once{false};
+    SessionEnd* self = current.load();
+    if (!self || once.exchange(true)) return;
+    const QString by = libraryOf(caller);
+    // The copies are written where the show is read: on the UI thread.
+    if (QThread::currentThread() != self->thread()) {
+        writeLog("zel.ui", LogLevel::Warning,
+                 QStringLiteral("%1 ends the program (exit status %2) off the UI thread: the edits could not be kept")
+                     .arg(by)
+                     .arg(status));
         return;
     }
-    writeLog("zel.ui", LogLevel::Warning, QStringLiteral("The X display's connection was lost: the program ends"));
-    if (Zel* z = sessionMainWindow()) z->keepUnsavedEdits(QStringLiteral("the X display's connection was lost"));
+    writeLog("zel.ui", LogLevel::Warning,
+             QStringLiteral("%1 ends the program (exit status %2) outside its own shutdown").arg(by).arg(status));
+    if (Zel* z = sessionMainWindow()) z->keepUnsavedEdits(QStringLiteral("the program was ended by %1").arg(by));
 }
 
 SessionEnd::~SessionEnd() {
-    qInstallMessageHandler(previousMessageHandler);
-    previousMessageHandler = nullptr;
     current = nullptr;
     sessionLink::restoreDefault();
     qApp->removeEventFilter(this);
@@ -125,12 +135,13 @@ SessionEnd::~SessionEnd() {
 void SessionEnd::commitData(QSessionManager& manager) {
     settledShow_.reset();
     settledSequence_.reset();
+    // A checkpoint ends nothing: nothing is asked, so no box takes the
+    // show's keys, and the edits stay as they are, unsaved.
+    if (!sessionLink::lastRequestEndsSession()) return;
     Zel* z = sessionMainWindow();
-    if (!z) return;
-    const bool endsSession = sessionLink::lastRequestEndsSession();
-    if (!z->commitSessionData(manager, endsSession)) return;
+    if (!z || !z->commitSessionData(manager)) return;
     settledShow_ = z->showContent();
-    if (endsSession) settledSequence_ = z->sequenceContent();
+    settledSequence_ = z->sequenceContent();
 }
 
 bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {

@@ -24,22 +24,29 @@ public:
     SessionEnd();
     ~SessionEnd() override;
 
+    // The process is being ended by a call of exit() that is not the
+    // program's own end: a library that gives up ends it so (Qt's X11
+    // display plugin, once the display's connection is lost, whatever it
+    // says first and whether or not that is shown). Called by the
+    // executable's exit() before the C library's, while all of the program
+    // is still there: on the UI thread the unsaved edits are kept, as at a
+    // signal. `caller`: an address in the code that called exit(), to name
+    // its library in the log.
+    static void endingByExit(int status, const void* caller);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void commitData(QSessionManager& manager);
     void readSignals();
-    // The X display's connection is gone and Qt's display plugin is about
-    // to end the process: the edits are kept as at a signal.
-    void displayLost();
-    static void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::unique_ptr<QSocketNotifier> notifier_;
-    // What the last request to save settled (the operator answered, or the
-    // edits were kept): the show's content and the sequence editor's as they
-    // were then. An answer covers only that: an end that comes later keeps
-    // whatever changed since, and a checkpoint never settles the sequence.
+    // What the operator's answer to the exit question at the session's end
+    // settled (or the copies kept when the manager let no one ask): the
+    // show's content and the sequence editor's as they were then. The order
+    // to end that follows keeps whatever changed since. A checkpoint
+    // settles nothing: it asks nothing.
     std::optional<QByteArray> settledShow_;
     std::optional<QByteArray> settledSequence_;
 };

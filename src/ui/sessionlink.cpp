@@ -40,6 +40,7 @@ extern "C" void lostManager(IceConn conn) {
 // Qt's request-to-save handler, and whether the last request ended the session.
 SmcSaveYourselfProc qtSaveYourself = nullptr;
 std::atomic<int> lastShutdown{-1};
+std::atomic<bool> openedHere{false};
 
 extern "C" void noteSaveYourself(SmcConn conn, SmPointer data, int saveType, Bool shutdown, int interactStyle,
                                  Bool fast) {
@@ -63,6 +64,8 @@ void restoreDefault() {
 
 bool lastRequestEndsSession() { return lastShutdown.load() != 0; }
 
+bool openedThroughLink() { return openedHere.load(); }
+
 }  // namespace zel::sessionLink
 
 // Qt's display plugin opens the session's connection by this name; the
@@ -75,13 +78,13 @@ extern "C" __attribute__((visibility("default"))) SmcConn SmcOpenConnection(
     const char* previousId, char** clientIdRet, int errorLength, char* errorStringRet) {
     using Open = SmcConn (*)(char*, SmPointer, int, int, unsigned long, SmcCallbacks*, const char*, char**, int,
                              char*);
-    static const Open real = [] {
-        void* lib = ::dlopen("libSM.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        return lib ? reinterpret_cast<Open>(::dlsym(lib, "SmcOpenConnection")) : nullptr;
-    }();
+    // The session library's own: the next of this name after the
+    // executable's (the executable links the library).
+    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "SmcOpenConnection"));
+    zel::sessionLink::openedHere = true;
     if (!real) {
         if (errorStringRet && errorLength > 0) {
-            const char why[] = "the session library is not loaded";
+            const char why[] = "the session library's own open was not found";
             int n = 0;
             for (; n + 1 < errorLength && why[n]; ++n) errorStringRet[n] = why[n];
             errorStringRet[n] = '\0';

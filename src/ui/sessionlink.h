@@ -19,5 +19,9 @@ void restoreDefault();
 // the session (a logout or shutdown) rather than a checkpoint. True when it
 // is not known (no request seen through the program's own link).
 bool lastRequestEndsSession();
+// Whether the session's connection was opened through the program's own
+// link (the executable's SmcOpenConnection), which alone tells a checkpoint
+// from the session's end.
+bool openedThroughLink();
 
 }  // namespace zel::sessionLink

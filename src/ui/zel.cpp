@@ -1110,7 +1110,8 @@ bool Zel::mnuSave_Click() {
 
 void Zel::mnuQuit_Click() { close(); }
 
-bool Zel::askExit(const QString& title) {
+bool Zel::askExit() {
+    const QString title = QStringLiteral("Exit Zel Show Control");
     WindowRegistry& reg = registry();
     if (!zel::show().showTitle.isEmpty()) {
         // Cancel by default: a Space or an Enter meant for the show (after an

@@ -138,16 +138,14 @@ public:
     // Ticks of the backup timer since the last backup.
     int backupTicks = 0;
 
-    // The session manager's request to save. At the end of the desktop
-    // session (`endsSession`: logout, shutdown) it is the one moment when
-    // the program may ask and cancel: with leave to ask, the exit question
-    // (Yes saves, No goes on, Cancel cancels the session's end), then the
-    // sequence editor's; without it, the unsaved edits are kept in copies.
-    // At a checkpoint nothing ends: with a show open and leave to ask, the
-    // question whether to save it; the sequence editor stays as it is.
-    // True when what an end would do with the show is settled (saved,
-    // declined or kept); the order to end, if any, comes later.
-    bool commitSessionData(QSessionManager& manager, bool endsSession);
+    // The session manager's request to save at the end of the desktop
+    // session (a logout, a shutdown; a checkpoint never comes here): the one
+    // moment when the program may ask and cancel. With leave to ask, the
+    // exit question (Yes saves, No goes on, Cancel cancels the session's
+    // end), then the sequence editor's; without it, the unsaved edits are
+    // kept in copies. True when what the end will do with the edits is
+    // settled (saved, declined or kept); the order to end comes later.
+    bool commitSessionData(QSessionManager& manager);
     // The program is ended from outside, with no one to ask: a signal, the
     // session manager's order to end. The show's unsaved edits unless
     // `showSettled` and the sequence editor's changed sequence unless
@@ -161,7 +159,8 @@ public:
     QByteArray sequenceContent();
     // Keeps what is unsaved in copies, each logged with where and `why`:
     // the show's edits (when `ofShow`) and the sequence editor's changed
-    // sequence (when `ofSequence`). Nothing for what holds no edits.
+    // sequence (when `ofSequence`). Nothing for what holds no edits, and
+    // nothing once the main window has closed (its end settled the edits).
     void keepUnsavedEdits(const QString& why, bool ofShow = true, bool ofSequence = true);
 
 protected:
@@ -192,8 +191,8 @@ private:
     // was not saved).
     bool askSaveFirst();
     // Asks the exit question; true when the program may close (never after
-    // Yes when the show was not saved). `title` is the box's.
-    bool askExit(const QString& title = QStringLiteral("Exit Zel Show Control"));
+    // Yes when the show was not saved).
+    bool askExit();
     // Asks every child window to close; false when one refuses.
     bool childrenAgreeToClose();
     // The sequence editor's close request (its question about a changed

@@ -16,25 +16,17 @@
 
 namespace zel {
 
-bool Zel::commitSessionData(QSessionManager& manager, bool endsSession) {
+bool Zel::commitSessionData(QSessionManager& manager) {
     if (closed_) return true;
-    if (!endsSession) {
-        // With no show open a checkpoint has nothing to save and asks nothing.
-        if (zel::show().showTitle.isEmpty()) return true;
-        // Without leave to ask nothing is kept now: the program runs on with
-        // its edits, and an end that comes later keeps them.
-        if (!manager.allowsInteraction()) return false;
-    } else if (!manager.allowsInteraction()) {
+    if (!manager.allowsInteraction()) {
         keepUnsavedEdits(QStringLiteral("the desktop session is ending and lets no program ask"));
         return true;
     }
     bool agreed = false;
     try {
-        // At the session's end the main window's question, then the sequence
-        // editor's own about its changed sequence, as for Quit; Cancel in
-        // either keeps all. A checkpoint only asks whether to save the show.
-        agreed = endsSession ? askExit() && sequenceEditorAgreesToClose()
-                             : askExit(QStringLiteral("Save Show"));
+        // The main window's question, then the sequence editor's own about
+        // its changed sequence, as for Quit; Cancel in either keeps all.
+        agreed = askExit() && sequenceEditorAgreesToClose();
     } catch (...) {
         logSkipped();
     }
@@ -43,8 +35,7 @@ bool Zel::commitSessionData(QSessionManager& manager, bool endsSession) {
     registry().appClosing = false;
     // Cancel ends the interaction with the session's end cancelled; an
     // answer that lets the session end frees the screen for the next program.
-    // A checkpoint has no end to cancel.
-    if (agreed || !endsSession) manager.release();
+    if (agreed) manager.release();
     else manager.cancel();
     return agreed;
 }
@@ -74,6 +65,7 @@ QByteArray Zel::sequenceContent() {
 }
 
 void Zel::keepUnsavedEdits(const QString& why, bool ofShow, bool ofSequence) {
+    if (closed_) return;
     // The sequence editor's changed sequence is part of the operator's work.
     attempt([&] {
         if (!ofSequence || !registry().componentCreated(WindowId::SeqEdit)) return;

@@ -19,17 +19,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
+#include <random>
+#include <vector>
 #include <unistd.h>
 
 using namespace zel;
 using zel::test::appendCue;
-using zel::test::TestSessionManager;
 using zel::test::bytesOf;
 using zel::test::cuesOf;
+using zel::test::TestSessionManager;
 using zel::test::ZelTest;
 
 const zel::test::SubsystemsUnderTest kUnderTest{};
@@ -83,6 +87,11 @@ public:
         process_.waitForFinished(10000);
     }
     const QString& display() const { return display_; }
+    // The display goes away at once, as when its server is killed.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
 
 private:
     QProcess process_;
@@ -143,10 +152,16 @@ protected:
     static TestSessionManager& sm() { return TestSessionManager::instance(); }
 
     // The environment of a process on the test's display.
-    static QProcessEnvironment onTheDisplay() {
+    QProcessEnvironment onTheDisplay() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xserver_->display());
+        env.insert(QStringLiteral("DISPLAY"), display().display());
         return env;
+    }
+    // The suite's display, or one of the test's own that it may kill.
+    XServer& display() const { return ownDisplay_ ? *ownDisplay_ : *xserver_; }
+    void useOwnDisplay() {
+        ownDisplay_ = std::make_unique<XServer>();
+        ASSERT_TRUE(ownDisplay_->start()) << "Xvfb did not start";
     }
 
     // The real program, started with the show, as the session's client
@@ -166,6 +181,7 @@ protected:
         env.insert(QStringLiteral("ZEL_SOUND_BACKEND"), QStringLiteral("offline"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        if (!loggingRules_.isEmpty()) env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules_);
         if (inSession) env.insert(QStringLiteral("SESSION_MANAGER"), sm().address());
         else env.remove(QStringLiteral("SESSION_MANAGER"));
         program_->setProcessEnvironment(env);
@@ -180,7 +196,7 @@ protected:
         }
         // Ready for the operator once its window carries the show's name.
         ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel")))
-            << "on " << xserver_->display().toStdString() << ": " << programLog().toStdString();
+            << "on " << display().display().toStdString() << ": " << programLog().toStdString();
         // The start is over once the splash has gone: the main window alone.
         ASSERT_TRUE(waitForShownWindows(1)) << programLog().toStdString();
         if (inSession) {
@@ -319,6 +335,18 @@ protected:
         ASSERT_TRUE(waitForPixel(okX, okY, [&](const QString& c) { return c == list; })) << programLog().toStdString();
     }
 
+    // A logout that lets the program ask: the exit question, answered by
+    // `key`, which lets the session end.
+    void answerLogout(const QString& key) {
+        sm().clients().front().events.clear();
+        sm().saveYourself(sm().clients().front(), true);
+        QString box;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
+        keys(box, {key});
+        ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+            << programLog().toStdString();
+    }
+
     bool waitForExit() {
         QElapsedTimer t;
         t.start();
@@ -330,6 +358,8 @@ protected:
     }
 
     static inline XServer* xserver_ = nullptr;
+    std::unique_ptr<XServer> ownDisplay_;
+    QString loggingRules_;
     QTemporaryDir dir_;
     QString showPath_;
     QByteArray showBytes_;
@@ -382,12 +412,7 @@ TEST_F(SessionEndTest, LogoutAsksWhileTheManagerWaitsAndCancelKeepsTheProgramAnd
 TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
     ASSERT_NO_FATAL_FAILURE(startProgram(true));
     ASSERT_NO_FATAL_FAILURE(addCue());
-    sm().saveYourself(sm().clients().front(), true);
-    QString box;
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &box)) << programLog().toStdString();
-    keys(box, {QStringLiteral("alt+y")});
-    ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
-        << programLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+y")));
     EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
     // Saved while the program still runs, before it is told to end.
     EXPECT_EQ(program_->state(), QProcess::Running);
@@ -400,76 +425,264 @@ TEST_F(SessionEndTest, LogoutAnsweredYesSavesBeforeTheProgramIsToldToEnd) {
         << programLog().toStdString();
 }
 
-// Ends that no one chose after a request to save was answered, and the
-// session manager lost: an answer at a checkpoint covers the show as it was
-// then, so the end that comes later keeps whatever is unsaved at its
-// moment; a lost manager ends only the program's part in the session, and
-// Save still saves.
+// Ends that no one chose, each after what the operator and the desktop did
+// before it. A checkpoint ends nothing: it asks nothing, takes no key (GO
+// goes on meanwhile) and leaves the edits unsaved. An end that cannot ask
+// keeps a copy of whatever differs from the saved show at its moment; only
+// the operator's No to the exit question discards what it was asked about.
+// A lost session manager ends only the program's part in the session, also
+// when the program finds it gone by a write, and Save still saves. A lost
+// display keeps the copy whatever Qt's logging rules let it say.
+enum class Step {
+    Edit,                       // a cue added
+    ChangeSequence,             // a new sequence in the sequence editor, left open
+    Checkpoint,                 // the session manager's checkpoint
+    CheckpointAndGo,            // the same, with F12 pressed as it comes
+    LogoutNo,                   // a logout that asks, answered No
+    LogoutYes,                  // a logout that asks, answered Yes (the show saved)
+    ManagerLost,                // the session manager's connection broken
+    ManagerLostAsItIsAnswered,  // a checkpoint that the program answers into a cut connection
+    Save,                       // Ctrl+S
+};
+enum class End { Manager, Sigterm, DisplayKilled };
 struct EndCase {
     const char* what;
-    const char* answer;  // the key at the checkpoint's question; none: the manager is lost
-    bool editAfter;
-    QStringList file;  // the show file at the end
-    QStringList kept;  // the copy's cues; empty: no copy
-    bool sequence = false;  // a changed sequence in the editor, never asked about at a checkpoint
+    std::vector<Step> steps;
+    End end;
+    QStringList file;                    // the show file at the end
+    QStringList kept;                    // the copy's cues; empty: no copy
+    bool sequence = false;               // a copy of the sequence kept
+    const char* loggingRules = nullptr;  // QT_LOGGING_RULES
+    const char* loggingIni = nullptr;    // the user's qtlogging.ini
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
 
 const QStringList base{"1.00", "2.00"}, one{"1.00", "2.00", "3.00"}, two{"1.00", "2.00", "3.00", "4.00"};
 const EndCase endCases[] = {
-    {"checkpoint No, an edit, the end", "alt+n", true, base, two},
-    {"checkpoint Yes, an edit, the end", "alt+y", true, one, two},
-    {"checkpoint No, no edit since, the end", "alt+n", false, base, {}},
-    {"checkpoint No with the sequence editor open, the end", "alt+n", false, base, {}, true},
-    {"the manager lost, Save, SIGTERM", nullptr, false, one, {}},
+    {"an edit, a checkpoint with GO pressed, the manager's end",
+     {Step::Edit, Step::CheckpointAndGo},
+     End::Manager,
+     base,
+     one},
+    {"an edit and a sequence, a checkpoint, the manager's end",
+     {Step::Edit, Step::ChangeSequence, Step::Checkpoint},
+     End::Manager,
+     base,
+     one,
+     true},
+    {"an edit, a logout answered No, the manager's end", {Step::Edit, Step::LogoutNo}, End::Manager, base, {}},
+    {"an edit, a logout answered No, an edit, the manager's end",
+     {Step::Edit, Step::LogoutNo, Step::Edit},
+     End::Manager,
+     base,
+     two},
+    {"an edit, the manager lost, Save, SIGTERM", {Step::Edit, Step::ManagerLost, Step::Save}, End::Sigterm, one, {}},
+    {"the manager lost as a checkpoint is answered, an edit, SIGTERM",
+     {Step::ManagerLostAsItIsAnswered, Step::Edit},
+     End::Sigterm,
+     base,
+     one},
+    {"an edit, the display killed, warnings off by QT_LOGGING_RULES",
+     {Step::Edit},
+     End::DisplayKilled,
+     base,
+     one,
+     false,
+     "default.warning=false"},
+    {"an edit, the display killed, warnings off in qtlogging.ini",
+     {Step::Edit},
+     End::DisplayKilled,
+     base,
+     one,
+     false,
+     nullptr,
+     "[Rules]\n*.warning=false\n"},
+};
+
+// The steps and the ends of the table, on the real program.
+class EndsTest : public SessionEndTest {
+protected:
+    // The row of the cue list that is lit (the current cue's), counted from
+    // the first cue; -1 when none is.
+    int litRow() {
+        constexpr int x = 400, firstRowY = 201, rowHeight = 23, rows = 8;
+        for (int row = 0; row < rows; ++row) {
+            const QString c = pixel(x, firstRowY + row * rowHeight);
+            if (!c.isEmpty() && c != QLatin1String("#FFFFFF")) return row;
+        }
+        return -1;
+    }
+
+    // The session manager's checkpoint: the program answers it at once,
+    // with no question and no wish to ask, and with `go` F12 then runs the
+    // next cue: no box stands in the way.
+    void checkpoint(bool go) {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        const int lit = go ? litRow() : 0;
+        const int windows = shownWindows();
+        sm().clients().front().events.clear();
+        sm().saveYourself(sm().clients().front(), true, false);
+        // Answered without a word from the operator.
+        ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
+            << programLog().toStdString();
+        EXPECT_FALSE(sm().clients().front().has("interact-request"));
+        EXPECT_EQ(shownWindows(), windows) << "a box at a checkpoint";
+        if (go) {
+            keys(main, {QStringLiteral("F12")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return litRow() != lit; }, kWaitMs))
+                << "F12 ran no cue" << programLog().toStdString();
+        }
+    }
+
+    // One step of the operator's or the desktop's; `file`: the show file's
+    // cues once a Save has written them.
+    void step(Step step, const QStringList& file) {
+        QString main;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        switch (step) {
+        case Step::Edit: ASSERT_NO_FATAL_FAILURE(addCue()); break;
+        case Step::ChangeSequence: ASSERT_NO_FATAL_FAILURE(changeSequence()); break;
+        case Step::Checkpoint: ASSERT_NO_FATAL_FAILURE(checkpoint(false)); break;
+        case Step::CheckpointAndGo: ASSERT_NO_FATAL_FAILURE(checkpoint(true)); break;
+        case Step::LogoutNo: ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+n"))); break;
+        case Step::LogoutYes: ASSERT_NO_FATAL_FAILURE(answerLogout(QStringLiteral("alt+y"))); break;
+        case Step::ManagerLost:
+        case Step::ManagerLostAsItIsAnswered:
+            if (step == Step::ManagerLost) {
+                sm().breakConnection(sm().clients().front());
+            } else {
+                // The manager reads nothing more: the program's answer is
+                // written into a connection cut at the other end.
+                sm().stopReading(sm().clients().front());
+                sm().saveYourself(sm().clients().front(), true, false);
+            }
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    sm().poll(0);
+                    return program_->state() != QProcess::Running ||
+                           programLog().contains(QStringLiteral("The session manager's connection broke"));
+                },
+                kWaitMs))
+                << programLog().toStdString();
+            ASSERT_EQ(program_->state(), QProcess::Running)
+                << "ended by " << (program_->exitStatus() == QProcess::CrashExit ? "signal " : "exit ")
+                << program_->exitCode() << ": " << programLog().toStdString();
+            EXPECT_EQ(programLog().count(QStringLiteral("The session manager's connection broke")), 1);
+            break;
+        case Step::Save:
+            keys(main, {QStringLiteral("ctrl+s")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cuesOf(showPath_) == file; }, kWaitMs))
+                << programLog().toStdString();
+            break;
+        }
+    }
+
+    // Ends the program by `end` and checks what is left: the show file's
+    // cues, the copy's (`kept`; none when empty), a copy of the changed
+    // sequence or none, and that the next start is to name what was kept.
+    void endAndExpect(End end, const QStringList& file, const QStringList& kept, bool sequence) {
+        switch (end) {
+        case End::Manager: sm().die(sm().clients().front()); break;
+        case End::Sigterm: ::kill(static_cast<pid_t>(program_->processId()), SIGTERM); break;
+        case End::DisplayKilled: display().kill(); break;
+        }
+        ASSERT_TRUE(waitForExit());
+        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit) << programLog().toStdString();
+        if (end != End::DisplayKilled)
+            EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
+                << programLog().toStdString();
+        for (const char* fault : {"runtime error", "AddressSanitizer"})
+            EXPECT_FALSE(programLog().contains(QLatin1String(fault))) << programLog().toStdString();
+        EXPECT_EQ(cuesOf(showPath_), file);
+        const QStringList copies = keptCopies(dir_.path());
+        ASSERT_EQ(copies.size(), kept.isEmpty() ? 0 : 1) << programLog().toStdString();
+        if (!kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), kept);
+        const QString data = dir_.filePath("data/Zel Show Control");
+        EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), sequence ? 1 : 0) << programLog().toStdString();
+        EXPECT_EQ(QFile::exists(data + QStringLiteral("/keptcopy.txt")), !kept.isEmpty() || sequence);
+    }
 };
 
 // One program's run per row, each within its own time limit.
-class SessionEndAfterAnswerTest : public SessionEndTest, public testing::WithParamInterface<EndCase> {};
+class EndsNoOneChoseTest : public EndsTest, public testing::WithParamInterface<EndCase> {};
 
-TEST_P(SessionEndAfterAnswerTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
+TEST_P(EndsNoOneChoseTest, EachEndNoOneChoseKeepsWhatIsUnsavedAtThatMoment) {
     const EndCase& k = GetParam();
     SCOPED_TRACE(k.what);
-    const QString data = dir_.filePath("data/Zel Show Control");
-    ASSERT_NO_FATAL_FAILURE(startProgram(true));
-    ASSERT_NO_FATAL_FAILURE(addCue());
-    if (k.sequence) ASSERT_NO_FATAL_FAILURE(changeSequence());
-    QString main;
-    ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
-    if (k.answer) {
-        sm().saveYourself(sm().clients().front(), true, false);
-        QString box;
-        ASSERT_TRUE(waitForWindow(QStringLiteral("^Save Show$"), &box)) << programLog().toStdString();
-        keys(box, {QString::fromLatin1(k.answer)});
-        ASSERT_TRUE(sm().waitFor([] { return sm().clients().front().has("save-yourself-done success"); }, kWaitMs))
-            << programLog().toStdString();
-        EXPECT_FALSE(sm().clients().front().has("interact-done cancel"));
-        if (k.editAfter) ASSERT_NO_FATAL_FAILURE(addCue());
-        sm().die(sm().clients().front());
-    } else {
-        sm().breakConnection(sm().clients().front());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return programLog().contains(QStringLiteral("The session manager's connection broke")); },
-            kWaitMs))
-            << programLog().toStdString();
-        keys(main, {QStringLiteral("ctrl+s")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cuesOf(showPath_) == k.file; }, kWaitMs))
-            << programLog().toStdString();
-        EXPECT_EQ(program_->state(), QProcess::Running);
-        EXPECT_EQ(programLog().count(QStringLiteral("The session manager's connection broke")), 1);
-        ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+    if (k.end == End::DisplayKilled) ASSERT_NO_FATAL_FAILURE(useOwnDisplay());
+    if (k.loggingRules) loggingRules_ = QString::fromLatin1(k.loggingRules);
+    if (k.loggingIni) {
+        ASSERT_TRUE(QDir(dir_.filePath("config")).mkpath("QtProject"));
+        QFile ini(dir_.filePath("config/QtProject/qtlogging.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(k.loggingIni);
     }
-    ASSERT_TRUE(waitForExit());
-    EXPECT_TRUE(programLog().contains(QStringLiteral("Shutdown: the ports are closed and the settings stored")))
-        << programLog().toStdString();
-    EXPECT_EQ(cuesOf(showPath_), k.file);
-    const QStringList copies = keptCopies(dir_.path());
-    ASSERT_EQ(copies.size(), k.kept.isEmpty() ? 0 : 1) << programLog().toStdString();
-    if (!k.kept.isEmpty()) EXPECT_EQ(cuesOf(copies.front()), k.kept);
-    EXPECT_EQ(keptCopies(data, QStringLiteral("zms")).size(), k.sequence ? 1 : 0) << programLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    for (Step s : k.steps) ASSERT_NO_FATAL_FAILURE(step(s, k.file));
+    ASSERT_NO_FATAL_FAILURE(endAndExpect(k.end, k.file, k.kept, k.sequence));
+    // The rules held: Qt said nothing of the broken connection.
+    if (k.loggingRules || k.loggingIni)
+        EXPECT_FALSE(programLog().contains(QStringLiteral("X11 connection"))) << programLog().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, SessionEndAfterAnswerTest, testing::ValuesIn(endCases));
+INSTANTIATE_TEST_SUITE_P(Ends, EndsNoOneChoseTest, testing::ValuesIn(endCases));
+
+// The rule on runs nobody named: random steps (edits, checkpoints, saves,
+// logouts answered Yes or No and then cancelled by the desktop) and a random
+// end, against a model of what each end keeps. The show file holds what the
+// last Save or Yes wrote; an answer to the exit question covers the show as
+// it stood then, until the next request (a checkpoint) or edit; the manager's
+// order to end keeps the show when it differs from both the file and what
+// the answer covered, any other end when it differs from the file. Seeded by
+// the run's seed (--gtest_random_seed repeats it).
+TEST_F(EndsTest, AnyStepsThenAnyEndKeepWhatTheModelSays) {
+    const int seed = testing::UnitTest::GetInstance()->random_seed();
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const Step steps[] = {Step::Edit, Step::Edit, Step::Checkpoint, Step::Save, Step::LogoutNo, Step::LogoutYes};
+    const char* stepNames[] = {"an edit", "an edit", "a checkpoint", "Save", "a logout's No", "a logout's Yes"};
+    const End ends[] = {End::Manager, End::Sigterm, End::DisplayKilled};
+    const char* endNames[] = {"the manager's end", "SIGTERM", "the display killed"};
+    constexpr int kRuns = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        // Three to five steps, a checkpoint among them.
+        std::vector<int> chosen(static_cast<std::size_t>(3 + pick(3)));
+        for (int& c : chosen) c = pick(static_cast<int>(std::size(steps)));
+        chosen[static_cast<std::size_t>(pick(static_cast<int>(chosen.size())))] = 2;
+        const int endAt = pick(static_cast<int>(std::size(ends)));
+        std::string what = "seed " + std::to_string(seed) + ":";
+        for (int c : chosen) what += std::string(" ") + stepNames[c] + ",";
+        what += std::string(" ") + endNames[endAt];
+        SCOPED_TRACE(what);
+        std::printf("%s\n", what.c_str());
+
+        // A fresh start of the show as written.
+        ASSERT_NO_FATAL_FAILURE(writeShow(QStringLiteral("Offline Output")));
+        for (const QString& old : keptCopies(dir_.path())) QFile::remove(old);
+        QFile::remove(dir_.filePath("data/Zel Show Control/keptcopy.txt"));
+        sm().forgetClients();
+        if (ends[endAt] == End::DisplayKilled) ASSERT_NO_FATAL_FAILURE(useOwnDisplay());
+        else ownDisplay_.reset();
+        ASSERT_NO_FATAL_FAILURE(startProgram(true));
+
+        QStringList show = cuesOf(showPath_), file = show;
+        std::optional<QStringList> answered;
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            const Step s = steps[chosen[i]];
+            if (s == Step::Edit) show << QStringLiteral("%1.00").arg(show.size() + 1);
+            if (s == Step::Save || s == Step::LogoutYes) file = show;
+            if (s == Step::Checkpoint) answered.reset();
+            if (s == Step::LogoutNo || s == Step::LogoutYes) answered = show;
+            ASSERT_NO_FATAL_FAILURE(step(s, file));
+            // Another program cancelled the logout: the session goes on.
+            if ((s == Step::LogoutNo || s == Step::LogoutYes) && i + 1 < chosen.size())
+                sm().shutdownCancelled(sm().clients().front());
+        }
+        const bool unsaved = show != file && (ends[endAt] != End::Manager || answered != show);
+        ASSERT_NO_FATAL_FAILURE(endAndExpect(ends[endAt], file, unsaved ? show : QStringList{}, false));
+    }
+}
 
 // A signal (SIGTERM, SIGHUP, SIGINT): the edits go to a copy of their own,
 // never over the show or the automatic backup; a show without edits writes

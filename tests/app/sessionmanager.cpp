@@ -185,6 +185,10 @@ void TestSessionManager::breakConnection(Client& c) {
     ::shutdown(IceConnectionNumber(SmsGetIceConnection(static_cast<SmsConn>(c.conn))), SHUT_RDWR);
 }
 
+void TestSessionManager::stopReading(Client& c) {
+    ::shutdown(IceConnectionNumber(SmsGetIceConnection(static_cast<SmsConn>(c.conn))), SHUT_RD);
+}
+
 void TestSessionManager::die(Client& c) { SmsDie(static_cast<SmsConn>(c.conn)); }
 
 void TestSessionManager::shutdownCancelled(Client& c) { SmsShutdownCancelled(static_cast<SmsConn>(c.conn)); }

@@ -47,6 +47,9 @@ public:
     // The manager goes away under the client: its end of the connection
     // is shut, as when the manager's process is killed.
     void breakConnection(Client& c);
+    // The manager reads nothing more from the client: what the client
+    // writes from now on meets a connection cut at the other end.
+    void stopReading(Client& c);
     void die(Client& c);
     void shutdownCancelled(Client& c);
 

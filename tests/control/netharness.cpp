@@ -23,6 +23,7 @@
 #include "fakes/clist.h"
 #include "fakes/exttrig.h"
 #include "fakes/zel.h"
+#include "platform/brokenpipes.h"
 #include "platform/net/netsystem.h"
 #include "platform/platform.h"
 #include "platform/testprompter.h"
@@ -53,6 +54,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does: a write to a broken connection fails for its owner.
+    ignoreBrokenPipes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 3 && argc != 4) return 2;

@@ -3,6 +3,7 @@
 // and posted events need one, and the registry has a host without windows.
 #include "core/windowhost.h"
 #include "core/windowregistry.h"
+#include "platform/brokenpipes.h"
 
 #include <QCoreApplication>
 #include <gmock/gmock.h>
@@ -41,6 +42,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does: a write to a broken connection fails for its owner.
+    zel::ignoreBrokenPipes();
     ::testing::InitGoogleMock(&argc, argv);
     QCoreApplication app(argc, argv);
     NoWindows noWindows;

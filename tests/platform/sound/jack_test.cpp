@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <optional>
+#include <pthread.h>
 #include <future>
 #include <thread>
 #include <mutex>
@@ -868,6 +871,37 @@ TEST_F(JackSound, OneFailedJackClientTheProgramDoesNotOwnLosesEveryClientOfThePr
                             "that it had cancelled: every open and close of the process waits forever (libjack's fault, "
                             "brought out by the machine's load)";
                  });
+}
+
+// A write to a client's connection that has been cut fails for its owner
+// and never ends the process. libjack blocks SIGPIPE only in the thread that
+// opens a client: the write here comes from a thread where it is not
+// blocked, as from the program's UI thread or its watch. The handle is used
+// without a Use: no open follows that could let libjack free it.
+TEST_F(JackSound, AWriteToACutConnectionFromAThreadThatDidNotOpenTheClientDoesNotEndTheProcess) {
+    inOwnProcess(
+        [] {
+            const std::string name = "zeltest-pipe-" + std::to_string(getpid());
+            PrivateServer server;
+            ZEL_REQUIRE_OWN_JACK(server, name);
+            const std::vector<int> before = sockets();
+            const jack::OpenedClient client = jack::openClient(name, "zeltest-pipe");
+            ASSERT_TRUE(client);
+            const std::vector<int> connections = socketsSince(before);
+            ASSERT_FALSE(connections.empty());
+            for (int fd : connections) shutdown(fd, SHUT_RDWR);
+            std::optional<jack_port_t*> port;
+            std::thread([&] {
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+                port = jack_port_register(client.handle, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            }).join();
+            ASSERT_TRUE(port.has_value());
+            EXPECT_EQ(*port, nullptr) << "a port registered over a cut connection";
+        },
+        kServerPatienceMs);
 }
 
 // libjack holds a lock of the process's while a client's notification thread
