@@ -323,11 +323,31 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
         },
         kServerPatienceMs))
         << sink.count(0) << " arrived";
+    // The ends in the order sent, then the Note On; the dropped start never.
+    // A loaded server that goes on losing cycles after the stall has an end
+    // written again (it may not have reached the device): such a copy is
+    // left out here, and the log must say so.
     const std::vector<Bytes> got = sink.events(0);
-    EXPECT_THAT(std::vector<Bytes>(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()),
-                ::testing::ElementsAre(Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0}, mmcStop, Bytes{0x90, 62, 102}));
+    const std::vector<Bytes> ends{Bytes{0x80, 60, 0}, Bytes{0xB0, 123, 0}, mmcStop};
+    std::vector<Bytes> firsts;
+    std::size_t again = 0;
+    for (auto m = got.begin() + static_cast<std::ptrdiff_t>(before); m != got.end(); ++m) {
+        const bool isEnd = std::find(ends.begin(), ends.end(), *m) != ends.end();
+        if (isEnd && std::find(firsts.begin(), firsts.end(), *m) != firsts.end())
+            ++again;
+        else
+            firsts.push_back(*m);
+    }
+    EXPECT_THAT(firsts, ::testing::ElementsAre(ends[0], ends[1], ends[2], Bytes{0x90, 62, 102}));
+    // No copy of the All Notes Off after the Note On: it would cut it.
+    const auto on = std::find(got.begin(), got.end(), Bytes{0x90, 62, 102});
+    EXPECT_EQ(std::find(on, got.end(), ends[1]), got.end()) << "the All Notes Off came again after the Note On";
     jack::watchTick();
     const auto lines = log.lines();
+    if (again > 0)
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+            return r.text.contains(QLatin1String("that end a sound were written again"));
+        })) << again << " end(s) came twice, and the log does not say they were written again";
     const QString named =
         QStringLiteral("dropped, not sent late (the last: 90 %1 65)").arg(QString::number(start[1], 16).toUpper());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text.contains(named); }))
