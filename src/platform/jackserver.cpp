@@ -370,17 +370,20 @@ bool connectionBroke(const std::vector<QString>& said) {
     return saidAnyOf(said, broken);
 }
 
+// Whether libjack has freed an owned client already, and its name.
+std::pair<bool, std::string> freedAndName(std::uint64_t id) {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    for (const Owned& c : o.clients)
+        if (c.id == id) return {c.freed, c.name};
+    return {false, {}};
+}
+
 // Closes one client and lets go of all the owner held for it. The caller
 // makes sure nobody uses its handle meanwhile.
 void closeOwned(std::uint64_t id, jack_client_t* handle) {
     Owner& o = owner();
-    bool freed = false;
-    std::string name;
-    {
-        std::lock_guard lock(o.mutex);
-        for (const Owned& c : o.clients)
-            if (c.id == id) freed = c.freed, name = c.name;
-    }
+    const auto [freed, name] = freedAndName(id);
     if (!freed) {
         awaitQuietNotifiers(name);
         jack_client_close(handle);
@@ -388,6 +391,12 @@ void closeOwned(std::uint64_t id, jack_client_t* handle) {
     std::lock_guard lock(o.mutex);
     std::erase_if(o.clients, [&](const Owned& c) { return c.id == id; });
     std::erase_if(o.tags, [&](const auto& t) { return t->id == id; });
+}
+
+// Stops the process thread of one client, which is closed next. The caller
+// makes sure nobody uses its handle meanwhile.
+void stopOwned(std::uint64_t id, jack_client_t* handle) {
+    if (!freedAndName(id).first) jack_deactivate(handle);
 }
 
 // Closes every client of a lost generation still open, before the open
@@ -414,6 +423,12 @@ void closeLostClients() {
             if (c.generation != o.generation) lost.emplace_back(c.id, c.handle);
     }
     const ServerCall call("closing the clients lost with their generation");
+    // Every process thread among them stops before any of them is freed. A
+    // client's thread wakes the clients it feeds through libjack's one table
+    // of wake-ups per process, and a cycle a loaded server began before a
+    // client's close may end after it: a thread still running would then
+    // write to the wake-up the close has just unmapped.
+    for (const auto& [id, handle] : lost) stopOwned(id, handle);
     for (const auto& [id, handle] : lost) closeOwned(id, handle);
     writeLog("zel.platform", LogLevel::Info,
              QStringLiteral("JACK: the %1 client(s) lost with their generation are closed before any client opens anew")
