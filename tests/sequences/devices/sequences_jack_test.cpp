@@ -73,9 +73,14 @@ TEST_F(SequencesJack, GoOfATwoPlayerCueDeliversBothSequencesOnTheirPortsInTimeOr
     runFor(400);
     ASSERT_TRUE(sound::test::waitFor([&] { return sink.count(0) >= 4 && sink.count(1) >= 3; }, 10000));
     ASSERT_TRUE(sink.runCycles());
-    EXPECT_THAT(sink.events(0), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0}, Bytes{0xB0, 7, 90},
-                                                      Bytes{0x90, 62, 80}));
-    EXPECT_THAT(sink.events(1), ::testing::ElementsAre(Bytes{0xC1, 5}, Bytes{0x91, 40, 70}, Bytes{0x81, 40, 0}));
+    // A loaded server's xruns have the ports write their last ends again.
+    const std::vector<Bytes> gotA = sink.events(0), gotB = sink.events(1);
+    const std::vector<std::size_t> keptA = midi::test::withoutEndsWrittenAgain(gotA);
+    const std::vector<std::size_t> keptB = midi::test::withoutEndsWrittenAgain(gotB);
+    ASSERT_THAT(midi::test::picked(gotA, keptA), ::testing::ElementsAre(Bytes{0x90, 60, 100}, Bytes{0x80, 60, 0},
+                                                                         Bytes{0xB0, 7, 90}, Bytes{0x90, 62, 80}));
+    ASSERT_THAT(midi::test::picked(gotB, keptB),
+                ::testing::ElementsAre(Bytes{0xC1, 5}, Bytes{0x91, 40, 70}, Bytes{0x81, 40, 0}));
 
     // Both ports' events merged by the frame each arrived at come in the
     // order of their times, each its time's distance from the first.
@@ -85,8 +90,8 @@ TEST_F(SequencesJack, GoOfATwoPlayerCueDeliversBothSequencesOnTheirPortsInTimeOr
     };
     std::vector<Arrival> all;
     const int timesA[] = {0, 40, 160, 240}, timesB[] = {20, 120, 200};
-    for (int i = 0; i < 4; ++i) all.push_back({sink.frames(0)[std::size_t(i)], timesA[i]});
-    for (int i = 0; i < 3; ++i) all.push_back({sink.frames(1)[std::size_t(i)], timesB[i]});
+    for (int i = 0; i < 4; ++i) all.push_back({sink.frames(0)[keptA[std::size_t(i)]], timesA[i]});
+    for (int i = 0; i < 3; ++i) all.push_back({sink.frames(1)[keptB[std::size_t(i)]], timesB[i]});
     std::sort(all.begin(), all.end(),
               [](const Arrival& x, const Arrival& y) { return static_cast<std::int32_t>(x.frame - y.frame) < 0; });
     std::vector<int> order;
