@@ -409,30 +409,28 @@ inline MidiOutPort& openOn(MidiSystem& midi, PortId id, const std::string& port)
     return out;
 }
 
-// Whether a message ends or releases sound on a device: what the program
-// writes again after its server reported an xrun, in case it did not arrive.
-inline bool endsASound(const Bytes& m) {
+// Whether a message is one of the ends the program writes again after its
+// server reported an xrun, in case it did not arrive: a Note Off, a pedal
+// released, a mode message, the sequencer's Stop, a machine control Stop,
+// Pause or Reset, a show control STOP or GO_OFF.
+inline bool writtenAgainAfterAnXrun(const Bytes& m) {
     if (m.empty()) return false;
     const std::uint8_t kind = m[0] & 0xF0;
     if (kind == 0x80) return true;
-    if (kind == 0x90) return m.size() > 2 && m[2] == 0;
-    if (kind == 0xB0 && m.size() > 2) return (m[1] >= 64 && m[1] <= 69 && m[2] < 64) || m[1] >= 120;
+    if (kind == 0xB0 && m.size() > 2) return (m[1] >= 64 && m[1] <= 69 && m[2] < 64) || m[1] >= 124;
     if (m[0] == 0xFC) return true;
-    // Machine control Stop, Pause, Reset; show control STOP, ALL_OFF, RESET, GO_OFF.
     if (m.size() >= 6 && m[0] == 0xF0 && m[1] == 0x7F && m[3] == 0x06) return m[4] == 0x01 || m[4] == 0x09 || m[4] == 0x0D;
-    if (m.size() >= 6 && m[0] == 0xF0 && m[1] == 0x7F && m[3] == 0x02)
-        return m[5] == 0x02 || m[5] == 0x08 || m[5] == 0x0A || m[5] == 0x0B;
+    if (m.size() >= 6 && m[0] == 0xF0 && m[1] == 0x7F && m[3] == 0x02) return m[5] == 0x02 || m[5] == 0x0B;
     return false;
 }
 
-// The positions of what arrived, less each copy of an end that came after
-// the same end had come: on a loaded machine whose server reports xruns, the
-// program writes again the ends of the last moments, which changes nothing
-// on the device. A start that comes twice is kept: that would be a fault.
+// The positions of what arrived, less each copy of such an end that came
+// after the same end had come: it changes nothing on the device. Anything
+// else that comes twice is kept: that would be a fault.
 inline std::vector<std::size_t> withoutEndsWrittenAgain(const std::vector<Bytes>& events) {
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const bool again = endsASound(events[i]) &&
+        const bool again = writtenAgainAfterAnXrun(events[i]) &&
                            std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return events[k] == events[i]; });
         if (!again) kept.push_back(i);
     }
