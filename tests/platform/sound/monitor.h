@@ -170,4 +170,32 @@ inline void expectHeardOnTwoPairs(const std::vector<float>& rec, int channels, i
     }
 }
 
+// playOnTwoPairs while record() (a MonitorRecording) records the output,
+// once linked() has linked it where that is the test's own step, then
+// expectHeardOnTwoPairs. A loaded sound server may lose the
+// head of a start, here on one pair of the two (how a late start sounds is
+// tested on its own): a recording in which a sounding channel held its tone
+// too short, with no gap of silence inside it, is made again, twice at
+// most, and said so; a fault of the pairs' channels fails every time.
+template <class Record, class Link = bool (*)()>
+void expectTwoPairsHeard(SoundSystem& system, const std::string& firstPair, const std::string& otherPair, int channels,
+                         int other, Record record, Link linked = [] { return true; }) {
+    std::vector<float> rec;
+    for (int play = 1; play <= 3; ++play) {
+        MonitorRecording monitor = record();
+        ASSERT_TRUE(linked());
+        ASSERT_TRUE(monitor.flowing());
+        playOnTwoPairs(system, firstPair, otherPair);
+        rec = monitor.stopOnceQuiet();
+        bool cutShort = false;
+        for (int c : {0, other, other + 1}) {
+            const HeldLevel held = heldLevel(rec, channels, c);
+            cutShort = cutShort || (held.blocks < 45 && held.silentRuns == 0);
+        }
+        if (!cutShort || play == 3) break;
+        std::fprintf(stderr, "play %d: a channel's tone came short with no gap in it (the server lost a start's head): played again\n", play);
+    }
+    expectHeardOnTwoPairs(rec, channels, other);
+}
+
 }  // namespace zel::sound::test

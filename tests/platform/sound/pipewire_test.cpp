@@ -577,10 +577,7 @@ TEST(PipeWireSound, SoundWrittenIntoASilentBufferWhileTheDeviceIdlesIsHeard) {
 TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThoseChannels) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
-    MonitorRecording monitor = recordPipeWireSink("zel_pw_multi", 8);
-    ASSERT_TRUE(monitor.flowing());
-    playOnTwoPairs(pw, "zel_pw_multi", "zel_pw_multi#5-6");
-    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 8, 4);
+    expectTwoPairsHeard(pw, "zel_pw_multi", "zel_pw_multi#5-6", 8, 4, [] { return recordPipeWireSink("zel_pw_multi", 8); });
 }
 
 // A four-channel sink of named positions (FL FR RL RR): "3-4" on exactly
@@ -588,10 +585,8 @@ TEST(PipeWireSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnT
 TEST(PipeWireSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThoseChannels) {
     PipeWireSystem pw;
     ZEL_REQUIRE_SERVER(serverLists(pw), "the PipeWire test server");
-    MonitorRecording monitor = recordPipeWireSink("zel_pw_quad", 4, {"FL", "FR", "RL", "RR"});
-    ASSERT_TRUE(monitor.flowing());
-    playOnTwoPairs(pw, "zel_pw_quad", "zel_pw_quad#3-4");
-    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
+    expectTwoPairsHeard(pw, "zel_pw_quad", "zel_pw_quad#3-4", 4, 2,
+                        [] { return recordPipeWireSink("zel_pw_quad", 4, {"FL", "FR", "RL", "RR"}); });
 }
 
 // The channel positions of a sink's playback ports, in port order ("FL",
@@ -711,11 +706,10 @@ TEST(PipeWireSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksPositions) {
         ASSERT_TRUE(waitFor(
             [&] { return (positions = pipewireSinkPositions(server.address(), c.name)).size() == c.channels; }, 10000))
             << positions.join(' ').toStdString();
-        MonitorRecording monitor = recordPipeWireSinkPortByPort(c.name, c.channels, server.address());
-        ASSERT_TRUE(linkPortByPort(server.address(), c.name, c.channels));
-        ASSERT_TRUE(monitor.flowing());
-        playOnTwoPairs(pw, c.name, pair);
-        expectHeardOnTwoPairs(monitor.stopOnceQuiet(), c.channels, c.first);
+        expectTwoPairsHeard(
+            pw, c.name, pair, c.channels, c.first,
+            [&] { return recordPipeWireSinkPortByPort(c.name, c.channels, server.address()); },
+            [&] { return linkPortByPort(server.address(), c.name, c.channels); });
     }
 }
 

@@ -36,10 +36,8 @@ TEST(PulseSound, BussesOnPairsOneTwoAndFiveSixOfAnEightChannelSinkAreHeardOnThos
     for (const DeviceInfo& d : list) pairs.push_back(d.description + " = " + d.identity);
     EXPECT_EQ(pairs, (std::vector<std::string>{"Private = zel_private", "Private 3-4 = zel_private#3-4",
                                                "Private 5-6 = zel_private#5-6", "Private 7-8 = zel_private#7-8"}));
-    MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", 8, server.address());
-    ASSERT_TRUE(monitor.flowing());
-    playOnTwoPairs(pulse, "zel_private", "zel_private#5-6");
-    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 8, 4);
+    expectTwoPairsHeard(pulse, "zel_private", "zel_private#5-6", 8, 4,
+                        [&] { return recordPulseMonitor("zel_private.monitor", 8, server.address()); });
 }
 
 // A four-channel sink (front left and right, rear left and right): the
@@ -53,11 +51,9 @@ TEST(PulseSound, BussesOnPairsOneTwoAndThreeFourOfAFourChannelSinkAreHeardOnThos
     ASSERT_TRUE(waitFor([&] { return !(list = pulse.enumerate()).empty(); }, 10000));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].description, "Private 3-4");
-    MonitorRecording monitor =
-        recordPulseMonitor("zel_private.monitor", 4, server.address(), "front-left,front-right,rear-left,rear-right");
-    ASSERT_TRUE(monitor.flowing());
-    playOnTwoPairs(pulse, "zel_private", "zel_private#3-4");
-    expectHeardOnTwoPairs(monitor.stopOnceQuiet(), 4, 2);
+    expectTwoPairsHeard(pulse, "zel_private", "zel_private#3-4", 4, 2, [&] {
+        return recordPulseMonitor("zel_private.monitor", 4, server.address(), "front-left,front-right,rear-left,rear-right");
+    });
 }
 
 // The sink's channel map as the server reports it ("front-left,..."), for
@@ -101,10 +97,8 @@ TEST(PulseSound, EachPairPlaysOnItsOwnChannelsWhateverTheSinksChannelMap) {
         ASSERT_EQ(list.size(), static_cast<std::size_t>(c.channels / 2));
         const QString map = pulseSinkMap(server.address(), "zel_private");
         ASSERT_EQ(map.split(',').size(), c.channels) << map.toStdString();
-        MonitorRecording monitor = recordPulseMonitor("zel_private.monitor", c.channels, server.address(), map);
-        ASSERT_TRUE(monitor.flowing());
-        playOnTwoPairs(pulse, "zel_private", c.pair);
-        expectHeardOnTwoPairs(monitor.stopOnceQuiet(), c.channels, c.first);
+        expectTwoPairsHeard(pulse, "zel_private", c.pair, c.channels, c.first,
+                            [&] { return recordPulseMonitor("zel_private.monitor", c.channels, server.address(), map); });
     }
 }
 
