@@ -4,6 +4,7 @@
 #include "platform/log.h"
 
 #include <jack/jack.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -379,6 +380,23 @@ std::pair<bool, std::string> freedAndName(std::uint64_t id) {
     return {false, {}};
 }
 
+// Stops a client's process thread and makes sure it has ended. libjack
+// ends it only for a client it counts as active, and counts one whose
+// activation failed as inactive even where that activation had started the
+// thread already: a thread that a loaded machine starts later than libjack
+// waits for (a second) goes on past the client's close, waiting on the
+// client's wake-up, which the close has taken away; the next wake-up ends
+// the process. Such a thread is ended here, as libjack would end it.
+void stopProcessThread(jack_client_t* handle, const std::string& name) {
+    jack_deactivate(handle);
+    const jack_native_thread_t left = jack_client_thread_id(handle);
+    if (left == jack_native_thread_t{}) return;
+    jack_client_kill_thread(handle, left);
+    writeLog("zel.platform", LogLevel::Warning,
+             QStringLiteral("JACK: the process thread of \"%1\", which libjack had left running, was stopped before its close")
+                 .arg(QString::fromStdString(name)));
+}
+
 // Closes one client and lets go of all the owner held for it. The caller
 // makes sure nobody uses its handle meanwhile.
 void closeOwned(std::uint64_t id, jack_client_t* handle) {
@@ -386,6 +404,7 @@ void closeOwned(std::uint64_t id, jack_client_t* handle) {
     const auto [freed, name] = freedAndName(id);
     if (!freed) {
         awaitQuietNotifiers(name);
+        stopProcessThread(handle, name);
         jack_client_close(handle);
     }
     std::lock_guard lock(o.mutex);
@@ -396,7 +415,8 @@ void closeOwned(std::uint64_t id, jack_client_t* handle) {
 // Stops the process thread of one client, which is closed next. The caller
 // makes sure nobody uses its handle meanwhile.
 void stopOwned(std::uint64_t id, jack_client_t* handle) {
-    if (!freedAndName(id).first) jack_deactivate(handle);
+    const auto [freed, name] = freedAndName(id);
+    if (!freed) stopProcessThread(handle, name);
 }
 
 // Closes every client of a lost generation still open, before the open

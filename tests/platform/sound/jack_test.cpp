@@ -14,6 +14,7 @@
 #include "platform/sound/soundtest.h"
 
 #include <jack/jack.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -900,6 +901,61 @@ TEST_F(JackSound, AWriteToACutConnectionFromAThreadThatDidNotOpenTheClientDoesNo
             }).join();
             ASSERT_TRUE(port.has_value());
             EXPECT_EQ(*port, nullptr) << "a port registered over a cut connection";
+        },
+        kServerPatienceMs);
+}
+
+// libjack waits a second for a client's process thread to start as the
+// client is activated, then fails the activation and counts the client as
+// inactive, while the thread it started goes on once the loaded machine
+// runs it. The device fails to open, and the close of its client ends that
+// thread: left running, it would wait on the wake-up the close took away.
+TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheClientsClose) {
+    inOwnProcess(
+        [] {
+            using namespace std::chrono_literals;
+            const std::string name = "zeltest-slowthread-" + std::to_string(getpid());
+            PrivateServer server;
+            ZEL_REQUIRE_OWN_JACK(server, name);
+            ActiveLog log;
+            JackSystem jack(name);
+            ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
+            // The device's client starts two threads: its listener as it
+            // opens, its process thread as it is activated. That one runs
+            // only once the device has failed, as on a machine too loaded to
+            // start it within libjack's second.
+            static std::atomic<int> created{0};
+            static std::atomic<bool> failed{false};
+            static std::atomic<pid_t> held{0};
+            struct Start {
+                void* (*routine)(void*);
+                void* arg;
+            };
+            jack_set_thread_creator([](pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+                if (created.fetch_add(1) + 1 != 2) return pthread_create(thread, attr, routine, arg);
+                return pthread_create(
+                    thread, attr,
+                    [](void* p) -> void* {
+                        const Start s = *static_cast<Start*>(p);
+                        delete static_cast<Start*>(p);
+                        held.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+                        while (!failed.load()) std::this_thread::sleep_for(10ms);
+                        return s.routine(s.arg);
+                    },
+                    new Start{routine, arg});
+            });
+            EXPECT_THROW(jack.createDevice("system"), SoundError);
+            failed.store(true);
+            jack_set_thread_creator(&pthread_create);
+            ASSERT_NE(held.load(), 0) << "no process thread was started";
+            const std::string task = "/proc/self/task/" + std::to_string(held.load());
+            EXPECT_TRUE(waitFor([&] { return access(task.c_str(), F_OK) != 0; }, kServerPatienceMs))
+                << "the process thread goes on past its client's close";
+            int told = 0;
+            for (const LogRecord& r : log.lines()) told += r.text.contains("which libjack had left running") ? 1 : 0;
+            EXPECT_EQ(told, 1);
+            // A device opens as before.
+            EXPECT_NO_THROW(jack.createDevice("system"));
         },
         kServerPatienceMs);
 }
