@@ -397,14 +397,15 @@ void stopProcessThread(jack_client_t* handle, const std::string& name) {
                  .arg(QString::fromStdString(name)));
 }
 
-// Closes one client and lets go of all the owner held for it. The caller
-// makes sure nobody uses its handle meanwhile.
-void closeOwned(std::uint64_t id, jack_client_t* handle) {
+// Closes one client and lets go of all the owner held for it; its process
+// thread is stopped first unless stopOwned did (a thread ended here is not
+// ended again). The caller makes sure nobody uses its handle meanwhile.
+void closeOwned(std::uint64_t id, jack_client_t* handle, bool stopped = false) {
     Owner& o = owner();
     const auto [freed, name] = freedAndName(id);
     if (!freed) {
         awaitQuietNotifiers(name);
-        stopProcessThread(handle, name);
+        if (!stopped) stopProcessThread(handle, name);
         jack_client_close(handle);
     }
     std::lock_guard lock(o.mutex);
@@ -449,7 +450,7 @@ void closeLostClients() {
     // client's close may end after it: a thread still running would then
     // write to the wake-up the close has just unmapped.
     for (const auto& [id, handle] : lost) stopOwned(id, handle);
-    for (const auto& [id, handle] : lost) closeOwned(id, handle);
+    for (const auto& [id, handle] : lost) closeOwned(id, handle, true);
     writeLog("zel.platform", LogLevel::Info,
              QStringLiteral("JACK: the %1 client(s) lost with their generation are closed before any client opens anew")
                  .arg(lost.size()));

@@ -908,8 +908,10 @@ TEST_F(JackSound, AWriteToACutConnectionFromAThreadThatDidNotOpenTheClientDoesNo
 // libjack waits a second for a client's process thread to start as the
 // client is activated, then fails the activation and counts the client as
 // inactive, while the thread it started goes on once the loaded machine
-// runs it. The device fails to open, and the close of its client ends that
-// thread: left running, it would wait on the wake-up the close took away.
+// runs it. Left running past the client's close, it would wait on the
+// wake-up the close took away. Its close ends it: a device's client that
+// failed to open, and a test's client lost with its generation before it
+// was closed (closed by the next open), each once.
 TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheClientsClose) {
     inOwnProcess(
         [] {
@@ -920,10 +922,10 @@ TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheC
             ActiveLog log;
             JackSystem jack(name);
             ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
-            // The device's client starts two threads: its listener as it
-            // opens, its process thread as it is activated. That one runs
-            // only once the device has failed, as on a machine too loaded to
-            // start it within libjack's second.
+            // A client opened from here on starts two threads: its listener
+            // as it opens, its process thread as it is activated. That one
+            // runs only once the activation has failed, as on a machine too
+            // loaded to start it within libjack's second.
             static std::atomic<int> created{0};
             static std::atomic<bool> failed{false};
             static std::atomic<pid_t> held{0};
@@ -931,29 +933,53 @@ TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheC
                 void* (*routine)(void*);
                 void* arg;
             };
-            jack_set_thread_creator([](pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
-                if (created.fetch_add(1) + 1 != 2) return pthread_create(thread, attr, routine, arg);
-                return pthread_create(
-                    thread, attr,
-                    [](void* p) -> void* {
-                        const Start s = *static_cast<Start*>(p);
-                        delete static_cast<Start*>(p);
-                        held.store(static_cast<pid_t>(::syscall(SYS_gettid)));
-                        while (!failed.load()) std::this_thread::sleep_for(10ms);
-                        return s.routine(s.arg);
-                    },
-                    new Start{routine, arg});
-            });
+            const auto holdTheProcessThread = [] {
+                created.store(0);
+                failed.store(false);
+                held.store(0);
+                jack_set_thread_creator([](pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+                    if (created.fetch_add(1) + 1 != 2) return pthread_create(thread, attr, routine, arg);
+                    return pthread_create(
+                        thread, attr,
+                        [](void* p) -> void* {
+                            const Start s = *static_cast<Start*>(p);
+                            delete static_cast<Start*>(p);
+                            held.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+                            while (!failed.load()) std::this_thread::sleep_for(10ms);
+                            return s.routine(s.arg);
+                        },
+                        new Start{routine, arg});
+                });
+            };
+            const auto endedOnce = [&](const char* what) {
+                failed.store(true);
+                jack_set_thread_creator(&pthread_create);
+                ASSERT_NE(held.load(), 0) << what << ": no process thread was started";
+                const std::string task = "/proc/self/task/" + std::to_string(held.load());
+                EXPECT_TRUE(waitFor([&] { return access(task.c_str(), F_OK) != 0; }, kServerPatienceMs))
+                    << what << ": the process thread goes on past its client's close";
+                int told = 0;
+                for (const LogRecord& r : log.lines()) told += r.text.contains("which libjack had left running") ? 1 : 0;
+                EXPECT_EQ(told, 1) << what;
+                log.clear();
+            };
+
+            holdTheProcessThread();
             EXPECT_THROW(jack.createDevice("system"), SoundError);
-            failed.store(true);
-            jack_set_thread_creator(&pthread_create);
-            ASSERT_NE(held.load(), 0) << "no process thread was started";
-            const std::string task = "/proc/self/task/" + std::to_string(held.load());
-            EXPECT_TRUE(waitFor([&] { return access(task.c_str(), F_OK) != 0; }, kServerPatienceMs))
-                << "the process thread goes on past its client's close";
-            int told = 0;
-            for (const LogRecord& r : log.lines()) told += r.text.contains("which libjack had left running") ? 1 : 0;
-            EXPECT_EQ(told, 1);
+            endedOnce("a device that failed to open");
+
+            holdTheProcessThread();
+            {
+                zel::test::OwnJackClient client("zeltest-slow", name);
+                ASSERT_TRUE(client);
+                client.onProcess([](jack_nframes_t, void*) { return 0; }, &client);
+                EXPECT_NE(jack_activate(client.get()), 0);
+                // As libjack's cleanup loses it: a test's client is a bystander otherwise.
+                jack::abandon(jack::generation(), QStringLiteral("the test"), true);
+            }
+            const zel::test::OwnJackClient next("zeltest-next", name);
+            EXPECT_TRUE(next);
+            endedOnce("a client lost with its generation");
             // A device opens as before.
             EXPECT_NO_THROW(jack.createDevice("system"));
         },
