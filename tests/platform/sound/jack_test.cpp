@@ -139,7 +139,7 @@ TEST_F(JackSound, BussesOnPairsOneTwoAndFiveSixOfAnEightPortClientAreHeardOnThos
     EXPECT_EQ(pairs, (std::vector<std::string>{n + " = " + n, n + " 3-4 = " + n + "#3-4", n + " 5-6 = " + n + "#5-6",
                                                 n + " 7-8 = " + n + "#7-8"}));
     rec.start();
-    playOnTwoPairs(jack, n, n + "#5-6");
+    const TwoPairsPlayed played = playOnTwoPairs(jack, n, n + "#5-6");
     rec.stop();
     expectHeardOnTwoPairs(rec.interleaved(), 8, 4);
 }

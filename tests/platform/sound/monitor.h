@@ -134,25 +134,32 @@ inline void expectToneHeardLeftAtItsLevel(SoundDevice& device, MonitorRecording&
     if (::testing::Test::HasFailure()) ADD_FAILURE() << "the device counted " << device.underruns() << " underruns";
 }
 
+// What playOnTwoPairs played on, kept until the recording has heard the
+// end: a device closed at once drops what its server still holds.
+struct TwoPairsPlayed {
+    std::unique_ptr<SoundDevice> first, other;
+    std::unique_ptr<SoundBuffer> left, centre;
+};
+
 // Two busses on two pairs of one multichannel output, playing at once 0.6 s
 // of 1 kHz at half scale, 6 dB down: the one on the first pair panned fully
 // left, the one on the other pair centred. Returns once both have ended
 // (rendered: the server still plays what it holds; see stopOnceQuiet).
-inline void playOnTwoPairs(SoundSystem& system, const std::string& firstPair, const std::string& otherPair) {
-    auto a = system.createDevice(firstPair);
-    auto b = system.createDevice(otherPair);
-    auto left = loaded(*a, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
-    auto centre = loaded(*b, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
-    left->setVolume(-600);
-    left->setPan(kPanLeft);
-    centre->setVolume(-600);
-    left->play(false);
-    centre->play(false);
-    a->commit();
-    b->commit();
-    ASSERT_TRUE(waitFor([&] { return left->status() == 0 && centre->status() == 0; }, 10000));
-    EXPECT_FALSE(a->lost());
-    EXPECT_FALSE(b->lost());
+inline TwoPairsPlayed playOnTwoPairs(SoundSystem& system, const std::string& firstPair, const std::string& otherPair) {
+    TwoPairsPlayed p{system.createDevice(firstPair), system.createDevice(otherPair), nullptr, nullptr};
+    p.left = loaded(*p.first, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    p.centre = loaded(*p.other, sine16(28800, 2, 48000, 1000.0, 0.5), PcmFormat{2, 48000, 16});
+    p.left->setVolume(-600);
+    p.left->setPan(kPanLeft);
+    p.centre->setVolume(-600);
+    p.left->play(false);
+    p.centre->play(false);
+    p.first->commit();
+    p.other->commit();
+    EXPECT_TRUE(waitFor([&] { return p.left->status() == 0 && p.centre->status() == 0; }, 10000)) << "the tones did not end";
+    EXPECT_FALSE(p.first->lost());
+    EXPECT_FALSE(p.other->lost());
+    return p;
 }
 
 // What playOnTwoPairs sounds like on the output's channels: the tone at its
@@ -185,7 +192,7 @@ void expectTwoPairsHeard(SoundSystem& system, const std::string& firstPair, cons
         MonitorRecording monitor = record();
         ASSERT_TRUE(linked());
         ASSERT_TRUE(monitor.flowing());
-        playOnTwoPairs(system, firstPair, otherPair);
+        const TwoPairsPlayed played = playOnTwoPairs(system, firstPair, otherPair);
         rec = monitor.stopOnceQuiet();
         bool cutShort = false;
         for (int c : {0, other, other + 1}) {
