@@ -15,6 +15,7 @@
 //
 // Needs jackd; without it the cases are skipped.
 
+#include "benchjack.h"
 #include "benchshort.h"
 #include "platform/clock.h"
 #include "platform/jackownclient.h"
@@ -104,22 +105,12 @@ std::string serverName() { return "zelbench-midiprocess-" + std::to_string(::get
 class Server {
 public:
     explicit Server(int frames) {
-        jackd_.setStandardOutputFile(QProcess::nullDevice());
-        jackd_.setStandardErrorFile(QProcess::nullDevice());
         sound::test::JackTurnLock turn;
         turn.take();
-        jackd_.start("jackd", {"-n", QString::fromStdString(serverName()), "-d", "dummy", "-r", "48000", "-p",
-                               QString::number(frames)});
-        if (!jackd_.waitForStarted(10000)) return;
-        for (const auto until = Steady::now() + std::chrono::seconds(30); Steady::now() < until;) {
-            if (test::OwnJackClient probe(uniqueName("probe"), serverName()); probe) {
-                probe.close();
-                up_ = true;
-                return;
-            }
-            if (jackd_.state() != QProcess::Running) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        up_ = ::bench::startBenchJackd(jackd_,
+                                     {"-n", QString::fromStdString(serverName()), "-d", "dummy", "-r", "48000", "-p",
+                                      QString::number(frames)},
+                                     serverName());
     }
     ~Server() {
         sound::test::JackTurnLock turn;

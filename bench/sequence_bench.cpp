@@ -46,6 +46,7 @@
 // "tries"); one that saw xruns in every try is void and says so instead of
 // giving figures.
 
+#include "benchjack.h"
 #include "benchshort.h"
 #include "platform/sound/jackturn.h"
 
@@ -886,34 +887,19 @@ int main(int argc, char** argv) {
     // frames by default: a dummy server wakes on a timer, and at 64 frames a
     // virtual machine's timer had it count xruns with no client at all.
     QProcess jackd;
-    jackd.setStandardOutputFile(QProcess::nullDevice());
-    jackd.setStandardErrorFile(QProcess::nullDevice());
     // ZEL_SEQBENCH_FRAMES sets another period (frames at 48 kHz).
     const int frames = qEnvironmentVariableIsSet("ZEL_SEQBENCH_FRAMES") ? qEnvironmentVariableIntValue("ZEL_SEQBENCH_FRAMES") : zel::gFrames;
     zel::gFrames = frames;
-    jackd.start("jackd", {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000",
-                          "-p", QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)});
     // Started and stopped holding the machine's JACK turn: a JACK server's
-    // stop removes the metadata store every JACK client shares. Up once a
-    // client can open on it.
+    // stop removes the metadata store every JACK client shares.
     auto turn = std::make_unique<zel::sound::test::JackTurnLock>();
     turn->take();
-    if (jackd.waitForStarted(10000)) {
-        QElapsedTimer starting;
-        starting.start();
-        for (;;) {
-            if (zel::test::OwnJackClient probe(zel::midi::test::uniqueName("probe"), zel::serverName()); probe) {
-                probe.close();
-                zel::gServerUp = true;
-                break;
-            }
-            if (jackd.state() != QProcess::Running || starting.elapsed() > zel::sound::test::kServerPatienceMs) {
-                std::fprintf(stderr, "the benchmark's JACK server did not start\n");
-                break;
-            }
-            QThread::msleep(20);
-        }
-    }
+    zel::gServerUp = ::bench::startBenchJackd(
+        jackd,
+        {"-R", "-n", QString::fromStdString(zel::serverName()), "-d", "dummy", "-r", "48000", "-p",
+         QString::number(frames), "-w", QString::number(frames * 1000000 / 48000)},
+        zel::serverName());
+    if (!zel::gServerUp) std::fprintf(stderr, "the benchmark's JACK server did not start\n");
     turn.reset();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
