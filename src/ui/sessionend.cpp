@@ -88,9 +88,17 @@ SessionEnd::SessionEnd() {
                  QStringLiteral("The session manager's connection broke: the program runs on outside the desktop "
                                 "session, its edits as they were"));
     });
-    // Qt opened the session's connection past the program's own link (Qt
-    // made the QApplication): nothing then tells a checkpoint from the end.
-    if (!qApp->sessionId().isEmpty() && !sessionLink::openedThroughLink())
+    // Qt opened the session's connection as it made the QApplication. With
+    // no session library to open it, the program has no session manager.
+    if (const char* why = sessionLink::openNotFound())
+        writeLog("zel.ui", LogLevel::Warning,
+                 QStringLiteral("The program could not join the desktop session (the session library was not found: "
+                                "%1): a logout or shutdown will not ask the exit question, and the session's end will "
+                                "not end the program")
+                     .arg(QString::fromLocal8Bit(why)));
+    // Opened past the program's own link, nothing tells a checkpoint from
+    // the session's end.
+    else if (!qApp->sessionId().isEmpty() && !sessionLink::openedThroughLink())
         writeLog("zel.ui", LogLevel::Warning,
                  QStringLiteral("The session manager's requests do not say whether the session ends (its connection "
                                 "was opened past the program's own): every request counts as the session's end"));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -41,6 +42,35 @@ extern "C" void lostManager(IceConn conn) {
 SmcSaveYourselfProc qtSaveYourself = nullptr;
 std::atomic<int> lastShutdown{-1};
 std::atomic<bool> openedHere{false};
+// Why the session library's own open could not be found, once a call for it
+// did not find it; else empty.
+char whyNotFound[256] = {};
+std::atomic<bool> notFound{false};
+
+using Open = SmcConn (*)(char*, SmPointer, int, int, unsigned long, SmcCallbacks*, const char*, char**, int, char*);
+
+// The session library's own open, found in that library itself, however it
+// came into the process: linked by the executable (a linker that keeps every
+// library named) or only by Qt's display plugin, loaded apart from the
+// executable's libraries (a linker that drops the libraries the executable
+// calls nothing in). A search after the executable (RTLD_NEXT) sees only the
+// first. Loaded here if no one has loaded it yet.
+Open libraryOpen() {
+    static const Open found = [] {
+        constexpr const char* kLibrary = "libSM.so.6";
+        void* library = ::dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD);
+        if (!library) library = ::dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+        // The handle's own search starts at the library, never at the
+        // executable's wrapper of the same name. The handle stays open.
+        const auto open = library ? reinterpret_cast<Open>(::dlsym(library, "SmcOpenConnection")) : nullptr;
+        if (!open) {
+            const char* error = ::dlerror();
+            std::snprintf(whyNotFound, sizeof whyNotFound, "%s", error ? error : kLibrary);
+        }
+        return open;
+    }();
+    return found;
+}
 
 extern "C" void noteSaveYourself(SmcConn conn, SmPointer data, int saveType, Bool shutdown, int interactStyle,
                                  Bool fast) {
@@ -66,6 +96,8 @@ bool lastRequestEndsSession() { return lastShutdown.load() != 0; }
 
 bool openedThroughLink() { return openedHere.load(); }
 
+const char* openNotFound() { return notFound.load() ? whyNotFound : nullptr; }
+
 }  // namespace zel::sessionLink
 
 // Qt's display plugin opens the session's connection by this name; the
@@ -76,13 +108,10 @@ bool openedThroughLink() { return openedHere.load(); }
 extern "C" __attribute__((visibility("default"))) SmcConn SmcOpenConnection(
     char* networkIds, SmPointer context, int major, int minor, unsigned long mask, SmcCallbacks* callbacks,
     const char* previousId, char** clientIdRet, int errorLength, char* errorStringRet) {
-    using Open = SmcConn (*)(char*, SmPointer, int, int, unsigned long, SmcCallbacks*, const char*, char**, int,
-                             char*);
-    // The session library's own: the next of this name after the
-    // executable's (the executable links the library).
-    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "SmcOpenConnection"));
     zel::sessionLink::openedHere = true;
+    const auto real = zel::sessionLink::libraryOpen();
     if (!real) {
+        zel::sessionLink::notFound = true;
         if (errorStringRet && errorLength > 0) {
             const char why[] = "the session library's own open was not found";
             int n = 0;

@@ -23,5 +23,9 @@ bool lastRequestEndsSession();
 // link (the executable's SmcOpenConnection), which alone tells a checkpoint
 // from the session's end.
 bool openedThroughLink();
+// Why the program's own link found no session library to open the
+// connection with (the dynamic loader's words), once Qt asked it to and it
+// could not: the program then has no session manager. Else null.
+const char* openNotFound();
 
 }  // namespace zel::sessionLink
