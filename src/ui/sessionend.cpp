@@ -18,8 +18,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,9 +108,32 @@ SessionEnd::SessionEnd() {
 }
 
 void SessionEnd::endingByExit(int status, const void* caller) {
-    static std::atomic<bool> once{false};
+    // The first call keeps the copies; a later one, while they are being
+    // written, must not run the C library's exit (its destructors) under
+    // them. From another thread (a library's own, finding the display gone
+    // at the same moment) it waits until they are kept. Re-entered on the
+    // thread that writes them, nothing can wait for the writing: the
+    // process ends at once, without destructors (nothing on the way to the
+    // copies opens a box or an event loop, where the display plugin would
+    // find the lost display again).
+    enum Stage { Before, Keeping, Kept };
+    static std::atomic<int> stage{Before};
+    static std::atomic<std::thread::id> keeper{};
     SessionEnd* self = current.load();
-    if (!self || once.exchange(true)) return;
+    if (!self) return;
+    int expected = Before;
+    if (!stage.compare_exchange_strong(expected, Keeping)) {
+        if (stage.load() == Keeping && keeper.load() == std::this_thread::get_id()) std::_Exit(status);
+        stage.wait(Keeping);
+        return;
+    }
+    keeper = std::this_thread::get_id();
+    struct Done {
+        ~Done() {
+            stage = Kept;
+            stage.notify_all();
+        }
+    } done;
     const QString by = libraryOf(caller);
     // The copies are written where the show is read: on the UI thread.
     if (QThread::currentThread() != self->thread()) {
