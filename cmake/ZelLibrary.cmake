@@ -157,6 +157,8 @@ function(zel_test name)
   # ENVIRONMENT property kept only its first entry (the list is flattened on
   # its way through the discovery), so the sanitizers' options never arrived.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${environment} ${lane_run} timeout --kill-after=5 110)
+  # For a further run of the binary, under other conditions (the program as a user builds it, in tests/app).
+  set_property(TARGET ${name} PROPERTY ZEL_TEST_ENVIRONMENT "${environment}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -115,6 +115,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ZelTest::SetUp());
         ASSERT_NE(xserver_, nullptr) << "Xvfb did not start";
+        ASSERT_TRUE(QFileInfo(program()).isExecutable()) << "no program at " << program().toStdString();
         ASSERT_TRUE(sm().error().isEmpty()) << sm().error().toStdString();
         ASSERT_TRUE(dir_.isValid());
         sm().forgetClients();
@@ -188,7 +189,7 @@ protected:
         logPath_ = dir_.filePath(QStringLiteral("run%1.log").arg(++starts_));
         program_->setStandardOutputFile(logPath_);
         program_->setStandardErrorFile(logPath_);
-        program_->start(QStringLiteral(ZEL_PROGRAM), {showPath_});
+        program_->start(program(), {showPath_});
         ASSERT_TRUE(program_->waitForStarted(kWaitMs));
         if (!waiting.isEmpty()) {
             ASSERT_TRUE(waitForWindow(waiting)) << programLog().toStdString();
@@ -202,6 +203,13 @@ protected:
         if (inSession) {
             ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
         }
+    }
+
+    // The program under test: this build's, or the executable ZEL_TEST_PROGRAM
+    // names (the build a user runs, made by another compiler and linker).
+    static QString program() {
+        const QString other = qEnvironmentVariable("ZEL_TEST_PROGRAM");
+        return other.isEmpty() ? QStringLiteral(ZEL_PROGRAM) : other;
     }
 
     QString programLog() const { return QString::fromLocal8Bit(bytesOf(logPath_)); }
