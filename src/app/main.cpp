@@ -7,6 +7,7 @@
 #include "platform/boundedcall.h"
 #include "platform/brokenpipes.h"
 #include "platform/guiprompter.h"
+#include "platform/heldkeys.h"
 #include "platform/instancelock.h"
 #include "platform/platform.h"
 #include "platform/realtime.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zel Show Control"));
     QApplication::setOrganizationName(QStringLiteral("Zel"));
+    // A held key is one press, in every window.
+    const zel::HeldKeys heldKeys(app);
 
     zel::installWindows();
     std::unique_ptr<zel::Platform> platform =

@@ -1,6 +1,9 @@
 #include "core/commandtable.h"
 
 #include "core/attempt.h"
+#include "platform/log.h"
+
+#include <QString>
 
 #include <stdexcept>
 #include <string>
@@ -38,6 +41,7 @@ bool CommandTable::run(Cmd command) {
     if (!choosable(command)) return false;
     // A copy: the handler may rebind or reset the table while it runs.
     const Handler handler = entries_[idx(command)].handler;
+    writeLog("zel.core", LogLevel::Debug, QStringLiteral("command %1 runs").arg(idx(command)));
     attempt([&] { handler(); });
     return true;
 }

@@ -129,7 +129,7 @@ int16_t CueKeys::shiftOf(Qt::KeyboardModifiers modifiers) {
     return shift;
 }
 
-void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
+void CueKeys::keyDown(int16_t& keyCode, int16_t& shift, std::optional<std::uint32_t> keyTime) {
     attempt([&] {
         if (keyCode == kKeyShift && settings().optionsHoldShift) list_.cuelistlv->setDragEnabled(true);
     });
@@ -142,7 +142,7 @@ void CueKeys::keyDown(int16_t& keyCode, int16_t& shift) {
     }
     // Each press is latched before its action runs: a box the action opens
     // takes the key's release, and the watch of the latches counts it.
-    if (ownKey(keyCode) && list_.engine().pressDown(pressOf(keyCode))) return;
+    if (ownKey(keyCode) && list_.engine().pressDown(pressOf(keyCode), keyTime)) return;
     CueListEngine::hotKey(keyCode);
 }
 
@@ -200,9 +200,16 @@ bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
         }
         const int16_t pressed = code;
         // A held key's repeats are never a new press, even once a box has
-        // ended its latch.
-        if (key->isAutoRepeat() && ownKey(code)) list_.engine().setLatched(pressOf(code), true);
-        keyDown(code, shift);
+        // ended its latch; nor are they the hot cues' presses. Only the keys
+        // that move the selection repeat.
+        if (key->isAutoRepeat() && !navigationKey(code)) {
+            if (own) list_.engine().setLatched(pressOf(code), true);
+            return own;
+        }
+        // A key event without a time stamp (0) is measured on the clock.
+        const auto keyTime = key->timestamp() != 0 ? std::optional(static_cast<std::uint32_t>(key->timestamp()))
+                                                   : std::nullopt;
+        keyDown(code, shift, keyTime);
         if (code == 0) {
             // Ctrl+Up/Down in the compact view armed the standby; the
             // selection moves one row and that row's click takes it.

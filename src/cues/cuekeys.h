@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 class QKeyEvent;
 class QTreeWidgetItem;
@@ -27,7 +28,9 @@ public:
     // Filters the list's keys and mouse.
     explicit CueKeys(clist& list);
 
-    void keyDown(int16_t& keyCode, int16_t& shift);
+    // keyTime: the key event's time stamp, when it has one (the GO debounce
+    // measures between the presses' own times).
+    void keyDown(int16_t& keyCode, int16_t& shift, std::optional<std::uint32_t> keyTime = {});
     void keyUp(int16_t& keyCode, int16_t& shift);
 
     void rowClick(QTreeWidgetItem* item);

@@ -673,6 +673,8 @@ void Zel::buildMenus() {
             continue;
         }
         a->setShortcut(r.shortcut ? QKeySequence(r.shortcut) : QKeySequence());
+        // Each of the menus' keys acts once per press, however long it is held.
+        a->setAutoRepeat(false);
         if (r.shortcut) a->installEventFilter(gate);
         a->setCheckable(r.flags & Check);
         connectCommand(a, r.cmd);

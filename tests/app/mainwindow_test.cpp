@@ -17,6 +17,8 @@
 #include "sequences/seqedit.h"
 #include "settings/settingsview.h"
 #include "ui/zel.h"
+#include "platform/heldkeys.h"
+#include "platform/recordinglog.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -37,6 +39,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -1079,6 +1083,45 @@ TEST_F(MainWindowTest, TheWindowsCloseGoesOnToTheExitQuestionAfterTheSequenceEdi
 }
 
 }  // namespace
+
+// The menus' keys held down, the repeats marked as such by the toolkit
+// (as every window system but X11 marks them, and X11 where the toolkit
+// found the pair): each command runs once per press, with the program's key
+// filter and without it (the items themselves do not repeat).
+TEST_F(MainWindowTest, AHeldMenuKeyRunsItsCommandOncePerPress) {
+    cueListOf(20);
+    struct Key {
+        Qt::Key key;
+        Cmd command;
+    };
+    const Key keys[] = {{Qt::Key_F12, Cmd::mnuSendcue}, {Qt::Key_F4, Cmd::mnuGoThisCue}, {Qt::Key_F6, Cmd::mnuNextAct},
+                        {Qt::Key_F3, Cmd::mnuSendCur},  {Qt::Key_F8, Cmd::mnuStandby},   {Qt::Key_F11, Cmd::mnuSendPrev}};
+    const auto runs = [&](Cmd command) {
+        const QString line = QStringLiteral("command %1 runs").arg(static_cast<int>(command));
+        const std::vector<LogRecord> lines = log().lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text == line; });
+    };
+    for (const bool filtered : {false, true}) {
+        std::optional<HeldKeys> held;
+        if (filtered) held.emplace(*qApp);
+        for (const Key& k : keys) {
+            SCOPED_TRACE(testing::Message() << k.key << (filtered ? " with" : " without") << " the key filter");
+            z->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(z));
+            const auto before = runs(k.command);
+            QWindow* w = z->windowHandle();
+            qt_handleKeyEvent(w, QEvent::KeyPress, k.key, Qt::NoModifier);
+            for (int i = 0; i < 20; ++i) {
+                time().advance(40);
+                qt_handleKeyEvent(w, QEvent::KeyRelease, k.key, Qt::NoModifier, {}, true);
+                qt_handleKeyEvent(w, QEvent::KeyPress, k.key, Qt::NoModifier, {}, true);
+            }
+            qt_handleKeyEvent(w, QEvent::KeyRelease, k.key, Qt::NoModifier);
+            time().advance(500);
+            EXPECT_EQ(runs(k.command) - before, 1);
+        }
+    }
+}
 
 // Settings and Goto Cue closed any way but by their own buttons - the window
 // manager's close (the frame's box, or Alt+F4 that it took), Alt+F4 or

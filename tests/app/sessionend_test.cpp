@@ -4,6 +4,7 @@
 // and the signals that end a process. The operator's keys come through the
 // X server (xdotool), as a user's would.
 #include "app/sessionmanager.h"
+#include "app/xserver.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
 #include "core/show.h"
@@ -34,6 +35,7 @@ using zel::test::appendCue;
 using zel::test::bytesOf;
 using zel::test::cuesOf;
 using zel::test::TestSessionManager;
+using zel::test::XServer;
 using zel::test::ZelTest;
 
 const zel::test::SubsystemsUnderTest kUnderTest{};
@@ -52,51 +54,6 @@ QStringList keptCopies(const QString& folder, const QString& extension = QString
         paths << d.filePath(name);
     return paths;
 }
-
-// An Xvfb of the test's own; it names its display through a pipe. It does
-// not reset when its last client goes (a program ended by a test): a reset
-// under load refuses the next test's program for a while.
-class XServer {
-public:
-    bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        process_.start(
-            QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-             QStringLiteral("tcp"),
-             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-        ::close(fds[1]);
-        QByteArray number;
-        QElapsedTimer t;
-        t.start();
-        while (!number.endsWith('\n') && t.elapsed() < kWaitMs) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1) break;
-            number.append(c);
-        }
-        ::close(fds[0]);
-        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        return number.endsWith('\n');
-    }
-    ~XServer() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
-    }
-    const QString& display() const { return display_; }
-    // The display goes away at once, as when its server is killed.
-    void kill() {
-        process_.kill();
-        process_.waitForFinished(10000);
-    }
-
-private:
-    QProcess process_;
-    QString display_;
-};
 
 class SessionEndTest : public ZelTest {
 protected:

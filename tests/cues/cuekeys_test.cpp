@@ -3,11 +3,14 @@
 #include "cues/cuekeys.h"
 #include "cues/engine/goengine.h"
 #include "operatortest.h"
+#include "platform/heldkeys.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <cstdint>
+#include <memory>
 
 using namespace zel;
 using zel::test::OperatorTest;
@@ -52,7 +55,7 @@ TEST_F(CueKeysTest, TheDebounceWindowIsMeasuredOnTheClockNotOnTheTimersTick) {
     EXPECT_EQ(cuePositions().currentCue, 2);
 }
 
-TEST_F(CueKeysTest, AHeldSpaceFiresOneGoAndItsAutoRepeatGoesToTheHotCues) {
+TEST_F(CueKeysTest, AHeldSpaceFiresOneGoAndItsAutoRepeatNothingElse) {
     load(3);
     reg().window(WindowId::hotscene);
     send(QEvent::KeyPress, Qt::Key_Space);
@@ -62,10 +65,143 @@ TEST_F(CueKeysTest, AHeldSpaceFiresOneGoAndItsAutoRepeatGoesToTheHotCues) {
         send(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true);
     }
     EXPECT_EQ(cuePositions().currentCue, 1);
-    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 10);
+    // Nor are the repeats the hot cues' presses: a button on Space fires once.
+    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 0);
     send(QEvent::KeyRelease, Qt::Key_Space);
     press(Qt::Key_Space);
     EXPECT_EQ(cuePositions().currentCue, 2);
+}
+
+// Two Space presses whose own time stamps are some ms apart, read by the
+// program some ms apart (a loaded machine reads them late, or together): the
+// debounce measures between the stamps.
+TEST_F(CueKeysTest, TheDebounceMeasuresBetweenTheKeysTimeStampsHoweverLateTheyAreRead) {
+    struct Case {
+        unsigned stampGap;
+        int readGap;
+        int goes;
+    };
+    const Case cases[] = {{150, 0, 2}, {150, 20, 2}, {50, 0, 1}, {50, 300, 1}, {99, 150, 1}, {100, 0, 2}};
+    load(20);
+    const auto stamped = [&](QEvent::Type type, std::uint32_t at) {
+        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QString());
+        e.setTimestamp(at);
+        QApplication::sendEvent(list->cuelistlv, &e);
+    };
+    std::uint32_t stamp = 10000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stampGap << " ms apart, read " << c.readGap << " ms apart");
+        time().advance(1000);
+        stamp += 1000;
+        const int16_t before = cuePositions().currentCue;
+        stamped(QEvent::KeyPress, stamp);
+        stamped(QEvent::KeyRelease, stamp + 10);
+        time().advance(c.readGap);
+        stamped(QEvent::KeyPress, stamp + c.stampGap);
+        stamped(QEvent::KeyRelease, stamp + c.stampGap + 10);
+        EXPECT_EQ(cuePositions().currentCue - before, c.goes);
+        stamp += c.stampGap;
+    }
+}
+
+// The X server's auto-repeat as the program reads it: after 660 ms a held
+// key sends a release and a press with the same time stamp every 40 ms. On
+// a loaded machine the toolkit reads the press a frame after the release and
+// takes the pair for a release and a new press. The key filter knows the pair
+// by its stamp and drops the press; the keys that move the selection repeat.
+class HeldKeyTest : public OperatorTest {
+protected:
+    // One key event as the server sent it: what the filter lets through
+    // reaches the list as the toolkit makes it, unmarked, with its key code
+    // and stamp.
+    void x(bool press, Qt::Key key, std::uint8_t code, std::uint32_t stamp) {
+        if (held->xKeyEvent(press, code, stamp)) return;
+        QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, code, 0, 0,
+                    key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key)) : QString());
+        e.setTimestamp(stamp);
+        QApplication::sendEvent(list->cuelistlv, &e);
+    }
+    // The key held `ms` from the stamp `from`; each repeat's press is read a
+    // frame after its release.
+    void hold(Qt::Key key, std::uint8_t code, int ms) {
+        stamp_ += 1000;
+        time().advance(1000);
+        x(true, key, code, stamp_);
+        for (int at = 660; at < ms; at += 40) {
+            time().advance(40);
+            x(false, key, code, stamp_ + at);
+            QCoreApplication::processEvents();
+            time().advance(16);
+            x(true, key, code, stamp_ + at);
+        }
+        x(false, key, code, stamp_ + ms);
+        stamp_ += ms;
+    }
+    std::unique_ptr<HeldKeys> held = std::make_unique<HeldKeys>(*qApp);
+    std::uint32_t stamp_ = 5000;
+};
+
+TEST_F(HeldKeyTest, AKeyHeldAnyTimeActsOnceThoughEachRepeatLooksLikeANewPress) {
+    load(20);
+    reg().window(WindowId::hotscene);
+    const int holds[] = {500, 1500, 3000};
+    for (int ms : holds) hold(Qt::Key_Space, 65, ms);
+    EXPECT_EQ(cuePositions().currentCue, 3);
+    for (int ms : holds) hold(Qt::Key_Backspace, 22, ms);
+    EXPECT_EQ(cuePositions().currentCue, 0);
+    calls().clear();
+    for (int ms : holds) hold(Qt::Key_Escape, 9, ms);
+    EXPECT_EQ(calls().count("midiout.ALLNOTESOFF"), 3);
+    for (int ms : holds) hold(Qt::Key_H, 43, ms);
+    EXPECT_EQ(calls().count("hotscene.HotKeyPress(72)"), 3);
+    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 0);
+}
+
+TEST_F(HeldKeyTest, AHeldArrowKeyStillMovesTheSelectionOnEachRepeat) {
+    load(20);
+    list->cuelistlv->setFocus();
+    list->cuelistlv->setCurrentItem(list->row(1));
+    // 1000 ms: the press and the repeats at 660 .. 980 ms, ten rows.
+    hold(Qt::Key_Down, 116, 1000);
+    EXPECT_EQ(list->cuelistlv->indexOfTopLevelItem(list->cuelistlv->currentItem()) + 1, 11);
+    EXPECT_EQ(cuePositions().currentCue, 0);
+}
+
+// Where the held key goes decides whether it repeats.
+TEST_F(HeldKeyTest, KeysThatMoveOrTypeRepeatAndAllOthersActOnce) {
+    load(2);
+    QLineEdit text;
+    QLineEdit readOnly;
+    readOnly.setReadOnly(true);
+    struct Case {
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {list->cuelistlv, Qt::Key_Up, Qt::NoModifier, true},
+        {list->cuelistlv, Qt::Key_Down, Qt::ControlModifier, true},
+        {list->cuelistlv, Qt::Key_PageDown, Qt::NoModifier, true},
+        {list->cuelistlv, Qt::Key_Space, Qt::NoModifier, false},
+        {list->cuelistlv, Qt::Key_Backspace, Qt::NoModifier, false},
+        {list->cuelistlv, Qt::Key_Delete, Qt::NoModifier, false},
+        {list->cuelistlv, Qt::Key_H, Qt::NoModifier, false},
+        {list->cuelistlv, Qt::Key_F12, Qt::NoModifier, false},
+        {list->cuelistlv, Qt::Key_A, Qt::ControlModifier, false},
+        {&text, Qt::Key_A, Qt::NoModifier, true},
+        {&text, Qt::Key_Space, Qt::NoModifier, true},
+        {&text, Qt::Key_Backspace, Qt::NoModifier, true},
+        {&text, Qt::Key_F12, Qt::NoModifier, false},
+        {&text, Qt::Key_Escape, Qt::NoModifier, false},
+        {&text, Qt::Key_Return, Qt::NoModifier, false},
+        {&text, Qt::Key_I, Qt::ControlModifier, false},
+        {&readOnly, Qt::Key_A, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " to " << c.focus->metaObject()->className());
+        EXPECT_EQ(HeldKeys::repeatsWhereItGoes(QKeyEvent(QEvent::KeyPress, c.key, c.mods), c.focus), c.repeats);
+    }
 }
 
 // A GO that opens a box: the Space release goes to the box, yet it ends the
@@ -108,7 +244,7 @@ TEST_F(CueKeysTest, ASpaceReleaseLostToTheBlockedWindowEndsThePressWhenTheBoxClo
     press(Qt::Key_Space);
     EXPECT_EQ(cuePositions().currentCue, 2);
 
-    // Held through the box: its repeats go to the hot cues, not to GO.
+    // Held through the box: its repeats fire nothing.
     time().advance(500);
     send(QEvent::KeyPress, Qt::Key_Space);
     unblock();
@@ -117,7 +253,7 @@ TEST_F(CueKeysTest, ASpaceReleaseLostToTheBlockedWindowEndsThePressWhenTheBoxClo
     send(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, true);
     send(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true);
     EXPECT_EQ(cuePositions().currentCue, 3);
-    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 1);
+    EXPECT_EQ(calls().count("hotscene.HotKeyPress(32)"), 0);
 }
 
 TEST_F(CueKeysTest, BackspaceAndEscapeActOncePerPressWithoutATimeWindow) {

@@ -147,33 +147,39 @@ QString CueListEngine::rowKeyOf(int16_t row) const { return display().rowKeyAt(r
 
 // ---- Presses -------------------------------------------------------------------
 
-bool CueListEngine::debounceOpen() const {
+bool CueListEngine::debounceOpen(std::optional<std::uint32_t> keyTime) const {
+    // The stamps wrap with their 32 bits; a stamp before the GO's is no bounce.
+    if (keyTime && goKeyTime_) return static_cast<std::uint32_t>(*keyTime - *goKeyTime_) < kDebounce.count();
     return debounceArmed_ && platform().clock().now() - goAt_ < kDebounce;
 }
 
 void CueListEngine::debounceTick() {
     attempt([&] {
-        if (!debounceOpen()) debounceArmed_ = false;
+        if (!debounceOpen({})) debounceArmed_ = false;
         debouncetmr_->setEnabled(false);
     });
 }
 
-bool CueListEngine::pressDown(Press p) {
+bool CueListEngine::pressDown(Press p, std::optional<std::uint32_t> keyTime) {
     if (latched(p)) return false;
     switch (p) {
     case Press::go:
-        if (debounceOpen()) return false;
+        if (debounceOpen(keyTime)) return false;
+        writeLog("zel.cues", LogLevel::Debug, QStringLiteral("press: GO"));
         setLatched(p, true);
         attempt([&] { cueadvance(); });
         goAt_ = platform().clock().now();
+        goKeyTime_ = keyTime;
         debounceArmed_ = true;
         attempt([&] { debouncetmr_->setEnabled(true); });
         return true;
     case Press::back:
+        writeLog("zel.cues", LogLevel::Debug, QStringLiteral("press: back"));
         setLatched(p, true);
         attempt([&] { cueback(); });
         return true;
     case Press::stop:
+        writeLog("zel.cues", LogLevel::Debug, QStringLiteral("press: stop"));
         setLatched(p, true);
         stagedStop();
         return true;

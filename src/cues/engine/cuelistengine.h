@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zel {
 
@@ -67,11 +68,15 @@ public:
     void abandonShow() override { go_->abandonShow(); }
 
     // ---- Presses ----
-    // Key down: acts unless its latch is set (GO also not within 100 ms, on
-    // the monotonic clock, of the last GO of a press); the latch is set
-    // before the action runs, so a box the action opens may take the release.
-    // False when it did nothing: the key then goes on to the hot cues.
-    bool pressDown(Press p);
+    // Key down: acts unless its latch is set (GO also not within 100 ms of
+    // the last GO of a press); the latch is set before the action runs, so a
+    // box the action opens may take the release. The 100 ms are measured
+    // between the keys' own time stamps (keyTime, the window system's ms)
+    // when this press and that GO's both have one, for a loaded machine may
+    // read two presses long after they were made, or together; else on the
+    // monotonic clock. False when it did nothing: the key then goes on to
+    // the hot cues.
+    bool pressDown(Press p, std::optional<std::uint32_t> keyTime = {});
     // Key up: the latch ends.
     void pressUp(Press p);
     // Down and up, as the key's press and release on the list.
@@ -100,7 +105,7 @@ private:
     // The attached window, else the windowless list.
     CueListDisplay& display() const;
     QString rowKeyOf(int16_t row) const;
-    bool debounceOpen() const;
+    bool debounceOpen(std::optional<std::uint32_t> keyTime) const;
     void stagedStop();
     void stepSelection(bool standby, bool forward);
     void fireOnly(int16_t cue);
@@ -116,6 +121,7 @@ private:
     bool latches_[3] = {false, false, false};
     bool debounceArmed_ = false;
     std::chrono::nanoseconds goAt_{0};
+    std::optional<std::uint32_t> goKeyTime_;
 };
 
 }  // namespace zel

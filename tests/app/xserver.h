@@ -1,0 +1,66 @@
+#pragma once
+// An X server of a test's own (Xvfb) for the real program in a child process.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <poll.h>
+#include <unistd.h>
+
+namespace zel::test {
+
+// An Xvfb of the test's own; it names its display through a pipe. It does
+// not reset when its last client goes (a program ended by a test): a reset
+// under load refuses the next test's program for a while.
+class XServer {
+public:
+    // Generous: a loaded machine.
+    static constexpr int kStartMs = 60000;
+
+    bool start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        process_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+             QStringLiteral("tcp"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+        ::close(fds[1]);
+        QByteArray number;
+        QElapsedTimer t;
+        t.start();
+        while (!number.endsWith('\n') && t.elapsed() < kStartMs) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1) break;
+            number.append(c);
+        }
+        ::close(fds[0]);
+        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return number.endsWith('\n');
+    }
+    ~XServer() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(10000);
+    }
+    const QString& display() const { return display_; }
+    // The display goes away at once, as when its server is killed.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+// The keyboard's auto-repeat on the display, on for every key: the first
+// repeat `delayMs` after the press, then `perSecond` a second. False when the
+// display could not be opened or refused it.
+bool setKeyRepeat(const QString& display, int delayMs, int perSecond);
+
+}  // namespace zel::test
