@@ -163,9 +163,15 @@ public:
     // missed it would lose it: its events are not recorded, and the process
     // thread holds that cycle for a few periods, so that a server in its
     // default (asynchronous) mode reports an xrun, as it does for a client
-    // that did not finish its cycle. True once such a cycle came.
-    void loseNextCycleWithEvents() { loseNext_.store(true); }
+    // that did not finish its cycle (unreported: the cycle's events are
+    // dropped and nothing is held, as a device loses a cycle the server
+    // says nothing of). True once such a cycle came.
+    void loseNextCycleWithEvents(bool reported = true) {
+        silent_.store(!reported);
+        loseNext_.store(true);
+    }
     bool lostACycle() const { return lostCycles_.load() > 0; }
+    int lostCycles() const { return lostCycles_.load(); }
     // The longest time between two of its process callbacks so far: a loaded
     // machine can keep a server that runs without real-time scheduling from
     // running any cycle for that long.
@@ -215,7 +221,7 @@ private:
                 sink->loseNext_.store(false);
                 sink->lostCycles_.fetch_add(1);
                 const auto periodUs = static_cast<std::int64_t>(frames * 1e6 / jack_get_sample_rate(sink->client_));
-                std::this_thread::sleep_for(std::chrono::microseconds(4 * periodUs));
+                if (!sink->silent_.load()) std::this_thread::sleep_for(std::chrono::microseconds(4 * periodUs));
                 sink->cycles_.ran();
                 return 0;
             }
@@ -252,6 +258,7 @@ private:
     std::atomic<jack_time_t> lastCallback_{0};
     std::atomic<std::int64_t> longestGap_{0};  // between two callbacks, microseconds
     std::atomic<bool> loseNext_{false};
+    std::atomic<bool> silent_{false};
     std::atomic<int> lostCycles_{0};
 };
 
