@@ -3,6 +3,7 @@
 #include "core/commandtable.h"
 #include "core/fileoperations.h"
 #include "core/lifecycle.h"
+#include "core/midiportnames.h"
 #include "core/positions.h"
 #include "core/processvalues.h"
 #include "core/settings.h"
@@ -48,6 +49,7 @@ void resetProcessState() {
     registry().clearFactories();
     commands().reset();
     fileOperations::forgetLastRead();
+    midiportnames::reset();
     show() = Show{};
     cuePositions() = CuePositions{};
     settings() = RegistrySettings{};

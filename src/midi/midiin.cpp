@@ -8,6 +8,7 @@
 #include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/processvalues.h"
+#include "core/midiportnames.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/win.h"
@@ -77,10 +78,6 @@ constexpr int kQuarterFrame = 0xF1;
 constexpr int kSysEx = 0xF0;
 
 MidiInPort& inputPort() { return platform().midi().input(); }
-
-void showInputBox() {
-    declarations::msgBox(midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK, midiin::kInputBoxTitle);
-}
 
 // Whether a message is whole: a SysEx (checked where it is read), or a short
 // message with every data byte its status carries. Anything else (a lone
@@ -211,28 +208,39 @@ void MidiIn::MIDIINOpen() {
 midiwait::Tried MidiIn::openInput() {
     MidiInPort& in = inputPort();
     midi::MidiSystem& system = platform().midi();
-    const int device = show().midiInDevice;
+    const int setting = show().midiInDevice;
     // No device (0) needs no listing: with JACK it opens a client of its own.
-    if (device > 0 && device > static_cast<int>(system.inputNames().size())) return midiwait::Tried::Missing;
+    std::optional<std::string> device;
+    bool byPosition = false;
+    if (setting != 0) {
+        const std::vector<std::string> names = system.inputNames();
+        // The device the operator chose, wherever the list has it now.
+        const auto found = midiportnames::pick(names, midiportnames::Port::In, setting, &byPosition);
+        if (!found) return midiwait::Tried::Missing;
+        device = names[static_cast<std::size_t>(*found)];
+    }
     try {
-        if (device != 0) {
-            in.selectDevice(device - 1);
+        if (device) {
             in.setActiveSensingFilter(true);
             try {
-                in.open();
+                in.openOn(*device);
             } catch (const midi::MidiError&) {
                 if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
                 throw;
             }
         }
         midistart();
-        return midiwait::Tried::Done;
     } catch (const std::exception&) {
         logSkipped();
         midistop();
-        showInputBox();
         return midiwait::Tried::Failed;
     }
+    if (byPosition) midiportnames::sayOpenedByPosition(midiportnames::Port::In, *device);
+    return midiwait::Tried::Done;
+}
+
+void MidiIn::showInputBox() {
+    declarations::msgBox(midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK, midiin::kInputBoxTitle);
 }
 
 void MidiIn::tellMissing() {

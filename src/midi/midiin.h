@@ -116,6 +116,8 @@ private:
     midiwait::Tried openInput();
     // The box that its device is missing, then the Settings window.
     void tellMissing();
+    // The box that its device refused to open.
+    static void showInputBox();
     void record(const midi::InMessage& m);
     void dispatch(const midi::InMessage& m);
     // The system trigger and the cue trigger of a note or program `value`,
@@ -142,7 +144,8 @@ private:
     // The ports whose device has gone, by device (midi::peerDevice): each
     // port's name to the name of the device's port it was linked to.
     std::map<std::string, std::map<std::string, std::string>> lost_;
-    midiwait::ServerWait wait_{{{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey}}};
+    midiwait::ServerWait wait_{
+        {{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey, showInputBox}}};
 };
 
 }  // namespace zel

@@ -2,6 +2,7 @@
 
 #include "core/attempt.h"
 #include "core/declarations.h"
+#include "core/midiportnames.h"
 #include "core/show.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
@@ -37,12 +38,9 @@ using midi::MidiOutPort;
 using midi::PortId;
 
 constexpr PortId kPorts[] = {PortId::A, PortId::B};
+constexpr midiportnames::Port kNamedPorts[] = {midiportnames::Port::OutA, midiportnames::Port::OutB};
 
 MidiOutPort& port(PortId id) { return platform().midi().port(id); }
-
-void showPortsBox() {
-    declarations::msgBox(midiout::kPortsBoxText, MsgIcon::Critical, MsgButtons::OK, midiout::kPortsBoxTitle);
-}
 
 }  // namespace
 
@@ -61,26 +59,43 @@ midiwait::Tried MidiOut::openPort(int p) {
     const int setting = p == 0 ? s.midiOutA : s.midiOutB;
     if (setting == 0) return midiwait::Tried::Done;
     midi::MidiSystem& system = platform().midi();
-    // The mapper (1) is in range whatever the devices: with JACK a listing
-    // opens a client of its own, which a show that names no device should
-    // not wait for.
-    if (setting > 1 && !midiout::settingInRange(setting, system.outputCount())) return midiwait::Tried::Missing;
     MidiOutPort& out = port(kPorts[p]);
+    // The mapper (1) is the first device whatever the devices: with JACK a
+    // listing opens a client of its own, which a show that names no device
+    // should not wait for.
+    std::optional<std::string> device;
+    bool byPosition = false;
+    if (setting > 1) {
+        const std::vector<std::string> names = system.outputNames();
+        // The device the operator chose, wherever the list has it now; by
+        // its position only where its name is not known here.
+        const auto found = midiportnames::pick(names, kNamedPorts[p], setting, &byPosition);
+        if (!found) return midiwait::Tried::Missing;
+        device = names[static_cast<std::size_t>(*found)];
+    }
     try {
-        out.selectDevice(midiout::deviceOfSetting(setting));
         try {
-            out.open();
+            if (device) {
+                out.openOn(*device);
+            } else {
+                out.selectDevice(midi::kMapperId);
+                out.open();
+            }
         } catch (const midi::MidiError&) {
             if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
             throw;
         }
-        return midiwait::Tried::Done;
     } catch (const std::exception&) {
         logSkipped();
         closePorts();
-        showPortsBox();
         return midiwait::Tried::Failed;
     }
+    if (byPosition) midiportnames::sayOpenedByPosition(kNamedPorts[p], *device);
+    return midiwait::Tried::Done;
+}
+
+void MidiOut::showPortsBox() {
+    declarations::msgBox(midiout::kPortsBoxText, MsgIcon::Critical, MsgButtons::OK, midiout::kPortsBoxTitle);
 }
 
 void MidiOut::tellMissing(int p) {

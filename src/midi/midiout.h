@@ -65,6 +65,10 @@ public:
     // for a while without it, the box says so, once per port, and is taken
     // down when the device comes. A device that refuses to open on a server
     // that answers leaves both ports closed with the box, once.
+    // A port opens on the device the operator chose by name
+    // (midiportnames), wherever the list has it; only where no name is
+    // known here does the position decide, and the port's notice names the
+    // device it opened on.
     void OpenMIDI() override;
     // Closes both ports, and no port waits for its server any longer.
     void closeMIDI() override;
@@ -89,10 +93,12 @@ private:
     midiwait::Tried openPort(int p);
     // The box that the port's device is missing.
     void tellMissing(int p);
+    // The box that a device refused to open.
+    static void showPortsBox();
 
     midiwait::ServerWait wait_{{
-        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0]},
-        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1]},
+        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0], showPortsBox},
+        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1], showPortsBox},
     }};
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace zel::midiwait {
 
@@ -57,6 +58,7 @@ void ServerWait::start() {
 
 void ServerWait::stop() {
     if (timer_) timer_->setEnabled(false);
+    refusalDue_.reset();
     releaseNotice();
     for (State& p : ports_) {
         p.pending = false;
@@ -65,7 +67,8 @@ void ServerWait::stop() {
 }
 
 void ServerWait::schedule() {
-    const bool any = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
+    const bool any =
+        refusalDue_ || std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
     if (!any) {
         if (timer_) timer_->setEnabled(false);
         return;
@@ -110,8 +113,9 @@ void ServerWait::tryPorts() {
     const bool answered = system.answered();
     if (!answered) answeredAtMs_.reset();
     else if (!answeredAtMs_) answeredAtMs_ = platform().clock().nowMs();
-    bool failed = false;
-    for (State& p : ports_) {
+    std::optional<std::size_t> failed;
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+        State& p = ports_[i];
         if (!p.pending) continue;
         Tried tried = Tried::Missing;
         attempt([&] { tried = p.open(); });
@@ -122,7 +126,7 @@ void ServerWait::tryPorts() {
         p.pending = false;
         p.missing = false;
         if (tried == Tried::Failed) {
-            failed = true;
+            failed = i;
             break;
         }
         // Open now: whatever said its device was missing is over.
@@ -130,7 +134,11 @@ void ServerWait::tryPorts() {
     }
     trying_ = false;
     if (failed) {
+        // The owner has closed its ports: none of them waits any longer.
         stop();
+        refusalDue_ = failed;
+        tellRefusal();
+        if (refusalDue_) schedule();
         return;
     }
     const bool left = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
@@ -143,10 +151,19 @@ bool ServerWait::settled() const {
     return answeredAtMs_ && platform().clock().nowMs() - *answeredAtMs_ >= kSettle.count();
 }
 
+void ServerWait::tellRefusal() {
+    if (!refusalDue_ || telling) return;
+    telling = true;
+    const std::size_t port = *std::exchange(refusalDue_, std::nullopt);
+    if (ports_[port].refused) attempt([&] { ports_[port].refused(); });
+    telling = false;
+}
+
 void ServerWait::tellMissing() {
     // One box at a time, of every port of every wait: the next comes once the
     // one standing is answered or taken down (the caller up the stack goes
     // on with its own ports, another wait at its next try).
+    tellRefusal();
     if (telling) return;
     telling = true;
     for (;;) {

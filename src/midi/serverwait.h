@@ -19,6 +19,8 @@
 // call on the event loop, never in a timer's handler, and no box is shown
 // while another of any port stands (a box runs a loop of its own, in which
 // the tries go on, so a device that comes meanwhile is opened at once).
+// A refusal's box is one of them: shown when no other stands, and none
+// comes over it.
 
 #include "platform/timers.h"
 
@@ -53,7 +55,7 @@ QString noticeText(const QString& backend);
 enum class Tried {
     Done,     // open, or with nothing to open
     Missing,  // its device is not listed, or its open was refused: not there (yet)
-    Failed,   // refused for good: the owner has said so and closed its ports; the wait is over
+    Failed,   // refused for good: the owner has closed its ports; the wait is over, and its refusal box is due
 };
 
 class ServerWait {
@@ -65,6 +67,9 @@ public:
         // Prompter::withdrawableBox under boxKey (and whatever goes with it).
         std::function<void()> tell;
         QString boxKey;
+        // Tells the operator that the port's device refused to open (after
+        // a Failed try): shown as every box of the waits is, never on another.
+        std::function<void()> refused;
     };
     explicit ServerWait(std::vector<Port> ports);
     ~ServerWait();
@@ -84,6 +89,8 @@ public:
     // may still come (its server has not answered, or not for kSettle yet),
     // rather than be missing for good. A refusal is final only then.
     bool deviceMayStillCome() const { return !settled(); }
+    // Whether the box of a refusal waits for another box to be answered.
+    bool refusalDue() const { return refusalDue_.has_value(); }
 
 private:
     struct State : Port {
@@ -97,6 +104,8 @@ private:
     // The box of each port missing for good that has not had one, one after
     // another, never two at once.
     void tellMissing();
+    // The refusal's box, when one is due and no box stands.
+    void tellRefusal();
     bool settled() const;
     void schedule();
     void raiseNotice(midi::MidiSystem& system);
@@ -107,6 +116,8 @@ private:
     // What posted retries run on: destroyed with the wait, so none runs after it.
     QObject context_;
     bool retryPosted_ = false;
+    // The port whose refusal's box is due.
+    std::optional<std::size_t> refusalDue_;
     bool trying_ = false;
     // When this wait first saw the server answer, since it last saw it not
     // answer, on the platform clock.

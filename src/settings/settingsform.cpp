@@ -14,6 +14,7 @@
 #include "core/attempt.h"
 #include "core/colour.h"
 #include "core/declarations.h"
+#include "core/midiportnames.h"
 #include "core/registrycontrols.h"
 #include "core/showevents.h"
 #include "core/settings.h"
@@ -23,6 +24,7 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -147,9 +149,13 @@ void closeWindow(WindowId id) {
 // ---- Lists ------------------------------------------------------------------
 
 QStringList midiOutputList(midi::MidiSystem& system) {
-    QStringList list{kNoSelectedDevice};
     std::vector<std::string> names;
     attempt([&] { names = system.outputNames(); });
+    return midiOutputList(names);
+}
+
+QStringList midiOutputList(const std::vector<std::string>& names) {
+    QStringList list{kNoSelectedDevice};
     list << (names.empty() ? kUnknownDevice : QString::fromLatin1(midi::kMapperName.data(),
                                                                    static_cast<int>(midi::kMapperName.size())));
     for (const std::string& n : names) list << deviceText(n);
@@ -157,9 +163,13 @@ QStringList midiOutputList(midi::MidiSystem& system) {
 }
 
 QStringList midiInputList(midi::MidiSystem& system) {
-    QStringList list{kNoSelectedDevice};
     std::vector<std::string> names;
     attempt([&] { names = system.inputNames(); });
+    return midiInputList(names);
+}
+
+QStringList midiInputList(const std::vector<std::string>& names) {
+    QStringList list{kNoSelectedDevice};
     for (const std::string& n : names) list << deviceText(n);
     return list;
 }
@@ -268,22 +278,61 @@ int moveDevice(BussRows& rows, int row, int direction) {
 
 // ---- Load ---------------------------------------------------------------------
 
+namespace {
+
+using midiportnames::Port;
+
+// Where a port's device is in the form's list: the device the port is open
+// on, else the one chosen for it by name, wherever the list has them now;
+// the setting's position where no name is known. A port waiting for its
+// chosen device shows none (-1).
+int shownPort(Form& f, Port port, int setting) {
+    const std::size_t p = static_cast<std::size_t>(port);
+    const bool input = port == Port::In;
+    const std::vector<std::string>& devices = input ? f.inDevices : f.outDevices;
+    const int first = input ? 1 : 2;  // the list's position of device 0
+    int shown = position(setting, static_cast<int>((input ? f.in : f.outA).size()));
+    if (setting >= first) {
+        std::string openOn;
+        attempt([&] {
+            midi::MidiSystem& system = platform().midi();
+            openOn = input ? system.input().deviceName() : system.port(static_cast<midi::PortId>(p)).deviceName();
+        });
+        const auto it = std::find(devices.begin(), devices.end(), openOn);
+        bool byPosition = false;
+        if (!openOn.empty() && it != devices.end()) {
+            shown = first + static_cast<int>(it - devices.begin());
+        } else if (const std::optional<int> at = midiportnames::pick(devices, port, setting, &byPosition)) {
+            shown = first + *at;
+        } else if (midiportnames::chosen(port, setting)) {
+            shown = -1;
+            f.awaited[p] = true;
+        }
+    }
+    f.shownAt[p] = shown;
+    return shown;
+}
+
+}  // namespace
+
 Form loadForm() {
     Form f;
     const Show& sh = show();
     RegistrySettings& s = settings();
-    attempt([&] { f.outA = midiOutputList(platform().midi()); });
+    attempt([&] { f.outDevices = platform().midi().outputNames(); });
+    f.outA = midiOutputList(f.outDevices);
     f.outB = f.outA;
-    attempt([&] { f.in = midiInputList(platform().midi()); });
+    attempt([&] { f.inDevices = platform().midi().inputNames(); });
+    f.in = midiInputList(f.inDevices);
     attempt([&] { f.avail = availableDevices(); }, loadBox);
     attempt([&] { f.inUse = showdsdevices(sh.bussTable); }, loadBox);
     if (f.inUse.empty()) f.inUse.push_back(placeholderRow());
     g_open = true;
     registry().modalOpen = true;
 
-    f.portA = position(sh.midiOutA, static_cast<int>(f.outA.size()));
-    f.portB = position(sh.midiOutB, static_cast<int>(f.outB.size()));
-    f.midiIn = position(sh.midiInDevice, static_cast<int>(f.in.size()));
+    f.portA = shownPort(f, Port::OutA, sh.midiOutA);
+    f.portB = shownPort(f, Port::OutB, sh.midiOutB);
+    f.midiIn = shownPort(f, Port::In, sh.midiInDevice);
     f.listen = position(sh.listenChannel, 17);
     f.comm = sh.commPorts;
     for (const TickedField& t : kTickedFields) f.*t.form = s.*t.setting;
@@ -413,7 +462,7 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
     try {
         // Stage 1: checks; nothing changes but a stopped tone.
         if (!stage(general, [&] {
-                if (f.portA == f.portB && f.portA != 0)
+                if (f.portA == f.portB && f.portA > 0)
                     refuse(QStringLiteral("Output Ports Must Map to Separate Devices!"), QStringLiteral("MIDI Ports"));
                 const auto text = [](const QStringList& l, int p) { return p >= 0 && p < l.size() ? l[p] : QString(); };
                 if (text(f.outA, f.portA) == kUnknownDevice || text(f.outB, f.portB) == kUnknownDevice ||
@@ -430,9 +479,18 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
         // Stage 2: MIDI ports and the audio options.
         if (!stage(QStringLiteral("MIDI Error"), [&] {
                 Show& sh = show();
-                sh.midiOutA = stored(f.portA);
-                sh.midiOutB = stored(f.portB);
-                sh.midiInDevice = stored(f.midiIn);
+                // Each port's setting and the name of its device; a port
+                // left waiting for its chosen device keeps both.
+                const auto choose = [&](Port port, int16_t& setting, int pos) {
+                    const std::size_t p = static_cast<std::size_t>(port);
+                    if (f.awaited[p] && pos == f.shownAt[p]) return;
+                    setting = stored(pos);
+                    const bool input = port == Port::In;
+                    midiportnames::choose(port, setting, input ? f.inDevices : f.outDevices, pos - (input ? 1 : 2));
+                };
+                choose(Port::OutA, sh.midiOutA, f.portA);
+                choose(Port::OutB, sh.midiOutB, f.portB);
+                choose(Port::In, sh.midiInDevice, f.midiIn);
                 sh.listenChannel = stored(f.listen);
                 win<Imidiout>().OpenMIDI();
                 win<Imidiin>().MIDIINOpen();

@@ -34,8 +34,10 @@ inline const QString kVirtualGuid = QStringLiteral("VPP");
 // stands for device p-2. A device that cannot be named reads
 // "<unknown device>", as does the mapper when no device exists.
 QStringList midiOutputList(midi::MidiSystem& system);
+QStringList midiOutputList(const std::vector<std::string>& devices);
 // "<No Selected Device>", then every input device: position p is device p-1.
 QStringList midiInputList(midi::MidiSystem& system);
+QStringList midiInputList(const std::vector<std::string>& devices);
 // "omni", "1".."16".
 QStringList listenChannels();
 // The empty entry, then 0..127 (notes) or the program numbers counted from
@@ -87,6 +89,14 @@ struct Form {
     // MIDI
     QStringList outA, outB, in;
     int portA = 0, portB = 0, midiIn = 0, listen = 0;
+    // The devices the lists were made from (outputs, inputs).
+    std::vector<std::string> outDevices, inDevices;
+    // Per port (Out A, Out B, In): the position shown at the load (the
+    // device the port is open on, or the one chosen for it, wherever the
+    // list has it now), and whether the port waits for its chosen device,
+    // which the list lacks: a port left so keeps its setting and its device.
+    std::array<int, 3> shownAt{};
+    std::array<bool, 3> awaited{};
     bool mixerCC = false, systemPC = false, cuePC = false;
     int thru = 0;  // 0 Off, 1 During Record, 2 Echo All
     std::array<int, 8> noteTrig{}, pcTrig{};

@@ -297,6 +297,7 @@ TEST_F(Dispatcher, ADevicesPortsThatGoAndComeShowOneNoticeNamingThoseGone) {
     midi().setDevices(outputs);
     midi().setInputs(inputs);
     show().midiInDevice = 1;
+    midiportnames::choose(midiportnames::Port::In, 1, inputs, 0);
     win<Imidiin>().MIDIINOpen();
     for (PortId id : {PortId::A, PortId::B}) {
         midi().port(id).selectDevice(id == PortId::A ? 0 : 1);

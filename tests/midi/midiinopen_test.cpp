@@ -6,6 +6,8 @@
 #include "midiintest.h"
 #include "serverwaittest.h"
 
+#include <gmock/gmock.h>
+
 namespace zel {
 namespace {
 
@@ -113,6 +115,78 @@ TEST_F(Dispatcher, TheOutputsAndTheInputsBoxesComeOneAfterTheOther) {
     EXPECT_EQ(texts, (QStringList{midiout::kPortsBoxText, midiin::kInputBoxText}));
     registry().setWindowShown(WindowId::Settings, false);
     win<Imidiout>().closeMIDI();
+}
+
+// The input opens on the device the operator chose by name, wherever and
+// whenever its server lists it: never on the device that stands at its
+// position for a while.
+TEST_F(Dispatcher, TheInputOpensOnTheDeviceOfItsNameWhateverOrderItsDevicesComeIn) {
+    midi::MidiInPort& in = midi().input();
+    show().midiInDevice = 2;
+    midiportnames::choose(midiportnames::Port::In, 2, {"Keys", "Desk"}, 1);
+    for (int keysAt = 0; keysAt <= 4000; keysAt += 1000)
+        for (int deskAt = 0; deskAt <= 4000; deskAt += 500)
+            for (const bool deskFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "Keys at " << keysAt << ", Desk at " << deskAt
+                                                << (deskFirst ? ", listed first" : ""));
+                std::vector<std::string> listed;
+                const auto arrive = [&](int t) {
+                    if (t == keysAt) listed.insert(listed.end(), "Keys");
+                    if (t == deskAt) listed.insert(deskFirst ? listed.begin() : listed.end(), "Desk");
+                    midi().setInputs(listed);
+                };
+                show().midiInDevice = 0;
+                win<Imidiin>().MIDIINOpen();
+                show().midiInDevice = 2;
+                prompter().clear();
+                arrive(0);
+                win<Imidiin>().MIDIINOpen();
+                for (int t = 250; t <= 6000; t += 250) {
+                    arrive(t);
+                    time().advance(250);
+                    QCoreApplication::processEvents();
+                    ASSERT_THAT(in.deviceName(), testing::AnyOf("", "Desk")) << "at " << t;
+                }
+                EXPECT_EQ(in.deviceName(), "Desk");
+                EXPECT_TRUE(prompter().notices().empty());
+                registry().setWindowShown(WindowId::Settings, false);
+            }
+}
+
+// A device that refuses to open gets its box as any other box of the
+// ports: never on one that stands (port A's, left standing a while by the
+// operator), but once that one is answered.
+TEST_F(Dispatcher, ARefusalsBoxWaitsForTheBoxStandingAndComesOnce) {
+    midi().setDevices({});
+    midi().setInputs({});
+    midi().refuseInput(true);
+    expectSkipped(1);
+    show().midiOutA = 2;
+    win<Imidiout>().OpenMIDI();
+    time().advance(500);
+    win<Imidiin>().MIDIINOpen();
+    prompter().clear();
+    int open = 0;
+    prompter().whileOpen = [&](const PromptRecord&) {
+        ++open;
+        EXPECT_EQ(open, 1) << "a box stacked on another";
+        // The input's device comes while port A's box stands, and refuses.
+        midi().setInputs({"Keys"});
+        for (int t = 0; t < 3000; t += 250) {
+            time().advance(250);
+            QCoreApplication::processEvents();
+        }
+        --open;
+    };
+    for (int t = 0; t < 8000; t += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    prompter().whileOpen = nullptr;
+    ASSERT_EQ(prompter().boxes().size(), 2u);
+    EXPECT_EQ(prompter().boxes()[0].text, midiout::kPortsBoxText);
+    EXPECT_EQ(prompter().boxes()[1].text, midiin::kInputBoxText);
+    EXPECT_TRUE(midi().input().deviceName().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // then what it posted (its GOs).
 
 #include "api/imidiin.h"
+#include "core/midiportnames.h"
 #include "core/show.h"
 #include "core/win.h"
 #include "fakes/all.h"
@@ -46,6 +47,8 @@ protected:
         platform().setMidi(std::move(m));
         show().cueList.resize(10);
         show().midiInDevice = 1;
+        // As the operator chose it in the settings.
+        midiportnames::choose(midiportnames::Port::In, 1, {"Keys", "Desk"}, 0);
         win<Imidiin>().MIDIINOpen();
     }
     midi::FakeMidiSystem& midi() { return *midi_; }

@@ -4,6 +4,7 @@
 #include "settingsformtest.h"
 
 #include "core/commandtable.h"
+#include "core/midiportnames.h"
 #include "core/registrycontrols.h"
 #include "platform/registry.h"
 #include "support/qstringprint.h"
@@ -230,6 +231,37 @@ TEST_F(SettingsFormTest, RefusedPortChoicesChangeNothing) {
         EXPECT_TRUE(settingsOpen());
         EXPECT_FALSE(iniWritten());
     }
+}
+
+// The settings show the device each port really has: the one it is open
+// on, else the one chosen for it by name, wherever the list has it now (a
+// port waiting for its device shows none). OK keeps a waiting port as it
+// was, and takes each other port's device by its name.
+TEST_F(SettingsFormTest, ThePortsShowTheDevicesTheyReallyHaveAndOkKeepsTheirNames) {
+    using midiportnames::Port;
+    show().showPath = QStringLiteral("/shows/tonight.zel");
+    show().midiOutA = 2;
+    show().midiOutB = 3;
+    show().midiInDevice = 1;
+    midiportnames::choose(Port::OutA, 2, {"Lights", "Drums"}, 0);
+    midiportnames::choose(Port::OutB, 3, {"Lights", "Drums"}, 1);
+    // Tonight the devices are listed in another order, B's is not there, and
+    // the input opened by its position on another machine's show.
+    midiSystem().setDevices({"Sound", "Lights"});
+    midiSystem().setInputs({"Desk", "Keys"});
+    midiSystem().input().openOn("Keys");
+    unloadForm();
+    form = loadForm();
+    EXPECT_EQ(form.outA.value(form.portA), QStringLiteral("Lights"));
+    EXPECT_EQ(form.portB, -1);
+    EXPECT_EQ(form.in.value(form.midiIn), QStringLiteral("Keys"));
+    ASSERT_EQ(applyOk(form), OkResult::Closed);
+    EXPECT_EQ(show().midiOutA, 3);
+    EXPECT_EQ(show().midiOutB, 3) << "left waiting for its device";
+    EXPECT_EQ(show().midiInDevice, 2);
+    EXPECT_EQ(midiportnames::chosen(Port::OutA, 3)->name, "Lights");
+    EXPECT_EQ(midiportnames::chosen(Port::OutB, 3)->name, "Drums");
+    EXPECT_EQ(midiportnames::chosen(Port::In, 2)->name, "Keys");
 }
 
 // The port box's text is the port only when the whole text is a number in

@@ -2,6 +2,7 @@
 // the shortcuts, the overview's pop-up menus, the About box, the notepad,
 // the Goto Cue dialog, the transport window and the simple GO button.
 #include "core/declarations.h"
+#include "core/midiportnames.h"
 #include "core/showtextnotice.h"
 #include "core/twips.h"
 #include "core/win.h"
@@ -600,6 +601,7 @@ TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
     platform().setMidi(std::move(m));
     tenCues();
     show().midiInDevice = 1;
+    midiportnames::choose(midiportnames::Port::In, 1, {"Keys"}, 0);
     win<Imidiin>().MIDIINOpen();
     main()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main()));

@@ -146,7 +146,11 @@ void MidiInPort::open() {
     const std::vector<std::string> names = system_.inputNames();
     if (selected_ < 0 || selected_ >= static_cast<int>(names.size()))
         throw MidiError("no MIDI input device " + std::to_string(selected_));
-    const std::string device = names[static_cast<std::size_t>(selected_)];
+    openOn(names[static_cast<std::size_t>(selected_)]);
+}
+
+void MidiInPort::openOn(const std::string& device) {
+    close();
     if (!waker_) waker_ = std::make_unique<Waker>(notifier_.get());
     connection_ = system_.listen(device, *this);
     if (!connection_) throw MidiError("cannot open MIDI input " + device);

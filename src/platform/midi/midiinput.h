@@ -96,6 +96,8 @@ public:
     // there is no such device or the backend refuses. Nothing is queued
     // until start().
     void open();
+    // The same on the input device of this name, as the input list gives it.
+    void openOn(const std::string& device);
     void close();
     State state() const { return state_; }
     // Open, but its device has gone: nothing arrives until a device of its

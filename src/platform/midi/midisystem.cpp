@@ -549,6 +549,11 @@ void MidiOutPort::open() {
     link(device);
 }
 
+void MidiOutPort::openOn(const std::string& device) {
+    closeFor("the port was opened again");
+    link(device);
+}
+
 void MidiOutPort::link(const std::string& device) {
     std::unique_ptr<OutputConnection> connection = system_.connect(id_, device);
     if (!connection) throw MidiError("cannot open MIDI output " + device);

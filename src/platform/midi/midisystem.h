@@ -185,6 +185,9 @@ public:
     // when open). Throws MidiError when there is no such device or the
     // backend refuses; the port is closed then.
     void open();
+    // The same on the device of this name, as the output list gives it
+    // (whatever its place in the list now).
+    void openOn(const std::string& device);
     // Drops what still waits (and logs it), then closes. Harmless when closed.
     void close();
     // Open: linked to its device, or waiting for it to come back.

@@ -1,0 +1,161 @@
+#include "core/midiportnames.h"
+
+#include "core/attempt.h"
+#include "core/show.h"
+#include "core/showevents.h"
+#include "platform/log.h"
+#include "platform/midi/midisystem.h"
+#include "platform/platform.h"
+#include "platform/prompter.h"
+#include "platform/registry.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+#include <array>
+
+namespace zel::midiportnames {
+
+namespace {
+
+constexpr std::array<const char*, 3> kPortNames = {"OutA", "OutB", "In"};
+// As the operator knows them.
+constexpr std::array<const char*, 3> kShownNames = {"MIDI Out A", "MIDI Out B", "MIDI In"};
+
+struct Held {
+    bool loaded = false;
+    QString path;  // the show file the choices belong to
+    std::array<std::optional<Choice>, 3> choices;
+};
+
+Held& held() {
+    static Held h;
+    return h;
+}
+
+// Stored as "setting<TAB>ordinal<TAB>name".
+QString encode(const Choice& c) {
+    return QStringLiteral("%1\t%2\t%3").arg(c.setting).arg(c.ordinal).arg(QString::fromStdString(c.name));
+}
+
+std::optional<Choice> decode(const QString& text) {
+    const int first = text.indexOf(u'\t');
+    const int second = first < 0 ? -1 : text.indexOf(u'\t', first + 1);
+    if (second < 0) return std::nullopt;
+    bool settingOk = false, ordinalOk = false;
+    Choice c;
+    c.setting = text.left(first).toInt(&settingOk);
+    c.ordinal = text.mid(first + 1, second - first - 1).toInt(&ordinalOk);
+    c.name = text.mid(second + 1).toStdString();
+    if (!settingOk || !ordinalOk || c.ordinal < 0 || c.name.empty()) return std::nullopt;
+    return c;
+}
+
+void store(const QString& path, Port port, const std::optional<Choice>& c) {
+    if (path.isEmpty()) return;
+    attempt([&] {
+        std::unique_ptr<RegKey> key = RegKey::open(kKey);
+        if (!key) key = RegKey::create(kKey);
+        if (!key) throw std::runtime_error("the settings store cannot be written");
+        // A forgotten choice is written empty: the position decides.
+        key->writeText(valueName(path, port), c ? encode(*c) : QString());
+        if (!key->close()) throw std::runtime_error("the settings store cannot be written");
+    });
+}
+
+// Follows the process's show: a show replaced is read from the store anew
+// (when it is asked for), a show saved under a path takes its choices there.
+void follow() {
+    static bool following = false;
+    if (std::exchange(following, true)) return;
+    QObject::connect(&showEvents(), &ShowEvents::replaced, &showEvents(), [] { held().loaded = false; });
+    QObject::connect(&showEvents(), &ShowEvents::saved, &showEvents(), [] {
+        Held& h = held();
+        const QString path = show().showPath;
+        if (!h.loaded || h.path == path) return;
+        h.path = path;
+        for (std::size_t p = 0; p < h.choices.size(); ++p) store(path, static_cast<Port>(p), h.choices[p]);
+    });
+}
+
+Held& current() {
+    follow();
+    Held& h = held();
+    const QString path = show().showPath;
+    if (h.loaded && h.path == path) return h;
+    h = Held{true, path, {}};
+    if (path.isEmpty()) return h;
+    attempt([&] {
+        const std::unique_ptr<RegKey> key = RegKey::open(kKey);
+        if (!key) return;
+        for (std::size_t p = 0; p < h.choices.size(); ++p) {
+            const RegRead<QString> read = key->readText(valueName(path, static_cast<Port>(p)));
+            if (read.state == RegValueState::Found) h.choices[p] = decode(read.value);
+        }
+    });
+    return h;
+}
+
+}  // namespace
+
+Choice choiceOf(const std::vector<std::string>& devices, int index, int setting) {
+    Choice c;
+    c.setting = setting;
+    c.name = midi::peerName(devices.at(static_cast<std::size_t>(index)));
+    for (int i = 0; i < index; ++i) c.ordinal += midi::peerName(devices[static_cast<std::size_t>(i)]) == c.name;
+    return c;
+}
+
+std::optional<int> find(const std::vector<std::string>& devices, const Choice& choice) {
+    int seen = 0;
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        if (midi::peerName(devices[i]) == choice.name && seen++ == choice.ordinal) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<Choice> chosen(Port port, int setting) {
+    const std::optional<Choice>& c = current().choices[static_cast<std::size_t>(port)];
+    if (!c || c->setting != setting) return std::nullopt;
+    return c;
+}
+
+std::optional<int> pick(const std::vector<std::string>& devices, Port port, int setting, bool* byPosition) {
+    if (byPosition) *byPosition = false;
+    if (setting < (port == Port::In ? 1 : 2)) return std::nullopt;
+    if (const std::optional<Choice> c = chosen(port, setting)) return find(devices, *c);
+    const int index = setting - (port == Port::In ? 1 : 2);
+    if (index >= static_cast<int>(devices.size())) return std::nullopt;
+    if (byPosition) *byPosition = true;
+    return index;
+}
+
+QString noticeKey(Port port) {
+    return QStringLiteral("MIDI %1 opened by position").arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]));
+}
+
+void sayOpenedByPosition(Port port, const std::string& device) {
+    const QString text =
+        QStringLiteral("No device has been chosen by name for %1 on this computer: it opened on \"%2\", the device "
+                       "at its place in the list. If that is not its device, choose the right one in Settings.")
+            .arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]), QString::fromStdString(device));
+    writeLog("zel.midi", LogLevel::Warning, text);
+    attempt([&] { platform().prompter().notice(noticeKey(port), QStringLiteral("MIDI"), text); });
+}
+
+void choose(Port port, int setting, const std::vector<std::string>& devices, int index) {
+    attempt([&] { platform().prompter().withdrawNotice(noticeKey(port)); });
+    Held& h = current();
+    std::optional<Choice>& c = h.choices[static_cast<std::size_t>(port)];
+    if (index >= 0 && index < static_cast<int>(devices.size())) c = choiceOf(devices, index, setting);
+    else c.reset();
+    store(h.path, port, c);
+}
+
+QString valueName(const QString& showPath, Port port) {
+    // The path hashed: a value name holds no separators of the store's own.
+    const QByteArray hash = QCryptographicHash::hash(showPath.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(hash) + u'-' + QString::fromLatin1(kPortNames[static_cast<std::size_t>(port)]);
+}
+
+void reset() { held() = Held{}; }
+
+}  // namespace zel::midiportnames
