@@ -206,9 +206,12 @@ bool CueKeys::eventFilter(QObject* watched, QEvent* event) {
             if (own) list_.engine().setLatched(pressOf(code), true);
             return own;
         }
-        // A key event without a time stamp (0) is measured on the clock.
-        const auto keyTime = key->timestamp() != 0 ? std::optional(static_cast<std::uint32_t>(key->timestamp()))
-                                                   : std::nullopt;
+        // A key the window system made from the keyboard (it carries the
+        // keyboard's own key code) has the window system's time stamp; a
+        // key made up in the program is measured on the clock.
+        const auto keyTime = key->nativeScanCode() != 0 && key->timestamp() != 0
+                                 ? std::optional(static_cast<std::uint32_t>(key->timestamp()))
+                                 : std::nullopt;
         keyDown(code, shift, keyTime);
         if (code == 0) {
             // Ctrl+Up/Down in the compact view armed the standby; the

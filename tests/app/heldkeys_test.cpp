@@ -54,13 +54,7 @@ struct HeldKey {
 
 class HeldKeysOnXTest : public ZelTest {
 protected:
-    static void SetUpTestSuite() {
-        xserver_ = new XServer;
-        if (!xserver_->start()) {
-            delete xserver_;
-            xserver_ = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { xserver_ = zel::test::startedXServer(); }
     static void TearDownTestSuite() {
         delete xserver_;
         xserver_ = nullptr;
@@ -72,8 +66,7 @@ protected:
         // The X server's own default, set all the same: 660 ms, then 25 a second.
         ASSERT_TRUE(zel::test::setKeyRepeat(xserver_->display(), 660, 25));
         ASSERT_TRUE(dir_.isValid());
-        for (const char* d : {"home", "config", "data", "run"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(d));
-        QFile::setPermissions(dir_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(zel::test::makeProgramFolders(dir_));
         showPath_ = dir_.filePath("play.zel");
         Show s;
         for (int i = 1; i <= 40; ++i) appendCue(s, QStringLiteral("%1.00").arg(i));
@@ -121,15 +114,7 @@ protected:
     // window alone is shown and has the keyboard.
     void startProgram() {
         program_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = onTheDisplay();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), dir_.filePath("home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath("config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath("data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath("run"));
-        env.insert(QStringLiteral("ZEL_SOUND_BACKEND"), QStringLiteral("offline"));
-        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        QProcessEnvironment env = zel::test::programEnvironment(xserver_->display(), dir_);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zel.core.debug=true\nzel.cues.debug=true\nzel.platform.debug=true"));
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
         env.remove(QStringLiteral("SESSION_MANAGER"));

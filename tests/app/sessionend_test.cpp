@@ -57,13 +57,7 @@ QStringList keptCopies(const QString& folder, const QString& extension = QString
 
 class SessionEndTest : public ZelTest {
 protected:
-    static void SetUpTestSuite() {
-        xserver_ = new XServer;
-        if (!xserver_->start()) {
-            delete xserver_;
-            xserver_ = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { xserver_ = zel::test::startedXServer(); }
     static void TearDownTestSuite() {
         delete xserver_;
         xserver_ = nullptr;
@@ -76,8 +70,7 @@ protected:
         ASSERT_TRUE(sm().error().isEmpty()) << sm().error().toStdString();
         ASSERT_TRUE(dir_.isValid());
         sm().forgetClients();
-        for (const char* d : {"home", "config", "data", "run"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(d));
-        QFile::setPermissions(dir_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(zel::test::makeProgramFolders(dir_));
         // An empty authority file: the manager takes local clients without one.
         QFile ice(dir_.filePath("ICEauthority"));
         ASSERT_TRUE(ice.open(QIODevice::WriteOnly));
@@ -129,16 +122,8 @@ protected:
     void startProgram(bool inSession, const QString& waiting = {}) {
         if (program_ && program_->state() != QProcess::NotRunning) program_->waitForFinished(kWaitMs);
         program_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = onTheDisplay();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), dir_.filePath("home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath("config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath("data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath("run"));
+        QProcessEnvironment env = zel::test::programEnvironment(display().display(), dir_);
         env.insert(QStringLiteral("ICEAUTHORITY"), dir_.filePath("ICEauthority"));
-        env.insert(QStringLiteral("ZEL_SOUND_BACKEND"), QStringLiteral("offline"));
-        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
         if (!loggingRules_.isEmpty()) env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules_);
         if (inSession) env.insert(QStringLiteral("SESSION_MANAGER"), sm().address());
         else env.remove(QStringLiteral("SESSION_MANAGER"));

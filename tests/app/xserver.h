@@ -2,9 +2,12 @@
 // An X server of a test's own (Xvfb) for the real program in a child process.
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,6 +60,37 @@ private:
     QProcess process_;
     QString display_;
 };
+
+// A test suite's server: started, or nullptr when it did not start.
+inline XServer* startedXServer() {
+    auto* server = new XServer;
+    if (server->start()) return server;
+    delete server;
+    return nullptr;
+}
+
+// The program's own folders in `dir` (home, config, data and a private run
+// folder) and its environment on `display`: the X11 platform, those folders,
+// the offline sound device, no JACK server started for it.
+inline bool makeProgramFolders(const QTemporaryDir& dir) {
+    for (const char* d : {"home", "config", "data", "run"})
+        if (!QDir(dir.path()).mkpath(QString::fromLatin1(d))) return false;
+    return QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+inline QProcessEnvironment programEnvironment(const QString& display, const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("ZEL_SOUND_BACKEND"), QStringLiteral("offline"));
+    env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+    return env;
+}
 
 // The keyboard's auto-repeat on the display, on for every key: the first
 // repeat `delayMs` after the press, then `perSecond` a second. False when the

@@ -84,7 +84,7 @@ TEST_F(CueKeysTest, TheDebounceMeasuresBetweenTheKeysTimeStampsHoweverLateTheyAr
     const Case cases[] = {{150, 0, 2}, {150, 20, 2}, {50, 0, 1}, {50, 300, 1}, {99, 150, 1}, {100, 0, 2}};
     load(20);
     const auto stamped = [&](QEvent::Type type, std::uint32_t at) {
-        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QString());
+        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, 65, 0, 0);  // from the keyboard: its key code
         e.setTimestamp(at);
         QApplication::sendEvent(list->cuelistlv, &e);
     };
