@@ -31,6 +31,10 @@ public:
     // a server that is there has not answered yet, which lists no device and
     // lets none open (the engine opens them once it answers).
     virtual bool serverAnswered() = 0;
+    // The server answers and has listed devices for a short settle (a sink
+    // registers a moment after its server): only then is a device it lacks
+    // missing, rather than still to come.
+    virtual bool devicesSettled() = 0;
     // The engine has a device open and can play; the cue list fires the
     // wave players only then.
     virtual bool dsAvailable() = 0;

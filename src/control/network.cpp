@@ -109,27 +109,27 @@ NetworkEngine::NetworkEngine() {
         // Inside the program's own set-up of the show (OwnWrite), once that
         // is over: what runs the events meanwhile (opening a sound device)
         // would run a posted call before the command has named the show.
-        if (ownWriting_) ownWriteOnSaved_ = ownWriteReplaced_ = true;
+        if (ownWriting_) ownWriteReplaced_ = true;
         else if (!cuePositions().showOpening)
             QMetaObject::invokeMethod(
                 this, [this] { takeBaseline(); }, Qt::QueuedConnection);
     });
     connect(&showEvents(), &ShowEvents::opened, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
-    // The program's own set-up of a show with no edits leaves it with none;
-    // one with edits keeps them as they are.
-    // What runs the events meanwhile may run an operator's edit too: only
-    // the busses, which the set-up writes, are taken as they come out of it.
+    // The program's own set-up of the busses is no edit: busses the
+    // operator had not edited when it began are taken as it leaves them;
+    // whatever else the show holds keeps its state (an edit made meanwhile,
+    // in a box the set-up opened or before, stays one). A box the set-up
+    // opens ends its write while it stands (OwnWrite), so the operator's
+    // hands on the controls meanwhile are the operator's.
     connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] {
         ownWriting_ = true;
-        ownWriteOnSaved_ = !hasUnsavedEdits();
-        beforeOwnWrite_ = editedContentDigestBesideBusses(show());
+        bussesUneditedAtOwnWrite_ = editedBussesDigest(show()) == bussesBaseline_;
     });
     connect(&showEvents(), &ShowEvents::ownWriteEnded, this, [this] {
         ownWriting_ = false;
-        const bool onSaved = std::exchange(ownWriteOnSaved_, false);
-        const bool replaced = std::exchange(ownWriteReplaced_, false);
-        if (onSaved && (replaced || editedContentDigestBesideBusses(show()) == beforeOwnWrite_)) takeBaseline();
+        if (std::exchange(ownWriteReplaced_, false)) takeBaseline();
+        else if (bussesUneditedAtOwnWrite_) bussesBaseline_ = editedBussesDigest(show());
     });
     net::NetSystem& net = platform().net();
     udp_ = net.datagrams();
@@ -881,11 +881,16 @@ void NetworkEngine::updateShow(bool filtered) {
     });
 }
 
-bool NetworkEngine::hasUnsavedEdits() const { return editedContentDigest(show()) != baseline_; }
+bool NetworkEngine::hasUnsavedEdits() const {
+    return editedContentDigestBesideBusses(show()) != baseline_ || editedBussesDigest(show()) != bussesBaseline_;
+}
 
 QByteArray NetworkEngine::editedContent() const { return editedContentDigest(show()); }
 
-void NetworkEngine::takeBaseline() { baseline_ = editedContentDigest(show()); }
+void NetworkEngine::takeBaseline() {
+    baseline_ = editedContentDigestBesideBusses(show());
+    bussesBaseline_ = editedBussesDigest(show());
+}
 
 // ---- Lamp ----------------------------------------------------------------------
 

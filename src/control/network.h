@@ -185,13 +185,11 @@ private:
     bool peerAllowed(const QString& address);
     void logOncePerPeer(const QString& address, const char* reason, const QString& text);
     void takeBaseline();
-    // An OwnWrite runs; it began on a show without unsaved edits, or
-    // replaced the show with one; it replaced the show; the show beside its
-    // busses as it began.
+    // An OwnWrite runs (and no box it opened stands); it replaced the show;
+    // the busses were as the operator left them when it began.
     bool ownWriting_ = false;
-    bool ownWriteOnSaved_ = false;
     bool ownWriteReplaced_ = false;
-    QByteArray beforeOwnWrite_;
+    bool bussesUneditedAtOwnWrite_ = false;
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;
@@ -222,7 +220,10 @@ private:
     QStringList chatLog_{kLogHeading};
     qsizetype logChars_ = 0;
     // The digest of the show's edited content as last opened or saved.
+    // The show as saved, in two parts: beside its busses, and its busses
+    // (which the program's own set-up writes).
     QByteArray baseline_;
+    QByteArray bussesBaseline_;
     QColor logColour_{255, 255, 255};
     bool flashRed_ = false;
     int flashTicks_ = 0;

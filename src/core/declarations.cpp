@@ -2,6 +2,7 @@
 
 #include "api/iclistview.h"
 #include "core/attempt.h"
+#include "core/showevents.h"
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
@@ -18,9 +19,15 @@ void showError(const QString& location, const QString& message, const QString& t
     endMsgBox();
 }
 
-void beginMsgBox() { registry().windowHost().detachTitleBar(); }
+void beginMsgBox() {
+    announceBoxOpens();
+    registry().windowHost().detachTitleBar();
+}
 
-void endMsgBox() { registry().windowHost().attachTitleBar(); }
+void endMsgBox() {
+    announceBoxCloses();
+    registry().windowHost().attachTitleBar();
+}
 
 void endMsgBoxLogged() { attempt(endMsgBox); }
 

@@ -5,6 +5,7 @@
 #include "core/show.h"
 
 #include <map>
+#include <vector>
 
 namespace zel {
 
@@ -22,15 +23,41 @@ void announceShowSaved(const Show& s, const QString& path) {
 }
 
 namespace {
-int ownWrites = 0;
+// The boxes standing, and for each OwnWrite alive (innermost last) how many
+// stood when it began. The program writes by itself while the innermost
+// began with the boxes that stand now: a box it opened hands the show to
+// the operator until it is answered.
+int boxesStanding = 0;
+std::vector<int> ownWrites;
+bool ownWriting = false;
+
+void followOwnWrites() {
+    const bool now = !ownWrites.empty() && ownWrites.back() == boxesStanding;
+    if (now == ownWriting) return;
+    ownWriting = now;
+    if (now) emit showEvents().ownWriteBegins();
+    else emit showEvents().ownWriteEnded();
+}
 }  // namespace
 
 OwnWrite::OwnWrite() {
-    if (ownWrites++ == 0) emit showEvents().ownWriteBegins();
+    ownWrites.push_back(boxesStanding);
+    followOwnWrites();
 }
 
 OwnWrite::~OwnWrite() {
-    if (--ownWrites == 0) emit showEvents().ownWriteEnded();
+    ownWrites.pop_back();
+    followOwnWrites();
+}
+
+void announceBoxOpens() {
+    ++boxesStanding;
+    followOwnWrites();
+}
+
+void announceBoxCloses() {
+    if (boxesStanding > 0) --boxesStanding;
+    followOwnWrites();
 }
 
 void announceShowReplacing(const Show& s) {

@@ -63,7 +63,9 @@ void announceShowSaved(const Show& s, const QString& path);
 // While one lives, what the program writes into the process's show by
 // itself is no edit of the operator's: a show that had none before it has
 // none after it (a buss mapped to the device of a server that answered after
-// the show was opened). Only the outermost of nested ones is announced.
+// the show was opened). Only the outermost of nested ones is announced; a
+// box opened meanwhile ends it while it stands (what changes then is the
+// operator's), and it goes on once the box is answered.
 class OwnWrite {
 public:
     OwnWrite();
@@ -71,6 +73,11 @@ public:
     OwnWrite(const OwnWrite&) = delete;
     OwnWrite& operator=(const OwnWrite&) = delete;
 };
+
+// A box (or a window as modal as one) opens or is answered: the boxes
+// of the program go through these (declarations::beginMsgBox).
+void announceBoxOpens();
+void announceBoxCloses();
 
 // For the room that binds the items: they lose their tick on windowsClosed().
 // One reaction per item however often the room registers.

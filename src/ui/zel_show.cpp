@@ -631,10 +631,11 @@ void Zel::autoSaveBackup() {
 void Zel::reInitDS() {
     try {
         ISoundEngine& engine = win<ISoundEngine>();
-        // A server that has not answered yet lists nothing: that is no
-        // missing device. The engine waits for it, says so, and comes back
-        // here once it answers.
-        if (engine.countMissingDevices() != -1 && engine.serverAnswered()) {
+        // A server that has not answered yet lists nothing, and one that
+        // answers lists its sinks a moment later: that is no missing device.
+        // The engine waits for it (saying so while it lists none), and comes
+        // back here once its devices have settled.
+        if (engine.countMissingDevices() != -1 && engine.devicesSettled()) {
             declarations::beginMsgBox();
             try {
                 platform().prompter().messageBox(
@@ -662,9 +663,10 @@ void Zel::reInitDS() {
             s.bussTable = s.newBussTable;
             return;
         }
-        if (!engine.serverAnswered()) {
-            // Not a device that failed: the server has not answered yet. The
-            // show keeps its busses; their devices open when it answers.
+        if (!engine.devicesSettled()) {
+            // Not a device that failed: the server has not answered yet, or
+            // not listed its devices for long. The show keeps its busses;
+            // their devices open when it has.
             s.bussTable = s.newBussTable;
             return;
         }

@@ -22,6 +22,7 @@
 #include "ui/notepad.h"
 #include "ui/zel.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -202,6 +203,56 @@ TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate
     ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceGuid == "booth"; }))
         << "the first device was not opened once the server answered";
     EXPECT_FALSE(win<Inetwork>().hasUnsavedEdits());
+}
+
+// The server answering at any moment of the show's opening (before it, in
+// the middle of its steps, after it): the program's set-up of the busses is
+// no edit.
+TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEdit) {
+    auto sound = std::make_unique<sound::OfflineSystem>(
+        std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
+    sound::OfflineSystem& offline = *sound;
+    platform().setSound(std::move(sound));
+    Show s;
+    appendCue(s, "1.00", "Thunder");
+    BussEntry buss;
+    buss.deviceName = QStringLiteral("Desk");
+    buss.deviceIndex = 3;
+    buss.deviceGuid = QStringLiteral("bus1");
+    s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
+    const QString file = dir_.filePath("answered.zel");
+    ASSERT_TRUE(fileOperations::saveShowFile(file, s));
+    // The moments: the show-wide events the opening announces, in order.
+    const auto signalsOfShowEvents = {&ShowEvents::aboutToReplace, &ShowEvents::replaced, &ShowEvents::windowsClosed,
+                                      &ShowEvents::opened};
+    for (int moment = 0; moment <= 8; ++moment) {
+        {
+            SCOPED_TRACE(testing::Message() << "the server answers at moment " << moment);
+            offline.setAnswered(false);
+            prompter().clear();
+            int seen = 0;
+            bool answered = false;
+            const auto answer = [&] {
+                if (answered || seen++ != moment) return;
+                answered = true;
+                offline.setAnswered(true);
+                // The engine's watch runs then, inside the opening.
+                time().advance(1000);
+                QCoreApplication::processEvents();
+            };
+            std::vector<QMetaObject::Connection> hooks;
+            for (const auto sig : signalsOfShowEvents)
+                hooks.push_back(QObject::connect(&showEvents(), sig, &showEvents(), answer));
+            hooks.push_back(QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(), answer));
+            ASSERT_TRUE(z->openShowAt(file, false));
+            for (const auto& h : hooks) QObject::disconnect(h);
+            if (!answered) offline.setAnswered(true);
+            ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceIndex == 2; }))
+                << "the busses were not set up once the server answered";
+            EXPECT_FALSE(win<Inetwork>().hasUnsavedEdits());
+            EXPECT_TRUE(prompter().boxes().empty());
+        }
+    }
 }
 
 // The test plays the master with plain sockets on this machine's loopback;

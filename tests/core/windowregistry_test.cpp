@@ -138,6 +138,7 @@ TEST_F(RegistryTest, ComponentsAreCreatedOnFirstUseAndDestroyedOnReset) {
         int16_t countMissingDevices() override { return 2; }
         int16_t reInitSoundDevices() override { return -1; }
         bool serverAnswered() override { return true; }
+        bool devicesSettled() override { return true; }
         bool dsAvailable() override { return false; }
         SoundEngineEvents& events() override { return events_; }
         SoundEngineEvents events_;

@@ -12,6 +12,7 @@ public:
     int16_t reinit = -1;
     bool available = false;  // a device is open: the cue list fires the wave players
     bool answered = true;    // the sound server answered the last look in time
+    bool settled = true;     // and has listed its devices for the settle
     void initDirectSound() override { record("initDirectSound"); }
     int16_t countMissingDevices() override {
         record("countMissingDevices");
@@ -23,6 +24,7 @@ public:
     }
     // Queries: not recorded.
     bool serverAnswered() override { return answered; }
+    bool devicesSettled() override { return answered && settled; }
     bool dsAvailable() override { return available; }
     // A test announces through it as the engine would.
     SoundEngineEvents& events() override { return events_; }

@@ -3,6 +3,7 @@
 // machine lacks, which waits in the Device & Buss Remapper. The rooms' own
 // windows are tested in tests/audio on a stand-in main window.
 
+#include "api/ibussremap.h"
 #include "audio/mixing/remaptest.h"
 #include "core/commandtable.h"
 #include "core/fileoperations.h"
@@ -12,9 +13,11 @@
 #include "ui/zel.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 namespace zel::test {
 namespace {
@@ -82,10 +85,17 @@ TEST_F(RemapWindowTest, WithoutASoundDeviceDoneKeepsTheShowsBusses) {
         note = window().Label3->text();
         window().done_Click();
     };
-    QTimer::singleShot(0, z, pressDone);
+    // A server that lists no device is waited for (its sinks may come a
+    // moment after it): the show opens with its busses, no box, no re-mapper.
     z->reInitDS();
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(show().bussTable, saved);
+    EXPECT_FALSE(dsAvailable());
+    // The re-mapper opened meanwhile says so, and Done! keeps them.
+    QTimer::singleShot(0, z, pressDone);
+    win<IbussRemap>().mapTest();
+    win<IbussRemap>().showModal();
     EXPECT_EQ(note, "No sound device is available on this machine. Done! keeps the show's busses as saved.");
-    EXPECT_EQ(boxTexts().size(), 1);  // the warning only
     EXPECT_EQ(show().bussTable, saved);
     EXPECT_FALSE(dsAvailable());
 
@@ -99,10 +109,69 @@ TEST_F(RemapWindowTest, WithoutASoundDeviceDoneKeepsTheShowsBusses) {
     QTemporaryDir dir;
     const QString path = dir.filePath("kept.zel");
     ASSERT_TRUE(fileOperations::saveShowFile(path));
-    QTimer::singleShot(0, z, pressDone);
     ASSERT_TRUE(z->openShowAt(path, false));
     EXPECT_EQ(show().bussTable, saved);
     EXPECT_EQ(bussBytes(), before);
+}
+
+// A sound server that answers before it lists its sinks (PulseAudio started
+// with the login, its sink a few seconds later): the show opens with no box
+// and its busses kept. When the show's device comes the busses open on it;
+// where what comes is not the show's device, the box and the re-mapper come,
+// once, and only after the server has listed it for the settle.
+TEST_F(RemapWindowTest, ASinkThatComesAfterItsServerIsWaitedForAndOnlyAMissingDeviceGoesToTheRemapper) {
+    fakes.use<IEdit>();
+    fakes.use<Itimecode>();
+    fakes.use<IMIDIMapper>();
+    fakes.use<Imidiin>();
+    fakes.window(WindowId::validatemedia);
+    waveEngine();
+    Zel* z = reg().main<Zel>();
+    const struct {
+        const char* what;
+        std::vector<sound::OfflineSystem::DeviceConfig> comes;
+        bool remapped;
+    } cases[] = {
+        {"the show's device", {{"Desk Left", "desk_left", 48000}}, false},
+        {"another device", {{"Booth", "booth", 44100}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZelDSound::state() = ZelDSound::EngineState{};
+        show().newBussTable = bussTable({bus(device("Desk Left", 1), "Buss 1", "desk_left")});
+        offline().setDevices({});
+        prompter().clear();
+        int t = 0;
+        std::optional<int> boxAt;
+        prompter().whileOpen = [&](const PromptRecord&) {
+            boxAt = t;
+            // The re-mapper follows the box: its buss mapped to the device
+            // there, then Done!.
+            QTimer::singleShot(0, z, [this] {
+                window().engine().addDevice(0, 0);
+                window().done_Click();
+            });
+        };
+        z->reInitDS();
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_FALSE(dsAvailable());
+        for (; t <= 9000; t += 250) {
+            if (t == 4000) offline().setDevices(c.comes);
+            time().advance(250);
+            QCoreApplication::processEvents();
+        }
+        prompter().whileOpen = nullptr;
+        if (c.remapped) {
+            ASSERT_EQ(boxTexts().size(), 1);
+            EXPECT_TRUE(boxTexts()[0].startsWith("The hardware configuration saved within this Show"));
+            ASSERT_TRUE(boxAt.has_value());
+            EXPECT_GE(*boxAt, 4000 + static_cast<int>(ZelDSound::kDeviceSettleMs));
+        } else {
+            EXPECT_TRUE(boxTexts().isEmpty());
+            EXPECT_TRUE(dsAvailable());
+            EXPECT_EQ(show().bussTable[1].deviceName, "Desk Left");
+        }
+    }
 }
 
 }  // namespace

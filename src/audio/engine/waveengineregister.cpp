@@ -20,6 +20,7 @@ public:
     int16_t countMissingDevices() override { return ZelDSound::countMissingDevices(); }
     int16_t reInitSoundDevices() override { return ZelDSound::reInitSoundDevices(); }
     bool serverAnswered() override { return ZelDSound::serverAnswered(); }
+    bool devicesSettled() override { return ZelDSound::devicesSettled(); }
     bool dsAvailable() override { return ZelDSound::dsAvailable(); }
     SoundEngineEvents& events() override { return ZelDSound::events(); }
 };

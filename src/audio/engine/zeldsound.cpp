@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <optional>
 #include <stdexcept>
@@ -60,13 +61,36 @@ void nextAttemptSoon(EngineState& st, std::int64_t now) {
     st.nextReopenMs = now + kReopenFirstMs;
 }
 
+// What a look at the server found: since when it has listed devices.
+void noteListing(EngineState& st, const std::vector<sound::DeviceInfo>& devices) {
+    if (devices.empty() || !soundRoot().answered()) {
+        st.listingSeen = true;
+        st.listedSinceMs.reset();
+        return;
+    }
+    if (!st.listedSinceMs)
+        st.listedSinceMs = st.listingSeen ? platform().clock().nowMs() : std::numeric_limits<std::int64_t>::min() / 2;
+    st.listingSeen = true;
+}
+
+std::vector<sound::DeviceInfo> listDevices() {
+    std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
+    noteListing(state(), devices);
+    return devices;
+}
+
 // No devices because the server did not answer in time: the watch looks
 // for it from now on.
 void awaitServer(EngineState& st, EngineState::Awaited how) {
-    if (soundRoot().answered()) return;
+    // A server that answers but has not listed its sinks for the settle yet
+    // is waited for as one that has not answered: its sink may come a moment
+    // after it.
+    if (devicesSettled()) return;
     st.awaited = how;
     st.serverSeenAtMs.reset();
     nextAttemptSoon(st, platform().clock().nowMs());
+    // Devices listed, a moment ago: nothing to say while they settle.
+    if (soundRoot().answered() && st.listedSinceMs) return;
     const QString text = QStringLiteral(
                              "The sound server (%1) has not answered yet: it is waited for, and the sound "
                              "devices open as soon as it answers.")
@@ -164,7 +188,7 @@ void initDirectSound() {
     std::vector<sound::DeviceInfo> devices;
     try {
         stopPlayers();
-        devices = soundRoot().enumerate();
+        devices = listDevices();
         discardBuffers(st);
         // The device co-operates with the main window, which loads (hidden)
         // here; its WavPlayer items follow what the engine announces.
@@ -218,7 +242,7 @@ int16_t reInitSoundDevices() {
     try {
         stopPlayers();
         Spares spares = takeDevices(st);
-        const std::vector<sound::DeviceInfo> devices = soundRoot().enumerate();
+        const std::vector<sound::DeviceInfo> devices = listDevices();
         discardBuffers(st);
 
         std::vector<BussEntry>& table = show().newBussTable;
@@ -265,8 +289,14 @@ int16_t reInitSoundDevices() {
 
 bool serverAnswered() { return soundRoot().answered(); }
 
+bool devicesSettled() {
+    const EngineState& st = state();
+    return soundRoot().answered() && st.listedSinceMs &&
+           platform().clock().nowMs() - *st.listedSinceMs >= kDeviceSettleMs;
+}
+
 int16_t countMissingDevices() {
-    return static_cast<int16_t>(ZelDSound::countMissingDevices(show().newBussTable, soundRoot().enumerate()));
+    return static_cast<int16_t>(ZelDSound::countMissingDevices(show().newBussTable, listDevices()));
 }
 
 bool soundDeviceExists(const QString& description) {
@@ -505,6 +535,7 @@ std::optional<std::vector<sound::DeviceInfo>> lookForDevices(EngineState& st, st
         if (!st.probe->done.load(std::memory_order_acquire)) return std::nullopt;
         std::vector<sound::DeviceInfo> devices = std::move(st.probe->devices);
         st.probe.reset();
+        noteListing(st, devices);
         return devices;
     }
     if (now < st.nextReopenMs) return std::nullopt;
@@ -512,7 +543,7 @@ std::optional<std::vector<sound::DeviceInfo>> lookForDevices(EngineState& st, st
         st.probe = startProbe(std::move(enumerate));
         return std::nullopt;
     }
-    return soundRoot().enumerate();
+    return listDevices();
 }
 
 void nextAttemptLater(EngineState& st, std::int64_t now) {

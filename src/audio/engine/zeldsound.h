@@ -100,6 +100,12 @@ struct EngineState {
     // When the awaited server was first seen listing devices that the
     // show's busses do not all find (platform clock, ms).
     std::optional<std::int64_t> serverSeenAtMs;
+    // Since when the server has listed devices without a break (platform
+    // clock, ms), once it was seen listing none or not answering: a server
+    // answers a moment before its sinks are there. A server that listed
+    // devices at the first look had them all along.
+    std::optional<std::int64_t> listedSinceMs;
+    bool listingSeen = false;
     // The device-loss notices standing (their keys): taken down once every
     // lost buss plays again, as their promise says.
     QStringList lossNotices;
@@ -142,6 +148,9 @@ int16_t countMissingDevices();
 // server that is there has not answered yet (what it lists then is no
 // evidence of a missing device).
 bool serverAnswered();
+// The server answers and has listed devices for kDeviceSettleMs (or since
+// the first look): only then is a device it lacks missing.
+bool devicesSettled();
 // Some present device has exactly this description (case-sensitive);
 // "Primary Sound Driver" is the first device.
 bool soundDeviceExists(const QString& description);
