@@ -73,6 +73,9 @@ struct Device {
         for (auto& lane : stopped) lane.fill(-1);
         return stopped;
     }();
+    // The calls' last command to each machine neither started nor stopped it
+    // (a Locate): the operator took it on from there.
+    std::array<std::array<bool, 127>, 2> located{};
     // The calls wrote, since the lane's last System Reset, what it would set back.
     std::array<bool, 2> changedSinceReset{};
     // The stop of the address of each GO, by lane.
@@ -230,6 +233,7 @@ struct Device {
             if (cuts) *cuts |= stops && machine >= 0;
             else if (starts) machine = cycle;
             else if (stops) machine = -1;
+            if (!cuts) located[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)] = !starts && !stops;
         }
     }
     bool anyOn(int lane, int kind, int channel = -1) const {
@@ -366,7 +370,10 @@ struct Rig {
             for (int id = 0; id < 127; ++id) {
                 const int r = receiver.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
                 const int c = calls.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
-                if (r >= 0 && c < 0) ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
+                // A Stop is not written again after the operator's Locate.
+                const bool located = calls.located[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
+                if (r >= 0 && c < 0 && !located)
+                    ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
                 if (c >= 0 && r < 0 && !lost.count(c))
                     ADD_FAILURE() << "machine " << id << " of lane " << lane << " stopped though its start arrived";
             }
@@ -631,6 +638,24 @@ TEST(DeviceTracker, AnEndIsWrittenAgainTwiceAtMostWhileLossesGoOn) {
         EXPECT_LE(rig.repairs.size(), 3u);
         rig.expectSettled();
     }
+}
+
+// Once a lost all-call Stop has been written again, the operator's Locate
+// ends its repeats: no Stop comes after it, however the server goes on
+// losing cycles.
+TEST(DeviceTracker, NoStopIsWrittenAgainAfterTheOperatorsLocate) {
+    Rig rig;
+    rig.call(0, transport(2));
+    rig.cycles(100);
+    rig.call(0, transport(1));
+    rig.toLose.insert(rig.cycleNo + 1);
+    rig.reports.insert(rig.cycleNo + 2);
+    rig.cycles(2);
+    ASSERT_EQ(rig.repairs, (std::vector<Bytes>{transport(1)}));
+    rig.call(0, mmc(11, 0x7F));
+    for (int c = 2; c <= 60; c += 3) rig.reports.insert(rig.cycleNo + c);
+    rig.cycles(300);
+    EXPECT_EQ(rig.repairs.size(), 1u);
 }
 
 // After an Escape with every note of a port sounding is lost, the GO given

@@ -621,7 +621,10 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     const std::vector<Bytes> got = after();
     const auto located = std::find(got.begin(), got.end(), locate);
     ASSERT_NE(located, got.end());
-    EXPECT_LE(std::count(got.begin(), got.end(), stop), 3);
+    const auto stops = std::count(got.begin(), got.end(), stop);
+    RecordProperty("stops", std::to_string(stops));
+    std::printf("%d Stop(s) arrived\n", static_cast<int>(stops));
+    EXPECT_LE(stops, 3);
     EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return m != stop && m != locate; }), 0);
 }
