@@ -579,7 +579,7 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
                 return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), stops);
             },
             kServerPatienceMs))
-            << "the STOP never arrived: the cue runs on";
+            << "the STOP never arrived: the cue runs on (" << sink.count(0) - before << " came after the stall)";
         ASSERT_TRUE(sink.runCycles(300));
     }
 }
