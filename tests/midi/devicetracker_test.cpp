@@ -568,22 +568,22 @@ TEST(DeviceTracker, TheNamedLossesEndWithTheCallsState) {
         {"an Escape with a machine playing, no report", {transport(2)}, escape(), -1, 0, {mmcStop}},
         {"a Note Off and a Note On of the same note", {noteOn(0, 60)}, {{0x80, 60, 0}, noteOn(0, 60, 90)}, 1, 0, {}},
         {"a show control GO_OFF and the GO of another cue", {msc(GO, 1, 1, "5")},
-         {msc(GO_OFF, 1, 1, "5"), msc(GO, 1, 1, "6")}, 1, 0, {{0xF0, 0x7F, 1, 2, 1, 0x0B, '5', 0xF7}}},
+         {msc(GO_OFF, 1, 1, "5"), msc(GO, 1, 1, "6")}, 1, 0, {msc(GO_OFF, 1, 1, "5")}},
         {"a show control STOP of no cue", {msc(GO, 1, 1, "5")}, {msc(STOP, 1, 1, "")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 1, 2, 0xF7}}},
-        {"the same, no report", {msc(GO, 1, 1, "5")}, {msc(STOP, 1, 1, "")}, -1, 0, {{0xF0, 0x7F, 1, 2, 1, 2, 0xF7}}},
+         {msc(STOP, 1, 1, "")}},
+        {"the same, no report", {msc(GO, 1, 1, "5")}, {msc(STOP, 1, 1, "")}, -1, 0, {msc(STOP, 1, 1, "")}},
         {"a STOP 5 of no list after a GO 5 in list 1", {msc(GO, 1, 1, "5", "1")}, {msc(STOP, 1, 1, "5")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 1, 2, '5', 0xF7}}},
+         {msc(STOP, 1, 1, "5")}},
         {"a STOP to device 1 after a GO to all devices", {msc(GO, 0x7F, 1, "5")}, {msc(STOP, 1, 1, "5")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 1, 2, '5', 0xF7}}},
+         {msc(STOP, 1, 1, "5")}},
         {"a STOP of one format after a GO to all types", {msc(GO, 1, 0x7F, "5")}, {msc(STOP, 1, 0x10, "5")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 0x10, 2, '5', 0xF7}}},
+         {msc(STOP, 1, 0x10, "5")}},
         {"a STOP to a group after a GO to device 2", {msc(GO, 2, 1, "5")}, {msc(STOP, 0x70, 1, "5")}, 1, 0,
-         {{0xF0, 0x7F, 0x70, 2, 1, 2, '5', 0xF7}}},
+         {msc(STOP, 0x70, 1, "5")}},
         {"a GO_OFF to device 2, then a GO to all devices, the loss reported 2 late", {msc(GO, 2, 1, "2")},
-         {msc(GO_OFF, 2, 1, "2")}, 2, 0, {{0xF0, 0x7F, 2, 2, 1, 0x0B, '2', 0xF7}}, {msc(GO, 0x7F, 1, "2")}},
+         {msc(GO_OFF, 2, 1, "2")}, 2, 0, {msc(GO_OFF, 2, 1, "2")}, {msc(GO, 0x7F, 1, "2")}},
         {"the same, 5 late", {msc(GO, 2, 1, "2")}, {msc(GO_OFF, 2, 1, "2")}, 5, 0,
-         {{0xF0, 0x7F, 2, 2, 1, 0x0B, '2', 0xF7}}, {msc(GO, 0x7F, 1, "2")}},
+         {msc(GO_OFF, 2, 1, "2")}, {msc(GO, 0x7F, 1, "2")}},
         {"a machine control Stop and a Locate", {transport(2)}, {mmcStop, locate}, 1, 0, {mmcStop}},
         {"a Reset All Controllers and a note", {controller(0, 1, 100), controller(0, 64, 127)},
          {controller(0, 121, 0), noteOn(0, 60)}, 1, 0, {controller(0, 121, 0)}},
@@ -698,8 +698,7 @@ TEST(DeviceTracker, ALostStopAfterManyCuesIsRepaired) {
     rig.cycles(200);
     rig.expectSettled();
     EXPECT_EQ(rig.tracker->untracked(), 0u);
-    EXPECT_TRUE(std::count(rig.repairs.begin(), rig.repairs.end(), msc(STOP, 1, 1, "last")) ||
-                std::count(rig.repairs.begin(), rig.repairs.end(), Bytes{0xF0, 0x7F, 1, 2, 1, 2, 'l', 'a', 's', 't', 0xF7}));
+    EXPECT_GT(std::count(rig.repairs.begin(), rig.repairs.end(), msc(STOP, 1, 1, "last")), 0);
 }
 
 // A mode message lost while the calls have a note sounding on its channel

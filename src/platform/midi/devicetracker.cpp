@@ -610,11 +610,10 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     std::size_t n = 0;
     for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
         buffer[n++] = b;
-    // The number, then the list and the path where given, as the standard
-    // writes them: a field left out reaches every cue of it.
-    const std::size_t fields = c.at.size[2] ? 3 : c.at.size[1] ? 2 : c.at.size[0] ? 1 : 0;
+    // The number, list and path as the program writes them, each field
+    // ended by 00 (an empty one reaches every cue of it).
     std::size_t from = 0;
-    for (std::size_t k = 0; k < fields; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         if (k > 0) buffer[n++] = 0x00;
         for (std::size_t b = 0; b < c.at.size[k]; ++b) buffer[n++] = c.at.bytes[from + b];
         from += c.at.size[k];
