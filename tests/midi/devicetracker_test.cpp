@@ -73,6 +73,9 @@ struct Device {
         for (auto& lane : stopped) lane.fill(-1);
         return stopped;
     }();
+    // The calls' last command to each machine neither started nor stopped it
+    // (a Locate): the operator took it on from there.
+    std::array<std::array<bool, 127>, 2> located{};
     // The calls wrote, since the lane's last System Reset, what it would set back.
     std::array<bool, 2> changedSinceReset{};
     // The stop of the address of each GO, by lane.
@@ -230,6 +233,7 @@ struct Device {
             if (cuts) *cuts |= stops && machine >= 0;
             else if (starts) machine = cycle;
             else if (stops) machine = -1;
+            if (!cuts) located[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)] = !starts && !stops;
         }
     }
     bool anyOn(int lane, int kind, int channel = -1) const {
@@ -366,7 +370,10 @@ struct Rig {
             for (int id = 0; id < 127; ++id) {
                 const int r = receiver.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
                 const int c = calls.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
-                if (r >= 0 && c < 0) ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
+                // A Stop is not written again after the operator's Locate.
+                const bool located = calls.located[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
+                if (r >= 0 && c < 0 && !located)
+                    ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
                 if (c >= 0 && r < 0 && !lost.count(c))
                     ADD_FAILURE() << "machine " << id << " of lane " << lane << " stopped though its start arrived";
             }
@@ -561,22 +568,22 @@ TEST(DeviceTracker, TheNamedLossesEndWithTheCallsState) {
         {"an Escape with a machine playing, no report", {transport(2)}, escape(), -1, 0, {mmcStop}},
         {"a Note Off and a Note On of the same note", {noteOn(0, 60)}, {{0x80, 60, 0}, noteOn(0, 60, 90)}, 1, 0, {}},
         {"a show control GO_OFF and the GO of another cue", {msc(GO, 1, 1, "5")},
-         {msc(GO_OFF, 1, 1, "5"), msc(GO, 1, 1, "6")}, 1, 0, {{0xF0, 0x7F, 1, 2, 1, 0x0B, '5', 0xF7}}},
+         {msc(GO_OFF, 1, 1, "5"), msc(GO, 1, 1, "6")}, 1, 0, {msc(GO_OFF, 1, 1, "5")}},
         {"a show control STOP of no cue", {msc(GO, 1, 1, "5")}, {msc(STOP, 1, 1, "")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 1, 2, 0xF7}}},
-        {"the same, no report", {msc(GO, 1, 1, "5")}, {msc(STOP, 1, 1, "")}, -1, 0, {{0xF0, 0x7F, 1, 2, 1, 2, 0xF7}}},
+         {msc(STOP, 1, 1, "")}},
+        {"the same, no report", {msc(GO, 1, 1, "5")}, {msc(STOP, 1, 1, "")}, -1, 0, {msc(STOP, 1, 1, "")}},
         {"a STOP 5 of no list after a GO 5 in list 1", {msc(GO, 1, 1, "5", "1")}, {msc(STOP, 1, 1, "5")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 1, 2, '5', 0xF7}}},
+         {msc(STOP, 1, 1, "5")}},
         {"a STOP to device 1 after a GO to all devices", {msc(GO, 0x7F, 1, "5")}, {msc(STOP, 1, 1, "5")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 1, 2, '5', 0xF7}}},
+         {msc(STOP, 1, 1, "5")}},
         {"a STOP of one format after a GO to all types", {msc(GO, 1, 0x7F, "5")}, {msc(STOP, 1, 0x10, "5")}, 1, 0,
-         {{0xF0, 0x7F, 1, 2, 0x10, 2, '5', 0xF7}}},
+         {msc(STOP, 1, 0x10, "5")}},
         {"a STOP to a group after a GO to device 2", {msc(GO, 2, 1, "5")}, {msc(STOP, 0x70, 1, "5")}, 1, 0,
-         {{0xF0, 0x7F, 0x70, 2, 1, 2, '5', 0xF7}}},
+         {msc(STOP, 0x70, 1, "5")}},
         {"a GO_OFF to device 2, then a GO to all devices, the loss reported 2 late", {msc(GO, 2, 1, "2")},
-         {msc(GO_OFF, 2, 1, "2")}, 2, 0, {{0xF0, 0x7F, 2, 2, 1, 0x0B, '2', 0xF7}}, {msc(GO, 0x7F, 1, "2")}},
+         {msc(GO_OFF, 2, 1, "2")}, 2, 0, {msc(GO_OFF, 2, 1, "2")}, {msc(GO, 0x7F, 1, "2")}},
         {"the same, 5 late", {msc(GO, 2, 1, "2")}, {msc(GO_OFF, 2, 1, "2")}, 5, 0,
-         {{0xF0, 0x7F, 2, 2, 1, 0x0B, '2', 0xF7}}, {msc(GO, 0x7F, 1, "2")}},
+         {msc(GO_OFF, 2, 1, "2")}, {msc(GO, 0x7F, 1, "2")}},
         {"a machine control Stop and a Locate", {transport(2)}, {mmcStop, locate}, 1, 0, {mmcStop}},
         {"a Reset All Controllers and a note", {controller(0, 1, 100), controller(0, 64, 127)},
          {controller(0, 121, 0), noteOn(0, 60)}, 1, 0, {controller(0, 121, 0)}},
@@ -633,6 +640,24 @@ TEST(DeviceTracker, AnEndIsWrittenAgainTwiceAtMostWhileLossesGoOn) {
     }
 }
 
+// Once a lost all-call Stop has been written again, the operator's Locate
+// ends its repeats: no Stop comes after it, however the server goes on
+// losing cycles.
+TEST(DeviceTracker, NoStopIsWrittenAgainAfterTheOperatorsLocate) {
+    Rig rig;
+    rig.call(0, transport(2));
+    rig.cycles(100);
+    rig.call(0, transport(1));
+    rig.toLose.insert(rig.cycleNo + 1);
+    rig.reports.insert(rig.cycleNo + 2);
+    rig.cycles(2);
+    ASSERT_EQ(rig.repairs, (std::vector<Bytes>{transport(1)}));
+    rig.call(0, mmc(11, 0x7F));
+    for (int c = 2; c <= 60; c += 3) rig.reports.insert(rig.cycleNo + c);
+    rig.cycles(300);
+    EXPECT_EQ(rig.repairs.size(), 1u);
+}
+
 // After an Escape with every note of a port sounding is lost, the GO given
 // next goes out in the period it is handed over: the repair is one end
 // per channel, not a Note Off per note.
@@ -673,8 +698,7 @@ TEST(DeviceTracker, ALostStopAfterManyCuesIsRepaired) {
     rig.cycles(200);
     rig.expectSettled();
     EXPECT_EQ(rig.tracker->untracked(), 0u);
-    EXPECT_TRUE(std::count(rig.repairs.begin(), rig.repairs.end(), msc(STOP, 1, 1, "last")) ||
-                std::count(rig.repairs.begin(), rig.repairs.end(), Bytes{0xF0, 0x7F, 1, 2, 1, 2, 'l', 'a', 's', 't', 0xF7}));
+    EXPECT_GT(std::count(rig.repairs.begin(), rig.repairs.end(), msc(STOP, 1, 1, "last")), 0);
 }
 
 // A mode message lost while the calls have a note sounding on its channel

@@ -111,10 +111,7 @@ void DeviceTracker::owe(bool settle) {
             const std::uint64_t pending = l.mayOn.w[k] & ~l.on.w[k];
             if (settle) {
                 // What an earlier loss left unsure and not in the window: once more.
-                const std::uint64_t left = pending & ~l.ended[now].w[k] & ~l.owed.w[k];
-                l.repeatedOnce.w[k] &= ~left;
-                l.repeatedTwice.w[k] &= ~left;
-                l.owed.w[k] |= left;
+                l.owed.w[k] |= pending & ~l.ended[now].w[k] & ~l.repeatedThrice.w[k];
             } else {
                 // The ends the loss may have taken: those of the window.
                 const std::uint64_t window = l.ended[0].w[k] | l.ended[1].w[k];
@@ -135,7 +132,7 @@ void DeviceTracker::closeEpoch() {
             for (int w = 0; w < kWords; ++w) {
                 const auto k = static_cast<std::size_t>(w);
                 l.mayOn.w[k] &= ~(l.ended[before].w[k] & ~l.ended[now].w[k] & ~l.on.w[k]);
-                left |= (l.mayOn.w[k] & ~l.on.w[k] & ~l.ended[now].w[k] & ~l.owed.w[k]) != 0;
+                left |= (l.mayOn.w[k] & ~l.on.w[k] & ~l.ended[now].w[k] & ~l.owed.w[k] & ~l.repeatedThrice.w[k]) != 0;
             }
         }
         if (left) owe(true);
@@ -153,7 +150,8 @@ void DeviceTracker::nextEpoch() {
 }
 
 void DeviceTracker::touched(Lane& l, int from, int count) {
-    for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.owed, &l.waiting}) b->setRange(from, count, false);
+    for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice, &l.owed, &l.waiting})
+        b->setRange(from, count, false);
 }
 
 void DeviceTracker::started(Lane& l, int i, bool byCall) {
@@ -291,6 +289,18 @@ void DeviceTracker::machineControl(Lane& l, std::span<const std::uint8_t> m, boo
     } else if (stopsMachine(command)) {
         endedRange(l, from, count, byCall);
         std::fill_n(l.mmcEnd.begin() + (from - kMmc), count, command);
+    } else if (byCall) {
+        // The operator took the machine on (a Locate): a Stop written again
+        // now would come after it. One already written again since the loss
+        // goes no more; one not yet written again still goes (the Locate may
+        // have been lost with it).
+        for (int i = from; i < from + count; ++i) {
+            if (!l.repeatedOnce.test(i)) continue;
+            l.owed.clear(i);
+            l.waiting.clear(i);
+            l.repeatedTwice.set(i);
+            l.repeatedThrice.set(i);
+        }
     }
 }
 
@@ -326,7 +336,8 @@ bool DeviceTracker::meet(const CueAddress& a, const CueAddress& b) {
 
 void DeviceTracker::freeCue(Lane& l, int slot) {
     l.cues[static_cast<std::size_t>(slot)] = Cue{};
-    for (Bits* b : {&l.on, &l.mayOn, &l.ended[0], &l.ended[1], &l.repeatedOnce, &l.repeatedTwice, &l.owed, &l.waiting})
+    for (Bits* b : {&l.on, &l.mayOn, &l.ended[0], &l.ended[1], &l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice,
+                    &l.owed, &l.waiting})
         b->clear(kCues + slot);
 }
 
@@ -369,8 +380,8 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
         for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
             if (b->test(from)) b->set(into);
         // The fold is written again as often as the least written of its stops.
-        if (!l.repeatedOnce.test(from)) l.repeatedOnce.clear(into);
-        if (!l.repeatedTwice.test(from)) l.repeatedTwice.clear(into);
+        for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice})
+            if (!b->test(from)) b->clear(into);
     }
     freeCue(l, spare);
     Cue& c = l.cues[static_cast<std::size_t>(spare)];
@@ -448,7 +459,9 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
     if (own >= 0 && mayHold) l.mayOn.set(kCues + own);
 }
 
-void DeviceTracker::countRepeat(Lane& l, int i) { (l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i); }
+void DeviceTracker::countRepeat(Lane& l, int i) {
+    (l.repeatedTwice.test(i) ? l.repeatedThrice : l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i);
+}
 
 void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m) {
     apply(lane, m, false);
@@ -461,6 +474,7 @@ void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint
         const int n = std::min(last - e, 64 - bit);
         const std::uint64_t mask =
             (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << bit & l.owed.w[k];
+        l.repeatedThrice.w[k] |= l.repeatedTwice.w[k] & mask;
         l.repeatedTwice.w[k] |= l.repeatedOnce.w[k] & mask;
         l.repeatedOnce.w[k] |= mask;
         l.owed.w[k] &= ~mask;
@@ -596,11 +610,10 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     std::size_t n = 0;
     for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
         buffer[n++] = b;
-    // The number, then the list and the path where given, as the standard
-    // writes them: a field left out reaches every cue of it.
-    const std::size_t fields = c.at.size[2] ? 3 : c.at.size[1] ? 2 : c.at.size[0] ? 1 : 0;
+    // The number, list and path as the program writes them, each field
+    // ended by 00 (an empty one reaches every cue of it).
     std::size_t from = 0;
-    for (std::size_t k = 0; k < fields; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         if (k > 0) buffer[n++] = 0x00;
         for (std::size_t b = 0; b < c.at.size[k]; ++b) buffer[n++] = c.at.bytes[from + b];
         from += c.at.size[k];

@@ -184,11 +184,11 @@ private:
         // Ended (a mode or a reset: written) in the current epoch and in
         // the one before, by the epoch's parity.
         std::array<Bits, 2> ended;
-        // Written again since the calls last touched it: once, twice. While
-        // the server goes on losing cycles an end is written again twice at
-        // most; once it runs two epochs clean, whatever may still be lost
-        // goes once more.
-        Bits repeatedOnce, repeatedTwice;
+        // Written again since the calls last touched it: once, twice, three
+        // times. While the server goes on losing cycles an end is written
+        // again twice at most; once it runs two epochs clean, whatever may
+        // still be lost goes once more, and no more until the calls touch it.
+        Bits repeatedOnce, repeatedTwice, repeatedThrice;
         // Owed an end by a repair under way; of those, the ones that had to
         // wait (counted once).
         Bits owed, waiting;

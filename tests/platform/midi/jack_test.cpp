@@ -81,6 +81,28 @@ protected:
         ASSERT_TRUE(carries(*a_, *sink_));
     }
 
+    // The server stands still for 1.5 s (longer than a loaded machine delays
+    // a cycle, shorter than the limit past which a start is dropped): give
+    // runs once its cycles have stopped, and the device misses the first
+    // cycle the program writes as the server goes on (reported: the server
+    // reports an xrun for it).
+    void stallLosingTheFirstWritten(const std::function<void()>& give, bool reported = true) {
+        using namespace std::chrono_literals;
+        StoppedServer stopped(server, 60000);
+        const auto stoppedAt = clock->now();
+        untilStill(*sink_);
+        give();
+        sink_->loseNextCycleWithEvents(reported);
+        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+    }
+    // The Escape's messages: All Notes Off on every channel and an MMC
+    // Stop, handed over as one burst.
+    void escape() {
+        const MidiOutPort::Burst burst(*a_);
+        for (unsigned char c = 0; c < 16; ++c) ASSERT_TRUE(a_->sendShort(0xB0 + c, 123, 0));
+        ASSERT_TRUE(a_->sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
+    }
+
     PrivateServer server;
     ActiveLog log;
     std::unique_ptr<JackMidiSystem> midi_;
@@ -500,21 +522,10 @@ TEST_F(JackMidiOnItsOwnServer, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEnde
     MidiSink& sink = *sink_;
     MidiOutPort& a = *a_;  // Note On 60: sounding
     const std::size_t before = sink.count(0);
-    {
-        StoppedServer stopped(server, 60000);
-        const auto stoppedAt = clock->now();
-        untilStill(sink);
-        {
-            const MidiOutPort::Burst burst(a);
-            for (unsigned char c = 0; c < 16; ++c) ASSERT_TRUE(a.sendShort(0xB0 + c, 123, 0));
-            ASSERT_TRUE(a.sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
-        }
+    stallLosingTheFirstWritten([&] {
+        escape();
         ASSERT_TRUE(a.sendShort(0x90, 62, 100));
-        sink.loseNextCycleWithEvents();
-        // The stall itself: longer than a loaded machine delays a cycle,
-        // shorter than the limit past which a start is dropped.
-        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
-    }
+    });
     ASSERT_TRUE(waitFor([&] { return sink.lostACycle(); }, kServerPatienceMs));
     const Bytes off{0x80, 60, 0};
     const auto after = [&] {
@@ -554,15 +565,7 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
         ASSERT_TRUE(waitFor([&] { return sink.count(0) > running; }, kServerPatienceMs));
         const std::size_t before = sink.count(0);
         const int lostBefore = sink.lostCycles();
-        {
-            StoppedServer stopped(server, 60000);
-            const auto stoppedAt = clock->now();
-            untilStill(sink);
-            ASSERT_TRUE(a.sendSysEx(stop));
-            sink.loseNextCycleWithEvents(reported);
-            // The stall itself: longer than a loaded machine delays a cycle.
-            std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
-        }
+        stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, reported);
         ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
         // A STOP of device 1, format 1, of no cue or of cue 5.
         const auto stops = [&](const Bytes& m) {
@@ -576,16 +579,17 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
                 return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), stops);
             },
             kServerPatienceMs))
-            << "the STOP never arrived: the cue runs on";
+            << "the STOP never arrived: the cue runs on (" << sink.count(0) - before << " came after the stall)";
         ASSERT_TRUE(sink.runCycles(300));
     }
 }
 
 // Every machine plays; in a stall the operator stops them all (an all-call
 // machine control Stop), the device misses the first cycle written as the
-// server goes on, and the server reports it. Once a Stop has arrived the
-// operator locates the machines. The Stop is written again twice at most
-// while the server loses cycles, once more after, and never past the Locate.
+// server goes on, and the server reports it. Half a second after a Stop
+// arrived the operator locates the machines. The Stop is written again
+// twice at most while the server loses cycles, once more after, and none
+// comes after the Locate.
 TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotAfterTheLocate) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("mmc", true));
@@ -599,26 +603,28 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     ASSERT_TRUE(a.sendSysEx(play));
     ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
     const std::size_t before = sink.count(0);
-    {
-        StoppedServer stopped(server, 60000);
-        const auto stoppedAt = clock->now();
-        untilStill(sink);
-        ASSERT_TRUE(a.sendSysEx(stop));
-        sink.loseNextCycleWithEvents();
-        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
-    }
+    stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); });
     const auto after = [&] {
         const std::vector<Bytes> all = sink.events(0);
         return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     };
     ASSERT_TRUE(waitFor([&] { return !after().empty(); }, kServerPatienceMs)) << "no Stop arrived";
+    // The operator locates half a second of the server's cycles later.
+    const auto cyclesOf = [&](double seconds) {
+        return static_cast<std::uint64_t>(seconds * jack_get_sample_rate(sink.client()) /
+                                          jack_get_buffer_size(sink.client())) + 1;
+    };
+    ASSERT_TRUE(sink.runCycles(cyclesOf(0.5)));
     ASSERT_TRUE(a.sendSysEx(locate));
-    // Cycles enough for any further repeat (two epochs and more).
-    ASSERT_TRUE(sink.runCycles(600));
+    // Cycles enough for any further repeat (three epochs and more).
+    ASSERT_TRUE(sink.runCycles(cyclesOf(1.0)));
     const std::vector<Bytes> got = after();
     const auto located = std::find(got.begin(), got.end(), locate);
     ASSERT_NE(located, got.end());
-    EXPECT_LE(std::count(got.begin(), got.end(), stop), 3);
+    const auto stops = std::count(got.begin(), got.end(), stop);
+    RecordProperty("stops", std::to_string(stops));
+    std::printf("%d Stop(s) arrived\n", static_cast<int>(stops));
+    EXPECT_LE(stops, 3);
     EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return m != stop && m != locate; }), 0);
 }
@@ -645,18 +651,7 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
     ASSERT_TRUE(waitFor([&] { return sink.count(0) >= sounding + 512 - 1; }, kServerPatienceMs));
     ASSERT_TRUE(sink.runCycles(100));
     const std::size_t before = sink.count(0);
-    {
-        StoppedServer stopped(server, 60000);
-        const auto stoppedAt = clock->now();
-        untilStill(sink);
-        {
-            const MidiOutPort::Burst burst(a);
-            for (unsigned char c = 0; c < 16; ++c) ASSERT_TRUE(a.sendShort(0xB0 + c, 123, 0));
-            ASSERT_TRUE(a.sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
-        }
-        sink.loseNextCycleWithEvents();
-        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
-    }
+    stallLosingTheFirstWritten([&] { escape(); });
     // The GO is handed over as the first end written again arrives.
     ASSERT_TRUE(waitFor([&] { return sink.count(0) > before; }, kServerPatienceMs));
     ASSERT_TRUE(a.sendShort(0x90, 62, 100));

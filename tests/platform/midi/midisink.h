@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <array>
 #include <mutex>
 #include <chrono>
 #include <cstdint>
@@ -432,14 +433,25 @@ inline bool writtenAgainAfterAnXrun(const Bytes& m) {
 }
 
 // The positions of what arrived, less each copy of such an end that came
-// after the same end had come: it changes nothing on the device. Anything
-// else that comes twice is kept: that would be a fault.
+// after the same end had come, and each All Notes Off or All Sound Off of a
+// channel none of whose notes sounds (what the program writes again for a
+// channel it left silent): they change nothing on the device. Anything else
+// that comes twice is kept: that would be a fault.
 inline std::vector<std::size_t> withoutEndsWrittenAgain(const std::vector<Bytes>& events) {
     std::vector<std::size_t> kept;
+    std::array<int, 16> sounding{};
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const bool again = writtenAgainAfterAnXrun(events[i]) &&
-                           std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return events[k] == events[i]; });
-        if (!again) kept.push_back(i);
+        const Bytes& m = events[i];
+        const bool channelEnd = m.size() == 3 && (m[0] & 0xF0) == 0xB0 && (m[1] == 120 || m[1] == 123);
+        const bool again = (channelEnd && sounding[m[0] & 0x0F] == 0) ||
+                           (writtenAgainAfterAnXrun(m) &&
+                            std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return events[k] == m; }));
+        if (again) continue;
+        kept.push_back(i);
+        if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0) ++sounding[m[0] & 0x0F];
+        else if (m.size() >= 2 && ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0)))
+            sounding[m[0] & 0x0F] = std::max(0, sounding[m[0] & 0x0F] - 1);
+        else if (channelEnd) sounding[m[0] & 0x0F] = 0;
     }
     return kept;
 }
