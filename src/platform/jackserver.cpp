@@ -7,6 +7,8 @@
 #include <jack/thread.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -131,6 +134,64 @@ bool quiet(const Notifier& n) {
 // gets back (stuck in a callback) must not hold up the close for good.
 constexpr std::chrono::milliseconds kQuietDeadline{2000};
 
+// ---- A client's process thread, until it has finished starting -----------
+
+// Which of a client's threads have finished starting. libjack calls a
+// client's thread-init callback in its process thread once, before that
+// thread handles any other callback, so after libjack's own set-up of it (its
+// thread data, its scheduling, and what libjack says when a real-time
+// request fails, under a lock of libjack's); it calls it on other threads of
+// its own as well (seen: one thread that calls it for several clients), so
+// each call notes its thread, and a close looks for the process thread among
+// them. Without a lock: the calls count in a futex word that a close waits on.
+struct ThreadStart {
+    static constexpr std::uint32_t kSlots = 8;
+    std::atomic<std::uint32_t> claimed{0};
+    // Empty slots hold no thread's id (a thread's id is never zero).
+    std::array<std::atomic<pthread_t>, kSlots> threads{};
+    std::atomic<std::uint32_t> calls{0};
+    std::uint32_t* word() { return reinterpret_cast<std::uint32_t*>(&calls); }
+    bool started(pthread_t thread) const {
+        for (const auto& t : threads)
+            if (pthread_equal(t.load(std::memory_order_acquire), thread)) return true;
+        return false;
+    }
+};
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<pthread_t>::is_always_lock_free);
+
+// The thread-init callback: on the process thread, before its first cycle
+// (and on others of libjack's). Each call takes the next slot, then counts;
+// past the slots, it counts only (a client has far fewer threads).
+void onThreadStarted(void* arg) {
+    auto* start = static_cast<ThreadStart*>(arg);
+    uncancelled([start] {
+        const std::uint32_t slot = start->claimed.fetch_add(1, std::memory_order_relaxed);
+        if (slot < ThreadStart::kSlots) start->threads[slot].store(pthread_self(), std::memory_order_release);
+        start->calls.fetch_add(1, std::memory_order_release);
+        ::syscall(SYS_futex, start->word(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    });
+}
+
+// How long a close waits for a process thread libjack left running to finish
+// starting before it may be stopped: only a thread that never gets there (a
+// machine stopped, a debugger) reaches it.
+constexpr std::chrono::seconds kThreadStartDeadline{20};
+
+// Waits until thread has finished starting, at most until the deadline;
+// whether it has.
+bool awaitStarted(ThreadStart& start, pthread_t thread, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const std::uint32_t seen = start.calls.load(std::memory_order_acquire);
+        if (start.started(thread)) return true;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return false;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        ::syscall(SYS_futex, start.word(), FUTEX_WAIT_PRIVATE, seen, &wait, nullptr, 0);
+    }
+}
+
 // ---- The owner of the process's clients ---------------------------------
 
 // A client the process has open, from its open until it is closed (by its
@@ -152,6 +213,9 @@ struct Owned {
     // Its notification thread, once found; what its open brought, to find it in.
     Notifier notifier;
     Arrivals before, after;
+    // Set once its process thread has finished starting; null where libjack
+    // would not take the callback that sets it.
+    std::unique_ptr<ThreadStart> start;
 };
 
 // What libjack's shutdown callback of a client is given: freed when the
@@ -371,14 +435,13 @@ bool connectionBroke(const std::vector<QString>& said) {
     return saidAnyOf(said, broken);
 }
 
-// Whether libjack has freed an owned client already, and its name.
-std::pair<bool, std::string> freedAndName(std::uint64_t id) {
-    Owner& o = owner();
-    std::lock_guard lock(o.mutex);
-    for (const Owned& c : o.clients)
-        if (c.id == id) return {c.freed, c.name};
-    return {false, {}};
-}
+// What became of a client's process thread before its close.
+enum class ProcessThread {
+    Ended,
+    // libjack had left it running and it has not finished starting: the
+    // client is left open, its thread with it.
+    StillStarting,
+};
 
 // Stops a client's process thread and makes sure it has ended. libjack
 // ends it only for a client it counts as active, and counts one whose
@@ -386,38 +449,88 @@ std::pair<bool, std::string> freedAndName(std::uint64_t id) {
 // thread already: a thread that a loaded machine starts later than libjack
 // waits for (a second) goes on past the client's close, waiting on the
 // client's wake-up, which the close has taken away; the next wake-up ends
-// the process. Such a thread is ended here, as libjack would end it.
-void stopProcessThread(jack_client_t* handle, const std::string& name) {
+// the process. Such a thread is ended here, as libjack would end it, by a
+// cancellation that lands anywhere: never before it has finished starting,
+// where libjack may hold a lock of its own that a cancellation would leave
+// held. One that does not finish starting in time is left running, and its
+// client open for it to wait on.
+ProcessThread stopProcessThread(jack_client_t* handle, const std::string& name, ThreadStart* start) {
     jack_deactivate(handle);
     const jack_native_thread_t left = jack_client_thread_id(handle);
-    if (left == jack_native_thread_t{}) return;
+    if (left == jack_native_thread_t{}) return ProcessThread::Ended;
+    const QString quoted = QString::fromStdString(name);
+    if (start && !start->started(left)) {
+        writeLog("zel.platform", LogLevel::Info,
+                 QStringLiteral("JACK: the close of \"%1\" waits for its process thread, which libjack had left running, "
+                                "to finish starting")
+                     .arg(quoted));
+        awaitStarted(*start, left, std::chrono::steady_clock::now() + kThreadStartDeadline);
+    }
+    if (!start || !start->started(left)) {
+        writeLog("zel.platform", LogLevel::Warning,
+                 QStringLiteral("JACK: the process thread of \"%1\", which libjack had left running, did not finish starting "
+                                "within %2 s: it is not stopped in its start, and the client is left open with it")
+                     .arg(quoted)
+                     .arg(kThreadStartDeadline.count()));
+        return ProcessThread::StillStarting;
+    }
     jack_client_kill_thread(handle, left);
     writeLog("zel.platform", LogLevel::Warning,
              QStringLiteral("JACK: the process thread of \"%1\", which libjack had left running, was stopped before its close")
-                 .arg(QString::fromStdString(name)));
+                 .arg(quoted));
+    return ProcessThread::Ended;
+}
+
+// Whether libjack has freed an owned client already, its name and the mark
+// of its process thread's start.
+struct OwnedNow {
+    bool freed = false;
+    std::string name;
+    ThreadStart* start = nullptr;
+};
+OwnedNow ownedNow(std::uint64_t id) {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    for (const Owned& c : o.clients)
+        if (c.id == id) return {c.freed, c.name, c.start.get()};
+    return {};
 }
 
 // Closes one client and lets go of all the owner held for it; its process
-// thread is stopped first unless stopOwned did (a thread ended here is not
-// ended again). The caller makes sure nobody uses its handle meanwhile.
-void closeOwned(std::uint64_t id, jack_client_t* handle, bool stopped = false) {
+// thread is stopped first unless stopOwned did (stopped: what became of it
+// there; a thread ended is not ended again). A client whose thread is still
+// starting is left open, and what libjack may still hand its callbacks is
+// kept for good. The caller makes sure nobody uses its handle meanwhile.
+void closeOwned(std::uint64_t id, jack_client_t* handle, std::optional<ProcessThread> stopped = std::nullopt) {
     Owner& o = owner();
-    const auto [freed, name] = freedAndName(id);
-    if (!freed) {
-        awaitQuietNotifiers(name);
-        if (!stopped) stopProcessThread(handle, name);
-        jack_client_close(handle);
+    const OwnedNow now = ownedNow(id);
+    bool leftOpen = false;
+    if (!now.freed) {
+        awaitQuietNotifiers(now.name);
+        const ProcessThread thread = stopped ? *stopped : stopProcessThread(handle, now.name, now.start);
+        leftOpen = thread == ProcessThread::StillStarting;
+        if (!leftOpen) jack_client_close(handle);
     }
     std::lock_guard lock(o.mutex);
+    if (leftOpen) {
+        for (Owned& c : o.clients) {
+            if (c.id != id) continue;
+            (void)c.start.release();
+            if (!c.kept) c.kept = c.care.keep.lock();
+            if (c.kept) o.freed.push_back(std::move(c.kept));
+        }
+        for (auto& t : o.tags)
+            if (t->id == id) (void)t.release();
+    }
     std::erase_if(o.clients, [&](const Owned& c) { return c.id == id; });
-    std::erase_if(o.tags, [&](const auto& t) { return t->id == id; });
+    std::erase_if(o.tags, [&](const auto& t) { return !t || t->id == id; });
 }
 
 // Stops the process thread of one client, which is closed next. The caller
 // makes sure nobody uses its handle meanwhile.
-void stopOwned(std::uint64_t id, jack_client_t* handle) {
-    const auto [freed, name] = freedAndName(id);
-    if (!freed) stopProcessThread(handle, name);
+ProcessThread stopOwned(std::uint64_t id, jack_client_t* handle) {
+    const OwnedNow now = ownedNow(id);
+    return now.freed ? ProcessThread::Ended : stopProcessThread(handle, now.name, now.start);
 }
 
 // Closes every client of a lost generation still open, before the open
@@ -449,8 +562,9 @@ void closeLostClients() {
     // of wake-ups per process, and a cycle a loaded server began before a
     // client's close may end after it: a thread still running would then
     // write to the wake-up the close has just unmapped.
-    for (const auto& [id, handle] : lost) stopOwned(id, handle);
-    for (const auto& [id, handle] : lost) closeOwned(id, handle, true);
+    std::vector<ProcessThread> threads;
+    for (const auto& [id, handle] : lost) threads.push_back(stopOwned(id, handle));
+    for (std::size_t i = 0; i < lost.size(); ++i) closeOwned(lost[i].first, lost[i].second, threads[i]);
     writeLog("zel.platform", LogLevel::Info,
              QStringLiteral("JACK: the %1 client(s) lost with their generation are closed before any client opens anew")
                  .arg(lost.size()));
@@ -537,6 +651,15 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         notifier = notifierAmong(broughtBefore, broughtAfter);
     }
+    // Its process thread, once an activation starts one, marks that it has
+    // finished starting, before any callback of its owner's can be set.
+    auto start = std::make_unique<ThreadStart>();
+    if (jack_set_thread_init_callback(c, &onThreadStarted, start.get()) != 0) {
+        warnJack(QStringLiteral("JACK: libjack did not take the start mark of a client's process thread (%1): a thread it "
+                                "leaves running is left with its client at the close")
+                     .arg(QString::fromStdString(name)));
+        start.reset();
+    }
     OpenedClient opened;
     opened.handle = c;
     ShutdownTag* tag = nullptr;
@@ -547,7 +670,7 @@ OpenedClient openClient(const std::string& server, const std::string& name, Clie
         opened.generation = o.generation;
         opened.id = ++o.nextId;
         o.clients.push_back(Owned{opened.id, opened.generation, c, jack_get_client_name(c), std::move(care), false, false, {},
-                                  notifier, broughtBefore, broughtAfter});
+                                  notifier, broughtBefore, broughtAfter, std::move(start)});
         tag = o.tags.emplace_back(std::make_unique<ShutdownTag>(ShutdownTag{opened.generation, jack_get_client_name(c), opened.id})).get();
     }
     jack_on_info_shutdown(c, &onClientShutdown, tag);

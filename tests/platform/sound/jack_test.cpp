@@ -909,9 +909,13 @@ TEST_F(JackSound, AWriteToACutConnectionFromAThreadThatDidNotOpenTheClientDoesNo
 // client is activated, then fails the activation and counts the client as
 // inactive, while the thread it started goes on once the loaded machine
 // runs it. Left running past the client's close, it would wait on the
-// wake-up the close took away. Its close ends it: a device's client that
-// failed to open, and a test's client lost with its generation before it
-// was closed (closed by the next open), each once.
+// wake-up the close took away. Its close ends it, but never while it is still
+// starting (where libjack may hold a lock of its own that a cancellation
+// would leave held): a close that finds it still held in its start waits,
+// saying so, and ends it once it has started. Both closes that meet such a
+// thread: a device's client that failed to open, and a test's client lost
+// with its generation before it was closed (closed by the next open), each
+// once.
 TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheClientsClose) {
     inOwnProcess(
         [] {
@@ -924,10 +928,12 @@ TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheC
             ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
             // A client opened from here on starts two threads: its listener
             // as it opens, its process thread as it is activated. That one
-            // runs only once the activation has failed, as on a machine too
-            // loaded to start it within libjack's second.
+            // is held before libjack's start of it until its close has begun,
+            // as on a machine too loaded to start it within libjack's second
+            // or by the time the client is closed.
             static std::atomic<int> created{0};
-            static std::atomic<bool> failed{false};
+            static std::atomic<bool> release{false};
+            static std::atomic<bool> startedItsStart{false};
             static std::atomic<pid_t> held{0};
             struct Start {
                 void* (*routine)(void*);
@@ -935,7 +941,8 @@ TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheC
             };
             const auto holdTheProcessThread = [] {
                 created.store(0);
-                failed.store(false);
+                release.store(false);
+                startedItsStart.store(false);
                 held.store(0);
                 jack_set_thread_creator([](pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
                     if (created.fetch_add(1) + 1 != 2) return pthread_create(thread, attr, routine, arg);
@@ -945,40 +952,77 @@ TEST_F(JackSound, AProcessThreadThatStartsTooLateToActivateItsClientEndsWithTheC
                             const Start s = *static_cast<Start*>(p);
                             delete static_cast<Start*>(p);
                             held.store(static_cast<pid_t>(::syscall(SYS_gettid)));
-                            while (!failed.load()) std::this_thread::sleep_for(10ms);
+                            // A cancellation point: a close that cancels the
+                            // thread here ends it before its start.
+                            while (!release.load()) std::this_thread::sleep_for(10ms);
+                            startedItsStart.store(true);
                             return s.routine(s.arg);
                         },
                         new Start{routine, arg});
                 });
             };
+            const auto waitingSaid = [&] {
+                int said = 0;
+                for (const LogRecord& r : log.lines()) said += r.text.contains("to finish starting") ? 1 : 0;
+                return said;
+            };
+            // Lets the held thread start once the close says it waits for it
+            // (or, where it never does, once the thread is gone or after the
+            // test's patience).
+            const auto releaseWhenTheCloseWaits = [&] {
+                return std::thread([&] {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerPatienceMs);
+                    const auto gone = [] {
+                        const pid_t tid = held.load();
+                        return tid != 0 && access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0;
+                    };
+                    while (waitingSaid() == 0 && !gone() && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(5ms);
+                    release.store(true);
+                });
+            };
             const auto endedOnce = [&](const char* what) {
-                failed.store(true);
                 jack_set_thread_creator(&pthread_create);
                 ASSERT_NE(held.load(), 0) << what << ": no process thread was started";
+                EXPECT_TRUE(startedItsStart.load()) << what << ": the process thread was cancelled before its start";
                 const std::string task = "/proc/self/task/" + std::to_string(held.load());
                 EXPECT_TRUE(waitFor([&] { return access(task.c_str(), F_OK) != 0; }, kServerPatienceMs))
                     << what << ": the process thread goes on past its client's close";
-                int told = 0;
-                for (const LogRecord& r : log.lines()) told += r.text.contains("which libjack had left running") ? 1 : 0;
+                int told = 0, waited = 0, left = 0;
+                for (const LogRecord& r : log.lines()) {
+                    told += r.text.contains("which libjack had left running, was stopped before its close") ? 1 : 0;
+                    waited += r.text.contains("waits for its process thread") ? 1 : 0;
+                    left += r.text.contains("did not finish starting") ? 1 : 0;
+                }
                 EXPECT_EQ(told, 1) << what;
+                EXPECT_EQ(waited, 1) << what << ": the close did not wait for the thread's start";
+                EXPECT_EQ(left, 0) << what;
                 log.clear();
             };
 
             holdTheProcessThread();
-            EXPECT_THROW(jack.createDevice("system"), SoundError);
+            {
+                std::thread releaser = releaseWhenTheCloseWaits();
+                EXPECT_THROW(jack.createDevice("system"), SoundError);
+                releaser.join();
+            }
             endedOnce("a device that failed to open");
 
             holdTheProcessThread();
             {
-                zel::test::OwnJackClient client("zeltest-slow", name);
-                ASSERT_TRUE(client);
-                client.onProcess([](jack_nframes_t, void*) { return 0; }, &client);
-                EXPECT_NE(jack_activate(client.get()), 0);
-                // As libjack's cleanup loses it: a test's client is a bystander otherwise.
-                jack::abandon(jack::generation(), QStringLiteral("the test"), true);
+                std::thread releaser = releaseWhenTheCloseWaits();
+                {
+                    zel::test::OwnJackClient client("zeltest-slow", name);
+                    ASSERT_TRUE(client);
+                    client.onProcess([](jack_nframes_t, void*) { return 0; }, &client);
+                    EXPECT_NE(jack_activate(client.get()), 0);
+                    // As libjack's cleanup loses it: a test's client is a bystander otherwise.
+                    jack::abandon(jack::generation(), QStringLiteral("the test"), true);
+                }
+                const zel::test::OwnJackClient next("zeltest-next", name);
+                EXPECT_TRUE(next);
+                releaser.join();
             }
-            const zel::test::OwnJackClient next("zeltest-next", name);
-            EXPECT_TRUE(next);
             endedOnce("a client lost with its generation");
             // A device opens as before.
             EXPECT_NO_THROW(jack.createDevice("system"));
