@@ -7,10 +7,14 @@
 #include "api/windowid.h"
 #include "core/commands.h"
 
+#include "core/records.h"
+
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace zel {
 
@@ -36,6 +40,9 @@ signals:
     // has done so (OwnWrite): a set-up no operator asked for.
     void ownWriteBegins();
     void ownWriteEnded();
+    // The program has just written into the process's show's busses by
+    // itself (writeBussesAsProgram): they were `before` and `newBefore`.
+    void programWroteBusses(const std::vector<BussEntry>& before, const std::vector<BussEntry>& newBefore);
     // The show's windows were closed (hidden or destroyed), as by Close
     // Windows and before a new or opened show: each room unticks the menu
     // items of its own windows.
@@ -73,6 +80,21 @@ public:
     OwnWrite(const OwnWrite&) = delete;
     OwnWrite& operator=(const OwnWrite&) = delete;
 };
+
+// The program writes into the busses of `s` by itself (the device it finds
+// for a buss, its first device made buss 1): `write` runs at once, with no
+// events run inside it, and whatever it changes is marked as the program's
+// at its source, whenever it runs (while a box stands, while a show opens).
+// For the process's show, programWroteBusses() then tells what they were.
+void writeBussesAsProgram(Show& s, const std::function<void()>& write);
+
+// The state a show's busses were saved in (`saved`) follows the program's
+// own write of them, from `before` to `after`: each field the write changed
+// that was still as saved takes the written value, and a field the operator
+// had edited stays edited. A table whose length the operator changed keeps
+// its saved state.
+void followProgramsWrite(std::vector<BussEntry>& saved, const std::vector<BussEntry>& before,
+                         const std::vector<BussEntry>& after);
 
 // A box (or a window as modal as one) opens or is answered: the boxes
 // of the program go through these (declarations::beginMsgBox).
