@@ -286,7 +286,7 @@ TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOper
                                       &ShowEvents::opened};
     // Moments -2: just before the opening (the engine's watch has seen the
     // answer, its set-up is still to run); -1: the opening runs inside that
-    // set-up; 0..8: the show-wide events of the opening; 9: after it, in a
+    // set-up, before it writes buss 1; 0..8: the show-wide events of the opening; 9: after it, in a
     // box that stands.
     enum class Edit { None, Cue, Buss };
     for (const Edit edit : {Edit::None, Edit::Cue, Edit::Buss}) {
@@ -307,11 +307,18 @@ TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOper
             };
             if (moment == -2) answerNow();
             if (moment == -1) {
-                answerNow();
                 // Queued behind the set-up the watch posted: it runs inside it.
+                // The set-up runs the events as it opens the device: the
+                // show's opening runs then, before the set-up writes buss 1.
                 bool opened = false;
-                QTimer::singleShot(0, z, [&] { opened = z->openShowAt(file, false); });
+                bool inside = false;
+                offline.setFormatRefusal([&](const sound::PcmFormat&) {
+                    if (!std::exchange(inside, true)) opened = z->openShowAt(file, false);
+                    return false;
+                });
+                answerNow();
                 ASSERT_TRUE(waitFor([&] { return opened && !cuePositions().showOpening; }));
+                offline.setFormatRefusal(nullptr);
             } else {
                 int seen = 0;
                 bool answered = false;
