@@ -69,8 +69,9 @@ void announceShowSaved(const Show& s, const QString& path);
 
 // While one lives, what the program writes into the process's show by
 // itself is no edit of the operator's: a show that had none before it has
-// none after it (a buss mapped to the device of a server that answered after
-// the show was opened). Only the outermost of nested ones is announced; a
+// none after it (a new or closed show as the program names and sets it up;
+// its writes into the busses are marked where they are made instead, see
+// writeBussesAsProgram). Only the outermost of nested ones is announced; a
 // box opened meanwhile ends it while it stands (what changes then is the
 // operator's), and it goes on once the box is answered.
 class OwnWrite {
