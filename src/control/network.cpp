@@ -116,21 +116,21 @@ NetworkEngine::NetworkEngine() {
     });
     connect(&showEvents(), &ShowEvents::opened, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
-    // The program's own set-up of the busses is no edit: busses the
-    // operator had not edited when it began are taken as it leaves them;
-    // whatever else the show holds keeps its state (an edit made meanwhile,
-    // in a box the set-up opened or before, stays one). A box the set-up
-    // opens ends its write while it stands (OwnWrite), so the operator's
-    // hands on the controls meanwhile are the operator's.
-    connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] {
-        ownWriting_ = true;
-        bussesUneditedAtOwnWrite_ = editedBussesDigest(show()) == bussesBaseline_;
-    });
+    connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] { ownWriting_ = true; });
     connect(&showEvents(), &ShowEvents::ownWriteEnded, this, [this] {
         ownWriting_ = false;
         if (std::exchange(ownWriteReplaced_, false)) takeBaseline();
-        else if (bussesUneditedAtOwnWrite_) bussesBaseline_ = editedBussesDigest(show());
     });
+    // The program's own writes into the busses (each buss's device found
+    // when the busses are set up, whenever their server answers) are marked
+    // where they are made: the saved state follows each field written that
+    // the operator had not edited. An edit of the operator's, before, during
+    // or after the set-up, in a box or not, stays one.
+    connect(&showEvents(), &ShowEvents::programWroteBusses, this,
+            [this](const std::vector<BussEntry>& before, const std::vector<BussEntry>& newBefore) {
+                followProgramsWrite(savedBusses_, before, show().bussTable);
+                followProgramsWrite(savedNewBusses_, newBefore, show().newBussTable);
+            });
     net::NetSystem& net = platform().net();
     udp_ = net.datagrams();
     udp_->setOnDatagram([this](const QByteArray& bytes, const QString& sender, const QString& arrivedOn) {
@@ -882,14 +882,16 @@ void NetworkEngine::updateShow(bool filtered) {
 }
 
 bool NetworkEngine::hasUnsavedEdits() const {
-    return editedContentDigestBesideBusses(show()) != baseline_ || editedBussesDigest(show()) != bussesBaseline_;
+    return editedContentDigestBesideBusses(show()) != baseline_ || show().bussTable != savedBusses_ ||
+           show().newBussTable != savedNewBusses_;
 }
 
 QByteArray NetworkEngine::editedContent() const { return editedContentDigest(show()); }
 
 void NetworkEngine::takeBaseline() {
     baseline_ = editedContentDigestBesideBusses(show());
-    bussesBaseline_ = editedBussesDigest(show());
+    savedBusses_ = show().bussTable;
+    savedNewBusses_ = show().newBussTable;
 }
 
 // ---- Lamp ----------------------------------------------------------------------

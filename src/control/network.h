@@ -12,6 +12,7 @@
 #include "api/component.h"
 #include "api/inetwork.h"
 #include "control/networkwire.h"
+#include "core/records.h"
 #include "platform/net/netsystem.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QStringList>
 #include <deque>
+#include <vector>
 #include <map>
 #include <memory>
 
@@ -185,11 +187,9 @@ private:
     bool peerAllowed(const QString& address);
     void logOncePerPeer(const QString& address, const char* reason, const QString& text);
     void takeBaseline();
-    // An OwnWrite runs (and no box it opened stands); it replaced the show;
-    // the busses were as the operator left them when it began.
+    // An OwnWrite runs (and no box it opened stands); it replaced the show.
     bool ownWriting_ = false;
     bool ownWriteReplaced_ = false;
-    bool bussesUneditedAtOwnWrite_ = false;
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;
@@ -223,7 +223,9 @@ private:
     // The show as saved, in two parts: beside its busses, and its busses
     // (which the program's own set-up writes).
     QByteArray baseline_;
-    QByteArray bussesBaseline_;
+    // The show's busses as saved, followed by the program's own writes.
+    std::vector<BussEntry> savedBusses_;
+    std::vector<BussEntry> savedNewBusses_;
     QColor logColour_{255, 255, 255};
     bool flashRed_ = false;
     int flashTicks_ = 0;

@@ -159,12 +159,6 @@ QByteArray editedContentDigest(const Show& s) {
     return d.result();
 }
 
-QByteArray editedBussesDigest(const Show& s) {
-    Digest d;
-    d(s.bussTable), d(s.newBussTable);
-    return d.result();
-}
-
 QByteArray editedContentDigestBesideBusses(const Show& s) {
     Digest d;
     feedAllButBusses(d, s);

@@ -26,7 +26,5 @@ QByteArray editedContentDigest(const Show& s);
 // set-up opens): what the program's own set-up of the sound devices writes
 // into the show is told apart from an operator's edit made meanwhile.
 QByteArray editedContentDigestBesideBusses(const Show& s);
-// The busses alone: editedContentDigest is these two together.
-QByteArray editedBussesDigest(const Show& s);
 
 }  // namespace zel

@@ -94,7 +94,7 @@ namespace startup {
 
 void initAudioOutputs(Show& s) {
     s.audioOutputs.assign(2, 0);
-    s.bussTable.assign(1, BussEntry{});
+    writeBussesAsProgram(s, [&s] { s.bussTable.assign(1, BussEntry{}); });
     win<ISoundEngine>().initDirectSound();
 }
 

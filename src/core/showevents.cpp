@@ -60,6 +60,39 @@ void announceBoxCloses() {
     followOwnWrites();
 }
 
+void writeBussesAsProgram(Show& s, const std::function<void()>& write) {
+    const std::vector<BussEntry> before = s.bussTable;
+    const std::vector<BussEntry> newBefore = s.newBussTable;
+    write();
+    if (&s == &show()) emit showEvents().programWroteBusses(before, newBefore);
+}
+
+namespace {
+template <class T>
+void followField(T& saved, const T& before, const T& after) {
+    if (before != after && saved == before) saved = after;
+}
+}  // namespace
+
+void followProgramsWrite(std::vector<BussEntry>& saved, const std::vector<BussEntry>& before,
+                         const std::vector<BussEntry>& after) {
+    if (saved == before) {
+        saved = after;
+        return;
+    }
+    if (saved.size() != before.size() || before.size() != after.size()) return;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        BussEntry& k = saved[i];
+        const BussEntry& b = before[i];
+        const BussEntry& a = after[i];
+        followField(k.deviceGuid, b.deviceGuid, a.deviceGuid);
+        followField(k.deviceName, b.deviceName, a.deviceName);
+        followField(k.deviceIndex, b.deviceIndex, a.deviceIndex);
+        followField(k.bussName, b.bussName, a.bussName);
+        followField(k.isVirtual, b.isVirtual, a.isVirtual);
+    }
+}
+
 void announceShowReplacing(const Show& s) {
     if (&s == &show()) emit showEvents().aboutToReplace();
 }

@@ -7,10 +7,14 @@
 #include "api/windowid.h"
 #include "core/commands.h"
 
+#include "core/records.h"
+
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace zel {
 
@@ -36,6 +40,9 @@ signals:
     // has done so (OwnWrite): a set-up no operator asked for.
     void ownWriteBegins();
     void ownWriteEnded();
+    // The program has just written into the process's show's busses by
+    // itself (writeBussesAsProgram): they were `before` and `newBefore`.
+    void programWroteBusses(const std::vector<BussEntry>& before, const std::vector<BussEntry>& newBefore);
     // The show's windows were closed (hidden or destroyed), as by Close
     // Windows and before a new or opened show: each room unticks the menu
     // items of its own windows.
@@ -62,8 +69,9 @@ void announceShowSaved(const Show& s, const QString& path);
 
 // While one lives, what the program writes into the process's show by
 // itself is no edit of the operator's: a show that had none before it has
-// none after it (a buss mapped to the device of a server that answered after
-// the show was opened). Only the outermost of nested ones is announced; a
+// none after it (a new or closed show as the program names and sets it up;
+// its writes into the busses are marked where they are made instead, see
+// writeBussesAsProgram). Only the outermost of nested ones is announced; a
 // box opened meanwhile ends it while it stands (what changes then is the
 // operator's), and it goes on once the box is answered.
 class OwnWrite {
@@ -73,6 +81,21 @@ public:
     OwnWrite(const OwnWrite&) = delete;
     OwnWrite& operator=(const OwnWrite&) = delete;
 };
+
+// The program writes into the busses of `s` by itself (the device it finds
+// for a buss, its first device made buss 1): `write` runs at once, with no
+// events run inside it, and whatever it changes is marked as the program's
+// at its source, whenever it runs (while a box stands, while a show opens).
+// For the process's show, programWroteBusses() then tells what they were.
+void writeBussesAsProgram(Show& s, const std::function<void()>& write);
+
+// The state a show's busses were saved in (`saved`) follows the program's
+// own write of them, from `before` to `after`: each field the write changed
+// that was still as saved takes the written value, and a field the operator
+// had edited stays edited. A table whose length the operator changed keeps
+// its saved state.
+void followProgramsWrite(std::vector<BussEntry>& saved, const std::vector<BussEntry>& before,
+                         const std::vector<BussEntry>& after);
 
 // A box (or a window as modal as one) opens or is answered: the boxes
 // of the program go through these (declarations::beginMsgBox).

@@ -654,26 +654,27 @@ void Zel::reInitDS() {
             declarations::endMsgBox();
         }
         // What the set-up writes into the busses (each one's device found by
-        // name, its number and identifier here) is the program's, not the
-        // operator's: the re-mapper's choices above stay edits.
-        const OwnWrite setUp;
+        // name, its number and identifier, and the busses it leaves in use)
+        // is the program's, marked so where it is written: the re-mapper's
+        // choices above stay edits.
         const int16_t result = engine.reInitSoundDevices();
         Show& s = zel::show();
+        const auto keepNewBusses = [&s] { writeBussesAsProgram(s, [&s] { s.bussTable = s.newBussTable; }); };
         if (result == -1) {
-            s.bussTable = s.newBussTable;
+            keepNewBusses();
             return;
         }
         if (!engine.devicesSettled()) {
             // Not a device that failed: the server has not answered yet, or
             // not listed its devices for long. The show keeps its busses;
             // their devices open when it has.
-            s.bussTable = s.newBussTable;
+            keepNewBusses();
             return;
         }
         if (result == 0 && platform().sound().enumerate().empty()) {
             // No sound device on this machine: the show keeps its busses as
             // saved and opens with the wave players unavailable.
-            s.bussTable = s.newBussTable;
+            keepNewBusses();
             return;
         }
         QString device = result >= 0 && static_cast<std::size_t>(result) < s.newBussTable.size()

@@ -3,10 +3,13 @@
 // which an operator who only looks does too; on a network slave that must
 // not stop the master's save or forced update from reopening the show.
 #include "api/inetwork.h"
+#include "api/isoundengine.h"
 #include "audio/engine/zeldsound.h"
 #include "control/network.h"
 #include "control/showdigest.h"
+#include "core/declarations.h"
 #include "core/fileoperations.h"
+#include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "core/showevents.h"
@@ -32,6 +35,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace zel;
@@ -178,8 +182,9 @@ TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate
         // An edit the events bring while the set-up runs them (as a key the
         // operator pressed then).
         const QMetaObject::Connection during =
-            edit == Edit::WhileItRuns ? QObject::connect(&showEvents(), &ShowEvents::ownWriteBegins, &showEvents(),
-                                                         [&] { QTimer::singleShot(0, &showEvents(), storm); })
+            edit == Edit::WhileItRuns
+                ? QObject::connect(&showEvents(), &ShowEvents::programWroteBusses, &showEvents(),
+                                   [&] { QTimer::singleShot(0, &showEvents(), storm); })
                                       : QMetaObject::Connection();
         offline.setAnswered(true);
         ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceIndex == 2; }))
@@ -251,6 +256,113 @@ TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEdit) {
                 << "the busses were not set up once the server answered";
             EXPECT_FALSE(win<Inetwork>().hasUnsavedEdits());
             EXPECT_TRUE(prompter().boxes().empty());
+        }
+    }
+}
+
+// The program starts before its sound server answers (its first device is
+// awaited), and the server answers at any moment after: before the show
+// opens, in the middle of its opening, with the show opening inside the
+// program's own set-up of that first device, or later while a box of the
+// set-up stands. Whatever the program writes into the busses then (the
+// identifier of the device it finds) is no edit; an edit the operator makes
+// meanwhile, in that box too, is one.
+TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOperatorsEditStaysOne) {
+    auto sound = std::make_unique<sound::OfflineSystem>(
+        std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
+    sound::OfflineSystem& offline = *sound;
+    platform().setSound(std::move(sound));
+    Show s;
+    appendCue(s, "1.00", "Thunder");
+    BussEntry buss;
+    buss.deviceName = QString::fromLatin1(ZelDSound::kPrimarySoundDriver);
+    buss.deviceIndex = 1;
+    buss.bussName = QStringLiteral("Buss 1");
+    buss.deviceGuid = QStringLiteral("bus1");
+    s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
+    const QString file = dir_.filePath("first.zel");
+    ASSERT_TRUE(fileOperations::saveShowFile(file, s));
+    const auto signalsOfShowEvents = {&ShowEvents::aboutToReplace, &ShowEvents::replaced, &ShowEvents::windowsClosed,
+                                      &ShowEvents::opened};
+    // Moments -2: just before the opening (the engine's watch has seen the
+    // answer, its set-up is still to run); -1: the opening runs inside that
+    // set-up, before it writes buss 1; 0..8: the show-wide events of the opening; 9: after it, in a
+    // box that stands.
+    enum class Edit { None, Cue, Buss };
+    for (const Edit edit : {Edit::None, Edit::Cue, Edit::Buss}) {
+        for (int moment = -2; moment <= 9; ++moment) {
+            SCOPED_TRACE(testing::Message() << "the server answers at moment " << moment << ", edit "
+                                            << static_cast<int>(edit));
+            offline.setAnswered(false);
+            prompter().clear();
+            ZelDSound::initDirectSound();  // as the program's start does: its first device is awaited
+            const auto answerNow = [&] {
+                offline.setAnswered(true);
+                time().advance(1000);  // the engine's watch sees it
+            };
+            // The operator's edit, made while the program sets the busses up.
+            const auto operatorsEdit = [edit] {
+                if (edit == Edit::Cue) show().cueList[1].description = QStringLiteral("Storm");
+                if (edit == Edit::Buss) show().bussTable[1].bussName = QStringLiteral("Stage");
+            };
+            if (moment == -2) answerNow();
+            if (moment == -1) {
+                // Queued behind the set-up the watch posted: it runs inside it.
+                // The set-up runs the events as it opens the device: the
+                // show's opening runs then, before the set-up writes buss 1.
+                bool opened = false;
+                bool inside = false;
+                offline.setFormatRefusal([&](const sound::PcmFormat&) {
+                    if (!std::exchange(inside, true)) opened = z->openShowAt(file, false);
+                    return false;
+                });
+                answerNow();
+                ASSERT_TRUE(waitFor([&] { return opened && !cuePositions().showOpening; }));
+                offline.setFormatRefusal(nullptr);
+            } else {
+                int seen = 0;
+                bool answered = false;
+                const auto answer = [&] {
+                    if (answered || seen++ != moment) return;
+                    answered = true;
+                    answerNow();
+                    QCoreApplication::processEvents();
+                };
+                std::vector<QMetaObject::Connection> hooks;
+                if (moment >= 0 && moment <= 8) {
+                    for (const auto sig : signalsOfShowEvents)
+                        hooks.push_back(QObject::connect(&showEvents(), sig, &showEvents(), answer));
+                    hooks.push_back(QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(), answer));
+                }
+                ASSERT_TRUE(z->openShowAt(file, false));
+                for (const auto& h : hooks) QObject::disconnect(h);
+            }
+            ASSERT_FALSE(win<Inetwork>().hasUnsavedEdits()) << "the opened show";
+            if (moment == 9) {
+                // A box of the set-up stands (a port's missing device): the
+                // server answers and the operator edits while it does.
+                bool stood = false;
+                prompter().whileOpen = [&](const PromptRecord&) {
+                    if (std::exchange(stood, true)) return;
+                    answerNow();
+                    ASSERT_TRUE(waitFor([] { return win<ISoundEngine>().dsAvailable(); }))
+                        << "the busses were not set up while the box stood";
+                    operatorsEdit();
+                };
+                declarations::msgBox(QStringLiteral("The MIDI device of a port is not there"), MsgIcon::Critical,
+                                     MsgButtons::OK, QStringLiteral("MIDI"));
+                prompter().whileOpen = nullptr;
+                ASSERT_TRUE(stood);
+            } else {
+                offline.setAnswered(true);
+                ASSERT_TRUE(waitFor([] { return win<ISoundEngine>().dsAvailable(); }));
+                time().advance(1000);
+                QCoreApplication::processEvents();
+                operatorsEdit();
+            }
+            EXPECT_EQ(show().bussTable.size(), 3u) << "the show's busses are the show's";
+            EXPECT_EQ(show().bussTable[1].deviceGuid, buss.deviceGuid) << "the buss keeps the device it was set up with";
+            EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), edit != Edit::None);
         }
     }
 }

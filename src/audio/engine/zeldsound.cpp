@@ -204,12 +204,14 @@ void initDirectSound() {
         openDevice(st, 1, devices[0].identity, spares);
         createPlaceholders(st, *st.dsDevices[1]);
 
-        std::vector<BussEntry>& table = show().bussTable;
-        table.assign(3, BussEntry{});
-        table[1].deviceIndex = 1;
-        table[1].deviceName = QString::fromLatin1(kPrimarySoundDriver);
-        table[1].bussName = QStringLiteral("Buss 1");
-        table[1].deviceGuid = QString::fromStdString(devices[0].identity);
+        writeBussesAsProgram(show(), [&] {
+            std::vector<BussEntry>& table = show().bussTable;
+            table.assign(3, BussEntry{});
+            table[1].deviceIndex = 1;
+            table[1].deviceName = QString::fromLatin1(kPrimarySoundDriver);
+            table[1].bussName = QStringLiteral("Buss 1");
+            table[1].deviceGuid = QString::fromStdString(devices[0].identity);
+        });
 
         setAvailable(true);
         st.devicesInUse.push_back(1);
@@ -268,9 +270,11 @@ int16_t reInitSoundDevices() {
             // opens the device its description names; a buss that moved to
             // another device (its own is gone), or had none, takes this one's.
             const bool moved = findDeviceByName(entry.deviceName, devices) != d;
-            if (moved || entry.deviceGuid.isEmpty()) entry.deviceGuid = QString::fromStdString(device.identity);
-            entry.deviceName = QString::fromStdString(device.description);
-            entry.deviceIndex = static_cast<int16_t>(d + 1);
+            writeBussesAsProgram(show(), [&] {
+                if (moved || entry.deviceGuid.isEmpty()) entry.deviceGuid = QString::fromStdString(device.identity);
+                entry.deviceName = QString::fromStdString(device.description);
+                entry.deviceIndex = static_cast<int16_t>(d + 1);
+            });
             openDevice(st, static_cast<std::size_t>(buss), device.identity, spares);
             createPlaceholders(st, *st.dsDevices[static_cast<std::size_t>(buss)]);
             st.devicesInUse.push_back(static_cast<int16_t>(buss));
@@ -582,9 +586,16 @@ void reopenAfterServerBack(EngineState::Awaited how) {
     // Raised again if it stops answering on the way.
     attempt([] { platform().prompter().withdrawNotice(QString::fromLatin1(kServerAwaitedNotice)); });
     if (how == EngineState::Awaited::Primary) {
-        // The first device as buss 1, written into the show by the program.
-        const OwnWrite setUp;
-        initDirectSound();
+        // The first device as buss 1, written into the show by the program
+        // (marked so where it is written). A show opened meanwhile (the
+        // set-up runs the events first) has busses of its own, which that
+        // would replace: they are set up as the show's instead.
+        bool replaced = false;
+        const QMetaObject::Connection watch = QObject::connect(&showEvents(), &ShowEvents::replaced, &showEvents(),
+                                                               [&replaced] { replaced = true; });
+        attempt(initDirectSound);
+        QObject::disconnect(watch);
+        if (replaced && bussCount(show().newBussTable) > 0) attempt([] { win<IZel>().reInitDS(); });
     } else if (how == EngineState::Awaited::Busses) {
         // The show's busses are checked against what the server has now,
         // as when the show was read.
