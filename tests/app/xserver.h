@@ -28,6 +28,10 @@ public:
             QStringLiteral("Xvfb"),
             {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
              QStringLiteral("tcp"),
+             // The program draws nothing through OpenGL. The server's GLX
+             // start pins itself to each core in turn to learn the machine's
+             // caches: on a loaded machine that took over a minute.
+             QStringLiteral("-extension"), QStringLiteral("GLX"),
              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         ::close(fds[1]);
         QByteArray number;
