@@ -80,6 +80,12 @@ struct Device {
     std::array<bool, 2> changedSinceReset{};
     // The stop of the address of each GO, by lane.
     std::set<std::pair<int, Bytes>> stopsOfTheGos;
+    // Cues started through a group id (lane, id, format, number, list,
+    // path) that no later stop to that id or the all-call covers: which
+    // devices belong to a group is theirs to know, so a sender cannot tell
+    // that a stop to another group ended them, and a stop that may reach
+    // them waits.
+    std::set<std::tuple<int, int, int, Bytes, Bytes, Bytes>> groupStarts;
 
     // Set while a message is only weighed (apply with cuts): whether it
     // would end something that is on, or change a mode.
@@ -137,6 +143,15 @@ struct Device {
         const bool all = command == 0x08 || command == 0x0A;
         if (!starts && !stops && !all) return;
         const auto reaches = [&](const Bytes& given, const Bytes& value) { return given.empty() || given == value; };
+        if (!cuts && (stops || all)) {
+            std::erase_if(groupStarts, [&](const auto& g) {
+                const auto& [l, id, fmt, number, list, path] = g;
+                return l == lane && (device == 0x7F || device == id) && (format == 0x7F || format == fmt) &&
+                       (all || (reaches(field[0], number) && reaches(field[1], list) && reaches(field[2], path)));
+            });
+        }
+        if (starts && !cuts && device >= 0x70 && device < 0x7F)
+            groupStarts.insert({lane, device, format, field[0].empty() ? kNext : field[0], field[1], field[2]});
         if (starts) {
             Bytes stop(m.begin(), m.begin() + 6);
             stop[5] = 0x02;
@@ -249,15 +264,21 @@ struct Device {
     }
     // A running cue a stop of cue could not miss: the same number (or the
     // device's next) on the same lane, whatever the device, format, list
-    // or path (an all-call, a group, all types or an empty field).
+    // or path (an all-call, a group, all types or an empty field); or one
+    // of that number a sender may still take as running, started through
+    // a group.
     bool cueAStopWouldMeet(const Key& cue) const {
         const auto numberOf = [](const Bytes& c) { return Bytes(c.begin(), std::find(c.begin(), c.end(), 0)); };
         const Bytes number = numberOf(std::get<4>(cue));
-        return std::any_of(on.begin(), on.end(), [&](const auto& e) {
+        const bool meets = std::any_of(on.begin(), on.end(), [&](const auto& e) {
             const auto& [k, l, d, f, n] = e.first;
             return k == Cue && l == std::get<1>(cue) && e.first != cue &&
                    (numberOf(n) == number || number == kNext || numberOf(n) == kNext);
         });
+        return meets || std::any_of(groupStarts.begin(), groupStarts.end(), [&](const auto& g) {
+                   const Bytes& n = std::get<3>(g);
+                   return std::get<0>(g) == std::get<1>(cue) && (n == number || number == kNext || n == kNext);
+               });
     }
 };
 
@@ -334,11 +355,12 @@ struct Rig {
     // The calls of a stall wait in the queue; the cycle that ends the stall
     // and the ones the server runs at once write nothing; the first
     // written after it is lost, its loss reported reportLate cycles after
-    // it (-1: never).
-    void stallLosingTheFirstWritten(std::uint64_t stallUs, int atOnce, int reportLate) {
+    // it (-1: never), and the device goes on missing the next alsoMissed
+    // cycles with no report of its own (a client held in its callback).
+    void stallLosingTheFirstWritten(std::uint64_t stallUs, int atOnce, int reportLate, int alsoMissed = 0) {
         cycle(stallUs);
         for (int i = 0; i < atOnce; ++i) cycle(0, true);
-        toLose.insert(cycleNo + 1);
+        for (int i = 0; i <= alsoMissed; ++i) toLose.insert(cycleNo + 1 + i);
         if (reportLate >= 0) reports.insert(cycleNo + 1 + reportLate);
     }
     // The receiver holds what the calls left, but for starts lost with
@@ -483,7 +505,9 @@ std::vector<Bytes> randomCall(std::mt19937& rng) {
 // Random shows over a server that loses cycles: some at random, the first
 // cycle written after a stall often, the last before it sometimes; each
 // loss reported from the next cycle on to 30 cycles late (under an epoch of
-// the tracker), or never for the first written after a stall; stalls of
+// the tracker), or never for the first written after a stall, and often
+// followed by a run of up to 8 cycles the device misses unreported (as a
+// client held in its callback misses them, with one report); stalls of
 // 0.6 to 4 s, each followed by 0 to 40 cycles the server runs at once;
 // reports of xruns that lost nothing. Whatever came, once the server has
 // run on for a while the receiver holds what the calls left, but for
@@ -500,6 +524,8 @@ TEST(DeviceTracker, AfterAnyLossesTheDeviceHoldsWhatTheCallsLeftButLostStarts) {
         const auto lose = [&](int cycle, bool reported) {
             rig.toLose.insert(cycle);
             if (reported) rig.reports.insert(cycle + 1 + static_cast<int>(rng() % 30));
+            if (chance(0.5))
+                for (int more = 1 + static_cast<int>(rng() % 8); more > 0; --more) rig.toLose.insert(cycle + more);
         };
         for (int step = 0; step < 500; ++step) {
             const int calls = static_cast<int>(rng() % 3);
@@ -539,8 +565,11 @@ TEST(DeviceTracker, AfterAnyLossesTheDeviceHoldsWhatTheCallsLeftButLostStarts) {
 
 // The faults seen in the program, each a stall in which the calls wrote an
 // end and the messages after it, the cycle written as the server went on
-// lost: what the receiver ends with, and what was written again (each at
-// most twice: once for the loss, once more for the cycle after the stall).
+// lost (and, as a client held in its callback does, the next few missed
+// with no report of their own): what the receiver ends with, and what was
+// written again (each at most twice while losses may go on, once for the
+// loss and once for the cycle after the stall, and once more after a quiet
+// span).
 TEST(DeviceTracker, TheNamedLossesEndWithTheCallsState) {
     const Bytes mmcStop = transport(1);
     const Bytes locate = mmc(11, 0x7F);
@@ -596,21 +625,23 @@ TEST(DeviceTracker, TheNamedLossesEndWithTheCallsState) {
          {{0xFC}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Rig rig;
-        rig.call(0, c.before);
-        rig.cycles(100);
-        rig.call(0, c.inTheStall);
-        rig.stallLosingTheFirstWritten(3'000'000, c.atOnce, c.reportLate);
-        rig.cycle();
-        rig.call(0, c.after);
-        rig.cycles(200);
-        rig.expectSettled();
-        std::map<Bytes, int> times;
-        for (const Bytes& m : rig.repairs) ++times[m];
-        EXPECT_EQ(std::set<Bytes>(rig.repairs.begin(), rig.repairs.end()),
-                  std::set<Bytes>(c.repaired.begin(), c.repaired.end()));
-        for (const auto& [m, n] : times) EXPECT_LE(n, 2) << hex(m);
+        for (const int alsoMissed : {0, 6}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << alsoMissed << " more cycles missed unreported");
+            Rig rig;
+            rig.call(0, c.before);
+            rig.cycles(100);
+            rig.call(0, c.inTheStall);
+            rig.stallLosingTheFirstWritten(3'000'000, c.atOnce, c.reportLate, alsoMissed);
+            rig.cycle();
+            rig.call(0, c.after);
+            rig.cycles(200);
+            rig.expectSettled();
+            std::map<Bytes, int> times;
+            for (const Bytes& m : rig.repairs) ++times[m];
+            EXPECT_EQ(std::set<Bytes>(rig.repairs.begin(), rig.repairs.end()),
+                      std::set<Bytes>(c.repaired.begin(), c.repaired.end()));
+            for (const auto& [m, n] : times) EXPECT_LE(n, 3) << hex(m);
+        }
     }
 }
 

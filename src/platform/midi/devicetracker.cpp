@@ -73,18 +73,26 @@ void DeviceTracker::cycle(std::uint32_t frames, double rate, std::uint64_t xruns
         // What the loss may have taken is owed; the repairs start an epoch
         // of their own, so that they count as delivered once it runs clean.
         suspect_[static_cast<std::size_t>(epoch_)] = true;
-        owe(false);
+        owe(Owe::Window);
         nextEpoch();
         if (resumed) afterStall_ = kAfterStall + 1;
         else if (!held && afterStall_ > 0) --afterStall_;  // owed already
+        maybeMissed_ = rate * static_cast<double>(kMaybeMissedUs) / 1e6;
         return;
     }
     if (held || rate <= 0) return;
     if (afterStall_ > 0) {
         // The cycles written just after a stall may be lost with no report:
         // what each ended is owed again as the next one begins.
-        if (afterStall_ <= kAfterStall) owe(false);
+        if (afterStall_ <= kAfterStall) owe(Owe::Window);
         --afterStall_;
+    }
+    if (maybeMissed_ > 0) {
+        // A device may have gone on missing the cycles after a loss with
+        // no report of their own: what the calls ended in them and no
+        // repair wrote yet is owed once as the span ends.
+        maybeMissed_ -= frames;
+        if (maybeMissed_ <= 0) owe(Owe::Unrepeated);
     }
     epochFrames_ += frames;
     if (epochFrames_ >= rate * static_cast<double>(kEpochUs) / 1e6) closeEpoch();
@@ -103,19 +111,25 @@ void DeviceTracker::nameLostStarts() {
     starts_ = {};
 }
 
-void DeviceTracker::owe(bool settle) {
+void DeviceTracker::owe(Owe what) {
     const auto now = static_cast<std::size_t>(epoch_);
     for (Lane& l : lanes_) {
         for (int w = 0; w < kWords; ++w) {
             const auto k = static_cast<std::size_t>(w);
             const std::uint64_t pending = l.mayOn.w[k] & ~l.on.w[k];
-            if (settle) {
-                // What an earlier loss left unsure and not in the window: once more.
-                l.owed.w[k] |= pending & ~l.ended[now].w[k] & ~l.repeatedThrice.w[k];
+            if (what == Owe::Settle) {
+                // What an earlier loss left unsure and not in the window:
+                // once more, and this write is the last (it goes after a
+                // quiet span, so it counts as the third whatever came before).
+                const std::uint64_t last = pending & ~l.ended[now].w[k] & ~l.repeatedThrice.w[k];
+                l.owed.w[k] |= last;
+                l.repeatedOnce.w[k] |= last;
+                l.repeatedTwice.w[k] |= last;
             } else {
                 // The ends the loss may have taken: those of the window.
                 const std::uint64_t window = l.ended[0].w[k] | l.ended[1].w[k];
-                l.owed.w[k] |= pending & window & ~l.repeatedTwice.w[k];
+                const std::uint64_t bound = what == Owe::Window ? l.repeatedTwice.w[k] : l.repeatedOnce.w[k];
+                l.owed.w[k] |= pending & window & ~bound;
             }
         }
     }
@@ -126,16 +140,23 @@ void DeviceTracker::closeEpoch() {
     const auto before = now ^ 1;
     if (!suspect_[before] && !suspect_[now]) {
         // The ends of the epoch before have had a whole epoch without a
-        // report: delivered, unless a later message of theirs is still unsure.
+        // report: delivered, unless a later message of theirs is still
+        // unsure. Not an end written again while the losses went on: a
+        // device may go on missing cycles after the one reported (a client
+        // held in its callback misses several, with one report or none),
+        // and those repeats may all have gone in them. It goes once more
+        // now, after the quiet span, and counts as delivered once that
+        // write has had its own.
         bool left = false;
         for (Lane& l : lanes_) {
             for (int w = 0; w < kWords; ++w) {
                 const auto k = static_cast<std::size_t>(w);
-                l.mayOn.w[k] &= ~(l.ended[before].w[k] & ~l.ended[now].w[k] & ~l.on.w[k]);
+                const std::uint64_t unsure = l.repeatedOnce.w[k] & ~l.repeatedThrice.w[k];
+                l.mayOn.w[k] &= ~(l.ended[before].w[k] & ~l.ended[now].w[k] & ~l.on.w[k] & ~unsure);
                 left |= (l.mayOn.w[k] & ~l.on.w[k] & ~l.ended[now].w[k] & ~l.owed.w[k] & ~l.repeatedThrice.w[k]) != 0;
             }
         }
-        if (left) owe(true);
+        if (left) owe(Owe::Settle);
     }
     nextEpoch();
 }

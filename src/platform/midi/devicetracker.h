@@ -35,9 +35,13 @@
 // owes every port the ends of the current and the last epoch that may not
 // have reached it, and starts an epoch for the repairs; the first cycles
 // written after a stall may be lost with no report, so their ends are owed
-// again as they go. Each element an end written again stands for counts
-// its repeats: at most two while the losses go on, one more once the
-// server runs clean. Constant time per message, fixed storage: the process
+// again as they go. A device may go on missing cycles after the one the
+// server reports, with fewer reports than cycles missed: an end written
+// again while losses went on never counts as delivered by itself. Each
+// element an end written again stands for counts its repeats: at most two
+// while the losses go on, and one more once the server has run clean for
+// two epochs, longer than a device keeps missing cycles; that last one
+// counts as delivered once it has had its own clean epoch. Constant time per message, fixed storage: the process
 // thread keeps it without allocating.
 #include <array>
 #include <atomic>
@@ -55,6 +59,10 @@ public:
     static constexpr std::uint64_t kEpochUs = 200'000;
     // The cycles written after a stall that count as maybe lost, report or not.
     static constexpr int kAfterStall = 1;
+    // How long after a reported loss or a stall a device may go on missing
+    // cycles with no report of their own (a client held in its callback
+    // misses several, with one report or none).
+    static constexpr std::uint64_t kMaybeMissedUs = 100'000;
     // Show control addresses kept per port (each cue started and each stop
     // written, by its address). With every slot taken, the oldest stop not
     // yet known to have arrived folds into one stop of every cue, which
@@ -239,8 +247,12 @@ private:
     // owed element it stands for counts it as written again.
     void repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m);
     static void countRepeat(Lane& l, int i);
-    // Starts a repair of every lane: each end of the window that may be lost.
-    void owe(bool settle);
+    // Starts a repair of every lane: each end of the window that may be
+    // lost and was written again less than twice (Window) or not at all
+    // (Unrepeated), or once more whatever an earlier loss left unsure
+    // (Settle).
+    enum class Owe { Window, Unrepeated, Settle };
+    void owe(Owe what);
     // Ends the current epoch: the ends of the one before count as delivered
     // when neither had a loss.
     void closeEpoch();
@@ -253,6 +265,9 @@ private:
     // The cycles after a stall still to count as maybe lost (the first one
     // wrote nothing yet that its owing could cover).
     int afterStall_ = 0;
+    // The frames still to run (held cycles not counted) in which the device
+    // may go on missing cycles after a loss or a stall.
+    double maybeMissed_ = 0;
     double epochFrames_ = 0;
     bool seen_ = false;
     std::uint64_t xruns_ = 0;

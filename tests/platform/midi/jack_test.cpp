@@ -85,14 +85,15 @@ protected:
     // a cycle, shorter than the limit past which a start is dropped): give
     // runs once its cycles have stopped, and the device misses the first
     // cycle the program writes as the server goes on (reported: the server
-    // reports an xrun for it).
-    void stallLosingTheFirstWritten(const std::function<void()>& give, bool reported = true) {
+    // reports an xrun for it), and then alsoMissed more with no report of
+    // their own (see MidiSink::loseNextCycleWithEvents).
+    void stallLosingTheFirstWritten(const std::function<void()>& give, bool reported = true, int alsoMissed = 0) {
         using namespace std::chrono_literals;
         StoppedServer stopped(server, 60000);
         const auto stoppedAt = clock->now();
         untilStill(*sink_);
         give();
-        sink_->loseNextCycleWithEvents(reported);
+        sink_->loseNextCycleWithEvents(reported, alsoMissed);
         std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
     }
     // The Escape's messages: All Notes Off on every channel and an MMC
@@ -548,8 +549,9 @@ TEST_F(JackMidiOnItsOwnServer, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEnde
 // A show control GO 5 runs; in a stall the operator stops every cue with a
 // STOP of no cue as the program builds it (number, list and path left
 // empty: F0 7F 01 02 01 02 00 00 F7), and the device misses the first cycle
-// written as the server goes on, the loss reported or not. A STOP that
-// reaches cue 5 of device 1 arrives.
+// written as the server goes on, the loss reported or not, and maybe a few
+// more after it with no report of their own. A STOP that reaches cue 5 of
+// device 1 arrives.
 TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("msc", true));
@@ -558,14 +560,15 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
     MidiOutPort& a = *a_;
     const Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01, '5', 0x00, 0x00, 0xF7};
     const Bytes stop{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x02, 0x00, 0x00, 0xF7};
-    for (const bool reported : {true, false}) {
-        SCOPED_TRACE(reported ? "the loss reported" : "the loss not reported");
+    for (const auto& [reported, alsoMissed] : {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 8}, std::pair{false, 8}}) {
+        SCOPED_TRACE(::testing::Message() << (reported ? "the loss reported" : "the loss not reported") << ", "
+                                          << alsoMissed << " more cycles missed");
         const std::size_t running = sink.count(0);
         ASSERT_TRUE(a.sendSysEx(go));
         ASSERT_TRUE(waitFor([&] { return sink.count(0) > running; }, kServerPatienceMs));
         const std::size_t before = sink.count(0);
         const int lostBefore = sink.lostCycles();
-        stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, reported);
+        stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, reported, alsoMissed);
         ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
         // A STOP of device 1, format 1, of no cue or of cue 5.
         const auto stops = [&](const Bytes& m) {
@@ -586,10 +589,11 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
 
 // Every machine plays; in a stall the operator stops them all (an all-call
 // machine control Stop), the device misses the first cycle written as the
-// server goes on, and the server reports it. Half a second after a Stop
-// arrived the operator locates the machines. The Stop is written again
-// twice at most while the server loses cycles, once more after, and none
-// comes after the Locate.
+// server goes on (and maybe a few more with no report of their own), and
+// the server reports it. Half a second after a Stop arrived the operator
+// locates the machines. The Stop arrives, is written again twice at most
+// while the server loses cycles, once more after, and none comes after
+// the Locate.
 TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotAfterTheLocate) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("mmc", true));
@@ -599,11 +603,13 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     const Bytes play{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
     const Bytes stop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
+    for (const int alsoMissed : {0, 8}) {
+    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
     const std::size_t start = sink.count(0);
     ASSERT_TRUE(a.sendSysEx(play));
     ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
     const std::size_t before = sink.count(0);
-    stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); });
+    stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, true, alsoMissed);
     const auto after = [&] {
         const std::vector<Bytes> all = sink.events(0);
         return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -627,21 +633,26 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     EXPECT_LE(stops, 3);
     EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return m != stop && m != locate; }), 0);
+    }
 }
 
 // 512 notes sound (four channels); in a stall the operator gives an Escape,
 // the device misses the first cycle written as the server goes on, and the
 // server reports it; the operator's next GO (a Note On) is handed over as
-// the first end written again arrives. The repair is one end for each channel the calls left
-// silent, not a Note Off for each note: the GO's Note On follows a few
-// messages after the stall, never hundreds. (The periods between the first
-// end written again and the GO are recorded as the test's property.)
+// the first end written again arrives (the device may miss a few more
+// cycles after the lost one, with no report of their own). The repair is
+// one end for each channel the calls left silent, not a Note Off for each
+// note: the GO's Note On follows a few messages after the stall, never
+// hundreds. (The periods between the first end written again and the GO
+// are recorded as the test's property.)
 TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheRepair) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("escape", true));
     if (IsSkipped()) return;
     MidiSink& sink = *sink_;
     MidiOutPort& a = *a_;
+    for (const int alsoMissed : {0, 8}) {
+    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
     {
         const MidiOutPort::Burst burst(a);
         for (int c = 0; c < 4; ++c)
@@ -651,7 +662,7 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
     ASSERT_TRUE(waitFor([&] { return sink.count(0) >= sounding + 512 - 1; }, kServerPatienceMs));
     ASSERT_TRUE(sink.runCycles(100));
     const std::size_t before = sink.count(0);
-    stallLosingTheFirstWritten([&] { escape(); });
+    stallLosingTheFirstWritten([&] { escape(); }, true, alsoMissed);
     // The GO is handed over as the first end written again arrives.
     ASSERT_TRUE(waitFor([&] { return sink.count(0) > before; }, kServerPatienceMs));
     ASSERT_TRUE(a.sendShort(0x90, 62, 100));
@@ -682,6 +693,10 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
                            double(jack_get_buffer_size(sink.client()));
     RecordProperty("periods_after_the_first_repair", std::to_string(periods));
     std::printf("the GO's Note On came %.2f periods after the first end written again\n", periods);
+    // Its own Note Off, so that the next round starts silent.
+    ASSERT_TRUE(a.sendShort(0x80, 62, 0));
+    ASSERT_TRUE(sink.runCycles(50));
+    }
 }
 
 // In a process that may not run real time, each port's sender goes on at
