@@ -119,8 +119,8 @@ void DeviceTracker::owe(Owe what) {
             const std::uint64_t pending = l.mayOn.w[k] & ~l.on.w[k];
             if (what == Owe::Settle) {
                 // What an earlier loss left unsure and not in the window:
-                // once more, and this write is the last (it goes after a
-                // quiet span, so it counts as the third whatever came before).
+                // once more, after two clean epochs, and this write is the
+                // last (it counts as the third whatever came before).
                 const std::uint64_t last = pending & ~l.ended[now].w[k] & ~l.repeatedThrice.w[k];
                 l.owed.w[k] |= last;
                 l.repeatedOnce.w[k] |= last;
@@ -487,6 +487,8 @@ void DeviceTracker::countRepeat(Lane& l, int i) {
 void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m) {
     apply(lane, m, false);
     countRepeat(l, i);
+    // Counted once: the range below may hold it too.
+    l.owed.clear(i);
     repaired_.fetch_add(1, std::memory_order_relaxed);
     // Each other element the message stands for counts it too, and is no longer owed.
     for (int e = settles_.from, last = settles_.from + settles_.count; e < last;) {

@@ -249,8 +249,8 @@ private:
     static void countRepeat(Lane& l, int i);
     // Starts a repair of every lane: each end of the window that may be
     // lost and was written again less than twice (Window) or not at all
-    // (Unrepeated), or once more whatever an earlier loss left unsure
-    // (Settle).
+    // (Unrepeated); after two clean epochs, the last time, whatever an
+    // earlier loss left unsure (Settle).
     enum class Owe { Window, Unrepeated, Settle };
     void owe(Owe what);
     // Ends the current epoch: the ends of the one before count as delivered
