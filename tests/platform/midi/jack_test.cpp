@@ -560,7 +560,7 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
     MidiOutPort& a = *a_;
     const Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01, '5', 0x00, 0x00, 0xF7};
     const Bytes stop{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x02, 0x00, 0x00, 0xF7};
-    for (const auto& [reported, alsoMissed] : {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 8}, std::pair{false, 8}}) {
+    for (const auto& [reported, alsoMissed] : {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 16}, std::pair{false, 16}}) {
         SCOPED_TRACE(::testing::Message() << (reported ? "the loss reported" : "the loss not reported") << ", "
                                           << alsoMissed << " more cycles missed");
         const std::size_t running = sink.count(0);
@@ -603,7 +603,7 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     const Bytes play{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
     const Bytes stop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
-    for (const int alsoMissed : {0, 8}) {
+    for (const int alsoMissed : {0, 16}) {
     SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
     const std::size_t start = sink.count(0);
     ASSERT_TRUE(a.sendSysEx(play));
@@ -651,7 +651,7 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
     if (IsSkipped()) return;
     MidiSink& sink = *sink_;
     MidiOutPort& a = *a_;
-    for (const int alsoMissed : {0, 8}) {
+    for (const int alsoMissed : {0, 16}) {
     SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
     {
         const MidiOutPort::Burst burst(a);
