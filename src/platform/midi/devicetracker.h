@@ -36,13 +36,15 @@
 // have reached it, and starts an epoch for the repairs; the first cycles
 // written after a stall may be lost with no report, so their ends are owed
 // again as they go. A device may go on missing cycles after the one the
-// server reports, with fewer reports than cycles missed: an end written
-// again while losses went on never counts as delivered by itself. Each
-// element an end written again stands for counts its repeats: at most two
-// while the losses go on, and one more once the server has run clean for
-// two epochs, longer than a device keeps missing cycles; that last one
-// counts as delivered once it has had its own clean epoch. Constant time per message, fixed storage: the process
-// thread keeps it without allocating.
+// server reports, with fewer reports than cycles missed: the ends of the
+// cycles within kMaybeMissedUs after a loss or a stall are owed once, and
+// an end written again while losses went on never counts as delivered by
+// itself. Each element an end written again stands for counts its
+// repeats: at most two while the losses go on, and one more once the
+// server has run clean for two epochs, longer than a device keeps missing
+// cycles; that last one counts as delivered once it has had its own clean
+// epoch. Constant time per message, fixed storage: the process thread
+// keeps it without allocating.
 #include <array>
 #include <atomic>
 #include <cstddef>
