@@ -9,7 +9,8 @@
 //   stall      the same stall and xruns, no notes before it.
 // Each case reports the callback's median, 99th percentile and longest time
 // per cycle over the cycles of its GOs, the period beside them, the xruns
-// the server reported and the GOs of which not every message arrived. The
+// the server reported and the GOs of which not every message of their own
+// arrived (the ends written again after an xrun count for none). The
 // callback is timed by this binary's own jack_set_process_callback, which
 // wraps the one the program's MIDI client sets (and no other client's).
 //
@@ -188,11 +189,43 @@ bool arrived(const MidiSink& sink, std::size_t count) {
     return sink.count(0) >= count;
 }
 
-// 400 messages over the 16 channels, 25 notes each: Note Ons, or their Note Offs.
+// 400 messages over the 16 channels, 25 notes each: Note Ons, or their
+// Note Offs (at a release velocity of their own, which no end written
+// again after an xrun carries).
+Bytes goMessage(int i, bool on) {
+    return {static_cast<std::uint8_t>((on ? 0x90 : 0x80) | (i / 25)), static_cast<std::uint8_t>(36 + i % 25),
+            static_cast<std::uint8_t>(on ? 100 : 64)};
+}
 void go(midi::MidiOutPort& port, bool on) {
     const midi::MidiOutPort::Burst burst(port);
-    for (int i = 0; i < 400; ++i)
-        port.sendShort((on ? 0x90 : 0x80) | (i / 25), 36 + i % 25, on ? 100 : 0);
+    for (int i = 0; i < 400; ++i) {
+        const Bytes m = goMessage(i, on);
+        port.sendShort(m[0], m[1], m[2]);
+    }
+}
+
+// Whether every message of the GO has reached the sink's first input, from
+// its event from on, within 3 s: counted by the GO's own messages, so that
+// the ends the port writes again after an xrun fill no GO's count.
+bool goArrived(const MidiSink& sink, std::size_t from, bool on) {
+    std::size_t seen = from;
+    for (const auto until = Steady::now() + std::chrono::seconds(3);; ) {
+        const std::size_t n = sink.count(0);
+        if (n >= from + 400 && n != seen) {
+            seen = n;
+            const std::vector<Bytes> events = sink.events(0);
+            std::array<bool, 400> own{};
+            for (std::size_t e = from; e < events.size(); ++e) {
+                const Bytes& m = events[e];
+                if (m.size() != 3 || (m[0] & 0xF0) != (on ? 0x90 : 0x80) || m[2] != (on ? 100 : 64)) continue;
+                const int i = (m[0] & 0x0F) * 25 + (m[1] - 36);
+                if (i >= 0 && i < 400 && m[1] >= 36 && m[1] < 36 + 25) own[static_cast<std::size_t>(i)] = true;
+            }
+            if (std::all_of(own.begin(), own.end(), [](bool b) { return b; })) return true;
+        }
+        if (Steady::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 void everyNote(midi::MidiOutPort& port, bool on) {
@@ -262,10 +295,10 @@ void processCost(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t from = gCount.load();
         gRecording.store(true);
+        const std::size_t first = sink.count(0);
         go(port, on);
+        if (!goArrived(sink, first, on)) ++incomplete;
         on = !on;
-        expected = sink.count(0) + 400;
-        if (!arrived(sink, expected)) ++incomplete;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         gRecording.store(false);
         const std::size_t to = gCount.load();

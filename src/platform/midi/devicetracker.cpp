@@ -28,12 +28,14 @@ bool startsMachine(std::uint8_t command) {
 }
 bool stopsMachine(std::uint8_t command) { return command == 0x01 || command == 0x09 || command == 0x0D; }
 
-// Whether a show control message to device and format reaches a cue kept
-// for cueDevice and cueFormat: the same, or the all-call id, or all types.
-// A group id is taken for a device of its own: which devices it reaches is
-// not known here, so an end sent to it settles only what was sent to it.
-bool reaches(std::uint8_t device, std::uint8_t format, std::uint8_t cueDevice, std::uint8_t cueFormat) {
-    return (device == cueDevice || device == kAllCall) && (format == cueFormat || format == kAllCall);
+// Device ids 70 to 7E name groups: which devices belong to one is the
+// devices' own setting, not known here.
+constexpr std::uint8_t kFirstGroup = 0x70;
+
+// Controllers a Reset All Controllers sets back (besides the pedals, which
+// are kept apart): modulation, expression, the parameter numbers.
+bool resetSetsBack(std::uint8_t controller) {
+    return controller == 1 || controller == 11 || (controller >= 98 && controller <= 101);
 }
 
 }  // namespace
@@ -50,6 +52,18 @@ void DeviceTracker::Bits::setRange(int from, int count, bool on) {
     }
 }
 
+bool DeviceTracker::Bits::anyIn(int from, int count) const {
+    while (count > 0) {
+        const int bit = from % 64;
+        const int n = std::min(count, 64 - bit);
+        const std::uint64_t mask = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << bit;
+        if (w[static_cast<std::size_t>(from / 64)] & mask) return true;
+        from += n;
+        count -= n;
+    }
+    return false;
+}
+
 void DeviceTracker::cycle(std::uint32_t frames, double rate, std::uint64_t xruns, bool resumed, bool held) {
     const bool xrun = seen_ && xruns != xruns_;
     seen_ = true;
@@ -59,11 +73,27 @@ void DeviceTracker::cycle(std::uint32_t frames, double rate, std::uint64_t xruns
         // What the loss may have taken is owed; the repairs start an epoch
         // of their own, so that they count as delivered once it runs clean.
         suspect_[static_cast<std::size_t>(epoch_)] = true;
-        owe(false);
+        owe(Owe::Window);
         nextEpoch();
+        if (resumed) afterStall_ = kAfterStall + 1;
+        else if (!held && afterStall_ > 0) --afterStall_;  // owed already
+        maybeMissed_ = rate * static_cast<double>(kMaybeMissedUs) / 1e6;
         return;
     }
     if (held || rate <= 0) return;
+    if (afterStall_ > 0) {
+        // The cycles written just after a stall may be lost with no report:
+        // what each ended is owed again as the next one begins.
+        if (afterStall_ <= kAfterStall) owe(Owe::Window);
+        --afterStall_;
+    }
+    if (maybeMissed_ > 0) {
+        // A device may have gone on missing the cycles after a loss with
+        // no report of their own: what the calls ended in them and no
+        // repair wrote yet is owed once as the span ends.
+        maybeMissed_ -= frames;
+        if (maybeMissed_ <= 0) owe(Owe::Unrepeated);
+    }
     epochFrames_ += frames;
     if (epochFrames_ >= rate * static_cast<double>(kEpochUs) / 1e6) closeEpoch();
 }
@@ -81,22 +111,25 @@ void DeviceTracker::nameLostStarts() {
     starts_ = {};
 }
 
-void DeviceTracker::owe(bool settle) {
+void DeviceTracker::owe(Owe what) {
     const auto now = static_cast<std::size_t>(epoch_);
     for (Lane& l : lanes_) {
         for (int w = 0; w < kWords; ++w) {
             const auto k = static_cast<std::size_t>(w);
             const std::uint64_t pending = l.mayOn.w[k] & ~l.on.w[k];
-            if (settle) {
-                // What an earlier loss left unsure and not in the window: once more.
-                const std::uint64_t left = pending & ~l.ended[now].w[k] & ~l.owed.w[k];
-                l.repeatedOnce.w[k] &= ~left;
-                l.repeatedTwice.w[k] &= ~left;
-                l.owed.w[k] |= left;
+            if (what == Owe::Settle) {
+                // What an earlier loss left unsure and not in the window:
+                // once more, after two clean epochs, and this write is the
+                // last (it counts as the third whatever came before).
+                const std::uint64_t last = pending & ~l.ended[now].w[k] & ~l.repeatedThrice.w[k];
+                l.owed.w[k] |= last;
+                l.repeatedOnce.w[k] |= last;
+                l.repeatedTwice.w[k] |= last;
             } else {
                 // The ends the loss may have taken: those of the window.
                 const std::uint64_t window = l.ended[0].w[k] | l.ended[1].w[k];
-                l.owed.w[k] |= pending & window & ~l.repeatedTwice.w[k];
+                const std::uint64_t bound = what == Owe::Window ? l.repeatedTwice.w[k] : l.repeatedOnce.w[k];
+                l.owed.w[k] |= pending & window & ~bound;
             }
         }
     }
@@ -107,16 +140,23 @@ void DeviceTracker::closeEpoch() {
     const auto before = now ^ 1;
     if (!suspect_[before] && !suspect_[now]) {
         // The ends of the epoch before have had a whole epoch without a
-        // report: delivered, unless a later message of theirs is still unsure.
+        // report: delivered, unless a later message of theirs is still
+        // unsure. Not an end written again while the losses went on: a
+        // device may go on missing cycles after the one reported (a client
+        // held in its callback misses several, with one report or none),
+        // and those repeats may all have gone in them. It goes once more
+        // now, after the quiet span, and counts as delivered once that
+        // write has had its own.
         bool left = false;
         for (Lane& l : lanes_) {
             for (int w = 0; w < kWords; ++w) {
                 const auto k = static_cast<std::size_t>(w);
-                l.mayOn.w[k] &= ~(l.ended[before].w[k] & ~l.ended[now].w[k] & ~l.on.w[k]);
-                left |= (l.mayOn.w[k] & ~l.on.w[k] & ~l.ended[now].w[k] & ~l.owed.w[k]) != 0;
+                const std::uint64_t unsure = l.repeatedOnce.w[k] & ~l.repeatedThrice.w[k];
+                l.mayOn.w[k] &= ~(l.ended[before].w[k] & ~l.ended[now].w[k] & ~l.on.w[k] & ~unsure);
+                left |= (l.mayOn.w[k] & ~l.on.w[k] & ~l.ended[now].w[k] & ~l.owed.w[k] & ~l.repeatedThrice.w[k]) != 0;
             }
         }
-        if (left) owe(true);
+        if (left) owe(Owe::Settle);
     }
     nextEpoch();
 }
@@ -131,7 +171,8 @@ void DeviceTracker::nextEpoch() {
 }
 
 void DeviceTracker::touched(Lane& l, int from, int count) {
-    for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.owed, &l.waiting}) b->setRange(from, count, false);
+    for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice, &l.owed, &l.waiting})
+        b->setRange(from, count, false);
 }
 
 void DeviceTracker::started(Lane& l, int i, bool byCall) {
@@ -153,7 +194,7 @@ void DeviceTracker::endedRange(Lane& l, int from, int count, bool byCall) {
 }
 
 void DeviceTracker::modeWritten(Lane& l, int i, bool byCall) {
-    // The device holds the calls' mode once this reached it.
+    // The device holds the calls' mode (or reset) once this reached it.
     l.mayOn.set(i);
     l.ended[static_cast<std::size_t>(epoch_)].set(i);
     if (byCall) touched(l, i, 1);
@@ -191,11 +232,24 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
                 const int pedal = kPedals + channel * 8 + (controller - 64);
                 if (value >= 64) started(l, pedal, byCall);
                 else ended(l, pedal, byCall);
-            } else if (controller == 120 || controller == 123) {  // All Sound Off, All Notes Off
+                return;
+            }
+            if (controller == 120 || controller == 123) {  // All Sound Off, All Notes Off
+                l.allNotes[static_cast<std::size_t>(channel)] = controller;
                 endedRange(l, notes, 128, byCall);
-            } else if (controller == 121) {  // Reset All Controllers: the pedals let go
+                return;
+            }
+            if (controller == 121) {  // Reset All Controllers: the pedals let go, the rest set back
                 endedRange(l, kPedals + channel * 8, 6, byCall);
-            } else if (controller >= 124) {  // Omni Off/On, Mono On, Poly On: and all notes off
+                l.changedSinceReset[static_cast<std::size_t>(channel)] = false;
+                modeWritten(l, kResets + channel, byCall);
+                return;
+            }
+            if (byCall) {
+                l.changedSinceSystemReset = true;
+                if (resetSetsBack(controller)) l.changedSinceReset[static_cast<std::size_t>(channel)] = true;
+            }
+            if (controller >= 124) {  // Omni Off/On, Mono On, Poly On: and all notes off
                 const int dimension = controller >= 126 ? 1 : 0;
                 l.mode[static_cast<std::size_t>(channel * 2 + dimension)] = {controller, value};
                 endedRange(l, notes, 128, byCall);
@@ -203,7 +257,14 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
             }
             return;
         }
-        default: return;
+        case 0xA0:  // what a reset sets back: the pressures, the pitch bend
+        case 0xD0:
+        case 0xE0:
+            if (byCall) l.changedSinceReset[static_cast<std::size_t>(channel)] = true;
+            [[fallthrough]];
+        default:
+            if (byCall) l.changedSinceSystemReset = true;
+            return;
         }
     }
     switch (status) {
@@ -214,12 +275,18 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
     case 0xFC:  // Stop
         ended(l, kTransport, byCall);
         return;
-    case 0xFF:  // System Reset: every note and pedal, the transport; the modes are the device's own again
+    case 0xFF:  // System Reset: every note, pedal and controller, the transport; the modes are the device's own again
         endedRange(l, kNotes, 2048, byCall);
         endedRange(l, kPedals, 128, byCall);
         ended(l, kTransport, byCall);
         l.mode = {};
-        for (Bits* b : {&l.mayOn, &l.owed, &l.waiting, &l.ended[0], &l.ended[1]}) b->setRange(kModes, 32, false);
+        for (Bits* b : {&l.mayOn, &l.owed, &l.waiting, &l.ended[0], &l.ended[1]}) {
+            b->setRange(kModes, 32, false);
+            b->setRange(kResets, 16, false);
+        }
+        l.changedSinceReset = {};
+        l.changedSinceSystemReset = false;
+        modeWritten(l, kSystemReset, byCall);
         return;
     case 0xF0:
         if (m.size() < 6 || m[1] != 0x7F) return;
@@ -243,90 +310,247 @@ void DeviceTracker::machineControl(Lane& l, std::span<const std::uint8_t> m, boo
     } else if (stopsMachine(command)) {
         endedRange(l, from, count, byCall);
         std::fill_n(l.mmcEnd.begin() + (from - kMmc), count, command);
+    } else if (byCall) {
+        // The operator took the machine on (a Locate): a Stop written again
+        // now would come after it. One already written again since the loss
+        // goes no more; one not yet written again still goes (the Locate may
+        // have been lost with it).
+        for (int i = from; i < from + count; ++i) {
+            if (!l.repeatedOnce.test(i)) continue;
+            l.owed.clear(i);
+            l.waiting.clear(i);
+            l.repeatedTwice.set(i);
+            l.repeatedThrice.set(i);
+        }
     }
+}
+
+bool DeviceTracker::covers(const CueAddress& a, const CueAddress& b) {
+    if (b.all) return a.all || (a.device == kAllCall && a.format == kAllCall && a.size == decltype(a.size){});
+    if (a.all) return true;
+    if ((a.device != kAllCall && a.device != b.device) || (a.format != kAllCall && a.format != b.format)) return false;
+    std::size_t at = 0, bt = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (a.size[k] != 0 &&
+            (a.size[k] != b.size[k] || !std::equal(a.bytes.begin() + at, a.bytes.begin() + at + a.size[k], b.bytes.begin() + bt)))
+            return false;
+        at += a.size[k];
+        bt += b.size[k];
+    }
+    return true;
+}
+
+bool DeviceTracker::meet(const CueAddress& a, const CueAddress& b) {
+    if (a.all || b.all) return true;
+    if (a.device != b.device && a.device < kFirstGroup && b.device < kFirstGroup) return false;
+    if (a.format != b.format && a.format != kAllCall && b.format != kAllCall) return false;
+    std::size_t at = 0, bt = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (a.size[k] != 0 && b.size[k] != 0 &&
+            (a.size[k] != b.size[k] || !std::equal(a.bytes.begin() + at, a.bytes.begin() + at + a.size[k], b.bytes.begin() + bt)))
+            return false;
+        at += a.size[k];
+        bt += b.size[k];
+    }
+    return true;
+}
+
+void DeviceTracker::freeCue(Lane& l, int slot) {
+    l.cues[static_cast<std::size_t>(slot)] = Cue{};
+    for (Bits* b : {&l.on, &l.mayOn, &l.ended[0], &l.ended[1], &l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice,
+                    &l.owed, &l.waiting})
+        b->clear(kCues + slot);
+}
+
+int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
+    int spare = -1, fold = -1;
+    const auto oldestStop = [&](int except) {
+        int oldest = -1;
+        for (int s = 0; s < kCueSlots; ++s) {
+            const Cue& c = l.cues[static_cast<std::size_t>(s)];
+            if (s != except && c.used && !c.at.all && !l.on.test(kCues + s) &&
+                (oldest < 0 || c.stamp < l.cues[static_cast<std::size_t>(oldest)].stamp))
+                oldest = s;
+        }
+        return oldest;
+    };
+    for (int s = 0; s < kCueSlots; ++s) {
+        const Cue& c = l.cues[static_cast<std::size_t>(s)];
+        const int e = kCues + s;
+        if (c.used && c.at == at) return s;
+        // A slot the device is known to have stopped can be given up.
+        if (spare < 0 && (!c.used || (!l.on.test(e) && !l.mayOn.test(e) && !l.owed.test(e)))) spare = s;
+        if (c.used && c.at.all) fold = s;
+    }
+    if (spare < 0) {
+        // Every slot holds a cue running or a stop not yet known to have
+        // arrived: the oldest stop goes into one stop of every cue, which
+        // waits until no cue runs.
+        if (fold < 0) {
+            fold = oldestStop(-1);
+            if (fold < 0) return -1;
+            Cue& f = l.cues[static_cast<std::size_t>(fold)];
+            f.at = CueAddress{};
+            f.at.device = f.at.format = kAllCall;
+            f.at.all = true;
+            f.end = kStop;
+        }
+        spare = oldestStop(fold);
+        if (spare < 0) return -1;
+        const int from = kCues + spare, into = kCues + fold;
+        for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
+            if (b->test(from)) b->set(into);
+        // The fold is written again as often as the least written of its stops.
+        for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice})
+            if (!b->test(from)) b->clear(into);
+    }
+    freeCue(l, spare);
+    Cue& c = l.cues[static_cast<std::size_t>(spare)];
+    c.used = true;
+    c.at = at;
+    return spare;
 }
 
 void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool byCall) {
     // F0 7F <device> 02 <format> <command> <data> F7
     if (m.size() < 7) return;
-    const std::uint8_t device = m[2], format = m[4], command = m[5];
+    const std::uint8_t command = m[5];
+    const bool starts = command == kGo || command == kResume || command == kTimedGo || command == kGoJamClock;
+    const bool stops = command == kStop || command == kGoOff || command == kAllOff || command == kReset;
+    if (!starts && !stops) return;
+    CueAddress at;
+    at.device = m[2];
+    at.format = m[4];
     std::size_t end = m.size();
     if (m[end - 1] == 0xF7) --end;
     std::span<const std::uint8_t> data = m.subspan(6, end > 6 ? end - 6 : 0);
     if (command == kTimedGo) data = data.subspan(std::min<std::size_t>(data.size(), 5));  // the time first
-    const auto sameNumber = [&](const Cue& c) {
-        return c.size == data.size() && std::equal(data.begin(), data.end(), c.number.begin());
-    };
-    switch (command) {
-    case kGo:
-    case kResume:
-    case kTimedGo:
-    case kGoJamClock: {
-        if (data.size() > kCueBytes) {
-            untracked_.fetch_add(1, std::memory_order_relaxed);
+    if (command == kAllOff || command == kReset) data = {};                              // every cue
+    // The cue number, list and path, each ended by 00 or the message.
+    std::size_t n = 0, field = 0;
+    for (const std::uint8_t b : data) {
+        if (b == 0x00) {
+            if (++field == 3) break;
+            continue;
+        }
+        if (n == kCueBytes) {
+            if (byCall) untracked_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        int slot = -1, spare = -1;
-        for (int s = 0; s < kCueSlots && slot < 0; ++s) {
+        at.bytes[n++] = b;
+        ++at.size[field];
+    }
+    at.next = starts && at.size[0] == 0;
+    if (!byCall) {
+        // A repair: a stop of a kept address, which ends again what the
+        // calls have ended of what it reaches.
+        for (int s = 0; s < kCueSlots; ++s) {
             const Cue& c = l.cues[static_cast<std::size_t>(s)];
-            if (c.used && c.device == device && c.format == format && sameNumber(c)) slot = s;
-            // A cue the device is known to have stopped can give its slot up.
-            else if (spare < 0 && (!c.used || (!l.on.test(kCues + s) && !l.mayOn.test(kCues + s)))) spare = s;
+            if (c.used && !l.on.test(kCues + s) && covers(at, c.at)) ended(l, kCues + s, false);
         }
-        if (slot < 0) {
-            if (spare < 0) {
-                untracked_.fetch_add(1, std::memory_order_relaxed);
-                return;
-            }
-            slot = spare;
-            Cue& c = l.cues[static_cast<std::size_t>(slot)];
-            c = Cue{};
-            c.used = true;
-            c.device = device;
-            c.format = format;
-            c.size = static_cast<std::uint8_t>(data.size());
-            std::copy(data.begin(), data.end(), c.number.begin());
-            for (Bits* b : {&l.ended[0], &l.ended[1]}) b->clear(kCues + slot);
-            touched(l, kCues + slot, 1);
-        }
-        started(l, kCues + slot, byCall);
         return;
     }
-    case kStop:
-    case kGoOff:
-    case kAllOff:
-    case kReset: {
-        // A stop of no cue, ALL_OFF and RESET end every cue they reach.
-        const bool every = command == kAllOff || command == kReset || data.empty();
+    const std::uint64_t stamp = ++l.stamps;
+    const int own = cueSlot(l, at);
+    if (own < 0) untracked_.fetch_add(1, std::memory_order_relaxed);
+    if (starts) {
+        if (own < 0) return;
+        // Its own address, and each kept one its number reaches (cue 5 of
+        // list 1, for a GO 5 of every list), run as the calls left them.
         for (int s = 0; s < kCueSlots; ++s) {
             Cue& c = l.cues[static_cast<std::size_t>(s)];
-            if (!c.used || !reaches(device, format, c.device, c.format) || (!every && !sameNumber(c))) continue;
-            c.end = command == kGoOff ? kGoOff : kStop;
-            ended(l, kCues + s, byCall);
+            if (s != own && (at.next || !c.used || !covers(at, c.at))) continue;
+            started(l, kCues + s, true);
+            c.stamp = stamp;
         }
         return;
     }
-    default: return;
+    // The device may hold a cue this stop reaches whenever it may hold
+    // one of the addresses it meets.
+    bool mayHold = false;
+    for (int s = 0; s < kCueSlots; ++s) {
+        Cue& c = l.cues[static_cast<std::size_t>(s)];
+        if (!c.used) continue;
+        if (s != own && l.mayOn.test(kCues + s) && meet(at, c.at)) mayHold = true;
+        if (s != own && !covers(at, c.at)) continue;
+        c.end = command == kGoOff ? kGoOff : kStop;
+        c.stamp = stamp;
+        ended(l, kCues + s, true);
     }
+    if (own >= 0 && mayHold) l.mayOn.set(kCues + own);
+}
+
+void DeviceTracker::countRepeat(Lane& l, int i) {
+    (l.repeatedTwice.test(i) ? l.repeatedThrice : l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i);
 }
 
 void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m) {
     apply(lane, m, false);
-    (l.repeatedOnce.test(i) ? l.repeatedTwice : l.repeatedOnce).set(i);
+    countRepeat(l, i);
+    // Counted once: the range below may hold it too.
+    l.owed.clear(i);
     repaired_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= kMmc && i < kMmc + kMmcIds && grouped_) {
-        for (Bits* b : {&l.owed, &l.waiting}) b->setRange(kMmc, kMmcIds, false);
-        grouped_ = false;
+    // Each other element the message stands for counts it too, and is no longer owed.
+    for (int e = settles_.from, last = settles_.from + settles_.count; e < last;) {
+        const auto k = static_cast<std::size_t>(e / 64);
+        const int bit = e % 64;
+        const int n = std::min(last - e, 64 - bit);
+        const std::uint64_t mask =
+            (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << bit & l.owed.w[k];
+        l.repeatedThrice.w[k] |= l.repeatedTwice.w[k] & mask;
+        l.repeatedTwice.w[k] |= l.repeatedOnce.w[k] & mask;
+        l.repeatedOnce.w[k] |= mask;
+        l.owed.w[k] &= ~mask;
+        l.waiting.w[k] &= ~mask;
+        e += n;
+    }
+    if (i >= kCues) {
+        const CueAddress& at = l.cues[static_cast<std::size_t>(cueWritten_)].at;
+        for (int s = 0; s < kCueSlots; ++s) {
+            const int e = kCues + s;
+            if (e == i || !l.owed.test(e) || !covers(at, l.cues[static_cast<std::size_t>(s)].at)) continue;
+            countRepeat(l, e);
+            l.owed.clear(e);
+            l.waiting.clear(e);
+        }
     }
 }
 
 std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRepairBytes>& buffer) {
+    settles_ = {};
     if (!l.mayOn.test(i) || l.on.test(i)) return 0;
-    if (i < kPedals) {
-        buffer[0] = static_cast<std::uint8_t>(0x80 | ((i - kNotes) / 128));
+    if (i < kResets) {
+        const int channel = (i - kNotes) / 128;
+        if (!l.on.anyIn(kNotes + channel * 128, 128)) {
+            // The calls left the channel silent: one end for all its notes,
+            // as their own Escape wrote, however many are owed.
+            const std::uint8_t controller = l.allNotes[static_cast<std::size_t>(channel)];
+            buffer = {static_cast<std::uint8_t>(0xB0 | channel), controller != 0 ? controller : std::uint8_t{123}, 0};
+            settles_ = {kNotes + channel * 128, 128};
+            return 3;
+        }
+        buffer[0] = static_cast<std::uint8_t>(0x80 | channel);
         buffer[1] = static_cast<std::uint8_t>((i - kNotes) % 128);
         buffer[2] = 0;
         return 3;
+    }
+    if (i < kSystemReset) {
+        // A reset sets back what the calls changed since: it then stays
+        // undone (its pedals are repaired on their own). It waits while
+        // the calls hold a pedal of its channel down.
+        const int channel = i - kResets;
+        if (l.changedSinceReset[static_cast<std::size_t>(channel)]) return 0;
+        if (l.on.anyIn(kPedals + channel * 8, 6)) return kBlocked;
+        buffer = {static_cast<std::uint8_t>(0xB0 | channel), 121, 0};
+        settles_ = {kPedals + channel * 8, 6};
+        return 3;
+    }
+    if (i == kSystemReset) {
+        if (l.changedSinceSystemReset) return 0;
+        if (l.on.anyIn(kNotes, 2048) || l.on.anyIn(kPedals, 128) || l.on.test(kTransport)) return kBlocked;
+        buffer[0] = 0xFF;
+        settles_ = {kNotes, kTransport + 1 - kNotes};
+        return 1;
     }
     if (i < kModes) {
         const int pedal = (i - kPedals) % 8;
@@ -342,9 +566,7 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         if (mode[0] == 0) return 0;
         // A mode message ends every note of its channel: it waits while the
         // calls have one sounding there.
-        const int notes = kNotes + channel * 128;
-        if (l.on.w[static_cast<std::size_t>(notes / 64)] || l.on.w[static_cast<std::size_t>(notes / 64 + 1)])
-            return kBlocked;
+        if (l.on.anyIn(kNotes + channel * 128, 128)) return kBlocked;
         buffer[0] = static_cast<std::uint8_t>(0xB0 | channel);
         buffer[1] = mode[0];
         buffer[2] = mode[1];
@@ -356,42 +578,69 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
     }
     if (i < kCues) {
         const int id = i - kMmc;
-        if (id >= kMmcIds) return 0;
         std::uint8_t command = l.mmcEnd[static_cast<std::size_t>(id)];
         if (command == 0) command = 0x01;
         // Several devices owed the same end, none the calls left running:
         // one all-call message stands for them all.
         int owedIds = 0;
-        bool same = true, running = false;
-        for (int d = 0; d < kMmcIds; ++d) {
+        bool same = true;
+        const bool running = l.on.anyIn(kMmc, kMmcIds);
+        for (int d = 0; d < kMmcIds && !running; ++d) {
             const int e = kMmc + d;
-            running |= l.on.test(e);
-            if (l.owed.test(e) && l.mayOn.test(e) && !l.on.test(e)) {
+            if (l.owed.test(e) && l.mayOn.test(e)) {
                 ++owedIds;
                 same &= l.mmcEnd[static_cast<std::size_t>(d)] == l.mmcEnd[static_cast<std::size_t>(id)];
             }
         }
-        grouped_ = owedIds > 1 && same && !running;
-        buffer = {0xF0, 0x7F, static_cast<std::uint8_t>(grouped_ ? kAllCall : id), 0x06, command, 0xF7};
+        const bool grouped = owedIds > 1 && same && !running;
+        if (grouped) settles_ = {kMmc, kMmcIds};
+        buffer = {0xF0, 0x7F, static_cast<std::uint8_t>(grouped ? kAllCall : id), 0x06, command, 0xF7};
         return 6;
     }
-    const int slot = i - kCues;
+    return cueRepairOf(l, i - kCues, buffer);
+}
+
+bool DeviceTracker::cueBlocked(const Lane& l, int slot) const {
+    // A cue is as the latest message that reaches it says: a stop waits
+    // while a cue started after it, which it may reach, runs (any that
+    // runs, for the fold of stops, whose order is lost).
     const Cue& c = l.cues[static_cast<std::size_t>(slot)];
-    if (!c.used) return 0;
-    // A stop reaches every cue of its number (every cue, with none) on
-    // the devices and formats it names: it waits while the calls have
-    // another of those running.
     for (int s = 0; s < kCueSlots; ++s) {
         const Cue& o = l.cues[static_cast<std::size_t>(s)];
-        if (s != slot && o.used && l.on.test(kCues + s) && reaches(c.device, c.format, o.device, o.format) &&
-            (c.size == 0 ||
-             (o.size == c.size && std::equal(o.number.begin(), o.number.begin() + o.size, c.number.begin()))))
-            return kBlocked;
+        if (s != slot && o.used && l.on.test(kCues + s) && (c.at.all || o.stamp > c.stamp) && meet(c.at, o.at))
+            return true;
     }
+    return false;
+}
+
+std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_t, kRepairBytes>& buffer) {
+    if (!l.cues[static_cast<std::size_t>(slot)].used) return 0;
+    int widest = -1;
+    for (int s = 0; s < kCueSlots; ++s) {
+        const Cue& o = l.cues[static_cast<std::size_t>(s)];
+        if (s == slot || !o.used || !l.owed.test(kCues + s) || l.on.test(kCues + s) || !l.mayOn.test(kCues + s) ||
+            !covers(o.at, l.cues[static_cast<std::size_t>(slot)].at) ||
+            (widest >= 0 && !covers(o.at, l.cues[static_cast<std::size_t>(widest)].at)) || cueBlocked(l, s))
+            continue;
+        widest = s;
+    }
+    if (widest < 0) {
+        if (cueBlocked(l, slot)) return kBlocked;
+        widest = slot;
+    }
+    cueWritten_ = widest;
+    const Cue& c = l.cues[static_cast<std::size_t>(widest)];
     std::size_t n = 0;
-    for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.device, std::uint8_t{0x02}, c.format, c.end})
+    for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
         buffer[n++] = b;
-    for (std::size_t k = 0; k < c.size; ++k) buffer[n++] = c.number[k];
+    // The number, list and path as the program writes them, each field
+    // ended by 00 (an empty one reaches every cue of it).
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (k > 0) buffer[n++] = 0x00;
+        for (std::size_t b = 0; b < c.at.size[k]; ++b) buffer[n++] = c.at.bytes[from + b];
+        from += c.at.size[k];
+    }
     buffer[n++] = 0xF7;
     return n;
 }

@@ -9,17 +9,23 @@
 // A lost end leaves a note sounding, a pedal down or a machine running. So,
 // as a sequencer keeps the notes it has on to resolve them, the tracker
 // keeps, per port, the state the calls leave (the notes sounding on each
-// channel, the pedals held, the channel modes, the sequencer's transport,
-// each machine control device's transport, the show control cues started)
-// beside a superset of what the device may hold: what was started, less
-// what was ended in a cycle known to have reached it. After a loss it writes
-// exactly the ends that bring the device to the calls' state: a Note Off for
-// each note the calls have off that may still sound, a pedal released, a
-// Stop for a transport or cue the calls left stopped, the calls' mode where
-// the device may have missed it. Never a start, and never an end that would
-// cut what the calls left sounding: an end that reaches more than its own
-// (a mode message, a show control stop sent to every device or format, or
-// of no cue) waits until it would end nothing the calls have on.
+// channel, the pedals held, the channel modes, the controllers reset, the
+// sequencer's transport, each machine control device's transport, the show
+// control cues started and stopped, keyed as the standard addresses them:
+// the device, a group or the all-call id, one command format or all types,
+// the cue number, list and path, where an empty field reaches every cue of
+// that field) beside a superset of what the device may hold: what was
+// started, less what was ended in a cycle known to have reached it. After a
+// loss it writes exactly the ends that bring the device to the calls'
+// state: a Note Off for each note the calls have off that may still sound
+// (one All Notes Off for a channel the calls left silent, as their own
+// Escape did, so that a repair never holds back what the calls give next),
+// a pedal released, a Stop for a transport or cue the calls left stopped,
+// the calls' mode or reset where the device may have missed it. Never a
+// start, and never an end that would cut what the calls left sounding: an
+// end that may reach more than its own (a mode message, a reset, a show
+// control stop through an all-call or group id, all types or an empty
+// field) waits until it would end nothing the calls have on.
 //
 // A cycle reaches the device when no xrun is reported for a while after
 // it. The report comes from another thread of the server's, late on a
@@ -27,8 +33,18 @@
 // it have run for a whole epoch (kEpochUs of the server's frames, held
 // cycles not counted) without a report. A report, or the end of a stall,
 // owes every port the ends of the current and the last epoch that may not
-// have reached it, and starts an epoch for the repairs. Constant time per
-// message, fixed storage: the process thread keeps it without allocating.
+// have reached it, and starts an epoch for the repairs; the first cycles
+// written after a stall may be lost with no report, so their ends are owed
+// again as they go. A device may go on missing cycles after the one the
+// server reports, with fewer reports than cycles missed: the ends of the
+// cycles within kMaybeMissedUs after a loss or a stall are owed once, and
+// an end written again while losses went on never counts as delivered by
+// itself. Each element an end written again stands for counts its
+// repeats: at most two while the losses go on, and one more once the
+// server has run clean for two epochs, longer than a device keeps missing
+// cycles; that last one counts as delivered once it has had its own clean
+// epoch. Constant time per message, fixed storage: the process thread
+// keeps it without allocating.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -43,13 +59,22 @@ public:
     // How long the cycles after an end run without an xrun before the end
     // counts as delivered: a report later than this repairs nothing.
     static constexpr std::uint64_t kEpochUs = 200'000;
-    // Show control cues kept per port: more started at once are not
+    // The cycles written after a stall that count as maybe lost, report or not.
+    static constexpr int kAfterStall = 1;
+    // How long after a reported loss or a stall a device may go on missing
+    // cycles with no report of their own (a client held in its callback
+    // misses several, with one report or none).
+    static constexpr std::uint64_t kMaybeMissedUs = 100'000;
+    // Show control addresses kept per port (each cue started and each stop
+    // written, by its address). With every slot taken, the oldest stop not
+    // yet known to have arrived folds into one stop of every cue, which
+    // waits until no cue runs; more cues than this running at once are not
     // tracked (counted).
-    static constexpr int kCueSlots = 64;
-    // The longest cue number, list and path kept (longer: not tracked).
+    static constexpr int kCueSlots = 128;
+    // The longest cue number, list and path kept together (longer: not tracked).
     static constexpr std::size_t kCueBytes = 32;
     // The longest message a repair writes (a show control stop of a cue).
-    static constexpr std::size_t kRepairBytes = kCueBytes + 8;
+    static constexpr std::size_t kRepairBytes = kCueBytes + 10;
 
     // The process thread, at the start of each cycle: its length (frames),
     // the frames a second, the xruns the server has reported so far, whether
@@ -71,7 +96,8 @@ public:
         std::array<std::uint8_t, kRepairBytes> buffer{};
         for (int w = 0; w < kWords; ++w) {
             // Each owed element of the word, lowest first; one written may
-            // settle others of it (an all-call Stop), and those are dropped.
+            // settle others (a channel's All Notes Off, an all-call Stop, a
+            // reset), and those are dropped.
             for (std::uint64_t bits = l.owed.w[w]; bits; bits &= l.owed.w[w]) {
                 const int i = w * 64 + __builtin_ctzll(bits);
                 bits &= bits - 1;
@@ -103,22 +129,25 @@ public:
     std::uint32_t lostStartSize() const { return lostSize_.load(std::memory_order_relaxed); }
     std::uint32_t lostStartHead() const { return lostHead_.load(std::memory_order_relaxed); }
     // Any thread: ends owed that had to wait because they would have ended
-    // what the calls left sounding (a mode message, a show control stop
-    // that reaches other cues).
+    // what the calls left sounding (a mode message, a reset, a show control
+    // stop that may reach other cues).
     std::uint64_t deferred() const { return deferred_.load(std::memory_order_relaxed); }
-    // Any thread: show control cues started while kCueSlots were kept, or
-    // with a number too long to keep: a lost stop of theirs is not repaired.
+    // Any thread: show control cues started while kCueSlots cues ran, or
+    // with an address too long to keep: a lost stop of theirs is not
+    // repaired, and a repair may reach them.
     std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
 
 private:
     // One bit per tracked element of a port, in this order.
-    static constexpr int kNotes = 0;         // channel * 128 + note
-    static constexpr int kPedals = 2048;     // channel * 8 + pedal (controllers 64 to 69)
-    static constexpr int kModes = 2176;      // channel * 2 + (0: omni, 1: mono/poly)
-    static constexpr int kTransport = 2208;  // the sequencer's Start/Stop
-    static constexpr int kMmc = 2240;        // machine control device ids 0 to 126
+    static constexpr int kNotes = 0;          // channel * 128 + note
+    static constexpr int kResets = 2048;      // a channel's Reset All Controllers
+    static constexpr int kSystemReset = 2064;
+    static constexpr int kPedals = 2080;      // channel * 8 + pedal (controllers 64 to 69)
+    static constexpr int kModes = 2208;       // channel * 2 + (0: omni, 1: mono/poly)
+    static constexpr int kTransport = 2240;   // the sequencer's Start/Stop
+    static constexpr int kMmc = 2241;         // machine control device ids 0 to 126
     static constexpr int kMmcIds = 127;
-    static constexpr int kCues = 2368;  // show control cue slots
+    static constexpr int kCues = 2368;  // show control address slots
     static constexpr int kElements = kCues + kCueSlots;
     static constexpr int kWords = (kElements + 63) / 64;
     static constexpr std::size_t kBlocked = ~std::size_t{0};
@@ -128,46 +157,66 @@ private:
         bool test(int i) const { return (w[i / 64] >> (i % 64)) & 1; }
         void set(int i) { w[i / 64] |= std::uint64_t{1} << (i % 64); }
         void clear(int i) { w[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
-        // Bits [from, from + count), from and count multiples of 64 or within one word.
         void setRange(int from, int count, bool on);
-        bool any() const {
-            for (std::uint64_t x : w)
-                if (x) return true;
-            return false;
-        }
+        bool anyIn(int from, int count) const;
+    };
+    // A show control address: the device id (70 to 7E a group, 7F all),
+    // the command format (7F all types), and the cue number, list and path,
+    // one after the other (an empty field reaches every cue of that field).
+    struct CueAddress {
+        std::uint8_t device = 0, format = 0;
+        // A GO of no number: the one cue the device takes next, which only
+        // a stop of no number is sure to reach.
+        bool next = false;
+        // Every cue of every device and format (the fold of stops no slot
+        // was left for).
+        bool all = false;
+        std::array<std::uint8_t, 3> size{};
+        std::array<std::uint8_t, kCueBytes> bytes{};
+        bool operator==(const CueAddress&) const = default;
     };
     struct Cue {
         bool used = false;
-        std::uint8_t device = 0, format = 0;
+        CueAddress at;
         std::uint8_t end = 0x02;  // the command of the calls' last end: STOP or GO_OFF
-        std::uint8_t size = 0;
-        std::array<std::uint8_t, kCueBytes> number{};
+        // The calls' message that last started or ended it, in order: a
+        // cue is as the latest of the addresses that reach it says.
+        std::uint64_t stamp = 0;
     };
     struct Lane {
         // The calls have it on (a note sounding, a pedal down, a transport or
-        // cue running); for a mode, never.
+        // cue running); for a mode or a reset, never.
         Bits on;
-        // The device may have it on (for a mode: may not hold the calls'
-        // mode): set when it is started, cleared once an end of it is known
-        // to have reached the device.
+        // The device may have it on (for a mode or a reset: may not hold
+        // the calls' one): set when it is started, cleared once an end of
+        // it is known to have reached the device.
         Bits mayOn;
-        // Ended (a mode: written) in the current epoch and in the one before,
-        // by the epoch's parity.
+        // Ended (a mode or a reset: written) in the current epoch and in
+        // the one before, by the epoch's parity.
         std::array<Bits, 2> ended;
-        // Written again since the calls last touched it: once, twice. While
-        // the server goes on losing cycles an end is written again twice at
-        // most; once it runs two epochs clean, whatever may still be lost
-        // goes once more.
-        Bits repeatedOnce, repeatedTwice;
+        // Written again since the calls last touched it: once, twice, three
+        // times. While the server goes on losing cycles an end is written
+        // again twice at most; once it runs two epochs clean, whatever may
+        // still be lost goes once more, and no more until the calls touch it.
+        Bits repeatedOnce, repeatedTwice, repeatedThrice;
         // Owed an end by a repair under way; of those, the ones that had to
         // wait (counted once).
         Bits owed, waiting;
         // The device's mode message of each channel and dimension as the
         // calls left it (controller and value; controller 0: none known).
         std::array<std::array<std::uint8_t, 2>, 32> mode{};
+        // The controller of the calls' last end of every note of each
+        // channel (All Sound Off or All Notes Off).
+        std::array<std::uint8_t, 16> allNotes{};
+        // What each channel's Reset All Controllers sets back, changed by
+        // the calls since their last one: written again, it would undo it.
+        std::array<bool, 16> changedSinceReset{};
+        // The same for a System Reset: anything the calls wrote since.
+        bool changedSinceSystemReset = false;
         // The machine control command of the calls' last end to each device.
         std::array<std::uint8_t, kMmcIds> mmcEnd{};
         std::array<Cue, kCueSlots> cues{};
+        std::uint64_t stamps = 0;
     };
 
     void apply(int lane, std::span<const std::uint8_t> m, bool byCall);
@@ -181,14 +230,31 @@ private:
     void nameLostStarts();
     void machineControl(Lane& l, std::span<const std::uint8_t> m, bool byCall);
     void showControl(Lane& l, std::span<const std::uint8_t> m, bool byCall);
+    // The slot of a show control address, taken when new: -1 when none is left.
+    int cueSlot(Lane& l, const CueAddress& at);
+    void freeCue(Lane& l, int slot);
+    // Whether every cue a reaches, b reaches; whether they may reach a
+    // cue in common.
+    static bool covers(const CueAddress& a, const CueAddress& b);
+    static bool meet(const CueAddress& a, const CueAddress& b);
     // The repair of element i written into buffer: its size, 0 when nothing
-    // is owed after all, kBlocked when it must wait.
+    // is owed after all, kBlocked when it must wait. What else it ends for
+    // good, as a range of elements, in settles_.
     std::size_t repairOf(Lane& l, int i, std::array<std::uint8_t, kRepairBytes>& buffer);
-    // Element i's repair m went out: what it ends is ended again; an
-    // all-call machine control Stop settles every device owed one.
+    // A cue's stop: the widest owed stop that reaches it and may go, so
+    // that one message stands for all it reaches.
+    std::size_t cueRepairOf(Lane& l, int slot, std::array<std::uint8_t, kRepairBytes>& buffer);
+    bool cueBlocked(const Lane& l, int slot) const;
+    // Element i's repair m went out: what it ends is ended again, and each
+    // owed element it stands for counts it as written again.
     void repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m);
-    // Starts a repair of every lane: each end of the window that may be lost.
-    void owe(bool settle);
+    static void countRepeat(Lane& l, int i);
+    // Starts a repair of every lane: each end of the window that may be
+    // lost and was written again less than twice (Window) or not at all
+    // (Unrepeated); after two clean epochs, the last time, whatever an
+    // earlier loss left unsure (Settle).
+    enum class Owe { Window, Unrepeated, Settle };
+    void owe(Owe what);
     // Ends the current epoch: the ends of the one before count as delivered
     // when neither had a loss.
     void closeEpoch();
@@ -198,6 +264,12 @@ private:
     int epoch_ = 0;  // parity of the current epoch
     // An xrun was reported, or a stall ended, in the current and the last epoch.
     std::array<bool, 2> suspect_{};
+    // The cycles after a stall still to count as maybe lost (the first one
+    // wrote nothing yet that its owing could cover).
+    int afterStall_ = 0;
+    // The frames still to run (held cycles not counted) in which the device
+    // may go on missing cycles after a loss or a stall.
+    double maybeMissed_ = 0;
     double epochFrames_ = 0;
     bool seen_ = false;
     std::uint64_t xruns_ = 0;
@@ -207,9 +279,13 @@ private:
         std::uint32_t head = 0, size = 0;
     };
     std::array<Starts, 2> starts_{};
-    // Whether the machine control end repairOf() last made is one all-call
-    // for every device owed one.
-    bool grouped_ = false;
+    // The elements the repair repairOf() last made ends besides its own.
+    struct Settles {
+        int from = 0, count = 0;
+    };
+    Settles settles_;
+    // The slot whose stop cueRepairOf() last wrote.
+    int cueWritten_ = -1;
 
     std::atomic<std::uint64_t> repaired_{0};
     std::atomic<std::uint64_t> maybeLost_{0};

@@ -442,12 +442,14 @@ struct JackMidiSystem::Client {
         if (const std::uint64_t n = sinceTotal(tracker.deferred(), deferredLogged))
             writeLog("zel.platform", LogLevel::Info,
                      QStringLiteral(
-                         "MIDI (JACK): %1 mode message(s) or show control stop(s) reaching other cues, which may "
-                         "have been lost, wait to be written again until they end nothing the calls left sounding")
+                         "MIDI (JACK): %1 mode message(s), reset(s) or show control stop(s) that may reach other "
+                         "cues, which may have been lost, wait to be written again until they end nothing the calls "
+                         "left sounding")
                          .arg(n));
         if (const std::uint64_t n = sinceTotal(tracker.untracked(), untrackedLogged))
-            warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) started beyond the %2 kept per port, or with "
-                                    "a number too long to keep: a stop of theirs lost with a cycle is not sent again")
+            warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) or stop(s) beyond the %2 addresses kept per "
+                                    "port, or with a number, list and path too long to keep: a stop of theirs lost "
+                                    "with a cycle is not sent again")
                          .arg(n)
                          .arg(DeviceTracker::kCueSlots));
         const std::uint64_t n = late.load(std::memory_order_acquire);

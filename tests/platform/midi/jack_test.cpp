@@ -81,6 +81,29 @@ protected:
         ASSERT_TRUE(carries(*a_, *sink_));
     }
 
+    // The server stands still for 1.5 s (longer than a loaded machine delays
+    // a cycle, shorter than the limit past which a start is dropped): give
+    // runs once its cycles have stopped, and the device misses the first
+    // cycle the program writes as the server goes on (reported: the server
+    // reports an xrun for it), and then alsoMissed more with no report of
+    // their own (see MidiSink::loseNextCycleWithEvents).
+    void stallLosingTheFirstWritten(const std::function<void()>& give, bool reported = true, int alsoMissed = 0) {
+        using namespace std::chrono_literals;
+        StoppedServer stopped(server, 60000);
+        const auto stoppedAt = clock->now();
+        untilStill(*sink_);
+        give();
+        sink_->loseNextCycleWithEvents(reported, alsoMissed);
+        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+    }
+    // The Escape's messages: All Notes Off on every channel and an MMC
+    // Stop, handed over as one burst.
+    void escape() {
+        const MidiOutPort::Burst burst(*a_);
+        for (unsigned char c = 0; c < 16; ++c) ASSERT_TRUE(a_->sendShort(0xB0 + c, 123, 0));
+        ASSERT_TRUE(a_->sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
+    }
+
     PrivateServer server;
     ActiveLog log;
     std::unique_ptr<JackMidiSystem> midi_;
@@ -500,21 +523,10 @@ TEST_F(JackMidiOnItsOwnServer, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEnde
     MidiSink& sink = *sink_;
     MidiOutPort& a = *a_;  // Note On 60: sounding
     const std::size_t before = sink.count(0);
-    {
-        StoppedServer stopped(server, 60000);
-        const auto stoppedAt = clock->now();
-        untilStill(sink);
-        {
-            const MidiOutPort::Burst burst(a);
-            for (unsigned char c = 0; c < 16; ++c) ASSERT_TRUE(a.sendShort(0xB0 + c, 123, 0));
-            ASSERT_TRUE(a.sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
-        }
+    stallLosingTheFirstWritten([&] {
+        escape();
         ASSERT_TRUE(a.sendShort(0x90, 62, 100));
-        sink.loseNextCycleWithEvents();
-        // The stall itself: longer than a loaded machine delays a cycle,
-        // shorter than the limit past which a start is dropped.
-        std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
-    }
+    });
     ASSERT_TRUE(waitFor([&] { return sink.lostACycle(); }, kServerPatienceMs));
     const Bytes off{0x80, 60, 0};
     const auto after = [&] {
@@ -532,6 +544,159 @@ TEST_F(JackMidiOnItsOwnServer, ANoteWhoseEndWasLostWithTheCycleAfterAStallIsEnde
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
         return r.text.contains(QStringLiteral("may not have reached their device (the last: 90 3E 64)"));
     })) << "the log does not name the GO's Note On as maybe lost";
+}
+
+// A show control GO 5 runs; in a stall the operator stops every cue with a
+// STOP of no cue as the program builds it (number, list and path left
+// empty: F0 7F 01 02 01 02 00 00 F7), and the device misses the first cycle
+// written as the server goes on, the loss reported or not, and maybe a few
+// more after it with no report of their own. A STOP that reaches cue 5 of
+// device 1 arrives.
+TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
+    using namespace std::chrono_literals;
+    ASSERT_NO_FATAL_FAILURE(link("msc", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
+    const Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01, '5', 0x00, 0x00, 0xF7};
+    const Bytes stop{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x02, 0x00, 0x00, 0xF7};
+    for (const auto& [reported, alsoMissed] : {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 16}, std::pair{false, 16}}) {
+        SCOPED_TRACE(::testing::Message() << (reported ? "the loss reported" : "the loss not reported") << ", "
+                                          << alsoMissed << " more cycles missed");
+        const std::size_t running = sink.count(0);
+        ASSERT_TRUE(a.sendSysEx(go));
+        ASSERT_TRUE(waitFor([&] { return sink.count(0) > running; }, kServerPatienceMs));
+        const std::size_t before = sink.count(0);
+        const int lostBefore = sink.lostCycles();
+        stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, reported, alsoMissed);
+        ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
+        // A STOP of device 1, format 1, of no cue or of cue 5.
+        const auto stops = [&](const Bytes& m) {
+            if (m.size() < 7 || !std::equal(stop.begin(), stop.begin() + 6, m.begin()) || m.back() != 0xF7) return false;
+            const Bytes number(m.begin() + 6, std::find(m.begin() + 6, m.end() - 1, 0x00));
+            return number.empty() || number == Bytes{'5'};
+        };
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::vector<Bytes> all = sink.events(0);
+                return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), stops);
+            },
+            kServerPatienceMs))
+            << "the STOP never arrived: the cue runs on (" << sink.count(0) - before << " came after the stall)";
+        ASSERT_TRUE(sink.runCycles(300));
+    }
+}
+
+// Every machine plays; in a stall the operator stops them all (an all-call
+// machine control Stop), the device misses the first cycle written as the
+// server goes on (and maybe a few more with no report of their own), and
+// the server reports it. Half a second after a Stop arrived the operator
+// locates the machines. The Stop arrives, is written again twice at most
+// while the server loses cycles, once more after, and none comes after
+// the Locate.
+TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotAfterTheLocate) {
+    using namespace std::chrono_literals;
+    ASSERT_NO_FATAL_FAILURE(link("mmc", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
+    const Bytes play{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
+    const Bytes stop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
+    const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
+    for (const int alsoMissed : {0, 16}) {
+    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
+    const std::size_t start = sink.count(0);
+    ASSERT_TRUE(a.sendSysEx(play));
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
+    const std::size_t before = sink.count(0);
+    stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, true, alsoMissed);
+    const auto after = [&] {
+        const std::vector<Bytes> all = sink.events(0);
+        return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    ASSERT_TRUE(waitFor([&] { return !after().empty(); }, kServerPatienceMs)) << "no Stop arrived";
+    // The operator locates half a second of the server's cycles later.
+    const auto cyclesOf = [&](double seconds) {
+        return static_cast<std::uint64_t>(seconds * jack_get_sample_rate(sink.client()) /
+                                          jack_get_buffer_size(sink.client())) + 1;
+    };
+    ASSERT_TRUE(sink.runCycles(cyclesOf(0.5)));
+    ASSERT_TRUE(a.sendSysEx(locate));
+    // Cycles enough for any further repeat (three epochs and more).
+    ASSERT_TRUE(sink.runCycles(cyclesOf(1.0)));
+    const std::vector<Bytes> got = after();
+    const auto located = std::find(got.begin(), got.end(), locate);
+    ASSERT_NE(located, got.end());
+    const auto stops = std::count(got.begin(), got.end(), stop);
+    RecordProperty("stops", std::to_string(stops));
+    std::printf("%d Stop(s) arrived\n", static_cast<int>(stops));
+    EXPECT_LE(stops, 3);
+    EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return m != stop && m != locate; }), 0);
+    }
+}
+
+// 512 notes sound (four channels); in a stall the operator gives an Escape,
+// the device misses the first cycle written as the server goes on, and the
+// server reports it; the operator's next GO (a Note On) is handed over as
+// the first end written again arrives (the device may miss a few more
+// cycles after the lost one, with no report of their own). The repair is
+// one end for each channel the calls left silent, not a Note Off for each
+// note: the GO's Note On follows a few messages after the stall, never
+// hundreds. (The periods between the first end written again and the GO
+// are recorded as the test's property.)
+TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheRepair) {
+    using namespace std::chrono_literals;
+    ASSERT_NO_FATAL_FAILURE(link("escape", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
+    for (const int alsoMissed : {0, 16}) {
+    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
+    {
+        const MidiOutPort::Burst burst(a);
+        for (int c = 0; c < 4; ++c)
+            for (int n = 0; n < 128; ++n) ASSERT_TRUE(a.sendShort(0x90 + c, n, 100));
+    }
+    const std::size_t sounding = sink.count(0);
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= sounding + 512 - 1; }, kServerPatienceMs));
+    ASSERT_TRUE(sink.runCycles(100));
+    const std::size_t before = sink.count(0);
+    stallLosingTheFirstWritten([&] { escape(); }, true, alsoMissed);
+    // The GO is handed over as the first end written again arrives.
+    ASSERT_TRUE(waitFor([&] { return sink.count(0) > before; }, kServerPatienceMs));
+    ASSERT_TRUE(a.sendShort(0x90, 62, 100));
+    const Bytes goOn{0x90, 62, 100};
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<Bytes> all = sink.events(0);
+            return std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), goOn) != all.end();
+        },
+        kServerPatienceMs));
+    ASSERT_TRUE(sink.runCycles(300));
+    const std::vector<Bytes> all = sink.events(0);
+    const std::vector<jack_nframes_t> frames = sink.frames(0);
+    const auto at = std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), goOn);
+    const auto index = static_cast<std::size_t>(at - all.begin());
+    EXPECT_LT(index - before, 40u) << "the GO came after " << index - before << " messages written again";
+    // The four channels ended, and no note started but the GO's.
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NE(std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                            Bytes{static_cast<std::uint8_t>(0xB0 + c), 123, 0}),
+                  all.end())
+            << "channel " << c;
+    EXPECT_EQ(std::count_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                            [](const Bytes& m) { return (m[0] & 0xF0) == 0x90 && m[2] > 0; }),
+              1);
+    // Counted on the server's frames from the first end written again.
+    const double periods = double(static_cast<std::int32_t>(frames[index] - frames[before])) /
+                           double(jack_get_buffer_size(sink.client()));
+    RecordProperty("periods_after_the_first_repair", std::to_string(periods));
+    std::printf("the GO's Note On came %.2f periods after the first end written again\n", periods);
+    // Its own Note Off, so that the next round starts silent.
+    ASSERT_TRUE(a.sendShort(0x80, 62, 0));
+    ASSERT_TRUE(sink.runCycles(50));
+    }
 }
 
 // In a process that may not run real time, each port's sender goes on at

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <array>
 #include <mutex>
 #include <chrono>
 #include <cstdint>
@@ -119,6 +120,12 @@ public:
             inputs_.push_back(std::move(in));
         }
         own_.onProcess(&MidiSink::process, this);
+        own_.onXrun(
+            [](void* self) {
+                static_cast<MidiSink*>(self)->xrunsHeard_.fetch_add(1);
+                return 0;
+            },
+            this);
         jack_activate(client_);
     }
     ~MidiSink() { own_.close(); }
@@ -163,9 +170,21 @@ public:
     // missed it would lose it: its events are not recorded, and the process
     // thread holds that cycle for a few periods, so that a server in its
     // default (asynchronous) mode reports an xrun, as it does for a client
-    // that did not finish its cycle. True once such a cycle came.
-    void loseNextCycleWithEvents() { loseNext_.store(true); }
+    // that did not finish its cycle (unreported: the cycle's events are
+    // dropped and nothing is held, as a device loses a cycle the server
+    // says nothing of). True once such a cycle came. alsoMissed: the device
+    // then goes on missing cycles as a client held in its callback does,
+    // with fewer reports than cycles missed: the events of the next
+    // alsoMissed cycles it runs are dropped too, and (reported) of as many
+    // again after it heard the server's report, which is no sooner than
+    // the sender hears it.
+    void loseNextCycleWithEvents(bool reported = true, int alsoMissed = 0) {
+        silent_.store(!reported);
+        alsoMissed_.store(alsoMissed);
+        loseNext_.store(true);
+    }
     bool lostACycle() const { return lostCycles_.load() > 0; }
+    int lostCycles() const { return lostCycles_.load(); }
     // The longest time between two of its process callbacks so far: a loaded
     // machine can keep a server that runs without real-time scheduling from
     // running any cycle for that long.
@@ -214,11 +233,25 @@ private:
             if (any) {
                 sink->loseNext_.store(false);
                 sink->lostCycles_.fetch_add(1);
+                sink->missing_ = sink->alsoMissed_.load();
+                sink->missingAfterReport_ = sink->silent_.load() ? 0 : sink->missing_;
+                sink->heardAtLoss_ = sink->xrunsHeard_.load();
+                sink->waitedForReport_ = 0;
                 const auto periodUs = static_cast<std::int64_t>(frames * 1e6 / jack_get_sample_rate(sink->client_));
-                std::this_thread::sleep_for(std::chrono::microseconds(4 * periodUs));
+                if (!sink->silent_.load()) std::this_thread::sleep_for(std::chrono::microseconds(4 * periodUs));
                 sink->cycles_.ran();
                 return 0;
             }
+        }
+        if (sink->missing_ > 0 || sink->missingAfterReport_ > 0) {
+            // Missed with no report of its own: nothing recorded.
+            // A report that never comes ends the run after a few seconds'
+            // cycles all the same.
+            if (sink->missing_ > 0) --sink->missing_;
+            else if (sink->xrunsHeard_.load() != sink->heardAtLoss_ || ++sink->waitedForReport_ > 2000)
+                --sink->missingAfterReport_;
+            sink->cycles_.ran();
+            return 0;
         }
         for (auto& in : sink->inputs_) {
             void* buffer = jack_port_get_buffer(in->port, frames);
@@ -252,7 +285,14 @@ private:
     std::atomic<jack_time_t> lastCallback_{0};
     std::atomic<std::int64_t> longestGap_{0};  // between two callbacks, microseconds
     std::atomic<bool> loseNext_{false};
+    std::atomic<bool> silent_{false};
+    std::atomic<int> alsoMissed_{0};
     std::atomic<int> lostCycles_{0};
+    std::atomic<std::uint64_t> xrunsHeard_{0};
+    // The process thread's own: the cycles still to miss after a lost one,
+    // those to miss once a report came, and the reports heard by then.
+    int missing_ = 0, missingAfterReport_ = 0, waitedForReport_ = 0;
+    std::uint64_t heardAtLoss_ = 0;
 };
 
 // A client with one MIDI output, standing in for a keyboard or a timecode
@@ -425,14 +465,25 @@ inline bool writtenAgainAfterAnXrun(const Bytes& m) {
 }
 
 // The positions of what arrived, less each copy of such an end that came
-// after the same end had come: it changes nothing on the device. Anything
-// else that comes twice is kept: that would be a fault.
+// after the same end had come, and each All Notes Off or All Sound Off of a
+// channel none of whose notes sounds (what the program writes again for a
+// channel it left silent): they change nothing on the device. Anything else
+// that comes twice is kept: that would be a fault.
 inline std::vector<std::size_t> withoutEndsWrittenAgain(const std::vector<Bytes>& events) {
     std::vector<std::size_t> kept;
+    std::array<int, 16> sounding{};
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const bool again = writtenAgainAfterAnXrun(events[i]) &&
-                           std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return events[k] == events[i]; });
-        if (!again) kept.push_back(i);
+        const Bytes& m = events[i];
+        const bool channelEnd = m.size() == 3 && (m[0] & 0xF0) == 0xB0 && (m[1] == 120 || m[1] == 123);
+        const bool again = (channelEnd && sounding[m[0] & 0x0F] == 0) ||
+                           (writtenAgainAfterAnXrun(m) &&
+                            std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return events[k] == m; }));
+        if (again) continue;
+        kept.push_back(i);
+        if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0) ++sounding[m[0] & 0x0F];
+        else if (m.size() >= 2 && ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0)))
+            sounding[m[0] & 0x0F] = std::max(0, sounding[m[0] & 0x0F] - 1);
+        else if (channelEnd) sounding[m[0] & 0x0F] = 0;
     }
     return kept;
 }
