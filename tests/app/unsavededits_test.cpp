@@ -114,9 +114,16 @@ protected:
         platform().setSound(std::move(sound));
         return offline;
     }
-    // A show file of one cue whose buss 1 is `buss` (as saved and as the
-    // next set-up opens it).
-    QString writeShowOnBuss(const QString& name, const BussEntry& buss) {
+    // A show file of one cue whose buss 1 is on `device` as the show was
+    // saved (its number and identifier there, and its name), as saved and as
+    // the next set-up opens it.
+    QString writeShowOnBuss(const QString& name, const QString& device, int16_t index, const QString& guid,
+                            const QString& bussName = {}) {
+        BussEntry buss;
+        buss.deviceName = device;
+        buss.deviceIndex = index;
+        buss.deviceGuid = guid;
+        buss.bussName = bussName;
         Show s;
         appendCue(s, "1.00", "Thunder");
         s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
@@ -189,11 +196,7 @@ TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate
     sound::OfflineSystem& offline = useBoothAndDesk();
     // Saved on a machine where the desk was the third device and its
     // identifier another.
-    BussEntry buss;
-    buss.deviceName = QStringLiteral("Desk");
-    buss.deviceIndex = 3;
-    buss.deviceGuid = QStringLiteral("alsa_output.desk");
-    const QString file = writeShowOnBuss("late.zel", buss);
+    const QString file = writeShowOnBuss("late.zel", QStringLiteral("Desk"), 3, QStringLiteral("alsa_output.desk"));
     enum class Edit { None, Before, WhileItRuns };
     for (const Edit edit : {Edit::None, Edit::Before, Edit::WhileItRuns}) {
         SCOPED_TRACE(edit == Edit::None ? "no edit" : edit == Edit::Before ? "edited before" : "edited while it runs");
@@ -242,11 +245,7 @@ TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate
 // what it is when the opening ends.
 TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEditAndAnEditThenIsOne) {
     sound::OfflineSystem& offline = useBoothAndDesk();
-    BussEntry buss;
-    buss.deviceName = QStringLiteral("Desk");
-    buss.deviceIndex = 3;
-    buss.deviceGuid = QStringLiteral("bus1");
-    const QString file = writeShowOnBuss("answered.zel", buss);
+    const QString file = writeShowOnBuss("answered.zel", QStringLiteral("Desk"), 3, QStringLiteral("bus1"));
     for (const bool edit : {false, true}) {
         for (const bool serverAnswers : {true, false}) {
             for (int moment = 0; moment <= 8; ++moment) {
@@ -294,12 +293,9 @@ TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEditAndAnEdi
 // meanwhile, in that box too, is one.
 TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOperatorsEditStaysOne) {
     sound::OfflineSystem& offline = useBoothAndDesk();
-    BussEntry buss;
-    buss.deviceName = QString::fromLatin1(ZelDSound::kPrimarySoundDriver);
-    buss.deviceIndex = 1;
-    buss.bussName = QStringLiteral("Buss 1");
-    buss.deviceGuid = QStringLiteral("bus1");
-    const QString file = writeShowOnBuss("first.zel", buss);
+    const QString guid = QStringLiteral("bus1");
+    const QString file = writeShowOnBuss("first.zel", QString::fromLatin1(ZelDSound::kPrimarySoundDriver), 1, guid,
+                                         QStringLiteral("Buss 1"));
     // Moments -2: just before the opening (the engine's watch has seen the
     // answer, its set-up is still to run); -1: the opening runs inside that
     // set-up, before it writes buss 1; 0..8: the show-wide events of the opening; 9: after it, in a
@@ -373,7 +369,7 @@ TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOper
                 operatorsEdit();
             }
             EXPECT_EQ(show().bussTable.size(), 3u) << "the show's busses are the show's";
-            EXPECT_EQ(show().bussTable[1].deviceGuid, buss.deviceGuid) << "the buss keeps the device it was set up with";
+            EXPECT_EQ(show().bussTable[1].deviceGuid, guid) << "the buss keeps the device it was set up with";
             EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), edit != Edit::None);
         }
     }
