@@ -107,6 +107,7 @@ NetworkEngine::NetworkEngine() {
     // given it its name. A save makes what it wrote the show's own state.
     connect(&showEvents(), &ShowEvents::replaced, this, [this] {
         takeBaseline();
+        const quint64 replacement = ++replacements_;
         if (cuePositions().showOpening) {
             ownWriteReplaced_ = false;
             return;
@@ -114,8 +115,16 @@ NetworkEngine::NetworkEngine() {
         // Inside the program's own set-up of the show (OwnWrite), once that
         // is over: what runs the events meanwhile (opening a sound device)
         // would run a posted call before the command has named the show.
+        // Otherwise once the command is over, unless another show has come
+        // meanwhile (one read then is its file's, whatever was edited since).
         if (ownWriting_) ownWriteReplaced_ = true;
-        else QMetaObject::invokeMethod(this, [this] { takeBaseline(); }, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(
+                this,
+                [this, replacement] {
+                    if (replacements_ == replacement) takeBaseline();
+                },
+                Qt::QueuedConnection);
     });
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] { ownWriting_ = true; });

@@ -249,10 +249,15 @@ TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEditAndAnEdi
     for (const bool edit : {false, true}) {
         for (const bool serverAnswers : {true, false}) {
             for (int moment = 0; moment <= 8; ++moment) {
+                // Every other opening comes at once after a New Cuelist,
+                // whose show is taken once that command is over.
+                const bool afterNewCuelist = moment % 2 == 1;
                 SCOPED_TRACE(testing::Message() << "at moment " << moment << (edit ? ", an edit" : ", no edit")
-                                                << (serverAnswers ? ", the server answers" : ""));
+                                                << (serverAnswers ? ", the server answers" : "")
+                                                << (afterNewCuelist ? ", after a New Cuelist" : ""));
                 offline.setAnswered(false);
                 prompter().clear();
+                if (afterNewCuelist) z->createNewCues();
                 int seen = 0;
                 bool reached = false;
                 const auto atMoment = [&] {
