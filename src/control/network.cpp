@@ -99,22 +99,33 @@ NetworkEngine::NetworkEngine() {
     confirmTimer_->setInterval(kConfirmMs);
     confirmTimer_->setHandler([this] { confirmTick(); });
     takeBaseline();
-    // A show read from a file is taken as it stands once its opening has
-    // finished (the opening derives more of it after the read, such as a
-    // MIDI port it could not open); a show made empty, once the command that
-    // did so has given it its name. A save makes what it wrote the show's
-    // own state.
+    // A show read from a file is taken as the file has it, at the read:
+    // what its opening then writes by itself (the busses set up, a server's
+    // late answer) is marked where it is written, and whatever the operator
+    // does meanwhile (in a box the opening stands, in the file check) stays
+    // an edit. A show made empty is taken once the command that did so has
+    // given it its name. A save makes what it wrote the show's own state.
     connect(&showEvents(), &ShowEvents::replaced, this, [this] {
         takeBaseline();
+        const quint64 replacement = ++replacements_;
+        if (cuePositions().showOpening) {
+            ownWriteReplaced_ = false;
+            return;
+        }
         // Inside the program's own set-up of the show (OwnWrite), once that
         // is over: what runs the events meanwhile (opening a sound device)
         // would run a posted call before the command has named the show.
+        // Otherwise once the command is over, unless another show has come
+        // meanwhile (one read then is its file's, whatever was edited since).
         if (ownWriting_) ownWriteReplaced_ = true;
-        else if (!cuePositions().showOpening)
+        else
             QMetaObject::invokeMethod(
-                this, [this] { takeBaseline(); }, Qt::QueuedConnection);
+                this,
+                [this, replacement] {
+                    if (replacements_ == replacement) takeBaseline();
+                },
+                Qt::QueuedConnection);
     });
-    connect(&showEvents(), &ShowEvents::opened, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::saved, this, [this] { takeBaseline(); });
     connect(&showEvents(), &ShowEvents::ownWriteBegins, this, [this] { ownWriting_ = true; });
     connect(&showEvents(), &ShowEvents::ownWriteEnded, this, [this] {
@@ -876,9 +887,7 @@ void NetworkEngine::updateShow(bool filtered) {
         appendLog(QStringLiteral("-- Show not reopened: this machine has unsaved changes --"));
         return;
     }
-    attempt([this] {
-        if (win<IZel>().OpenShow(false)) takeBaseline();
-    });
+    attempt([] { win<IZel>().OpenShow(false); });
 }
 
 bool NetworkEngine::hasUnsavedEdits() const {

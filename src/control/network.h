@@ -190,6 +190,9 @@ private:
     // An OwnWrite runs (and no box it opened stands); it replaced the show.
     bool ownWriting_ = false;
     bool ownWriteReplaced_ = false;
+    // How many times the show was replaced: a baseline posted for one
+    // replacement is not taken over a later one.
+    quint64 replacements_ = 0;
     void showBoxLater(const QString& text, const QString& title);
 
     std::unique_ptr<net::Datagrams> udp_;

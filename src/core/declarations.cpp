@@ -14,9 +14,8 @@ void showError(const QString& location, const QString& message, const QString& t
     const QString text = QStringLiteral("An error has occurred!") + QStringLiteral("\r\n") +
                          QStringLiteral("Module: ") + location + QStringLiteral("\r\n") + QStringLiteral("Error: ") +
                          message;
-    beginMsgBox();
+    const MsgBoxStanding box;
     platform().prompter().messageBox(boxTitle, text, MsgIcon::Critical, MsgButtons::OK);
-    endMsgBox();
 }
 
 void beginMsgBox() {
@@ -31,18 +30,14 @@ void endMsgBox() {
 
 void endMsgBoxLogged() { attempt(endMsgBox); }
 
+MsgBoxStanding::~MsgBoxStanding() { endMsgBoxLogged(); }
+
+void attachTitleBar() { registry().windowHost().attachTitleBar(); }
+
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
                  std::optional<MsgAnswer> defaultButton) {
-    beginMsgBox();
-    MsgAnswer answer;
-    try {
-        answer = platform().prompter().messageBox(title, text, icon, buttons, defaultButton);
-    } catch (...) {
-        endMsgBox();
-        throw;
-    }
-    endMsgBox();
-    return answer;
+    const MsgBoxStanding box;
+    return platform().prompter().messageBox(title, text, icon, buttons, defaultButton);
 }
 
 MsgAnswer withdrawableMsgBox(const QString& key, const QString& text, MsgIcon icon, MsgButtons buttons,

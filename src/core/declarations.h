@@ -20,6 +20,22 @@ void showError(const QString& location, const QString& message, const QString& t
 void beginMsgBox();
 void endMsgBox();
 
+// One box standing while it lives: beginMsgBox, and endMsgBox however the
+// scope is left (a failing endMsgBox is logged, not thrown), so the boxes
+// counted as standing are those that stand.
+class MsgBoxStanding {
+public:
+    MsgBoxStanding() { beginMsgBox(); }
+    ~MsgBoxStanding();
+    MsgBoxStanding(const MsgBoxStanding&) = delete;
+    MsgBoxStanding& operator=(const MsgBoxStanding&) = delete;
+};
+
+// Re-attaches the main window's title-bar control as endMsgBox does, for a
+// window that wants it as it loads or goes (the main window, Go To Cue, the
+// file check, Settings): no box was opened for it, so none is answered.
+void attachTitleBar();
+
 // One message box between beginMsgBox and endMsgBox (endMsgBox also runs
 // when the box fails). `defaultButton`: as Prompter::messageBox.
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
@@ -36,10 +52,7 @@ MsgAnswer withdrawableMsgBox(const QString& key, const QString& text, MsgIcon ic
 void endMsgBoxLogged();
 template <class F>
 auto underMsgBox(F&& dialog) {
-    beginMsgBox();
-    struct End {
-        ~End() { endMsgBoxLogged(); }
-    } end;
+    const MsgBoxStanding box;
     return dialog();
 }
 

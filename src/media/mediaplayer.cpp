@@ -393,9 +393,7 @@ void MediaPlayer::OpenWav_Click() {
         request.title = QStringLiteral("Open Wave File");
         request.filter = QStringLiteral("Wave Files (*.wav);;MP3 Files (*.mp3);;MIDI Files (*.mid)");
         request.directory = fileDialogFolder();
-        declarations::beginMsgBox();
-        chosen = platform().prompter().openFile(request);
-        declarations::endMsgBox();
+        chosen = declarations::underMsgBox([&] { return platform().prompter().openFile(request); });
     } catch (const std::exception&) {
         logSkipped();
         return;

@@ -122,7 +122,7 @@ validatemedia::~validatemedia() = default;
 
 void validatemedia::onLoad() {
     try {
-        attempt([] { declarations::endMsgBox(); });
+        attempt([] { declarations::attachTitleBar(); });
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect r = screen->availableGeometry();
             move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - 2 * height()) / 2);
@@ -150,7 +150,7 @@ void validatemedia::onUnload() {
     timer2_->setEnabled(false);
     stopSearch_ = true;
     closed_ = true;
-    attempt([] { declarations::endMsgBox(); });
+    attempt([] { declarations::attachTitleBar(); });
 }
 
 void validatemedia::open() {

@@ -417,7 +417,7 @@ void chooseFont(FontTarget target) {
     } else if (target == FontTarget::message) {
         name = &s.messagefont, size = &s.messagesize, bold = &s.messagebold, italic = &s.messageitalic;
     }
-    declarations::beginMsgBox();
+    const declarations::MsgBoxStanding box;
     attempt([&] {
         QFont initial(*name);
         if (*size > 0) initial.setPointSize(*size);
@@ -433,13 +433,12 @@ void chooseFont(FontTarget target) {
         if (target == FontTarget::cuelist) win<IclistView>().applySettings();
         if (target == FontTarget::notes) win<IComments>().applyAppearance();
     });
-    declarations::endMsgBox();
 }
 
 void chooseColour(ColourTarget target) {
     RegistrySettings& s = settings();
     std::int32_t& value = target == ColourTarget::cuelist ? s.cuelistBackground : s.notesBackground;
-    declarations::beginMsgBox();
+    const declarations::MsgBoxStanding box;
     attempt([&] {
         const std::optional<QColor> chosen =
             platform().prompter().chooseColour(colourFromShow(value), QStringLiteral("Cuelist Background Colour"));
@@ -452,7 +451,6 @@ void chooseColour(ColourTarget target) {
         else
             win<IComments>().applyAppearance();
     });
-    declarations::endMsgBox();
 }
 
 // ---- OK -------------------------------------------------------------------------

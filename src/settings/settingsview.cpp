@@ -293,7 +293,7 @@ void Settings::showEvent(QShowEvent* event) {
 void Settings::Form_Load() {
     if (loaded_) return;
     loaded_ = true;
-    declarations::endMsgBox();
+    declarations::attachTitleBar();
     form_ = loadForm();
     // However the dialog goes, the modal flag and the lamp test end with it.
     holdModal([] {

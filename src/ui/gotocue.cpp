@@ -68,7 +68,7 @@ gotocue::gotocue() : ToolWindow(WindowId::gotocue) {
 }
 
 void gotocue::onLoad() {
-    attempt([] { declarations::endMsgBox(); });
+    attempt([] { declarations::attachTitleBar(); });
     // Centred across the screen, its lower edge on the screen's middle line.
     attempt([this] {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

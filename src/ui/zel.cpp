@@ -819,9 +819,9 @@ void Zel::onLoad() {
         commands().setTicked(Cmd::mnuAutoSave, st.allowBackup);
         autoSaveTimer_->setEnabled(st.allowBackup);
         setWindowTitle(zel::show().appTitle + QStringLiteral(" [") + zel::show().showPath + QStringLiteral("] "));
-        // Attaches the title-bar control, through the same helper that
-        // re-attaches it after every message box.
-        declarations::endMsgBox();
+        // Attaches the title-bar control, as it is re-attached after every
+        // message box.
+        declarations::attachTitleBar();
         installMenuIcons();
         skinToolbar();
     } catch (...) {

@@ -636,22 +636,16 @@ void Zel::reInitDS() {
         // The engine waits for it (saying so while it lists none), and comes
         // back here once its devices have settled.
         if (engine.countMissingDevices() != -1 && engine.devicesSettled()) {
-            declarations::beginMsgBox();
-            try {
-                platform().prompter().messageBox(
-                    QStringLiteral("Device Configuration"),
-                    QStringLiteral("The hardware configuration saved within this Show cannot be re-defined on this "
-                                   "machine.") +
-                        QStringLiteral("\r\n") +
-                        QStringLiteral("Zel will now launch the buss re-mapper to enable this to be fixed."),
-                    MsgIcon::Exclamation, MsgButtons::OK);
-                win<IbussRemap>().mapTest();
-                win<IbussRemap>().showModal();
-            } catch (...) {
-                declarations::endMsgBox();
-                throw;
-            }
-            declarations::endMsgBox();
+            const declarations::MsgBoxStanding box;
+            platform().prompter().messageBox(
+                QStringLiteral("Device Configuration"),
+                QStringLiteral("The hardware configuration saved within this Show cannot be re-defined on this "
+                               "machine.") +
+                    QStringLiteral("\r\n") +
+                    QStringLiteral("Zel will now launch the buss re-mapper to enable this to be fixed."),
+                MsgIcon::Exclamation, MsgButtons::OK);
+            win<IbussRemap>().mapTest();
+            win<IbussRemap>().showModal();
         }
         // What the set-up writes into the busses (each one's device found by
         // name, its number and identifier, and the busses it leaves in use)

@@ -26,8 +26,7 @@
 using namespace zel;
 using zel::test::appendCue;
 using zel::test::bytesOf;
-using zel::test::XServer;
-using zel::test::ZelTest;
+using zel::test::ProgramOnXTest;
 
 const zel::test::SubsystemsUnderTest kUnderTest{};
 
@@ -52,30 +51,16 @@ struct HeldKey {
     QString markerAction;
 };
 
-class HeldKeysOnXTest : public ZelTest {
+class HeldKeysOnXTest : public ProgramOnXTest {
 protected:
-    static void SetUpTestSuite() { xserver_ = zel::test::startedXServer(); }
-    static void TearDownTestSuite() {
-        delete xserver_;
-        xserver_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(ZelTest::SetUp());
-        ASSERT_NE(xserver_, nullptr) << "Xvfb did not start";
+        ASSERT_NO_FATAL_FAILURE(ProgramOnXTest::SetUp());
         // The X server's own default, set all the same: 660 ms, then 25 a second.
         ASSERT_TRUE(zel::test::setKeyRepeat(xserver_->display(), 660, 25));
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(zel::test::makeProgramFolders(dir_));
         showPath_ = dir_.filePath("play.zel");
         Show s;
         for (int i = 1; i <= 40; ++i) appendCue(s, QStringLiteral("%1.00").arg(i));
-        // Its first buss on the offline device the program is given.
-        BussEntry buss;
-        buss.deviceName = QStringLiteral("Offline Output");
-        buss.deviceIndex = 1;
-        s.bussTable = {BussEntry{}, buss, BussEntry{}};
-        ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
+        ASSERT_TRUE(saveOnFirstBuss(s, showPath_));
         cores_ = twoCores();
         ASSERT_NO_FATAL_FAILURE(startProgram());
     }
@@ -85,11 +70,7 @@ protected:
             loop->kill();
             loop->waitForFinished(10000);
         }
-        if (program_ && program_->state() != QProcess::NotRunning) {
-            program_->kill();
-            program_->waitForFinished(10000);
-        }
-        ZelTest::TearDown();
+        ProgramOnXTest::TearDown();
     }
 
     // The last two cores this process may run on.
@@ -217,17 +198,12 @@ protected:
         }
     }
 
-    static XServer* xserver_;
-    QTemporaryDir dir_;
     QString showPath_;
     QString logPath_;
     QString cores_;
     QString main_;
-    std::unique_ptr<QProcess> program_;
     std::vector<std::unique_ptr<QProcess>> busyLoops_;
 };
-
-XServer* HeldKeysOnXTest::xserver_ = nullptr;
 
 TEST_F(HeldKeysOnXTest, TheCueListsKeysHeldActOnceAndTwoPresses150MsApartAreTwoGos) {
     // The list has the keys: a tap is a GO.

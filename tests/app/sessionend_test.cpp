@@ -35,8 +35,8 @@ using zel::test::appendCue;
 using zel::test::bytesOf;
 using zel::test::cuesOf;
 using zel::test::TestSessionManager;
+using zel::test::ProgramOnXTest;
 using zel::test::XServer;
-using zel::test::ZelTest;
 
 const zel::test::SubsystemsUnderTest kUnderTest{};
 
@@ -55,22 +55,13 @@ QStringList keptCopies(const QString& folder, const QString& extension = QString
     return paths;
 }
 
-class SessionEndTest : public ZelTest {
+class SessionEndTest : public ProgramOnXTest {
 protected:
-    static void SetUpTestSuite() { xserver_ = zel::test::startedXServer(); }
-    static void TearDownTestSuite() {
-        delete xserver_;
-        xserver_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(ZelTest::SetUp());
-        ASSERT_NE(xserver_, nullptr) << "Xvfb did not start";
+        ASSERT_NO_FATAL_FAILURE(ProgramOnXTest::SetUp());
         ASSERT_TRUE(QFileInfo(program()).isExecutable()) << "no program at " << program().toStdString();
         ASSERT_TRUE(sm().error().isEmpty()) << sm().error().toStdString();
-        ASSERT_TRUE(dir_.isValid());
         sm().forgetClients();
-        ASSERT_TRUE(zel::test::makeProgramFolders(dir_));
         // An empty authority file: the manager takes local clients without one.
         QFile ice(dir_.filePath("ICEauthority"));
         ASSERT_TRUE(ice.open(QIODevice::WriteOnly));
@@ -84,20 +75,8 @@ protected:
         Show s;
         appendCue(s, QStringLiteral("1.00"), QStringLiteral("House lights"));
         appendCue(s, QStringLiteral("2.00"), QStringLiteral("Storm"));
-        BussEntry buss;
-        buss.deviceName = device;
-        buss.deviceIndex = 1;
-        s.bussTable = {BussEntry{}, buss, BussEntry{}};
-        ASSERT_TRUE(fileOperations::saveShowFile(showPath_, s));
+        ASSERT_TRUE(saveOnFirstBuss(s, showPath_, device));
         showBytes_ = bytesOf(showPath_);
-    }
-
-    void TearDown() override {
-        if (program_ && program_->state() != QProcess::NotRunning) {
-            program_->kill();
-            program_->waitForFinished(10000);
-        }
-        ZelTest::TearDown();
     }
 
     static TestSessionManager& sm() { return TestSessionManager::instance(); }
@@ -307,13 +286,10 @@ protected:
         return program_->state() == QProcess::NotRunning;
     }
 
-    static inline XServer* xserver_ = nullptr;
     std::unique_ptr<XServer> ownDisplay_;
     QString loggingRules_;
-    QTemporaryDir dir_;
     QString showPath_;
     QByteArray showBytes_;
-    std::unique_ptr<QProcess> program_;
     QString logPath_;
     int starts_ = 0;
 };

@@ -104,6 +104,44 @@ protected:
         ASSERT_NE(link_, nullptr);
     }
     bool waitFor(const std::function<bool()>& condition) { return runUntil(time(), condition); }
+
+    // The test's sound server, with two devices; it answers when the test
+    // says so.
+    sound::OfflineSystem& useBoothAndDesk() {
+        auto sound = std::make_unique<sound::OfflineSystem>(
+            std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
+        sound::OfflineSystem& offline = *sound;
+        platform().setSound(std::move(sound));
+        return offline;
+    }
+    // A show file of one cue whose buss 1 is on `device` as the show was
+    // saved (its number and identifier there, and its name), as saved and as
+    // the next set-up opens it.
+    QString writeShowOnBuss(const QString& name, const QString& device, int16_t index, const QString& guid,
+                            const QString& bussName = {}) {
+        BussEntry buss;
+        buss.deviceName = device;
+        buss.deviceIndex = index;
+        buss.deviceGuid = guid;
+        buss.bussName = bussName;
+        Show s;
+        appendCue(s, "1.00", "Thunder");
+        s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
+        const QString file = dir_.filePath(name);
+        EXPECT_TRUE(fileOperations::saveShowFile(file, s));
+        return file;
+    }
+    // Calls `at` at each show-wide event the opening announces, in order
+    // (before the read, the read, the windows closed and laid out, the
+    // end); the connections to drop once the opening is over.
+    static std::vector<QMetaObject::Connection> atEachMomentOfTheOpening(const std::function<void()>& at) {
+        std::vector<QMetaObject::Connection> hooks;
+        for (const auto sig : {&ShowEvents::aboutToReplace, &ShowEvents::replaced, &ShowEvents::windowsClosed,
+                               &ShowEvents::opened})
+            hooks.push_back(QObject::connect(&showEvents(), sig, &showEvents(), at));
+        hooks.push_back(QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(), at));
+        return hooks;
+    }
     // The master has written its show with a new description and sends the
     // update: the slave takes it by reopening its show.
     void expectReopenedOn(const char* update, const QString& wave = {}, int16_t storedSeconds = 0) {
@@ -155,21 +193,10 @@ TEST_F(UnsavedEditsTest, WhatTheWindowsWriteBackIsNoEditButATypedNoteIs) {
 // its edit. The same for a new show, which the program names and whose
 // first device it makes buss 1, whenever its server answers.
 TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate) {
-    auto sound = std::make_unique<sound::OfflineSystem>(
-        std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
-    sound::OfflineSystem& offline = *sound;
-    platform().setSound(std::move(sound));
-    Show s;
-    appendCue(s, "1.00", "Thunder");
+    sound::OfflineSystem& offline = useBoothAndDesk();
     // Saved on a machine where the desk was the third device and its
     // identifier another.
-    BussEntry buss;
-    buss.deviceName = QStringLiteral("Desk");
-    buss.deviceIndex = 3;
-    buss.deviceGuid = QStringLiteral("alsa_output.desk");
-    s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
-    const QString file = dir_.filePath("late.zel");
-    ASSERT_TRUE(fileOperations::saveShowFile(file, s));
+    const QString file = writeShowOnBuss("late.zel", QStringLiteral("Desk"), 3, QStringLiteral("alsa_output.desk"));
     enum class Edit { None, Before, WhileItRuns };
     for (const Edit edit : {Edit::None, Edit::Before, Edit::WhileItRuns}) {
         SCOPED_TRACE(edit == Edit::None ? "no edit" : edit == Edit::Before ? "edited before" : "edited while it runs");
@@ -211,51 +238,53 @@ TEST_F(UnsavedEditsTest, TheProgramsSetUpOfAShowIsNoEditWhenItsServerAnswersLate
 }
 
 // The server answering at any moment of the show's opening (before it, in
-// the middle of its steps, after it): the program's set-up of the busses is
-// no edit.
-TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEdit) {
-    auto sound = std::make_unique<sound::OfflineSystem>(
-        std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
-    sound::OfflineSystem& offline = *sound;
-    platform().setSound(std::move(sound));
-    Show s;
-    appendCue(s, "1.00", "Thunder");
-    BussEntry buss;
-    buss.deviceName = QStringLiteral("Desk");
-    buss.deviceIndex = 3;
-    buss.deviceGuid = QStringLiteral("bus1");
-    s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
-    const QString file = dir_.filePath("answered.zel");
-    ASSERT_TRUE(fileOperations::saveShowFile(file, s));
-    // The moments: the show-wide events the opening announces, in order.
-    const auto signalsOfShowEvents = {&ShowEvents::aboutToReplace, &ShowEvents::replaced, &ShowEvents::windowsClosed,
-                                      &ShowEvents::opened};
-    for (int moment = 0; moment <= 8; ++moment) {
-        {
-            SCOPED_TRACE(testing::Message() << "the server answers at moment " << moment);
-            offline.setAnswered(false);
-            prompter().clear();
-            int seen = 0;
-            bool answered = false;
-            const auto answer = [&] {
-                if (answered || seen++ != moment) return;
-                answered = true;
+// the middle of its steps, after it), or not: the program's set-up of the
+// busses is no edit, and an edit the operator makes at that moment (a key
+// pressed while the opening runs the events, a box of it standing) is one
+// once the show has been read: the show's saved state is its file's, not
+// what it is when the opening ends.
+TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEditAndAnEditThenIsOne) {
+    sound::OfflineSystem& offline = useBoothAndDesk();
+    const QString file = writeShowOnBuss("answered.zel", QStringLiteral("Desk"), 3, QStringLiteral("bus1"));
+    for (const bool edit : {false, true}) {
+        for (const bool serverAnswers : {true, false}) {
+            for (int moment = 0; moment <= 8; ++moment) {
+                // Every other opening comes at once after a New Cuelist,
+                // whose show is taken once that command is over.
+                const bool afterNewCuelist = moment % 2 == 1;
+                SCOPED_TRACE(testing::Message() << "at moment " << moment << (edit ? ", an edit" : ", no edit")
+                                                << (serverAnswers ? ", the server answers" : "")
+                                                << (afterNewCuelist ? ", after a New Cuelist" : ""));
+                offline.setAnswered(false);
+                prompter().clear();
+                if (afterNewCuelist) z->createNewCues();
+                int seen = 0;
+                bool reached = false;
+                const auto atMoment = [&] {
+                    if (reached || seen++ != moment) return;
+                    reached = true;
+                    if (edit) show().cueList[1].description = QStringLiteral("Storm");
+                    if (serverAnswers) {
+                        offline.setAnswered(true);
+                        // The engine's watch runs then, inside the opening.
+                        time().advance(1000);
+                        QCoreApplication::processEvents();
+                    }
+                };
+                std::vector<QMetaObject::Connection> hooks = atEachMomentOfTheOpening(atMoment);
+                ASSERT_TRUE(z->openShowAt(file, false));
+                for (const auto& h : hooks) QObject::disconnect(h);
+                ASSERT_TRUE(reached) << "the opening has fewer moments";
                 offline.setAnswered(true);
-                // The engine's watch runs then, inside the opening.
-                time().advance(1000);
-                QCoreApplication::processEvents();
-            };
-            std::vector<QMetaObject::Connection> hooks;
-            for (const auto sig : signalsOfShowEvents)
-                hooks.push_back(QObject::connect(&showEvents(), sig, &showEvents(), answer));
-            hooks.push_back(QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(), answer));
-            ASSERT_TRUE(z->openShowAt(file, false));
-            for (const auto& h : hooks) QObject::disconnect(h);
-            if (!answered) offline.setAnswered(true);
-            ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceIndex == 2; }))
-                << "the busses were not set up once the server answered";
-            EXPECT_FALSE(win<Inetwork>().hasUnsavedEdits());
-            EXPECT_TRUE(prompter().boxes().empty());
+                ASSERT_TRUE(waitFor([] { return show().bussTable.size() > 1 && show().bussTable[1].deviceIndex == 2; }))
+                    << "the busses were not set up once the server answered";
+                // An edit of the show before it was read (moment 0) is gone
+                // with it.
+                const bool kept = show().cueList[1].description == QStringLiteral("Storm");
+                EXPECT_EQ(kept, edit && moment > 0);
+                EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), kept);
+                EXPECT_TRUE(prompter().boxes().empty());
+            }
         }
     }
 }
@@ -268,22 +297,10 @@ TEST_F(UnsavedEditsTest, TheServersAnswerAtAnyMomentOfTheOpeningIsNoEdit) {
 // identifier of the device it finds) is no edit; an edit the operator makes
 // meanwhile, in that box too, is one.
 TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOperatorsEditStaysOne) {
-    auto sound = std::make_unique<sound::OfflineSystem>(
-        std::vector<sound::OfflineSystem::DeviceConfig>{{"Booth", "booth", 48000}, {"Desk", "desk", 48000}});
-    sound::OfflineSystem& offline = *sound;
-    platform().setSound(std::move(sound));
-    Show s;
-    appendCue(s, "1.00", "Thunder");
-    BussEntry buss;
-    buss.deviceName = QString::fromLatin1(ZelDSound::kPrimarySoundDriver);
-    buss.deviceIndex = 1;
-    buss.bussName = QStringLiteral("Buss 1");
-    buss.deviceGuid = QStringLiteral("bus1");
-    s.bussTable = s.newBussTable = {BussEntry{}, buss, BussEntry{}};
-    const QString file = dir_.filePath("first.zel");
-    ASSERT_TRUE(fileOperations::saveShowFile(file, s));
-    const auto signalsOfShowEvents = {&ShowEvents::aboutToReplace, &ShowEvents::replaced, &ShowEvents::windowsClosed,
-                                      &ShowEvents::opened};
+    sound::OfflineSystem& offline = useBoothAndDesk();
+    const QString guid = QStringLiteral("bus1");
+    const QString file = writeShowOnBuss("first.zel", QString::fromLatin1(ZelDSound::kPrimarySoundDriver), 1, guid,
+                                         QStringLiteral("Buss 1"));
     // Moments -2: just before the opening (the engine's watch has seen the
     // answer, its set-up is still to run); -1: the opening runs inside that
     // set-up, before it writes buss 1; 0..8: the show-wide events of the opening; 9: after it, in a
@@ -329,11 +346,7 @@ TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOper
                     QCoreApplication::processEvents();
                 };
                 std::vector<QMetaObject::Connection> hooks;
-                if (moment >= 0 && moment <= 8) {
-                    for (const auto sig : signalsOfShowEvents)
-                        hooks.push_back(QObject::connect(&showEvents(), sig, &showEvents(), answer));
-                    hooks.push_back(QObject::connect(&showEvents(), &ShowEvents::layoutApplied, &showEvents(), answer));
-                }
+                if (moment >= 0 && moment <= 8) hooks = atEachMomentOfTheOpening(answer);
                 ASSERT_TRUE(z->openShowAt(file, false));
                 for (const auto& h : hooks) QObject::disconnect(h);
             }
@@ -361,10 +374,61 @@ TEST_F(UnsavedEditsTest, TheProgramsBussSetUpIsNoEditWhateverItsMomentAndTheOper
                 operatorsEdit();
             }
             EXPECT_EQ(show().bussTable.size(), 3u) << "the show's busses are the show's";
-            EXPECT_EQ(show().bussTable[1].deviceGuid, buss.deviceGuid) << "the buss keeps the device it was set up with";
+            EXPECT_EQ(show().bussTable[1].deviceGuid, guid) << "the buss keeps the device it was set up with";
             EXPECT_EQ(win<Inetwork>().hasUnsavedEdits(), edit != Edit::None);
         }
     }
+}
+
+// Go To Cue, the file check, Settings and the main window re-attach the
+// main window's title-bar control as they load (the file check as it goes
+// too): that answers no box. A box the program's own set-up opens hands the
+// show to the operator until it is answered, whatever window loads and goes
+// inside it.
+TEST_F(UnsavedEditsTest, AWindowLoadingInsideABoxAnswersNoBox) {
+    const std::pair<const char*, std::function<void()>> windows[] = {
+        {"Go To Cue",
+         [this] {
+             reg().window(WindowId::gotocue);
+             reg().unloadWindow(WindowId::gotocue);
+         }},
+        {"the file check",
+         [this] {
+             reg().window(WindowId::validatemedia);
+             reg().unloadWindow(WindowId::validatemedia);
+         }},
+        {"Settings",
+         [this] {
+             reg().showWindow(WindowId::Settings);
+             reg().unloadWindow(WindowId::Settings);
+         }},
+        {"the main window", [this] { z->onLoad(); }},
+    };
+    // How often the program was taken to write by itself.
+    int ownWrites = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&showEvents(), &ShowEvents::ownWriteBegins, &showEvents(), [&] { ++ownWrites; });
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.first);
+        const std::function<void()>& loadAndGo = window.second;
+        ownWrites = 0;
+        {
+            const OwnWrite setUp;
+            ASSERT_EQ(ownWrites, 1);
+            bool stood = false;
+            prompter().whileOpen = [&](const PromptRecord&) {
+                if (std::exchange(stood, true)) return;
+                loadAndGo();
+                EXPECT_EQ(ownWrites, 1) << "the set-up went on while its box stood";
+            };
+            declarations::msgBox(QStringLiteral("The MIDI device of a port is not there"), MsgIcon::Critical,
+                                 MsgButtons::OK, QStringLiteral("MIDI"));
+            prompter().whileOpen = nullptr;
+            ASSERT_TRUE(stood);
+            EXPECT_EQ(ownWrites, 2) << "the set-up goes on once its box is answered";
+        }
+    }
+    QObject::disconnect(counting);
 }
 
 // The test plays the master with plain sockets on this machine's loopback;

@@ -1,6 +1,10 @@
 #pragma once
 // An X server of a test's own (Xvfb) for the real program in a child process.
 
+#include "core/fileoperations.h"
+#include "core/show.h"
+#include "support/zeltest.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +12,8 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 
@@ -95,6 +101,44 @@ inline QProcessEnvironment programEnvironment(const QString& display, const QTem
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
     return env;
 }
+
+// A suite whose tests start the real program in a child process on an X
+// server the suite shares, each test in folders of its own (dir_); the
+// program still running at a test's end is killed.
+class ProgramOnXTest : public ZelTest {
+protected:
+    static void SetUpTestSuite() { xserver_ = startedXServer(); }
+    static void TearDownTestSuite() {
+        delete xserver_;
+        xserver_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ZelTest::SetUp());
+        ASSERT_NE(xserver_, nullptr) << "Xvfb did not start";
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(makeProgramFolders(dir_));
+    }
+    void TearDown() override {
+        if (program_ && program_->state() != QProcess::NotRunning) {
+            program_->kill();
+            program_->waitForFinished(10000);
+        }
+        ZelTest::TearDown();
+    }
+    // Saves `s` to `path` with its first buss on `device` (the offline
+    // device the program is given, unless a test wants another).
+    static bool saveOnFirstBuss(Show s, const QString& path, const QString& device = QStringLiteral("Offline Output")) {
+        BussEntry buss;
+        buss.deviceName = device;
+        buss.deviceIndex = 1;
+        s.bussTable = {BussEntry{}, buss, BussEntry{}};
+        return fileOperations::saveShowFile(path, s);
+    }
+
+    static inline XServer* xserver_ = nullptr;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> program_;
+};
 
 // The keyboard's auto-repeat on the display, on for every key: the first
 // repeat `delayMs` after the press, then `perSecond` a second. False when the

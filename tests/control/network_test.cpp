@@ -398,33 +398,30 @@ TEST_F(NetworkTest, SlaveKeepsUnsavedChangesWhenTheMasterSaves) {
     EXPECT_EQ(calls().filter("OpenShow"), QStringList{"Zel.OpenShow(0)"});
 }
 
-// An opening derives more of the show after the read (a MIDI port it could
-// not open goes back to none): the show as its opening leaves it is the
-// show's own, taken when the opening announces its end; what changes after
-// that is an edit.
-TEST_F(NetworkTest, SlaveTakesTheShowAsItsOpeningLeavesIt) {
+// The show read from its file is the show's own from the read on: what
+// changes while it is still opening, before the opening announces its end
+// (an operator's edit while a box of the opening stands), is an edit as
+// one made after it is.
+TEST_F(NetworkTest, SlaveTakesTheShowAsItsFileHasIt) {
     const QString path = settingsFolder() + "/ports.zel";
     show().midiOutA = 3;
     ASSERT_TRUE(fileOperations::saveShowFile(path));
     show().showPath = path;
     net::FakePeer master = linkedSlave();
-    cuePositions().showOpening = true;
-    ASSERT_TRUE(fileOperations::loadShowFile(path));
-    show().midiOutA = 0;
-    cuePositions().showOpening = false;
-    emit showEvents().opened();
-    drain();
-    calls().clear();
-    master.send("ZEL5");
-    drain();
-    EXPECT_EQ(calls().filter("OpenShow"), QStringList{"Zel.OpenShow(0)"});
-    EXPECT_FALSE(logged("unsaved changes"));
-    show().midiOutB = 2;
-    calls().clear();
-    master.send("ZEL5");
-    drain();
-    EXPECT_TRUE(calls().filter("OpenShow").isEmpty());
-    EXPECT_TRUE(logged("unsaved changes"));
+    for (const bool editedWhileOpening : {false, true}) {
+        SCOPED_TRACE(editedWhileOpening ? "edited while it opened" : "not edited");
+        cuePositions().showOpening = true;
+        ASSERT_TRUE(fileOperations::loadShowFile(path));
+        if (editedWhileOpening) show().midiOutA = 0;
+        cuePositions().showOpening = false;
+        emit showEvents().opened();
+        drain();
+        calls().clear();
+        master.send("ZEL5");
+        drain();
+        EXPECT_EQ(calls().filter("OpenShow").isEmpty(), editedWhileOpening);
+        EXPECT_EQ(logged("unsaved changes"), editedWhileOpening);
+    }
 }
 
 // A show made empty (New Show, Close Show) is taken once the command that
