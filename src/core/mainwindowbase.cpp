@@ -37,6 +37,8 @@ public:
         for (auto* w = static_cast<QWidget*>(watched); w && !w->isWindow(); w = w->parentWidget()) {
             auto* sub = qobject_cast<QMdiSubWindow*>(w);
             if (!sub) continue;
+            // A frozen window stays behind the one that froze it.
+            if (sub->widget() && !sub->widget()->isEnabled()) break;
             if (sub->mdiArea() == area && area->subWindowList(QMdiArea::StackingOrder).constLast() != sub)
                 main_->raiseChild(sub);
             break;

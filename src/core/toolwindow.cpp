@@ -138,7 +138,7 @@ void openFromMenu(WindowId id, Cmd menuItem, OpenRule rule) {
     if (rule.tick && rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
     attempt([&] { reg.showWindow(id); });
     attempt([&] { reg.setWindowShown(id, rule.setShown); });
-    if (rule.reenable) attempt([&] { reg.window(id)->setWindowEnabled(true); });
+    if (rule.reenable) attempt([&] { reg.setWindowEnabled(id, true); });
     if (rule.tick && !rule.tickFirst) attempt([&] { commands().setTicked(menuItem, true); });
     if (rule.focus) {
         attempt([&] { reg.focusWindow(id); });

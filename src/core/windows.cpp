@@ -6,6 +6,7 @@
 #include "core/windowregistry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -21,6 +22,63 @@ namespace zel {
 
 namespace {
 int idx(WindowId id) { return static_cast<int>(id); }
+
+// The operator's input: the mouse, the wheel, the keys, a drag.
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: return true;
+    default: return false;
+    }
+}
+
+// True when `w` lies in a tool window that is frozen (disabled), its frame
+// in the work area included.
+bool inFrozenWindow(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (auto* tool = qobject_cast<const ToolWindow*>(w)) return !tool->isEnabled();
+        if (auto* frame = qobject_cast<const QMdiSubWindow*>(w))
+            if (auto* tool = qobject_cast<const ToolWindow*>(frame->widget())) return !tool->isEnabled();
+        if (w->isWindow()) return false;
+    }
+    return false;
+}
+
+// A frozen window answers no input. Qt keeps the mouse and keys from a
+// disabled widget's own handlers, but not from the event filters that the
+// windows put on their lists and controls (the cue list's right-click menu
+// and double-click among them): they would still act, on a window the
+// operator cannot be working in while an editor or dialog holds the program.
+// Filtering the application sees every event before any such filter does.
+class FrozenWindowInput final : public QObject {
+public:
+    explicit FrozenWindowInput(QCoreApplication* app) : QObject(app) { app->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!isInput(event->type()) || !watched->isWidgetType()) return false;
+        return inFrozenWindow(static_cast<QWidget*>(watched));
+    }
+};
 }  // namespace
 
 Windows& windows() {
@@ -28,7 +86,11 @@ Windows& windows() {
     return host;
 }
 
-void installWindows() { registry().setHost(&windows()); }
+void installWindows() {
+    registry().setHost(&windows());
+    static QPointer<FrozenWindowInput> frozenInput;
+    if (!frozenInput && QCoreApplication::instance()) frozenInput = new FrozenWindowInput(QCoreApplication::instance());
+}
 
 ToolWindow* Windows::toolWindow(WindowId id) {
     auto& slot = windows_[idx(id)];
@@ -194,7 +256,16 @@ void Windows::focusWindow(WindowId id) {
     (target ? target : w)->setFocus(Qt::OtherFocusReason);
 }
 
-void Windows::setWindowEnabled(WindowId id, bool on) { toolWindow(id)->setWindowEnabled(on); }
+void Windows::setWindowEnabled(WindowId id, bool on) {
+    ToolWindow* w = toolWindow(id);
+    // The frame in the work area freezes with its window: a click on a
+    // frozen window would otherwise give its frame the focus, which makes
+    // it the active window, raised over the one that froze it.
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (frame && on) frame->setEnabled(true);
+    w->setWindowEnabled(on);
+    if (frame && !on) frame->setEnabled(false);
+}
 
 void Windows::freezeMainMenus() {
     MainWindowBase* m = main();
