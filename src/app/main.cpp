@@ -17,6 +17,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // First of all: a signal from here on waits for the program to end its
+    // own way, once its windows can (SessionEnd reads it).
+    zel::SessionEnd::catchEndSignals();
     // Before any thread starts: a write to a broken connection is an error
     // its owner handles, never the end of the process.
     zel::ignoreBrokenPipes();
@@ -35,14 +38,21 @@ int main(int argc, char** argv) {
     zel::registerSubsystems(zel::registry());
     // From here a logout, a shutdown or a signal ends the program through
     // the main window, which keeps the show's edits.
-    const zel::SessionEnd sessionEnd;
+    zel::SessionEnd sessionEnd;
 
     zel::Startup::StartOptions options;
     options.lockFolder = zel::InstanceLock::defaultFolder();
     options.programFolder = zel::userDataFolder();
     options.arguments = QCoreApplication::arguments().mid(1);
     int rc = 1;
-    if (zel::Startup::startApplication(options)) rc = app.exec();
+    const bool started = zel::Startup::startApplication(options);
+    if (zel::SessionEnd::requestedEnd()) {
+        // A signal came while the start ran: it stopped there.
+        rc = sessionEnd.endStart(started);
+    } else if (started) {
+        sessionEnd.enteringMainLoop();
+        rc = app.exec();
+    }
     {
         // Quit ends the program even while a sound or MIDI server hangs: a
         // client close gives up after half a second, and whatever else waits

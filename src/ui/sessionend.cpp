@@ -65,19 +65,45 @@ QString libraryOf(const void* address) {
 
 }  // namespace
 
-SessionEnd::SessionEnd() {
+void SessionEnd::catchEndSignals() {
+    if (endSignalPipe[0] >= 0) return;
     if (::pipe2(endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        endSignalPipe[0] = endSignalPipe[1] = -1;
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
+}
+
+std::optional<int> SessionEnd::requestedEnd() {
+    const SessionEnd* self = current.load();
+    return self ? self->endStatus_ : std::nullopt;
+}
+
+int SessionEnd::endStart(bool started) {
+    const int status = endStatus_.value_or(1);
+    if (!started) {
+        writeLog("zel.ui", LogLevel::Info, QStringLiteral("Shutdown: the start stopped before it was complete"));
+        return status;
+    }
+    if (Zel* z = sessionMainWindow())
+        z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(endSignal_)), false, false);
+    return status;
+}
+
+SessionEnd::SessionEnd() {
+    catchEndSignals();
+    if (endSignalPipe[0] < 0) {
         writeLog("zel.ui", LogLevel::Warning,
                  QStringLiteral("No pipe for the signals that end the program (%1): they end it at once")
                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
     } else {
+        // A signal that came before is read as soon as events are processed.
         notifier_ = std::make_unique<QSocketNotifier>(endSignalPipe[0], QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readSignals(); });
-        struct sigaction action {};
-        action.sa_handler = onEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
     }
     // Qt asks nothing at the session's end by itself: the question is the
     // main window's, at the session manager's request to save.
@@ -196,13 +222,27 @@ void SessionEnd::readSignals() {
     int signal = 0;
     while (::read(endSignalPipe[0], &byte, 1) == 1) signal = byte;
     if (signal == 0) return;
+    if (endStatus_) {
+        // The program ends once: the end under way goes on as it began.
+        writeLog("zel.ui", LogLevel::Info,
+                 QStringLiteral("%1 came while the program ends: the end goes on").arg(endSignalName(signal)));
+        return;
+    }
+    endSignal_ = signal;
+    endStatus_ = 128 + signal;
     writeLog("zel.ui", LogLevel::Info, QStringLiteral("Ending on %1").arg(endSignalName(signal)));
+    const int loops = QThread::currentThread()->loopLevel();
+    // Read between the start's own steps, before any event loop runs:
+    // exit() would do nothing, and a shutdown here would take away what the
+    // next step works on. The start stops at its next step, and main()
+    // ends the program.
+    if (!mainLoop_ && loops == 0) return;
     if (Zel* z = sessionMainWindow())
         z->endUnasked(QStringLiteral("the program was ended by %1").arg(endSignalName(signal)), false, false);
     // Inside a box or a window of the start that waits in a loop of its own,
     // leaving through the event loops would return into whatever opened it,
     // after the shutdown took away what it works on: the program ends here.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    if (loops > 1 || !mainLoop_) {
         writeLog("zel.ui", LogLevel::Info, QStringLiteral("Shutdown: a window waited for the operator: the program ends at once"));
         Startup::releaseInstanceLock();
         endProcessNow(128 + signal);

@@ -34,6 +34,25 @@ public:
     // its library in the log.
     static void endingByExit(int status, const void* caller);
 
+    // Catches the signals from here on: each waits in the pipe until a
+    // SessionEnd reads it. main() calls it first of all, so that a signal
+    // in the first moments of the start is not the default end (the
+    // process killed, nothing shut down); the constructor calls it too.
+    static void catchEndSignals();
+
+    // The exit status of the end a signal asked for, once one did.
+    static std::optional<int> requestedEnd();
+
+    // Right before the program's own event loop runs. Until then a signal
+    // read between the start's steps only asks for the end: the start
+    // stops at its next step, and main() ends the program (endStart).
+    void enteringMainLoop() { mainLoop_ = true; }
+
+    // Ends the program a signal stopped during the start: the main window's
+    // shutdown once the start is complete (`started`), else nothing more
+    // than what undoing a failed start does. The exit status.
+    int endStart(bool started);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,6 +61,10 @@ private:
     void readSignals();
 
     std::unique_ptr<QSocketNotifier> notifier_;
+    bool mainLoop_ = false;
+    // Set by the first signal read: the program ends once.
+    std::optional<int> endStatus_;
+    int endSignal_ = 0;
     // What the operator's answer to the exit question at the session's end
     // settled (or the copies kept when the manager let no one ask): the
     // show's content and the sequence editor's as they were then. The order

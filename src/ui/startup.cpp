@@ -15,6 +15,7 @@
 #include "platform/instancelock.h"
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "ui/sessionend.h"
 #include "ui/zel.h"
 
 #include <QCoreApplication>
@@ -48,8 +49,20 @@ void resetStartState() {
     commandLinePath().clear();
 }
 
+namespace {
+
+// A signal read between two steps (events are processed on the way) asked
+// for the end: the start goes no further.
+struct EndRequested {};
+void stopIfEnding() {
+    if (SessionEnd::requestedEnd()) throw EndRequested{};
+}
+
+}  // namespace
+
 bool startApplication(const StartOptions& options) {
     QCoreApplication::processEvents();
+    if (SessionEnd::requestedEnd()) return false;
     std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(options.lockFolder);
     if (!lock) {
         // No main window yet, so no wrappers around the box.
@@ -67,31 +80,41 @@ bool startApplication(const StartOptions& options) {
         s.showTitle = QString::fromLatin1(kNewShowTitle);
         Isplash& splash = win<Isplash>();
         QCoreApplication::processEvents();
+        stopIfEnding();
         s.appTitle = QString::fromLatin1(kAppTitle);
         s.playerCount = kPlayerCount;
         s.seqPlayerCount = kSeqPlayerCount;
+        stopIfEnding();
         step = "the settings";
         registrycontrols::loadGeneralSettings();
         registrycontrols::loadAppearanceSettings();
         registrycontrols::loadNetworkSettings();
+        stopIfEnding();
         step = "the empty show";
         startup::initShowArrays(s);
         startup::initShowSettings(s);
+        stopIfEnding();
         step = "the sound engine";
         // The engine opens its device on the main window, which loads it
         // (hidden) with the settings, the caption stem and the show path above.
         registry().mainWindow();
         startup::initAudioOutputs(s);
+        stopIfEnding();
         step = "the network list";
         Dictionary<QString>& machines = connectedMachines();
         machines.removeAll();
         machines.add(QStringLiteral("AA"), QStringLiteral("Connected machines"));
+        stopIfEnding();
         step = "the wave players";
         win<IDSplayer>().dsplayerload();
         s.playersShown = 8;
         s.listFontSize = 10.0f;
+        stopIfEnding();
         splash.arm();
         return true;
+    } catch (const EndRequested&) {
+        instanceLock().reset();
+        return false;
     } catch (...) {
         logSkipped();
         // A half-started program would only mislead: say where it stopped and end.
