@@ -33,6 +33,8 @@ constexpr std::array kEndSignals{SIGTERM, SIGHUP, SIGINT};
 
 // The pipe from the handler to the UI thread: [0] read, [1] written.
 int endSignalPipe[2] = {-1, -1};
+// Why the pipe could not be made, told once a log can say it.
+int endSignalPipeError = 0;
 
 // Async-signal-safe only: one write, errno kept for the code interrupted.
 extern "C" void onEndSignal(int signal) {
@@ -68,6 +70,7 @@ QString libraryOf(const void* address) {
 void SessionEnd::catchEndSignals() {
     if (endSignalPipe[0] >= 0) return;
     if (::pipe2(endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        endSignalPipeError = errno;
         endSignalPipe[0] = endSignalPipe[1] = -1;
         return;
     }
@@ -99,7 +102,7 @@ SessionEnd::SessionEnd() {
     if (endSignalPipe[0] < 0) {
         writeLog("zel.ui", LogLevel::Warning,
                  QStringLiteral("No pipe for the signals that end the program (%1): they end it at once")
-                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                     .arg(QString::fromLocal8Bit(std::strerror(endSignalPipeError))));
     } else {
         // A signal that came before is read as soon as events are processed.
         notifier_ = std::make_unique<QSocketNotifier>(endSignalPipe[0], QSocketNotifier::Read);
