@@ -225,7 +225,7 @@ midiwait::Tried MidiIn::openInput() {
             try {
                 in.openOn(*device);
             } catch (const midi::MidiError&) {
-                if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
+                if (const auto tried = wait_.refusedOpen()) return *tried;
                 throw;
             }
         }

@@ -82,7 +82,7 @@ midiwait::Tried MidiOut::openPort(int p) {
                 out.open();
             }
         } catch (const midi::MidiError&) {
-            if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
+            if (const auto tried = wait_.refusedOpen()) return *tried;
             throw;
         }
     } catch (const std::exception&) {

@@ -119,8 +119,9 @@ void ServerWait::tryPorts() {
         if (!p.pending) continue;
         Tried tried = Tried::Missing;
         attempt([&] { tried = p.open(); });
-        if (tried == Tried::Missing) {
-            p.missing = true;
+        if (tried == Tried::Missing || tried == Tried::Waiting) {
+            // A listed device that waits for its server's client is not missing.
+            p.missing = tried == Tried::Missing;
             continue;
         }
         p.pending = false;
@@ -145,6 +146,12 @@ void ServerWait::tryPorts() {
     // The notice stands while the server does not answer and a port waits for it.
     if (left && !answered) raiseNotice(system);
     else releaseNotice();
+}
+
+std::optional<Tried> ServerWait::refusedOpen() const {
+    if (!platform().midi().answered()) return Tried::Waiting;
+    if (deviceMayStillCome()) return Tried::Missing;
+    return std::nullopt;
 }
 
 bool ServerWait::settled() const {

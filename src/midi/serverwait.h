@@ -55,6 +55,7 @@ QString noticeText(const QString& backend);
 enum class Tried {
     Done,     // open, or with nothing to open
     Missing,  // its device is not listed, or its open was refused: not there (yet)
+    Waiting,  // its device is listed, but its server has not let the port's client open yet: no box, tried on
     Failed,   // refused for good: the owner has closed its ports; the wait is over, and its refusal box is due
 };
 
@@ -89,6 +90,12 @@ public:
     // may still come (its server has not answered, or not for kSettle yet),
     // rather than be missing for good. A refusal is final only then.
     bool deviceMayStillCome() const { return !settled(); }
+    // How a try whose open the system refused goes: the server that has not
+    // let the port's client open yet (slow under load, at any moment, the
+    // settle long over) is waited for whatever the settle says, as the
+    // device is listed; else a device that may still come is missing for
+    // now; else the refusal is final (nothing: the owner closes its ports).
+    std::optional<Tried> refusedOpen() const;
     // Whether the box of a refusal waits for another box to be answered.
     bool refusalDue() const { return refusalDue_.has_value(); }
 
