@@ -199,9 +199,12 @@ void MidiIn::withdrawLoss(const QString& key) {
 
 void MidiIn::MIDIINOpen() {
     listen();
-    wait_.stop();
+    // The wait starts anew below (start() ends the one before), and an
+    // input that went nowhere goes on saying so until its device is linked.
     MidiInPort& in = inputPort();
     if (in.state() != MidiInPort::Closed) in.close();
+    // Closed, the input is on no device: what it opened on by position is over.
+    attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
     wait_.start();
 }
 

@@ -51,6 +51,12 @@ inline const QString kNoticeKey = QStringLiteral("MIDI server awaited");
 inline const QString kNoticeTitle = QStringLiteral("MIDI");
 QString noticeText(const QString& backend);
 
+// The notice that stands, one per port, while a port whose device is
+// missing goes nowhere: from its box (or its loss) until its device is
+// linked, or the port no longer waits for it.
+QString portNoticeKey(const QString& shown);
+QString portNoticeText(const QString& shown);
+
 // How one try at opening a port went.
 enum class Tried {
     Done,     // open, or with nothing to open
@@ -71,14 +77,18 @@ public:
         // Tells the operator that the port's device refused to open (after
         // a Failed try): shown as every box of the waits is, never on another.
         std::function<void()> refused;
+        // The port as the operator knows it ("MIDI Out A"): its notice says
+        // it goes nowhere while its device is missing after its box.
+        QString shown;
     };
     explicit ServerWait(std::vector<Port> ports);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
 
-    // Forgets any wait before (its boxes taken down) and tries every port at
-    // once; again later while one is not open.
+    // Forgets any wait before (its boxes taken down; a port's notice stands
+    // on until it is linked) and tries every port at once; again later while
+    // one is not open.
     void start();
     // No more tries. The notice, while only this wait needed it, and the
     // boxes of this wait's ports are taken down.
@@ -104,7 +114,11 @@ private:
         bool pending = false;
         bool missing = false;  // the last try did not find its device
         bool told = false;     // its box was shown in this wait
+        bool noticed = false;  // its notice stands
     };
+    // No more tries; the ports' notices stand on where keepNotices.
+    void halt(bool keepNotices);
+    void withdrawPortNotice(State& p);
     void retry();
     // One try at every port still waited for; the notice as the server answers or not.
     void tryPorts();
