@@ -13,7 +13,13 @@
 //     the owner's box tells the operator, once per port for this opening,
 //     and the port is watched on. However late the device comes, at the
 //     start or during the show, the port opens then, and its box, when it
-//     still stands, is taken down.
+//     still stands, is taken down. From the box on, the port's own notice
+//     stands until then: the box is answered once, the port goes nowhere
+//     all that time.
+// A device that is listed but whose open the server has not let through yet
+// (the program's client not let open: a loaded server, slow at any moment,
+// the settle long over) is neither missing nor refused: it is tried on, with
+// no box.
 // The ports are tried at once and then every kRetryEvery, every kWatchEvery
 // once each waiting port's box has been shown. Each try runs as a posted
 // call on the event loop, never in a timer's handler, and no box is shown
@@ -52,8 +58,8 @@ inline const QString kNoticeTitle = QStringLiteral("MIDI");
 QString noticeText(const QString& backend);
 
 // The notice that stands, one per port, while a port whose device is
-// missing goes nowhere: from its box (or its loss) until its device is
-// linked, or the port no longer waits for it.
+// missing goes nowhere: from its box until its device is linked, or the
+// port no longer waits for it (closed, or set to no device).
 QString portNoticeKey(const QString& shown);
 QString portNoticeText(const QString& shown);
 
@@ -91,7 +97,7 @@ public:
     // one is not open.
     void start();
     // No more tries. The notice, while only this wait needed it, and the
-    // boxes of this wait's ports are taken down.
+    // boxes and notices of this wait's ports are taken down.
     void stop();
     bool waiting() const { return timer_ && timer_->enabled(); }
     // Whether the port (its place in the list given) is still waited for.
