@@ -10,6 +10,8 @@
 #include "platform/registry.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <array>
 
@@ -151,8 +153,13 @@ void choose(Port port, int setting, const std::vector<std::string>& devices, int
 }
 
 QString valueName(const QString& showPath, Port port) {
+    // The file, however its path was typed (from its folder, through a
+    // link): its full path with every link resolved, while it exists.
+    const QFileInfo file(showPath);
+    QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty()) canonical = QDir::cleanPath(file.absoluteFilePath());
     // The path hashed: a value name holds no separators of the store's own.
-    const QByteArray hash = QCryptographicHash::hash(showPath.toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
     return QString::fromLatin1(hash) + u'-' + QString::fromLatin1(kPortNames[static_cast<std::size_t>(port)]);
 }
 

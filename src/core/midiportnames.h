@@ -5,7 +5,8 @@
 // another order (USB interfaces at boot, a bridge started later): the
 // lighting desk would get the sound desk's messages. So the name is kept
 // too, outside the show file (whose format stays as it is): in the settings
-// store, per show file (by its path), beside the position it was chosen at.
+// store, per show file (by its full path, links resolved), beside the
+// position it was chosen at.
 // A show whose position is no longer that one (edited on another machine)
 // or that has no name here (from another machine, or older) is opened by
 // its position.
@@ -60,7 +61,8 @@ std::optional<int> pick(const std::vector<std::string>& devices, Port port, int 
 void sayOpenedByPosition(Port port, const std::string& device);
 QString noticeKey(Port port);
 
-// The settings store's key and a value's name for a show file and port.
+// The settings store's key and a value's name for a show file and port:
+// the same for every path that names the file (relative, through a link).
 inline const QString kKey = QStringLiteral("Software\\Quorrin\\Zel Show Control\\2.4\\MIDI Devices");
 QString valueName(const QString& showPath, Port port);
 

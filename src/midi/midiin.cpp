@@ -199,9 +199,12 @@ void MidiIn::withdrawLoss(const QString& key) {
 
 void MidiIn::MIDIINOpen() {
     listen();
-    wait_.stop();
+    // The wait starts anew below (start() ends the one before), and an
+    // input that went nowhere goes on saying so until its device is linked.
     MidiInPort& in = inputPort();
     if (in.state() != MidiInPort::Closed) in.close();
+    // Closed, the input is on no device: what it opened on by position is over.
+    attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
     wait_.start();
 }
 
@@ -225,7 +228,7 @@ midiwait::Tried MidiIn::openInput() {
             try {
                 in.openOn(*device);
             } catch (const midi::MidiError&) {
-                if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
+                if (const auto tried = wait_.refusedOpen()) return *tried;
                 throw;
             }
         }

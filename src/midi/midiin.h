@@ -145,7 +145,8 @@ private:
     // port's name to the name of the device's port it was linked to.
     std::map<std::string, std::map<std::string, std::string>> lost_;
     midiwait::ServerWait wait_{
-        {{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey, showInputBox}}};
+        {{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey, showInputBox,
+          QStringLiteral("MIDI In")}}};
 };
 
 }  // namespace zel

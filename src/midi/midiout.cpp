@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
+#include "platform/prompter.h"
 
 #include <exception>
 
@@ -50,7 +51,9 @@ MidiOut::~MidiOut() {
 }
 
 void MidiOut::OpenMIDI() {
-    closeMIDI();
+    // The wait starts anew (start() ends the one before), and a port that
+    // went nowhere goes on saying so until its device is linked.
+    closePorts();
     wait_.start();
 }
 
@@ -82,7 +85,7 @@ midiwait::Tried MidiOut::openPort(int p) {
                 out.open();
             }
         } catch (const midi::MidiError&) {
-            if (wait_.deviceMayStillCome()) return midiwait::Tried::Missing;
+            if (const auto tried = wait_.refusedOpen()) return *tried;
             throw;
         }
     } catch (const std::exception&) {
@@ -113,6 +116,9 @@ void MidiOut::closePorts() {
         MidiOutPort& out = port(id);
         if (out.isOpen()) out.close();
     }
+    // Closed, a port is on no device: what it opened on by position is over.
+    for (midiportnames::Port p : kNamedPorts)
+        attempt([&] { platform().prompter().withdrawNotice(midiportnames::noticeKey(p)); });
 }
 
 void MidiOut::MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& portText) {

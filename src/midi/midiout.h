@@ -97,8 +97,10 @@ private:
     static void showPortsBox();
 
     midiwait::ServerWait wait_{{
-        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0], showPortsBox},
-        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1], showPortsBox},
+        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0], showPortsBox,
+         QStringLiteral("MIDI Out A")},
+        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1], showPortsBox,
+         QStringLiteral("MIDI Out B")},
     }};
 };
 

@@ -34,6 +34,15 @@ QString noticeText(const QString& backend) {
         .arg(backend);
 }
 
+QString portNoticeKey(const QString& shown) { return shown + QStringLiteral(" goes nowhere"); }
+
+QString portNoticeText(const QString& shown) {
+    return QStringLiteral(
+               "%1 goes nowhere: its device is not there. Nothing goes through the port until the device comes; "
+               "it is linked by itself then.")
+        .arg(shown);
+}
+
 ServerWait::ServerWait(std::vector<Port> ports) {
     for (Port& p : ports) {
         State s;
@@ -49,21 +58,31 @@ ServerWait::~ServerWait() {
 }
 
 void ServerWait::start() {
-    stop();
+    // A port that went nowhere goes on saying so while it waits anew; its
+    // first try takes the notice down if it links.
+    halt(true);
     answeredAtMs_.reset();
     for (State& p : ports_) p.pending = true, p.missing = false, p.told = false;
     tryPorts();
     schedule();
 }
 
-void ServerWait::stop() {
+void ServerWait::stop() { halt(false); }
+
+void ServerWait::halt(bool keepNotices) {
     if (timer_) timer_->setEnabled(false);
     refusalDue_.reset();
     releaseNotice();
     for (State& p : ports_) {
         p.pending = false;
         if (p.told) attempt([&] { platform().prompter().withdrawBox(p.boxKey); });
+        if (!keepNotices) withdrawPortNotice(p);
     }
+}
+
+void ServerWait::withdrawPortNotice(State& p) {
+    if (!std::exchange(p.noticed, false)) return;
+    attempt([&] { platform().prompter().withdrawNotice(portNoticeKey(p.shown)); });
 }
 
 void ServerWait::schedule() {
@@ -119,12 +138,15 @@ void ServerWait::tryPorts() {
         if (!p.pending) continue;
         Tried tried = Tried::Missing;
         attempt([&] { tried = p.open(); });
-        if (tried == Tried::Missing) {
-            p.missing = true;
+        if (tried == Tried::Missing || tried == Tried::Waiting) {
+            // A listed device that waits for its server's client is not missing.
+            p.missing = tried == Tried::Missing;
             continue;
         }
         p.pending = false;
         p.missing = false;
+        // Linked, or given up with its box: its notice is over.
+        withdrawPortNotice(p);
         if (tried == Tried::Failed) {
             failed = i;
             break;
@@ -145,6 +167,12 @@ void ServerWait::tryPorts() {
     // The notice stands while the server does not answer and a port waits for it.
     if (left && !answered) raiseNotice(system);
     else releaseNotice();
+}
+
+std::optional<Tried> ServerWait::refusedOpen() const {
+    if (!platform().midi().answered()) return Tried::Waiting;
+    if (deviceMayStillCome()) return Tried::Missing;
+    return std::nullopt;
 }
 
 bool ServerWait::settled() const {
@@ -175,6 +203,14 @@ void ServerWait::tellMissing() {
         writeLog("zel.midi", LogLevel::Warning,
                  QStringLiteral("The MIDI device of a port is not there (%1); the port opens once it comes")
                      .arg(next->boxKey));
+        // The box is answered once; the notice stands while the port goes nowhere.
+        if (!next->shown.isEmpty()) {
+            next->noticed = true;
+            const QString shown = next->shown;
+            attempt([&] {
+                platform().prompter().notice(portNoticeKey(shown), kNoticeTitle, portNoticeText(shown));
+            });
+        }
         attempt([&] { next->tell(); });
         // Taken down meanwhile (a device came, or the wait stopped) or
         // answered: the port is watched on either way.

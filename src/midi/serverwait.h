@@ -13,7 +13,13 @@
 //     the owner's box tells the operator, once per port for this opening,
 //     and the port is watched on. However late the device comes, at the
 //     start or during the show, the port opens then, and its box, when it
-//     still stands, is taken down.
+//     still stands, is taken down. From the box on, the port's own notice
+//     stands until then: the box is answered once, the port goes nowhere
+//     all that time.
+// A device that is listed but whose open the server has not let through yet
+// (the program's client not let open: a loaded server, slow at any moment,
+// the settle long over) is neither missing nor refused: it is tried on, with
+// no box.
 // The ports are tried at once and then every kRetryEvery, every kWatchEvery
 // once each waiting port's box has been shown. Each try runs as a posted
 // call on the event loop, never in a timer's handler, and no box is shown
@@ -51,10 +57,17 @@ inline const QString kNoticeKey = QStringLiteral("MIDI server awaited");
 inline const QString kNoticeTitle = QStringLiteral("MIDI");
 QString noticeText(const QString& backend);
 
+// The notice that stands, one per port, while a port whose device is
+// missing goes nowhere: from its box until its device is linked, or the
+// port no longer waits for it (closed, or set to no device).
+QString portNoticeKey(const QString& shown);
+QString portNoticeText(const QString& shown);
+
 // How one try at opening a port went.
 enum class Tried {
     Done,     // open, or with nothing to open
     Missing,  // its device is not listed, or its open was refused: not there (yet)
+    Waiting,  // its device is listed, but its server has not let the port's client open yet: no box, tried on
     Failed,   // refused for good: the owner has closed its ports; the wait is over, and its refusal box is due
 };
 
@@ -70,17 +83,21 @@ public:
         // Tells the operator that the port's device refused to open (after
         // a Failed try): shown as every box of the waits is, never on another.
         std::function<void()> refused;
+        // The port as the operator knows it ("MIDI Out A"): its notice says
+        // it goes nowhere while its device is missing after its box.
+        QString shown;
     };
     explicit ServerWait(std::vector<Port> ports);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
 
-    // Forgets any wait before (its boxes taken down) and tries every port at
-    // once; again later while one is not open.
+    // Forgets any wait before (its boxes taken down; a port's notice stands
+    // on until it is linked) and tries every port at once; again later while
+    // one is not open.
     void start();
     // No more tries. The notice, while only this wait needed it, and the
-    // boxes of this wait's ports are taken down.
+    // boxes and notices of this wait's ports are taken down.
     void stop();
     bool waiting() const { return timer_ && timer_->enabled(); }
     // Whether the port (its place in the list given) is still waited for.
@@ -89,6 +106,12 @@ public:
     // may still come (its server has not answered, or not for kSettle yet),
     // rather than be missing for good. A refusal is final only then.
     bool deviceMayStillCome() const { return !settled(); }
+    // How a try whose open the system refused goes: the server that has not
+    // let the port's client open yet (slow under load, at any moment, the
+    // settle long over) is waited for whatever the settle says, as the
+    // device is listed; else a device that may still come is missing for
+    // now; else the refusal is final (nothing: the owner closes its ports).
+    std::optional<Tried> refusedOpen() const;
     // Whether the box of a refusal waits for another box to be answered.
     bool refusalDue() const { return refusalDue_.has_value(); }
 
@@ -97,7 +120,11 @@ private:
         bool pending = false;
         bool missing = false;  // the last try did not find its device
         bool told = false;     // its box was shown in this wait
+        bool noticed = false;  // its notice stands
     };
+    // No more tries; the ports' notices stand on where keepNotices.
+    void halt(bool keepNotices);
+    void withdrawPortNotice(State& p);
     void retry();
     // One try at every port still waited for; the notice as the server answers or not.
     void tryPorts();

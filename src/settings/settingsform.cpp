@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -285,7 +286,8 @@ using midiportnames::Port;
 // Where a port's device is in the form's list: the device the port is open
 // on, else the one chosen for it by name, wherever the list has them now;
 // the setting's position where no name is known. A port waiting for its
-// chosen device shows none (-1).
+// chosen device, or open on one that has gone, shows none (-1): the device
+// at its position now is another one, which the port does not send to.
 int shownPort(Form& f, Port port, int setting) {
     const std::size_t p = static_cast<std::size_t>(port);
     const bool input = port == Port::In;
@@ -302,6 +304,9 @@ int shownPort(Form& f, Port port, int setting) {
         bool byPosition = false;
         if (!openOn.empty() && it != devices.end()) {
             shown = first + static_cast<int>(it - devices.begin());
+        } else if (!openOn.empty()) {
+            shown = -1;
+            f.awaited[p] = true;
         } else if (const std::optional<int> at = midiportnames::pick(devices, port, setting, &byPosition)) {
             shown = first + *at;
         } else if (midiportnames::chosen(port, setting)) {
@@ -457,10 +462,36 @@ void chooseColour(ColourTarget target) {
 
 OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
     const QString general = QStringLiteral("Part of Settings initialisation failed");
+    // Each port's setting after OK, and whether the port keeps the one it has.
+    std::array<int16_t, 3> settingAfter{};
+    std::array<bool, 3> keeps{};
     try {
         // Stage 1: checks; nothing changes but a stopped tone.
         if (!stage(general, [&] {
-                if (f.portA == f.portB && f.portA > 0)
+                const Show& sh = show();
+                const std::array<int16_t, 3> now = {sh.midiOutA, sh.midiOutB, sh.midiInDevice};
+                const std::array<int, 3> pos = {f.portA, f.portB, f.midiIn};
+                // A port left as the form showed it keeps its setting when
+                // it waits for its device (which the list lacks), and an
+                // output keeps it too when its device is listed, at
+                // whatever position: that position is no choice of the
+                // operator's, and written it could fall on the other
+                // output's setting (the device keeps its name under the
+                // setting kept). A port the operator changed takes the
+                // shown position.
+                for (std::size_t p = 0; p < 3; ++p) {
+                    const bool left = pos[p] == f.shownAt[p];
+                    keeps[p] = left && (f.awaited[p] || p < 2);
+                    settingAfter[p] = keeps[p] ? now[p] : stored(pos[p]);
+                }
+                // Kept on the setting the other output is changed to, an
+                // output whose device is listed takes its shown position.
+                for (std::size_t p = 0; p < 2 && settingAfter[0] == settingAfter[1] && settingAfter[0] > 0; ++p) {
+                    if (!keeps[p] || f.awaited[p]) continue;
+                    keeps[p] = false;
+                    settingAfter[p] = stored(pos[p]);
+                }
+                if ((f.portA == f.portB && f.portA > 0) || (settingAfter[0] == settingAfter[1] && settingAfter[0] > 0))
                     refuse(QStringLiteral("Output Ports Must Map to Separate Devices!"), QStringLiteral("MIDI Ports"));
                 const auto text = [](const QStringList& l, int p) { return p >= 0 && p < l.size() ? l[p] : QString(); };
                 if (text(f.outA, f.portA) == kUnknownDevice || text(f.outB, f.portB) == kUnknownDevice ||
@@ -478,11 +509,11 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
         if (!stage(QStringLiteral("MIDI Error"), [&] {
                 Show& sh = show();
                 // Each port's setting and the name of its device; a port
-                // left waiting for its chosen device keeps both.
+                // left waiting for its device keeps both.
                 const auto choose = [&](Port port, int16_t& setting, int pos) {
                     const std::size_t p = static_cast<std::size_t>(port);
-                    if (f.awaited[p] && pos == f.shownAt[p]) return;
-                    setting = stored(pos);
+                    if (f.awaited[p] && keeps[p]) return;
+                    setting = settingAfter[p];
                     const bool input = port == Port::In;
                     midiportnames::choose(port, setting, input ? f.inDevices : f.outDevices, pos - (input ? 1 : 2));
                 };

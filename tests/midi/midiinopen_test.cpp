@@ -148,9 +148,78 @@ TEST_F(Dispatcher, TheInputOpensOnTheDeviceOfItsNameWhateverOrderItsDevicesComeI
                     ASSERT_THAT(in.deviceName(), testing::AnyOf("", "Desk")) << "at " << t;
                 }
                 EXPECT_EQ(in.deviceName(), "Desk");
-                EXPECT_TRUE(prompter().notices().empty());
+                // Nothing said of a position; nothing left standing once it is linked.
+                for (const PromptRecord& r : prompter().notices())
+                    EXPECT_FALSE(r.text.startsWith(QStringLiteral("No device has been chosen by name")));
+                EXPECT_TRUE(prompter().standingNotices().empty());
                 registry().setWindowShown(WindowId::Settings, false);
             }
+}
+
+// A port whose chosen device is missing at the opening goes nowhere, and
+// says so for as long as it does: after its one box, its notice stands
+// (each port its own) until its device comes and it is linked, and a port
+// opened by its position says so only while it is open.
+TEST_F(Dispatcher, APortThatGoesNowhereSaysSoForAsLongAsItDoes) {
+    using midiportnames::Port;
+    const auto standing = [&](const QString& shown) {
+        for (const PromptRecord& r : prompter().standingNotices())
+            if (r.text == midiwait::portNoticeText(shown)) return true;
+        return false;
+    };
+    const auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 250) {
+            time().advance(250);
+            QCoreApplication::processEvents();
+        }
+    };
+    show().midiOutA = 2;
+    show().midiOutB = 3;
+    show().midiInDevice = 1;
+    midiportnames::choose(Port::OutA, 2, {"Lights", "Sound"}, 0);
+    midiportnames::choose(Port::OutB, 3, {"Lights", "Sound"}, 1);
+    midiportnames::choose(Port::In, 1, {"Keys"}, 0);
+    midi().setDevices({"Sound"});
+    midi().setInputs({});
+    prompter().clear();
+    win<Imidiout>().OpenMIDI();
+    win<Imidiin>().MIDIINOpen();
+    run(static_cast<int>(midiwait::kSettle.count()) + 1000);
+    EXPECT_EQ(prompter().boxes().size(), 2u) << "a box for A and one for the input";
+    // Long after the boxes were answered, each missing port still says so.
+    run(20000);
+    EXPECT_TRUE(standing(QStringLiteral("MIDI Out A")));
+    EXPECT_FALSE(standing(QStringLiteral("MIDI Out B"))) << "linked to its device";
+    EXPECT_TRUE(standing(QStringLiteral("MIDI In")));
+    // Opened again (the settings applied), a port still missing still says so.
+    win<Imidiout>().OpenMIDI();
+    EXPECT_TRUE(standing(QStringLiteral("MIDI Out A")));
+    midi().setDevices({"Sound", "Lights"});
+    run(2000);
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+    EXPECT_FALSE(standing(QStringLiteral("MIDI Out A")));
+    EXPECT_TRUE(standing(QStringLiteral("MIDI In")));
+    midi().setInputs({"Keys"});
+    run(2000);
+    EXPECT_EQ(midi().input().deviceName(), "Keys");
+    EXPECT_FALSE(standing(QStringLiteral("MIDI In")));
+    registry().setWindowShown(WindowId::Settings, false);
+
+    // No name known here: opened by position, it says so while it is open.
+    midiportnames::choose(Port::OutA, 2, {}, -1);
+    win<Imidiout>().OpenMIDI();
+    const auto byPosition = [&] {
+        for (const PromptRecord& r : prompter().standingNotices())
+            if (r.text.startsWith(QStringLiteral("No device has been chosen by name for MIDI Out A"))) return true;
+        return false;
+    };
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Sound");
+    EXPECT_TRUE(byPosition());
+    show().midiOutA = 0;
+    win<Imidiout>().OpenMIDI();
+    EXPECT_FALSE(midi().port(midi::PortId::A).isOpen());
+    EXPECT_FALSE(byPosition()) << "its port is closed";
+    win<Imidiout>().closeMIDI();
 }
 
 // A device that refuses to open gets its box as any other box of the

@@ -8,6 +8,9 @@
 #include "midi/midiwire.h"
 #include "platform/testprompter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <optional>
 #include <random>
@@ -189,6 +192,44 @@ TEST_F(MidiPortNamesTest, TheChoiceIsKeptPerShowFileAndFollowsASaveUnderAnotherN
     emit showEvents().saved();
     midiportnames::reset();
     EXPECT_EQ(midiportnames::chosen(Port::OutB, 3)->name, "Lights");
+}
+
+// The show is the file, however its path is typed: opened again from its
+// folder by its name alone, by a path with "..", or through a link, it
+// finds the names chosen with its full path; another file finds none.
+TEST_F(MidiPortNamesTest, TheChoiceIsFoundByTheFileWhateverPathNamesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString full = dir.filePath(QStringLiteral("show.zel"));
+    for (const QString& file : {full, dir.filePath(QStringLiteral("other.zel"))}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(full, dir.filePath(QStringLiteral("link.zel"))));
+    show().showPath = full;
+    choose(2, 3, kChosenFrom);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const struct {
+        QString path;
+        bool found;
+    } cases[] = {
+        {QStringLiteral("show.zel"), true},
+        {QStringLiteral("./sub/../show.zel"), true},
+        {dir.filePath(QStringLiteral("link.zel")), true},
+        {QStringLiteral("link.zel"), true},
+        {QStringLiteral("other.zel"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        midiportnames::reset();
+        show().showPath = c.path;
+        const std::optional<midiportnames::Choice> a = midiportnames::chosen(Port::OutA, 2);
+        EXPECT_EQ(a.has_value(), c.found);
+        if (a) EXPECT_EQ(a->name, "Lights");
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
 }
 
 }  // namespace

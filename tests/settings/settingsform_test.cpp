@@ -236,7 +236,8 @@ TEST_F(SettingsFormTest, RefusedPortChoicesChangeNothing) {
 // The settings show the device each port really has: the one it is open
 // on, else the one chosen for it by name, wherever the list has it now (a
 // port waiting for its device shows none). OK keeps a waiting port as it
-// was, and takes each other port's device by its name.
+// was, keeps an output's setting where its device has moved in the list,
+// and takes each port's device by its name.
 TEST_F(SettingsFormTest, ThePortsShowTheDevicesTheyReallyHaveAndOkKeepsTheirNames) {
     using midiportnames::Port;
     show().showPath = QStringLiteral("/shows/tonight.zel");
@@ -256,12 +257,80 @@ TEST_F(SettingsFormTest, ThePortsShowTheDevicesTheyReallyHaveAndOkKeepsTheirName
     EXPECT_EQ(form.portB, -1);
     EXPECT_EQ(form.in.value(form.midiIn), QStringLiteral("Keys"));
     ASSERT_EQ(applyOk(form), OkResult::Closed);
-    EXPECT_EQ(show().midiOutA, 3);
+    EXPECT_EQ(show().midiOutA, 2) << "moved in the list, not by the operator";
     EXPECT_EQ(show().midiOutB, 3) << "left waiting for its device";
     EXPECT_EQ(show().midiInDevice, 2);
-    EXPECT_EQ(midiportnames::chosen(Port::OutA, 3)->name, "Lights");
+    EXPECT_EQ(midiportnames::chosen(Port::OutA, 2)->name, "Lights");
     EXPECT_EQ(midiportnames::chosen(Port::OutB, 3)->name, "Drums");
     EXPECT_EQ(midiportnames::chosen(Port::In, 2)->name, "Keys");
+}
+
+// The outputs as the list has them tonight, each port open on its device
+// or not (a device gone mid-show leaves its port open on it), with names
+// known here or not: the settings show each port's real device or none,
+// OK without a change writes each output's setting as it was, and OK never
+// writes both outputs at one position.
+TEST_F(SettingsFormTest, TheOutputsShowTheirRealDevicesAndOkNeverPutsBothAtOnePosition) {
+    using midiportnames::Port;
+    struct Case {
+        const char* what;
+        bool named;                          // the devices' names are known here (A at 2, B at 3)
+        std::vector<std::string> listed;     // the outputs listed now
+        std::string openA, openB;            // the device each port is open on; empty: closed
+        QString shownA, shownB;              // empty: none shown
+        int changeB;                         // the operator's choice for B; -1 none
+        int16_t a, b;                        // the settings after OK; -1: refused
+    };
+    const QString none;
+    const Case cases[] = {
+        {"A waits for its named device, B's is listed first", true, {"devB"}, "", "devB", none, "devB", -1, 2, 3},
+        {"A's device gone mid-show, no names", false, {"devB"}, "devA", "devB", none, "devB", -1, 2, 3},
+        {"B's device gone mid-show, no names", false, {"devA"}, "devA", "devB", "devA", none, -1, 2, 3},
+        {"both listed in another order, named", true, {"devB", "devA"}, "devA", "devB", "devA", "devB", -1, 2, 3},
+        {"both listed in another order, no names", false, {"devB", "devA"}, "devA", "devB", "devA", "devB", -1, 2, 3},
+        {"B changed onto the waiting A's position", true, {"devC", "devB"}, "", "devB", none, "devB", 2, -1, -1},
+        {"B changed onto the moved A's setting", true, {"devC", "devA", "devB"}, "devA", "devB", "devA", "devB", 2,
+         3, 2},
+        {"B changed to another device while A waits", true, {"devB", "devC"}, "", "devB", none, "devB", 3, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        midiportnames::reset();
+        show().showPath = QStringLiteral("/shows/elsewhere-%1.zel").arg(&c - cases);
+        show().midiOutA = 2;
+        show().midiOutB = 3;
+        show().midiInDevice = 0;
+        if (c.named) {
+            midiportnames::choose(Port::OutA, 2, {"devA", "devB"}, 0);
+            midiportnames::choose(Port::OutB, 3, {"devA", "devB"}, 1);
+        }
+        midiSystem().setDevices({"devA", "devB", "devC"});
+        for (const auto& [id, device] : {std::pair{midi::PortId::A, c.openA}, std::pair{midi::PortId::B, c.openB}}) {
+            midi::MidiOutPort& port = midiSystem().port(id);
+            if (port.isOpen()) port.close();
+            if (!device.empty()) port.openOn(device);
+        }
+        midiSystem().setDevices(c.listed);
+        unloadForm();
+        form = loadForm();
+        EXPECT_EQ(form.outA.value(form.portA), c.shownA);
+        EXPECT_EQ(form.outB.value(form.portB), c.shownB);
+        prompter().clear();
+        if (c.changeB >= 0) form.portB = c.changeB;
+        const OkResult r = applyOk(form);
+        if (c.a < 0) {
+            EXPECT_EQ(r, OkResult::Refused);
+            EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Output Ports Must Map to Separate Devices!")});
+            EXPECT_EQ(show().midiOutA, 2);
+            EXPECT_EQ(show().midiOutB, 3);
+            continue;
+        }
+        ASSERT_EQ(r, OkResult::Closed);
+        EXPECT_EQ(show().midiOutA, c.a);
+        EXPECT_EQ(show().midiOutB, c.b);
+        EXPECT_NE(show().midiOutA, show().midiOutB);
+        if (c.named) EXPECT_EQ(midiportnames::chosen(Port::OutA, show().midiOutA)->name, "devA") << "A's choice changed";
+    }
 }
 
 // The port box's text is the port only when the whole text is a number in

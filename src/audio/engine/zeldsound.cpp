@@ -79,6 +79,28 @@ std::vector<sound::DeviceInfo> listDevices() {
     return devices;
 }
 
+// The notice of a server waited for names what is missing: a server that
+// does not answer, or one that answers and lists no output device yet (its
+// sink not there), as it is now. Said again only when that changes.
+void sayAwaited(EngineState& st) {
+    const bool answers = soundRoot().answered();
+    if (st.awaitedNoticeAnswers == answers) return;
+    st.awaitedNoticeAnswers = answers;
+    const QString server = QString::fromStdString(soundRoot().backendName());
+    const QString text =
+        answers ? QStringLiteral("The sound server (%1) answers but has no output device yet: it is waited for, and "
+                                 "the sound devices open as soon as it lists one.")
+                      .arg(server)
+                : QStringLiteral("The sound server (%1) has not answered yet: it is waited for, and the sound "
+                                 "devices open as soon as it answers.")
+                      .arg(server);
+    writeLog("zel.audio", LogLevel::Warning, text);
+    // A notice, not a box: the show opens and runs meanwhile.
+    attempt([&] {
+        platform().prompter().notice(QString::fromLatin1(kServerAwaitedNotice), QStringLiteral("Sound"), text);
+    });
+}
+
 // No devices because the server did not answer in time: the watch looks
 // for it from now on.
 void awaitServer(EngineState& st, EngineState::Awaited how) {
@@ -91,15 +113,8 @@ void awaitServer(EngineState& st, EngineState::Awaited how) {
     nextAttemptSoon(st, platform().clock().nowMs());
     // Devices listed, a moment ago: nothing to say while they settle.
     if (soundRoot().answered() && st.listedSinceMs) return;
-    const QString text = QStringLiteral(
-                             "The sound server (%1) has not answered yet: it is waited for, and the sound "
-                             "devices open as soon as it answers.")
-                             .arg(QString::fromStdString(soundRoot().backendName()));
-    writeLog("zel.audio", LogLevel::Warning, text);
-    // A notice, not a box: the show opens and runs meanwhile.
-    attempt([&] {
-        platform().prompter().notice(QString::fromLatin1(kServerAwaitedNotice), QStringLiteral("Sound"), text);
-    });
+    st.awaitedNoticeAnswers.reset();
+    sayAwaited(st);
 }
 
 // Every player's buffer and keep-alive buffer released, the list of devices
@@ -564,6 +579,8 @@ EngineState::Awaited serverBack() {
     const auto devices = lookForDevices(st, now);
     if (!devices) return EngineState::Awaited::Nothing;
     if (devices->empty()) {
+        // The server may have come without its sink, or gone again.
+        if (st.awaitedNoticeAnswers) sayAwaited(st);
         nextAttemptLater(st, now);
         return EngineState::Awaited::Nothing;
     }
@@ -584,6 +601,7 @@ EngineState::Awaited serverBack() {
 void reopenAfterServerBack(EngineState::Awaited how) {
     writeLog("zel.audio", LogLevel::Info, QStringLiteral("The sound server answers again: its devices are opened"));
     // Raised again if it stops answering on the way.
+    state().awaitedNoticeAnswers.reset();
     attempt([] { platform().prompter().withdrawNotice(QString::fromLatin1(kServerAwaitedNotice)); });
     if (how == EngineState::Awaited::Primary) {
         // The first device as buss 1, written into the show by the program

@@ -106,6 +106,9 @@ struct EngineState {
     // devices at the first look had them all along.
     std::optional<std::int64_t> listedSinceMs;
     bool listingSeen = false;
+    // What the notice of a server waited for says while it stands: that the
+    // server answers (and lists no output device yet), or that it does not.
+    std::optional<bool> awaitedNoticeAnswers;
     // The device-loss notices standing (their keys): taken down once every
     // lost buss plays again, as their promise says.
     QStringList lossNotices;

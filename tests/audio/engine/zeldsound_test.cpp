@@ -172,6 +172,53 @@ TEST_F(DSoundTest, AShowsBussesWaitForTheirLateServerAndItsDevicesForTheSettle) 
     }
 }
 
+// While the show's busses wait for their server, its notice says what is
+// missing as it is now: a server that does not answer, or one that answers
+// and lists no output device yet (running without its sink); once the
+// device comes it is taken down.
+TEST_F(DSoundTest, TheNoticeOfAServerWaitedForNamesWhatIsMissing) {
+    const QString notAnswered = QStringLiteral("The sound server (offline) has not answered yet");
+    const QString noDevice = QStringLiteral("The sound server (offline) answers but has no output device yet");
+    offline().setAnswered(false);
+    offline().setDevices({});
+    zel::show().newBussTable = bussTable({device("Desk Left", 1)});
+    ASSERT_EQ(reInitSoundDevices(), 0);
+    const struct {
+        bool answers;
+        bool device;
+        QString says;  // empty: no notice stands
+    } phases[] = {
+        {false, false, notAnswered}, {true, false, noDevice}, {false, false, notAnswered},
+        {true, false, noDevice},     {true, true, {}},
+    };
+    for (const auto& p : phases) {
+        SCOPED_TRACE(p.says.toStdString());
+        offline().setAnswered(p.answers);
+        offline().setDevices(p.device ? std::vector<sound::OfflineSystem::DeviceConfig>{{"Desk Left", "desk_left",
+                                                                                        48000}}
+                                      : std::vector<sound::OfflineSystem::DeviceConfig>{});
+        // The watch's looks over a few seconds.
+        bool back = false;
+        for (int t = 0; t < 4000; t += 50) {
+            time().advance(50);
+            const EngineState::Awaited how = serverBack();
+            if (how == EngineState::Awaited::Nothing) continue;
+            back = true;
+            reopenAfterServerBack(how);
+        }
+        EXPECT_EQ(back, p.device);
+        const auto standing = prompter().standingNotices();
+        if (p.says.isEmpty()) {
+            EXPECT_TRUE(standing.empty());
+            continue;
+        }
+        ASSERT_EQ(standing.size(), 1u);
+        EXPECT_EQ(standing[0].title, "Sound");
+        EXPECT_TRUE(standing[0].text.startsWith(p.says)) << standing[0].text.toStdString();
+    }
+    EXPECT_TRUE(prompter().boxes().empty());
+}
+
 TEST_F(DSoundTest, SeveralBussesOpenOneDeviceEachAndVirtualPortsNone) {
     settings().optimize = 2;
     zel::show().newBussTable = bussTable({device("Desk Left", 1), virtualPort(1), device("Booth", 3)});
