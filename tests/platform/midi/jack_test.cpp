@@ -466,7 +466,8 @@ TEST_F(JackMidiOnItsOwnServer, WhatEndsASoundGivenDuringAStallArrives) {
 // have lost it, but never past a start it would end: every end arrives, and
 // the note the operator started last sounds on. The Note On is handed over
 // before the limit past which a start is dropped; a server that lost it in
-// its first cycles is stopped again.
+// its first cycles (the program names it: maybe lost, or dropped) is
+// stopped again.
 TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("again", true));
@@ -482,10 +483,18 @@ TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAf
         Bytes endsTheNote;
     };
     const Case cases[] = {{"a cue's Note Off", {off}, off}, {"an Escape", escape, escape.front()}};
+    const auto onNamedAsMaybeLost = [&] {
+        jack::watchTick();
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
+            return r.text.contains(QStringLiteral("(the last: 90 3C 64)"));
+        });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int attempt = 0;; ++attempt) {
-            ASSERT_LT(attempt, 3) << "the server lost the Note On after each stall";
+            ASSERT_LT(attempt, 8) << "the server lost the Note On after each stall";
+            const auto namedBefore = onNamedAsMaybeLost();
             const std::size_t before = sink.count(0);
             {
                 StoppedServer stopped(server, 60000);
@@ -505,7 +514,11 @@ TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAf
             const std::vector<Bytes> all = sink.events(0);
             const std::vector<Bytes> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
             const auto started = std::find(got.begin(), got.end(), on);
-            if (started == got.end()) continue;
+            if (started == got.end()) {
+                ASSERT_GT(onNamedAsMaybeLost(), namedBefore)
+                    << "the Note On never arrived, and the program did not name it as maybe lost";
+                continue;
+            }
             for (const Bytes& m : c.ends)
                 EXPECT_NE(std::find(got.begin(), started, m), started) << "an end did not come before the Note On";
             EXPECT_EQ(std::find(started, got.end(), c.endsTheNote), got.end()) << "an end came after the Note On";
@@ -655,8 +668,9 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
 // The server runs as a user starts it, and a loaded machine makes it lose
 // cycles of its own: the notes' starts, or the GO's, may then rightly never
 // arrive (a start is not sent again). The test needs the notes written, not
-// heard; a GO lost that way is named by the program as maybe lost, and the
-// round is given again. A GO that neither arrives nor is named fails.
+// heard; a GO lost that way is named by the program (as maybe lost, or as
+// dropped), and the round is given again. A GO that neither arrives nor is
+// named fails.
 TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheRepair) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("escape", true));
@@ -668,7 +682,7 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
         jack::watchTick();
         const auto lines = log.lines();
         return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
-            return r.text.contains(QStringLiteral("may not have reached their device (the last: 90 3E 64)"));
+            return r.text.contains(QStringLiteral("(the last: 90 3E 64)"));
         });
     };
     for (const int alsoMissed : {0, 16}) {
