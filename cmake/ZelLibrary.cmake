@@ -113,8 +113,11 @@ endfunction()
 # on a loaded machine to take the rest of the binary past its time limit.
 # Their time limit is twice the rest's: on a loaded machine they took up
 # to half of the rest's.
+# SHARDS n: the rest runs as n tests of their own (NAME.shardK.shuffled,
+# GoogleTest's sharding), side by side: a binary of long end-to-end tests
+# whose whole run on a loaded two-core machine comes near its time limit.
 function(zel_test name)
-  cmake_parse_arguments(ZT "PLAIN;CORE;DEVICES;PRIVATE_SERVERS" "LANE;APART" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "PLAIN;CORE;DEVICES;PRIVATE_SERVERS" "LANE;APART;SHARDS" "SOURCES;DEPENDS" ${ARGN})
   if(ZT_DEVICES AND ZT_PRIVATE_SERVERS)
     message(FATAL_ERROR "${name}: DEVICES or PRIVATE_SERVERS, not both")
   endif()
@@ -179,11 +182,31 @@ function(zel_test name)
   if(ZT_DEVICES)
     set(limit 1190)
   endif()
+  zel_shuffled_shards(${name} "${ZT_SHARDS}" "${environment}" "${lock}" "${lane_run}" ${limit}
+    $<TARGET_FILE:${name}> --gtest_shuffle ${rest})
+endfunction()
+
+# zel_shuffled_shards(NAME SHARDS ENVIRONMENT LOCK LANE_RUN LIMIT COMMAND...)
+# The shuffled run of a test binary: NAME.shuffled, or with SHARDS n > 1
+# NAME.shard0.shuffled ... NAME.shard<n-1>.shuffled, each a shard of the
+# binary's tests. LIMIT: timeout(1)'s, in seconds; ctest's is ten more.
+function(zel_shuffled_shards name shards environment lock lane_run limit)
   math(EXPR ctest_limit "${limit} + 10")
-  add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
-    COMMAND ${lane_run} timeout --kill-after=5 ${limit} $<TARGET_FILE:${name}> --gtest_shuffle ${rest})
-  set_tests_properties(${name}.shuffled PROPERTIES
-    LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT ${ctest_limit} ${lock})
+  if(NOT shards OR shards LESS 2)
+    add_test(NAME ${name}.shuffled CONFIGURATIONS Shuffled
+      COMMAND ${lane_run} timeout --kill-after=5 ${limit} ${ARGN})
+    set_tests_properties(${name}.shuffled PROPERTIES
+      LABELS shuffled ENVIRONMENT "${environment}" TIMEOUT ${ctest_limit} ${lock})
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(k RANGE 0 ${last})
+    add_test(NAME ${name}.shard${k}.shuffled CONFIGURATIONS Shuffled
+      COMMAND ${lane_run} timeout --kill-after=5 ${limit} ${ARGN})
+    set_tests_properties(${name}.shard${k}.shuffled PROPERTIES
+      LABELS shuffled TIMEOUT ${ctest_limit} ${lock}
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${k}")
+  endforeach()
 endfunction()
 
 # zel_direct_links(TARGET OUT)

@@ -46,13 +46,17 @@ void untilStill(const MidiSink& sink) {
 }
 
 // The port carries to the sink's first input: a Note On arrives. A server
-// in its default (asynchronous) mode, loaded, now and then loses what went
-// in the first cycles after a link, and reports an xrun (the program logs
-// the start as maybe lost): another is sent then, three at most.
+// in its default (asynchronous) mode, loaded, now and then loses a cycle
+// and reports an xrun (the program logs the start as maybe lost): another
+// is sent then. A Note On that neither arrives nor went with an xrun the
+// sink heard was lost by the program: false.
 bool carries(MidiOutPort& port, const MidiSink& sink) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t xruns = sink.xrunsHeard();
         if (!port.sendShort(0x90, 60, 100)) return false;
-        if (waitFor([&] { return sink.count(0) > 0; }, 10000)) return true;
+        if (!sink.runCycles(100)) return false;
+        if (sink.count(0) > 0) return true;
+        if (sink.xrunsHeard() == xruns) return false;
     }
     return false;
 }
@@ -462,7 +466,8 @@ TEST_F(JackMidiOnItsOwnServer, WhatEndsASoundGivenDuringAStallArrives) {
 // have lost it, but never past a start it would end: every end arrives, and
 // the note the operator started last sounds on. The Note On is handed over
 // before the limit past which a start is dropped; a server that lost it in
-// its first cycles is stopped again.
+// its first cycles (the program names it: maybe lost, or dropped) is
+// stopped again.
 TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAfterIt) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("again", true));
@@ -478,10 +483,18 @@ TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAf
         Bytes endsTheNote;
     };
     const Case cases[] = {{"a cue's Note Off", {off}, off}, {"an Escape", escape, escape.front()}};
+    const auto onNamedAsMaybeLost = [&] {
+        jack::watchTick();
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
+            return r.text.contains(QStringLiteral("(the last: 90 3C 64)"));
+        });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int attempt = 0;; ++attempt) {
-            ASSERT_LT(attempt, 3) << "the server lost the Note On after each stall";
+            ASSERT_LT(attempt, 8) << "the server lost the Note On after each stall";
+            const auto namedBefore = onNamedAsMaybeLost();
             const std::size_t before = sink.count(0);
             {
                 StoppedServer stopped(server, 60000);
@@ -501,7 +514,11 @@ TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAf
             const std::vector<Bytes> all = sink.events(0);
             const std::vector<Bytes> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
             const auto started = std::find(got.begin(), got.end(), on);
-            if (started == got.end()) continue;
+            if (started == got.end()) {
+                ASSERT_GT(onNamedAsMaybeLost(), namedBefore)
+                    << "the Note On never arrived, and the program did not name it as maybe lost";
+                continue;
+            }
             for (const Bytes& m : c.ends)
                 EXPECT_NE(std::find(got.begin(), started, m), started) << "an end did not come before the Note On";
             EXPECT_EQ(std::find(started, got.end(), c.endsTheNote), got.end()) << "an end came after the Note On";
@@ -563,9 +580,11 @@ TEST_F(JackMidiOnItsOwnServer, AShowControlStopOfNoCueLostAfterAStallArrives) {
     for (const auto& [reported, alsoMissed] : {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 16}, std::pair{false, 16}}) {
         SCOPED_TRACE(::testing::Message() << (reported ? "the loss reported" : "the loss not reported") << ", "
                                           << alsoMissed << " more cycles missed");
-        const std::size_t running = sink.count(0);
         ASSERT_TRUE(a.sendSysEx(go));
-        ASSERT_TRUE(waitFor([&] { return sink.count(0) > running; }, kServerPatienceMs));
+        // The GO written before the stall (its arrival is not needed: a
+        // loaded server may rightly lose a start, and the repair follows
+        // what the calls wrote).
+        ASSERT_TRUE(sink.runCycles(50));
         const std::size_t before = sink.count(0);
         const int lostBefore = sink.lostCycles();
         stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, reported, alsoMissed);
@@ -605,9 +624,9 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
     for (const int alsoMissed : {0, 16}) {
     SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
-    const std::size_t start = sink.count(0);
     ASSERT_TRUE(a.sendSysEx(play));
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
+    // The Play written before the stall, arrived or lost to the loaded server.
+    ASSERT_TRUE(sink.runCycles(50));
     const std::size_t before = sink.count(0);
     stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(stop)); }, true, alsoMissed);
     const auto after = [&] {
@@ -645,35 +664,57 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
 // note: the GO's Note On follows a few messages after the stall, never
 // hundreds. (The periods between the first end written again and the GO
 // are recorded as the test's property.)
+//
+// The server runs as a user starts it, and a loaded machine makes it lose
+// cycles of its own: the notes' starts, or the GO's, may then rightly never
+// arrive (a start is not sent again). The test needs the notes written, not
+// heard; a GO lost that way is named by the program (as maybe lost, or as
+// dropped), and the round is given again. A GO that neither arrives nor is
+// named fails.
 TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheRepair) {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(link("escape", true));
     if (IsSkipped()) return;
     MidiSink& sink = *sink_;
     MidiOutPort& a = *a_;
+    const Bytes goOn{0x90, 62, 100};
+    const auto goNamedAsMaybeLost = [&] {
+        jack::watchTick();
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
+            return r.text.contains(QStringLiteral("(the last: 90 3E 64)"));
+        });
+    };
     for (const int alsoMissed : {0, 16}) {
-    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
+    for (int round = 0;; ++round) {
+    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed, round " << round);
+    ASSERT_LT(round, 8) << "the loaded server lost the GO in every round";
     {
         const MidiOutPort::Burst burst(a);
         for (int c = 0; c < 4; ++c)
             for (int n = 0; n < 128; ++n) ASSERT_TRUE(a.sendShort(0x90 + c, n, 100));
     }
     const std::size_t sounding = sink.count(0);
-    ASSERT_TRUE(waitFor([&] { return sink.count(0) >= sounding + 512 - 1; }, kServerPatienceMs));
     ASSERT_TRUE(sink.runCycles(100));
+    std::printf("%d of the 512 Note Ons arrived\n", static_cast<int>(sink.count(0) - sounding));
     const std::size_t before = sink.count(0);
     stallLosingTheFirstWritten([&] { escape(); }, true, alsoMissed);
     // The GO is handed over as the first end written again arrives.
     ASSERT_TRUE(waitFor([&] { return sink.count(0) > before; }, kServerPatienceMs));
+    const auto namedBefore = goNamedAsMaybeLost();
     ASSERT_TRUE(a.sendShort(0x90, 62, 100));
-    const Bytes goOn{0x90, 62, 100};
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::vector<Bytes> all = sink.events(0);
-            return std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), goOn) != all.end();
-        },
-        kServerPatienceMs));
+    const auto goArrived = [&] {
+        const std::vector<Bytes> all = sink.events(0);
+        return std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), goOn) != all.end();
+    };
+    // Cycles enough for the GO and every repeat of the repair.
     ASSERT_TRUE(sink.runCycles(300));
+    if (!goArrived()) {
+        ASSERT_GT(goNamedAsMaybeLost(), namedBefore) << "the GO never arrived, and the program did not name it as maybe lost";
+        ASSERT_TRUE(a.sendShort(0x80, 62, 0));
+        ASSERT_TRUE(sink.runCycles(50));
+        continue;
+    }
     const std::vector<Bytes> all = sink.events(0);
     const std::vector<jack_nframes_t> frames = sink.frames(0);
     const auto at = std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), goOn);
@@ -696,6 +737,8 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
     // Its own Note Off, so that the next round starts silent.
     ASSERT_TRUE(a.sendShort(0x80, 62, 0));
     ASSERT_TRUE(sink.runCycles(50));
+    break;
+    }
     }
 }
 

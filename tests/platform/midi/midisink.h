@@ -89,10 +89,12 @@ private:
 class ProcessCycles {
 public:
     void ran() { n_.fetch_add(1, std::memory_order_release); }
-    // False when the server ran fewer than more cycles in ten seconds.
+    // False when the server ran fewer than more cycles in a minute: a server
+    // that stopped, not one a loaded machine runs slowly (it may run a cycle
+    // every few hundred milliseconds then, and hundreds are waited for).
     bool waitFor(std::uint64_t more) const {
         const std::uint64_t until = n_.load(std::memory_order_acquire) + more;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (n_.load(std::memory_order_acquire) < until) {
             if (std::chrono::steady_clock::now() > limit) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -184,6 +186,8 @@ public:
         loseNext_.store(true);
     }
     bool lostACycle() const { return lostCycles_.load() > 0; }
+    // The xruns the server has reported to the sink so far.
+    std::uint64_t xrunsHeard() const { return xrunsHeard_.load(); }
     int lostCycles() const { return lostCycles_.load(); }
     // The longest time between two of its process callbacks so far: a loaded
     // machine can keep a server that runs without real-time scheduling from
