@@ -136,6 +136,10 @@ public:
     // with an address too long to keep: a lost stop of theirs is not
     // repaired, and a repair may reach them.
     std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
+    // Any thread: ends owed a repair that were not written again, because
+    // a later message of the calls to what they reach had gone first (a
+    // Locate after a machine's Stop, a GO after an ALL_OFF or a RESET).
+    std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
     // One bit per tracked element of a port, in this order.
@@ -178,7 +182,9 @@ private:
     struct Cue {
         bool used = false;
         CueAddress at;
-        std::uint8_t end = 0x02;  // the command of the calls' last end: STOP or GO_OFF
+        // The command of the calls' last end that reached it: STOP,
+        // GO_OFF, ALL_OFF or RESET.
+        std::uint8_t end = 0x02;
         // The calls' message that last started or ended it, in order: a
         // cue is as the latest of the addresses that reach it says.
         std::uint64_t stamp = 0;
@@ -206,8 +212,10 @@ private:
         // calls left it (controller and value; controller 0: none known).
         std::array<std::array<std::uint8_t, 2>, 32> mode{};
         // The controller of the calls' last end of every note of each
-        // channel (All Sound Off or All Notes Off).
+        // channel (All Sound Off or All Notes Off), and whether they
+        // started a note there since their last All Sound Off.
         std::array<std::uint8_t, 16> allNotes{};
+        std::array<bool, 16> startedSinceSoundOff{};
         // What each channel's Reset All Controllers sets back, changed by
         // the calls since their last one: written again, it would undo it.
         std::array<bool, 16> changedSinceReset{};
@@ -249,6 +257,11 @@ private:
     // owed element it stands for counts it as written again.
     void repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m);
     static void countRepeat(Lane& l, int i);
+    // A later message of the calls reached what element i's end reached
+    // (a Locate its machine, a GO what an ALL_OFF turned off): a repair
+    // of it now would come after that message and may undo it, so it is
+    // written no more.
+    void drop(Lane& l, int i);
     // Starts a repair of every lane: each end of the window that may be
     // lost and was written again less than twice (Window) or not at all
     // (Unrepeated); after two clean epochs, the last time, whatever an
@@ -292,6 +305,7 @@ private:
     std::atomic<std::uint32_t> lostHead_{0}, lostSize_{0};
     std::atomic<std::uint64_t> deferred_{0};
     std::atomic<std::uint64_t> untracked_{0};
+    std::atomic<std::uint64_t> dropped_{0};
 };
 
 }  // namespace zel::midi
