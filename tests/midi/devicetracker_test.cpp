@@ -70,10 +70,12 @@ struct Device {
     using Key = std::tuple<int, int, int, int, Bytes>;
     enum Kind { Note, Pedal, Modulation, Transport, Cue };
     std::map<Key, int> on;
-    // Notes a held sustain pedal keeps on after their end.
-    std::set<Key> sustained;
-    // Each lane, device and format whose outputs are on.
-    std::set<std::tuple<int, int, int>> lit;
+    // Notes a held sustain pedal keeps on after their end; notes whose
+    // last end was one no pedal holds (an All Sound Off, a System Reset).
+    std::set<Key> sustained, cut;
+    // Each lane, device and format whose outputs are on, and the cycle
+    // of the start that turned them on.
+    std::map<std::tuple<int, int, int>, int> lit;
     // The show control ALL_OFF or RESET that last turned off outputs or
     // ended a cue (its device and format byte, and the calls' message
     // count), and each start (the same) of each lane: a later start to
@@ -118,7 +120,17 @@ struct Device {
         else if (on.count(key)) *cuts = true;
     }
     void start(const Key& key, int cycle) {
-        if (!cuts) on[key] = cycle, sustained.erase(key);
+        if (cuts) return;
+        // A pedal pressed again while down stays down from the first press.
+        if (std::get<0>(key) != Pedal || !on.count(key)) on[key] = cycle;
+        sustained.erase(key), cut.erase(key);
+    }
+    void cutNotes(int lane, int channel) {
+        if (!cuts)
+            for (const auto& [key, cycle] : on)
+                if (std::get<0>(key) == Note && std::get<1>(key) == lane && (channel < 0 || std::get<2>(key) == channel))
+                    cut.insert(key);
+        endWhere(lane, Note, [&](int ch, int, const Bytes&) { return channel < 0 || ch == channel; });
     }
     bool pedalDown(int lane, int channel) const { return on.count(Key{Pedal, lane, channel, 64, {}}) > 0; }
     // A note's end as a Note Off or an All Notes Off gives it: held on
@@ -195,7 +207,7 @@ struct Device {
                 if (format != 0x7F && format != fmt) continue;
                 const std::tuple<int, int, int> out{lane, id, fmt};
                 if (cuts) *cuts |= all && lit.count(out) > 0;
-                else if (starts) lit.insert(out);
+                else if (starts) lit[out] = cycle;
                 else if (all) lit.erase(out), darkBy[out] = {device, format, sent};
             }
         }
@@ -266,7 +278,7 @@ struct Device {
                     }
                     return;
                 } else if (m[1] == 120) {
-                    endWhere(lane, Note, [&](int ch, int, const Bytes&) { return ch == channel; });
+                    cutNotes(lane, channel);
                     return;
                 } else if (m[1] == 123) {
                     allNotes();
@@ -294,6 +306,7 @@ struct Device {
         if (status == 0xFA || status == 0xFB) start(Key{Transport, lane, 0, 0, {}}, cycle);
         if (status == 0xFC) end(Key{Transport, lane, 0, 0, {}});
         if (status == 0xFF) {
+            cutNotes(lane, -1);
             for (int kind : {Note, Pedal, Modulation, Transport})
                 endWhere(lane, kind, [](int, int, const Bytes&) { return true; });
             if (cuts && std::any_of(modes.begin(), modes.end(), [&](const auto& e) { return std::get<0>(e.first) == lane; }))
@@ -446,6 +459,15 @@ struct Rig {
             if (calls.on.count(key)) continue;
             const auto& [kind, lane, a, b, number] = key;
             if (kind == Device::Cue && calls.cueAStopWouldMeet(key)) continue;
+            // A note the calls cut (an All Sound Off, a System Reset) that
+            // the device's sustain pedal holds: that end is not written
+            // again after a later start it would cut too, and a Note Off,
+            // which a repair may write, leaves it held.
+            if (kind == Device::Note && calls.cut.count(key) && receiver.sustained.count(key)) continue;
+            // A note the device's sustain pedal holds past its Note Off,
+            // the pedal's release lost while the losses went on, and the
+            // calls' pedal down again since: a release now would lift theirs.
+            if (kind == Device::Note && receiver.sustained.count(key) && calls.pedalDown(lane, a)) continue;
             // A cue an ALL_OFF or a RESET ended, and a start of the calls
             // since may have met: that is not written again, nor a STOP in
             // its place.
@@ -454,10 +476,12 @@ struct Rig {
                 continue;
             // A reset waits while the calls hold a pedal of its channel, or
             // anything of the lane for a System Reset; after what it would
-            // set back, it stays undone.
+            // set back (for a System Reset: after any message), it stays
+            // undone.
             if (kind == Device::Modulation &&
                 (calls.anyOn(lane, Device::Pedal, a) || calls.anyOfLaneOn(lane) ||
-                 calls.changedSinceReset[static_cast<std::size_t>(lane)]))
+                 calls.changedSinceReset[static_cast<std::size_t>(lane)] ||
+                 sinceSystemReset[static_cast<std::size_t>(lane)] > 0))
                 continue;
             ADD_FAILURE() << "left on though the calls ended it: kind " << kind << " lane " << lane << " " << a << " "
                           << b << " " << hex(number);
@@ -465,6 +489,11 @@ struct Rig {
         for (const auto& [key, cycle] : calls.on) {
             if (receiver.on.count(key) || lost.count(cycle)) continue;
             const auto& [kind, lane, a, b, number] = key;
+            // A note the calls' sustain pedal holds ends with its end if the
+            // pedal went down in a lost cycle.
+            if (const auto pedal = calls.on.find(Device::Key{Device::Pedal, lane, a, 64, {}});
+                calls.sustained.count(key) && pedal != calls.on.end() && lost.count(pedal->second))
+                continue;
             ADD_FAILURE() << "cut though its start arrived (cycle " << cycle << "): kind " << kind << " lane " << lane
                           << " " << a << " " << b << " " << hex(number);
         }
@@ -478,7 +507,7 @@ struct Rig {
                     ADD_FAILURE() << "machine " << id << " of lane " << lane << " stopped though its start arrived";
             }
         }
-        for (const auto& out : receiver.lit) {
+        for (const auto& [out, cycle] : receiver.lit) {
             if (calls.lit.count(out)) continue;
             if (const auto by = calls.darkBy.find(out);
                 by != calls.darkBy.end() && calls.startedAfter(std::get<0>(out), by->second))
@@ -486,8 +515,8 @@ struct Rig {
             ADD_FAILURE() << "outputs of device " << std::get<1>(out) << " format " << std::get<2>(out) << " of lane "
                           << std::get<0>(out) << " left on though the calls turned them off";
         }
-        for (const auto& out : calls.lit)
-            if (!receiver.lit.count(out))
+        for (const auto& [out, cycle] : calls.lit)
+            if (!receiver.lit.count(out) && !lost.count(cycle))
                 ADD_FAILURE() << "outputs of device " << std::get<1>(out) << " format " << std::get<2>(out)
                               << " of lane " << std::get<0>(out) << " turned off though the calls left them on";
         for (const auto& [key, mode] : calls.modes) {
@@ -500,7 +529,8 @@ struct Rig {
         }
         for (const auto& [key, mode] : receiver.modes) {
             const auto& [lane, channel, dimension] = key;
-            if (calls.modes.count(key) || calls.anyOfLaneOn(lane) || calls.changedSinceReset[static_cast<std::size_t>(lane)])
+            if (calls.modes.count(key) || calls.anyOfLaneOn(lane) || calls.changedSinceReset[static_cast<std::size_t>(lane)] ||
+                sinceSystemReset[static_cast<std::size_t>(lane)] > 0)
                 continue;
             ADD_FAILURE() << "lane " << lane << " channel " << channel << " kept mode " << mode.first
                           << " though the calls' reset set it back";
@@ -719,7 +749,7 @@ TEST(DeviceTracker, TheNamedLossesEndWithTheCallsState) {
          {msc(RESET, 0x7F, 0x7F, "")}},
         {"an ALL_OFF, then a RESUME", {msc(GO, 1, 1, "5")}, {msc(ALL_OFF, 1, 1, "")}, 5, 0,
          {msc(ALL_OFF, 1, 1, "")}, {msc(RESUME, 1, 1, "")}},
-        {"a System Reset, then a GO", {noteOn(0, 60)}, {{0xFF}}, 5, 0, {{0xFF}}, {msc(GO, 1, 1, "5")}},
+        {"a System Reset, then a GO", {}, {{0xFF}}, 5, 0, {{0xFF}}, {msc(GO, 1, 1, "5")}},
         {"a System Reset, then a Play", {}, {{0xFF}}, 1, 0, {{0xFF}}, {mmc(1, 0x7F)}},
         {"a Reset All Controllers and a note", {controller(0, 1, 100), controller(0, 64, 127)},
          {controller(0, 121, 0), noteOn(0, 60)}, 1, 0, {controller(0, 121, 0)}},

@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint8_t kGo = 0x01, kStop = 0x02, kResume = 0x03, kTimedGo = 0x04, kAllOff = 0x08, kReset = 0x0A,
                        kGoOff = 0x0B, kGoJamClock = 0x10;
 constexpr std::uint8_t kAllCall = 0x7F;
+// Commands that reach every cue of their device and format, and take none.
+bool allOfDevice(std::uint8_t command) { return command == kAllOff || command == kReset; }
 
 // Machine control commands that set a transport going, and those that stop it.
 bool startsMachine(std::uint8_t command) {
@@ -310,6 +312,7 @@ void DeviceTracker::machineControl(Lane& l, std::span<const std::uint8_t> m, boo
     const bool all = device == kAllCall;
     const int from = kMmc + (all ? 0 : device);
     const int count = all ? kMmcIds : 1;
+    std::fill_n(l.mmcTaken.begin() + (from - kMmc), count, !startsMachine(command) && !stopsMachine(command));
     if (startsMachine(command)) {
         l.on.setRange(from, count, true);
         l.mayOn.setRange(from, count, true);
@@ -401,7 +404,7 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
         // Only a stop goes into the fold: an ALL_OFF or a RESET written
         // again as a STOP would be another command in its place.
         const std::uint8_t spareEnd = l.cues[static_cast<std::size_t>(spare)].end;
-        if (spareEnd == kAllOff || spareEnd == kReset) drop(l, from);
+        if (allOfDevice(spareEnd)) drop(l, from);
         else
             for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
                 if (b->test(from)) b->set(into);
@@ -455,13 +458,13 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
         }
         return;
     }
-    // An ALL_OFF or a RESET written again after a later message of the
+    // An ALL_OFF or a RESET written again after a later start of the
     // calls that may reach the same cues would undo it (turn off what a GO
-    // or a RESUME brought back): once such a message has gone, it is not
-    // repaired.
-    for (int s = 0; s < kCueSlots; ++s) {
+    // or a RESUME brought back): once such a start has gone, it is not
+    // repaired. After a stop it ends nothing the calls have on.
+    for (int s = 0; s < kCueSlots && starts; ++s) {
         const Cue& c = l.cues[static_cast<std::size_t>(s)];
-        if (c.used && (c.end == kAllOff || c.end == kReset) && meet(at, c.at)) drop(l, kCues + s);
+        if (c.used && allOfDevice(c.end) && meet(at, c.at)) drop(l, kCues + s);
     }
     const std::uint64_t stamp = ++l.stamps;
     const int own = cueSlot(l, at);
@@ -573,7 +576,11 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         return 3;
     }
     if (i == kSystemReset) {
-        if (l.changedSinceSystemReset) return 0;
+        if (l.changedSinceSystemReset) {
+            // A later message of the calls has gone: written now, it may undo it.
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
         if (l.on.anyIn(kNotes, 2048) || l.on.anyIn(kPedals, 128) || l.on.test(kTransport)) return kBlocked;
         buffer[0] = 0xFF;
         settles_ = {kNotes, kTransport + 1 - kNotes};
@@ -611,7 +618,10 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         // one all-call message stands for them all.
         int owedIds = 0;
         bool same = true;
-        const bool running = l.on.anyIn(kMmc, kMmcIds);
+        // An all-call would also stop a machine the calls have going, or
+        // one the operator took on since its Stop (a Locate winding it).
+        const bool running =
+            l.on.anyIn(kMmc, kMmcIds) || std::find(l.mmcTaken.begin(), l.mmcTaken.end(), true) != l.mmcTaken.end();
         for (int d = 0; d < kMmcIds && !running; ++d) {
             const int e = kMmc + d;
             if (l.owed.test(e) && l.mayOn.test(e)) {
@@ -646,8 +656,11 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     int widest = -1;
     for (int s = 0; s < kCueSlots; ++s) {
         const Cue& o = l.cues[static_cast<std::size_t>(s)];
-        // Another address stands for this one only with the same command.
-        if (s == slot || !o.used || o.end != own.end || !l.owed.test(kCues + s) || l.on.test(kCues + s) ||
+        // Another address stands for this one only with the same command
+        // (an ALL_OFF or a RESET, which take no cue, only from an address
+        // of no cue: it reaches what that one does).
+        if (s == slot || !o.used || o.end != own.end || (allOfDevice(o.end) && o.at.size != decltype(o.at.size){}) ||
+            !l.owed.test(kCues + s) || l.on.test(kCues + s) ||
             !l.mayOn.test(kCues + s) ||
             !covers(o.at, l.cues[static_cast<std::size_t>(slot)].at) ||
             (widest >= 0 && !covers(o.at, l.cues[static_cast<std::size_t>(widest)].at)) || cueBlocked(l, s))
@@ -657,7 +670,7 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     if (widest < 0) {
         // A cue that an ALL_OFF or a RESET ended is repaired by that
         // message, at its own address, or not at all: those take no cue.
-        if ((own.end == kAllOff || own.end == kReset) && own.at.size != decltype(own.at.size){}) return 0;
+        if (allOfDevice(own.end) && own.at.size != decltype(own.at.size){}) return 0;
         if (cueBlocked(l, slot)) return kBlocked;
         widest = slot;
     }
@@ -666,7 +679,7 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     std::size_t n = 0;
     for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
         buffer[n++] = b;
-    if (c.end == kAllOff || c.end == kReset) {
+    if (allOfDevice(c.end)) {
         buffer[n++] = 0xF7;
         return n;
     }

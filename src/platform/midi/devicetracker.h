@@ -137,8 +137,9 @@ public:
     // repaired, and a repair may reach them.
     std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
     // Any thread: ends owed a repair that were not written again, because
-    // a later message of the calls to what they reach had gone first (a
-    // Locate after a machine's Stop, a GO after an ALL_OFF or a RESET).
+    // a later message of the calls to what they reach had gone first (any
+    // after a System Reset, a Locate after a machine's Stop, a GO after an
+    // ALL_OFF or a RESET).
     std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
@@ -223,6 +224,9 @@ private:
         bool changedSinceSystemReset = false;
         // The machine control command of the calls' last end to each device.
         std::array<std::uint8_t, kMmcIds> mmcEnd{};
+        // The calls' last command to each device neither started nor
+        // stopped it (a Locate): no repair may reach it.
+        std::array<bool, kMmcIds> mmcTaken{};
         std::array<Cue, kCueSlots> cues{};
         std::uint64_t stamps = 0;
     };
