@@ -247,7 +247,7 @@ struct Device {
         endWhere(lane, Cue, [&](int id, int fmt, const Bytes& cue) {
             if (!answers(id, device) || (format != 0x7F && format != fmt)) return false;
             if (all) {
-                endedByAll[Key{Cue, lane, id, fmt, cue}] = {device, format, sent};
+                if (!cuts) endedByAll[Key{Cue, lane, id, fmt, cue}] = {device, format, sent};
                 return true;
             }
             const auto sep = std::find(cue.begin(), cue.end(), 0);
