@@ -128,7 +128,8 @@ struct Device {
     void cutNotes(int lane, int channel) {
         if (!cuts)
             for (const auto& [key, cycle] : on)
-                if (std::get<0>(key) == Note && std::get<1>(key) == lane && (channel < 0 || std::get<2>(key) == channel))
+                if (std::get<0>(key) == Note && std::get<1>(key) == lane &&
+                    (channel < 0 || std::get<2>(key) == channel))
                     cut.insert(key);
         endWhere(lane, Note, [&](int ch, int, const Bytes&) { return channel < 0 || ch == channel; });
     }
@@ -143,7 +144,8 @@ struct Device {
     void releaseAll(int lane, int channel) {
         std::vector<Key> notes;
         for (const auto& [key, cycle] : on)
-            if (std::get<0>(key) == Note && std::get<1>(key) == lane && std::get<2>(key) == channel) notes.push_back(key);
+            if (std::get<0>(key) == Note && std::get<1>(key) == lane && std::get<2>(key) == channel)
+                notes.push_back(key);
         for (const Key& key : notes) release(key);
     }
     // The sustain pedal let go: the notes it held end.
@@ -160,7 +162,8 @@ struct Device {
     bool startedAfter(int lane, const Sent& by) const {
         return std::any_of(showStarts[static_cast<std::size_t>(lane)].begin(),
                            showStarts[static_cast<std::size_t>(lane)].end(), [&](const Sent& s) {
-                               return std::get<2>(s) > std::get<2>(by) && trackerMeets(by, std::get<0>(s), std::get<1>(s));
+                               return std::get<2>(s) > std::get<2>(by) &&
+                                      trackerMeets(by, std::get<0>(s), std::get<1>(s));
                            });
     }
     void setMode(const std::tuple<int, int, int>& key, std::pair<int, int> mode) {
@@ -430,7 +433,8 @@ struct Rig {
                 queued[lane].pop_front();
                 tracker->written(lane, m);
                 calls.apply(lane, m, cycleNo);
-                sinceSystemReset[static_cast<std::size_t>(lane)] = m == Bytes{0xFF} ? 0 : sinceSystemReset[static_cast<std::size_t>(lane)] + 1;
+                sinceSystemReset[static_cast<std::size_t>(lane)] =
+                    m == Bytes{0xFF} ? 0 : sinceSystemReset[static_cast<std::size_t>(lane)] + 1;
                 if (!lose) receiver.apply(lane, m, cycleNo);
                 writtenAt.push_back(cycleNo);
             }
@@ -501,8 +505,7 @@ struct Rig {
             for (int id = 0; id < 127; ++id) {
                 const int r = receiver.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
                 const int c = calls.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
-                if (r >= 0 && c < 0)
-                    ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
+                if (r >= 0 && c < 0) ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
                 if (c >= 0 && r < 0 && !lost.count(c))
                     ADD_FAILURE() << "machine " << id << " of lane " << lane << " stopped though its start arrived";
             }
@@ -529,7 +532,8 @@ struct Rig {
         }
         for (const auto& [key, mode] : receiver.modes) {
             const auto& [lane, channel, dimension] = key;
-            if (calls.modes.count(key) || calls.anyOfLaneOn(lane) || calls.changedSinceReset[static_cast<std::size_t>(lane)] ||
+            if (calls.modes.count(key) || calls.anyOfLaneOn(lane) ||
+                calls.changedSinceReset[static_cast<std::size_t>(lane)] ||
                 sinceSystemReset[static_cast<std::size_t>(lane)] > 0)
                 continue;
             ADD_FAILURE() << "lane " << lane << " channel " << channel << " kept mode " << mode.first

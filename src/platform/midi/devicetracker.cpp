@@ -660,8 +660,7 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
         // (an ALL_OFF or a RESET, which take no cue, only from an address
         // of no cue: it reaches what that one does).
         if (s == slot || !o.used || o.end != own.end || (allOfDevice(o.end) && o.at.size != decltype(o.at.size){}) ||
-            !l.owed.test(kCues + s) || l.on.test(kCues + s) ||
-            !l.mayOn.test(kCues + s) ||
+            !l.owed.test(kCues + s) || l.on.test(kCues + s) || !l.mayOn.test(kCues + s) ||
             !covers(o.at, l.cues[static_cast<std::size_t>(slot)].at) ||
             (widest >= 0 && !covers(o.at, l.cues[static_cast<std::size_t>(widest)].at)) || cueBlocked(l, s))
             continue;

@@ -21,11 +21,20 @@
 // (one All Notes Off for a channel the calls left silent, as their own
 // Escape did, so that a repair never holds back what the calls give next),
 // a pedal released, a Stop for a transport or cue the calls left stopped,
-// the calls' mode or reset where the device may have missed it. Never a
+// the calls' mode or reset where the device may have missed it. Each is the
+// calls' own end and never a stronger one: an All Sound Off only for their
+// All Sound Off with no note started on its channel since (else an All
+// Notes Off, which a held pedal holds as it holds a Note Off), a show
+// control ALL_OFF or RESET as itself, never a STOP in its place. Never a
 // start, and never an end that would cut what the calls left sounding: an
 // end that may reach more than its own (a mode message, a reset, a show
 // control stop through an all-call or group id, all types or an empty
-// field) waits until it would end nothing the calls have on.
+// field) waits until it would end nothing the calls have on. An owed end
+// goes before the calls' later message to what it reaches (repairs are
+// written at the start of a cycle, before the calls' messages), or not at
+// all once that message has gone: a System Reset after any message, a
+// machine control Stop after a Locate of that machine, an ALL_OFF or RESET
+// after a start that may reach its cues (counted as dropped).
 //
 // A cycle reaches the device when no xrun is reported for a while after
 // it. The report comes from another thread of the server's, late on a

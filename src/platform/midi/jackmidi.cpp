@@ -447,9 +447,10 @@ struct JackMidiSystem::Client {
                          "left sounding")
                          .arg(n));
         if (const std::uint64_t n = sinceTotal(tracker.dropped(), droppedLogged))
-            warnJack(QStringLiteral("MIDI (JACK): %1 end(s) that may have been lost (a System Reset, a machine control "
-                                    "Stop, a show control ALL_OFF or RESET) were not sent again: the operator's next command to "
-                                    "the same machine or cues had gone, and the repair would have come after it")
+            warnJack(QStringLiteral(
+                         "MIDI (JACK): %1 end(s) that may have been lost (a System Reset, a machine control "
+                         "Stop, a show control ALL_OFF or RESET) were not sent again: the operator's next command to "
+                         "the same machine or cues had gone, and the repair would have come after it")
                          .arg(n));
         if (const std::uint64_t n = sinceTotal(tracker.untracked(), untrackedLogged))
             warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) or stop(s) beyond the %2 addresses kept per "

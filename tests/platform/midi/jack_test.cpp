@@ -689,12 +689,15 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
         const int lostBefore = sink.lostCycles();
         stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(allOff)); });
         ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
-        EXPECT_TRUE(waitFor([&] { const auto got = since(before); return std::count(got.begin(), got.end(), allOff) > 0; },
-                            kServerPatienceMs))
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto got = since(before);
+                return std::count(got.begin(), got.end(), allOff) > 0;
+            },
+            kServerPatienceMs))
             << "the ALL_OFF never arrived";
         ASSERT_TRUE(sink.runCycles(300));
-        for (const Bytes& m : since(before))
-            EXPECT_EQ(m, allOff) << "another command came in the ALL_OFF's place";
+        for (const Bytes& m : since(before)) EXPECT_EQ(m, allOff) << "another command came in the ALL_OFF's place";
     }
     {
         SCOPED_TRACE("a machine control Stop and a Locate in a stall");
@@ -713,8 +716,12 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
             ASSERT_TRUE(a.sendSysEx(locate));
             std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
         }
-        ASSERT_TRUE(waitFor([&] { const auto got = since(before); return std::count(got.begin(), got.end(), stop) > 0; },
-                            kServerPatienceMs))
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto got = since(before);
+                return std::count(got.begin(), got.end(), stop) > 0;
+            },
+            kServerPatienceMs))
             << "the Stop never arrived";
         // Cycles enough for any further repeat (three epochs and more).
         ASSERT_TRUE(sink.runCycles(300));
