@@ -55,16 +55,36 @@ const std::vector<Bytes> kPaths{{'1'}, {'2'}};
 // of no number is sure to reach.
 const Bytes kNext{'?'};
 
-// A MIDI device as it takes messages: the notes sounding on each channel,
-// the pedals held, the modulation, the channel modes, the sequencer's
-// transport, each machine control device's transport, the show control
-// cues running on each device and format (number, list, path). Each
-// element that is on remembers the cycle of the message that set it on.
+// A MIDI device as it takes messages: the notes sounding on each channel
+// (a held sustain pedal keeps a note on against its Note Off, an All Notes
+// Off or a mode message, not against an All Sound Off; released, it lets
+// them go), the pedals held, the modulation, the channel modes, the
+// sequencer's transport, each machine control device's transport (a Locate
+// winds it, and a Stop halts that), the show control cues running on each
+// device and format (number, list, path) and whether that device and
+// format has its outputs on (a GO or a RESUME turns them on, an ALL_OFF or
+// a RESET off, a STOP leaves them). Each element that is on remembers the
+// cycle of the message that set it on.
 struct Device {
     // kind, lane, two numbers, a cue's number, list and path
     using Key = std::tuple<int, int, int, int, Bytes>;
     enum Kind { Note, Pedal, Modulation, Transport, Cue };
     std::map<Key, int> on;
+    // Notes a held sustain pedal keeps on after their end; notes whose
+    // last end was one no pedal holds (an All Sound Off, a System Reset).
+    std::set<Key> sustained, cut;
+    // Each lane, device and format whose outputs are on, and the cycle
+    // of the start that turned them on.
+    std::map<std::tuple<int, int, int>, int> lit;
+    // The show control ALL_OFF or RESET that last turned off outputs or
+    // ended a cue (its device and format byte, and the calls' message
+    // count), and each start (the same) of each lane: a later start to
+    // an address that may meet it means it is not written again.
+    using Sent = std::tuple<int, int, int>;
+    std::map<std::tuple<int, int, int>, Sent> darkBy;
+    std::map<Key, Sent> endedByAll;
+    std::array<std::vector<Sent>, 2> showStarts;
+    int sent = 0;
     std::map<std::tuple<int, int, int>, std::pair<int, int>> modes;  // lane, channel, dimension
     // Machine control devices 0 to 126 of each lane, apart: an all-call
     // reaches every one of them (-1: stopped).
@@ -73,9 +93,6 @@ struct Device {
         for (auto& lane : stopped) lane.fill(-1);
         return stopped;
     }();
-    // The calls' last command to each machine neither started nor stopped it
-    // (a Locate): the operator took it on from there.
-    std::array<std::array<bool, 127>, 2> located{};
     // The calls wrote, since the lane's last System Reset, what it would set back.
     std::array<bool, 2> changedSinceReset{};
     // The stop of the address of each GO, by lane.
@@ -95,15 +112,59 @@ struct Device {
             const auto& [k, l, a, b, cue] = it->first;
             if (k != kind || l != lane || !match(a, b, cue)) ++it;
             else if (cuts) *cuts = true, ++it;
-            else it = on.erase(it);
+            else sustained.erase(it->first), it = on.erase(it);
         }
     }
     void end(const Key& key) {
-        if (!cuts) on.erase(key);
+        if (!cuts) on.erase(key), sustained.erase(key);
         else if (on.count(key)) *cuts = true;
     }
     void start(const Key& key, int cycle) {
-        if (!cuts) on[key] = cycle;
+        if (cuts) return;
+        // A pedal pressed again while down stays down from the first press.
+        if (std::get<0>(key) != Pedal || !on.count(key)) on[key] = cycle;
+        sustained.erase(key), cut.erase(key);
+    }
+    void cutNotes(int lane, int channel) {
+        if (!cuts)
+            for (const auto& [key, cycle] : on)
+                if (std::get<0>(key) == Note && std::get<1>(key) == lane &&
+                    (channel < 0 || std::get<2>(key) == channel))
+                    cut.insert(key);
+        endWhere(lane, Note, [&](int ch, int, const Bytes&) { return channel < 0 || ch == channel; });
+    }
+    bool pedalDown(int lane, int channel) const { return on.count(Key{Pedal, lane, channel, 64, {}}) > 0; }
+    // A note's end as a Note Off or an All Notes Off gives it: held on
+    // while the sustain pedal is down.
+    void release(const Key& key) {
+        const int lane = std::get<1>(key), channel = std::get<2>(key);
+        if (!pedalDown(lane, channel)) return end(key);
+        if (!cuts && on.count(key)) sustained.insert(key);
+    }
+    void releaseAll(int lane, int channel) {
+        std::vector<Key> notes;
+        for (const auto& [key, cycle] : on)
+            if (std::get<0>(key) == Note && std::get<1>(key) == lane && std::get<2>(key) == channel)
+                notes.push_back(key);
+        for (const Key& key : notes) release(key);
+    }
+    // The sustain pedal let go: the notes it held end.
+    void letGo(int lane, int channel) {
+        for (const Key& key : std::set(sustained))
+            if (std::get<1>(key) == lane && std::get<2>(key) == channel) end(key);
+    }
+    static bool trackerMeets(const Sent& a, int device, int format) {
+        const auto [d, f, seq] = a;
+        return (d == device || d >= 0x70 || device >= 0x70) && (f == format || f == 0x7F || format == 0x7F);
+    }
+    // Whether an ALL_OFF or RESET was followed by a start of the calls to
+    // an address that may meet it: it is then not written again.
+    bool startedAfter(int lane, const Sent& by) const {
+        return std::any_of(showStarts[static_cast<std::size_t>(lane)].begin(),
+                           showStarts[static_cast<std::size_t>(lane)].end(), [&](const Sent& s) {
+                               return std::get<2>(s) > std::get<2>(by) &&
+                                      trackerMeets(by, std::get<0>(s), std::get<1>(s));
+                           });
     }
     void setMode(const std::tuple<int, int, int>& key, std::pair<int, int> mode) {
         if (!cuts) modes[key] = mode;
@@ -142,6 +203,17 @@ struct Device {
         const bool stops = command == 0x02 || command == 0x0B;
         const bool all = command == 0x08 || command == 0x0A;
         if (!starts && !stops && !all) return;
+        if (!cuts && starts) showStarts[static_cast<std::size_t>(lane)].push_back({device, format, sent});
+        for (int id : kCueDevices) {
+            if (!answers(id, device)) continue;
+            for (int fmt : kFormats) {
+                if (format != 0x7F && format != fmt) continue;
+                const std::tuple<int, int, int> out{lane, id, fmt};
+                if (cuts) *cuts |= all && lit.count(out) > 0;
+                else if (starts) lit[out] = cycle;
+                else if (all) lit.erase(out), darkBy[out] = {device, format, sent};
+            }
+        }
         const auto reaches = [&](const Bytes& given, const Bytes& value) { return given.empty() || given == value; };
         if (!cuts && (stops || all)) {
             std::erase_if(groupStarts, [&](const auto& g) {
@@ -177,7 +249,10 @@ struct Device {
         }
         endWhere(lane, Cue, [&](int id, int fmt, const Bytes& cue) {
             if (!answers(id, device) || (format != 0x7F && format != fmt)) return false;
-            if (all) return true;
+            if (all) {
+                if (!cuts) endedByAll[Key{Cue, lane, id, fmt, cue}] = {device, format, sent};
+                return true;
+            }
             const auto sep = std::find(cue.begin(), cue.end(), 0);
             const auto sep2 = std::find(sep + 1, cue.end(), 0);
             return reaches(field[0], Bytes(cue.begin(), sep)) && reaches(field[1], Bytes(sep + 1, sep2)) &&
@@ -185,27 +260,34 @@ struct Device {
         });
     }
     void apply(int lane, const Bytes& m, int cycle) {
+        if (!cuts) ++sent;
         const int status = m[0];
         if (status < 0xF0) {
             const int channel = status & 0x0F;
-            const auto allNotes = [&] {
-                endWhere(lane, Note, [&](int ch, int, const Bytes&) { return ch == channel; });
-            };
+            const auto allNotes = [&] { releaseAll(lane, channel); };
             switch (status & 0xF0) {
-            case 0x80: end(Key{Note, lane, channel, m[1], {}}); return;
+            case 0x80: release(Key{Note, lane, channel, m[1], {}}); return;
             case 0x90:
-                if (m[2] == 0) end(Key{Note, lane, channel, m[1], {}});
+                if (m[2] == 0) release(Key{Note, lane, channel, m[1], {}});
                 else start(Key{Note, lane, channel, m[1], {}}, cycle);
                 return;
             case 0xB0:
                 if (m[1] >= 64 && m[1] <= 69) {
-                    if (m[2] >= 64) start(Key{Pedal, lane, channel, m[1], {}}, cycle);
-                    else end(Key{Pedal, lane, channel, m[1], {}});
+                    if (m[2] >= 64) {
+                        start(Key{Pedal, lane, channel, m[1], {}}, cycle);
+                    } else {
+                        if (m[1] == 64) letGo(lane, channel);
+                        end(Key{Pedal, lane, channel, m[1], {}});
+                    }
                     return;
-                } else if (m[1] == 120 || m[1] == 123) {
+                } else if (m[1] == 120) {
+                    cutNotes(lane, channel);
+                    return;
+                } else if (m[1] == 123) {
                     allNotes();
                     return;
                 } else if (m[1] == 121) {
+                    letGo(lane, channel);
                     endWhere(lane, Pedal, [&](int ch, int, const Bytes&) { return ch == channel; });
                     end(Key{Modulation, lane, channel, 0, {}});
                     return;
@@ -227,6 +309,7 @@ struct Device {
         if (status == 0xFA || status == 0xFB) start(Key{Transport, lane, 0, 0, {}}, cycle);
         if (status == 0xFC) end(Key{Transport, lane, 0, 0, {}});
         if (status == 0xFF) {
+            cutNotes(lane, -1);
             for (int kind : {Note, Pedal, Modulation, Transport})
                 endWhere(lane, kind, [](int, int, const Bytes&) { return true; });
             if (cuts && std::any_of(modes.begin(), modes.end(), [&](const auto& e) { return std::get<0>(e.first) == lane; }))
@@ -240,7 +323,8 @@ struct Device {
         if (m[3] == 0x02) return showControl(lane, m, cycle);
         if (m[3] != 0x06) return;
         const int device = m[2], command = m[4];  // machine control
-        const bool starts = command >= 0x02 && command <= 0x06;
+        // Play to Record Strobe set it going; a Locate winds it.
+        const bool starts = (command >= 0x02 && command <= 0x06) || command == 0x44;
         const bool stops = command == 0x01 || command == 0x09 || command == 0x0D;
         for (int id = 0; id < 127; ++id) {
             if (device != 0x7F && device != id) continue;
@@ -248,7 +332,6 @@ struct Device {
             if (cuts) *cuts |= stops && machine >= 0;
             else if (starts) machine = cycle;
             else if (stops) machine = -1;
-            if (!cuts) located[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)] = !starts && !stops;
         }
     }
     bool anyOn(int lane, int kind, int channel = -1) const {
@@ -309,6 +392,8 @@ struct Rig {
     // The cycle each call's message was written in, in the order of the calls.
     std::vector<int> writtenAt;
     std::vector<std::string> faults;
+    // The calls' messages of each lane since their last System Reset.
+    std::array<int, 2> sinceSystemReset{};
 
     void call(int lane, Bytes m) { queued[lane].push_back(std::move(m)); }
     void call(int lane, const std::vector<Bytes>& ms) {
@@ -336,6 +421,10 @@ struct Rig {
                 if (!endsSound(m)) faults.push_back("a repair that starts: " + hex(m));
                 // Written now, it must end nothing the calls have on now.
                 if (calls.wouldCut(lane, m)) faults.push_back("a repair that cuts what the calls left on: " + hex(m));
+                // A System Reset written after a later message of the calls
+                // may undo it (a GO, a Play).
+                if (m == Bytes{0xFF} && sinceSystemReset[static_cast<std::size_t>(lane)] > 0)
+                    faults.push_back("a System Reset written again after a later message of the calls");
                 if (!lose) receiver.apply(lane, m, cycleNo);
                 return true;
             });
@@ -344,6 +433,8 @@ struct Rig {
                 queued[lane].pop_front();
                 tracker->written(lane, m);
                 calls.apply(lane, m, cycleNo);
+                sinceSystemReset[static_cast<std::size_t>(lane)] =
+                    m == Bytes{0xFF} ? 0 : sinceSystemReset[static_cast<std::size_t>(lane)] + 1;
                 if (!lose) receiver.apply(lane, m, cycleNo);
                 writtenAt.push_back(cycleNo);
             }
@@ -372,12 +463,29 @@ struct Rig {
             if (calls.on.count(key)) continue;
             const auto& [kind, lane, a, b, number] = key;
             if (kind == Device::Cue && calls.cueAStopWouldMeet(key)) continue;
+            // A note the calls cut (an All Sound Off, a System Reset) that
+            // the device's sustain pedal holds: that end is not written
+            // again after a later start it would cut too, and a Note Off,
+            // which a repair may write, leaves it held.
+            if (kind == Device::Note && calls.cut.count(key) && receiver.sustained.count(key)) continue;
+            // A note the device's sustain pedal holds past its Note Off,
+            // the pedal's release lost while the losses went on, and the
+            // calls' pedal down again since: a release now would lift theirs.
+            if (kind == Device::Note && receiver.sustained.count(key) && calls.pedalDown(lane, a)) continue;
+            // A cue an ALL_OFF or a RESET ended, and a start of the calls
+            // since may have met: that is not written again, nor a STOP in
+            // its place.
+            if (const auto by = calls.endedByAll.find(key);
+                kind == Device::Cue && by != calls.endedByAll.end() && calls.startedAfter(lane, by->second))
+                continue;
             // A reset waits while the calls hold a pedal of its channel, or
             // anything of the lane for a System Reset; after what it would
-            // set back, it stays undone.
+            // set back (for a System Reset: after any message), it stays
+            // undone.
             if (kind == Device::Modulation &&
                 (calls.anyOn(lane, Device::Pedal, a) || calls.anyOfLaneOn(lane) ||
-                 calls.changedSinceReset[static_cast<std::size_t>(lane)]))
+                 calls.changedSinceReset[static_cast<std::size_t>(lane)] ||
+                 sinceSystemReset[static_cast<std::size_t>(lane)] > 0))
                 continue;
             ADD_FAILURE() << "left on though the calls ended it: kind " << kind << " lane " << lane << " " << a << " "
                           << b << " " << hex(number);
@@ -385,6 +493,11 @@ struct Rig {
         for (const auto& [key, cycle] : calls.on) {
             if (receiver.on.count(key) || lost.count(cycle)) continue;
             const auto& [kind, lane, a, b, number] = key;
+            // A note the calls' sustain pedal holds ends with its end if the
+            // pedal went down in a lost cycle.
+            if (const auto pedal = calls.on.find(Device::Key{Device::Pedal, lane, a, 64, {}});
+                calls.sustained.count(key) && pedal != calls.on.end() && lost.count(pedal->second))
+                continue;
             ADD_FAILURE() << "cut though its start arrived (cycle " << cycle << "): kind " << kind << " lane " << lane
                           << " " << a << " " << b << " " << hex(number);
         }
@@ -392,14 +505,23 @@ struct Rig {
             for (int id = 0; id < 127; ++id) {
                 const int r = receiver.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
                 const int c = calls.machines[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
-                // A Stop is not written again after the operator's Locate.
-                const bool located = calls.located[static_cast<std::size_t>(lane)][static_cast<std::size_t>(id)];
-                if (r >= 0 && c < 0 && !located)
-                    ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
+                if (r >= 0 && c < 0) ADD_FAILURE() << "machine " << id << " of lane " << lane << " left running";
                 if (c >= 0 && r < 0 && !lost.count(c))
                     ADD_FAILURE() << "machine " << id << " of lane " << lane << " stopped though its start arrived";
             }
         }
+        for (const auto& [out, cycle] : receiver.lit) {
+            if (calls.lit.count(out)) continue;
+            if (const auto by = calls.darkBy.find(out);
+                by != calls.darkBy.end() && calls.startedAfter(std::get<0>(out), by->second))
+                continue;
+            ADD_FAILURE() << "outputs of device " << std::get<1>(out) << " format " << std::get<2>(out) << " of lane "
+                          << std::get<0>(out) << " left on though the calls turned them off";
+        }
+        for (const auto& [out, cycle] : calls.lit)
+            if (!receiver.lit.count(out) && !lost.count(cycle))
+                ADD_FAILURE() << "outputs of device " << std::get<1>(out) << " format " << std::get<2>(out)
+                              << " of lane " << std::get<0>(out) << " turned off though the calls left them on";
         for (const auto& [key, mode] : calls.modes) {
             const auto it = receiver.modes.find(key);
             if (it != receiver.modes.end() && it->second == mode) continue;
@@ -410,7 +532,9 @@ struct Rig {
         }
         for (const auto& [key, mode] : receiver.modes) {
             const auto& [lane, channel, dimension] = key;
-            if (calls.modes.count(key) || calls.anyOfLaneOn(lane) || calls.changedSinceReset[static_cast<std::size_t>(lane)])
+            if (calls.modes.count(key) || calls.anyOfLaneOn(lane) ||
+                calls.changedSinceReset[static_cast<std::size_t>(lane)] ||
+                sinceSystemReset[static_cast<std::size_t>(lane)] > 0)
                 continue;
             ADD_FAILURE() << "lane " << lane << " channel " << channel << " kept mode " << mode.first
                           << " though the calls' reset set it back";
@@ -613,7 +737,24 @@ TEST(DeviceTracker, TheNamedLossesEndWithTheCallsState) {
          {msc(GO_OFF, 2, 1, "2")}, 2, 0, {msc(GO_OFF, 2, 1, "2")}, {msc(GO, 0x7F, 1, "2")}},
         {"the same, 5 late", {msc(GO, 2, 1, "2")}, {msc(GO_OFF, 2, 1, "2")}, 5, 0,
          {msc(GO_OFF, 2, 1, "2")}, {msc(GO, 0x7F, 1, "2")}},
-        {"a machine control Stop and a Locate", {transport(2)}, {mmcStop, locate}, 1, 0, {mmcStop}},
+        // The Locate went after the Stop: a Stop written again now would
+        // halt the machine it winds.
+        {"a machine control Stop and a Locate", {transport(2)}, {mmcStop, locate}, 1, 0, {}},
+        {"a machine control Stop, a Locate after it", {transport(2)}, {mmcStop}, 1, 0, {mmcStop}, {locate}},
+        {"the same, 5 late", {transport(2)}, {mmcStop}, 5, 0, {mmcStop}, {locate}},
+        {"Note Offs under the sustain pedal after an All Sound Off",
+         {controller(0, 120, 0), controller(0, 64, 127), noteOn(0, 60), noteOn(0, 64)},
+         {{0x80, 60, 0}, {0x80, 64, 0}}, 1, 0, {controller(0, 123, 0)}},
+        {"an All Sound Off under the sustain pedal", {controller(0, 64, 127), noteOn(0, 60)},
+         {controller(0, 120, 0)}, 1, 0, {controller(0, 120, 0)}},
+        {"a show control ALL_OFF", {msc(GO, 1, 1, "5")}, {msc(ALL_OFF, 1, 1, "")}, 1, 0, {msc(ALL_OFF, 1, 1, "")}},
+        {"the same, no report", {msc(GO, 1, 1, "5")}, {msc(ALL_OFF, 1, 1, "")}, -1, 0, {msc(ALL_OFF, 1, 1, "")}},
+        {"a show control RESET", {msc(GO, 1, 0x7F, "5")}, {msc(RESET, 0x7F, 0x7F, "")}, 1, 0,
+         {msc(RESET, 0x7F, 0x7F, "")}},
+        {"an ALL_OFF, then a RESUME", {msc(GO, 1, 1, "5")}, {msc(ALL_OFF, 1, 1, "")}, 5, 0,
+         {msc(ALL_OFF, 1, 1, "")}, {msc(RESUME, 1, 1, "")}},
+        {"a System Reset, then a GO", {}, {{0xFF}}, 5, 0, {{0xFF}}, {msc(GO, 1, 1, "5")}},
+        {"a System Reset, then a Play", {}, {{0xFF}}, 1, 0, {{0xFF}}, {mmc(1, 0x7F)}},
         {"a Reset All Controllers and a note", {controller(0, 1, 100), controller(0, 64, 127)},
          {controller(0, 121, 0), noteOn(0, 60)}, 1, 0, {controller(0, 121, 0)}},
         {"a System Reset after a mode", {controller(0, 126, 1)}, {{0xFF}}, 1, 0, {{0xFF}}},

@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint8_t kGo = 0x01, kStop = 0x02, kResume = 0x03, kTimedGo = 0x04, kAllOff = 0x08, kReset = 0x0A,
                        kGoOff = 0x0B, kGoJamClock = 0x10;
 constexpr std::uint8_t kAllCall = 0x7F;
+// Commands that reach every cue of their device and format, and take none.
+bool allOfDevice(std::uint8_t command) { return command == kAllOff || command == kReset; }
 
 // Machine control commands that set a transport going, and those that stop it.
 bool startsMachine(std::uint8_t command) {
@@ -212,6 +214,9 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
         s.size = static_cast<std::uint32_t>(m.size());
     }
     const std::uint8_t status = m[0];
+    // A System Reset written again after any later message of the calls
+    // could undo it (a GO, a Play): once one has gone, it is not repaired.
+    if (byCall && status != 0xFF) l.changedSinceSystemReset = true;
     if (status < 0xF0) {
         const int channel = status & 0x0F;
         const int notes = kNotes + channel * 128;
@@ -222,7 +227,10 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
         case 0x90:
             if (m.size() < 3) return;
             if (m[2] == 0) ended(l, notes + (m[1] & 0x7F), byCall);
-            else started(l, notes + (m[1] & 0x7F), byCall);
+            else {
+                started(l, notes + (m[1] & 0x7F), byCall);
+                if (byCall) l.startedSinceSoundOff[static_cast<std::size_t>(channel)] = true;
+            }
             return;
         case 0xB0: {
             if (m.size() < 3) return;
@@ -236,6 +244,7 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
             }
             if (controller == 120 || controller == 123) {  // All Sound Off, All Notes Off
                 l.allNotes[static_cast<std::size_t>(channel)] = controller;
+                if (byCall && controller == 120) l.startedSinceSoundOff[static_cast<std::size_t>(channel)] = false;
                 endedRange(l, notes, 128, byCall);
                 return;
             }
@@ -303,6 +312,7 @@ void DeviceTracker::machineControl(Lane& l, std::span<const std::uint8_t> m, boo
     const bool all = device == kAllCall;
     const int from = kMmc + (all ? 0 : device);
     const int count = all ? kMmcIds : 1;
+    std::fill_n(l.mmcTaken.begin() + (from - kMmc), count, !startsMachine(command) && !stopsMachine(command));
     if (startsMachine(command)) {
         l.on.setRange(from, count, true);
         l.mayOn.setRange(from, count, true);
@@ -312,16 +322,9 @@ void DeviceTracker::machineControl(Lane& l, std::span<const std::uint8_t> m, boo
         std::fill_n(l.mmcEnd.begin() + (from - kMmc), count, command);
     } else if (byCall) {
         // The operator took the machine on (a Locate): a Stop written again
-        // now would come after it. One already written again since the loss
-        // goes no more; one not yet written again still goes (the Locate may
-        // have been lost with it).
-        for (int i = from; i < from + count; ++i) {
-            if (!l.repeatedOnce.test(i)) continue;
-            l.owed.clear(i);
-            l.waiting.clear(i);
-            l.repeatedTwice.set(i);
-            l.repeatedThrice.set(i);
-        }
+        // now would come after it and halt the machine off its cue point.
+        // What a repair owes went before it in this cycle, or goes no more.
+        for (int i = from; i < from + count; ++i) drop(l, i);
     }
 }
 
@@ -398,8 +401,13 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
         spare = oldestStop(fold);
         if (spare < 0) return -1;
         const int from = kCues + spare, into = kCues + fold;
-        for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
-            if (b->test(from)) b->set(into);
+        // Only a stop goes into the fold: an ALL_OFF or a RESET written
+        // again as a STOP would be another command in its place.
+        const std::uint8_t spareEnd = l.cues[static_cast<std::size_t>(spare)].end;
+        if (allOfDevice(spareEnd)) drop(l, from);
+        else
+            for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
+                if (b->test(from)) b->set(into);
         // The fold is written again as often as the least written of its stops.
         for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice})
             if (!b->test(from)) b->clear(into);
@@ -450,6 +458,14 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
         }
         return;
     }
+    // An ALL_OFF or a RESET written again after a later start of the
+    // calls that may reach the same cues would undo it (turn off what a GO
+    // or a RESUME brought back): once such a start has gone, it is not
+    // repaired. After a stop it ends nothing the calls have on.
+    for (int s = 0; s < kCueSlots && starts; ++s) {
+        const Cue& c = l.cues[static_cast<std::size_t>(s)];
+        if (c.used && allOfDevice(c.end) && meet(at, c.at)) drop(l, kCues + s);
+    }
     const std::uint64_t stamp = ++l.stamps;
     const int own = cueSlot(l, at);
     if (own < 0) untracked_.fetch_add(1, std::memory_order_relaxed);
@@ -473,11 +489,21 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
         if (!c.used) continue;
         if (s != own && l.mayOn.test(kCues + s) && meet(at, c.at)) mayHold = true;
         if (s != own && !covers(at, c.at)) continue;
-        c.end = command == kGoOff ? kGoOff : kStop;
+        c.end = command;
         c.stamp = stamp;
         ended(l, kCues + s, true);
     }
     if (own >= 0 && mayHold) l.mayOn.set(kCues + own);
+}
+
+void DeviceTracker::drop(Lane& l, int i) {
+    // Named only when a repair of it was under way: a loss is known.
+    if (l.owed.test(i) && l.mayOn.test(i) && !l.on.test(i)) dropped_.fetch_add(1, std::memory_order_relaxed);
+    l.owed.clear(i);
+    l.waiting.clear(i);
+    l.repeatedOnce.set(i);
+    l.repeatedTwice.set(i);
+    l.repeatedThrice.set(i);
 }
 
 void DeviceTracker::countRepeat(Lane& l, int i) {
@@ -523,9 +549,13 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         const int channel = (i - kNotes) / 128;
         if (!l.on.anyIn(kNotes + channel * 128, 128)) {
             // The calls left the channel silent: one end for all its notes,
-            // as their own Escape wrote, however many are owed.
-            const std::uint8_t controller = l.allNotes[static_cast<std::size_t>(channel)];
-            buffer = {static_cast<std::uint8_t>(0xB0 | channel), controller != 0 ? controller : std::uint8_t{123}, 0};
+            // as their own Escape wrote, however many are owed. An All Notes
+            // Off, which a held pedal holds as it holds a Note Off; an All
+            // Sound Off only where the calls' last end of the channel was one
+            // and they started no note there since, which it would cut.
+            const auto c = static_cast<std::size_t>(channel);
+            const bool soundOff = l.allNotes[c] == 120 && !l.startedSinceSoundOff[c];
+            buffer = {static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(soundOff ? 120 : 123), 0};
             settles_ = {kNotes + channel * 128, 128};
             return 3;
         }
@@ -546,7 +576,11 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         return 3;
     }
     if (i == kSystemReset) {
-        if (l.changedSinceSystemReset) return 0;
+        if (l.changedSinceSystemReset) {
+            // A later message of the calls has gone: written now, it may undo it.
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
         if (l.on.anyIn(kNotes, 2048) || l.on.anyIn(kPedals, 128) || l.on.test(kTransport)) return kBlocked;
         buffer[0] = 0xFF;
         settles_ = {kNotes, kTransport + 1 - kNotes};
@@ -584,7 +618,10 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         // one all-call message stands for them all.
         int owedIds = 0;
         bool same = true;
-        const bool running = l.on.anyIn(kMmc, kMmcIds);
+        // An all-call would also stop a machine the calls have going, or
+        // one the operator took on since its Stop (a Locate winding it).
+        const bool running =
+            l.on.anyIn(kMmc, kMmcIds) || std::find(l.mmcTaken.begin(), l.mmcTaken.end(), true) != l.mmcTaken.end();
         for (int d = 0; d < kMmcIds && !running; ++d) {
             const int e = kMmc + d;
             if (l.owed.test(e) && l.mayOn.test(e)) {
@@ -614,17 +651,25 @@ bool DeviceTracker::cueBlocked(const Lane& l, int slot) const {
 }
 
 std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_t, kRepairBytes>& buffer) {
-    if (!l.cues[static_cast<std::size_t>(slot)].used) return 0;
+    const Cue& own = l.cues[static_cast<std::size_t>(slot)];
+    if (!own.used) return 0;
     int widest = -1;
     for (int s = 0; s < kCueSlots; ++s) {
         const Cue& o = l.cues[static_cast<std::size_t>(s)];
-        if (s == slot || !o.used || !l.owed.test(kCues + s) || l.on.test(kCues + s) || !l.mayOn.test(kCues + s) ||
+        // Another address stands for this one only with the same command
+        // (an ALL_OFF or a RESET, which take no cue, only from an address
+        // of no cue: it reaches what that one does).
+        if (s == slot || !o.used || o.end != own.end || (allOfDevice(o.end) && o.at.size != decltype(o.at.size){}) ||
+            !l.owed.test(kCues + s) || l.on.test(kCues + s) || !l.mayOn.test(kCues + s) ||
             !covers(o.at, l.cues[static_cast<std::size_t>(slot)].at) ||
             (widest >= 0 && !covers(o.at, l.cues[static_cast<std::size_t>(widest)].at)) || cueBlocked(l, s))
             continue;
         widest = s;
     }
     if (widest < 0) {
+        // A cue that an ALL_OFF or a RESET ended is repaired by that
+        // message, at its own address, or not at all: those take no cue.
+        if (allOfDevice(own.end) && own.at.size != decltype(own.at.size){}) return 0;
         if (cueBlocked(l, slot)) return kBlocked;
         widest = slot;
     }
@@ -633,6 +678,10 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     std::size_t n = 0;
     for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
         buffer[n++] = b;
+    if (allOfDevice(c.end)) {
+        buffer[n++] = 0xF7;
+        return n;
+    }
     // The number, list and path as the program writes them, each field
     // ended by 00 (an empty one reaches every cue of it).
     std::size_t from = 0;

@@ -21,11 +21,20 @@
 // (one All Notes Off for a channel the calls left silent, as their own
 // Escape did, so that a repair never holds back what the calls give next),
 // a pedal released, a Stop for a transport or cue the calls left stopped,
-// the calls' mode or reset where the device may have missed it. Never a
+// the calls' mode or reset where the device may have missed it. Each is the
+// calls' own end and never a stronger one: an All Sound Off only for their
+// All Sound Off with no note started on its channel since (else an All
+// Notes Off, which a held pedal holds as it holds a Note Off), a show
+// control ALL_OFF or RESET as itself, never a STOP in its place. Never a
 // start, and never an end that would cut what the calls left sounding: an
 // end that may reach more than its own (a mode message, a reset, a show
 // control stop through an all-call or group id, all types or an empty
-// field) waits until it would end nothing the calls have on.
+// field) waits until it would end nothing the calls have on. An owed end
+// goes before the calls' later message to what it reaches (repairs are
+// written at the start of a cycle, before the calls' messages), or not at
+// all once that message has gone: a System Reset after any message, a
+// machine control Stop after a Locate of that machine, an ALL_OFF or RESET
+// after a start that may reach its cues (counted as dropped).
 //
 // A cycle reaches the device when no xrun is reported for a while after
 // it. The report comes from another thread of the server's, late on a
@@ -136,6 +145,11 @@ public:
     // with an address too long to keep: a lost stop of theirs is not
     // repaired, and a repair may reach them.
     std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
+    // Any thread: ends owed a repair that were not written again, because
+    // a later message of the calls to what they reach had gone first (any
+    // after a System Reset, a Locate after a machine's Stop, a GO after an
+    // ALL_OFF or a RESET).
+    std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
     // One bit per tracked element of a port, in this order.
@@ -178,7 +192,9 @@ private:
     struct Cue {
         bool used = false;
         CueAddress at;
-        std::uint8_t end = 0x02;  // the command of the calls' last end: STOP or GO_OFF
+        // The command of the calls' last end that reached it: STOP,
+        // GO_OFF, ALL_OFF or RESET.
+        std::uint8_t end = 0x02;
         // The calls' message that last started or ended it, in order: a
         // cue is as the latest of the addresses that reach it says.
         std::uint64_t stamp = 0;
@@ -206,8 +222,10 @@ private:
         // calls left it (controller and value; controller 0: none known).
         std::array<std::array<std::uint8_t, 2>, 32> mode{};
         // The controller of the calls' last end of every note of each
-        // channel (All Sound Off or All Notes Off).
+        // channel (All Sound Off or All Notes Off), and whether they
+        // started a note there since their last All Sound Off.
         std::array<std::uint8_t, 16> allNotes{};
+        std::array<bool, 16> startedSinceSoundOff{};
         // What each channel's Reset All Controllers sets back, changed by
         // the calls since their last one: written again, it would undo it.
         std::array<bool, 16> changedSinceReset{};
@@ -215,6 +233,9 @@ private:
         bool changedSinceSystemReset = false;
         // The machine control command of the calls' last end to each device.
         std::array<std::uint8_t, kMmcIds> mmcEnd{};
+        // The calls' last command to each device neither started nor
+        // stopped it (a Locate): no repair may reach it.
+        std::array<bool, kMmcIds> mmcTaken{};
         std::array<Cue, kCueSlots> cues{};
         std::uint64_t stamps = 0;
     };
@@ -249,6 +270,11 @@ private:
     // owed element it stands for counts it as written again.
     void repaired(Lane& l, int lane, int i, std::span<const std::uint8_t> m);
     static void countRepeat(Lane& l, int i);
+    // A later message of the calls reached what element i's end reached
+    // (a Locate its machine, a GO what an ALL_OFF turned off): a repair
+    // of it now would come after that message and may undo it, so it is
+    // written no more.
+    void drop(Lane& l, int i);
     // Starts a repair of every lane: each end of the window that may be
     // lost and was written again less than twice (Window) or not at all
     // (Unrepeated); after two clean epochs, the last time, whatever an
@@ -292,6 +318,7 @@ private:
     std::atomic<std::uint32_t> lostHead_{0}, lostSize_{0};
     std::atomic<std::uint64_t> deferred_{0};
     std::atomic<std::uint64_t> untracked_{0};
+    std::atomic<std::uint64_t> dropped_{0};
 };
 
 }  // namespace zel::midi

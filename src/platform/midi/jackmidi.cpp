@@ -150,7 +150,7 @@ struct JackMidiSystem::Client {
     std::atomic<std::uint64_t> stale{0};
     std::atomic<std::uint64_t> withdrawn{0};
     std::uint64_t repairedLogged = 0, staleLogged = 0, withdrawnLogged = 0, deferredLogged = 0, untrackedLogged = 0,
-                  maybeLostLogged = 0, oversizedLogged = 0;  // UI thread
+                  droppedLogged = 0, maybeLostLogged = 0, oversizedLogged = 0;  // UI thread
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // The process thread's: the time the server stood still, read by the
@@ -445,6 +445,12 @@ struct JackMidiSystem::Client {
                          "MIDI (JACK): %1 mode message(s), reset(s) or show control stop(s) that may reach other "
                          "cues, which may have been lost, wait to be written again until they end nothing the calls "
                          "left sounding")
+                         .arg(n));
+        if (const std::uint64_t n = sinceTotal(tracker.dropped(), droppedLogged))
+            warnJack(QStringLiteral(
+                         "MIDI (JACK): %1 end(s) that may have been lost (a System Reset, a machine control "
+                         "Stop, a show control ALL_OFF or RESET) were not sent again: the operator's next command to "
+                         "the same machine or cues had gone, and the repair would have come after it")
                          .arg(n));
         if (const std::uint64_t n = sinceTotal(tracker.untracked(), untrackedLogged))
             warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) or stop(s) beyond the %2 addresses kept per "

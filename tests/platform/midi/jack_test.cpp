@@ -655,6 +655,105 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     }
 }
 
+// A repair writes only the calls' own end, in their order, on the real
+// server. The sustain pedal down after an All Sound Off, two notes held,
+// their Note Offs lost at a stall: no All Sound Off (nor a release of the
+// pedal) comes to cut what the pedal holds. A show control ALL_OFF lost at
+// a stall: the ALL_OFF arrives, never a STOP in its place. Machines play;
+// in a stall the operator stops and then locates them, the first cycle
+// written as the server goes on not lost: no Stop comes after the Locate.
+TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMessage) {
+    using namespace std::chrono_literals;
+    ASSERT_NO_FATAL_FAILURE(link("own", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
+    const auto since = [&](std::size_t before) {
+        const std::vector<Bytes> all = sink.events(0);
+        return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    {
+        SCOPED_TRACE("Note Offs under the sustain pedal");
+        const std::size_t start = sink.count(0);
+        ASSERT_TRUE(a.sendShort(0xB0, 120, 0));
+        ASSERT_TRUE(a.sendShort(0xB0, 64, 127));
+        ASSERT_TRUE(a.sendShort(0x90, 60, 100));
+        ASSERT_TRUE(a.sendShort(0x90, 64, 100));
+        ASSERT_TRUE(waitFor([&] { return sink.count(0) >= start + 4; }, kServerPatienceMs));
+        const std::size_t before = sink.count(0);
+        const int lostBefore = sink.lostCycles();
+        stallLosingTheFirstWritten([&] {
+            ASSERT_TRUE(a.sendShort(0x80, 60, 0));
+            ASSERT_TRUE(a.sendShort(0x80, 64, 0));
+        });
+        ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
+        ASSERT_TRUE(waitFor([&] { return !since(before).empty(); }, kServerPatienceMs)) << "no end came again";
+        ASSERT_TRUE(sink.runCycles(300));
+        for (const Bytes& m : since(before)) {
+            EXPECT_NE(m, (Bytes{0xB0, 120, 0})) << "an All Sound Off cut the notes the pedal holds";
+            EXPECT_FALSE(m.size() == 3 && m[0] == 0xB0 && (m[1] == 64 || m[1] == 121)) << "the pedal was let go";
+        }
+        ASSERT_TRUE(a.sendShort(0xB0, 64, 0));
+        ASSERT_TRUE(a.sendShort(0xB0, 120, 0));
+        ASSERT_TRUE(sink.runCycles(300));
+    }
+    {
+        SCOPED_TRACE("a show control ALL_OFF");
+        const Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01, '5', 0x00, 0x00, 0xF7};
+        const Bytes allOff{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x08, 0xF7};
+        const std::size_t start = sink.count(0);
+        ASSERT_TRUE(a.sendSysEx(go));
+        ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
+        const std::size_t before = sink.count(0);
+        const int lostBefore = sink.lostCycles();
+        stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(allOff)); });
+        ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto got = since(before);
+                return std::count(got.begin(), got.end(), allOff) > 0;
+            },
+            kServerPatienceMs))
+            << "the ALL_OFF never arrived";
+        ASSERT_TRUE(sink.runCycles(300));
+        for (const Bytes& m : since(before)) EXPECT_EQ(m, allOff) << "another command came in the ALL_OFF's place";
+    }
+    {
+        SCOPED_TRACE("a machine control Stop and a Locate in a stall");
+        const Bytes play{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
+        const Bytes stop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
+        const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
+        const std::size_t start = sink.count(0);
+        ASSERT_TRUE(a.sendSysEx(play));
+        ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
+        const std::size_t before = sink.count(0);
+        {
+            StoppedServer stopped(server, 60000);
+            const auto stoppedAt = clock->now();
+            untilStill(sink);
+            ASSERT_TRUE(a.sendSysEx(stop));
+            ASSERT_TRUE(a.sendSysEx(locate));
+            std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
+        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto got = since(before);
+                return std::count(got.begin(), got.end(), stop) > 0;
+            },
+            kServerPatienceMs))
+            << "the Stop never arrived";
+        // Cycles enough for any further repeat (three epochs and more).
+        ASSERT_TRUE(sink.runCycles(300));
+        const std::vector<Bytes> got = since(before);
+        const auto located = std::find(got.begin(), got.end(), locate);
+        // The Locate is a start: a loaded server may lose the cycle it
+        // went in, and it is not sent again.
+        if (located == got.end()) std::printf("the Locate was lost with its cycle\n");
+        EXPECT_GE(std::count(got.begin(), located, stop), 1) << "no Stop came before the Locate";
+        EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
+    }
+}
+
 // 512 notes sound (four channels); in a stall the operator gives an Escape,
 // the device misses the first cycle written as the server goes on, and the
 // server reports it; the operator's next GO (a Note On) is handed over as
