@@ -638,9 +638,15 @@ std::vector<Bytes> randomCall(std::mt19937& rng) {
 // starts lost with their cycle and stops that wait for a cue the calls
 // have running; no repair ever starts or cuts. Once the calls stop every
 // cue they left running, no cue runs on.
-TEST(DeviceTracker, AfterAnyLossesTheDeviceHoldsWhatTheCallsLeftButLostStarts) {
+//
+// Three blocks of a hundred seeds each, tests of their own: run apart (in
+// shards side by side), none comes near its time limit on a loaded machine.
+class RandomLosses : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomLosses, AfterAnyLossesTheDeviceHoldsWhatTheCallsLeftButLostStarts) {
     std::size_t repairs = 0, losses = 0;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    const unsigned first = GetParam();
+    for (unsigned seed = first; seed < first + 100; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         std::mt19937 rng(seed);
         const auto chance = [&](double p) { return std::uniform_real_distribution<>(0, 1)(rng) < p; };
@@ -683,9 +689,13 @@ TEST(DeviceTracker, AfterAnyLossesTheDeviceHoldsWhatTheCallsLeftButLostStarts) {
         if (::testing::Test::HasFailure()) break;
     }
     // The runs did lose cycles and repair them.
-    EXPECT_GT(losses, 300u);
-    EXPECT_GT(repairs, 300u);
+    EXPECT_GT(losses, 100u);
+    EXPECT_GT(repairs, 100u);
 }
+INSTANTIATE_TEST_SUITE_P(DeviceTracker, RandomLosses, ::testing::Values(1u, 101u, 201u),
+                         [](const ::testing::TestParamInfo<unsigned>& seed) {
+                             return "Seeds" + std::to_string(seed.param) + "To" + std::to_string(seed.param + 99);
+                         });
 
 // The faults seen in the program, each a stall in which the calls wrote an
 // end and the messages after it, the cycle written as the server went on
