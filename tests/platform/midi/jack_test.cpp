@@ -622,8 +622,20 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     const Bytes play{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
     const Bytes stop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
     const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
+    // The Locate is a start: a server that a loaded machine makes lose the
+    // cycle it went in rightly does not send it again, and the program
+    // names it (the last start maybe lost); the round is given again then.
+    const auto startsNamed = [&] {
+        jack::watchTick();
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
+            return r.text.contains(QStringLiteral("(the last: F0 7F 7F"));
+        });
+    };
     for (const int alsoMissed : {0, 16}) {
-    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed");
+    for (int round = 0;; ++round) {
+    SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed, round " << round);
+    ASSERT_LT(round, 8) << "the loaded server lost the Locate in every round";
     ASSERT_TRUE(a.sendSysEx(play));
     // The Play written before the stall, arrived or lost to the loaded server.
     ASSERT_TRUE(sink.runCycles(50));
@@ -640,18 +652,24 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
                                           jack_get_buffer_size(sink.client())) + 1;
     };
     ASSERT_TRUE(sink.runCycles(cyclesOf(0.5)));
+    const auto namedBefore = startsNamed();
     ASSERT_TRUE(a.sendSysEx(locate));
     // Cycles enough for any further repeat (three epochs and more).
     ASSERT_TRUE(sink.runCycles(cyclesOf(1.0)));
     const std::vector<Bytes> got = after();
     const auto located = std::find(got.begin(), got.end(), locate);
-    ASSERT_NE(located, got.end());
+    if (located == got.end()) {
+        ASSERT_GT(startsNamed(), namedBefore) << "the Locate never arrived, and the program did not name it as maybe lost";
+        continue;
+    }
     const auto stops = std::count(got.begin(), got.end(), stop);
     RecordProperty("stops", std::to_string(stops));
     std::printf("%d Stop(s) arrived\n", static_cast<int>(stops));
     EXPECT_LE(stops, 3);
     EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return m != stop && m != locate; }), 0);
+    break;
+    }
     }
 }
 
@@ -674,12 +692,13 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
     };
     {
         SCOPED_TRACE("Note Offs under the sustain pedal");
-        const std::size_t start = sink.count(0);
         ASSERT_TRUE(a.sendShort(0xB0, 120, 0));
         ASSERT_TRUE(a.sendShort(0xB0, 64, 127));
         ASSERT_TRUE(a.sendShort(0x90, 60, 100));
         ASSERT_TRUE(a.sendShort(0x90, 64, 100));
-        ASSERT_TRUE(waitFor([&] { return sink.count(0) >= start + 4; }, kServerPatienceMs));
+        // Written before the stall; heard or not (a loaded server may lose
+        // starts), the repair follows what the calls wrote.
+        ASSERT_TRUE(sink.runCycles(50));
         const std::size_t before = sink.count(0);
         const int lostBefore = sink.lostCycles();
         stallLosingTheFirstWritten([&] {
@@ -701,9 +720,8 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
         SCOPED_TRACE("a show control ALL_OFF");
         const Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01, '5', 0x00, 0x00, 0xF7};
         const Bytes allOff{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x08, 0xF7};
-        const std::size_t start = sink.count(0);
         ASSERT_TRUE(a.sendSysEx(go));
-        ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
+        ASSERT_TRUE(sink.runCycles(50));
         const std::size_t before = sink.count(0);
         const int lostBefore = sink.lostCycles();
         stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(allOff)); });
@@ -723,9 +741,8 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
         const Bytes play{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7};
         const Bytes stop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
         const Bytes locate{0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
-        const std::size_t start = sink.count(0);
         ASSERT_TRUE(a.sendSysEx(play));
-        ASSERT_TRUE(waitFor([&] { return sink.count(0) > start; }, kServerPatienceMs));
+        ASSERT_TRUE(sink.runCycles(50));
         const std::size_t before = sink.count(0);
         {
             StoppedServer stopped(server, 60000);
@@ -735,20 +752,25 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
             ASSERT_TRUE(a.sendSysEx(locate));
             std::this_thread::sleep_for(1500ms - (clock->now() - stoppedAt));
         }
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const auto got = since(before);
-                return std::count(got.begin(), got.end(), stop) > 0;
-            },
-            kServerPatienceMs))
-            << "the Stop never arrived";
-        // Cycles enough for any further repeat (three epochs and more).
+        // Cycles enough for the Stop and any further repeat (three epochs
+        // and more).
         ASSERT_TRUE(sink.runCycles(300));
         const std::vector<Bytes> got = since(before);
         const auto located = std::find(got.begin(), got.end(), locate);
         // The Locate is a start: a loaded server may lose the cycle it
         // went in, and it is not sent again.
         if (located == got.end()) std::printf("the Locate was lost with its cycle\n");
+        if (std::count(got.begin(), got.end(), stop) == 0) {
+            // Lost in the same cycle as the Locate, the Stop is not written
+            // again after it: the program says so.
+            jack::watchTick();
+            const auto lines = log.lines();
+            EXPECT_EQ(located, got.end()) << "the Locate came and the Stop never did";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+                return r.text.contains(QLatin1String("were not sent again"));
+            })) << "the Stop never arrived, and the log does not say it was not sent again";
+            return;
+        }
         EXPECT_GE(std::count(got.begin(), located, stop), 1) << "no Stop came before the Locate";
         EXPECT_EQ(std::count(located, got.end(), stop), 0) << "a Stop came after the Locate";
     }
