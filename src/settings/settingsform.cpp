@@ -296,15 +296,25 @@ int shownPort(Form& f, Port port, int setting) {
     int shown = position(setting, static_cast<int>((input ? f.in : f.outA).size()));
     if (setting >= first) {
         std::string openOn;
+        // A port whose device went keeps waiting for it with no device of
+        // its own: it sends nowhere, whatever device now stands at its
+        // position.
+        bool away = false;
         attempt([&] {
             midi::MidiSystem& system = platform().midi();
-            openOn = input ? system.input().deviceName() : system.port(static_cast<midi::PortId>(p)).deviceName();
+            if (input) {
+                openOn = system.input().deviceName();
+                away = system.input().peerAway();
+            } else {
+                openOn = system.port(static_cast<midi::PortId>(p)).deviceName();
+                away = system.port(static_cast<midi::PortId>(p)).peerAway();
+            }
         });
         const auto it = std::find(devices.begin(), devices.end(), openOn);
         bool byPosition = false;
         if (!openOn.empty() && it != devices.end()) {
             shown = first + static_cast<int>(it - devices.begin());
-        } else if (!openOn.empty()) {
+        } else if (!openOn.empty() || away) {
             shown = -1;
             f.awaited[p] = true;
         } else if (const std::optional<int> at = midiportnames::pick(devices, port, setting, &byPosition)) {

@@ -266,7 +266,7 @@ TEST_F(SettingsFormTest, ThePortsShowTheDevicesTheyReallyHaveAndOkKeepsTheirName
 }
 
 // The outputs as the list has them tonight, each port open on its device
-// or not (a device gone mid-show leaves its port open on it), with names
+// or not (a device gone mid-show leaves its port waiting for it), with names
 // known here or not: the settings show each port's real device or none,
 // OK without a change writes each output's setting as it was, and OK never
 // writes both outputs at one position.
@@ -311,6 +311,9 @@ TEST_F(SettingsFormTest, TheOutputsShowTheirRealDevicesAndOkNeverPutsBothAtOnePo
             if (!device.empty()) port.openOn(device);
         }
         midiSystem().setDevices(c.listed);
+        // The program's look at its MIDI peers, as its timer makes it: a
+        // port whose device went waits for it then, open on none.
+        midiSystem().watchPeers();
         unloadForm();
         form = loadForm();
         EXPECT_EQ(form.outA.value(form.portA), c.shownA);
