@@ -315,6 +315,11 @@ protected:
 };
 
 TEST_P(StoppedClientTest, IsReportedLostItsPlayersEndAndItIsOpenedAgain) {
+    // As a show runs it: a synchronous server waits for the cycles of a
+    // client closed behind its owner, and on a loaded machine was seen to
+    // stop its driver for good then ("Driver is not running"), letting no
+    // client open again, the program's as little as any.
+    server_.asynchronous = true;
     ZEL_REQUIRE_SERVER(server_.startJack("zeltest-stopped-" + std::to_string(getpid())), "jack");
     auto jack = std::make_unique<sound::JackSystem>(server_.address());
     std::vector<sound::DeviceInfo> own;
