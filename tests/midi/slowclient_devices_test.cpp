@@ -9,12 +9,14 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "midi/serverwait.h"
+#include "platform/jackserver.h"
 #include "platform/midi/jackmidi.h"
 #include "platform/midi/midisink.h"
 #include "platform/sound/servertest.h"
 #include "support/zeltest.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -125,11 +127,38 @@ TEST_F(SlowClientDevices, EveryPortLinksToItsDeviceOnceTheServerLetsItsClientOpe
                                                           << prompter().boxes().back().text.toStdString();
         if (c.devicesAt < settle) EXPECT_EQ(boxesBefore, 0u);
         EXPECT_GE(opens->load(), 1) << "the client's open was never held";
-        // Each port's messages reach its own device.
-        win<Imidiout>().MIDISendNow(0x90, 60, 1, QStringLiteral("A"));
-        win<Imidiout>().MIDISendNow(0x90, 61, 1, QStringLiteral("B"));
-        EXPECT_TRUE(waitFor([&] { return sink->count(0) == 1 && sink->count(1) == 1; }, 10000))
-            << sink->count(0) << " and " << sink->count(1);
+        // Each port's messages reach its own device. A Note On is a start:
+        // a loaded server that stands still past the program's limit, or
+        // loses the cycle it went in, rightly has it dropped or lost, and
+        // the program names it in its log; it is sent again then. One
+        // neither arrived nor named fails.
+        const auto named = [&] {
+            const auto lines = log().lines();
+            return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
+                return r.text.contains(QLatin1String("(the last: 90 3"));
+            });
+        };
+        bool arrived = false;
+        for (int round = 0; round < 8 && !arrived; ++round) {
+            const auto namedBefore = named();
+            win<Imidiout>().MIDISendNow(0x90, 60, 1, QStringLiteral("A"));
+            win<Imidiout>().MIDISendNow(0x90, 61, 1, QStringLiteral("B"));
+            bool lost = false;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    arrived = sink->count(0) >= 1 && sink->count(1) >= 1;
+                    if (!arrived) {
+                        jack::watchTick();
+                        lost = named() > namedBefore;
+                    }
+                    return arrived || lost;
+                },
+                sound::test::kServerPatienceMs))
+                << sink->count(0) << " and " << sink->count(1) << " arrived, and the program named no start as lost";
+        }
+        ASSERT_TRUE(arrived) << "the loaded server lost the Note Ons in every round";
+        EXPECT_EQ(sink->events(0).front(), (midi::test::Bytes{0x90, 60, 1}));
+        EXPECT_EQ(sink->events(1).front(), (midi::test::Bytes{0x90, 61, 1}));
 
         win<Imidiout>().closeMIDI();
         show().midiInDevice = 0;
