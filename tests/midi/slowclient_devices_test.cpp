@@ -155,6 +155,9 @@ TEST_F(SlowClientDevices, EveryPortLinksToItsDeviceOnceTheServerLetsItsClientOpe
                 },
                 sound::test::kServerPatienceMs))
                 << sink->count(0) << " and " << sink->count(1) << " arrived, and the program named no start as lost";
+            // Named as maybe lost, they may still have gone: looked at again
+            // once the sink has run on.
+            if (!arrived && sink->runCycles(50)) arrived = sink->count(0) >= 1 && sink->count(1) >= 1;
         }
         ASSERT_TRUE(arrived) << "the loaded server lost the Note Ons in every round";
         EXPECT_EQ(sink->events(0).front(), (midi::test::Bytes{0x90, 60, 1}));

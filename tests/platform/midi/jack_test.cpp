@@ -306,6 +306,46 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
     MidiOutPort& a = *a_;
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
+    // A Note On sent once the server runs arrives last. It is a start: a
+    // loaded machine that stops the server again past the limit, or makes
+    // it lose the cycle it went in, has it rightly dropped or lost, and the
+    // program names it (its log's "(the last: 90 ..)"): it is sent again
+    // then. One neither arrived nor named fails.
+    const auto arrivesLast = [&](const Bytes& on) {
+        const QString hex = QStringLiteral("(the last: %1)")
+                                .arg(QStringLiteral("%1 %2 %3")
+                                         .arg(on[0], 2, 16, QLatin1Char('0'))
+                                         .arg(on[1], 2, 16, QLatin1Char('0'))
+                                         .arg(on[2], 2, 16, QLatin1Char('0'))
+                                         .toUpper());
+        const auto named = [&] {
+            jack::watchTick();
+            const auto lines = log.lines();
+            return std::count_if(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text.contains(hex); });
+        };
+        for (int round = 0; round < 8; ++round) {
+            const auto namedBefore = named();
+            if (!a.sendShort(on[0], on[1], on[2])) return ::testing::AssertionFailure() << "not sent";
+            bool came = false;
+            if (!waitFor(
+                    [&] {
+                        const std::vector<Bytes> got = sink.events(0);
+                        came = !got.empty() && got.back() == on;
+                        return came || named() > namedBefore;
+                    },
+                    kServerPatienceMs))
+                return ::testing::AssertionFailure() << sink.count(0) << " arrived, the last Note On not among them, "
+                                                     << "and the program named no start as lost";
+            // Named as maybe lost, it may still have gone: looked at again
+            // once the sink has run on.
+            if (!came && sink.runCycles(50)) {
+                const std::vector<Bytes> got = sink.events(0);
+                came = std::find(got.begin(), got.end(), on) != got.end();
+            }
+            if (came) return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the loaded server lost the Note On in every round";
+    };
     // A server stops between two cycles or in one; a cycle under way then
     // ends without it (its clients hand it on to each other), and takes
     // what was sent before it reached the program's client: that was not
@@ -332,24 +372,11 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
         }
         if (during == 0) break;
         // Whatever the cycle under way took, the rest comes once the server runs.
-        ASSERT_TRUE(a.sendShort(0x90, 70, 1));
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const std::vector<Bytes> got = sink.events(0);
-                return !got.empty() && got.back() == Bytes{0x90, 70, 1};
-            },
-            kServerPatienceMs));
+        ASSERT_TRUE(arrivesLast(Bytes{0x90, 70, 1}));
     }
-    ASSERT_TRUE(a.sendShort(0x90, 62, 102));
     // The port's messages arrive in the order sent: once the last has come,
     // whatever of the stall's was sent has come before it.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::vector<Bytes> got = sink.events(0);
-            return !got.empty() && got.back() == Bytes{0x90, 62, 102};
-        },
-        kServerPatienceMs))
-        << sink.count(0) << " arrived";
+    ASSERT_TRUE(arrivesLast(Bytes{0x90, 62, 102}));
     // The ends in the order sent, then the Note On; the dropped start never.
     // A loaded server that goes on losing cycles after the stall has an end
     // written again (it may not have reached the device): such a copy is
