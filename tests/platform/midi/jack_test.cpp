@@ -306,12 +306,13 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
     MidiOutPort& a = *a_;
 
     const Bytes mmcStop{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7};
-    // A Note On sent once the server runs arrives last. It is a start: a
+    // A Note On sent once the server runs arrives (ends written again to
+    // other targets may come after it). It is a start: a
     // loaded machine that stops the server again past the limit, or makes
     // it lose the cycle it went in, has it rightly dropped or lost, and the
     // program names it (its log's "(the last: 90 ..)"): it is sent again
     // then. One neither arrived nor named fails.
-    const auto arrivesLast = [&](const Bytes& on) {
+    const auto arrives = [&](const Bytes& on) {
         const QString hex = QStringLiteral("(the last: %1)")
                                 .arg(QStringLiteral("%1 %2 %3")
                                          .arg(on[0], 2, 16, QLatin1Char('0'))
@@ -325,12 +326,13 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
         };
         for (int round = 0; round < 8; ++round) {
             const auto namedBefore = named();
+            const auto from = static_cast<std::ptrdiff_t>(sink.count(0));
             if (!a.sendShort(on[0], on[1], on[2])) return ::testing::AssertionFailure() << "not sent";
             bool came = false;
             if (!waitFor(
                     [&] {
                         const std::vector<Bytes> got = sink.events(0);
-                        came = !got.empty() && got.back() == on;
+                        came = std::find(got.begin() + from, got.end(), on) != got.end();
                         return came || named() > namedBefore;
                     },
                     kServerPatienceMs))
@@ -340,7 +342,7 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
             // once the sink has run on.
             if (!came && sink.runCycles(50)) {
                 const std::vector<Bytes> got = sink.events(0);
-                came = std::find(got.begin(), got.end(), on) != got.end();
+                came = std::find(got.begin() + from, got.end(), on) != got.end();
             }
             if (came) return ::testing::AssertionSuccess();
         }
@@ -372,11 +374,13 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
         }
         if (during == 0) break;
         // Whatever the cycle under way took, the rest comes once the server runs.
-        ASSERT_TRUE(arrivesLast(Bytes{0x90, 70, 1}));
+        ASSERT_TRUE(arrives(Bytes{0x90, 70, 1}));
     }
     // The port's messages arrive in the order sent: once the last has come,
-    // whatever of the stall's was sent has come before it.
-    ASSERT_TRUE(arrivesLast(Bytes{0x90, 62, 102}));
+    // whatever of the stall's was sent has come before it; and cycles
+    // enough for every end written again.
+    ASSERT_TRUE(arrives(Bytes{0x90, 62, 102}));
+    ASSERT_TRUE(sink.runCycles(300));
     // The ends in the order sent, then the Note On; the dropped start never.
     // A loaded server that goes on losing cycles after the stall has an end
     // written again (it may not have reached the device): such a copy is
