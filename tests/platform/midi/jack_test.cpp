@@ -108,6 +108,16 @@ protected:
         ASSERT_TRUE(a_->sendSysEx(Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7}));
     }
 
+    // How many of the program's log lines (after its watch has looked, as
+    // its timer makes it) name a start lost or dropped whose bytes begin
+    // with `bytes` ("(the last: 90 3E 64)" names a Note On 62).
+    std::ptrdiff_t startsNamed(const QString& bytes) {
+        jack::watchTick();
+        const QString named = QStringLiteral("(the last: ") + bytes;
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text.contains(named); });
+    }
+
     PrivateServer server;
     ActiveLog log;
     std::unique_ptr<JackMidiSystem> midi_;
@@ -313,17 +323,12 @@ TEST_F(JackMidiOnItsOwnServer, AStartAStoppedServerHeldBackIsDroppedAndWhatEndsS
     // program names it (its log's "(the last: 90 ..)"): it is sent again
     // then. One neither arrived nor named fails.
     const auto arrives = [&](const Bytes& on) {
-        const QString hex = QStringLiteral("(the last: %1)")
-                                .arg(QStringLiteral("%1 %2 %3")
-                                         .arg(on[0], 2, 16, QLatin1Char('0'))
-                                         .arg(on[1], 2, 16, QLatin1Char('0'))
-                                         .arg(on[2], 2, 16, QLatin1Char('0'))
-                                         .toUpper());
-        const auto named = [&] {
-            jack::watchTick();
-            const auto lines = log.lines();
-            return std::count_if(lines.begin(), lines.end(), [&](const LogRecord& r) { return r.text.contains(hex); });
-        };
+        const QString hex = QStringLiteral("%1 %2 %3)")
+                                .arg(on[0], 2, 16, QLatin1Char('0'))
+                                .arg(on[1], 2, 16, QLatin1Char('0'))
+                                .arg(on[2], 2, 16, QLatin1Char('0'))
+                                .toUpper();
+        const auto named = [&] { return startsNamed(hex); };
         for (int round = 0; round < 8; ++round) {
             const auto namedBefore = named();
             const auto from = static_cast<std::ptrdiff_t>(sink.count(0));
@@ -514,13 +519,7 @@ TEST_F(JackMidiOnItsOwnServer, AnEndSentAgainAfterAStallDoesNotEndANoteStartedAf
         Bytes endsTheNote;
     };
     const Case cases[] = {{"a cue's Note Off", {off}, off}, {"an Escape", escape, escape.front()}};
-    const auto onNamedAsMaybeLost = [&] {
-        jack::watchTick();
-        const auto lines = log.lines();
-        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
-            return r.text.contains(QStringLiteral("(the last: 90 3C 64)"));
-        });
-    };
+    const auto onNamedAsMaybeLost = [&] { return startsNamed(QStringLiteral("90 3C 64)")); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int attempt = 0;; ++attempt) {
@@ -656,13 +655,7 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
     // The Locate is a start: a server that a loaded machine makes lose the
     // cycle it went in rightly does not send it again, and the program
     // names it (the last start maybe lost); the round is given again then.
-    const auto startsNamed = [&] {
-        jack::watchTick();
-        const auto lines = log.lines();
-        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
-            return r.text.contains(QStringLiteral("(the last: F0 7F 7F"));
-        });
-    };
+    const auto locateNamed = [&] { return startsNamed(QStringLiteral("F0 7F 7F")); };
     for (const int alsoMissed : {0, 16}) {
     for (int round = 0;; ++round) {
     SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed, round " << round);
@@ -683,14 +676,14 @@ TEST_F(JackMidiOnItsOwnServer, AnAllCallStopLostAfterAStallComesAFewTimesAndNotA
                                           jack_get_buffer_size(sink.client())) + 1;
     };
     ASSERT_TRUE(sink.runCycles(cyclesOf(0.5)));
-    const auto namedBefore = startsNamed();
+    const auto namedBefore = locateNamed();
     ASSERT_TRUE(a.sendSysEx(locate));
     // Cycles enough for any further repeat (three epochs and more).
     ASSERT_TRUE(sink.runCycles(cyclesOf(1.0)));
     const std::vector<Bytes> got = after();
     const auto located = std::find(got.begin(), got.end(), locate);
     if (located == got.end()) {
-        ASSERT_GT(startsNamed(), namedBefore) << "the Locate never arrived, and the program did not name it as maybe lost";
+        ASSERT_GT(locateNamed(), namedBefore) << "the Locate never arrived, and the program did not name it as maybe lost";
         continue;
     }
     const auto stops = std::count(got.begin(), got.end(), stop);
@@ -830,13 +823,7 @@ TEST_F(JackMidiOnItsOwnServer, AGoAfterALostEscapeOfManyNotesIsNotHeldBackByTheR
     MidiSink& sink = *sink_;
     MidiOutPort& a = *a_;
     const Bytes goOn{0x90, 62, 100};
-    const auto goNamedAsMaybeLost = [&] {
-        jack::watchTick();
-        const auto lines = log.lines();
-        return std::count_if(lines.begin(), lines.end(), [](const LogRecord& r) {
-            return r.text.contains(QStringLiteral("(the last: 90 3E 64)"));
-        });
-    };
+    const auto goNamedAsMaybeLost = [&] { return startsNamed(QStringLiteral("90 3E 64)")); };
     for (const int alsoMissed : {0, 16}) {
     for (int round = 0;; ++round) {
     SCOPED_TRACE(::testing::Message() << alsoMissed << " more cycles missed, round " << round);
