@@ -134,13 +134,17 @@ QString noticeKey(Port port) {
     return QStringLiteral("MIDI %1 opened by position").arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]));
 }
 
+QString openedByPositionText(Port port, const std::string& device) {
+    return QStringLiteral(
+               "No device has been chosen by name for %1 on this computer: it opened on \"%2\", the device "
+               "at its place in the list. If that is not its device, choose the right one in Settings.")
+        .arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]), QString::fromStdString(device));
+}
+
 void sayOpenedByPosition(Port port, const std::string& device) {
-    const QString text =
-        QStringLiteral("No device has been chosen by name for %1 on this computer: it opened on \"%2\", the device "
-                       "at its place in the list. If that is not its device, choose the right one in Settings.")
-            .arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]), QString::fromStdString(device));
+    const QString text = openedByPositionText(port, device);
     writeLog("zel.midi", LogLevel::Warning, text);
-    attempt([&] { platform().prompter().notice(noticeKey(port), QStringLiteral("MIDI"), text); });
+    attempt([&] { platform().prompter().notice(noticeKey(port), kNoticeTitle, text); });
 }
 
 void choose(Port port, int setting, const std::vector<std::string>& devices, int index) {

@@ -60,6 +60,9 @@ std::optional<int> pick(const std::vector<std::string>& devices, Port port, int 
 // settings, which takes the notice down).
 void sayOpenedByPosition(Port port, const std::string& device);
 QString noticeKey(Port port);
+inline const QString kNoticeTitle = QStringLiteral("MIDI");
+// That notice's text.
+QString openedByPositionText(Port port, const std::string& device);
 
 // The settings store's key and a value's name for a show file and port:
 // the same for every path that names the file (relative, through a link).

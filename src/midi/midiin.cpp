@@ -91,8 +91,14 @@ bool isWhole(const InMessage& m) {
 // A data value a trigger table can be read at: a valid MIDI data byte.
 bool isDataValue(int v) { return v >= 0 && v <= 127; }
 
-// The ports whose devices are watched, in the order a notice names them.
+// The ports whose devices are watched, in the order of midiportnames::Port.
 constexpr std::array<const char*, 3> kWatchedPorts{midi::kOutputPortNames[0], midi::kOutputPortNames[1], "MIDI In"};
+
+// The port of this name as its chosen device is kept.
+midiportnames::Port namedPort(const std::string& port) {
+    const auto at = std::find(kWatchedPorts.begin(), kWatchedPorts.end(), port);
+    return static_cast<midiportnames::Port>(at - kWatchedPorts.begin());
+}
 
 // Whether the port of this name is open and waiting for its device to come back.
 bool waitsForPeer(midi::MidiSystem& system, const std::string& port) {
@@ -104,6 +110,7 @@ bool waitsForPeer(midi::MidiSystem& system, const std::string& port) {
 }  // namespace
 
 MidiIn::~MidiIn() {
+    midiwait::releasePortNotices(this);
     if (Platform::installed()) {
         MidiInPort& in = inputPort();
         if (in.state() != MidiInPort::Closed) in.close();
@@ -124,77 +131,74 @@ void MidiIn::listen() {
     peerWatch_->setEnabled(true);
 }
 
-QString midiin::lostDeviceKey(const QString& device) { return QStringLiteral("MIDI device lost: ") + device; }
-
-QString midiin::lostPeersText(const QStringList& ports) {
-    return QStringLiteral("MIDI device lost: ") + ports.join(QStringLiteral(", ")) +
-           QStringLiteral(
-               ". Nothing goes to it or comes from it until it is back; it is linked again by itself "
-               "once it is.");
-}
-
 void MidiIn::peerWatch_Timer() {
-    // The devices whose ports changed, in the order the ports are watched.
-    std::vector<std::string> touched;
-    std::set<std::string> lostMore;
-    const auto touch = [&](const std::string& device) {
-        if (std::find(touched.begin(), touched.end(), device) == touched.end()) touched.push_back(device);
-    };
     attempt([&] {
         midi::MidiSystem& system = platform().midi();
         for (const midi::PeerChange& c : system.watchPeers()) {
-            // A port is lost to one device at a time.
-            for (auto& [device, ports] : lost_)
-                if (ports.erase(c.port) > 0) touch(device);
-            if (c.back) continue;
-            const std::string device = midi::peerDevice(c.device);
-            lost_[device][c.port] = c.device;
-            touch(device);
-            lostMore.insert(device);
+            if (c.back) {
+                lost_.erase(c.port);
+                reportBack(c.port, c.device);
+            } else if (lost_.insert(c.port).second) {
+                reportLoss(c.port);
+            }
         }
-        // A port closed or opened on another device meanwhile waits for its
-        // device no longer.
-        for (auto& [device, ports] : lost_)
-            if (std::erase_if(ports, [&](const auto& port) { return !waitsForPeer(system, port.first); }) > 0)
-                touch(device);
+        // A port closed or opened anew meanwhile waits for its device no longer.
+        for (auto it = lost_.begin(); it != lost_.end();) {
+            if (waitsForPeer(system, *it)) {
+                ++it;
+                continue;
+            }
+            reportOver(*it);
+            it = lost_.erase(it);
+        }
     });
-    for (const std::string& device : touched) {
-        const QString key = midiin::lostDeviceKey(QString::fromStdString(device));
-        const auto it = lost_.find(device);
-        if (it == lost_.end() || it->second.empty()) {
-            lost_.erase(device);
-            withdrawLoss(key);
-            continue;
-        }
-        QStringList gone;
-        for (const char* port : kWatchedPorts)
-            if (const auto p = it->second.find(port); p != it->second.end())
-                gone << QString::fromLatin1(port) + QStringLiteral(" (\"") + QString::fromStdString(p->second) +
-                            QStringLiteral("\")");
-        // A port that came back changes a notice the operator still has; a
-        // port that went puts it up again.
-        reportLoss(key, midiin::lostPeersText(gone), lostMore.count(device) > 0);
-    }
 }
 
-void MidiIn::reportLoss(const QString& key, const QString& text, bool raise) {
-    // A notice, not a box: it takes no key of the show, and one stands per
-    // key, saying what is lost now. Posted, so no widget is made inside the
-    // watch's tick.
+void MidiIn::reportLoss(const std::string& port) {
+    // A notice, not a box: it takes no key of the show. A port lost again
+    // puts its notice up again, where the operator has dismissed it.
     QMetaObject::invokeMethod(
         this,
-        [key, text, raise] {
+        [this, port] {
+            const QString shown = QString::fromStdString(port);
             attempt([&] {
                 Prompter& prompter = platform().prompter();
-                if (raise || prompter.noticeStanding(key)) prompter.notice(key, midiin::kInputBoxTitle, text);
+                const QString byPosition = midiportnames::noticeKey(namedPort(port));
+                if (prompter.noticeStanding(byPosition)) {
+                    prompter.withdrawNotice(byPosition);
+                    byPositionAway_.insert(port);
+                }
+            });
+            midiwait::raisePortNotice(shown, this);
+        },
+        Qt::QueuedConnection);
+}
+
+void MidiIn::reportBack(const std::string& port, const std::string& device) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, port, device] {
+            midiwait::portLinked(QString::fromStdString(port));
+            // On the device at its place again, chosen by no name still.
+            if (byPositionAway_.erase(port) == 0) return;
+            const midiportnames::Port named = namedPort(port);
+            attempt([&] {
+                platform().prompter().notice(midiportnames::noticeKey(named), midiportnames::kNoticeTitle,
+                                             midiportnames::openedByPositionText(named, device));
             });
         },
         Qt::QueuedConnection);
 }
 
-void MidiIn::withdrawLoss(const QString& key) {
+void MidiIn::reportOver(const std::string& port) {
     QMetaObject::invokeMethod(
-        this, [key] { attempt([&] { platform().prompter().withdrawNotice(key); }); }, Qt::QueuedConnection);
+        this,
+        [this, port] {
+            // Opened anew, the port says afresh what it opened on.
+            byPositionAway_.erase(port);
+            midiwait::releasePortNotice(QString::fromStdString(port), this);
+        },
+        Qt::QueuedConnection);
 }
 
 void MidiIn::MIDIINOpen() {

@@ -24,7 +24,7 @@
 #include <memory>
 #include <array>
 #include <cstdint>
-#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <span>
@@ -71,11 +71,6 @@ inline const QString kInputBoxTitle = QStringLiteral("MIDI Devices");
 inline const QString kMissingBoxKey = QStringLiteral("MIDI In missing");
 // How often the ports look for their devices gone and back.
 inline constexpr int kPeerWatchMs = 500;
-// The notice naming the ports whose devices went, each "MIDI Out A (\"device\")".
-QString lostPeersText(const QStringList& ports);
-// The key of a device's notice (peerDevice): one per device, whichever of
-// its ports are gone.
-QString lostDeviceKey(const QString& device);
 
 }  // namespace midiin
 
@@ -126,24 +121,26 @@ private:
     void thru(const midi::InMessage& m);
 
     // The MIDI ports' devices gone and back: the ports unlink and link again
-    // by themselves; a device that went gets one notice, naming its ports
-    // that are gone as they go and come, and taken down once they are all
-    // back. A call into JACK that does not return is reported the same way,
-    // once, and taken down once it has returned.
+    // by themselves (each logged). A port whose device went goes nowhere and
+    // says so in its one notice (midiwait::portNoticeKey), in the words of a
+    // port whose device is missing at the opening, and that alone: a notice
+    // that it opened by its position waits until it is linked again. Its
+    // notice goes once it is linked again, closed or opened anew.
     void peerWatch_Timer();
-    // The report of a loss, posted (never from inside the watch's tick):
-    // one notice per `key`. raise: put it up even when the operator has seen
-    // it (something more was lost); otherwise only a standing one changes.
-    void reportLoss(const QString& key, const QString& text, bool raise);
-    // What the notice of `key` told is over: taken down, posted.
-    void withdrawLoss(const QString& key);
+    // What the watch found, each posted (never from inside the watch's
+    // tick, so no widget is made there): the port's device went; it is back
+    // on `device`; the port waits for it no longer (closed, opened anew).
+    void reportLoss(const std::string& port);
+    void reportBack(const std::string& port, const std::string& device);
+    void reportOver(const std::string& port);
 
     QObject* notifier_ = nullptr;
     QMetaObject::Connection arrivals_;
     std::unique_ptr<PeriodicTimer> peerWatch_;
-    // The ports whose device has gone, by device (midi::peerDevice): each
-    // port's name to the name of the device's port it was linked to.
-    std::map<std::string, std::map<std::string, std::string>> lost_;
+    // The ports whose device has gone, by name ("MIDI Out A").
+    std::set<std::string> lost_;
+    // Those whose notice that they opened by position was taken down for the loss.
+    std::set<std::string> byPositionAway_;
     midiwait::ServerWait wait_{
         {{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey, showInputBox,
           QStringLiteral("MIDI In")}}};

@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -24,6 +25,16 @@ std::set<const ServerWait*>& noticeHolders() {
 // A box of any wait stands (it runs its own loop, where the other waits'
 // tries go on): no other is shown on it.
 bool telling = false;
+
+// Who holds each port's notice up, by the port as the operator knows it.
+std::map<QString, std::set<const void*>>& portNoticeHolders() {
+    static std::map<QString, std::set<const void*>> holders;
+    return holders;
+}
+
+void withdrawPortNoticeOf(const QString& shown) {
+    attempt([&] { platform().prompter().withdrawNotice(portNoticeKey(shown)); });
+}
 
 }  // namespace
 
@@ -43,6 +54,46 @@ QString portNoticeText(const QString& shown) {
         .arg(shown);
 }
 
+void raisePortNotice(const QString& shown, const void* holder) {
+    portNoticeHolders()[shown].insert(holder);
+    attempt([&] { platform().prompter().notice(portNoticeKey(shown), kNoticeTitle, portNoticeText(shown)); });
+}
+
+bool keepPortNotice(const QString& shown, const void* holder) {
+    const auto it = portNoticeHolders().find(shown);
+    if (it == portNoticeHolders().end()) return false;
+    it->second.insert(holder);
+    return true;
+}
+
+void releasePortNotice(const QString& shown, const void* holder) {
+    const auto it = portNoticeHolders().find(shown);
+    if (it == portNoticeHolders().end() || it->second.erase(holder) == 0 || !it->second.empty()) return;
+    portNoticeHolders().erase(it);
+    withdrawPortNoticeOf(shown);
+}
+
+void portLinked(const QString& shown) {
+    // Linked, the port goes somewhere: none of what held its notice holds.
+    if (portNoticeHolders().erase(shown) == 0) return;
+    withdrawPortNoticeOf(shown);
+}
+
+void releasePortNotices(const void* holder) {
+    std::vector<QString> over;
+    for (auto it = portNoticeHolders().begin(); it != portNoticeHolders().end();) {
+        if (it->second.erase(holder) > 0 && it->second.empty()) {
+            over.push_back(it->first);
+            it = portNoticeHolders().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // At the very end the platform may already be gone, and its prompter with it.
+    if (Platform::installed())
+        for (const QString& shown : over) withdrawPortNoticeOf(shown);
+}
+
 ServerWait::ServerWait(std::vector<Port> ports) {
     for (Port& p : ports) {
         State s;
@@ -55,6 +106,7 @@ ServerWait::~ServerWait() {
     // At the very end the platform may already be gone, and its prompter with it.
     if (Platform::installed()) stop();
     noticeHolders().erase(this);
+    releasePortNotices(this);
 }
 
 void ServerWait::start() {
@@ -62,7 +114,12 @@ void ServerWait::start() {
     // first try takes the notice down if it links.
     halt(true);
     answeredAtMs_.reset();
-    for (State& p : ports_) p.pending = true, p.missing = false, p.told = false;
+    for (State& p : ports_) {
+        p.pending = true, p.missing = false, p.told = false;
+        // Went nowhere for another cause (its device lost mid-show): the
+        // notice stands on while the port waits, this wait holding it too.
+        if (!p.noticed && !p.shown.isEmpty()) p.noticed = keepPortNotice(p.shown, this);
+    }
     tryPorts();
     schedule();
 }
@@ -80,9 +137,10 @@ void ServerWait::halt(bool keepNotices) {
     }
 }
 
-void ServerWait::withdrawPortNotice(State& p) {
+void ServerWait::withdrawPortNotice(State& p, bool linked) {
     if (!std::exchange(p.noticed, false)) return;
-    attempt([&] { platform().prompter().withdrawNotice(portNoticeKey(p.shown)); });
+    if (linked) portLinked(p.shown);
+    else releasePortNotice(p.shown, this);
 }
 
 void ServerWait::schedule() {
@@ -145,8 +203,9 @@ void ServerWait::tryPorts() {
         }
         p.pending = false;
         p.missing = false;
-        // Linked, or given up with its box: its notice is over.
-        withdrawPortNotice(p);
+        // Linked (or with nothing to link), or given up with its box: its
+        // notice is over.
+        withdrawPortNotice(p, tried == Tried::Done);
         if (tried == Tried::Failed) {
             failed = i;
             break;
@@ -206,10 +265,7 @@ void ServerWait::tellMissing() {
         // The box is answered once; the notice stands while the port goes nowhere.
         if (!next->shown.isEmpty()) {
             next->noticed = true;
-            const QString shown = next->shown;
-            attempt([&] {
-                platform().prompter().notice(portNoticeKey(shown), kNoticeTitle, portNoticeText(shown));
-            });
+            raisePortNotice(next->shown, this);
         }
         attempt([&] { next->tell(); });
         // Taken down meanwhile (a device came, or the wait stopped) or

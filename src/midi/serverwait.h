@@ -57,11 +57,29 @@ inline const QString kNoticeKey = QStringLiteral("MIDI server awaited");
 inline const QString kNoticeTitle = QStringLiteral("MIDI");
 QString noticeText(const QString& backend);
 
-// The notice that stands, one per port, while a port whose device is
-// missing goes nowhere: from its box until its device is linked, or the
-// port no longer waits for it (closed, or set to no device).
+// The notice that stands, one per port, while the port goes nowhere, in the
+// same words whatever the cause: its device missing at the opening (from its
+// box on) or lost mid-show. Whoever finds the port going nowhere holds it up
+// (a wait, the watch of the ports' devices); it goes when the port is linked,
+// or once nobody holds it any longer (closed, or set to no device). So a port
+// never has two, and one that still goes nowhere when it is opened again
+// keeps its notice standing without a break.
 QString portNoticeKey(const QString& shown);
 QString portNoticeText(const QString& shown);
+// holder finds the port (shown as the operator knows it) going nowhere: the
+// notice goes up, again where the operator has dismissed it.
+void raisePortNotice(const QString& shown, const void* holder);
+// holder holds the notice too where another already does (a port opened
+// again that went nowhere): what stands stays as it is. Whether it did.
+bool keepPortNotice(const QString& shown, const void* holder);
+// holder no longer finds the port going nowhere: the notice goes once
+// nobody holds it.
+void releasePortNotice(const QString& shown, const void* holder);
+// The port is linked: it goes somewhere, whoever held its notice.
+void portLinked(const QString& shown);
+// holder is going away: it holds no notice any longer (taken down where
+// the platform stands and nobody else holds it).
+void releasePortNotices(const void* holder);
 
 // How one try at opening a port went.
 enum class Tried {
@@ -124,7 +142,9 @@ private:
     };
     // No more tries; the ports' notices stand on where keepNotices.
     void halt(bool keepNotices);
-    void withdrawPortNotice(State& p);
+    // The port's notice is no longer this wait's to hold; linked: it goes,
+    // whoever held it.
+    void withdrawPortNotice(State& p, bool linked = false);
     void retry();
     // One try at every port still waited for; the notice as the server answers or not.
     void tryPorts();

@@ -251,10 +251,11 @@ TEST_F(Dispatcher, AConsumerThatLetsEventsRunSeesEachMessageOnceInOrder) {
     EXPECT_THAT(go->targets, ElementsAre(1, 2, 3));
 }
 
-// Devices pulled out mid-show and plugged in again: one notice each
-// (posted, never from inside the watch's tick; no box, which would take the
-// show's keys) names its ports that lost it, each port links again by
-// itself once it is back, the notices go, and triggers fire again.
+// Devices pulled out mid-show and plugged in again: each port that lost
+// its device says it goes nowhere, in the one notice a port whose device is
+// missing has (posted, never from inside the watch's tick; no box, which
+// would take the show's keys), each port links again by itself once its
+// device is back, the notices go, and triggers fire again.
 TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack) {
     settings().noteTrig1 = 61;
     openPortA();
@@ -263,9 +264,11 @@ TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack)
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(prompter().notices().size(), 2u);
-    EXPECT_EQ(prompter().notices()[0].title, midiin::kInputBoxTitle);
-    EXPECT_EQ(prompter().notices()[0].text, midiin::lostPeersText({"MIDI Out A (\"Synth\")"}));
-    EXPECT_EQ(prompter().notices()[1].text, midiin::lostPeersText({"MIDI In (\"Keys\")"}));
+    EXPECT_EQ(prompter().notices()[0].title, midiwait::kNoticeTitle);
+    EXPECT_EQ(prompter().notices()[0].text, midiwait::portNoticeText("MIDI Out A"));
+    EXPECT_EQ(prompter().notices()[1].text, midiwait::portNoticeText("MIDI In"));
+    for (const char* port : {"MIDI Out A", "MIDI In"})
+        EXPECT_TRUE(platform().prompter().noticeStanding(midiwait::portNoticeKey(port))) << port;
     EXPECT_TRUE(prompter().boxes().empty());
     time().advance(5 * midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
@@ -289,10 +292,11 @@ TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack)
 }
 
 // One device whose ports go one by one and come back (a JACK client with
-// the ports both outputs and the input were linked to): one notice stands
-// for it, naming the ports that are gone now; a port that comes back changes
-// it without putting it up again once seen, and it goes once all are back.
-TEST_F(Dispatcher, ADevicesPortsThatGoAndComeShowOneNoticeNamingThoseGone) {
+// the ports both outputs and the input were linked to): each port says it
+// goes nowhere while it does, in a notice of its own, and only that; one
+// that comes back takes its own down; one the operator has seen stays down
+// while its port stays lost, and goes up again when it is lost again.
+TEST_F(Dispatcher, ADevicesPortsThatGoAndComeEachSayTheyGoNowhere) {
     const std::vector<std::string> outputs{"Synth:in 1", "Synth:in 2"}, inputs{"Synth:out", "Desk"};
     midi().setDevices(outputs);
     midi().setInputs(inputs);
@@ -303,22 +307,22 @@ TEST_F(Dispatcher, ADevicesPortsThatGoAndComeShowOneNoticeNamingThoseGone) {
         midi().port(id).selectDevice(id == PortId::A ? 0 : 1);
         midi().port(id).open();
     }
-    const QString a = "MIDI Out A (\"Synth:in 1\")", b = "MIDI Out B (\"Synth:in 2\")", in = "MIDI In (\"Synth:out\")";
+    const QString a = "MIDI Out A", b = "MIDI Out B", in = "MIDI In";
     struct Step {
         const char* what;
         std::vector<std::string> outputs, inputs;
-        QStringList gone;   // the notice's ports; empty: no notice stands
-        bool seen;          // the operator dismisses the notice after this step
+        QStringList gone;   // the ports whose notices stand
+        QString seen;       // the operator dismisses this port's notice after this step
         std::size_t putUp;  // notices put up so far
     };
     const Step steps[] = {
-        {"port A's goes", {"Synth:in 2"}, inputs, {a}, false, 1},
-        {"the input's goes", {"Synth:in 2"}, {"Desk"}, {a, in}, false, 1},
-        {"port B's goes", {}, {"Desk"}, {a, b, in}, true, 1},
-        {"port A's is back: the seen notice stays down", {"Synth:in 1"}, {"Desk"}, {}, false, 1},
-        {"the input's is back", {"Synth:in 1"}, inputs, {}, false, 1},
-        {"the input's goes again: up again, naming B's too", {"Synth:in 1"}, {"Desk"}, {b, in}, false, 2},
-        {"all are back", outputs, inputs, {}, false, 2},
+        {"port A's goes", {"Synth:in 2"}, inputs, {a}, "", 1},
+        {"the input's goes", {"Synth:in 2"}, {"Desk"}, {a, in}, a, 2},
+        {"port B's goes: A's seen notice stays down", {}, {"Desk"}, {b, in}, "", 3},
+        {"port A's is back", {"Synth:in 1"}, {"Desk"}, {b, in}, "", 3},
+        {"the input's is back", {"Synth:in 1"}, inputs, {b}, "", 3},
+        {"the input's goes again: up again", {"Synth:in 1"}, {"Desk"}, {b, in}, "", 4},
+        {"all are back", outputs, inputs, {}, "", 4},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -326,15 +330,14 @@ TEST_F(Dispatcher, ADevicesPortsThatGoAndComeShowOneNoticeNamingThoseGone) {
         midi().setInputs(step.inputs);
         time().advance(midiin::kPeerWatchMs);
         QCoreApplication::sendPostedEvents();
-        const std::vector<PromptRecord> standing = prompter().standingNotices();
-        if (step.gone.isEmpty()) {
-            EXPECT_TRUE(standing.empty());
-        } else {
-            ASSERT_EQ(standing.size(), 1u);
-            EXPECT_EQ(standing[0].text, midiin::lostPeersText(step.gone));
-        }
+        QStringList standing, expected;
+        for (const PromptRecord& r : prompter().standingNotices()) standing << r.text;
+        for (const QString& port : step.gone) expected << midiwait::portNoticeText(port);
+        standing.sort();
+        expected.sort();
+        EXPECT_EQ(standing, expected);
         EXPECT_EQ(prompter().notices().size(), step.putUp);
-        if (step.seen) platform().prompter().noticeSeen(midiin::lostDeviceKey("Synth"));
+        if (!step.seen.isEmpty()) platform().prompter().noticeSeen(midiwait::portNoticeKey(step.seen));
     }
     EXPECT_TRUE(prompter().boxes().empty());
 }

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace zel {
 namespace {
 
@@ -219,6 +221,123 @@ TEST_F(Dispatcher, APortThatGoesNowhereSaysSoForAsLongAsItDoes) {
     win<Imidiout>().OpenMIDI();
     EXPECT_FALSE(midi().port(midi::PortId::A).isOpen());
     EXPECT_FALSE(byPosition()) << "its port is closed";
+    win<Imidiout>().closeMIDI();
+}
+
+// What stands for port A now: the texts of the standing notices that name it.
+QStringList saidOfPortA(const TestPrompter& prompter) {
+    QStringList said;
+    for (const PromptRecord& r : prompter.standingNotices())
+        if (r.text.contains(QStringLiteral("MIDI Out A"))) said << r.text;
+    return said;
+}
+
+// A port goes nowhere for any of three causes, one after another: its
+// device missing at the opening, lost mid-show, still missing when the
+// ports are opened again meanwhile. All along it has one notice, in the
+// same words, standing without a break; it goes each time the port is
+// linked.
+TEST_F(Dispatcher, APortThatGoesNowhereHasOneNoticeWhateverTheCause) {
+    const QStringList goesNowhere{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))};
+    const auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 250) {
+            time().advance(250);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(saidOfPortA(prompter()), goesNowhere) << "at " << t << " ms";
+        }
+    };
+    const auto linkWhenBack = [&] {
+        midi().setDevices({"Lights"});
+        for (int t = 0; t < 2000; t += 250) {
+            time().advance(250);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+        EXPECT_TRUE(saidOfPortA(prompter()).isEmpty());
+    };
+    show().midiOutA = 2;
+    midiportnames::choose(midiportnames::Port::OutA, 2, {"Lights"}, 0);
+    midi().setDevices({});
+    win<Imidiout>().OpenMIDI();
+    const int settle = static_cast<int>(midiwait::kSettle.count());
+    for (int t = 0; t <= settle; t += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    {
+        SCOPED_TRACE("missing at the opening");
+        run(1000);
+        linkWhenBack();
+    }
+    {
+        SCOPED_TRACE("lost mid-show");
+        midi().setDevices({});
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::processEvents();
+        run(1000);
+        linkWhenBack();
+    }
+    {
+        SCOPED_TRACE("lost, then the ports opened again while it is still missing");
+        midi().setDevices({});
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saidOfPortA(prompter()), goesNowhere);
+        win<Imidiout>().OpenMIDI();
+        EXPECT_EQ(saidOfPortA(prompter()), goesNowhere);
+        run(settle + 2000);
+        linkWhenBack();
+    }
+    registry().setWindowShown(WindowId::Settings, false);
+    win<Imidiout>().closeMIDI();
+}
+
+// A port opened by its position whose device is lost says it goes nowhere,
+// and only that, until the device is back; then again that it is on the
+// device at its place. Closed, or set to no device, it says nothing more,
+// lost or not.
+TEST_F(Dispatcher, APortOpenedByPositionThatLosesItsDeviceSaysOneThingAtATime) {
+    const QString byPosition = QStringLiteral(
+        "No device has been chosen by name for MIDI Out A on this computer: it opened on \"Lights\", "
+        "the device at its place in the list. If that is not its device, choose the right one in Settings.");
+    const QStringList goesNowhere{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))};
+    const auto watch = [&](std::vector<std::string> devices) {
+        midi().setDevices(std::move(devices));
+        time().advance(midiin::kPeerWatchMs);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the ports closed", [] { win<Imidiout>().closeMIDI(); }},
+        {"set to no device",
+         [] {
+             show().midiOutA = 0;
+             win<Imidiout>().OpenMIDI();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show().midiOutA = 2;
+        midiportnames::choose(midiportnames::Port::OutA, 2, {}, -1);
+        midi().setDevices({"Lights"});
+        win<Imidiout>().OpenMIDI();
+        EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+        EXPECT_EQ(saidOfPortA(prompter()), QStringList{byPosition});
+        watch({});
+        EXPECT_EQ(saidOfPortA(prompter()), goesNowhere) << "lost";
+        watch({"Lights"});
+        EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+        EXPECT_EQ(saidOfPortA(prompter()), QStringList{byPosition}) << "back";
+        watch({});
+        EXPECT_EQ(saidOfPortA(prompter()), goesNowhere) << "lost again";
+        c.close();
+        watch({});
+        EXPECT_FALSE(midi().port(midi::PortId::A).isOpen());
+        EXPECT_TRUE(saidOfPortA(prompter()).isEmpty()) << "its port is closed";
+    }
     win<Imidiout>().closeMIDI();
 }
 

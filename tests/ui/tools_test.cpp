@@ -591,7 +591,8 @@ TEST_F(ToolsTest, TheSimpleGoButtonAsksForHighlightNextCueAndFiresTheSelectedCue
 }
 
 // A MIDI input device that comes and goes a hundred times in the show
-// has one notice up while it is gone and none once it is back, and while
+// leaves the input's one notice up while it is gone (the input goes
+// nowhere) and none once it is back, and while
 // one is up the show's keys still reach the cue list: F12 and Space fire
 // the GO.
 TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
@@ -617,7 +618,7 @@ TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
         QCoreApplication::sendPostedEvents();
         const std::vector<PromptRecord> standing = prompter().standingNotices();
         ASSERT_EQ(standing.size(), 1u) << "round " << round;
-        EXPECT_EQ(standing[0].text, midiin::lostPeersText({"MIDI In (\"Keys\")"}));
+        EXPECT_EQ(standing[0].text, midiwait::portNoticeText("MIDI In"));
         EXPECT_TRUE(goFires(round % 2 ? Qt::Key_Space : Qt::Key_F12)) << "round " << round;
         devices.setInputs({"Keys"});
         time().advance(midiin::kPeerWatchMs);
