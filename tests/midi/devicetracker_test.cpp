@@ -389,6 +389,8 @@ struct Rig {
     std::multiset<int> reports;
     std::set<int> lost;
     std::vector<Bytes> repairs;
+    // What reached the receiver on each lane, in order.
+    std::vector<Bytes> arrived[2];
     // The cycle each call's message was written in, in the order of the calls.
     std::vector<int> writtenAt;
     std::vector<std::string> faults;
@@ -413,7 +415,7 @@ struct Rig {
         if (lose) lost.insert(cycleNo);
         for (int lane = 0; lane < 2; ++lane) {
             std::size_t room = kPortHolds;
-            tracker->repair(lane, [&](std::span<const std::uint8_t> s) {
+            const auto repair = [&](std::span<const std::uint8_t> s) {
                 if (room == 0) return false;
                 --room;
                 const Bytes m(s.begin(), s.end());
@@ -425,17 +427,21 @@ struct Rig {
                 // may undo it (a GO, a Play).
                 if (m == Bytes{0xFF} && sinceSystemReset[static_cast<std::size_t>(lane)] > 0)
                     faults.push_back("a System Reset written again after a later message of the calls");
-                if (!lose) receiver.apply(lane, m, cycleNo);
+                if (!lose) receiver.apply(lane, m, cycleNo), arrived[lane].push_back(m);
                 return true;
-            });
+            };
+            tracker->repair(lane, repair);
             for (; room > 0 && !queued[lane].empty(); --room) {
                 const Bytes m = queued[lane].front();
+                // What it takes over goes before it, as the client writes it.
+                tracker->before(lane, m, repair);
+                if (room == 0) break;
                 queued[lane].pop_front();
                 tracker->written(lane, m);
                 calls.apply(lane, m, cycleNo);
                 sinceSystemReset[static_cast<std::size_t>(lane)] =
                     m == Bytes{0xFF} ? 0 : sinceSystemReset[static_cast<std::size_t>(lane)] + 1;
-                if (!lose) receiver.apply(lane, m, cycleNo);
+                if (!lose) receiver.apply(lane, m, cycleNo), arrived[lane].push_back(m);
                 writtenAt.push_back(cycleNo);
             }
         }
@@ -823,8 +829,8 @@ TEST(DeviceTracker, AnEndIsWrittenAgainTwiceAtMostWhileLossesGoOn) {
 }
 
 // Once a lost all-call Stop has been written again, the operator's Locate
-// ends its repeats: no Stop comes after it, however the server goes on
-// losing cycles.
+// ends its repeats: its last goes right before the Locate, and no Stop
+// comes after it, however the server goes on losing cycles.
 TEST(DeviceTracker, NoStopIsWrittenAgainAfterTheOperatorsLocate) {
     Rig rig;
     rig.call(0, transport(2));
@@ -837,7 +843,85 @@ TEST(DeviceTracker, NoStopIsWrittenAgainAfterTheOperatorsLocate) {
     rig.call(0, mmc(11, 0x7F));
     for (int c = 2; c <= 60; c += 3) rig.reports.insert(rig.cycleNo + c);
     rig.cycles(300);
-    EXPECT_EQ(rig.repairs.size(), 1u);
+    EXPECT_EQ(rig.repairs, (std::vector<Bytes>{transport(1), transport(1)}));
+    const std::vector<Bytes>& got = rig.arrived[0];
+    const auto locate = std::find(got.begin(), got.end(), mmc(11, 0x7F));
+    ASSERT_NE(locate, got.end());
+    EXPECT_EQ(*std::prev(locate), transport(1));
+    EXPECT_EQ(std::find(locate, got.end(), transport(1)), got.end());
+}
+
+// An end lost at a stall whose repairs the device goes on missing, then the
+// operator's next command to what it reached (a Locate of the machine, a GO
+// or a RESUME of the cues, any message after a System Reset), given at
+// every moment after the stall: the end reaches the device before that
+// command, never after it, and none is counted as not sent again. With no
+// loss, nothing is counted and nothing is written again.
+TEST(DeviceTracker, AnEndStillOwedGoesBeforeTheOperatorsNextCommandOrIsCounted) {
+    struct Case {
+        const char* what;
+        Bytes start, end, next;
+    };
+    const Case cases[] = {
+        {"a machine control Stop, then a Locate", transport(2), transport(1), mmc(11, 0x7F)},
+        {"a show control ALL_OFF, then a GO", msc(GO, 1, 1, "5"), msc(ALL_OFF, 1, 1, ""), msc(GO, 1, 1, "5")},
+        {"a show control RESET, then a RESUME", msc(GO, 1, 1, "5"), msc(RESET, 1, 1, ""), msc(RESUME, 1, 1, "5")},
+        {"a System Reset, then a GO", noteOn(0, 60), Bytes{0xFF}, msc(GO, 1, 1, "5")},
+    };
+    for (const Case& c : cases) {
+        for (const int reportLate : {1, -1}) {
+            for (const int alsoMissed : {0, 6, 40}) {
+                for (int nextAfter = 0; nextAfter <= 90; nextAfter += 3) {
+                    SCOPED_TRACE(::testing::Message() << c.what << ", report " << reportLate << ", " << alsoMissed
+                                                      << " more missed, the next command " << nextAfter
+                                                      << " cycles after the lost one");
+                    Rig rig;
+                    rig.call(0, c.start);
+                    rig.cycles(100);
+                    const std::size_t from = rig.arrived[0].size();
+                    rig.call(0, c.end);
+                    rig.stallLosingTheFirstWritten(3'000'000, 0, reportLate, alsoMissed);
+                    rig.cycle();
+                    rig.cycles(nextAfter);
+                    rig.call(0, c.next);
+                    rig.cycles(200);
+                    const std::vector<Bytes>& got = rig.arrived[0];
+                    const auto next = std::find(got.begin() + static_cast<std::ptrdiff_t>(from), got.end(), c.next);
+                    if (next == got.end()) continue;  // lost with its cycle: a start is not sent again
+                    const bool endBefore =
+                        std::find(got.begin() + static_cast<std::ptrdiff_t>(from), next, c.end) != next;
+                    EXPECT_TRUE(endBefore) << "the end never came";
+                    EXPECT_EQ(rig.tracker->dropped(), 0u);
+                    EXPECT_EQ(std::find(next, got.end(), c.end), got.end()) << "the end came after the next command";
+                }
+            }
+        }
+        SCOPED_TRACE(::testing::Message() << c.what << ", no loss");
+        Rig rig;
+        rig.call(0, c.start);
+        rig.cycles(100);
+        rig.call(0, c.end);
+        rig.cycles(5);
+        rig.call(0, c.next);
+        rig.cycles(200);
+        EXPECT_EQ(rig.tracker->dropped(), 0u);
+        EXPECT_TRUE(rig.repairs.empty());
+    }
+}
+
+// Both lost in one reported cycle: the end that the next command then
+// dropped is counted, as is the start.
+TEST(DeviceTracker, AnEndDroppedInTheCycleOfItsReportedLossIsCounted) {
+    Rig rig;
+    rig.call(0, transport(2));
+    rig.cycles(100);
+    rig.call(0, {transport(1), mmc(11, 0x7F)});
+    rig.toLose.insert(rig.cycleNo + 1);
+    rig.reports.insert(rig.cycleNo + 3);
+    rig.cycles(200);
+    EXPECT_TRUE(rig.repairs.empty());
+    EXPECT_EQ(rig.tracker->dropped(), 1u);
+    EXPECT_GE(rig.tracker->maybeLostStarts(), 1u);
 }
 
 // After an Escape with every note of a port sounding is lost, the GO given

@@ -12,8 +12,6 @@ namespace {
 constexpr std::uint8_t kGo = 0x01, kStop = 0x02, kResume = 0x03, kTimedGo = 0x04, kAllOff = 0x08, kReset = 0x0A,
                        kGoOff = 0x0B, kGoJamClock = 0x10;
 constexpr std::uint8_t kAllCall = 0x7F;
-// Commands that reach every cue of their device and format, and take none.
-bool allOfDevice(std::uint8_t command) { return command == kAllOff || command == kReset; }
 
 // Machine control commands that set a transport going, and those that stop it.
 bool startsMachine(std::uint8_t command) {
@@ -41,6 +39,55 @@ bool resetSetsBack(std::uint8_t controller) {
 }
 
 }  // namespace
+
+// Commands that reach every cue of their device and format, and take none.
+bool DeviceTracker::allOfDevice(std::uint8_t command) { return command == kAllOff || command == kReset; }
+
+bool DeviceTracker::startsCue(std::uint8_t command) {
+    return command == kGo || command == kResume || command == kTimedGo || command == kGoJamClock;
+}
+
+bool DeviceTracker::cueAddressOf(std::span<const std::uint8_t> m, std::uint8_t& command, CueAddress& at) {
+    // F0 7F <device> 02 <format> <command> <data> F7
+    if (m.size() < 7 || m[0] != 0xF0 || m[1] != 0x7F || m[3] != 0x02) return false;
+    command = m[5];
+    at = CueAddress{};
+    at.device = m[2];
+    at.format = m[4];
+    std::size_t end = m.size();
+    if (m[end - 1] == 0xF7) --end;
+    std::span<const std::uint8_t> data = m.subspan(6, end > 6 ? end - 6 : 0);
+    if (command == kTimedGo) data = data.subspan(std::min<std::size_t>(data.size(), 5));  // the time first
+    if (allOfDevice(command)) data = {};                                                  // every cue
+    // The cue number, list and path, each ended by 00 or the message.
+    std::size_t n = 0, field = 0;
+    for (const std::uint8_t b : data) {
+        if (b == 0x00) {
+            if (++field == 3) break;
+            continue;
+        }
+        if (n == kCueBytes) return false;
+        at.bytes[n++] = b;
+        ++at.size[field];
+    }
+    at.next = startsCue(command) && at.size[0] == 0;
+    return true;
+}
+
+DeviceTracker::Reach DeviceTracker::reachOf(const Lane& l, std::span<const std::uint8_t> m) const {
+    Reach r;
+    if (m.empty() || m[0] < 0x80) return r;
+    r.systemReset = m[0] != 0xFF && !l.changedSinceSystemReset;
+    if (m.size() >= 6 && m[0] == 0xF0 && m[1] == 0x7F && m[3] == 0x06 && !startsMachine(m[4]) && !stopsMachine(m[4])) {
+        // A Locate, or any command that takes the machine on: the Stop owed before it.
+        const bool all = m[2] == kAllCall;
+        r.from = kMmc + (all ? 0 : m[2]);
+        r.count = all ? kMmcIds : 1;
+    }
+    std::uint8_t command = 0;
+    r.cues = cueAddressOf(m, command, r.at) && startsCue(command);
+    return r;
+}
 
 void DeviceTracker::Bits::setRange(int from, int count, bool on) {
     while (count > 0) {
@@ -116,6 +163,10 @@ void DeviceTracker::nameLostStarts() {
 void DeviceTracker::owe(Owe what) {
     const auto now = static_cast<std::size_t>(epoch_);
     for (Lane& l : lanes_) {
+        // Ends a later message of the calls dropped before this loss was
+        // known: it may have taken them. The machines one Locate took on
+        // count as one Stop, as the calls' Stop was one message.
+        Bits taken;
         for (int w = 0; w < kWords; ++w) {
             const auto k = static_cast<std::size_t>(w);
             const std::uint64_t pending = l.mayOn.w[k] & ~l.on.w[k];
@@ -132,8 +183,24 @@ void DeviceTracker::owe(Owe what) {
                 const std::uint64_t window = l.ended[0].w[k] | l.ended[1].w[k];
                 const std::uint64_t bound = what == Owe::Window ? l.repeatedTwice.w[k] : l.repeatedOnce.w[k];
                 l.owed.w[k] |= pending & window & ~bound;
+                if (what == Owe::Window) taken.w[k] = l.droppedUnsure.w[k] & window;
             }
         }
+        std::uint64_t n = 0;
+        for (int w = 0; w < kWords; ++w) {
+            const auto k = static_cast<std::size_t>(w);
+            n += static_cast<std::uint64_t>(__builtin_popcountll(taken.w[k]));
+            l.droppedUnsure.w[k] &= ~taken.w[k];
+        }
+        if (taken.anyIn(kMmc, kMmcIds)) {
+            Bits machines;
+            machines.setRange(kMmc, kMmcIds, true);
+            for (int w = 0; w < kWords; ++w)
+                n -= static_cast<std::uint64_t>(__builtin_popcountll(taken.w[static_cast<std::size_t>(w)] &
+                                                                     machines.w[static_cast<std::size_t>(w)]));
+            ++n;
+        }
+        if (n > 0) dropped_.fetch_add(n, std::memory_order_relaxed);
     }
 }
 
@@ -166,14 +233,19 @@ void DeviceTracker::closeEpoch() {
 void DeviceTracker::nextEpoch() {
     epoch_ ^= 1;
     const auto now = static_cast<std::size_t>(epoch_);
-    for (Lane& l : lanes_) l.ended[now] = Bits{};
+    for (Lane& l : lanes_) {
+        l.ended[now] = Bits{};
+        // Out of the window: a loss reported from now on did not take them.
+        for (int w = 0; w < kWords; ++w)
+            l.droppedUnsure.w[static_cast<std::size_t>(w)] &= l.ended[now ^ 1].w[static_cast<std::size_t>(w)];
+    }
     suspect_[now] = false;
     starts_[now] = Starts{};
     epochFrames_ = 0;
 }
 
 void DeviceTracker::touched(Lane& l, int from, int count) {
-    for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice, &l.owed, &l.waiting})
+    for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice, &l.owed, &l.waiting, &l.droppedUnsure})
         b->setRange(from, count, false);
 }
 
@@ -323,8 +395,11 @@ void DeviceTracker::machineControl(Lane& l, std::span<const std::uint8_t> m, boo
     } else if (byCall) {
         // The operator took the machine on (a Locate): a Stop written again
         // now would come after it and halt the machine off its cue point.
-        // What a repair owes went before it in this cycle, or goes no more.
-        for (int i = from; i < from + count; ++i) drop(l, i);
+        // What a repair owes went before it in this cycle, or goes no more
+        // (counted as one Stop, as the calls' own was one message).
+        bool lost = false;
+        for (int i = from; i < from + count; ++i) lost |= drop(l, i);
+        if (lost) dropped_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -335,7 +410,8 @@ bool DeviceTracker::covers(const CueAddress& a, const CueAddress& b) {
     std::size_t at = 0, bt = 0;
     for (std::size_t k = 0; k < 3; ++k) {
         if (a.size[k] != 0 &&
-            (a.size[k] != b.size[k] || !std::equal(a.bytes.begin() + at, a.bytes.begin() + at + a.size[k], b.bytes.begin() + bt)))
+            (a.size[k] != b.size[k] ||
+             !std::equal(a.bytes.begin() + at, a.bytes.begin() + at + a.size[k], b.bytes.begin() + bt)))
             return false;
         at += a.size[k];
         bt += b.size[k];
@@ -350,7 +426,8 @@ bool DeviceTracker::meet(const CueAddress& a, const CueAddress& b) {
     std::size_t at = 0, bt = 0;
     for (std::size_t k = 0; k < 3; ++k) {
         if (a.size[k] != 0 && b.size[k] != 0 &&
-            (a.size[k] != b.size[k] || !std::equal(a.bytes.begin() + at, a.bytes.begin() + at + a.size[k], b.bytes.begin() + bt)))
+            (a.size[k] != b.size[k] ||
+             !std::equal(a.bytes.begin() + at, a.bytes.begin() + at + a.size[k], b.bytes.begin() + bt)))
             return false;
         at += a.size[k];
         bt += b.size[k];
@@ -361,7 +438,7 @@ bool DeviceTracker::meet(const CueAddress& a, const CueAddress& b) {
 void DeviceTracker::freeCue(Lane& l, int slot) {
     l.cues[static_cast<std::size_t>(slot)] = Cue{};
     for (Bits* b : {&l.on, &l.mayOn, &l.ended[0], &l.ended[1], &l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice,
-                    &l.owed, &l.waiting})
+                    &l.owed, &l.waiting, &l.droppedUnsure})
         b->clear(kCues + slot);
 }
 
@@ -404,8 +481,9 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
         // Only a stop goes into the fold: an ALL_OFF or a RESET written
         // again as a STOP would be another command in its place.
         const std::uint8_t spareEnd = l.cues[static_cast<std::size_t>(spare)].end;
-        if (allOfDevice(spareEnd)) drop(l, from);
-        else
+        if (allOfDevice(spareEnd)) {
+            if (drop(l, from)) dropped_.fetch_add(1, std::memory_order_relaxed);
+        } else
             for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
                 if (b->test(from)) b->set(into);
         // The fold is written again as often as the least written of its stops.
@@ -420,35 +498,17 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
 }
 
 void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool byCall) {
-    // F0 7F <device> 02 <format> <command> <data> F7
+    std::uint8_t command = 0;
+    CueAddress at;
     if (m.size() < 7) return;
-    const std::uint8_t command = m[5];
-    const bool starts = command == kGo || command == kResume || command == kTimedGo || command == kGoJamClock;
+    const bool tracked = cueAddressOf(m, command, at);
+    const bool starts = startsCue(command);
     const bool stops = command == kStop || command == kGoOff || command == kAllOff || command == kReset;
     if (!starts && !stops) return;
-    CueAddress at;
-    at.device = m[2];
-    at.format = m[4];
-    std::size_t end = m.size();
-    if (m[end - 1] == 0xF7) --end;
-    std::span<const std::uint8_t> data = m.subspan(6, end > 6 ? end - 6 : 0);
-    if (command == kTimedGo) data = data.subspan(std::min<std::size_t>(data.size(), 5));  // the time first
-    if (command == kAllOff || command == kReset) data = {};                              // every cue
-    // The cue number, list and path, each ended by 00 or the message.
-    std::size_t n = 0, field = 0;
-    for (const std::uint8_t b : data) {
-        if (b == 0x00) {
-            if (++field == 3) break;
-            continue;
-        }
-        if (n == kCueBytes) {
-            if (byCall) untracked_.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        at.bytes[n++] = b;
-        ++at.size[field];
+    if (!tracked) {
+        if (byCall) untracked_.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
-    at.next = starts && at.size[0] == 0;
     if (!byCall) {
         // A repair: a stop of a kept address, which ends again what the
         // calls have ended of what it reaches.
@@ -464,7 +524,8 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
     // repaired. After a stop it ends nothing the calls have on.
     for (int s = 0; s < kCueSlots && starts; ++s) {
         const Cue& c = l.cues[static_cast<std::size_t>(s)];
-        if (c.used && allOfDevice(c.end) && meet(at, c.at)) drop(l, kCues + s);
+        if (c.used && allOfDevice(c.end) && meet(at, c.at) && drop(l, kCues + s))
+            dropped_.fetch_add(1, std::memory_order_relaxed);
     }
     const std::uint64_t stamp = ++l.stamps;
     const int own = cueSlot(l, at);
@@ -496,14 +557,18 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
     if (own >= 0 && mayHold) l.mayOn.set(kCues + own);
 }
 
-void DeviceTracker::drop(Lane& l, int i) {
-    // Named only when a repair of it was under way: a loss is known.
-    if (l.owed.test(i) && l.mayOn.test(i) && !l.on.test(i)) dropped_.fetch_add(1, std::memory_order_relaxed);
+bool DeviceTracker::drop(Lane& l, int i) {
+    // Named once a loss that may have taken it is known: now, when a repair
+    // of it is under way; later, when a loss of its cycles is reported
+    // while it is still in the window.
+    const bool lost = stillUnsure(l, i);
+    if (!lost && l.mayOn.test(i) && !l.on.test(i) && (l.ended[0].test(i) || l.ended[1].test(i))) l.droppedUnsure.set(i);
     l.owed.clear(i);
     l.waiting.clear(i);
     l.repeatedOnce.set(i);
     l.repeatedTwice.set(i);
     l.repeatedThrice.set(i);
+    return lost;
 }
 
 void DeviceTracker::countRepeat(Lane& l, int i) {
@@ -521,8 +586,7 @@ void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint
         const auto k = static_cast<std::size_t>(e / 64);
         const int bit = e % 64;
         const int n = std::min(last - e, 64 - bit);
-        const std::uint64_t mask =
-            (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << bit & l.owed.w[k];
+        const std::uint64_t mask = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << bit & l.owed.w[k];
         l.repeatedThrice.w[k] |= l.repeatedTwice.w[k] & mask;
         l.repeatedTwice.w[k] |= l.repeatedOnce.w[k] & mask;
         l.repeatedOnce.w[k] |= mask;
@@ -676,7 +740,8 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     cueWritten_ = widest;
     const Cue& c = l.cues[static_cast<std::size_t>(widest)];
     std::size_t n = 0;
-    for (const std::uint8_t b : {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
+    for (const std::uint8_t b :
+         {std::uint8_t{0xF0}, std::uint8_t{0x7F}, c.at.device, std::uint8_t{0x02}, c.at.format, c.end})
         buffer[n++] = b;
     if (allOfDevice(c.end)) {
         buffer[n++] = 0xF7;

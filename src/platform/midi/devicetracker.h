@@ -129,6 +129,69 @@ public:
         }
     }
 
+    // The process thread, before it writes the calls' message m (its first
+    // bytes, whole when it is short enough to be tracked): hands each end a
+    // repair still owes, or wrote again while the losses went on and may
+    // still have to write once more, to what m reaches (the Stop of the
+    // machine a Locate takes on, an ALL_OFF or RESET of the cues a start
+    // may reach, a System Reset before the first message after it) to write
+    // first, in the same period at m's own frame: after m it could undo m,
+    // so this is its last chance. false from write: the port holds no more
+    // this period (m goes next period, and is looked at again then).
+    template <class Write>
+    void before(int lane, std::span<const std::uint8_t> m, Write write) {
+        Lane& l = lanes_[static_cast<std::size_t>(lane)];
+        std::array<std::uint8_t, kRepairBytes> buffer{};
+        const Reach r = reachOf(l, m);
+        if (!r.systemReset && r.count == 0 && !r.cues) return;  // most messages: a note, a controller
+        // Owed first, all of them: one message may then stand for several
+        // (an all-call Stop for the machines an all-call Locate takes on).
+        Bits owedHere;
+        const auto owe = [&](int i) {
+            if (!stillUnsure(l, i)) return;
+            l.owed.set(i);
+            owedHere.set(i);
+        };
+        if (r.systemReset) owe(kSystemReset);
+        for (int i = r.from; i < r.from + r.count; ++i) owe(i);
+        for (int s = 0; s < kCueSlots && r.cues; ++s) {
+            const Cue& c = l.cues[static_cast<std::size_t>(s)];
+            if (c.used && allOfDevice(c.end) && meet(r.at, c.at)) owe(kCues + s);
+        }
+        const auto last = [&](int i) {
+            if (!l.owed.test(i)) return true;
+            const std::size_t size = repairOf(l, i, buffer);
+            // It must wait: the calls' message then drops it (counted).
+            if (size == kBlocked) return true;
+            if (size == 0) {
+                l.owed.clear(i);
+                owedHere.clear(i);
+                return true;
+            }
+            if (!write(std::span<const std::uint8_t>(buffer.data(), size))) return false;
+            repaired(l, lane, i, std::span<const std::uint8_t>(buffer.data(), size));
+            l.waiting.clear(i);
+            return true;
+        };
+        const auto each = [&] {
+            if (r.systemReset && !last(kSystemReset)) return;
+            for (int i = r.from; i < r.from + r.count; ++i)
+                if (!last(i)) return;
+            for (int s = 0; s < kCueSlots && r.cues; ++s) {
+                const Cue& c = l.cues[static_cast<std::size_t>(s)];
+                if (c.used && allOfDevice(c.end) && meet(r.at, c.at) && !last(kCues + s)) return;
+            }
+        };
+        each();
+        // Those written (themselves, or by one message that stood for
+        // them): their last write went right before the calls' message.
+        for (std::size_t k = 0; k < owedHere.w.size(); ++k) {
+            const std::uint64_t done = owedHere.w[k] & ~l.owed.w[k];
+            l.repeatedTwice.w[k] |= done;
+            l.repeatedThrice.w[k] |= done;
+        }
+    }
+
     // Any thread: ends written again so far.
     std::uint64_t repaired() const { return repaired_.load(std::memory_order_relaxed); }
     // Any thread: starts written shortly before an xrun was reported, which
@@ -145,21 +208,24 @@ public:
     // with an address too long to keep: a lost stop of theirs is not
     // repaired, and a repair may reach them.
     std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
-    // Any thread: ends owed a repair that were not written again, because
-    // a later message of the calls to what they reach had gone first (any
-    // after a System Reset, a Locate after a machine's Stop, a GO after an
-    // ALL_OFF or a RESET).
+    // Any thread: ends that may have been lost and were not written again,
+    // because a later message of the calls to what they reach had gone
+    // first (any after a System Reset, a Locate after a machine's Stop, a
+    // GO after an ALL_OFF or a RESET) and no repair could go before it:
+    // counted once a loss that may have taken them is known (a repair
+    // under way or written again while losses went on, or a loss reported
+    // later of the cycles they went in).
     std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
     // One bit per tracked element of a port, in this order.
-    static constexpr int kNotes = 0;          // channel * 128 + note
-    static constexpr int kResets = 2048;      // a channel's Reset All Controllers
+    static constexpr int kNotes = 0;      // channel * 128 + note
+    static constexpr int kResets = 2048;  // a channel's Reset All Controllers
     static constexpr int kSystemReset = 2064;
-    static constexpr int kPedals = 2080;      // channel * 8 + pedal (controllers 64 to 69)
-    static constexpr int kModes = 2208;       // channel * 2 + (0: omni, 1: mono/poly)
-    static constexpr int kTransport = 2240;   // the sequencer's Start/Stop
-    static constexpr int kMmc = 2241;         // machine control device ids 0 to 126
+    static constexpr int kPedals = 2080;     // channel * 8 + pedal (controllers 64 to 69)
+    static constexpr int kModes = 2208;      // channel * 2 + (0: omni, 1: mono/poly)
+    static constexpr int kTransport = 2240;  // the sequencer's Start/Stop
+    static constexpr int kMmc = 2241;        // machine control device ids 0 to 126
     static constexpr int kMmcIds = 127;
     static constexpr int kCues = 2368;  // show control address slots
     static constexpr int kElements = kCues + kCueSlots;
@@ -218,6 +284,10 @@ private:
         // Owed an end by a repair under way; of those, the ones that had to
         // wait (counted once).
         Bits owed, waiting;
+        // Ends of the window that a later message of the calls dropped
+        // before any loss of theirs was known: counted as dropped if one is
+        // reported while they are in the window.
+        Bits droppedUnsure;
         // The device's mode message of each channel and dimension as the
         // calls left it (controller and value; controller 0: none known).
         std::array<std::array<std::uint8_t, 2>, 32> mode{};
@@ -240,6 +310,28 @@ private:
         std::uint64_t stamps = 0;
     };
 
+    // What a message of the calls takes over from the ends before it, which
+    // a repair written after it could undo: machine control devices (from,
+    // count), the show control cues an ALL_OFF or RESET ended that a start
+    // at `at` may reach, the System Reset.
+    struct Reach {
+        int from = 0, count = 0;
+        bool cues = false, systemReset = false;
+        CueAddress at;
+    };
+    Reach reachOf(const Lane& l, std::span<const std::uint8_t> m) const;
+    // Whether element i's end may not have reached the device while a loss
+    // of it is known: a repair owes it, or wrote it again while losses went
+    // on and has its last write still to come.
+    static bool stillUnsure(const Lane& l, int i) {
+        return l.mayOn.test(i) && !l.on.test(i) &&
+               (l.owed.test(i) || (l.repeatedOnce.test(i) && !l.repeatedThrice.test(i)));
+    }
+    // A show control message's command and address (false: not one, or an
+    // address too long to keep).
+    static bool cueAddressOf(std::span<const std::uint8_t> m, std::uint8_t& command, CueAddress& at);
+    static bool startsCue(std::uint8_t command);
+    static bool allOfDevice(std::uint8_t command);
     void apply(int lane, std::span<const std::uint8_t> m, bool byCall);
     void started(Lane& l, int i, bool byCall);
     void ended(Lane& l, int i, bool byCall);
@@ -273,8 +365,9 @@ private:
     // A later message of the calls reached what element i's end reached
     // (a Locate its machine, a GO what an ALL_OFF turned off): a repair
     // of it now would come after that message and may undo it, so it is
-    // written no more.
-    void drop(Lane& l, int i);
+    // written no more. Whether it may have been lost while a loss is known
+    // (for the caller to count, once per message of the calls).
+    bool drop(Lane& l, int i);
     // Starts a repair of every lane: each end of the window that may be
     // lost and was written again less than twice (Window) or not at all
     // (Unrepeated); after two clean epochs, the last time, whatever an

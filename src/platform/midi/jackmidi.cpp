@@ -249,9 +249,11 @@ struct JackMidiSystem::Client {
             while (jack_ringbuffer_peek(lane.queue, reinterpret_cast<char*>(&h), sizeof h) == sizeof h &&
                    jack_ringbuffer_read_space(lane.queue) >= sizeof h + h.size) {
                 // Enough of it to tell a start from what ends sound (a Show
-                // Control command byte is the sixth).
-                char head[sizeof h + 8];
-                const std::size_t n = std::min<std::size_t>(h.size, 8);
+                // Control command byte is the sixth), and whole when it is
+                // short enough for the tracker to keep what it reaches.
+                constexpr std::size_t kHead = 64;
+                char head[sizeof h + kHead];
+                const std::size_t n = std::min<std::size_t>(h.size, kHead);
                 jack_ringbuffer_peek(lane.queue, head, sizeof h + n);
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(head + sizeof h);
                 const bool ends = endsSound(std::span<const std::uint8_t>(bytes, n));
@@ -282,6 +284,18 @@ struct JackMidiSystem::Client {
                 if (ahead >= static_cast<std::int32_t>(frames)) break;
                 const jack_nframes_t offset =
                     std::max<jack_nframes_t>(ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0, last);
+                // An end still owed to what this message takes over goes
+                // right before it, at its frame: after it, it could undo it.
+                bool full = false;
+                c->tracker.before(l, std::span<const std::uint8_t>(bytes, h.size <= kHead ? n : 1),
+                                  [&](std::span<const std::uint8_t> m) {
+                                      jack_midi_data_t* at = jack_midi_event_reserve(buffer, offset, m.size());
+                                      if (!at) return !(full = true);
+                                      std::copy(m.begin(), m.end(), at);
+                                      ++written;
+                                      return true;
+                                  });
+                if (full && written > 0) break;  // it goes next period, and what it takes over is looked at again then
                 jack_midi_data_t* to = jack_midi_event_reserve(buffer, offset, h.size);
                 if (!to) {
                     if (written > 0) break;  // the rest goes next period
