@@ -23,6 +23,7 @@
 #include <array>
 #include <exception>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -206,9 +207,18 @@ void MidiIn::MIDIINOpen() {
     // The wait starts anew below (start() ends the one before), and an
     // input that went nowhere goes on saying so until its device is linked.
     MidiInPort& in = inputPort();
-    if (in.state() != MidiInPort::Closed) in.close();
-    // Closed, the input is on no device: what it opened on by position is over.
-    attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
+    // Opened by its position, no name known since, at the setting it has
+    // (the operator's OK in the settings with the input left as it was): it
+    // keeps its own device, there or gone, not the one at its position now.
+    const int setting = show().midiInDevice;
+    kept_ = openedAt_ == setting && setting > 0 && openedByPosition_ &&
+            !midiportnames::chosen(midiportnames::Port::In, setting) &&
+            (in.peerAway() || in.state() != MidiInPort::Closed);
+    if (!kept_) {
+        if (in.state() != MidiInPort::Closed) in.close();
+        // Closed, the input is on no device: what it opened on by position is over.
+        attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
+    }
     wait_.start();
 }
 
@@ -216,6 +226,19 @@ midiwait::Tried MidiIn::openInput() {
     MidiInPort& in = inputPort();
     midi::MidiSystem& system = platform().midi();
     const int setting = show().midiInDevice;
+    if (kept_) {
+        // Its device gone, it is listened to again by itself once it is
+        // back; until then it is missing (its device is not there).
+        if (in.peerAway()) return midiwait::Tried::Missing;
+        const std::vector<std::string> names = system.inputNames();
+        if (std::find(names.begin(), names.end(), in.deviceName()) == names.end()) return midiwait::Tried::Missing;
+        kept_ = false;
+        if (in.state() != MidiInPort::Closed) {
+            midistart();
+            return midiwait::Tried::Done;
+        }
+    }
+    openedAt_ = -1;
     // No device (0) needs no listing: with JACK it opens a client of its own.
     std::optional<std::string> device;
     bool byPosition = false;
@@ -243,6 +266,8 @@ midiwait::Tried MidiIn::openInput() {
         return midiwait::Tried::Failed;
     }
     if (byPosition) midiportnames::sayOpenedByPosition(midiportnames::Port::In, *device);
+    openedAt_ = setting;
+    openedByPosition_ = byPosition;
     return midiwait::Tried::Done;
 }
 

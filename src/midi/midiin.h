@@ -141,6 +141,11 @@ private:
     std::set<std::string> lost_;
     // Those whose notice that they opened by position was taken down for the loss.
     std::set<std::string> byPositionAway_;
+    // The setting the input last opened at (-1: none) and whether by its
+    // position; whether MIDIINOpen left it on the device it had, there or gone.
+    int openedAt_ = -1;
+    bool openedByPosition_ = false;
+    bool kept_ = false;
     midiwait::ServerWait wait_{
         {{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey, showInputBox,
           QStringLiteral("MIDI In")}}};

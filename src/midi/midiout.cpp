@@ -9,7 +9,11 @@
 #include "platform/platform.h"
 #include "platform/prompter.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zel {
 
@@ -53,16 +57,37 @@ MidiOut::~MidiOut() {
 void MidiOut::OpenMIDI() {
     // The wait starts anew (start() ends the one before), and a port that
     // went nowhere goes on saying so until its device is linked.
-    closePorts();
+    const Show& s = show();
+    for (int p = 0; p < 2; ++p) {
+        const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+        const auto k = static_cast<std::size_t>(p);
+        // Opened by its position, no name known since, at the setting it has:
+        // the device at that position now may be another (one before it
+        // went), so it keeps its own, there or gone.
+        kept_[k] = openedAt_[k] == setting && setting > 1 && openedByPosition_[k] &&
+                   !midiportnames::chosen(kNamedPorts[p], setting) && port(kPorts[p]).isOpen();
+    }
+    closePorts(true);
     wait_.start();
 }
 
 midiwait::Tried MidiOut::openPort(int p) {
     const Show& s = show();
     const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+    MidiOutPort& out = port(kPorts[p]);
+    const auto k = static_cast<std::size_t>(p);
+    if (kept_[k]) {
+        // Its device gone, it links by itself once it is back; until then
+        // it is missing (its device is not there).
+        if (out.peerAway()) return midiwait::Tried::Missing;
+        const std::vector<std::string> names = platform().midi().outputNames();
+        if (std::find(names.begin(), names.end(), out.deviceName()) == names.end()) return midiwait::Tried::Missing;
+        kept_[k] = false;
+        if (out.isOpen()) return midiwait::Tried::Done;
+    }
+    openedAt_[k] = -1;
     if (setting == 0) return midiwait::Tried::Done;
     midi::MidiSystem& system = platform().midi();
-    MidiOutPort& out = port(kPorts[p]);
     // The mapper (1) is the first device whatever the devices: with JACK a
     // listing opens a client of its own, which a show that names no device
     // should not wait for.
@@ -94,6 +119,8 @@ midiwait::Tried MidiOut::openPort(int p) {
         return midiwait::Tried::Failed;
     }
     if (byPosition) midiportnames::sayOpenedByPosition(kNamedPorts[p], *device);
+    openedAt_[k] = setting;
+    openedByPosition_[k] = byPosition;
     return midiwait::Tried::Done;
 }
 
@@ -111,14 +138,16 @@ void MidiOut::closeMIDI() {
     closePorts();
 }
 
-void MidiOut::closePorts() {
-    for (PortId id : kPorts) {
-        MidiOutPort& out = port(id);
+void MidiOut::closePorts(bool keep) {
+    for (int p = 0; p < 2; ++p) {
+        auto& kept = kept_[static_cast<std::size_t>(p)];
+        if (keep && kept) continue;
+        kept = false;
+        MidiOutPort& out = port(kPorts[p]);
         if (out.isOpen()) out.close();
+        // Closed, a port is on no device: what it opened on by position is over.
+        attempt([&] { platform().prompter().withdrawNotice(midiportnames::noticeKey(kNamedPorts[p])); });
     }
-    // Closed, a port is on no device: what it opened on by position is over.
-    for (midiportnames::Port p : kNamedPorts)
-        attempt([&] { platform().prompter().withdrawNotice(midiportnames::noticeKey(p)); });
 }
 
 void MidiOut::MIDISendNow(int32_t Smessage, int32_t Sdata1, int32_t Sdata2, const QString& portText) {

@@ -69,6 +69,10 @@ public:
     // (midiportnames), wherever the list has it; only where no name is
     // known here does the position decide, and the port's notice names the
     // device it opened on.
+    // A port opened by its position, opened again at the setting it has
+    // with no name known since (the operator's OK in the settings, with the
+    // port left as it was), keeps its device, or waits for it where it went
+    // mid-show: once a device has gone, the one at its position is another.
     void OpenMIDI() override;
     // Closes both ports, and no port waits for its server any longer.
     void closeMIDI() override;
@@ -88,7 +92,8 @@ public:
 
 private:
     void controllerOnEveryChannel(int controller);
-    void closePorts();
+    // Closes the ports; with keep, not one that keeps its device (kept_).
+    void closePorts(bool keep = false);
     // One try at the port whose setting is at index p (0 for A, 1 for B).
     midiwait::Tried openPort(int p);
     // The box that the port's device is missing.
@@ -96,6 +101,11 @@ private:
     // The box that a device refused to open.
     static void showPortsBox();
 
+    // The setting each port last opened at (-1: none) and whether by its
+    // position; the ports OpenMIDI left on the device they had, there or gone.
+    std::array<int, 2> openedAt_{-1, -1};
+    std::array<bool, 2> openedByPosition_{};
+    std::array<bool, 2> kept_{};
     midiwait::ServerWait wait_{{
         {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0], showPortsBox,
          QStringLiteral("MIDI Out A")},

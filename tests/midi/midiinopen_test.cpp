@@ -341,6 +341,58 @@ TEST_F(Dispatcher, APortOpenedByPositionThatLosesItsDeviceSaysOneThingAtATime) {
     win<Imidiout>().closeMIDI();
 }
 
+// No name known here, each port on the device at its position; a device
+// goes, and the ports are opened again at the settings they have (the
+// Settings' OK with the ports left as they were), at every moment against
+// the ports' watch: a port whose device went waits for it, never takes the
+// device now at its position, and links to its own once it is back.
+TEST_F(Dispatcher, APortWhoseDeviceWentWaitsForItThroughAnOpeningAtItsSetting) {
+    midi::MidiInPort& in = midi().input();
+    const auto run = [&](int ms, const char* when) {
+        for (int t = 0; t < ms; t += 100) {
+            time().advance(100);
+            QCoreApplication::processEvents();
+            EXPECT_NE(midi().port(midi::PortId::A).deviceName(), "Sound") << when << ", at " << t << " ms";
+            EXPECT_NE(in.deviceName(), "Pads") << when << ", at " << t << " ms";
+        }
+    };
+    for (const int okAfter : {0, 100, 250, 400, 500, 600, 1000, 3000}) {
+        SCOPED_TRACE(::testing::Message() << "opened again " << okAfter << " ms after the devices went");
+        show().midiOutA = 2;
+        show().midiOutB = 3;
+        show().midiInDevice = 1;
+        midiportnames::choose(midiportnames::Port::OutA, 2, {}, -1);
+        midiportnames::choose(midiportnames::Port::OutB, 3, {}, -1);
+        midiportnames::choose(midiportnames::Port::In, 1, {}, -1);
+        midi().setDevices({"Lights", "Sound"});
+        midi().setInputs({"Keys", "Pads"});
+        win<Imidiout>().OpenMIDI();
+        win<Imidiin>().MIDIINOpen();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+        ASSERT_EQ(midi().port(midi::PortId::B).deviceName(), "Sound");
+        ASSERT_EQ(in.deviceName(), "Keys");
+        midi().setDevices({"Sound"});
+        midi().setInputs({"Pads"});
+        run(okAfter, "before");
+        win<Imidiout>().OpenMIDI();
+        win<Imidiin>().MIDIINOpen();
+        run(static_cast<int>(midiwait::kSettle.count()) + 1500, "after");
+        EXPECT_EQ(midi().port(midi::PortId::B).deviceName(), "Sound");
+        midi().setDevices({"Lights", "Sound"});
+        midi().setInputs({"Keys", "Pads"});
+        run(2000, "back");
+        EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+        EXPECT_EQ(midi().port(midi::PortId::B).deviceName(), "Sound");
+        EXPECT_EQ(in.deviceName(), "Keys");
+        EXPECT_EQ(in.state(), midi::MidiInPort::Receiving);
+        win<Imidiout>().closeMIDI();
+        in.close();
+        registry().setWindowShown(WindowId::Settings, false);
+        prompter().clear();
+    }
+}
+
 // A device that refuses to open gets its box as any other box of the
 // ports: never on one that stands (port A's, left standing a while by the
 // operator), but once that one is answered.
