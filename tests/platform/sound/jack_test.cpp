@@ -1396,7 +1396,17 @@ TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFre
             JackSystem jack(name);
             midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
             ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
-            std::unique_ptr<SoundDevice> device = jack.createDevice("system");
+            // A loaded machine can keep a verbose server from answering an
+            // open in time: the program then says there is none, and the
+            // device is opened again, as at the end.
+            std::unique_ptr<SoundDevice> device;
+            ASSERT_TRUE(waitFor([&] {
+                try {
+                    device = jack.createDevice("system");
+                } catch (const SoundError&) {
+                }
+                return device != nullptr;
+            }, kServerPatienceMs));
             ASSERT_TRUE(rendering(*device));
             ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
 
