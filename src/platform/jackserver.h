@@ -104,18 +104,30 @@ private:
 // Runs work, a callback of ours on one of libjack's threads, with that thread
 // not to be cancelled meanwhile: libjack stops a client's threads by
 // cancelling them (asynchronously), and a cancellation that unwinds through
-// our code can end the process. One that came meanwhile takes effect once
-// work has returned, on the way back to libjack. Never from a destructor.
+// our code can end the process (our frames hold noexcept calls: the log's).
+// One that came meanwhile takes effect once work has returned, on the way
+// back to libjack. Disabling cancellation alone is not enough: the signal of
+// an asynchronous cancellation sent just before it arrives after it, and
+// glibc's handler then looks only at the cancellation type, not at whether
+// cancellation is enabled; so the type is made deferred too, before
+// anything else, and made asynchronous again only after cancellation is
+// enabled again. Never from a destructor.
 template <class Work>
 auto uncancelled(Work&& work) {
-    int old = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    int oldType = PTHREAD_CANCEL_DEFERRED;
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &oldType);
+    int oldState = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
+    const auto restore = [&] {
+        pthread_setcancelstate(oldState, nullptr);
+        pthread_setcanceltype(oldType, nullptr);
+    };
     if constexpr (std::is_void_v<decltype(work())>) {
         work();
-        pthread_setcancelstate(old, nullptr);
+        restore();
     } else {
         auto result = work();
-        pthread_setcancelstate(old, nullptr);
+        restore();
         return result;
     }
 }

@@ -1314,6 +1314,47 @@ TEST_F(JackSound, AClientIsTakenForDroppedOnlyOnceTheWatchHasSeenItsServerRunWit
     EXPECT_EQ(jack::losses(), losses + 1);
 }
 
+// libjack stops a client's threads by cancelling them asynchronously, and
+// the signal of a cancellation sent while the thread was still in libjack
+// may arrive only once a callback of ours has begun: the callback still runs
+// to its end (an unwinding through our code ends the process), and the
+// thread is cancelled on its way back to libjack.
+TEST(JackCallbacks, ACancellationSignalledBeforeACallbackBeganWaitsUntilItHasReturned) {
+    struct Run {
+        std::atomic<bool> finished{false};
+        std::atomic<bool> backInLibjack{false};
+    } run;
+    // glibc handles the cancellation signal from the process's first
+    // cancellation on (libjack's, in the program).
+    pthread_t first{};
+    ASSERT_EQ(pthread_create(&first, nullptr, [](void*) -> void* { for (;;) ::pause(); }, nullptr), 0);
+    pthread_cancel(first);
+    ASSERT_EQ(pthread_join(first, nullptr), 0);
+    pthread_t thread{};
+    ASSERT_EQ(pthread_create(
+                  &thread, nullptr,
+                  [](void* arg) -> void* {
+                      auto* r = static_cast<Run*>(arg);
+                      pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);  // as libjack's threads run
+                      jack::uncancelled([r] {
+                          // The signal pthread_cancel sends a thread that takes
+                          // asynchronous cancellation (glibc's first real-time
+                          // signal), as it arrives after the callback began.
+                          ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), __SIGRTMIN);
+                          r->finished.store(true);
+                      });
+                      r->backInLibjack.store(true);
+                      return nullptr;
+                  },
+                  &run),
+              0);
+    void* status = nullptr;
+    ASSERT_EQ(pthread_join(thread, &status), 0);
+    EXPECT_TRUE(run.finished.load()) << "the cancellation unwound through the callback";
+    EXPECT_EQ(status, PTHREAD_CANCELED);
+    EXPECT_FALSE(run.backInLibjack.load()) << "the cancellation was lost";
+}
+
 // The threads of this process.
 std::vector<pid_t> threadsNow() {
     std::vector<pid_t> out;
@@ -1355,7 +1396,17 @@ TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFre
             JackSystem jack(name);
             midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
             ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
-            std::unique_ptr<SoundDevice> device = jack.createDevice("system");
+            // A loaded machine can keep a verbose server from answering an
+            // open in time: the program then says there is none, and the
+            // device is opened again, as at the end.
+            std::unique_ptr<SoundDevice> device;
+            ASSERT_TRUE(waitFor([&] {
+                try {
+                    device = jack.createDevice("system");
+                } catch (const SoundError&) {
+                }
+                return device != nullptr;
+            }, kServerPatienceMs));
             ASSERT_TRUE(rendering(*device));
             ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
 
