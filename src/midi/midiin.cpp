@@ -228,10 +228,12 @@ midiwait::Tried MidiIn::openInput() {
     const int setting = show().midiInDevice;
     if (kept_) {
         // Its device gone, it is listened to again by itself once it is
-        // back; until then it is missing (its device is not there).
-        if (in.peerAway()) return midiwait::Tried::Missing;
+        // back, and its notice says meanwhile that it goes nowhere: no box
+        // and no Settings, as for any device lost mid-show (the operator
+        // left it as it was).
+        if (in.peerAway()) return midiwait::Tried::Waiting;
         const std::vector<std::string> names = system.inputNames();
-        if (std::find(names.begin(), names.end(), in.deviceName()) == names.end()) return midiwait::Tried::Missing;
+        if (std::find(names.begin(), names.end(), in.deviceName()) == names.end()) return midiwait::Tried::Waiting;
         kept_ = false;
         if (in.state() != MidiInPort::Closed) {
             midistart();

@@ -77,11 +77,12 @@ midiwait::Tried MidiOut::openPort(int p) {
     MidiOutPort& out = port(kPorts[p]);
     const auto k = static_cast<std::size_t>(p);
     if (kept_[k]) {
-        // Its device gone, it links by itself once it is back; until then
-        // it is missing (its device is not there).
-        if (out.peerAway()) return midiwait::Tried::Missing;
+        // Its device gone, it links by itself once it is back, and its
+        // notice says meanwhile that it goes nowhere: no box, as for any
+        // device lost mid-show (the operator left it as it was).
+        if (out.peerAway()) return midiwait::Tried::Waiting;
         const std::vector<std::string> names = platform().midi().outputNames();
-        if (std::find(names.begin(), names.end(), out.deviceName()) == names.end()) return midiwait::Tried::Missing;
+        if (std::find(names.begin(), names.end(), out.deviceName()) == names.end()) return midiwait::Tried::Waiting;
         kept_[k] = false;
         if (out.isOpen()) return midiwait::Tried::Done;
     }

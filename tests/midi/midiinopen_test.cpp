@@ -379,6 +379,10 @@ TEST_F(Dispatcher, APortWhoseDeviceWentWaitsForItThroughAnOpeningAtItsSetting) {
         win<Imidiin>().MIDIINOpen();
         run(static_cast<int>(midiwait::kSettle.count()) + 1500, "after");
         EXPECT_EQ(midi().port(midi::PortId::B).deviceName(), "Sound");
+        // Left as it was, a port lost mid-show is told by its notice alone.
+        EXPECT_TRUE(prompter().boxes().empty());
+        EXPECT_FALSE(registry().windowShown(WindowId::Settings));
+        EXPECT_EQ(saidOfPortA(prompter()), QStringList{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))});
         midi().setDevices({"Lights", "Sound"});
         midi().setInputs({"Keys", "Pads"});
         run(2000, "back");
