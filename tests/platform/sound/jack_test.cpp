@@ -1396,17 +1396,20 @@ TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFre
             JackSystem jack(name);
             midi::JackMidiSystem midi(std::make_shared<SteadyClock>(), name);
             ASSERT_TRUE(waitFor([&] { return !jack.enumerate().empty(); }, kServerPatienceMs));
-            // A loaded machine can keep a verbose server from answering an
-            // open in time: the program then says there is none, and the
-            // device is opened again, as at the end.
+            // A device opened as the program opens one again after a loss; a
+            // loaded machine can also keep a verbose server from answering the
+            // first open in time, and the program then says there is none.
             std::unique_ptr<SoundDevice> device;
-            ASSERT_TRUE(waitFor([&] {
-                try {
-                    device = jack.createDevice("system");
-                } catch (const SoundError&) {
-                }
-                return device != nullptr;
-            }, kServerPatienceMs));
+            const auto open = [&] {
+                return waitFor([&] {
+                    try {
+                        device = jack.createDevice("system");
+                    } catch (const SoundError&) {
+                    }
+                    return device != nullptr;
+                }, kServerPatienceMs);
+            };
+            ASSERT_TRUE(open());
             ASSERT_TRUE(rendering(*device));
             ASSERT_TRUE(waitFor([&] { return !midi.clientName().empty(); }, kServerPatienceMs));
 
@@ -1432,13 +1435,7 @@ TEST_F(JackSound, AnOpenWhoseConnectionBreaksLosesEveryClientBeforeLibjackCanFre
 
             // The program opens all anew: libjack finds none of its clients to free.
             device.reset();
-            EXPECT_TRUE(waitFor([&] {
-                try {
-                    device = jack.createDevice("system");
-                } catch (const SoundError&) {
-                }
-                return device != nullptr;
-            }, kServerPatienceMs));
+            EXPECT_TRUE(open());
             if (device) EXPECT_TRUE(rendering(*device));
             int closedFirst = 0;
             for (const LogRecord& r : log.lines()) {
