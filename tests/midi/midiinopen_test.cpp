@@ -269,19 +269,21 @@ TEST_F(Dispatcher, APortThatGoesNowhereHasOneNoticeWhateverTheCause) {
         run(1000);
         linkWhenBack();
     }
-    {
-        SCOPED_TRACE("lost mid-show");
+    // The device goes, and the ports' watch looks.
+    const auto lose = [&] {
         midi().setDevices({});
         time().advance(midiin::kPeerWatchMs);
         QCoreApplication::processEvents();
+    };
+    {
+        SCOPED_TRACE("lost mid-show");
+        lose();
         run(1000);
         linkWhenBack();
     }
     {
         SCOPED_TRACE("lost, then the ports opened again while it is still missing");
-        midi().setDevices({});
-        time().advance(midiin::kPeerWatchMs);
-        QCoreApplication::processEvents();
+        lose();
         EXPECT_EQ(saidOfPortA(prompter()), goesNowhere);
         win<Imidiout>().OpenMIDI();
         EXPECT_EQ(saidOfPortA(prompter()), goesNowhere);
