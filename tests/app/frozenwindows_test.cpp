@@ -115,6 +115,14 @@ const Gesture kGestures[] = {
      }},
 };
 
+// A place on screen: the widget, a point of it, and where a drag from it ends.
+struct Place {
+    std::string what;
+    QWidget* widget;
+    QPoint at;
+    QPoint to = at + QPoint(30, 30);
+};
+
 class FrozenWindowsTest : public ZelWindowTest {
 protected:
     void open(Qt::Key shortcut) { QTest::keyClick(z, shortcut, Qt::ShiftModifier); }
@@ -151,6 +159,25 @@ public:
     }
 
 protected:
+    // After a gesture: no menu opened and the toolbar stands (a menu closed
+    // and the toolbar shown again where not, so the next gesture starts alike).
+    void expectNoMenuAndTheToolbar() {
+        QCoreApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup, nullptr) << "a menu opened";
+        if (popup) popup->close();
+        EXPECT_TRUE(z->Toolbar1->isVisible()) << "the toolbar was hidden";
+        if (!z->Toolbar1->isVisible()) z->Toolbar1->show();
+    }
+
+    // Released: a right-click on the menu bar opens the main window's menu.
+    void expectTheMenuBarAnswers(QPoint at) {
+        kGestures[0].run(z->menuBar(), at, at);
+        QWidget* popup = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()); }));
+        if (popup) popup->close();
+    }
+
     clist* cues = nullptr;
     QTreeWidget* lv = nullptr;
     QTreeWidgetItem* chosen = nullptr;
@@ -162,6 +189,8 @@ struct WayIn {
     int mode;
     void (*open)(FrozenWindowsTest&, Zel* z, QTreeWidget* lv, QTreeWidgetItem* chosen);
 };
+
+void PrintTo(const WayIn& w, std::ostream* os) { *os << w.name; }
 
 class EveryWayIntoTheEditor : public FrozenWindowsTest, public ::testing::WithParamInterface<WayIn> {};
 
@@ -222,12 +251,6 @@ TEST_P(EveryWayIntoTheEditor, NothingInAWindowTheCueEditorFreezesAnswersTheOpera
     ASSERT_GE(frozen.size(), 7u);
 
     // Every place tried: the cue list's rows, each window's middle and its frame's title bar.
-    struct Place {
-        std::string what;
-        QWidget* widget;
-        QPoint at;
-        QPoint to;
-    };
     std::vector<Place> places;
     places.push_back({"the cue list's row 1.00", lv->viewport(), lv->visualItemRect(lv->topLevelItem(1)).center(),
                       lv->visualItemRect(lv->topLevelItem(4)).center()});
@@ -254,10 +277,7 @@ TEST_P(EveryWayIntoTheEditor, NothingInAWindowTheCueEditorFreezesAnswersTheOpera
             SCOPED_TRACE(p.what + ", " + g.name);
             const QRect frameAt = frame(p.widget) ? frame(p.widget)->geometry() : QRect();
             g.run(p.widget, p.at, p.to);
-            QCoreApplication::processEvents();
-            QWidget* popup = QApplication::activePopupWidget();
-            EXPECT_EQ(popup, nullptr) << "a menu opened";
-            if (popup) popup->close();
+            expectNoMenuAndTheToolbar();
             EXPECT_EQ(prompter().records.size(), boxes) << "a box asked";
             EXPECT_TRUE(edit->isVisible());
             EXPECT_EQ(editState().editMode, way.mode);
@@ -345,11 +365,6 @@ TEST_F(FrozenWindowsTest, TheMainWindowsOwnBarsAnswerNothingWhileTheCueEditorSta
                 break;
             }
     ASSERT_FALSE(face.isNull());
-    struct Place {
-        std::string what;
-        QWidget* widget;
-        QPoint at;
-    };
     const Place places[] = {
         {"the menu bar's File title", bar, fileTitle.center()},
         {"the menu bar beside the menus", bar, QPoint(std::min(bar->width() - 4, lastTitle.right() + 40), bar->height() / 2)},
@@ -366,13 +381,8 @@ TEST_F(FrozenWindowsTest, TheMainWindowsOwnBarsAnswerNothingWhileTheCueEditorSta
         for (const Gesture& g : kGestures) {
             if (p.widget == edit && std::string(g.name) == "keys") continue;  // the editor's own keys are its own
             SCOPED_TRACE(p.what + ", " + g.name);
-            g.run(p.widget, p.at, p.at + QPoint(30, 30));
-            QCoreApplication::processEvents();
-            QWidget* popup = QApplication::activePopupWidget();
-            EXPECT_EQ(popup, nullptr) << "a menu opened";
-            if (popup) popup->close();
-            EXPECT_TRUE(tools->isVisible()) << "the toolbar was hidden";
-            if (!tools->isVisible()) tools->show();
+            g.run(p.widget, p.at, p.to);
+            expectNoMenuAndTheToolbar();
             EXPECT_TRUE(bar->isVisible());
             EXPECT_TRUE(notices.noticeStanding(QStringLiteral("Synth"))) << "the notice answered";
             EXPECT_TRUE(noticeOK->isVisible());
@@ -388,11 +398,7 @@ TEST_F(FrozenWindowsTest, TheMainWindowsOwnBarsAnswerNothingWhileTheCueEditorSta
     QTest::mouseClick(edit->OK, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }));
     EXPECT_EQ(runningOrder()[2].second, QStringLiteral("Blackout"));
-    // Released, the bars answer again.
-    kGestures[0].run(bar, places[1].at, places[1].at);
-    QWidget* popup = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()); }));
-    if (popup) popup->close();
+    expectTheMenuBarAnswers(places[1].at);
     QTest::mouseClick(noticeOK, Qt::LeftButton);
     EXPECT_FALSE(notices.noticeStanding(QStringLiteral("Synth")));
 }
@@ -414,6 +420,8 @@ const Freezer kFreezers[] = {
     {"SequenceManager", Cmd::mnuSeqMan, WindowId::seqManager},
 };
 
+void PrintTo(const Freezer& f, std::ostream* os) { *os << f.name; }
+
 class EveryWindowThatFreezesTheRest : public FrozenWindowsTest, public ::testing::WithParamInterface<Freezer> {};
 
 TEST_P(EveryWindowThatFreezesTheRest, KeepsTheMainWindowsBarsAndTheFrozenWindowsOutOfReach) {
@@ -434,11 +442,6 @@ TEST_P(EveryWindowThatFreezesTheRest, KeepsTheMainWindowsBarsAndTheFrozenWindows
     QToolBar* tools = z->Toolbar1;
     const std::size_t boxes = prompter().records.size();
     const auto before = runningOrder();
-    struct Place {
-        std::string what;
-        QWidget* widget;
-        QPoint at;
-    };
     const Place places[] = {
         {"the menu bar", bar, QPoint(bar->width() - 4, bar->height() / 2)},
         {"the toolbar", tools, QPoint(tools->width() - 4, tools->height() / 2)},
@@ -447,13 +450,8 @@ TEST_P(EveryWindowThatFreezesTheRest, KeepsTheMainWindowsBarsAndTheFrozenWindows
     for (const Place& p : places) {
         for (const Gesture& g : kGestures) {
             SCOPED_TRACE(std::string(f.name) + ": " + p.what + ", " + g.name);
-            g.run(p.widget, p.at, p.at + QPoint(20, 20));
-            QCoreApplication::processEvents();
-            QWidget* popup = QApplication::activePopupWidget();
-            EXPECT_EQ(popup, nullptr) << "a menu opened";
-            if (popup) popup->close();
-            EXPECT_TRUE(tools->isVisible()) << "the toolbar was hidden";
-            if (!tools->isVisible()) tools->show();
+            g.run(p.widget, p.at, p.to);
+            expectNoMenuAndTheToolbar();
             EXPECT_EQ(prompter().records.size(), boxes) << "a box asked";
             EXPECT_TRUE(freezer->isVisible());
             EXPECT_TRUE(reg().modalOpen);
@@ -465,10 +463,7 @@ TEST_P(EveryWindowThatFreezesTheRest, KeepsTheMainWindowsBarsAndTheFrozenWindows
     (frame(freezer) ? frame(freezer) : freezer)->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reg().modalOpen; }));
     EXPECT_TRUE(lv->isEnabled());
-    kGestures[0].run(bar, places[0].at, places[0].at);
-    QWidget* popup = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()); }));
-    if (popup) popup->close();
+    expectTheMenuBarAnswers(places[0].at);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrozenWindowsTest, EveryWindowThatFreezesTheRest, ::testing::ValuesIn(kFreezers),
