@@ -30,7 +30,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,68 @@ TEST_F(FrozenWindowsTest, TheMainWindowsOwnBarsAnswerNothingWhileTheCueEditorSta
     expectTheMenuBarAnswers(places[1].at);
     QTest::mouseClick(noticeOK, Qt::LeftButton);
     EXPECT_FALSE(notices.noticeStanding(QStringLiteral("Synth")));
+}
+
+// Gestures nobody named, at points nobody chose: while the cue editor
+// stands, a seeded run of gestures at random points of the main window
+// outside the editor (its bars, the notice, the work area's background,
+// the frozen windows and their frames) leaves everything as it was. The
+// seed is printed; ZEL_FROZEN_SEED=<seed> replays a run.
+TEST_F(FrozenWindowsTest, RandomGesturesAnywhereOutsideTheEditorChangeNothing) {
+    const unsigned seed = qEnvironmentVariableIsSet("ZEL_FROZEN_SEED")
+                              ? qEnvironmentVariable("ZEL_FROZEN_SEED").toUInt()
+                              : std::random_device{}();
+    std::printf("random gestures: seed %u (ZEL_FROZEN_SEED=%u replays it)\n", seed, seed);
+    SCOPED_TRACE("ZEL_FROZEN_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    showWithWindows();
+    ASSERT_FALSE(HasFatalFailure());
+    GuiPrompter notices([this]() -> QWidget* { return z; });
+    ASSERT_TRUE(notices.notice(QStringLiteral("Synth"), QStringLiteral("MIDI Devices"),
+                               QStringLiteral("MIDI device lost: Synth")));
+    QTest::keyClick(z, Qt::Key_E, Qt::ControlModifier);
+    auto* edit = reg().get<Edit>(WindowId::Edit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return z->mdiArea()->activeSubWindow() == frame(edit); }));
+    edit->cuename->selectAll();
+    QTest::keyClicks(edit->cuename, QStringLiteral("Blackout"));
+
+    const auto before = runningOrder();
+    const std::size_t boxes = prompter().records.size();
+    const QList<QMdiSubWindow*> stacking = z->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    const QRect editAt = frame(edit)->geometry();
+    std::uniform_int_distribution<int> x(0, z->width() - 1), y(0, z->height() - 1);
+    std::uniform_int_distribution<std::size_t> gesture(0, std::size(kGestures) - 1);
+    int tried = 0;
+    for (int i = 0; i < 400; ++i) {
+        const QPoint at(x(random), y(random));
+        const Gesture& g = kGestures[gesture(random)];
+        QWidget* w = z->childAt(at);
+        if (!w) w = z;
+        // The editor's own input, its frame's title bar among it, is its own.
+        if (frame(edit)->isAncestorOf(w) || w == frame(edit)) continue;
+        ++tried;
+        const QPoint local = w->mapFrom(z, at);
+        SCOPED_TRACE(std::string(g.name) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " on " +
+                     w->metaObject()->className() + " " + w->objectName().toStdString());
+        g.run(w, local, local + QPoint(25, 15));
+        expectNoMenuAndTheToolbar();
+        ASSERT_TRUE(notices.noticeStanding(QStringLiteral("Synth"))) << "the notice answered";
+        ASSERT_EQ(prompter().records.size(), boxes) << "a box asked";
+        ASSERT_TRUE(edit->isVisible());
+        ASSERT_EQ(editState().editMode, 2);
+        ASSERT_EQ(edit->cuename->text(), QStringLiteral("Blackout"));
+        ASSERT_EQ(frame(edit)->geometry(), editAt) << "the editor moved";
+        ASSERT_EQ(z->mdiArea()->subWindowList(QMdiArea::StackingOrder), stacking) << "a frozen window was raised";
+        ASSERT_EQ(z->mdiArea()->activeSubWindow(), frame(edit)) << "a frozen window was activated";
+        ASSERT_EQ(runningOrder(), before);
+        ASSERT_EQ(lv->currentItem(), chosen);
+    }
+    std::printf("random gestures: %d tried outside the editor\n", tried);
+    EXPECT_GT(tried, 0);
+    QTest::mouseClick(edit->OK, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }));
+    EXPECT_EQ(runningOrder()[2].second, QStringLiteral("Blackout"));
 }
 
 // Every other window that freezes the rest, opened by its menu item: while
