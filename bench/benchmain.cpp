@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    zel::installWindows();
+    zel::installWindows(app);
     zel::test::installWindowStandIns();
     QTemporaryDir settingsDir;
     auto time = std::make_shared<zel::VirtualTime>();

@@ -869,7 +869,7 @@ BENCHMARK(stretchRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    zel::installWindows();
+    zel::installWindows(app);
     QTemporaryDir settingsDir;
     auto clock = std::make_shared<zel::SteadyClock>();
     auto timers = std::make_shared<zel::QtTimerFactory>(*clock);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     // A held key is one press, in every window.
     const zel::HeldKeys heldKeys(app);
 
-    zel::installWindows();
+    zel::installWindows(app);
     std::unique_ptr<zel::Platform> platform =
         zel::Platform::createReal([]() -> QWidget* { return zel::registry().loadedMainWindow(); });
     zel::Platform::install(platform.get());

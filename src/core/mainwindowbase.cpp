@@ -21,37 +21,6 @@
 
 namespace zel {
 
-namespace {
-
-// A press anywhere in a child window brings it in front. The work area only
-// raises a window as it becomes the active one, so the active window, once
-// another was shown in front of it without taking the focus, would stay
-// behind when clicked.
-class RaiseOnPress final : public QObject {
-public:
-    explicit RaiseOnPress(MainWindowBase* main) : QObject(main), main_(main) { qApp->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
-        QMdiArea* area = main_->mdiArea();
-        for (auto* w = static_cast<QWidget*>(watched); w && !w->isWindow(); w = w->parentWidget()) {
-            auto* sub = qobject_cast<QMdiSubWindow*>(w);
-            if (!sub) continue;
-            // A frozen window stays behind the one that froze it.
-            if (sub->widget() && !sub->widget()->isEnabled()) break;
-            if (sub->mdiArea() == area && area->subWindowList(QMdiArea::StackingOrder).constLast() != sub)
-                main_->raiseChild(sub);
-            break;
-        }
-        return false;
-    }
-
-private:
-    MainWindowBase* main_;
-};
-
-}  // namespace
-
 MainWindowBase::MainWindowBase() {
     setObjectName(QStringLiteral("Zel"));
     auto make = [this](const char* name, const char* caption) {
@@ -73,7 +42,6 @@ MainWindowBase::MainWindowBase() {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdi_);
-    new RaiseOnPress(this);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindowBase::activated);
 }
 
@@ -232,6 +200,24 @@ void MainWindowBase::bringIntoViewInactive(QWidget* frame, const KeptFront& kept
             if (w && w != sub && w->isVisible() && w->mdiArea() == mdi_) w->raise();
     }
     bringIntoView(sub);
+}
+
+void MainWindowBase::pressedIn(QWidget* pressed) {
+    for (QWidget* w = pressed; w && !w->isWindow(); w = w->parentWidget()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(w);
+        if (!sub) continue;
+        if (sub->mdiArea() == mdi_ && mdi_->subWindowList(QMdiArea::StackingOrder).constLast() != sub) raiseChild(sub);
+        return;
+    }
+}
+
+bool MainWindowBase::inOwnBars(const QWidget* w) const {
+    for (; w; w = w->parentWidget()) {
+        if (w == mdi_) return false;
+        if (w == this) return true;
+        if (w->isWindow()) return false;
+    }
+    return false;
 }
 
 void MainWindowBase::raiseChild(QMdiSubWindow* sub) {

@@ -98,6 +98,15 @@ public:
     // Puts a child in front as the operator asks for it (a click, the
     // Window menu), the active one included.
     void raiseChild(QMdiSubWindow* sub);
+    // A press anywhere in a child window brings it in front. The work area
+    // only raises a window as it becomes the active one, so the active
+    // window, once another was shown in front of it without taking the
+    // focus, would stay behind when clicked. Called for each press the
+    // freeze lets through (core/windows.cpp), never for one it keeps out.
+    void pressedIn(QWidget* pressed);
+    // True for the window itself and what it holds outside its work area:
+    // the menu bar, the toolbar, the notices over the work area.
+    bool inOwnBars(const QWidget* w) const;
     // The window handle the title-bar control attaches to.
     std::uintptr_t hWnd();
 

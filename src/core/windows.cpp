@@ -63,20 +63,31 @@ bool inFrozenWindow(const QWidget* w) {
     return false;
 }
 
-// A frozen window answers no input. Qt keeps the mouse and keys from a
-// disabled widget's own handlers, but not from the event filters that the
-// windows put on their lists and controls (the cue list's right-click menu
-// and double-click among them): they would still act, on a window the
-// operator cannot be working in while an editor or dialog holds the program.
-// Filtering the application sees every event before any such filter does.
-class FrozenWindowInput final : public QObject {
+// Keys reach the main window itself only from the control that has the
+// focus, in the window the freeze lets through; Alt+F4 there is that
+// window's Cancel.
+bool isKey(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::ShortcutOverride; }
+
+// The one gate of the operator's input while windows are frozen: it sees
+// every event before any window's own filter does. Qt keeps the mouse and
+// keys from a disabled widget's own handlers, but not from the event
+// filters that the windows put on their lists and controls (the cue list's
+// right-click menu and double-click, the toolbar's wind buttons), and it
+// hands a right-click on a disabled bar to the main window, whose menu
+// would hide the toolbar: all of these would act on a window the operator
+// cannot be working in while an editor or dialog holds the program. A
+// press it lets through brings its window in front.
+class OperatorInput final : public QObject {
 public:
-    explicit FrozenWindowInput(QCoreApplication* app) : QObject(app) { app->installEventFilter(this); }
+    explicit OperatorInput(QApplication& app) : QObject(&app) { app.installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!isInput(event->type()) || !watched->isWidgetType()) return false;
-        return inFrozenWindow(static_cast<QWidget*>(watched));
+        auto* w = static_cast<QWidget*>(watched);
+        if (windows().keepsOut(w, event->type())) return true;
+        if (event->type() == QEvent::MouseButtonPress) windows().pressedIn(w);
+        return false;
     }
 };
 }  // namespace
@@ -86,10 +97,21 @@ Windows& windows() {
     return host;
 }
 
-void installWindows() {
+void installWindows(QApplication& app) {
     registry().setHost(&windows());
-    static QPointer<FrozenWindowInput> frozenInput;
-    if (!frozenInput && QCoreApplication::instance()) frozenInput = new FrozenWindowInput(QCoreApplication::instance());
+    static QPointer<OperatorInput> input;
+    if (!input) input = new OperatorInput(app);
+}
+
+bool Windows::keepsOut(const QWidget* w, QEvent::Type input) const {
+    if (inFrozenWindow(w)) return true;
+    const MainWindowBase* m = main_.data();
+    if (!barsFrozen_ || !m || !m->inOwnBars(w)) return false;
+    return w != m || !isKey(input);
+}
+
+void Windows::pressedIn(QWidget* w) {
+    if (main_) main_->pressedIn(w);
 }
 
 ToolWindow* Windows::toolWindow(WindowId id) {
@@ -258,9 +280,11 @@ void Windows::focusWindow(WindowId id) {
 
 void Windows::setWindowEnabled(WindowId id, bool on) {
     ToolWindow* w = toolWindow(id);
-    // The frame in the work area freezes with its window: a click on a
-    // frozen window would otherwise give its frame the focus, which makes
-    // it the active window, raised over the one that froze it.
+    // The frame in the work area freezes with its window. The work area
+    // activates no disabled frame, so its own way from window to window
+    // (Ctrl+Tab in the editor) brings no frozen window over the one that
+    // froze it. What the operator's input reaches is the gate's alone
+    // (OperatorInput).
     auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     if (frame && on) frame->setEnabled(true);
     w->setWindowEnabled(on);
@@ -269,11 +293,13 @@ void Windows::setWindowEnabled(WindowId id, bool on) {
 
 void Windows::freezeMainMenus() {
     MainWindowBase* m = main();
+    barsFrozen_ = true;
     for (QMenu* menu : m->topMenus()) MainWindowBase::setMenuEnabled(menu, false);
     m->Toolbar1->setEnabled(false);
 }
 
 void Windows::releaseMainMenus() {
+    barsFrozen_ = false;
     MainWindowBase* m = nullptr;
     try {
         m = main();

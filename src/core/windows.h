@@ -6,8 +6,12 @@
 
 #include "core/windowhost.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <array>
+
+class QApplication;
+class QWidget;
 
 namespace zel {
 
@@ -34,18 +38,31 @@ public:
     void detachTitleBar() override;
     void attachTitleBar() override;
 
+    // True when the freeze keeps this input from `w`: a tool window that is
+    // frozen, its frame included, and while the main menus are frozen the
+    // main window's own bars (menu bar, toolbar, notices) and the main
+    // window itself, which takes only the keys that reach it from the
+    // window the freeze lets through.
+    bool keepsOut(const QWidget* w, QEvent::Type input) const;
+    // A press the freeze let through: its window in the work area comes in front.
+    void pressedIn(QWidget* w);
+
 private:
     ToolWindow* toolWindow(WindowId id);
     MainWindowBase* main();
 
     std::array<QPointer<ToolWindow>, kWindowCount> windows_{};
     QPointer<MainWindowBase> main_;
+    // From freezeMainMenus until releaseMainMenus.
+    bool barsFrozen_ = false;
 };
 
 // The process's windows.
 Windows& windows();
-// Makes them the registry's host. main() and the test and benchmark mains
-// call it before anything reaches a window.
-void installWindows();
+// Makes them the registry's host and puts the freeze's gate on the
+// application's input (one gate, however often it is called). main() and
+// the test mains call it before anything reaches a window; it needs the
+// application, which must exist first.
+void installWindows(QApplication& app);
 
 }  // namespace zel

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) return 2;
     const bool foreign = argc == 4 && QByteArray(argv[3]) == "foreign";
     const bool isMaster = QByteArray(argv[1]) == "master";
-    installWindows();
+    installWindows(app);
     auto clock = std::make_shared<SteadyClock>();
     auto timers = std::make_shared<QtTimerFactory>(*clock);
     Platform platform(std::make_unique<TestPrompter>(), clock, timers, qEnvironmentVariable("XDG_CONFIG_HOME"),

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
-    zel::installWindows();
+    zel::installWindows(app);
     zel::test::installWindowStandIns();
     return RUN_ALL_TESTS();
 }
