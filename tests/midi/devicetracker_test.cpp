@@ -986,12 +986,15 @@ TEST_P(ManyCues, AnEndOfEveryCueLostAfterThemArrivesAsItself) {
         for (const Acts acts : {Acts::OneByOne, Acts::TwoBurstsWithAnAllOffBetween, Acts::TwoBurstsNoEndBetween}) {
             for (const int command : {ALL_OFF, RESET, STOP}) {
                 for (const int device : {1, 0x70, 0x7F}) {
-                    for (const bool reported : {true, false}) {
-                        for (const bool goAfter : {false, true}) {
+                    for (const auto& [reported, alsoMissed] :
+                         {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 6}, std::pair{false, 6}}) {
+                        // The GO given this many cycles after the lost one (-1: none).
+                        for (const int goAfter : {-1, 1, 40}) {
                             SCOPED_TRACE(::testing::Message()
                                          << cues << " cues started " << static_cast<int>(acts) << ", command "
                                          << command << " to " << device << (reported ? ", reported" : ", silent")
-                                         << (goAfter ? ", a GO after" : ""));
+                                         << ", " << alsoMissed << " more missed, a GO " << goAfter
+                                         << " cycles after");
                             ++rows;
                             Rig rig;
                             const auto go = [&](int n) { rig.call(0, msc(GO, 1, 1, std::to_string(n).c_str())); };
@@ -1013,16 +1016,28 @@ TEST_P(ManyCues, AnEndOfEveryCueLostAfterThemArrivesAsItself) {
                             const Bytes end = msc(command, device, 1, "");
                             const std::size_t from = rig.arrived[0].size();
                             rig.call(0, end);
-                            rig.stallLosingTheFirstWritten(3'000'000, 0, reported ? 1 : -1);
+                            rig.stallLosingTheFirstWritten(3'000'000, 0, reported ? 1 : -1, alsoMissed);
                             rig.cycle();
                             ASSERT_EQ(rig.lost.size(), 1u);
                             const Bytes next = msc(GO, 1, 1, "next");
-                            if (goAfter) rig.call(0, next);
+                            if (goAfter >= 0) {
+                                rig.cycles(goAfter - 1);
+                                rig.call(0, next);
+                            }
                             rig.cycles(200);
                             const std::vector<Bytes>& got = rig.arrived[0];
                             const auto first = got.begin() + static_cast<std::ptrdiff_t>(from);
                             const auto gone = std::find(first, got.end(), next);
-                            EXPECT_NE(std::find(first, gone, end), gone) << "the end never came before the GO";
+                            const bool goLost = goAfter >= 0 && rig.lost.count(rig.writtenAt.back()) > 0;
+                            if (goLost) {
+                                // The device missed the GO too, and the end's
+                                // writes before it (each end goes three times at
+                                // most, never after the GO): no repair starts or
+                                // cuts anything.
+                                for (const std::string& f : rig.faults) ADD_FAILURE() << f;
+                            } else {
+                                rig.expectSettled();
+                            }
                             // An ALL_OFF or a RESET only as itself; a STOP of
                             // no cue that a cue started after it blocks, as the
                             // STOP of each cue it ended, which cuts nothing.
@@ -1031,10 +1046,16 @@ TEST_P(ManyCues, AnEndOfEveryCueLostAfterThemArrivesAsItself) {
                                 EXPECT_TRUE(m == end || (command == STOP && m.size() > 7 &&
                                                          std::equal(m.begin(), m.begin() + 6, stopOfACue.begin())))
                                     << "another message in its place: " << hex(m);
-                            if (goAfter) EXPECT_NE(gone, got.end());
+                            if (goLost) {
+                                // Counted once where the server reported that loss.
+                                EXPECT_LE(rig.tracker->dropped(), 1u);
+                                if (::testing::Test::HasFailure()) return;
+                                continue;
+                            }
+                            EXPECT_NE(std::find(first, gone, end), gone) << "the end never came before the GO";
+                            if (goAfter >= 0) EXPECT_NE(gone, got.end());
                             EXPECT_EQ(std::find(gone, got.end(), end), got.end()) << "the end came after the GO";
                             EXPECT_EQ(rig.tracker->dropped(), 0u);
-                            rig.expectSettled();
                             if (::testing::Test::HasFailure()) return;
                         }
                     }
