@@ -145,9 +145,8 @@ public:
     // still have to write once more, to what m reaches (the Stop of the
     // machine a Locate takes on, an ALL_OFF, a RESET or a STOP of no cue
     // of the cues a start may reach, a System Reset before the first
-    // message after it) to write
-    // first, in the same period at m's own frame: after m it could undo m,
-    // so this is its last chance. false from write: the port holds no more
+    // message after it) to write first, in the same period at m's own
+    // frame: after m it could undo m, so this is its last chance. false from write: the port holds no more
     // this period (m goes next period, and is looked at again then).
     template <class Write>
     void before(int lane, std::span<const std::uint8_t> m, Write write) {
