@@ -967,6 +967,183 @@ TEST(DeviceTracker, ALostStopAfterManyCuesIsRepaired) {
     EXPECT_GT(std::count(rig.repairs.begin(), rig.repairs.end(), msc(STOP, 1, 1, "last")), 0);
 }
 
+// A long show: a GO per cue, never stopped one by one, 100 to 300 cues
+// on device 1 (one GO a cycle, or in two acts of a burst each, an ALL_OFF
+// that arrived between them or none), every cue the port keeps running
+// and more; then the operator ends every cue of the device, of a group it
+// is in or of all devices (an ALL_OFF, a RESET, a STOP of no cue), in a
+// stall whose first cycle written is lost, the loss reported or not, and
+// maybe gives a GO to the device after it. The end arrives as itself,
+// before that GO, whatever the number of cues kept or untracked.
+//
+// A test of its own for each number of cues, run apart in shards.
+class ManyCues : public ::testing::TestWithParam<int> {};
+
+TEST_P(ManyCues, AnEndOfEveryCueLostAfterThemArrivesAsItself) {
+    enum class Acts { OneByOne, TwoBurstsWithAnAllOffBetween, TwoBurstsNoEndBetween };
+    std::size_t rows = 0;
+    for (const int cues : {GetParam()}) {
+        for (const Acts acts : {Acts::OneByOne, Acts::TwoBurstsWithAnAllOffBetween, Acts::TwoBurstsNoEndBetween}) {
+            for (const int command : {ALL_OFF, RESET, STOP}) {
+                for (const int device : {1, 0x70, 0x7F}) {
+                    for (const auto& [reported, alsoMissed] :
+                         {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 6}, std::pair{false, 6}}) {
+                        // The GO given this many cycles after the lost one (-1: none).
+                        for (const int goAfter : {-1, 1, 40}) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << cues << " cues started " << static_cast<int>(acts) << ", command "
+                                         << command << " to " << device << (reported ? ", reported" : ", silent")
+                                         << ", " << alsoMissed << " more missed, a GO " << goAfter
+                                         << " cycles after");
+                            ++rows;
+                            Rig rig;
+                            const auto go = [&](int n) { rig.call(0, msc(GO, 1, 1, std::to_string(n).c_str())); };
+                            if (acts == Acts::OneByOne) {
+                                for (int n = 1; n <= cues; ++n) {
+                                    go(n);
+                                    rig.cycle();
+                                }
+                            } else {
+                                for (int n = 1; n <= cues / 2; ++n) go(n);
+                                rig.cycles(20);
+                                if (acts == Acts::TwoBurstsWithAnAllOffBetween) {
+                                    rig.call(0, msc(ALL_OFF, 1, 1, ""));
+                                    rig.cycles(5);
+                                }
+                                for (int n = cues / 2 + 1; n <= cues; ++n) go(n);
+                            }
+                            rig.cycles(100);
+                            const Bytes end = msc(command, device, 1, "");
+                            const std::size_t from = rig.arrived[0].size();
+                            rig.call(0, end);
+                            rig.stallLosingTheFirstWritten(3'000'000, 0, reported ? 1 : -1, alsoMissed);
+                            rig.cycle();
+                            ASSERT_EQ(rig.lost.size(), 1u);
+                            const Bytes next = msc(GO, 1, 1, "next");
+                            if (goAfter >= 0) {
+                                rig.cycles(goAfter - 1);
+                                rig.call(0, next);
+                            }
+                            rig.cycles(200);
+                            const std::vector<Bytes>& got = rig.arrived[0];
+                            const auto first = got.begin() + static_cast<std::ptrdiff_t>(from);
+                            const auto gone = std::find(first, got.end(), next);
+                            const bool goLost = goAfter >= 0 && rig.lost.count(rig.writtenAt.back()) > 0;
+                            if (goLost) {
+                                // The device missed the GO too, and the end's
+                                // writes before it (each end goes three times at
+                                // most, never after the GO): no repair starts or
+                                // cuts anything.
+                                for (const std::string& f : rig.faults) ADD_FAILURE() << f;
+                            } else {
+                                rig.expectSettled();
+                            }
+                            // An ALL_OFF or a RESET only as itself; a STOP of
+                            // no cue that a cue started after it blocks, as the
+                            // STOP of each cue it ended, which cuts nothing.
+                            const Bytes stopOfACue = msc(STOP, 1, 1, "1");
+                            for (const Bytes& m : rig.repairs)
+                                EXPECT_TRUE(m == end || (command == STOP && m.size() > 7 &&
+                                                         std::equal(m.begin(), m.begin() + 6, stopOfACue.begin())))
+                                    << "another message in its place: " << hex(m);
+                            if (goLost) {
+                                // Counted once where the server reported that loss.
+                                EXPECT_LE(rig.tracker->dropped(), 1u);
+                                if (::testing::Test::HasFailure()) return;
+                                continue;
+                            }
+                            EXPECT_NE(std::find(first, gone, end), gone) << "the end never came before the GO";
+                            if (goAfter >= 0) EXPECT_NE(gone, got.end());
+                            EXPECT_EQ(std::find(gone, got.end(), end), got.end()) << "the end came after the GO";
+                            EXPECT_EQ(rig.tracker->dropped(), 0u);
+                            if (::testing::Test::HasFailure()) return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::printf("%zu rows\n", rows);
+}
+INSTANTIATE_TEST_SUITE_P(DeviceTracker, ManyCues, ::testing::Values(100, 127, 128, 129, 130, 200, 300),
+                         [](const ::testing::TestParamInfo<int>& cues) {
+                             return std::to_string(cues.param) + "Cues";
+                         });
+
+// The log counts the operator's messages not sent again: an end lost in
+// the cycle that also carried their next command to what it reaches, k
+// times over, counts k, whatever the end reached (many cues, all
+// machines, a whole port) and however the loss was known.
+TEST(DeviceTracker, TheEndsNotSentAgainAreCountedAsTheOperatorSentThem) {
+    std::vector<Bytes> cues;
+    for (int n = 1; n <= 10; ++n)
+        for (const char* list : {"1", "2"}) cues.push_back(msc(GO, 1 + n % 2, 1, std::to_string(n).c_str(), list));
+    struct Kind {
+        const char* what;
+        std::vector<Bytes> before;
+        Bytes end, next;
+    };
+    std::vector<Bytes> notes;
+    for (int note = 60; note < 70; ++note) notes.push_back(noteOn(note % 3, note));
+    std::vector<Bytes> machines;
+    for (int id = 0; id < 20; ++id) machines.push_back(mmc(1, id));
+    const Kind kinds[] = {
+        {"an ALL_OFF to device 1, then a GO there", cues, msc(ALL_OFF, 1, 1, ""), msc(GO, 1, 1, "3")},
+        {"a RESET to all devices, then a GO", cues, msc(RESET, 0x7F, 0x7F, ""), msc(GO, 2, 1, "4")},
+        {"an ALL_OFF to a group, then a RESUME", cues, msc(ALL_OFF, 0x70, 1, ""), msc(RESUME, 1, 1, "")},
+        {"a System Reset, then a note", notes, Bytes{0xFF}, noteOn(0, 40)},
+        {"a machine control Stop to all, then a Locate", machines, transport(1), mmc(11, 0x7F)},
+    };
+    for (const Kind& k : kinds) {
+        for (const int times : {1, 2, 5}) {
+            for (const int reportLate : {1, 5, -1}) {
+                SCOPED_TRACE(::testing::Message() << k.what << ", " << times << " time(s), report " << reportLate);
+                Rig rig;
+                for (int t = 0; t < times; ++t) {
+                    rig.call(0, k.before);
+                    rig.cycles(100);
+                    rig.call(0, {k.end, k.next});
+                    rig.stallLosingTheFirstWritten(3'000'000, 0, reportLate);
+                    rig.cycles(200);
+                }
+                EXPECT_EQ(rig.lost.size(), static_cast<std::size_t>(times));
+                EXPECT_EQ(rig.tracker->dropped(), static_cast<std::uint64_t>(times));
+            }
+        }
+    }
+}
+
+// What stays on where a repair cannot be kept, by the device the operator
+// addressed: cues started while every kept cue ran (at 127, 128, 129 and
+// far past), and an end of every cue of a device when the slots kept for
+// such ends are all unsure and every cue slot runs a cue.
+TEST(DeviceTracker, WhatCannotBeRepairedIsCountedByDevice) {
+    for (const int cues : {127, 128, 129, 200}) {
+        SCOPED_TRACE(::testing::Message() << cues << " cues");
+        Rig rig;
+        for (int n = 0; n < cues; ++n) rig.call(0, msc(GO, 3, 1, std::to_string(n).c_str()));
+        rig.cycles(50);
+        const auto expected = static_cast<std::uint64_t>(std::max(0, cues - DeviceTracker::kCueSlots));
+        EXPECT_EQ(rig.tracker->untrackedCues(3), expected);
+        EXPECT_EQ(rig.tracker->untracked(), expected);
+        EXPECT_EQ(rig.tracker->untrackedCues(1), 0u);
+        EXPECT_EQ(rig.tracker->unkeptEnds(3), 0u);
+    }
+    Rig rig;
+    // A cue on each of as many devices as there are slots for ends of
+    // every cue, each ended by an ALL_OFF in one burst (none known to
+    // have arrived yet), and every cue slot running a cue of device 60.
+    for (int d = 1; d <= DeviceTracker::kWholeSlots; ++d) rig.call(0, msc(GO, d, 1, "1"));
+    rig.cycles(50);
+    for (int d = 1; d <= DeviceTracker::kWholeSlots; ++d) rig.call(0, msc(ALL_OFF, d, 1, ""));
+    for (int n = 0; n < DeviceTracker::kCueSlots; ++n) rig.call(0, msc(GO, 0x60, 1, std::to_string(n).c_str()));
+    rig.call(0, msc(ALL_OFF, 0x60, 1, ""));
+    rig.cycles(8);
+    EXPECT_EQ(rig.tracker->unkeptEnds(0x60), 1u);
+    EXPECT_EQ(rig.tracker->cuesLeftOn(0x60), static_cast<std::uint64_t>(DeviceTracker::kCueSlots));
+    EXPECT_EQ(rig.tracker->untrackedCues(0x60), 0u);
+}
+
 // A mode message lost while the calls have a note sounding on its channel
 // waits: written then, it would end the note. It goes once the calls have
 // ended their notes there, and no sooner.

@@ -287,8 +287,12 @@ void DeviceTracker::apply(int lane, std::span<const std::uint8_t> m, bool byCall
     }
     const std::uint8_t status = m[0];
     // A System Reset written again after any later message of the calls
-    // could undo it (a GO, a Play): once one has gone, it is not repaired.
-    if (byCall && status != 0xFF) l.changedSinceSystemReset = true;
+    // could undo it (a GO, a Play): once one has gone, it is not repaired
+    // (counted once, if it may have been lost).
+    if (byCall && status != 0xFF && !l.changedSinceSystemReset) {
+        l.changedSinceSystemReset = true;
+        if (drop(l, kSystemReset)) dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
     if (status < 0xF0) {
         const int channel = status & 0x0F;
         const int notes = kNotes + channel * 128;
@@ -442,8 +446,36 @@ void DeviceTracker::freeCue(Lane& l, int slot) {
         b->clear(kCues + slot);
 }
 
+int DeviceTracker::keptSlot(const Lane& l, const CueAddress& at) {
+    for (int s = 0; s < kSlots; ++s) {
+        const Cue& c = l.cues[static_cast<std::size_t>(s)];
+        if (c.used && c.at == at) return s;
+    }
+    return -1;
+}
+
 int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
-    int spare = -1, fold = -1;
+    if (const int kept = keptSlot(l, at); kept >= 0) return kept;
+    // A slot the device is known to have stopped can be given up.
+    const auto spareIn = [&](int from, int to) {
+        for (int s = from; s < to; ++s) {
+            const int e = kCues + s;
+            if (!l.cues[static_cast<std::size_t>(s)].used || (!l.on.test(e) && !l.mayOn.test(e) && !l.owed.test(e)))
+                return s;
+        }
+        return -1;
+    };
+    const auto take = [&](int s) {
+        freeCue(l, s);
+        Cue& c = l.cues[static_cast<std::size_t>(s)];
+        c.used = true;
+        c.at = at;
+        return s;
+    };
+    // The end of every cue of a device, a group or all has slots of its
+    // own, which no number of cues running takes.
+    if (whole(at))
+        if (const int s = spareIn(kCueSlots, kSlots); s >= 0) return take(s);
     const auto oldestStop = [&](int except) {
         int oldest = -1;
         for (int s = 0; s < kCueSlots; ++s) {
@@ -454,14 +486,19 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
         }
         return oldest;
     };
-    for (int s = 0; s < kCueSlots; ++s) {
+    // An ALL_OFF or a RESET that ended a slot given up is written again at
+    // its own address or not at all: never as a STOP in the fold. Counted
+    // once, by the slot of its own address.
+    const auto giveUpAllOff = [&](int s) {
         const Cue& c = l.cues[static_cast<std::size_t>(s)];
-        const int e = kCues + s;
-        if (c.used && c.at == at) return s;
-        // A slot the device is known to have stopped can be given up.
-        if (spare < 0 && (!c.used || (!l.on.test(e) && !l.mayOn.test(e) && !l.owed.test(e)))) spare = s;
-        if (c.used && c.at.all) fold = s;
-    }
+        if (!allOfDevice(c.end)) return false;
+        if (drop(l, kCues + s) && c.ownEnd) dropped_.fetch_add(1, std::memory_order_relaxed);
+        freeCue(l, s);
+        return true;
+    };
+    int spare = spareIn(0, kCueSlots), fold = -1;
+    for (int s = 0; s < kCueSlots && spare < 0; ++s)
+        if (l.cues[static_cast<std::size_t>(s)].used && l.cues[static_cast<std::size_t>(s)].at.all) fold = s;
     if (spare < 0) {
         // Every slot holds a cue running or a stop not yet known to have
         // arrived: the oldest stop goes into one stop of every cue, which
@@ -470,31 +507,27 @@ int DeviceTracker::cueSlot(Lane& l, const CueAddress& at) {
             fold = oldestStop(-1);
             if (fold < 0) return -1;
             Cue& f = l.cues[static_cast<std::size_t>(fold)];
+            if (giveUpAllOff(fold)) f.used = true;
             f.at = CueAddress{};
             f.at.device = f.at.format = kAllCall;
             f.at.all = true;
             f.end = kStop;
+            f.ownEnd = false;
         }
         spare = oldestStop(fold);
         if (spare < 0) return -1;
         const int from = kCues + spare, into = kCues + fold;
         // Only a stop goes into the fold: an ALL_OFF or a RESET written
         // again as a STOP would be another command in its place.
-        const std::uint8_t spareEnd = l.cues[static_cast<std::size_t>(spare)].end;
-        if (allOfDevice(spareEnd)) {
-            if (drop(l, from)) dropped_.fetch_add(1, std::memory_order_relaxed);
-        } else
+        if (!giveUpAllOff(spare)) {
             for (Bits* b : {&l.mayOn, &l.ended[0], &l.ended[1], &l.owed, &l.waiting})
                 if (b->test(from)) b->set(into);
-        // The fold is written again as often as the least written of its stops.
-        for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice})
-            if (!b->test(from)) b->clear(into);
+            // The fold is written again as often as the least written of its stops.
+            for (Bits* b : {&l.repeatedOnce, &l.repeatedTwice, &l.repeatedThrice})
+                if (!b->test(from)) b->clear(into);
+        }
     }
-    freeCue(l, spare);
-    Cue& c = l.cues[static_cast<std::size_t>(spare)];
-    c.used = true;
-    c.at = at;
-    return spare;
+    return take(spare);
 }
 
 void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool byCall) {
@@ -506,13 +539,16 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
     const bool stops = command == kStop || command == kGoOff || command == kAllOff || command == kReset;
     if (!starts && !stops) return;
     if (!tracked) {
-        if (byCall) untracked_.fetch_add(1, std::memory_order_relaxed);
+        if (byCall) {
+            untracked_.fetch_add(1, std::memory_order_relaxed);
+            untrackedCues_[m[2] & 0x7F].fetch_add(1, std::memory_order_relaxed);
+        }
         return;
     }
     if (!byCall) {
         // A repair: a stop of a kept address, which ends again what the
         // calls have ended of what it reaches.
-        for (int s = 0; s < kCueSlots; ++s) {
+        for (int s = 0; s < kSlots; ++s) {
             const Cue& c = l.cues[static_cast<std::size_t>(s)];
             if (c.used && !l.on.test(kCues + s) && covers(at, c.at)) ended(l, kCues + s, false);
         }
@@ -521,37 +557,67 @@ void DeviceTracker::showControl(Lane& l, std::span<const std::uint8_t> m, bool b
     // An ALL_OFF or a RESET written again after a later start of the
     // calls that may reach the same cues would undo it (turn off what a GO
     // or a RESUME brought back): once such a start has gone, it is not
-    // repaired. After a stop it ends nothing the calls have on.
-    for (int s = 0; s < kCueSlots && starts; ++s) {
+    // repaired. After a stop it ends nothing the calls have on. Counted
+    // once, by the slot of the message's own address: the cues it ended
+    // stand for the same message.
+    for (int s = 0; s < kSlots && starts; ++s) {
         const Cue& c = l.cues[static_cast<std::size_t>(s)];
-        if (c.used && allOfDevice(c.end) && meet(at, c.at) && drop(l, kCues + s))
-            dropped_.fetch_add(1, std::memory_order_relaxed);
+        if (!c.used || !allOfDevice(c.end) || !meet(at, c.at)) continue;
+        if (drop(l, kCues + s) && c.ownEnd) dropped_.fetch_add(1, std::memory_order_relaxed);
+        if (!c.ownEnd) l.droppedUnsure.clear(kCues + s);
     }
     const std::uint64_t stamp = ++l.stamps;
     const int own = cueSlot(l, at);
-    if (own < 0) untracked_.fetch_add(1, std::memory_order_relaxed);
+    if (own < 0) {
+        untracked_.fetch_add(1, std::memory_order_relaxed);
+        if (starts || !whole(at)) {
+            untrackedCues_[at.device].fetch_add(1, std::memory_order_relaxed);
+        } else {
+            // An end of every cue there with no slot: the cues kept that
+            // it was to stop may stay on, if it is lost.
+            std::uint64_t left = 0;
+            for (int s = 0; s < kSlots; ++s)
+                left += l.cues[static_cast<std::size_t>(s)].used && l.mayOn.test(kCues + s) &&
+                        covers(at, l.cues[static_cast<std::size_t>(s)].at) && !whole(l.cues[static_cast<std::size_t>(s)].at);
+            unkeptEnds_[at.device].fetch_add(1, std::memory_order_relaxed);
+            cuesLeftOn_[at.device].fetch_add(left, std::memory_order_relaxed);
+        }
+    }
     if (starts) {
-        if (own < 0) return;
+        if (own < 0) {
+            // A cue no slot was left for: no stop written again could tell
+            // that it runs, and one that may reach it would cut it. What the
+            // stops that may reach it owed went before it, or goes no more.
+            for (int s = 0; s < kSlots; ++s) {
+                const Cue& c = l.cues[static_cast<std::size_t>(s)];
+                if (!c.used || l.on.test(kCues + s) || !meet(at, c.at)) continue;
+                if (drop(l, kCues + s) && c.ownEnd) dropped_.fetch_add(1, std::memory_order_relaxed);
+                if (!c.ownEnd) l.droppedUnsure.clear(kCues + s);
+            }
+            return;
+        }
         // Its own address, and each kept one its number reaches (cue 5 of
         // list 1, for a GO 5 of every list), run as the calls left them.
-        for (int s = 0; s < kCueSlots; ++s) {
+        for (int s = 0; s < kSlots; ++s) {
             Cue& c = l.cues[static_cast<std::size_t>(s)];
             if (s != own && (at.next || !c.used || !covers(at, c.at))) continue;
             started(l, kCues + s, true);
             c.stamp = stamp;
+            c.ownEnd = false;
         }
         return;
     }
     // The device may hold a cue this stop reaches whenever it may hold
     // one of the addresses it meets.
     bool mayHold = false;
-    for (int s = 0; s < kCueSlots; ++s) {
+    for (int s = 0; s < kSlots; ++s) {
         Cue& c = l.cues[static_cast<std::size_t>(s)];
         if (!c.used) continue;
         if (s != own && l.mayOn.test(kCues + s) && meet(at, c.at)) mayHold = true;
         if (s != own && !covers(at, c.at)) continue;
         c.end = command;
         c.stamp = stamp;
+        c.ownEnd = s == own;
         ended(l, kCues + s, true);
     }
     if (own >= 0 && mayHold) l.mayOn.set(kCues + own);
@@ -596,7 +662,7 @@ void DeviceTracker::repaired(Lane& l, int lane, int i, std::span<const std::uint
     }
     if (i >= kCues) {
         const CueAddress& at = l.cues[static_cast<std::size_t>(cueWritten_)].at;
-        for (int s = 0; s < kCueSlots; ++s) {
+        for (int s = 0; s < kSlots; ++s) {
             const int e = kCues + s;
             if (e == i || !l.owed.test(e) || !covers(at, l.cues[static_cast<std::size_t>(s)].at)) continue;
             countRepeat(l, e);
@@ -640,11 +706,9 @@ std::size_t DeviceTracker::repairOf(Lane& l, int i, std::array<std::uint8_t, kRe
         return 3;
     }
     if (i == kSystemReset) {
-        if (l.changedSinceSystemReset) {
-            // A later message of the calls has gone: written now, it may undo it.
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-            return 0;
-        }
+        // A later message of the calls has gone: written now, it may undo
+        // it (counted as that message went).
+        if (l.changedSinceSystemReset) return 0;
         if (l.on.anyIn(kNotes, 2048) || l.on.anyIn(kPedals, 128) || l.on.test(kTransport)) return kBlocked;
         buffer[0] = 0xFF;
         settles_ = {kNotes, kTransport + 1 - kNotes};
@@ -706,7 +770,7 @@ bool DeviceTracker::cueBlocked(const Lane& l, int slot) const {
     // while a cue started after it, which it may reach, runs (any that
     // runs, for the fold of stops, whose order is lost).
     const Cue& c = l.cues[static_cast<std::size_t>(slot)];
-    for (int s = 0; s < kCueSlots; ++s) {
+    for (int s = 0; s < kSlots; ++s) {
         const Cue& o = l.cues[static_cast<std::size_t>(s)];
         if (s != slot && o.used && l.on.test(kCues + s) && (c.at.all || o.stamp > c.stamp) && meet(c.at, o.at))
             return true;
@@ -718,7 +782,7 @@ std::size_t DeviceTracker::cueRepairOf(Lane& l, int slot, std::array<std::uint8_
     const Cue& own = l.cues[static_cast<std::size_t>(slot)];
     if (!own.used) return 0;
     int widest = -1;
-    for (int s = 0; s < kCueSlots; ++s) {
+    for (int s = 0; s < kSlots; ++s) {
         const Cue& o = l.cues[static_cast<std::size_t>(s)];
         // Another address stands for this one only with the same command
         // (an ALL_OFF or a RESET, which take no cue, only from an address

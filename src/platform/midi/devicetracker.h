@@ -25,7 +25,9 @@
 // calls' own end and never a stronger one: an All Sound Off only for their
 // All Sound Off with no note started on its channel since (else an All
 // Notes Off, which a held pedal holds as it holds a Note Off), a show
-// control ALL_OFF or RESET as itself, never a STOP in its place. Never a
+// control ALL_OFF or RESET as itself, never a STOP in its place (an end of
+// every cue of a device, a group or all has slots of its own: however many
+// cues were started, it is written again as itself). Never a
 // start, and never an end that would cut what the calls left sounding: an
 // end that may reach more than its own (a mode message, a reset, a show
 // control stop through an all-call or group id, all types or an empty
@@ -34,7 +36,9 @@
 // written at the start of a cycle, before the calls' messages), or not at
 // all once that message has gone: a System Reset after any message, a
 // machine control Stop after a Locate of that machine, an ALL_OFF or RESET
-// after a start that may reach its cues (counted as dropped).
+// after a start that may reach its cues, any show control stop after a
+// start it may reach that no slot was left to track (counted as dropped,
+// once for each message of the calls, whatever it reached).
 //
 // A cycle reaches the device when no xrun is reported for a while after
 // it. The report comes from another thread of the server's, late on a
@@ -78,8 +82,14 @@ public:
     // written, by its address). With every slot taken, the oldest stop not
     // yet known to have arrived folds into one stop of every cue, which
     // waits until no cue runs; more cues than this running at once are not
-    // tracked (counted).
+    // tracked (counted, by device).
     static constexpr int kCueSlots = 128;
+    // Addresses kept apart for the ends of every cue of a device, a group
+    // or all (an ALL_OFF, a RESET, a STOP of no cue): however many cues run
+    // or went untracked, such an end has a slot and is written again as
+    // itself. Each is given up once its end is known to have arrived; with
+    // all of them unsure at once, it takes a cue slot as any stop does.
+    static constexpr int kWholeSlots = 32;
     // The longest cue number, list and path kept together (longer: not tracked).
     static constexpr std::size_t kCueBytes = 32;
     // The longest message a repair writes (a show control stop of a cue).
@@ -133,10 +143,10 @@ public:
     // bytes, whole when it is short enough to be tracked): hands each end a
     // repair still owes, or wrote again while the losses went on and may
     // still have to write once more, to what m reaches (the Stop of the
-    // machine a Locate takes on, an ALL_OFF or RESET of the cues a start
-    // may reach, a System Reset before the first message after it) to write
-    // first, in the same period at m's own frame: after m it could undo m,
-    // so this is its last chance. false from write: the port holds no more
+    // machine a Locate takes on, an ALL_OFF, a RESET or a STOP of no cue
+    // of the cues a start may reach, a System Reset before the first
+    // message after it) to write first, in the same period at m's own
+    // frame: after m it could undo m, so this is its last chance. false from write: the port holds no more
     // this period (m goes next period, and is looked at again then).
     template <class Write>
     void before(int lane, std::span<const std::uint8_t> m, Write write) {
@@ -154,10 +164,8 @@ public:
         };
         if (r.systemReset) owe(kSystemReset);
         for (int i = r.from; i < r.from + r.count; ++i) owe(i);
-        for (int s = 0; s < kCueSlots && r.cues; ++s) {
-            const Cue& c = l.cues[static_cast<std::size_t>(s)];
-            if (c.used && allOfDevice(c.end) && meet(r.at, c.at)) owe(kCues + s);
-        }
+        for (int s = 0; s < kSlots && r.cues; ++s)
+            if (endOfAll(l, s) && meet(r.at, l.cues[static_cast<std::size_t>(s)].at)) owe(kCues + s);
         const auto last = [&](int i) {
             if (!l.owed.test(i)) return true;
             const std::size_t size = repairOf(l, i, buffer);
@@ -177,10 +185,8 @@ public:
             if (r.systemReset && !last(kSystemReset)) return;
             for (int i = r.from; i < r.from + r.count; ++i)
                 if (!last(i)) return;
-            for (int s = 0; s < kCueSlots && r.cues; ++s) {
-                const Cue& c = l.cues[static_cast<std::size_t>(s)];
-                if (c.used && allOfDevice(c.end) && meet(r.at, c.at) && !last(kCues + s)) return;
-            }
+            for (int s = 0; s < kSlots && r.cues; ++s)
+                if (endOfAll(l, s) && meet(r.at, l.cues[static_cast<std::size_t>(s)].at) && !last(kCues + s)) return;
         };
         each();
         // Those written (themselves, or by one message that stood for
@@ -208,7 +214,22 @@ public:
     // with an address too long to keep: a lost stop of theirs is not
     // repaired, and a repair may reach them.
     std::uint64_t untracked() const { return untracked_.load(std::memory_order_relaxed); }
-    // Any thread: ends that may have been lost and were not written again,
+    // Any thread, by the device id the calls addressed (70 to 7E a group,
+    // 7F all): the cues started or stopped there that no address was kept
+    // for (a lost STOP of theirs is not written again: they may stay on);
+    // the ends of every cue there that found no slot (a lost one is not
+    // written again), and the cues kept that such an end was to stop.
+    std::uint64_t untrackedCues(int device) const {
+        return untrackedCues_[static_cast<std::size_t>(device & 0x7F)].load(std::memory_order_relaxed);
+    }
+    std::uint64_t unkeptEnds(int device) const {
+        return unkeptEnds_[static_cast<std::size_t>(device & 0x7F)].load(std::memory_order_relaxed);
+    }
+    std::uint64_t cuesLeftOn(int device) const {
+        return cuesLeftOn_[static_cast<std::size_t>(device & 0x7F)].load(std::memory_order_relaxed);
+    }
+    // Any thread: the calls' ends (each message once, whatever it reached)
+    // that may have been lost and were not written again,
     // because a later message of the calls to what they reach had gone
     // first (any after a System Reset, a Locate after a machine's Stop, a
     // GO after an ALL_OFF or a RESET) and no repair could go before it:
@@ -227,8 +248,9 @@ private:
     static constexpr int kTransport = 2240;  // the sequencer's Start/Stop
     static constexpr int kMmc = 2241;        // machine control device ids 0 to 126
     static constexpr int kMmcIds = 127;
-    static constexpr int kCues = 2368;  // show control address slots
-    static constexpr int kElements = kCues + kCueSlots;
+    static constexpr int kCues = 2368;  // show control address slots: the cues', then the ends of every cue
+    static constexpr int kSlots = kCueSlots + kWholeSlots;
+    static constexpr int kElements = kCues + kSlots;
     static constexpr int kWords = (kElements + 63) / 64;
     static constexpr std::size_t kBlocked = ~std::size_t{0};
 
@@ -264,6 +286,9 @@ private:
         // The calls' message that last started or ended it, in order: a
         // cue is as the latest of the addresses that reach it says.
         std::uint64_t stamp = 0;
+        // That end was addressed here (not one that reached it from a wider
+        // address): the message it stands for, counted once when dropped.
+        bool ownEnd = false;
     };
     struct Lane {
         // The calls have it on (a note sounding, a pedal down, a transport or
@@ -306,7 +331,7 @@ private:
         // The calls' last command to each device neither started nor
         // stopped it (a Locate): no repair may reach it.
         std::array<bool, kMmcIds> mmcTaken{};
-        std::array<Cue, kCueSlots> cues{};
+        std::array<Cue, kSlots> cues{};
         std::uint64_t stamps = 0;
     };
 
@@ -343,6 +368,19 @@ private:
     void nameLostStarts();
     void machineControl(Lane& l, std::span<const std::uint8_t> m, bool byCall);
     void showControl(Lane& l, std::span<const std::uint8_t> m, bool byCall);
+    // Whether an address is that of every cue of its device and format.
+    static bool whole(const CueAddress& at) {
+        return !at.next && !at.all && at.size == decltype(at.size){};
+    }
+    // Whether slot s holds an end of every cue (an ALL_OFF or a RESET, or
+    // a stop of no cue at its own address): a start that may reach what
+    // it ended takes it over.
+    static bool endOfAll(const Lane& l, int s) {
+        const Cue& c = l.cues[static_cast<std::size_t>(s)];
+        return c.used && (allOfDevice(c.end) || (whole(c.at) && c.ownEnd));
+    }
+    // The slot kept for an address, or -1.
+    static int keptSlot(const Lane& l, const CueAddress& at);
     // The slot of a show control address, taken when new: -1 when none is left.
     int cueSlot(Lane& l, const CueAddress& at);
     void freeCue(Lane& l, int slot);
@@ -411,6 +449,7 @@ private:
     std::atomic<std::uint32_t> lostHead_{0}, lostSize_{0};
     std::atomic<std::uint64_t> deferred_{0};
     std::atomic<std::uint64_t> untracked_{0};
+    std::array<std::atomic<std::uint64_t>, 128> untrackedCues_{}, unkeptEnds_{}, cuesLeftOn_{};
     std::atomic<std::uint64_t> dropped_{0};
 };
 

@@ -39,6 +39,15 @@ std::vector<std::uint8_t> firstBytes(std::uint32_t size, std::uint32_t head) {
         first.push_back(static_cast<std::uint8_t>((head >> (8 * i)) & 0xFF));
     return first;
 }
+
+// A show control device id as the operator picks it: a device, a group
+// (70 to 7E) or the all-call (7F).
+QString showControlDevice(int id) {
+    const QString hex = QStringLiteral("%1").arg(id, 2, 16, QLatin1Char('0')).toUpper();
+    if (id == 0x7F) return QStringLiteral("all devices (7F)");
+    return (id >= 0x70 ? QStringLiteral("group ") : QStringLiteral("device ")) + hex;
+}
+
 QString named(const std::vector<std::uint8_t>& first, std::uint32_t size) {
     QStringList bytes;
     for (const std::uint8_t b : first) bytes << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
@@ -149,8 +158,10 @@ struct JackMidiSystem::Client {
     // lane or its stream). The process thread's; the watch logs them.
     std::atomic<std::uint64_t> stale{0};
     std::atomic<std::uint64_t> withdrawn{0};
-    std::uint64_t repairedLogged = 0, staleLogged = 0, withdrawnLogged = 0, deferredLogged = 0, untrackedLogged = 0,
+    std::uint64_t repairedLogged = 0, staleLogged = 0, withdrawnLogged = 0, deferredLogged = 0,
                   droppedLogged = 0, maybeLostLogged = 0, oversizedLogged = 0;  // UI thread
+    // The same, by show control device id (UI thread).
+    std::array<std::uint64_t, 128> untrackedCuesLogged{}, unkeptEndsLogged{}, cuesLeftOnLogged{};
     std::atomic<jack_nframes_t> cycleFrames{0};
     std::atomic<std::uint64_t> oversized{0};
     // The process thread's: the time the server stood still, read by the
@@ -466,12 +477,28 @@ struct JackMidiSystem::Client {
                          "Stop, a show control ALL_OFF or RESET) were not sent again: the operator's next command to "
                          "the same machine or cues had gone, and the repair would have come after it")
                          .arg(n));
-        if (const std::uint64_t n = sinceTotal(tracker.untracked(), untrackedLogged))
-            warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) or stop(s) beyond the %2 addresses kept per "
-                                    "port, or with a number, list and path too long to keep: a stop of theirs lost "
-                                    "with a cycle is not sent again")
-                         .arg(n)
-                         .arg(DeviceTracker::kCueSlots));
+        // What may stay on, by the device the operator addressed.
+        for (int id = 0; id < 128; ++id) {
+            const auto i = static_cast<std::size_t>(id);
+            const QString device = showControlDevice(id);
+            if (const std::uint64_t n = sinceTotal(tracker.untrackedCues(id), untrackedCuesLogged[i]))
+                warnJack(QStringLiteral("MIDI (JACK): %1 show control cue(s) or stop(s) of %2 were not kept (given "
+                                        "while %3 cues kept on the port were running, or with a number, list and "
+                                        "path too long to keep): a STOP of one of those cues lost with a cycle is not "
+                                        "sent again, and that cue may stay on; an ALL_OFF, a RESET or a STOP of every "
+                                        "cue is still sent again")
+                             .arg(n)
+                             .arg(device)
+                             .arg(DeviceTracker::kCueSlots));
+            const std::uint64_t left = sinceTotal(tracker.cuesLeftOn(id), cuesLeftOnLogged[i]);
+            if (const std::uint64_t n = sinceTotal(tracker.unkeptEnds(id), unkeptEndsLogged[i]))
+                warnJack(QStringLiteral("MIDI (JACK): %1 show control ALL_OFF, RESET or STOP of every cue of %2 "
+                                        "could not be kept: lost with a cycle, it is not sent again, and %3 cue(s) "
+                                        "there may stay on")
+                             .arg(n)
+                             .arg(device)
+                             .arg(left));
+        }
         const std::uint64_t n = late.load(std::memory_order_acquire);
         if (n == lateLogged) return;
         const std::uint32_t size = lateSize.load(std::memory_order_relaxed);

@@ -800,6 +800,57 @@ TEST_F(JackMidiOnItsOwnServer, ARepairIsTheCallsOwnEndAndComesBeforeTheirNextMes
     }
 }
 
+// A long show on a lighting desk: 130 GOs to device 1, more cues than the
+// port keeps, never stopped one by one. In a stall the operator turns every
+// cue of the device off (an ALL_OFF, then in another run a RESET), and the
+// device misses the first cycle written as the server goes on, the loss
+// reported. The end arrives as itself, 5 runs each; the log names the
+// cues of device 01 that were not kept.
+TEST_F(JackMidiOnItsOwnServer, AnEndOfEveryCueLostAfterMoreCuesThanThePortKeepsArrives) {
+    ASSERT_NO_FATAL_FAILURE(link("many", true));
+    if (IsSkipped()) return;
+    MidiSink& sink = *sink_;
+    MidiOutPort& a = *a_;
+    const Bytes allOff{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x08, 0xF7};
+    const Bytes reset{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x0A, 0xF7};
+    for (const Bytes& end : {allOff, reset}) {
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(::testing::Message() << (end == allOff ? "ALL_OFF" : "RESET") << ", run " << run);
+            for (int n = 1; n <= 130; ++n) {
+                Bytes go{0xF0, 0x7F, 0x01, 0x02, 0x01, 0x01};
+                for (const char c : std::to_string(n)) go.push_back(static_cast<std::uint8_t>(c));
+                go.insert(go.end(), {0x00, 0x00, 0xF7});
+                ASSERT_TRUE(a.sendSysEx(go));
+            }
+            // The GOs written before the stall (their arrival is not
+            // needed: a loaded server may rightly lose a start).
+            ASSERT_TRUE(sink.runCycles(50));
+            const std::size_t before = sink.count(0);
+            const int lostBefore = sink.lostCycles();
+            stallLosingTheFirstWritten([&] { ASSERT_TRUE(a.sendSysEx(end)); });
+            ASSERT_TRUE(waitFor([&] { return sink.lostCycles() > lostBefore; }, kServerPatienceMs));
+            const auto since = [&] {
+                const std::vector<Bytes> all = sink.events(0);
+                return std::vector<Bytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            };
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const auto got = since();
+                    return std::count(got.begin(), got.end(), end) > 0;
+                },
+                kServerPatienceMs))
+                << "the end never arrived: every cue stays on";
+            ASSERT_TRUE(sink.runCycles(300));
+            for (const Bytes& m : since()) EXPECT_EQ(m, end) << "another command came in its place";
+        }
+    }
+    jack::watchTick();
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.text.contains(QLatin1String("show control cue(s) or stop(s) of device 01 were not kept"));
+    })) << "the log does not name the cues of device 01 that were not kept";
+}
+
 // 512 notes sound (four channels); in a stall the operator gives an Escape,
 // the device misses the first cycle written as the server goes on, and the
 // server reports it; the operator's next GO (a Note On) is handed over as
