@@ -69,6 +69,21 @@ QString openedByPositionText(Port port, const std::string& device);
 inline const QString kKey = QStringLiteral("Software\\Quorrin\\Zel Show Control\\2.4\\MIDI Devices");
 QString valueName(const QString& showPath, Port port);
 
+// A port of the process's show opened on device at setting (with the
+// choice known for it then: a name, or none where it opened by its
+// position). Forgotten when the show is replaced, or by forgetOpened once
+// the port is closed.
+void opened(Port port, int setting, const std::string& device);
+void forgetOpened(Port port);
+// The one rule of a port opened again at the setting it has (the
+// operator's OK in the Settings, the port left as it was): it keeps its own
+// device, there or gone, when it opened in this show at that setting and
+// the choice known for it is still the one it opened with (the same name,
+// or still none). A device that went is no reason to take another: the one
+// at its position now may be another, and the named one is waited for.
+// That device; nothing where the port opens as its setting says.
+std::optional<std::string> keptDevice(Port port, int setting);
+
 // Forgets what is held in memory (the store keeps it), with the rest of
 // the process's state.
 void reset();

@@ -3,6 +3,7 @@
 
 #include "midi/midiin.h"
 #include "midi/midiout.h"
+#include "midi/portnotices.h"
 #include "midiintest.h"
 #include "serverwaittest.h"
 
@@ -29,7 +30,8 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         {"the first device", 1, false, "Keys", 0},
         {"d is the last device", 2, false, "Desk", 0},
         {"d + 1 is missing", 3, false, "", 1},
-        {"a refused open", 1, true, "", 1},
+        // Listed, it is not there yet: no box, tried on.
+        {"a refused open", 1, true, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,7 +39,6 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         midi().refuseInput(c.refuse);
         in.setActiveSensingFilter(false);
         show().midiInDevice = c.setting;
-        if (c.refuse) expectSkipped(1);
         const int listed = midi().listings();
         win<Imidiin>().MIDIINOpen();
         // A device missing or refused is told once its server has answered for the settle.
@@ -166,7 +167,7 @@ TEST_F(Dispatcher, APortThatGoesNowhereSaysSoForAsLongAsItDoes) {
     using midiportnames::Port;
     const auto standing = [&](const QString& shown) {
         for (const PromptRecord& r : prompter().standingNotices())
-            if (r.text == midiwait::portNoticeText(shown)) return true;
+            if (r.text.startsWith(shown + QStringLiteral(" goes nowhere"))) return true;
         return false;
     };
     const auto run = [&](int ms) {
@@ -238,7 +239,7 @@ QStringList saidOfPortA(const TestPrompter& prompter) {
 // same words, standing without a break; it goes each time the port is
 // linked.
 TEST_F(Dispatcher, APortThatGoesNowhereHasOneNoticeWhateverTheCause) {
-    const QStringList goesNowhere{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))};
+    const QStringList goesNowhere{portnotices::text(QStringLiteral("MIDI Out A"), QStringLiteral("Lights"))};
     const auto run = [&](int ms) {
         for (int t = 0; t < ms; t += 250) {
             time().advance(250);
@@ -302,7 +303,7 @@ TEST_F(Dispatcher, APortOpenedByPositionThatLosesItsDeviceSaysOneThingAtATime) {
     const QString byPosition = QStringLiteral(
         "No device has been chosen by name for MIDI Out A on this computer: it opened on \"Lights\", "
         "the device at its place in the list. If that is not its device, choose the right one in Settings.");
-    const QStringList goesNowhere{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))};
+    const QStringList goesNowhere{portnotices::text(QStringLiteral("MIDI Out A"), QStringLiteral("Lights"))};
     const auto watch = [&](std::vector<std::string> devices) {
         midi().setDevices(std::move(devices));
         time().advance(midiin::kPeerWatchMs);
@@ -384,7 +385,7 @@ TEST_F(Dispatcher, APortWhoseDeviceWentWaitsForItThroughAnOpeningAtItsSetting) {
         // Left as it was, a port lost mid-show is told by its notice alone.
         EXPECT_TRUE(prompter().boxes().empty());
         EXPECT_FALSE(registry().windowShown(WindowId::Settings));
-        EXPECT_EQ(saidOfPortA(prompter()), QStringList{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))});
+        EXPECT_EQ(saidOfPortA(prompter()), QStringList{portnotices::text(QStringLiteral("MIDI Out A"), QStringLiteral("Lights"))});
         midi().setDevices({"Lights", "Sound"});
         midi().setInputs({"Keys", "Pads"});
         run(2000, "back");
