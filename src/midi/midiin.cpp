@@ -212,6 +212,8 @@ void MidiIn::MIDIINOpen() {
     const int setting = show().midiInDevice;
     kept_ = setting > 0 && (in.peerAway() || in.state() != MidiInPort::Closed) &&
             midiportnames::keptDevice(midiportnames::Port::In, setting);
+    // Every opening switches the Active Sensing filter on, a kept input's too.
+    if (kept_) in.setActiveSensingFilter(true);
     if (!kept_) {
         midiportnames::forgetOpened(midiportnames::Port::In);
         if (in.state() != MidiInPort::Closed) in.close();

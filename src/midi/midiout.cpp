@@ -116,8 +116,10 @@ midiwait::Tried MidiOut::openPort(int p) {
         }
     } catch (const std::exception& refusal) {
         // Listed, it is not refused for good: this port waits for it, and
-        // the other is left as it is.
-        return wait_.notYet(static_cast<std::size_t>(p), refusal);
+        // the other is left as it is. The mapper is missing while no
+        // device is listed.
+        const midiwait::Tried tried = wait_.notYet(static_cast<std::size_t>(p), refusal);
+        return !device && system.outputNames().empty() ? midiwait::Tried::Missing : tried;
     }
     if (byPosition) midiportnames::sayOpenedByPosition(kNamedPorts[p], *device);
     midiportnames::opened(kNamedPorts[p], setting, out.deviceName());

@@ -300,32 +300,33 @@ TEST_F(LateDevices, APortLeftAsItWasWaitsForItsNamedDeviceThroughTheSettingsOk) 
 }
 
 // Out A's and the input's devices lost mid-show, then another show opened
-// whose ports have the same settings and no names here: each port opens on
-// the device at its position as that show says, not waiting for the first
-// show's device.
+// whose ports have the same settings (no names known here for either show):
+// each port opens on the device at its position as that show says, not
+// waiting for the first show's device.
 TEST_F(LateDevices, AnotherShowOpenedAfterALossOpensItsPortsAsItSays) {
     JackMidiSystem& midi = midi::test::useJackMidi();
     ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(midi), "the JACK test server");
     for (const int openAfter : {0, midiin::kPeerWatchMs + 250, 3000}) {
         SCOPED_TRACE(testing::Message() << "the other show opened " << openAfter << " ms after the loss");
-        // The second show's devices first: the first show's, listed after
-        // them, leave the second's positions as they are when they go.
+        // The first show's devices, then the second's: once the first's go,
+        // the second's stand at the positions the first's had.
+        auto first = std::make_unique<MidiSink>(uniqueName("first"), 1);
+        auto firstSource = std::make_unique<MidiSource>(uniqueName("firstin"));
+        ASSERT_TRUE(first->ok() && firstSource->ok());
+        const int outA = midi::test::listedOutput(midi, first->port(0)) + 2;
+        const int in = midi::test::listedInput(midi, firstSource->port()) + 1;
         MidiSink second(uniqueName("second"), 2);
         MidiSource secondSource(uniqueName("secondin"));
-        auto first = std::make_unique<MidiSink>(uniqueName("first"), 2);
-        auto firstSource = std::make_unique<MidiSource>(uniqueName("firstin"));
-        ASSERT_TRUE(second.ok() && secondSource.ok() && first->ok() && firstSource->ok());
-        const int outA = midi::test::listedOutput(midi, second.port(0)) + 2;
-        const int in = midi::test::listedInput(midi, secondSource.port()) + 1;
+        ASSERT_TRUE(second.ok() && secondSource.ok());
         ASSERT_GE(outA, 2);
         ASSERT_GE(in, 1);
         const std::string firstA = first->port(0), firstIn = firstSource->port();
-        // The first show: at those settings, its devices chosen by name.
+        // The first show: at those settings, by their positions.
         show().midiOutA = static_cast<int16_t>(outA);
         show().midiOutB = 0;
         show().midiInDevice = static_cast<int16_t>(in);
-        midiportnames::choose(Port::OutA, outA, {firstA}, 0);
-        midiportnames::choose(Port::In, in, {firstIn}, 0);
+        midiportnames::choose(Port::OutA, outA, {}, -1);
+        midiportnames::choose(Port::In, in, {}, -1);
         win<Imidiout>().OpenMIDI();
         win<Imidiin>().MIDIINOpen();
         ASSERT_TRUE(waitFor(
@@ -345,7 +346,8 @@ TEST_F(LateDevices, AnotherShowOpenedAfterALossOpensItsPortsAsItSays) {
         show().midiOutB = 0;
         show().midiInDevice = static_cast<int16_t>(in);
         announceShowReplaced(show());
-        ASSERT_EQ(midi::test::listedOutput(midi, second.port(0)) + 2, outA);
+        ASSERT_EQ(midi::test::listedOutput(midi, second.port(0)) + 2, outA) << "the server lists in another order";
+        ASSERT_EQ(midi::test::listedInput(midi, secondSource.port()) + 1, in) << "the server lists in another order";
         win<Imidiout>().OpenMIDI();
         win<Imidiin>().MIDIINOpen();
         EXPECT_TRUE(waitFor(

@@ -100,6 +100,10 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
 // input's only once port A's is answered, never one on the other however
 // long the first stands.
 TEST_F(Dispatcher, TheOutputsAndTheInputsBoxesComeOneAfterTheOther) {
+    // The input the fixture opened is closed first: its device is missing
+    // at this opening, not lost while it was open.
+    show().midiInDevice = 0;
+    win<Imidiin>().MIDIINOpen();
     midi().setDevices({});
     midi().setInputs({});
     prompter().clear();
@@ -182,6 +186,11 @@ TEST_F(Dispatcher, APortThatGoesNowhereSaysSoForAsLongAsItDoes) {
     midiportnames::choose(Port::OutA, 2, {"Lights", "Sound"}, 0);
     midiportnames::choose(Port::OutB, 3, {"Lights", "Sound"}, 1);
     midiportnames::choose(Port::In, 1, {"Keys"}, 0);
+    // The input the fixture opened is closed first: its device is missing
+    // at this opening, not lost while it was open.
+    show().midiInDevice = 0;
+    win<Imidiin>().MIDIINOpen();
+    show().midiInDevice = 1;
     midi().setDevices({"Sound"});
     midi().setInputs({});
     prompter().clear();
@@ -400,29 +409,40 @@ TEST_F(Dispatcher, APortWhoseDeviceWentWaitsForItThroughAnOpeningAtItsSetting) {
     }
 }
 
-// A device that refuses to open gets its box as any other box of the
-// ports: never on one that stands (port A's, left standing a while by the
-// operator), but once that one is answered.
-TEST_F(Dispatcher, ARefusalsBoxWaitsForTheBoxStandingAndComesOnce) {
+// Devices missing at the settle come while port A's box stands, their
+// clients not running yet (each open refused): the box goes as soon as the
+// devices are listed, no box comes for the input, whose device is listed
+// by the time it could, nor its Settings; each port says it goes nowhere,
+// naming its device, and links by itself once its device lets it.
+TEST_F(Dispatcher, ABoxGoesOnceItsDeviceIsListedThoughItRefusesForAWhile) {
+    show().midiInDevice = 0;
+    win<Imidiin>().MIDIINOpen();
     midi().setDevices({});
     midi().setInputs({});
+    bool refusing = true;
+    midi().setOpenRefusal([&](midi::PortId, const std::string&) { return refusing; });
     midi().refuseInput(true);
-    expectSkipped(1);
     show().midiOutA = 2;
-    win<Imidiout>().OpenMIDI();
-    time().advance(500);
-    win<Imidiin>().MIDIINOpen();
+    show().midiInDevice = 1;
+    midiportnames::choose(midiportnames::Port::OutA, 2, {"Lights"}, 0);
+    midiportnames::choose(midiportnames::Port::In, 1, {"Keys"}, 0);
     prompter().clear();
+    win<Imidiout>().OpenMIDI();
+    win<Imidiin>().MIDIINOpen();
+    const int told = static_cast<int>((midiwait::kWatchEvery + midiwait::kRetryEvery).count());
     int open = 0;
     prompter().whileOpen = [&](const PromptRecord&) {
+        const std::size_t at = prompter().records.size() - 1;
         ++open;
         EXPECT_EQ(open, 1) << "a box stacked on another";
-        // The input's device comes while port A's box stands, and refuses.
+        midi().setDevices({"Lights"});
         midi().setInputs({"Keys"});
-        for (int t = 0; t < 3000; t += 250) {
+        int t = 0;
+        for (; t < 10000 && !prompter().records.at(at).withdrawn; t += 250) {
             time().advance(250);
             QCoreApplication::processEvents();
         }
+        EXPECT_LE(t, told) << "the box stood with its device listed";
         --open;
     };
     for (int t = 0; t < 8000; t += 250) {
@@ -430,10 +450,25 @@ TEST_F(Dispatcher, ARefusalsBoxWaitsForTheBoxStandingAndComesOnce) {
         QCoreApplication::processEvents();
     }
     prompter().whileOpen = nullptr;
-    ASSERT_EQ(prompter().boxes().size(), 2u);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].text, midiout::kPortsBoxText);
-    EXPECT_EQ(prompter().boxes()[1].text, midiin::kInputBoxText);
-    EXPECT_TRUE(midi().input().deviceName().empty());
+    EXPECT_FALSE(registry().windowShown(WindowId::Settings)) << "Settings for a device that is there";
+    QStringList standing;
+    for (const PromptRecord& r : prompter().standingNotices()) standing << r.text;
+    EXPECT_THAT(standing, testing::UnorderedElementsAre(portnotices::text("MIDI Out A", "Lights"),
+                                                        portnotices::text("MIDI In", "Keys")));
+    EXPECT_FALSE(midi().port(midi::PortId::A).isOpen());
+    refusing = false;
+    midi().refuseInput(false);
+    for (int t = 0; t < told; t += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+    EXPECT_EQ(midi().input().deviceName(), "Keys");
+    EXPECT_EQ(midi().input().state(), midi::MidiInPort::Receiving);
+    EXPECT_TRUE(prompter().standingNotices().empty());
+    win<Imidiout>().closeMIDI();
 }
 
 }  // namespace
