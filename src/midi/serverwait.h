@@ -13,9 +13,8 @@
 //     the owner's box tells the operator, once per port for this opening,
 //     and the port is watched on. However late the device comes, at the
 //     start or during the show, the port opens then, and its box, when it
-//     still stands, is taken down. From the box on, the port's own notice
-//     stands until then: the box is answered once, the port goes nowhere
-//     all that time.
+//     still stands, is taken down as soon as the device is listed. The box
+//     is answered once; the port's own notice stands until it is linked.
 // A device that is listed but that the port does not reach yet (the
 // program's client not let open: a loaded server, slow at any moment, the
 // settle long over; a device whose port is listed a moment before its
