@@ -147,6 +147,12 @@ std::optional<int> pick(const std::vector<std::string>& devices, Port port, int 
     return index;
 }
 
+std::string awaitedDevice(const std::vector<std::string>& devices, Port port, int setting, std::optional<int> index) {
+    if (index && *index >= 0 && *index < static_cast<int>(devices.size())) return devices[static_cast<std::size_t>(*index)];
+    if (const std::optional<Choice> c = chosen(port, setting)) return c->name;
+    return {};
+}
+
 QString noticeKey(Port port) {
     return QStringLiteral("MIDI %1 opened by position").arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]));
 }

@@ -55,6 +55,10 @@ void choose(Port port, int setting, const std::vector<std::string>& devices, int
 // for the input), and byPosition says so. Settings 0 and 1 (the mapper)
 // name no device.
 std::optional<int> pick(const std::vector<std::string>& devices, Port port, int setting, bool* byPosition);
+// The device a port waits for, as its notice names it: the one pick()
+// gives (found at index), else the name chosen at its setting; empty
+// where neither is known.
+std::string awaitedDevice(const std::vector<std::string>& devices, Port port, int setting, std::optional<int> index);
 // Where a port opened by its position: the log and the port's notice name
 // the device it opened on (the operator confirms it by choosing it in the
 // settings, which takes the notice down).

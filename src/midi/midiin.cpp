@@ -250,10 +250,7 @@ midiwait::Tried MidiIn::openInput() {
         const std::vector<std::string> names = system.inputNames();
         // The device the operator chose, wherever the list has it now.
         const auto found = midiportnames::pick(names, midiportnames::Port::In, setting, &byPosition);
-        const auto choice = midiportnames::chosen(midiportnames::Port::In, setting);
-        awaited_ = QString::fromStdString(found ? names[static_cast<std::size_t>(*found)]
-                                          : choice ? choice->name
-                                                   : std::string());
+        awaited_ = QString::fromStdString(midiportnames::awaitedDevice(names, midiportnames::Port::In, setting, found));
         if (!found) return midiwait::Tried::Missing;
         device = names[static_cast<std::size_t>(*found)];
     }

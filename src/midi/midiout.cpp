@@ -98,10 +98,7 @@ midiwait::Tried MidiOut::openPort(int p) {
         // The device the operator chose, wherever the list has it now; by
         // its position only where its name is not known here.
         const auto found = midiportnames::pick(names, kNamedPorts[p], setting, &byPosition);
-        const auto choice = midiportnames::chosen(kNamedPorts[p], setting);
-        awaited_[k] = QString::fromStdString(found ? names[static_cast<std::size_t>(*found)]
-                                             : choice ? choice->name
-                                                      : std::string());
+        awaited_[k] = QString::fromStdString(midiportnames::awaitedDevice(names, kNamedPorts[p], setting, found));
         if (!found) return midiwait::Tried::Missing;
         device = names[static_cast<std::size_t>(*found)];
     } else {
