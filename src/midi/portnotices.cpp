@@ -18,7 +18,14 @@ std::map<QString, std::set<const void*>>& holders() {
     return h;
 }
 
+// The device each standing notice names.
+std::map<QString, QString>& named() {
+    static std::map<QString, QString> n;
+    return n;
+}
+
 void withdraw(const QString& shown) {
+    named().erase(shown);
     attempt([&] { platform().prompter().withdrawNotice(key(shown)); });
 }
 
@@ -37,6 +44,14 @@ QString text(const QString& shown, const QString& device) {
 
 void raise(const QString& shown, const QString& device, const void* holder) {
     holders()[shown].insert(holder);
+    named()[shown] = device;
+    attempt([&] { platform().prompter().notice(key(shown), kTitle, text(shown, device)); });
+}
+
+void waitsFor(const QString& shown, const QString& device) {
+    const auto it = named().find(shown);
+    if (it == named().end() || it->second == device || !holders().contains(shown)) return;
+    it->second = device;
     attempt([&] { platform().prompter().notice(key(shown), kTitle, text(shown, device)); });
 }
 

@@ -23,6 +23,9 @@ QString text(const QString& shown, const QString& device);
 // holder finds the port going nowhere, waiting for device: the notice goes
 // up, again where the operator has dismissed it.
 void raise(const QString& shown, const QString& device, const void* holder);
+// The port whose notice stands now waits for device (its setting changed
+// while it went nowhere): the notice says so, where it named another.
+void waitsFor(const QString& shown, const QString& device);
 // holder holds the notice too where another already does (a port opened
 // again that went nowhere): what stands stays as it is. Whether it did.
 bool keep(const QString& shown, const void* holder);

@@ -137,7 +137,11 @@ void ServerWait::tryPorts() {
         p.missing = tried == Tried::Missing;
         // Listed (or linked): whatever said its device was missing is over.
         if (!p.missing && p.told) attempt([&] { platform().prompter().withdrawBox(p.boxKey); });
-        if (tried != Tried::Done) continue;
+        if (tried != Tried::Done) {
+            // A notice that stands from before names the device waited for now.
+            if (p.noticed && p.awaited) attempt([&] { portnotices::waitsFor(p.shown, p.awaited()); });
+            continue;
+        }
         p.pending = false;
         // Linked (or with nothing to link): its notice is over.
         withdrawPortNotice(p, true);

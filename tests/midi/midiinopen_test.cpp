@@ -304,6 +304,35 @@ TEST_F(Dispatcher, APortThatGoesNowhereHasOneNoticeWhateverTheCause) {
     win<Imidiout>().closeMIDI();
 }
 
+// A port that goes nowhere, its device lost mid-show, set in the Settings
+// to another device that is not there either: its one notice stands on,
+// naming the device it waits for now, and goes once that one is linked.
+TEST_F(Dispatcher, APortsNoticeNamesTheDeviceItWaitsForNow) {
+    show().midiOutA = 2;
+    midiportnames::choose(midiportnames::Port::OutA, 2, {"Lights"}, 0);
+    midi().setDevices({"Lights"});
+    win<Imidiout>().OpenMIDI();
+    ASSERT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+    midi().setDevices({});
+    time().advance(midiin::kPeerWatchMs);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saidOfPortA(prompter()), QStringList{portnotices::text("MIDI Out A", "Lights")});
+    // The Settings' OK with Out A on "Sound", listed when it was chosen.
+    show().midiOutA = 3;
+    midiportnames::choose(midiportnames::Port::OutA, 3, {"Lights", "Sound"}, 1);
+    win<Imidiout>().OpenMIDI();
+    EXPECT_EQ(saidOfPortA(prompter()), QStringList{portnotices::text("MIDI Out A", "Sound")});
+    midi().setDevices({"Sound"});
+    for (int t = 0; t < 1500; t += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Sound");
+    EXPECT_TRUE(saidOfPortA(prompter()).isEmpty());
+    registry().setWindowShown(WindowId::Settings, false);
+    win<Imidiout>().closeMIDI();
+}
+
 // A port opened by its position whose device is lost says it goes nowhere,
 // and only that, until the device is back; then again that it is on the
 // device at its place. Closed, or set to no device, it says nothing more,
