@@ -93,6 +93,22 @@ protected:
         EXPECT_EQ(b.events(bInput).at(bBefore), (midi::test::Bytes{0x90, 61, 1}));
     }
 
+    // Each port's device chosen by name (Out A, Out B, the input): the
+    // names decide, wherever the list has them.
+    static void chooseByName(const std::array<std::string, 3>& devices) {
+        show().midiOutA = 2;
+        show().midiOutB = 3;
+        show().midiInDevice = 1;
+        midiportnames::choose(Port::OutA, 2, {devices[0], devices[1]}, 0);
+        midiportnames::choose(Port::OutB, 3, {devices[0], devices[1]}, 1);
+        midiportnames::choose(Port::In, 1, {devices[2]}, 0);
+    }
+    static bool allLinked(JackMidiSystem& midi, const std::array<std::string, 3>& devices) {
+        for (std::size_t p = 0; p < devices.size(); ++p)
+            if (!linked(midi, static_cast<Port>(p), devices[p])) return false;
+        return true;
+    }
+
     void closeAll() {
         win<Imidiout>().closeMIDI();
         show().midiInDevice = 0;
@@ -147,14 +163,7 @@ TEST_F(LateDevices, EveryPortLinksToADeviceListedBeforeItsClientRuns) {
                 const std::array<std::string, 3> lateNames{sinkName + ":in_1", sinkName + ":in_2", sourceName + ":out"};
                 std::array<std::string, 3> expected;
                 for (std::size_t p = 0; p < 3; ++p) expected[p] = late.ports[p] ? lateNames[p] : steady[p];
-                // Each port's device chosen by name: the names decide,
-                // wherever the list has them.
-                show().midiOutA = 2;
-                show().midiOutB = 3;
-                show().midiInDevice = 1;
-                midiportnames::choose(Port::OutA, 2, {expected[0], expected[1]}, 0);
-                midiportnames::choose(Port::OutB, 3, {expected[0], expected[1]}, 1);
-                midiportnames::choose(Port::In, 1, {expected[2]}, 0);
+                chooseByName(expected);
 
                 std::unique_ptr<MidiSink> sink;
                 std::unique_ptr<MidiSource> source;
@@ -205,15 +214,10 @@ TEST_F(LateDevices, EveryPortLinksToADeviceListedBeforeItsClientRuns) {
                 win<Imidiin>().MIDIINOpen();
                 while (!running && !HasFailure()) step();
                 // The program's client comes in its own time; the looks go on.
-                const auto all = [&] {
-                    return std::all_of(kPorts.begin(), kPorts.end(), [&](Port p) {
-                        return linked(midi, p, expected[static_cast<std::size_t>(p)]);
-                    });
-                };
                 EXPECT_TRUE(waitFor(
                     [&] {
                         step();
-                        return all() || HasFailure();
+                        return allLinked(midi, expected) || HasFailure();
                     },
                     sound::test::kServerPatienceMs));
                 for (Port p : kPorts)
@@ -244,18 +248,10 @@ TEST_F(LateDevices, APortLeftAsItWasWaitsForItsNamedDeviceThroughTheSettingsOk) 
         auto source = std::make_unique<MidiSource>(sourceName);
         ASSERT_TRUE(sink->ok() && source->ok());
         const std::array<std::string, 3> devices{sink->port(0), sink->port(1), source->port()};
-        show().midiOutA = 2;
-        show().midiOutB = 3;
-        show().midiInDevice = 1;
-        midiportnames::choose(Port::OutA, 2, {devices[0], devices[1]}, 0);
-        midiportnames::choose(Port::OutB, 3, {devices[0], devices[1]}, 1);
-        midiportnames::choose(Port::In, 1, {devices[2]}, 0);
+        chooseByName(devices);
         win<Imidiout>().OpenMIDI();
         win<Imidiin>().MIDIINOpen();
-        const auto all = [&] {
-            return std::all_of(kPorts.begin(), kPorts.end(),
-                               [&](Port p) { return linked(midi, p, devices[static_cast<std::size_t>(p)]); });
-        };
+        const auto all = [&] { return allLinked(midi, devices); };
         ASSERT_TRUE(waitFor(
             [&] {
                 tick();
