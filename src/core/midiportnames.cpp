@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 
 namespace zel::midiportnames {
 
@@ -33,6 +34,19 @@ Held& held() {
     static Held h;
     return h;
 }
+
+// What each port opened on, in which show (counted by its replacements).
+struct OpenedOn {
+    int setting = 0;
+    std::string device;
+    std::optional<Choice> choice;
+    std::uint64_t show = 0;
+};
+std::array<std::optional<OpenedOn>, 3>& openedOn() {
+    static std::array<std::optional<OpenedOn>, 3> o;
+    return o;
+}
+std::uint64_t showsReplaced = 0;
 
 // Stored as "setting<TAB>ordinal<TAB>name".
 QString encode(const Choice& c) {
@@ -69,7 +83,10 @@ void store(const QString& path, Port port, const std::optional<Choice>& c) {
 void follow() {
     static bool following = false;
     if (std::exchange(following, true)) return;
-    QObject::connect(&showEvents(), &ShowEvents::replaced, &showEvents(), [] { held().loaded = false; });
+    QObject::connect(&showEvents(), &ShowEvents::replaced, &showEvents(), [] {
+        held().loaded = false;
+        ++showsReplaced;
+    });
     QObject::connect(&showEvents(), &ShowEvents::saved, &showEvents(), [] {
         Held& h = held();
         const QString path = show().showPath;
@@ -130,6 +147,12 @@ std::optional<int> pick(const std::vector<std::string>& devices, Port port, int 
     return index;
 }
 
+std::string awaitedDevice(const std::vector<std::string>& devices, Port port, int setting, std::optional<int> index) {
+    if (index && *index >= 0 && *index < static_cast<int>(devices.size())) return devices[static_cast<std::size_t>(*index)];
+    if (const std::optional<Choice> c = chosen(port, setting)) return c->name;
+    return {};
+}
+
 QString noticeKey(Port port) {
     return QStringLiteral("MIDI %1 opened by position").arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]));
 }
@@ -167,6 +190,23 @@ QString valueName(const QString& showPath, Port port) {
     return QString::fromLatin1(hash) + u'-' + QString::fromLatin1(kPortNames[static_cast<std::size_t>(port)]);
 }
 
-void reset() { held() = Held{}; }
+void opened(Port port, int setting, const std::string& device) {
+    follow();
+    openedOn()[static_cast<std::size_t>(port)] = OpenedOn{setting, device, chosen(port, setting), showsReplaced};
+}
+
+void forgetOpened(Port port) { openedOn()[static_cast<std::size_t>(port)].reset(); }
+
+std::optional<std::string> keptDevice(Port port, int setting) {
+    const std::optional<OpenedOn>& o = openedOn()[static_cast<std::size_t>(port)];
+    if (!o || o->show != showsReplaced || o->setting != setting || chosen(port, setting) != o->choice)
+        return std::nullopt;
+    return o->device;
+}
+
+void reset() {
+    held() = Held{};
+    openedOn() = {};
+}
 
 }  // namespace zel::midiportnames

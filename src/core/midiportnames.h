@@ -55,6 +55,10 @@ void choose(Port port, int setting, const std::vector<std::string>& devices, int
 // for the input), and byPosition says so. Settings 0 and 1 (the mapper)
 // name no device.
 std::optional<int> pick(const std::vector<std::string>& devices, Port port, int setting, bool* byPosition);
+// The device a port waits for, as its notice names it: the one pick()
+// gives (found at index), else the name chosen at its setting; empty
+// where neither is known.
+std::string awaitedDevice(const std::vector<std::string>& devices, Port port, int setting, std::optional<int> index);
 // Where a port opened by its position: the log and the port's notice name
 // the device it opened on (the operator confirms it by choosing it in the
 // settings, which takes the notice down).
@@ -68,6 +72,21 @@ QString openedByPositionText(Port port, const std::string& device);
 // the same for every path that names the file (relative, through a link).
 inline const QString kKey = QStringLiteral("Software\\Quorrin\\Zel Show Control\\2.4\\MIDI Devices");
 QString valueName(const QString& showPath, Port port);
+
+// A port of the process's show opened on device at setting (with the
+// choice known for it then: a name, or none where it opened by its
+// position). Forgotten when the show is replaced, or by forgetOpened once
+// the port is closed.
+void opened(Port port, int setting, const std::string& device);
+void forgetOpened(Port port);
+// The one rule of a port opened again at the setting it has (the
+// operator's OK in the Settings, the port left as it was): it keeps its own
+// device, there or gone, when it opened in this show at that setting and
+// the choice known for it is still the one it opened with (the same name,
+// or still none). A device that went is no reason to take another: the one
+// at its position now may be another, and the named one is waited for.
+// That device; nothing where the port opens as its setting says.
+std::optional<std::string> keptDevice(Port port, int setting);
 
 // Forgets what is held in memory (the store keeps it), with the rest of
 // the process's state.

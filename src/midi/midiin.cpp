@@ -13,6 +13,7 @@
 #include "core/show.h"
 #include "core/win.h"
 #include "core/operatoractions.h"
+#include "midi/portnotices.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
@@ -111,7 +112,7 @@ bool waitsForPeer(midi::MidiSystem& system, const std::string& port) {
 }  // namespace
 
 MidiIn::~MidiIn() {
-    midiwait::releasePortNotices(this);
+    portnotices::releaseAll(this);
     if (Platform::installed()) {
         MidiInPort& in = inputPort();
         if (in.state() != MidiInPort::Closed) in.close();
@@ -140,7 +141,7 @@ void MidiIn::peerWatch_Timer() {
                 lost_.erase(c.port);
                 reportBack(c.port, c.device);
             } else if (lost_.insert(c.port).second) {
-                reportLoss(c.port);
+                reportLoss(c.port, c.device);
             }
         }
         // A port closed or opened anew meanwhile waits for its device no longer.
@@ -155,12 +156,12 @@ void MidiIn::peerWatch_Timer() {
     });
 }
 
-void MidiIn::reportLoss(const std::string& port) {
+void MidiIn::reportLoss(const std::string& port, const std::string& device) {
     // A notice, not a box: it takes no key of the show. A port lost again
     // puts its notice up again, where the operator has dismissed it.
     QMetaObject::invokeMethod(
         this,
-        [this, port] {
+        [this, port, device] {
             const QString shown = QString::fromStdString(port);
             attempt([&] {
                 Prompter& prompter = platform().prompter();
@@ -170,7 +171,7 @@ void MidiIn::reportLoss(const std::string& port) {
                     byPositionAway_.insert(port);
                 }
             });
-            midiwait::raisePortNotice(shown, this);
+            portnotices::raise(shown, QString::fromStdString(device), this);
         },
         Qt::QueuedConnection);
 }
@@ -179,7 +180,7 @@ void MidiIn::reportBack(const std::string& port, const std::string& device) {
     QMetaObject::invokeMethod(
         this,
         [this, port, device] {
-            midiwait::portLinked(QString::fromStdString(port));
+            portnotices::linked(QString::fromStdString(port));
             // On the device at its place again, chosen by no name still.
             if (byPositionAway_.erase(port) == 0) return;
             const midiportnames::Port named = namedPort(port);
@@ -197,7 +198,7 @@ void MidiIn::reportOver(const std::string& port) {
         [this, port] {
             // Opened anew, the port says afresh what it opened on.
             byPositionAway_.erase(port);
-            midiwait::releasePortNotice(QString::fromStdString(port), this);
+            portnotices::release(QString::fromStdString(port), this);
         },
         Qt::QueuedConnection);
 }
@@ -207,14 +208,14 @@ void MidiIn::MIDIINOpen() {
     // The wait starts anew below (start() ends the one before), and an
     // input that went nowhere goes on saying so until its device is linked.
     MidiInPort& in = inputPort();
-    // Opened by its position, no name known since, at the setting it has
-    // (the operator's OK in the settings with the input left as it was): it
-    // keeps its own device, there or gone, not the one at its position now.
+    // Left as it was: it keeps its own device, there or gone.
     const int setting = show().midiInDevice;
-    kept_ = openedAt_ == setting && setting > 0 && openedByPosition_ &&
-            !midiportnames::chosen(midiportnames::Port::In, setting) &&
-            (in.peerAway() || in.state() != MidiInPort::Closed);
+    kept_ = setting > 0 && (in.peerAway() || in.state() != MidiInPort::Closed) &&
+            midiportnames::keptDevice(midiportnames::Port::In, setting);
+    // Every opening switches the Active Sensing filter on, a kept input's too.
+    if (kept_) in.setActiveSensingFilter(true);
     if (!kept_) {
+        midiportnames::forgetOpened(midiportnames::Port::In);
         if (in.state() != MidiInPort::Closed) in.close();
         // Closed, the input is on no device: what it opened on by position is over.
         attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
@@ -231,6 +232,7 @@ midiwait::Tried MidiIn::openInput() {
         // back, and its notice says meanwhile that it goes nowhere: no box
         // and no Settings, as for any device lost mid-show (the operator
         // left it as it was).
+        awaited_ = QString::fromStdString(midiportnames::keptDevice(midiportnames::Port::In, setting).value_or(""));
         if (in.peerAway()) return midiwait::Tried::Waiting;
         const std::vector<std::string> names = system.inputNames();
         if (std::find(names.begin(), names.end(), in.deviceName()) == names.end()) return midiwait::Tried::Waiting;
@@ -240,7 +242,7 @@ midiwait::Tried MidiIn::openInput() {
             return midiwait::Tried::Done;
         }
     }
-    openedAt_ = -1;
+    midiportnames::forgetOpened(midiportnames::Port::In);
     // No device (0) needs no listing: with JACK it opens a client of its own.
     std::optional<std::string> device;
     bool byPosition = false;
@@ -248,40 +250,31 @@ midiwait::Tried MidiIn::openInput() {
         const std::vector<std::string> names = system.inputNames();
         // The device the operator chose, wherever the list has it now.
         const auto found = midiportnames::pick(names, midiportnames::Port::In, setting, &byPosition);
+        awaited_ = QString::fromStdString(midiportnames::awaitedDevice(names, midiportnames::Port::In, setting, found));
         if (!found) return midiwait::Tried::Missing;
         device = names[static_cast<std::size_t>(*found)];
     }
     try {
         if (device) {
             in.setActiveSensingFilter(true);
-            try {
-                in.openOn(*device);
-            } catch (const midi::MidiError&) {
-                if (const auto tried = wait_.refusedOpen()) return *tried;
-                throw;
-            }
+            in.openOn(*device);
         }
         midistart();
-    } catch (const std::exception&) {
-        logSkipped();
+    } catch (const std::exception& refusal) {
+        // Listed, it is not refused for good: the input waits for it.
         midistop();
-        return midiwait::Tried::Failed;
+        return wait_.notYet(0, refusal);
     }
     if (byPosition) midiportnames::sayOpenedByPosition(midiportnames::Port::In, *device);
-    openedAt_ = setting;
-    openedByPosition_ = byPosition;
+    if (device) midiportnames::opened(midiportnames::Port::In, setting, in.deviceName());
     return midiwait::Tried::Done;
-}
-
-void MidiIn::showInputBox() {
-    declarations::msgBox(midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK, midiin::kInputBoxTitle);
 }
 
 void MidiIn::tellMissing() {
     declarations::withdrawableMsgBox(midiin::kMissingBoxKey, midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK,
                                      midiin::kInputBoxTitle);
-    // The device came while the box stood: nothing to re-map.
-    if (wait_.pending(0)) attempt([] { registry().showWindow(WindowId::Settings); });
+    // The device was listed while the box stood: nothing to re-map.
+    if (wait_.pending(0) && wait_.missing(0)) attempt([] { registry().showWindow(WindowId::Settings); });
 }
 
 void MidiIn::midistart() {

@@ -87,8 +87,10 @@ public:
     // is waited for (midiwait::ServerWait): the input opens as soon as it
     // comes, at the start or during the show; once the server has answered
     // for a while without it, the box and then the Settings window say so,
-    // once, and the box is taken down when it comes. A device that refuses
-    // to open on a server that answers leaves the input closed with the box.
+    // once, and the box is taken down when it is listed. A listed device
+    // that refuses the open or the link is not there yet either: the input
+    // is tried on, with no box. Opened again as it was left
+    // (midiportnames::keptDevice), it keeps its own device, there or gone.
     void MIDIINOpen() override;
     void midistart() override;
     void midistop() override;
@@ -109,10 +111,9 @@ private:
     void listen();
     // One try at opening the input.
     midiwait::Tried openInput();
-    // The box that its device is missing, then the Settings window.
+    // The box that its device is missing, then the Settings window while it
+    // still is.
     void tellMissing();
-    // The box that its device refused to open.
-    static void showInputBox();
     void record(const midi::InMessage& m);
     void dispatch(const midi::InMessage& m);
     // The system trigger and the cue trigger of a note or program `value`,
@@ -122,7 +123,7 @@ private:
 
     // The MIDI ports' devices gone and back: the ports unlink and link again
     // by themselves (each logged). A port whose device went goes nowhere and
-    // says so in its one notice (midiwait::portNoticeKey), in the words of a
+    // says so in its one notice (portnotices), in the words of a
     // port whose device is missing at the opening, and that alone: a notice
     // that it opened by its position waits until it is linked again. Its
     // notice goes once it is linked again, closed or opened anew.
@@ -130,7 +131,7 @@ private:
     // What the watch found, each posted (never from inside the watch's
     // tick, so no widget is made there): the port's device went; it is back
     // on `device`; the port waits for it no longer (closed, opened anew).
-    void reportLoss(const std::string& port);
+    void reportLoss(const std::string& port, const std::string& device);
     void reportBack(const std::string& port, const std::string& device);
     void reportOver(const std::string& port);
 
@@ -141,14 +142,12 @@ private:
     std::set<std::string> lost_;
     // Those whose notice that they opened by position was taken down for the loss.
     std::set<std::string> byPositionAway_;
-    // The setting the input last opened at (-1: none) and whether by its
-    // position; whether MIDIINOpen left it on the device it had, there or gone.
-    int openedAt_ = -1;
-    bool openedByPosition_ = false;
+    // Whether MIDIINOpen left it on the device it had, there or gone.
     bool kept_ = false;
-    midiwait::ServerWait wait_{
-        {{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey, showInputBox,
-          QStringLiteral("MIDI In")}}};
+    // The device it waits for, as its notice names it.
+    QString awaited_;
+    midiwait::ServerWait wait_{{{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey,
+                                 QStringLiteral("MIDI In"), [this] { return awaited_; }}}};
 };
 
 }  // namespace zel

@@ -60,12 +60,10 @@ void MidiOut::OpenMIDI() {
     const Show& s = show();
     for (int p = 0; p < 2; ++p) {
         const int setting = p == 0 ? s.midiOutA : s.midiOutB;
-        const auto k = static_cast<std::size_t>(p);
-        // Opened by its position, no name known since, at the setting it has:
-        // the device at that position now may be another (one before it
-        // went), so it keeps its own, there or gone.
-        kept_[k] = openedAt_[k] == setting && setting > 1 && openedByPosition_[k] &&
-                   !midiportnames::chosen(kNamedPorts[p], setting) && port(kPorts[p]).isOpen();
+        const MidiOutPort& out = port(kPorts[p]);
+        // Left as it was: it keeps its own device, there or gone.
+        kept_[static_cast<std::size_t>(p)] =
+            setting > 1 && (out.isOpen() || out.peerAway()) && midiportnames::keptDevice(kNamedPorts[p], setting);
     }
     closePorts(true);
     wait_.start();
@@ -80,13 +78,14 @@ midiwait::Tried MidiOut::openPort(int p) {
         // Its device gone, it links by itself once it is back, and its
         // notice says meanwhile that it goes nowhere: no box, as for any
         // device lost mid-show (the operator left it as it was).
+        awaited_[k] = QString::fromStdString(midiportnames::keptDevice(kNamedPorts[p], setting).value_or(""));
         if (out.peerAway()) return midiwait::Tried::Waiting;
         const std::vector<std::string> names = platform().midi().outputNames();
         if (std::find(names.begin(), names.end(), out.deviceName()) == names.end()) return midiwait::Tried::Waiting;
         kept_[k] = false;
         if (out.isOpen()) return midiwait::Tried::Done;
     }
-    openedAt_[k] = -1;
+    midiportnames::forgetOpened(kNamedPorts[p]);
     if (setting == 0) return midiwait::Tried::Done;
     midi::MidiSystem& system = platform().midi();
     // The mapper (1) is the first device whatever the devices: with JACK a
@@ -99,34 +98,29 @@ midiwait::Tried MidiOut::openPort(int p) {
         // The device the operator chose, wherever the list has it now; by
         // its position only where its name is not known here.
         const auto found = midiportnames::pick(names, kNamedPorts[p], setting, &byPosition);
+        awaited_[k] = QString::fromStdString(midiportnames::awaitedDevice(names, kNamedPorts[p], setting, found));
         if (!found) return midiwait::Tried::Missing;
         device = names[static_cast<std::size_t>(*found)];
+    } else {
+        awaited_[k] = QString::fromUtf8(midi::kMapperName.data(), static_cast<qsizetype>(midi::kMapperName.size()));
     }
     try {
-        try {
-            if (device) {
-                out.openOn(*device);
-            } else {
-                out.selectDevice(midi::kMapperId);
-                out.open();
-            }
-        } catch (const midi::MidiError&) {
-            if (const auto tried = wait_.refusedOpen()) return *tried;
-            throw;
+        if (device) {
+            out.openOn(*device);
+        } else {
+            out.selectDevice(midi::kMapperId);
+            out.open();
         }
-    } catch (const std::exception&) {
-        logSkipped();
-        closePorts();
-        return midiwait::Tried::Failed;
+    } catch (const std::exception& refusal) {
+        // Listed, it is not refused for good: this port waits for it, and
+        // the other is left as it is. The mapper is missing while no
+        // device is listed.
+        const midiwait::Tried tried = wait_.notYet(static_cast<std::size_t>(p), refusal);
+        return !device && system.outputNames().empty() ? midiwait::Tried::Missing : tried;
     }
     if (byPosition) midiportnames::sayOpenedByPosition(kNamedPorts[p], *device);
-    openedAt_[k] = setting;
-    openedByPosition_[k] = byPosition;
+    midiportnames::opened(kNamedPorts[p], setting, out.deviceName());
     return midiwait::Tried::Done;
-}
-
-void MidiOut::showPortsBox() {
-    declarations::msgBox(midiout::kPortsBoxText, MsgIcon::Critical, MsgButtons::OK, midiout::kPortsBoxTitle);
 }
 
 void MidiOut::tellMissing(int p) {
@@ -144,6 +138,7 @@ void MidiOut::closePorts(bool keep) {
         auto& kept = kept_[static_cast<std::size_t>(p)];
         if (keep && kept) continue;
         kept = false;
+        midiportnames::forgetOpened(kNamedPorts[p]);
         MidiOutPort& out = port(kPorts[p]);
         if (out.isOpen()) out.close();
         // Closed, a port is on no device: what it opened on by position is over.

@@ -63,16 +63,16 @@ public:
     // waited for (midiwait::ServerWait): it opens as soon as the device
     // comes, at the start or during the show; once the server has answered
     // for a while without it, the box says so, once per port, and is taken
-    // down when the device comes. A device that refuses to open on a server
-    // that answers leaves both ports closed with the box, once.
+    // down when the device is listed. A listed device that refuses the open
+    // or the link is not there yet either: the port is tried on, with no
+    // box, and the other port is left as it is.
     // A port opens on the device the operator chose by name
     // (midiportnames), wherever the list has it; only where no name is
     // known here does the position decide, and the port's notice names the
     // device it opened on.
-    // A port opened by its position, opened again at the setting it has
-    // with no name known since (the operator's OK in the settings, with the
-    // port left as it was), keeps its device, or waits for it where it went
-    // mid-show: once a device has gone, the one at its position is another.
+    // A port opened again as it was left (midiportnames::keptDevice: the
+    // operator's OK in the Settings with the port as it was) keeps its own
+    // device, or waits for it where it went mid-show.
     void OpenMIDI() override;
     // Closes both ports, and no port waits for its server any longer.
     void closeMIDI() override;
@@ -98,19 +98,16 @@ private:
     midiwait::Tried openPort(int p);
     // The box that the port's device is missing.
     void tellMissing(int p);
-    // The box that a device refused to open.
-    static void showPortsBox();
 
-    // The setting each port last opened at (-1: none) and whether by its
-    // position; the ports OpenMIDI left on the device they had, there or gone.
-    std::array<int, 2> openedAt_{-1, -1};
-    std::array<bool, 2> openedByPosition_{};
+    // The ports OpenMIDI left on the device they had, there or gone.
     std::array<bool, 2> kept_{};
+    // The device each port waits for, as its notice names it.
+    std::array<QString, 2> awaited_;
     midiwait::ServerWait wait_{{
-        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0], showPortsBox,
-         QStringLiteral("MIDI Out A")},
-        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1], showPortsBox,
-         QStringLiteral("MIDI Out B")},
+        {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0],
+         QStringLiteral("MIDI Out A"), [this] { return awaited_[0]; }},
+        {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1],
+         QStringLiteral("MIDI Out B"), [this] { return awaited_[1]; }},
     }};
 };
 

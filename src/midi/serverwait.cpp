@@ -1,13 +1,13 @@
 #include "midi/serverwait.h"
 
 #include "core/attempt.h"
+#include "midi/portnotices.h"
 #include "platform/log.h"
 #include "platform/midi/midisystem.h"
 #include "platform/platform.h"
 #include "platform/prompter.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -26,16 +26,6 @@ std::set<const ServerWait*>& noticeHolders() {
 // tries go on): no other is shown on it.
 bool telling = false;
 
-// Who holds each port's notice up, by the port as the operator knows it.
-std::map<QString, std::set<const void*>>& portNoticeHolders() {
-    static std::map<QString, std::set<const void*>> holders;
-    return holders;
-}
-
-void withdrawPortNoticeOf(const QString& shown) {
-    attempt([&] { platform().prompter().withdrawNotice(portNoticeKey(shown)); });
-}
-
 }  // namespace
 
 QString noticeText(const QString& backend) {
@@ -43,55 +33,6 @@ QString noticeText(const QString& backend) {
                "The MIDI server (%1) has not answered yet: it is waited for, and the MIDI ports open as "
                "soon as it answers.")
         .arg(backend);
-}
-
-QString portNoticeKey(const QString& shown) { return shown + QStringLiteral(" goes nowhere"); }
-
-QString portNoticeText(const QString& shown) {
-    return QStringLiteral(
-               "%1 goes nowhere: its device is not there. Nothing goes through the port until the device comes; "
-               "it is linked by itself then.")
-        .arg(shown);
-}
-
-void raisePortNotice(const QString& shown, const void* holder) {
-    portNoticeHolders()[shown].insert(holder);
-    attempt([&] { platform().prompter().notice(portNoticeKey(shown), kNoticeTitle, portNoticeText(shown)); });
-}
-
-bool keepPortNotice(const QString& shown, const void* holder) {
-    const auto it = portNoticeHolders().find(shown);
-    if (it == portNoticeHolders().end()) return false;
-    it->second.insert(holder);
-    return true;
-}
-
-void releasePortNotice(const QString& shown, const void* holder) {
-    const auto it = portNoticeHolders().find(shown);
-    if (it == portNoticeHolders().end() || it->second.erase(holder) == 0 || !it->second.empty()) return;
-    portNoticeHolders().erase(it);
-    withdrawPortNoticeOf(shown);
-}
-
-void portLinked(const QString& shown) {
-    // Linked, the port goes somewhere: none of what held its notice holds.
-    if (portNoticeHolders().erase(shown) == 0) return;
-    withdrawPortNoticeOf(shown);
-}
-
-void releasePortNotices(const void* holder) {
-    std::vector<QString> over;
-    for (auto it = portNoticeHolders().begin(); it != portNoticeHolders().end();) {
-        if (it->second.erase(holder) > 0 && it->second.empty()) {
-            over.push_back(it->first);
-            it = portNoticeHolders().erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // At the very end the platform may already be gone, and its prompter with it.
-    if (Platform::installed())
-        for (const QString& shown : over) withdrawPortNoticeOf(shown);
 }
 
 ServerWait::ServerWait(std::vector<Port> ports) {
@@ -106,7 +47,7 @@ ServerWait::~ServerWait() {
     // At the very end the platform may already be gone, and its prompter with it.
     if (Platform::installed()) stop();
     noticeHolders().erase(this);
-    releasePortNotices(this);
+    portnotices::releaseAll(this);
 }
 
 void ServerWait::start() {
@@ -115,10 +56,10 @@ void ServerWait::start() {
     halt(true);
     answeredAtMs_.reset();
     for (State& p : ports_) {
-        p.pending = true, p.missing = false, p.told = false;
+        p.pending = true, p.missing = false, p.told = false, p.refusalLogged = false;
         // Went nowhere for another cause (its device lost mid-show): the
         // notice stands on while the port waits, this wait holding it too.
-        if (!p.noticed && !p.shown.isEmpty()) p.noticed = keepPortNotice(p.shown, this);
+        if (!p.noticed && !p.shown.isEmpty()) p.noticed = portnotices::keep(p.shown, this);
     }
     tryPorts();
     schedule();
@@ -128,7 +69,6 @@ void ServerWait::stop() { halt(false); }
 
 void ServerWait::halt(bool keepNotices) {
     if (timer_) timer_->setEnabled(false);
-    refusalDue_.reset();
     releaseNotice();
     for (State& p : ports_) {
         p.pending = false;
@@ -139,13 +79,12 @@ void ServerWait::halt(bool keepNotices) {
 
 void ServerWait::withdrawPortNotice(State& p, bool linked) {
     if (!std::exchange(p.noticed, false)) return;
-    if (linked) portLinked(p.shown);
-    else releasePortNotice(p.shown, this);
+    if (linked) portnotices::linked(p.shown);
+    else portnotices::release(p.shown, this);
 }
 
 void ServerWait::schedule() {
-    const bool any =
-        refusalDue_ || std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
+    const bool any = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
     if (!any) {
         if (timer_) timer_->setEnabled(false);
         return;
@@ -160,11 +99,13 @@ void ServerWait::schedule() {
                 &context_, [this] { retry(); }, Qt::QueuedConnection);
         });
     }
-    // Each port still waited for has had its box: looking for its device is
-    // all there is to do, and less often (with ALSA a look at the inputs is a
-    // sequencer client of its own).
-    const bool watching =
-        std::all_of(ports_.begin(), ports_.end(), [](const State& p) { return !p.pending || p.told; });
+    // Each port still waited for has been told (its notice, its box where
+    // its device is missing): looking for its device is all there is to do,
+    // and less often (with ALSA a look at the inputs is a sequencer client
+    // of its own).
+    const bool watching = std::all_of(ports_.begin(), ports_.end(), [](const State& p) {
+        return !p.pending || (p.noticed && (p.told || !p.missing));
+    });
     const int interval = static_cast<int>((watching ? kWatchEvery : kRetryEvery).count());
     if (!timer_->enabled() || timer_->interval() != interval) timer_->setInterval(interval);
     timer_->setEnabled(true);
@@ -180,77 +121,65 @@ void ServerWait::retry() {
 }
 
 void ServerWait::tryPorts() {
-    // A try that shows the box of a refusal runs a loop, in which this one's
-    // tries are not run again.
+    // A try runs inside a box's loop at most; this one's tries are not run
+    // again within it.
     if (trying_) return;
     if (std::none_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; })) return;
     trying_ = true;
     midi::MidiSystem& system = platform().midi();
-    // Looked at before the tries, which ask deviceMayStillCome().
     const bool answered = system.answered();
     if (!answered) answeredAtMs_.reset();
     else if (!answeredAtMs_) answeredAtMs_ = platform().clock().nowMs();
-    std::optional<std::size_t> failed;
-    for (std::size_t i = 0; i < ports_.size(); ++i) {
-        State& p = ports_[i];
+    for (State& p : ports_) {
         if (!p.pending) continue;
         Tried tried = Tried::Missing;
         attempt([&] { tried = p.open(); });
-        if (tried == Tried::Missing || tried == Tried::Waiting) {
-            // A listed device that waits for its server's client is not missing.
-            p.missing = tried == Tried::Missing;
+        p.missing = tried == Tried::Missing;
+        // Listed (or linked): whatever said its device was missing is over.
+        if (!p.missing && p.told) attempt([&] { platform().prompter().withdrawBox(p.boxKey); });
+        if (tried != Tried::Done) {
+            // A notice that stands from before names the device waited for now.
+            if (p.noticed && p.awaited) attempt([&] { portnotices::waitsFor(p.shown, p.awaited()); });
             continue;
         }
         p.pending = false;
-        p.missing = false;
-        // Linked (or with nothing to link), or given up with its box: its
-        // notice is over.
-        withdrawPortNotice(p, tried == Tried::Done);
-        if (tried == Tried::Failed) {
-            failed = i;
-            break;
-        }
-        // Open now: whatever said its device was missing is over.
-        if (p.told) attempt([&] { platform().prompter().withdrawBox(p.boxKey); });
+        // Linked (or with nothing to link): its notice is over.
+        withdrawPortNotice(p, true);
     }
     trying_ = false;
-    if (failed) {
-        // The owner has closed its ports: none of them waits any longer.
-        stop();
-        refusalDue_ = failed;
-        tellRefusal();
-        if (refusalDue_) schedule();
-        return;
-    }
     const bool left = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
     // The notice stands while the server does not answer and a port waits for it.
     if (left && !answered) raiseNotice(system);
     else releaseNotice();
 }
 
-std::optional<Tried> ServerWait::refusedOpen() const {
-    if (!platform().midi().answered()) return Tried::Waiting;
-    if (deviceMayStillCome()) return Tried::Missing;
-    return std::nullopt;
+Tried ServerWait::notYet(std::size_t port, const std::exception& refusal) {
+    State& p = ports_.at(port);
+    if (!std::exchange(p.refusalLogged, true))
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("%1 does not reach its device yet (%2); it is tried again until it does")
+                     .arg(p.shown, QString::fromUtf8(refusal.what())));
+    return Tried::Waiting;
 }
 
 bool ServerWait::settled() const {
     return answeredAtMs_ && platform().clock().nowMs() - *answeredAtMs_ >= kSettle.count();
 }
 
-void ServerWait::tellRefusal() {
-    if (!refusalDue_ || telling) return;
-    telling = true;
-    const std::size_t port = *std::exchange(refusalDue_, std::nullopt);
-    if (ports_[port].refused) attempt([&] { ports_[port].refused(); });
-    telling = false;
-}
-
 void ServerWait::tellMissing() {
+    if (!settled()) return;
+    // Past the settle, a port that goes nowhere says so until it is linked,
+    // whether its device is missing or listed and not reached yet.
+    for (State& p : ports_) {
+        if (!p.pending || p.noticed || p.shown.isEmpty()) continue;
+        p.noticed = true;
+        QString device;
+        if (p.awaited) attempt([&] { device = p.awaited(); });
+        portnotices::raise(p.shown, device, this);
+    }
     // One box at a time, of every port of every wait: the next comes once the
     // one standing is answered or taken down (the caller up the stack goes
     // on with its own ports, another wait at its next try).
-    tellRefusal();
     if (telling) return;
     telling = true;
     for (;;) {
@@ -262,11 +191,6 @@ void ServerWait::tellMissing() {
         writeLog("zel.midi", LogLevel::Warning,
                  QStringLiteral("The MIDI device of a port is not there (%1); the port opens once it comes")
                      .arg(next->boxKey));
-        // The box is answered once; the notice stands while the port goes nowhere.
-        if (!next->shown.isEmpty()) {
-            next->noticed = true;
-            raisePortNotice(next->shown, this);
-        }
         attempt([&] { next->tell(); });
         // Taken down meanwhile (a device came, or the wait stopped) or
         // answered: the port is watched on either way.

@@ -4,6 +4,7 @@
 #include "core/processvalues.h"
 #include "core/settings.h"
 #include "midi/midiin.h"
+#include "midi/portnotices.h"
 #include "platform/jackserver.h"
 #include "midiintest.h"
 
@@ -264,11 +265,11 @@ TEST_F(Dispatcher, ADeviceThatGoesGetsOneNoticeAndTriggersFireAgainOnceItIsBack)
     time().advance(midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(prompter().notices().size(), 2u);
-    EXPECT_EQ(prompter().notices()[0].title, midiwait::kNoticeTitle);
-    EXPECT_EQ(prompter().notices()[0].text, midiwait::portNoticeText("MIDI Out A"));
-    EXPECT_EQ(prompter().notices()[1].text, midiwait::portNoticeText("MIDI In"));
+    EXPECT_EQ(prompter().notices()[0].title, portnotices::kTitle);
+    EXPECT_EQ(prompter().notices()[0].text, portnotices::text("MIDI Out A", "Synth"));
+    EXPECT_EQ(prompter().notices()[1].text, portnotices::text("MIDI In", "Keys"));
     for (const char* port : {"MIDI Out A", "MIDI In"})
-        EXPECT_TRUE(platform().prompter().noticeStanding(midiwait::portNoticeKey(port))) << port;
+        EXPECT_TRUE(platform().prompter().noticeStanding(portnotices::key(port))) << port;
     EXPECT_TRUE(prompter().boxes().empty());
     time().advance(5 * midiin::kPeerWatchMs);
     QCoreApplication::sendPostedEvents();
@@ -332,12 +333,14 @@ TEST_F(Dispatcher, ADevicesPortsThatGoAndComeEachSayTheyGoNowhere) {
         QCoreApplication::sendPostedEvents();
         QStringList standing, expected;
         for (const PromptRecord& r : prompter().standingNotices()) standing << r.text;
-        for (const QString& port : step.gone) expected << midiwait::portNoticeText(port);
+        // Each names the device its port waits for.
+        for (const QString& port : step.gone)
+            expected << portnotices::text(port, port == a ? "Synth:in 1" : port == b ? "Synth:in 2" : "Synth:out");
         standing.sort();
         expected.sort();
         EXPECT_EQ(standing, expected);
         EXPECT_EQ(prompter().notices().size(), step.putUp);
-        if (!step.seen.isEmpty()) platform().prompter().noticeSeen(midiwait::portNoticeKey(step.seen));
+        if (!step.seen.isEmpty()) platform().prompter().noticeSeen(portnotices::key(step.seen));
     }
     EXPECT_TRUE(prompter().boxes().empty());
 }

@@ -3,6 +3,7 @@
 
 #include "midi/midiin.h"
 #include "midi/midiout.h"
+#include "midi/portnotices.h"
 #include "midiintest.h"
 #include "serverwaittest.h"
 
@@ -29,7 +30,8 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         {"the first device", 1, false, "Keys", 0},
         {"d is the last device", 2, false, "Desk", 0},
         {"d + 1 is missing", 3, false, "", 1},
-        {"a refused open", 1, true, "", 1},
+        // Listed, it is not there yet: no box, tried on.
+        {"a refused open", 1, true, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,7 +39,6 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         midi().refuseInput(c.refuse);
         in.setActiveSensingFilter(false);
         show().midiInDevice = c.setting;
-        if (c.refuse) expectSkipped(1);
         const int listed = midi().listings();
         win<Imidiin>().MIDIINOpen();
         // A device missing or refused is told once its server has answered for the settle.
@@ -99,6 +100,10 @@ TEST_F(Dispatcher, TheInputWaitsForAServerThatHasNotAnsweredAndOpensWhenItDoes) 
 // input's only once port A's is answered, never one on the other however
 // long the first stands.
 TEST_F(Dispatcher, TheOutputsAndTheInputsBoxesComeOneAfterTheOther) {
+    // The input the fixture opened is closed first: its device is missing
+    // at this opening, not lost while it was open.
+    show().midiInDevice = 0;
+    win<Imidiin>().MIDIINOpen();
     midi().setDevices({});
     midi().setInputs({});
     prompter().clear();
@@ -166,7 +171,7 @@ TEST_F(Dispatcher, APortThatGoesNowhereSaysSoForAsLongAsItDoes) {
     using midiportnames::Port;
     const auto standing = [&](const QString& shown) {
         for (const PromptRecord& r : prompter().standingNotices())
-            if (r.text == midiwait::portNoticeText(shown)) return true;
+            if (r.text.startsWith(shown + QStringLiteral(" goes nowhere"))) return true;
         return false;
     };
     const auto run = [&](int ms) {
@@ -181,6 +186,11 @@ TEST_F(Dispatcher, APortThatGoesNowhereSaysSoForAsLongAsItDoes) {
     midiportnames::choose(Port::OutA, 2, {"Lights", "Sound"}, 0);
     midiportnames::choose(Port::OutB, 3, {"Lights", "Sound"}, 1);
     midiportnames::choose(Port::In, 1, {"Keys"}, 0);
+    // The input the fixture opened is closed first: its device is missing
+    // at this opening, not lost while it was open.
+    show().midiInDevice = 0;
+    win<Imidiin>().MIDIINOpen();
+    show().midiInDevice = 1;
     midi().setDevices({"Sound"});
     midi().setInputs({});
     prompter().clear();
@@ -238,7 +248,7 @@ QStringList saidOfPortA(const TestPrompter& prompter) {
 // same words, standing without a break; it goes each time the port is
 // linked.
 TEST_F(Dispatcher, APortThatGoesNowhereHasOneNoticeWhateverTheCause) {
-    const QStringList goesNowhere{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))};
+    const QStringList goesNowhere{portnotices::text(QStringLiteral("MIDI Out A"), QStringLiteral("Lights"))};
     const auto run = [&](int ms) {
         for (int t = 0; t < ms; t += 250) {
             time().advance(250);
@@ -294,6 +304,35 @@ TEST_F(Dispatcher, APortThatGoesNowhereHasOneNoticeWhateverTheCause) {
     win<Imidiout>().closeMIDI();
 }
 
+// A port that goes nowhere, its device lost mid-show, set in the Settings
+// to another device that is not there either: its one notice stands on,
+// naming the device it waits for now, and goes once that one is linked.
+TEST_F(Dispatcher, APortsNoticeNamesTheDeviceItWaitsForNow) {
+    show().midiOutA = 2;
+    midiportnames::choose(midiportnames::Port::OutA, 2, {"Lights"}, 0);
+    midi().setDevices({"Lights"});
+    win<Imidiout>().OpenMIDI();
+    ASSERT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+    midi().setDevices({});
+    time().advance(midiin::kPeerWatchMs);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saidOfPortA(prompter()), QStringList{portnotices::text("MIDI Out A", "Lights")});
+    // The Settings' OK with Out A on "Sound", listed when it was chosen.
+    show().midiOutA = 3;
+    midiportnames::choose(midiportnames::Port::OutA, 3, {"Lights", "Sound"}, 1);
+    win<Imidiout>().OpenMIDI();
+    EXPECT_EQ(saidOfPortA(prompter()), QStringList{portnotices::text("MIDI Out A", "Sound")});
+    midi().setDevices({"Sound"});
+    for (int t = 0; t < 1500; t += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Sound");
+    EXPECT_TRUE(saidOfPortA(prompter()).isEmpty());
+    registry().setWindowShown(WindowId::Settings, false);
+    win<Imidiout>().closeMIDI();
+}
+
 // A port opened by its position whose device is lost says it goes nowhere,
 // and only that, until the device is back; then again that it is on the
 // device at its place. Closed, or set to no device, it says nothing more,
@@ -302,7 +341,7 @@ TEST_F(Dispatcher, APortOpenedByPositionThatLosesItsDeviceSaysOneThingAtATime) {
     const QString byPosition = QStringLiteral(
         "No device has been chosen by name for MIDI Out A on this computer: it opened on \"Lights\", "
         "the device at its place in the list. If that is not its device, choose the right one in Settings.");
-    const QStringList goesNowhere{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))};
+    const QStringList goesNowhere{portnotices::text(QStringLiteral("MIDI Out A"), QStringLiteral("Lights"))};
     const auto watch = [&](std::vector<std::string> devices) {
         midi().setDevices(std::move(devices));
         time().advance(midiin::kPeerWatchMs);
@@ -384,7 +423,7 @@ TEST_F(Dispatcher, APortWhoseDeviceWentWaitsForItThroughAnOpeningAtItsSetting) {
         // Left as it was, a port lost mid-show is told by its notice alone.
         EXPECT_TRUE(prompter().boxes().empty());
         EXPECT_FALSE(registry().windowShown(WindowId::Settings));
-        EXPECT_EQ(saidOfPortA(prompter()), QStringList{midiwait::portNoticeText(QStringLiteral("MIDI Out A"))});
+        EXPECT_EQ(saidOfPortA(prompter()), QStringList{portnotices::text(QStringLiteral("MIDI Out A"), QStringLiteral("Lights"))});
         midi().setDevices({"Lights", "Sound"});
         midi().setInputs({"Keys", "Pads"});
         run(2000, "back");
@@ -399,29 +438,40 @@ TEST_F(Dispatcher, APortWhoseDeviceWentWaitsForItThroughAnOpeningAtItsSetting) {
     }
 }
 
-// A device that refuses to open gets its box as any other box of the
-// ports: never on one that stands (port A's, left standing a while by the
-// operator), but once that one is answered.
-TEST_F(Dispatcher, ARefusalsBoxWaitsForTheBoxStandingAndComesOnce) {
+// Devices missing at the settle come while port A's box stands, their
+// clients not running yet (each open refused): the box goes as soon as the
+// devices are listed, no box comes for the input, whose device is listed
+// by the time it could, nor its Settings; each port says it goes nowhere,
+// naming its device, and links by itself once its device lets it.
+TEST_F(Dispatcher, ABoxGoesOnceItsDeviceIsListedThoughItRefusesForAWhile) {
+    show().midiInDevice = 0;
+    win<Imidiin>().MIDIINOpen();
     midi().setDevices({});
     midi().setInputs({});
+    bool refusing = true;
+    midi().setOpenRefusal([&](midi::PortId, const std::string&) { return refusing; });
     midi().refuseInput(true);
-    expectSkipped(1);
     show().midiOutA = 2;
-    win<Imidiout>().OpenMIDI();
-    time().advance(500);
-    win<Imidiin>().MIDIINOpen();
+    show().midiInDevice = 1;
+    midiportnames::choose(midiportnames::Port::OutA, 2, {"Lights"}, 0);
+    midiportnames::choose(midiportnames::Port::In, 1, {"Keys"}, 0);
     prompter().clear();
+    win<Imidiout>().OpenMIDI();
+    win<Imidiin>().MIDIINOpen();
+    const int told = static_cast<int>((midiwait::kWatchEvery + midiwait::kRetryEvery).count());
     int open = 0;
     prompter().whileOpen = [&](const PromptRecord&) {
+        const std::size_t at = prompter().records.size() - 1;
         ++open;
         EXPECT_EQ(open, 1) << "a box stacked on another";
-        // The input's device comes while port A's box stands, and refuses.
+        midi().setDevices({"Lights"});
         midi().setInputs({"Keys"});
-        for (int t = 0; t < 3000; t += 250) {
+        int t = 0;
+        for (; t < 10000 && !prompter().records.at(at).withdrawn; t += 250) {
             time().advance(250);
             QCoreApplication::processEvents();
         }
+        EXPECT_LE(t, told) << "the box stood with its device listed";
         --open;
     };
     for (int t = 0; t < 8000; t += 250) {
@@ -429,10 +479,25 @@ TEST_F(Dispatcher, ARefusalsBoxWaitsForTheBoxStandingAndComesOnce) {
         QCoreApplication::processEvents();
     }
     prompter().whileOpen = nullptr;
-    ASSERT_EQ(prompter().boxes().size(), 2u);
+    ASSERT_EQ(prompter().boxes().size(), 1u);
     EXPECT_EQ(prompter().boxes()[0].text, midiout::kPortsBoxText);
-    EXPECT_EQ(prompter().boxes()[1].text, midiin::kInputBoxText);
-    EXPECT_TRUE(midi().input().deviceName().empty());
+    EXPECT_FALSE(registry().windowShown(WindowId::Settings)) << "Settings for a device that is there";
+    QStringList standing;
+    for (const PromptRecord& r : prompter().standingNotices()) standing << r.text;
+    EXPECT_THAT(standing, testing::UnorderedElementsAre(portnotices::text("MIDI Out A", "Lights"),
+                                                        portnotices::text("MIDI In", "Keys")));
+    EXPECT_FALSE(midi().port(midi::PortId::A).isOpen());
+    refusing = false;
+    midi().refuseInput(false);
+    for (int t = 0; t < told; t += 250) {
+        time().advance(250);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(midi().port(midi::PortId::A).deviceName(), "Lights");
+    EXPECT_EQ(midi().input().deviceName(), "Keys");
+    EXPECT_EQ(midi().input().state(), midi::MidiInPort::Receiving);
+    EXPECT_TRUE(prompter().standingNotices().empty());
+    win<Imidiout>().closeMIDI();
 }
 
 }  // namespace

@@ -31,10 +31,11 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         {"both on one device", 3, 3, 3, {}, "Desk", "Desk", 0},
         {"d + 2 is out of range; the other port still opens", 3, 5, 3, {}, "", "Desk", 1},
         {"both out of range: a box each", 3, 5, 9, {}, "", "", 2},
-        {"a refused open closes both, one box", 3, 2, 3, PortId::B, "", "", 1},
+        // Listed, a device that refuses is not there yet: tried on, no box,
+        // and the other port open.
+        {"a refused open closes no other port, and no box", 3, 2, 3, PortId::B, "Synth", "", 0},
         {"the mapper without devices cannot open", 0, 1, 0, {}, "", "", 1},
     };
-    int refusals = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         useDevices({kDevices.begin(), kDevices.begin() + static_cast<std::ptrdiff_t>(c.devices)});
@@ -58,9 +59,7 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         // A device missing tonight is no reason to forget it at the next save.
         EXPECT_EQ(show().midiOutA, c.a);
         EXPECT_EQ(show().midiOutB, c.b);
-        refusals += c.refused.has_value() || (c.devices == 0 && c.a == 1);
     }
-    expectSkipped(refusals);
 }
 
 // A show that opens no port lists no device (with JACK each listing opens a

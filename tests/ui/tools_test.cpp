@@ -10,6 +10,7 @@
 #include "api/imidiin.h"
 #include "fakes/dslist.h"
 #include "midi/midiin.h"
+#include "midi/portnotices.h"
 #include "platform/midi/fakemidi.h"
 #include "ui/about.h"
 #include "ui/gotocue.h"
@@ -618,7 +619,7 @@ TEST_F(ToolsTest, ADeviceThatComesAndGoesLeavesOneNoticeAndTheGoKeysWork) {
         QCoreApplication::sendPostedEvents();
         const std::vector<PromptRecord> standing = prompter().standingNotices();
         ASSERT_EQ(standing.size(), 1u) << "round " << round;
-        EXPECT_EQ(standing[0].text, midiwait::portNoticeText("MIDI In"));
+        EXPECT_EQ(standing[0].text, portnotices::text("MIDI In", "Keys"));
         EXPECT_TRUE(goFires(round % 2 ? Qt::Key_Space : Qt::Key_F12)) << "round " << round;
         devices.setInputs({"Keys"});
         time().advance(midiin::kPeerWatchMs);

@@ -108,11 +108,16 @@ private:
     std::atomic<std::uint64_t> n_{0};
 };
 
+// Whether a test client runs as soon as its ports are registered, or only
+// once the test calls activate(): its ports are listed meanwhile, and the
+// server refuses to link them (a device's bridge slow to start).
+enum class Activate { atOnce, later };
+
 // A client with MIDI inputs; its process thread records each input's events,
 // and the server frame each came at, into memory set aside beforehand.
 class MidiSink {
 public:
-    MidiSink(const std::string& name, int inputs, const std::string& server = {}) {
+    MidiSink(const std::string& name, int inputs, const std::string& server = {}, Activate when = Activate::atOnce) {
         client_ = own_.open(name, server);
         if (!client_) return;
         for (int i = 0; i < inputs; ++i) {
@@ -128,9 +133,10 @@ public:
                 return 0;
             },
             this);
-        jack_activate(client_);
+        if (when == Activate::atOnce) activate();
     }
     ~MidiSink() { own_.close(); }
+    bool activate() { return jack_activate(client_) == 0; }
     bool ok() const { return client_ != nullptr; }
     jack_client_t* client() const { return client_; }
     std::string port(int input) const { return jack_port_name(inputs_[static_cast<std::size_t>(input)]->port); }
@@ -304,14 +310,15 @@ private:
 // thread writes what is queued into the port, as many as a period holds.
 class MidiSource {
 public:
-    explicit MidiSource(const std::string& name, const std::string& server = {}) {
+    explicit MidiSource(const std::string& name, const std::string& server = {}, Activate when = Activate::atOnce) {
         client_ = own_.open(name, server);
         if (!client_) return;
         port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         queue_ = jack_ringbuffer_create(std::size_t{1} << 21);
         own_.onProcess(&MidiSource::process, this);
-        jack_activate(client_);
+        if (when == Activate::atOnce) activate();
     }
+    bool activate() { return jack_activate(client_) == 0; }
     ~MidiSource() {
         own_.close();
         if (queue_) jack_ringbuffer_free(queue_);
