@@ -125,6 +125,23 @@ Held& current() {
                      .arg(QString::fromLatin1(kShownNames[p]), path));
         store(path, port, h.choices[p]);
     }
+    // Both outputs named as one device (a damaged store; the settings never
+    // choose one device for both): neither name is used, as either may be
+    // the wrong one, and each output opens by its position, its notice
+    // naming the device it opened on. The store keeps what it holds until
+    // the operator chooses.
+    std::optional<Choice>& a = h.choices[static_cast<std::size_t>(Port::OutA)];
+    std::optional<Choice>& b = h.choices[static_cast<std::size_t>(Port::OutB)];
+    if (a && b && a->name == b->name && a->ordinal == b->ordinal) {
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("The settings store names one device, \"%1\", for both MIDI Out A and MIDI Out B of "
+                                "this show, and the outputs must map to separate devices: neither name is used, and "
+                                "each output opens on the device at its place in the list until one is chosen in "
+                                "Settings")
+                     .arg(QString::fromStdString(a->name)));
+        a.reset();
+        b.reset();
+    }
     return h;
 }
 

@@ -55,6 +55,7 @@ MidiOut::~MidiOut() {
 }
 
 void MidiOut::OpenMIDI() {
+    const std::array<bool, 2> refused = refuseUnusableSettings();
     // The wait starts anew (start() ends the one before), and a port that
     // went nowhere goes on saying so until its device is linked.
     const Show& s = show();
@@ -69,6 +70,33 @@ void MidiOut::OpenMIDI() {
     }
     closePorts(true);
     wait_.start();
+    for (std::size_t p = 0; p < refused.size(); ++p)
+        if (refused[p]) wait_.refuse(p);
+}
+
+std::array<bool, 2> MidiOut::refuseUnusableSettings() {
+    Show& s = show();
+    std::array<int16_t*, 2> settings = {&s.midiOutA, &s.midiOutB};
+    std::array<bool, 2> refused{};
+    for (std::size_t p = 0; p < 2; ++p) {
+        if (*settings[p] >= 0) continue;
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("MIDI Out %1: the show's setting %2 names no device (0 is none, 1 the mapper, 2 and "
+                                "up a device of the list): it is taken as none, and the port stays closed")
+                     .arg(QLatin1Char(p == 0 ? 'A' : 'B'))
+                     .arg(*settings[p]));
+        *settings[p] = 0;
+        refused[p] = true;
+    }
+    if (s.midiOutA > 0 && s.midiOutB == s.midiOutA) {
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("MIDI Out B: the show sets it to the device of MIDI Out A (setting %1), and the "
+                                "outputs must map to separate devices: it is taken as none, and the port stays closed")
+                     .arg(s.midiOutB));
+        s.midiOutB = 0;
+        refused[1] = true;
+    }
+    return refused;
 }
 
 midiwait::Tried MidiOut::openPort(int p) {

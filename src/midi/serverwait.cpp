@@ -228,6 +228,11 @@ void ServerWait::tryPorts() {
     else releaseNotice();
 }
 
+void ServerWait::refuse(std::size_t port) {
+    if (!refusalDue_) refusalDue_ = port;
+    schedule();
+}
+
 std::optional<Tried> ServerWait::refusedOpen() const {
     if (!platform().midi().answered()) return Tried::Waiting;
     if (deviceMayStillCome()) return Tried::Missing;

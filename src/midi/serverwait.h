@@ -130,6 +130,11 @@ public:
     // device is listed; else a device that may still come is missing for
     // now; else the refusal is final (nothing: the owner closes its ports).
     std::optional<Tried> refusedOpen() const;
+    // The owner refused the port's setting itself, before its try (one that
+    // no device could ever answer): the refusal's box is due as after a
+    // Failed try, shown as every box of the waits is, never on another, and
+    // the other ports wait on. After start(); one box for the opening.
+    void refuse(std::size_t port);
     // Whether the box of a refusal waits for another box to be answered.
     bool refusalDue() const { return refusalDue_.has_value(); }
 

@@ -9,6 +9,7 @@
 #include "midi/serverwaittest.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -28,7 +29,6 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         {"no device chosen", 3, 0, 0, {}, "", "", 0},
         {"the mapper is the first device", 3, 1, 0, {}, "Synth", "", 0},
         {"d + 1 is the last device", 3, 4, 2, {}, "Sampler", "Synth", 0},
-        {"both on one device", 3, 3, 3, {}, "Desk", "Desk", 0},
         {"d + 2 is out of range; the other port still opens", 3, 5, 3, {}, "", "Desk", 1},
         {"both out of range: a box each", 3, 5, 9, {}, "", "", 2},
         {"a refused open closes both, one box", 3, 2, 3, PortId::B, "", "", 1},
@@ -61,6 +61,52 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         refusals += c.refused.has_value() || (c.devices == 0 && c.a == 1);
     }
     expectSkipped(refusals);
+}
+
+// Settings no device can stand for, from a damaged or hand-made show: a
+// negative one names none (and is not the mapper), and port B set to port
+// A's device would put both outputs on one device, which the settings
+// refuse. Each is taken as none in memory, the log says so and why, and the
+// box says a port cannot be opened (once for the opening); the other port
+// opens as set. A setting far past the list still waits for its device.
+TEST_F(MidiOutTest, ASettingNoDeviceCanStandForIsTakenAsNoneAndSaidSo) {
+    const struct Case {
+        const char* what;
+        int16_t a, b;
+        std::string onA, onB;  // empty: closed
+        int16_t afterA, afterB;
+        int boxes;
+        const char* logged;
+    } cases[] = {
+        {"both on one device", 3, 3, "Desk", "", 3, 0, 1, "MIDI Out B: the show sets it to the device of MIDI Out A"},
+        {"both on the mapper", 1, 1, "Synth", "", 1, 0, 1, "MIDI Out B: the show sets it to the device of MIDI Out A"},
+        {"A negative", -5, 3, "", "Desk", 0, 3, 1, "MIDI Out A: the show's setting -5 names no device"},
+        {"A one below none", -1, 0, "", "", 0, 0, 1, "MIDI Out A: the show's setting -1 names no device"},
+        {"B at the lowest", 2, -32768, "Synth", "", 2, 0, 1, "MIDI Out B: the show's setting -32768 names no device"},
+        {"both negative, then equal no longer", -2, -2, "", "", 0, 0, 1, "MIDI Out B: the show's setting -2"},
+        {"B far past the list waits for its device", 2, 32767, "Synth", "", 2, 32767, 1,
+         "The MIDI device of a port is not there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        out().closeMIDI();
+        prompter().clear();
+        log().clear();
+        show().midiOutA = c.a;
+        show().midiOutB = c.b;
+        out().OpenMIDI();
+        pastTheSettle();
+        EXPECT_EQ(openOn(PortId::A), c.onA);
+        EXPECT_EQ(openOn(PortId::B), c.onB);
+        EXPECT_EQ(show().midiOutA, c.afterA);
+        EXPECT_EQ(show().midiOutB, c.afterB);
+        EXPECT_EQ(portBoxes(), c.boxes);
+        EXPECT_EQ(prompter().boxes().size(), static_cast<std::size_t>(c.boxes));
+        const auto lines = log().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& r) {
+            return r.level == LogLevel::Warning && r.text.contains(QLatin1String(c.logged));
+        })) << "no warning with: " << c.logged;
+    }
 }
 
 // A show that opens no port lists no device (with JACK each listing opens a

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -308,6 +309,35 @@ TEST_F(MidiPortNamesTest, NamesKeptUnderThePathAsOpenedByAnEarlierVersionAreFoun
         EXPECT_EQ(midiportnames::chosen(Port::OutB, 3)->name, c.onB);
         EXPECT_EQ(read(earlierName(asOpened, "OutA")).value, QStringLiteral("2\t0\tLights"));
     }
+}
+
+// A damaged store that names one device for both outputs (the settings
+// never choose one device for both): neither name is used, each output
+// opens by its position, on devices of their own, the notices name them,
+// and the log says why.
+TEST_F(MidiPortNamesTest, AStoreNamingOneDeviceForBothOutputsUsesNeitherNameAndSaysSo) {
+    {
+        std::unique_ptr<RegKey> key = RegKey::create(midiportnames::kKey);
+        ASSERT_TRUE(key);
+        key->writeText(midiportnames::valueName(show().showPath, Port::OutA), QStringLiteral("2\t0\tLights"));
+        key->writeText(midiportnames::valueName(show().showPath, Port::OutB), QStringLiteral("3\t0\tLights"));
+        ASSERT_TRUE(key->close());
+    }
+    midiportnames::reset();
+    show().midiOutA = 2;
+    show().midiOutB = 3;
+    midi().setDevices({"Sound", "Lights", "Keys"});
+    out().OpenMIDI();
+    pastTheSettle();
+    EXPECT_EQ(openOn(PortId::A), "Sound");
+    EXPECT_EQ(openOn(PortId::B), "Lights");
+    EXPECT_EQ(positionNotices(), 2);
+    EXPECT_EQ(portBoxes(), 0);
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.level == LogLevel::Warning &&
+               r.text.contains(QLatin1String("names one device, \"Lights\", for both MIDI Out A and MIDI Out B"));
+    }));
 }
 
 }  // namespace
