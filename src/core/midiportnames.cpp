@@ -178,6 +178,14 @@ std::optional<int> pick(const std::vector<std::string>& devices, Port port, int 
     return index;
 }
 
+int usableSetting(Port port) {
+    const Show& s = show();
+    const int setting = port == Port::OutA ? s.midiOutA : port == Port::OutB ? s.midiOutB : s.midiInDevice;
+    if (setting < 0) return 0;
+    if (port == Port::OutB && setting > 0 && setting == s.midiOutA) return 0;
+    return setting;
+}
+
 QString noticeKey(Port port) {
     return QStringLiteral("MIDI %1 opened by position").arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]));
 }

@@ -203,6 +203,7 @@ void MidiIn::reportOver(const std::string& port) {
 }
 
 void MidiIn::MIDIINOpen() {
+    const bool refused = refuseUnusableSetting();
     listen();
     // The wait starts anew below (start() ends the one before), and an
     // input that went nowhere goes on saying so until its device is linked.
@@ -220,12 +221,23 @@ void MidiIn::MIDIINOpen() {
         attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
     }
     wait_.start();
+    if (refused) wait_.refuse(0);
+}
+
+bool MidiIn::refuseUnusableSetting() {
+    const int setting = show().midiInDevice;
+    if (midiportnames::usableSetting(midiportnames::Port::In) == setting) return false;
+    writeLog("zel.midi", LogLevel::Warning,
+             QStringLiteral("MIDI In: the show's setting %1 names no device (0 is none, 1 and up a device of the "
+                            "list): it is taken as none, and the input stays closed")
+                 .arg(setting));
+    return true;
 }
 
 midiwait::Tried MidiIn::openInput() {
     MidiInPort& in = inputPort();
     midi::MidiSystem& system = platform().midi();
-    const int setting = show().midiInDevice;
+    const int setting = midiportnames::usableSetting(midiportnames::Port::In);
     if (kept_) {
         // Its device gone, it is listened to again by itself once it is
         // back, and its notice says meanwhile that it goes nowhere: no box

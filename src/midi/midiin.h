@@ -109,6 +109,9 @@ private:
     void listen();
     // One try at opening the input.
     midiwait::Tried openInput();
+    // Logs a setting no device can stand for, taken as none
+    // (midiportnames::usableSetting). Whether it is one.
+    static bool refuseUnusableSetting();
     // The box that its device is missing, then the Settings window.
     void tellMissing();
     // The box that its device refused to open.

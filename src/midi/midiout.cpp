@@ -75,33 +75,29 @@ void MidiOut::OpenMIDI() {
 }
 
 std::array<bool, 2> MidiOut::refuseUnusableSettings() {
-    Show& s = show();
-    std::array<int16_t*, 2> settings = {&s.midiOutA, &s.midiOutB};
+    const Show& s = show();
     std::array<bool, 2> refused{};
     for (std::size_t p = 0; p < 2; ++p) {
-        if (*settings[p] >= 0) continue;
+        const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+        refused[p] = midiportnames::usableSetting(kNamedPorts[p]) != setting;
+        if (!refused[p]) continue;
+        const QString why = setting < 0
+                                ? QStringLiteral("the show's setting %1 names no device (0 is none, 1 the mapper, 2 "
+                                                 "and up a device of the list)")
+                                      .arg(setting)
+                                : QStringLiteral("the show sets it to the device of MIDI Out A (setting %1), and the "
+                                                 "outputs must map to separate devices")
+                                      .arg(setting);
         writeLog("zel.midi", LogLevel::Warning,
-                 QStringLiteral("MIDI Out %1: the show's setting %2 names no device (0 is none, 1 the mapper, 2 and "
-                                "up a device of the list): it is taken as none, and the port stays closed")
+                 QStringLiteral("MIDI Out %1: %2: it is taken as none, and the port stays closed")
                      .arg(QLatin1Char(p == 0 ? 'A' : 'B'))
-                     .arg(*settings[p]));
-        *settings[p] = 0;
-        refused[p] = true;
-    }
-    if (s.midiOutA > 0 && s.midiOutB == s.midiOutA) {
-        writeLog("zel.midi", LogLevel::Warning,
-                 QStringLiteral("MIDI Out B: the show sets it to the device of MIDI Out A (setting %1), and the "
-                                "outputs must map to separate devices: it is taken as none, and the port stays closed")
-                     .arg(s.midiOutB));
-        s.midiOutB = 0;
-        refused[1] = true;
+                     .arg(why));
     }
     return refused;
 }
 
 midiwait::Tried MidiOut::openPort(int p) {
-    const Show& s = show();
-    const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+    const int setting = midiportnames::usableSetting(kNamedPorts[p]);
     MidiOutPort& out = port(kPorts[p]);
     const auto k = static_cast<std::size_t>(p);
     if (kept_[k]) {

@@ -92,10 +92,9 @@ public:
 
 private:
     void controllerOnEveryChannel(int controller);
-    // The show's port settings that no device can stand for (a negative
-    // one; port B's when it is port A's: outputs map to separate devices)
-    // are taken as none, in memory only, and logged. Which ports it refused.
-    std::array<bool, 2> refuseUnusableSettings();
+    // Logs each port whose setting no device can stand for, taken as none
+    // (midiportnames::usableSetting). Which ports they are.
+    static std::array<bool, 2> refuseUnusableSettings();
     // Closes the ports; with keep, not one that keeps its device (kept_).
     void closePorts(bool keep = false);
     // One try at the port whose setting is at index p (0 for A, 1 for B).

@@ -66,26 +66,25 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
 // Settings no device can stand for, from a damaged or hand-made show: a
 // negative one names none (and is not the mapper), and port B set to port
 // A's device would put both outputs on one device, which the settings
-// refuse. Each is taken as none in memory, the log says so and why, and the
+// refuse. Each port is opened as at none, the log says so and why, and the
 // box says a port cannot be opened (once for the opening); the other port
-// opens as set. A setting far past the list still waits for its device.
+// opens as set, and the show keeps what it holds. A setting far past the
+// list still waits for its device.
 TEST_F(MidiOutTest, ASettingNoDeviceCanStandForIsTakenAsNoneAndSaidSo) {
     const struct Case {
         const char* what;
         int16_t a, b;
         std::string onA, onB;  // empty: closed
-        int16_t afterA, afterB;
         int boxes;
         const char* logged;
     } cases[] = {
-        {"both on one device", 3, 3, "Desk", "", 3, 0, 1, "MIDI Out B: the show sets it to the device of MIDI Out A"},
-        {"both on the mapper", 1, 1, "Synth", "", 1, 0, 1, "MIDI Out B: the show sets it to the device of MIDI Out A"},
-        {"A negative", -5, 3, "", "Desk", 0, 3, 1, "MIDI Out A: the show's setting -5 names no device"},
-        {"A one below none", -1, 0, "", "", 0, 0, 1, "MIDI Out A: the show's setting -1 names no device"},
-        {"B at the lowest", 2, -32768, "Synth", "", 2, 0, 1, "MIDI Out B: the show's setting -32768 names no device"},
-        {"both negative, then equal no longer", -2, -2, "", "", 0, 0, 1, "MIDI Out B: the show's setting -2"},
-        {"B far past the list waits for its device", 2, 32767, "Synth", "", 2, 32767, 1,
-         "The MIDI device of a port is not there"},
+        {"both on one device", 3, 3, "Desk", "", 1, "MIDI Out B: the show sets it to the device of MIDI Out A"},
+        {"both on the mapper", 1, 1, "Synth", "", 1, "MIDI Out B: the show sets it to the device of MIDI Out A"},
+        {"A negative", -5, 3, "", "Desk", 1, "MIDI Out A: the show's setting -5 names no device"},
+        {"A one below none", -1, 0, "", "", 1, "MIDI Out A: the show's setting -1 names no device"},
+        {"B at the lowest", 2, -32768, "Synth", "", 1, "MIDI Out B: the show's setting -32768 names no device"},
+        {"both negative and equal", -2, -2, "", "", 1, "MIDI Out B: the show's setting -2"},
+        {"B far past the list waits for its device", 2, 32767, "Synth", "", 1, "The MIDI device of a port is not there"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,8 +97,8 @@ TEST_F(MidiOutTest, ASettingNoDeviceCanStandForIsTakenAsNoneAndSaidSo) {
         pastTheSettle();
         EXPECT_EQ(openOn(PortId::A), c.onA);
         EXPECT_EQ(openOn(PortId::B), c.onB);
-        EXPECT_EQ(show().midiOutA, c.afterA);
-        EXPECT_EQ(show().midiOutB, c.afterB);
+        EXPECT_EQ(show().midiOutA, c.a);
+        EXPECT_EQ(show().midiOutB, c.b);
         EXPECT_EQ(portBoxes(), c.boxes);
         EXPECT_EQ(prompter().boxes().size(), static_cast<std::size_t>(c.boxes));
         const auto lines = log().lines();
