@@ -1225,17 +1225,9 @@ TEST_F(JackMidi, AnOpenTheServerHoldsIsTheOnlyOneAndItsClientIsUsedWhenItReturns
         // The first open is held, as a call into libjack the server has not
         // answered, until the test lets it go (at the end at the latest,
         // however the test ends).
-        auto release = std::make_shared<std::promise<void>>();
-        struct LetGo {
-            std::shared_ptr<std::promise<void>> release;
-            bool done = false;
-            void go() {
-                if (!std::exchange(done, true)) release->set_value();
-            }
-            ~LetGo() { go(); }
-        } letGo{release};
+        LetGo letGo;
         auto opens = std::make_shared<std::atomic<int>>(0);
-        midi.setServerStepHook([opens, until = release->get_future().share()](JackMidiSystem::ServerStep) {
+        midi.setServerStepHook([opens, until = letGo.until()](JackMidiSystem::ServerStep) {
             if (opens->fetch_add(1) != 0) return;
             const jack::ServerCall held("opening a client (held by the test)");
             until.wait();
