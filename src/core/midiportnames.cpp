@@ -78,6 +78,17 @@ void store(const QString& path, Port port, const std::optional<Choice>& c) {
     });
 }
 
+// A port's value name for a path: the path hashed, as a value name holds
+// no separators of the store's own.
+QString hashedName(const QString& path, Port port) {
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(hash) + u'-' + QString::fromLatin1(kPortNames[static_cast<std::size_t>(port)]);
+}
+
+// The value name an earlier version kept a port's name under: the show's
+// path as it was opened, links and all.
+QString earlierValueName(const QString& showPath, Port port) { return hashedName(showPath, port); }
+
 // Follows the process's show: a show replaced is read from the store anew
 // (when it is asked for), a show saved under a path takes its choices there.
 void follow() {
@@ -103,14 +114,51 @@ Held& current() {
     if (h.loaded && h.path == path) return h;
     h = Held{true, path, {}};
     if (path.isEmpty()) return h;
+    std::array<bool, 3> carry{};
     attempt([&] {
         const std::unique_ptr<RegKey> key = RegKey::open(kKey);
         if (!key) return;
         for (std::size_t p = 0; p < h.choices.size(); ++p) {
-            const RegRead<QString> read = key->readText(valueName(path, static_cast<Port>(p)));
+            const auto port = static_cast<Port>(p);
+            RegRead<QString> read = key->readText(valueName(path, port));
+            // Chosen with a build that keyed the names by the path as the
+            // show was opened (through a linked folder, the link's path):
+            // found there, and carried over to the file's own key. The
+            // earlier value stays as it is, for that build.
+            const QString earlier = earlierValueName(path, port);
+            if (read.state == RegValueState::Missing && earlier != valueName(path, port)) {
+                read = key->readText(earlier);
+                carry[p] = read.state == RegValueState::Found;
+            }
             if (read.state == RegValueState::Found) h.choices[p] = decode(read.value);
         }
     });
+    for (std::size_t p = 0; p < h.choices.size(); ++p) {
+        if (!carry[p]) continue;
+        const auto port = static_cast<Port>(p);
+        writeLog("zel.midi", LogLevel::Info,
+                 QStringLiteral("%1: the device chosen for it in this show is read from where an earlier version kept "
+                                "it (under the path \"%2\") and kept from now on under the show file itself")
+                     .arg(QString::fromLatin1(kShownNames[p]), path));
+        store(path, port, h.choices[p]);
+    }
+    // Both outputs named as one device (a damaged store; the settings never
+    // choose one device for both): neither name is used, as either may be
+    // the wrong one, and each output opens by its position, its notice
+    // naming the device it opened on. The store keeps what it holds until
+    // the operator chooses.
+    std::optional<Choice>& a = h.choices[static_cast<std::size_t>(Port::OutA)];
+    std::optional<Choice>& b = h.choices[static_cast<std::size_t>(Port::OutB)];
+    if (a && b && a->name == b->name && a->ordinal == b->ordinal) {
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("The settings store names one device, \"%1\", for both MIDI Out A and MIDI Out B of "
+                                "this show, and the outputs must map to separate devices: neither name is used, and "
+                                "each output opens on the device at its place in the list until one is chosen in "
+                                "Settings")
+                     .arg(QString::fromStdString(a->name)));
+        a.reset();
+        b.reset();
+    }
     return h;
 }
 
@@ -153,6 +201,14 @@ std::string awaitedDevice(const std::vector<std::string>& devices, Port port, in
     return {};
 }
 
+int usableSetting(Port port) {
+    const Show& s = show();
+    const int setting = port == Port::OutA ? s.midiOutA : port == Port::OutB ? s.midiOutB : s.midiInDevice;
+    if (setting < 0) return 0;
+    if (port == Port::OutB && setting > 0 && setting == s.midiOutA) return 0;
+    return setting;
+}
+
 QString noticeKey(Port port) {
     return QStringLiteral("MIDI %1 opened by position").arg(QString::fromLatin1(kShownNames[static_cast<std::size_t>(port)]));
 }
@@ -185,9 +241,7 @@ QString valueName(const QString& showPath, Port port) {
     const QFileInfo file(showPath);
     QString canonical = file.canonicalFilePath();
     if (canonical.isEmpty()) canonical = QDir::cleanPath(file.absoluteFilePath());
-    // The path hashed: a value name holds no separators of the store's own.
-    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QString::fromLatin1(hash) + u'-' + QString::fromLatin1(kPortNames[static_cast<std::size_t>(port)]);
+    return hashedName(canonical, port);
 }
 
 void opened(Port port, int setting, const std::string& device) {

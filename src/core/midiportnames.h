@@ -59,6 +59,12 @@ std::optional<int> pick(const std::vector<std::string>& devices, Port port, int 
 // gives (found at index), else the name chosen at its setting; empty
 // where neither is known.
 std::string awaitedDevice(const std::vector<std::string>& devices, Port port, int setting, std::optional<int> index);
+// The setting a port of the process's show opens at: the show's, but none
+// (0) for one no device can stand for: a negative one, and Out B's when it
+// is Out A's (the outputs map to separate devices). The show keeps what it
+// holds; the Settings show the port at this one.
+int usableSetting(Port port);
+
 // Where a port opened by its position: the log and the port's notice name
 // the device it opened on (the operator confirms it by choosing it in the
 // settings, which takes the notice down).

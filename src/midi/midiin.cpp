@@ -204,12 +204,13 @@ void MidiIn::reportOver(const std::string& port) {
 }
 
 void MidiIn::MIDIINOpen() {
+    const bool refused = refuseUnusableSetting();
     listen();
     // The wait starts anew below (start() ends the one before), and an
     // input that went nowhere goes on saying so until its device is linked.
     MidiInPort& in = inputPort();
     // Left as it was: it keeps its own device, there or gone.
-    const int setting = show().midiInDevice;
+    const int setting = midiportnames::usableSetting(midiportnames::Port::In);
     kept_ = setting > 0 && (in.peerAway() || in.state() != MidiInPort::Closed) &&
             midiportnames::keptDevice(midiportnames::Port::In, setting);
     // Every opening switches the Active Sensing filter on, a kept input's too.
@@ -221,12 +222,23 @@ void MidiIn::MIDIINOpen() {
         attempt([] { platform().prompter().withdrawNotice(midiportnames::noticeKey(midiportnames::Port::In)); });
     }
     wait_.start();
+    if (refused) wait_.refuse(0);
+}
+
+bool MidiIn::refuseUnusableSetting() {
+    const int setting = show().midiInDevice;
+    if (midiportnames::usableSetting(midiportnames::Port::In) == setting) return false;
+    writeLog("zel.midi", LogLevel::Warning,
+             QStringLiteral("MIDI In: the show's setting %1 names no device (0 is none, 1 and up a device of the "
+                            "list): it is taken as none, and the input stays closed")
+                 .arg(setting));
+    return true;
 }
 
 midiwait::Tried MidiIn::openInput() {
     MidiInPort& in = inputPort();
     midi::MidiSystem& system = platform().midi();
-    const int setting = show().midiInDevice;
+    const int setting = midiportnames::usableSetting(midiportnames::Port::In);
     if (kept_) {
         // Its device gone, it is listened to again by itself once it is
         // back, and its notice says meanwhile that it goes nowhere: no box
@@ -268,6 +280,10 @@ midiwait::Tried MidiIn::openInput() {
     if (byPosition) midiportnames::sayOpenedByPosition(midiportnames::Port::In, *device);
     if (device) midiportnames::opened(midiportnames::Port::In, setting, in.deviceName());
     return midiwait::Tried::Done;
+}
+
+void MidiIn::showInputBox() {
+    declarations::msgBox(midiin::kInputBoxText, MsgIcon::Critical, MsgButtons::OK, midiin::kInputBoxTitle);
 }
 
 void MidiIn::tellMissing() {

@@ -111,6 +111,11 @@ private:
     void listen();
     // One try at opening the input.
     midiwait::Tried openInput();
+    // Logs a setting no device can stand for, taken as none
+    // (midiportnames::usableSetting). Whether it is one.
+    static bool refuseUnusableSetting();
+    // The box that its setting was refused.
+    static void showInputBox();
     // The box that its device is missing, then the Settings window while it
     // still is.
     void tellMissing();
@@ -147,7 +152,7 @@ private:
     // The device it waits for, as its notice names it.
     QString awaited_;
     midiwait::ServerWait wait_{{{[this] { return openInput(); }, [this] { tellMissing(); }, midiin::kMissingBoxKey,
-                                 QStringLiteral("MIDI In"), [this] { return awaited_; }}}};
+                                 QStringLiteral("MIDI In"), [this] { return awaited_; }, showInputBox}}};
 };
 
 }  // namespace zel

@@ -55,11 +55,11 @@ MidiOut::~MidiOut() {
 }
 
 void MidiOut::OpenMIDI() {
+    const std::array<bool, 2> refused = refuseUnusableSettings();
     // The wait starts anew (start() ends the one before), and a port that
     // went nowhere goes on saying so until its device is linked.
-    const Show& s = show();
     for (int p = 0; p < 2; ++p) {
-        const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+        const int setting = midiportnames::usableSetting(kNamedPorts[p]);
         const MidiOutPort& out = port(kPorts[p]);
         // Left as it was: it keeps its own device, there or gone.
         kept_[static_cast<std::size_t>(p)] =
@@ -67,11 +67,34 @@ void MidiOut::OpenMIDI() {
     }
     closePorts(true);
     wait_.start();
+    for (std::size_t p = 0; p < refused.size(); ++p)
+        if (refused[p]) wait_.refuse(p);
+}
+
+std::array<bool, 2> MidiOut::refuseUnusableSettings() {
+    const Show& s = show();
+    std::array<bool, 2> refused{};
+    for (std::size_t p = 0; p < 2; ++p) {
+        const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+        refused[p] = midiportnames::usableSetting(kNamedPorts[p]) != setting;
+        if (!refused[p]) continue;
+        const QString why = setting < 0
+                                ? QStringLiteral("the show's setting %1 names no device (0 is none, 1 the mapper, 2 "
+                                                 "and up a device of the list)")
+                                      .arg(setting)
+                                : QStringLiteral("the show sets it to the device of MIDI Out A (setting %1), and the "
+                                                 "outputs must map to separate devices")
+                                      .arg(setting);
+        writeLog("zel.midi", LogLevel::Warning,
+                 QStringLiteral("MIDI Out %1: %2: it is taken as none, and the port stays closed")
+                     .arg(QLatin1Char(p == 0 ? 'A' : 'B'))
+                     .arg(why));
+    }
+    return refused;
 }
 
 midiwait::Tried MidiOut::openPort(int p) {
-    const Show& s = show();
-    const int setting = p == 0 ? s.midiOutA : s.midiOutB;
+    const int setting = midiportnames::usableSetting(kNamedPorts[p]);
     MidiOutPort& out = port(kPorts[p]);
     const auto k = static_cast<std::size_t>(p);
     if (kept_[k]) {
@@ -121,6 +144,10 @@ midiwait::Tried MidiOut::openPort(int p) {
     if (byPosition) midiportnames::sayOpenedByPosition(kNamedPorts[p], *device);
     midiportnames::opened(kNamedPorts[p], setting, out.deviceName());
     return midiwait::Tried::Done;
+}
+
+void MidiOut::showPortsBox() {
+    declarations::msgBox(midiout::kPortsBoxText, MsgIcon::Critical, MsgButtons::OK, midiout::kPortsBoxTitle);
 }
 
 void MidiOut::tellMissing(int p) {

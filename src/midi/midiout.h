@@ -92,12 +92,17 @@ public:
 
 private:
     void controllerOnEveryChannel(int controller);
+    // Logs each port whose setting no device can stand for, taken as none
+    // (midiportnames::usableSetting). Which ports they are.
+    static std::array<bool, 2> refuseUnusableSettings();
     // Closes the ports; with keep, not one that keeps its device (kept_).
     void closePorts(bool keep = false);
     // One try at the port whose setting is at index p (0 for A, 1 for B).
     midiwait::Tried openPort(int p);
     // The box that the port's device is missing.
     void tellMissing(int p);
+    // The box that a port's setting was refused.
+    static void showPortsBox();
 
     // The ports OpenMIDI left on the device they had, there or gone.
     std::array<bool, 2> kept_{};
@@ -105,9 +110,9 @@ private:
     std::array<QString, 2> awaited_;
     midiwait::ServerWait wait_{{
         {[this] { return openPort(0); }, [this] { tellMissing(0); }, midiout::kMissingBoxKeys[0],
-         QStringLiteral("MIDI Out A"), [this] { return awaited_[0]; }},
+         QStringLiteral("MIDI Out A"), [this] { return awaited_[0]; }, showPortsBox},
         {[this] { return openPort(1); }, [this] { tellMissing(1); }, midiout::kMissingBoxKeys[1],
-         QStringLiteral("MIDI Out B"), [this] { return awaited_[1]; }},
+         QStringLiteral("MIDI Out B"), [this] { return awaited_[1]; }, showPortsBox},
     }};
 };
 

@@ -69,6 +69,7 @@ void ServerWait::stop() { halt(false); }
 
 void ServerWait::halt(bool keepNotices) {
     if (timer_) timer_->setEnabled(false);
+    refusalDue_.reset();
     releaseNotice();
     for (State& p : ports_) {
         p.pending = false;
@@ -84,7 +85,8 @@ void ServerWait::withdrawPortNotice(State& p, bool linked) {
 }
 
 void ServerWait::schedule() {
-    const bool any = std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
+    const bool any =
+        refusalDue_ || std::any_of(ports_.begin(), ports_.end(), [](const State& p) { return p.pending; });
     if (!any) {
         if (timer_) timer_->setEnabled(false);
         return;
@@ -162,11 +164,26 @@ Tried ServerWait::notYet(std::size_t port, const std::exception& refusal) {
     return Tried::Waiting;
 }
 
+void ServerWait::refuse(std::size_t port) {
+    if (!refusalDue_) refusalDue_ = port;
+    schedule();
+}
+
 bool ServerWait::settled() const {
     return answeredAtMs_ && platform().clock().nowMs() - *answeredAtMs_ >= kSettle.count();
 }
 
+void ServerWait::tellRefusal() {
+    if (!refusalDue_ || telling) return;
+    telling = true;
+    const std::size_t port = *std::exchange(refusalDue_, std::nullopt);
+    if (ports_[port].refused) attempt([&] { ports_[port].refused(); });
+    telling = false;
+}
+
 void ServerWait::tellMissing() {
+    // A refused setting is said at once: no device it could wait for.
+    tellRefusal();
     if (!settled()) return;
     // Past the settle, a port that goes nowhere says so until it is linked,
     // whether its device is missing or listed and not reached yet.

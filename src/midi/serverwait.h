@@ -83,6 +83,9 @@ public:
         // The device the port waits for, as its notice names it (empty
         // where none is known): asked when the notice goes up.
         std::function<QString()> awaited;
+        // Tells the operator that the port's setting was refused (after
+        // refuse()).
+        std::function<void()> refused;
     };
     explicit ServerWait(std::vector<Port> ports);
     ~ServerWait();
@@ -106,6 +109,11 @@ public:
     // in this wait for the port, with its reason). The port stays closed
     // and is tried on.
     Tried notYet(std::size_t port, const std::exception& refusal);
+    // The owner refused the port's setting itself, before its try (one that
+    // no device could ever answer): its box (refused) is due, shown as every
+    // box of the waits is, never on another, and the other ports wait on.
+    // After start(); one box for the opening.
+    void refuse(std::size_t port);
 
 private:
     struct State : Port {
@@ -127,6 +135,8 @@ private:
     // and the box of each port missing that has not had one, one after
     // another, never two at once.
     void tellMissing();
+    // The refusal's box, when one is due and no box stands.
+    void tellRefusal();
     bool settled() const;
     void schedule();
     void raiseNotice(midi::MidiSystem& system);
@@ -141,6 +151,8 @@ private:
     // When this wait first saw the server answer, since it last saw it not
     // answer, on the platform clock.
     std::optional<std::int64_t> answeredAtMs_;
+    // The port whose refusal's box is due.
+    std::optional<std::size_t> refusalDue_;
 };
 
 }  // namespace midiwait

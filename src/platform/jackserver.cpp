@@ -972,6 +972,15 @@ ServerCall::~ServerCall() {
     Calls& c = calls();
     std::lock_guard lock(c.mutex);
     c.waiting.erase(id_);
+    // What is sent is refused only while a call is held up: once the last
+    // such call has returned (the program's own open of a client the server
+    // held), it is taken again at once, not only after the next report. The
+    // report still tells the operator that the server answers again.
+    if (!heldUpNow.load(std::memory_order_acquire)) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::none_of(c.waiting.begin(), c.waiting.end(),
+                     [&](const auto& w) { return now - w.second.since >= kHeldUpAfter; }))
+        heldUpNow.store(false, std::memory_order_release);
 }
 
 std::optional<HeldUpReport> heldUpReport() {

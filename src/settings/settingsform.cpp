@@ -345,9 +345,11 @@ Form loadForm() {
     g_open = true;
     registry().modalOpen = true;
 
-    f.portA = shownPort(f, Port::OutA, sh.midiOutA);
-    f.portB = shownPort(f, Port::OutB, sh.midiOutB);
-    f.midiIn = shownPort(f, Port::In, sh.midiInDevice);
+    // At the settings the ports really open at: none for one no device can
+    // stand for.
+    f.portA = shownPort(f, Port::OutA, midiportnames::usableSetting(Port::OutA));
+    f.portB = shownPort(f, Port::OutB, midiportnames::usableSetting(Port::OutB));
+    f.midiIn = shownPort(f, Port::In, midiportnames::usableSetting(Port::In));
     f.listen = position(sh.listenChannel, 17);
     f.comm = sh.commPorts;
     for (const TickedField& t : kTickedFields) f.*t.form = s.*t.setting;
@@ -478,8 +480,12 @@ OkResult applyOk(Form& f, const std::function<void(const QString&)>& status) {
     try {
         // Stage 1: checks; nothing changes but a stopped tone.
         if (!stage(general, [&] {
-                const Show& sh = show();
-                const std::array<int16_t, 3> now = {sh.midiOutA, sh.midiOutB, sh.midiInDevice};
+                // As shown: a port left at none where its setting names no
+                // usable device is written none.
+                const std::array<int16_t, 3> now = {
+                    static_cast<int16_t>(midiportnames::usableSetting(Port::OutA)),
+                    static_cast<int16_t>(midiportnames::usableSetting(Port::OutB)),
+                    static_cast<int16_t>(midiportnames::usableSetting(Port::In))};
                 const std::array<int, 3> pos = {f.portA, f.portB, f.midiIn};
                 // A port left as the form showed it keeps its setting when
                 // it waits for its device (which the list lacks), and an

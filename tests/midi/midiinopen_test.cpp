@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace zel {
@@ -60,6 +61,34 @@ TEST_F(Dispatcher, OpeningTheInputFollowsTheSettingAndKeepsItWhenTheDeviceIsMiss
         }
         EXPECT_EQ(registry().windowShown(WindowId::Settings), c.setting == 3);
         registry().setWindowShown(WindowId::Settings, false);
+    }
+}
+
+// A negative setting (a damaged or hand-made show) names no device: the
+// input stays closed as at none, the log and the box say so, with no
+// Settings window (nothing is missing), and the show keeps what it holds.
+TEST_F(Dispatcher, ANegativeInputSettingIsTakenAsNoneAndSaidSo) {
+    midi::MidiInPort& in = midi().input();
+    for (const int16_t setting : {int16_t{-1}, int16_t{-5}, int16_t{-32768}}) {
+        SCOPED_TRACE(setting);
+        prompter().clear();
+        log().clear();
+        show().midiInDevice = setting;
+        win<Imidiin>().MIDIINOpen();
+        for (auto ms = std::chrono::milliseconds{}; ms <= midiwait::kSettle; ms += midiwait::kRetryEvery) {
+            time().advance(static_cast<int>(midiwait::kRetryEvery.count()));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(in.state(), midi::MidiInPort::Closed);
+        EXPECT_EQ(show().midiInDevice, setting);
+        ASSERT_EQ(prompter().boxes().size(), 1u);
+        EXPECT_EQ(prompter().boxes()[0].text, midiin::kInputBoxText);
+        EXPECT_FALSE(registry().windowShown(WindowId::Settings));
+        const QString said = QStringLiteral("MIDI In: the show's setting %1 names no device").arg(setting);
+        const auto lines = log().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& r) {
+            return r.level == LogLevel::Warning && r.text.contains(said);
+        }));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "midi/serverwaittest.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -23,18 +24,33 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         std::optional<PortId> refused;  // the backend refuses to open this port
         std::string onA, onB;           // empty: closed
         int boxes;
+        const char* logged = nullptr;  // a warning the log has
     };
+    const char* const sameDevice = "MIDI Out B: the show sets it to the device of MIDI Out A";
     const Case cases[] = {
         {"no device chosen", 3, 0, 0, {}, "", "", 0},
         {"the mapper is the first device", 3, 1, 0, {}, "Synth", "", 0},
         {"d + 1 is the last device", 3, 4, 2, {}, "Sampler", "Synth", 0},
-        {"both on one device", 3, 3, 3, {}, "Desk", "Desk", 0},
         {"d + 2 is out of range; the other port still opens", 3, 5, 3, {}, "", "Desk", 1},
         {"both out of range: a box each", 3, 5, 9, {}, "", "", 2},
+        {"far out of range waits for its device", 3, 2, 32767, {}, "Synth", "", 1,
+         "The MIDI device of a port is not there"},
         // Listed, a device that refuses is not there yet: tried on, no box,
         // and the other port open.
         {"a refused open closes no other port, and no box", 3, 2, 3, PortId::B, "Synth", "", 0},
         {"the mapper without devices cannot open", 0, 1, 0, {}, "", "", 1},
+        // Settings no device can stand for, from a damaged or hand-made
+        // show: B at A's device would put both outputs on one device (the
+        // Settings refuse it), and a negative setting names none (it is not
+        // the mapper). The port opens as at none, the log says why, the box
+        // says a port cannot be opened (once for the opening), and the
+        // other port opens as set.
+        {"both on one device", 3, 3, 3, {}, "Desk", "", 1, sameDevice},
+        {"both on the mapper", 3, 1, 1, {}, "Synth", "", 1, sameDevice},
+        {"A negative", 3, -5, 3, {}, "", "Desk", 1, "MIDI Out A: the show's setting -5 names no device"},
+        {"A one below none", 3, -1, 0, {}, "", "", 1, "MIDI Out A: the show's setting -1 names no device"},
+        {"B at the lowest", 3, 2, -32768, {}, "Synth", "", 1, "MIDI Out B: the show's setting -32768 names no device"},
+        {"both negative and equal", 3, -2, -2, {}, "", "", 1, "MIDI Out B: the show's setting -2 names no device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,6 +61,7 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         const std::optional<PortId> refused = c.refused;
         midi().setOpenRefusal([refused](PortId p, const std::string&) { return refused == p; });
         prompter().clear();
+        log().clear();
         show().midiOutA = c.a;
         show().midiOutB = c.b;
 
@@ -59,6 +76,12 @@ TEST_F(MidiOutTest, OpenMIDIOpensEachPortOnTheDeviceItsSettingNamesAndKeepsTheSe
         // A device missing tonight is no reason to forget it at the next save.
         EXPECT_EQ(show().midiOutA, c.a);
         EXPECT_EQ(show().midiOutB, c.b);
+        if (c.logged) {
+            const auto lines = log().lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord& r) {
+                return r.level == LogLevel::Warning && r.text.contains(QLatin1String(c.logged));
+            })) << "no warning with: " << c.logged;
+        }
     }
 }
 

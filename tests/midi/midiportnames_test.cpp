@@ -6,12 +6,15 @@
 #include "core/midiportnames.h"
 #include "core/showevents.h"
 #include "midi/midiwire.h"
+#include "platform/registry.h"
 #include "platform/testprompter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -230,6 +233,111 @@ TEST_F(MidiPortNamesTest, TheChoiceIsFoundByTheFileWhateverPathNamesIt) {
         if (a) EXPECT_EQ(a->name, "Lights");
     }
     ASSERT_TRUE(QDir::setCurrent(before));
+}
+
+// Names chosen with the version before, which kept them under the show's
+// path as it was opened (through a linked folder, the link's): found there,
+// so the port opens on the chosen device and says no false "not chosen",
+// and carried over to the file's own key, where they are found from then on
+// whatever path opens the file. The earlier value stays as it was; one
+// already under the file's own key is the one used.
+TEST_F(MidiPortNamesTest, NamesKeptUnderThePathAsOpenedByAnEarlierVersionAreFoundAndCarriedOver) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shows")));
+    const QString real = dir.filePath(QStringLiteral("shows/show.zel"));
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("shows")), dir.filePath(QStringLiteral("linked"))));
+    const QString asOpened = dir.filePath(QStringLiteral("linked/show.zel"));
+    // The earlier version's value name: the path as opened, hashed.
+    const auto earlierName = [](const QString& path, const char* port) {
+        return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex()) +
+               u'-' + QLatin1String(port);
+    };
+    const auto write = [](const QString& name, const QString& value) {
+        std::unique_ptr<RegKey> key = RegKey::open(midiportnames::kKey);
+        if (!key) key = RegKey::create(midiportnames::kKey);
+        ASSERT_TRUE(key);
+        key->writeText(name, value);
+        ASSERT_TRUE(key->close());
+    };
+    const auto read = [](const QString& name) {
+        const std::unique_ptr<RegKey> key = RegKey::open(midiportnames::kKey);
+        return key ? key->readText(name) : RegRead<QString>{};
+    };
+    // Lights chosen for A at setting 2 and Sound for B at 3, tonight listed
+    // the other way round: by position each would be on the other's device.
+    const std::vector<std::string> tonight{"Sound", "Lights"};
+    const struct Case {
+        const char* what;
+        bool alsoUnderTheFile;  // a later choice under the file's own key
+        std::string onA, onB;
+    } cases[] = {
+        // In this order: the first leaves the file's own key holding what it carried over.
+        {"only the earlier key holds them", false, "Lights", "Sound"},
+        {"the file's own key holds a later choice", true, "Sound", "Lights"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(earlierName(asOpened, "OutA"), QStringLiteral("2\t0\tLights"));
+        write(earlierName(asOpened, "OutB"), QStringLiteral("3\t0\tSound"));
+        if (c.alsoUnderTheFile) {
+            write(midiportnames::valueName(real, Port::OutA), QStringLiteral("2\t0\tSound"));
+            write(midiportnames::valueName(real, Port::OutB), QStringLiteral("3\t0\tLights"));
+        }
+        midiportnames::reset();
+        show().showPath = asOpened;
+        show().midiOutA = 2;
+        show().midiOutB = 3;
+        out().closeMIDI();
+        prompter().clear();
+        midi().setDevices(tonight);
+        out().OpenMIDI();
+        pastTheSettle();
+        EXPECT_EQ(openOn(PortId::A), c.onA);
+        EXPECT_EQ(openOn(PortId::B), c.onB);
+        EXPECT_EQ(positionNotices(), 0);
+        EXPECT_EQ(portBoxes(), 0);
+        // Under the file's own key from now on: opened by its own path.
+        midiportnames::reset();
+        show().showPath = real;
+        ASSERT_TRUE(midiportnames::chosen(Port::OutA, 2).has_value());
+        EXPECT_EQ(midiportnames::chosen(Port::OutA, 2)->name, c.onA);
+        EXPECT_EQ(midiportnames::chosen(Port::OutB, 3)->name, c.onB);
+        EXPECT_EQ(read(earlierName(asOpened, "OutA")).value, QStringLiteral("2\t0\tLights"));
+    }
+}
+
+// A damaged store that names one device for both outputs (the settings
+// never choose one device for both): neither name is used, each output
+// opens by its position, on devices of their own, the notices name them,
+// and the log says why.
+TEST_F(MidiPortNamesTest, AStoreNamingOneDeviceForBothOutputsUsesNeitherNameAndSaysSo) {
+    {
+        std::unique_ptr<RegKey> key = RegKey::create(midiportnames::kKey);
+        ASSERT_TRUE(key);
+        key->writeText(midiportnames::valueName(show().showPath, Port::OutA), QStringLiteral("2\t0\tLights"));
+        key->writeText(midiportnames::valueName(show().showPath, Port::OutB), QStringLiteral("3\t0\tLights"));
+        ASSERT_TRUE(key->close());
+    }
+    midiportnames::reset();
+    show().midiOutA = 2;
+    show().midiOutB = 3;
+    midi().setDevices({"Sound", "Lights", "Keys"});
+    out().OpenMIDI();
+    pastTheSettle();
+    EXPECT_EQ(openOn(PortId::A), "Sound");
+    EXPECT_EQ(openOn(PortId::B), "Lights");
+    EXPECT_EQ(positionNotices(), 2);
+    EXPECT_EQ(portBoxes(), 0);
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.level == LogLevel::Warning &&
+               r.text.contains(QLatin1String("names one device, \"Lights\", for both MIDI Out A and MIDI Out B"));
+    }));
 }
 
 }  // namespace

@@ -58,17 +58,9 @@ TEST_F(SlowClientDevices, EveryPortLinksToItsDeviceOnceTheServerLetsItsClientOpe
                                         << c.openFor << " ms after them");
         JackMidiSystem& midi = midi::test::useJackMidi();
         // The first open of the ports' client waits until the test lets it go.
-        auto release = std::make_shared<std::promise<void>>();
-        struct LetGo {
-            std::shared_ptr<std::promise<void>> release;
-            bool done = false;
-            void go() {
-                if (!std::exchange(done, true)) release->set_value();
-            }
-            ~LetGo() { go(); }
-        } letGo{release};
+        sound::test::LetGo letGo;
         auto opens = std::make_shared<std::atomic<int>>(0);
-        midi.setServerStepHook([opens, until = release->get_future().share()](JackMidiSystem::ServerStep) {
+        midi.setServerStepHook([opens, until = letGo.until()](JackMidiSystem::ServerStep) {
             if (opens->fetch_add(1) == 0) until.wait();
         });
 

@@ -233,6 +233,42 @@ TEST_F(SettingsFormTest, RefusedPortChoicesChangeNothing) {
     }
 }
 
+// A setting no device can stand for (a negative one, Out B at Out A's
+// device, from a damaged or hand-made show) opens its port at none, and the
+// settings show it so; OK with the ports left as shown writes none, with no
+// box and the other port as it was.
+TEST_F(SettingsFormTest, APortWhoseSettingNoDeviceCanStandForShowsNoneAndOkWritesNone) {
+    midiSystem().setDevices({"Synth", "Lights"});
+    midiSystem().setInputs({"Keys"});
+    const struct Case {
+        const char* what;
+        int16_t a, b, in;
+        int shownA, shownB, shownIn;
+        int16_t afterA, afterB, afterIn;
+    } cases[] = {
+        {"B at A's device", 3, 3, 1, 3, 0, 1, 3, 0, 1},
+        {"both on the mapper", 1, 1, 0, 1, 0, 0, 1, 0, 0},
+        {"A and the input negative", -5, 2, -2, 0, 2, 0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show().midiOutA = c.a;
+        show().midiOutB = c.b;
+        show().midiInDevice = c.in;
+        unloadForm();
+        form = loadForm();
+        EXPECT_EQ(form.portA, c.shownA);
+        EXPECT_EQ(form.portB, c.shownB);
+        EXPECT_EQ(form.midiIn, c.shownIn);
+        prompter().clear();
+        ASSERT_EQ(applyOk(form), OkResult::Closed);
+        EXPECT_TRUE(prompter().boxes().empty());
+        EXPECT_EQ(show().midiOutA, c.afterA);
+        EXPECT_EQ(show().midiOutB, c.afterB);
+        EXPECT_EQ(show().midiInDevice, c.afterIn);
+    }
+}
+
 // The settings show the device each port really has: the one it is open
 // on, else the one chosen for it by name, wherever the list has it now (a
 // port waiting for its device shows none). OK keeps a waiting port as it

@@ -90,12 +90,6 @@ constexpr std::chrono::milliseconds kRequestDeadline{500};
 // The longest it waits for a server to take a new client (one it takes
 // later is kept for the next try).
 constexpr std::chrono::milliseconds kOpenDeadline{1000};
-// An open on its way keeps later ones from starting for this long (a slow
-// server would only be given another open to answer, and one that hangs
-// would make each of them wait the deadline again); after it, one that has
-// not returned holds no new one back: an open that never returns on a
-// server that answers everyone else costs its thread, not the program's MIDI.
-constexpr std::chrono::seconds kGivenUpHoldsFor{5};
 // With this many calls of the process left running on servers that do not
 // answer them, no new one is made until one returns: each holds a thread
 // and, for a client, the server's shared memory.
@@ -729,7 +723,6 @@ private:
 struct JackMidiSystem::Opening {
     std::mutex mutex;
     std::condition_variable came;
-    std::chrono::steady_clock::time_point since;
     bool returned = false;
     // What it opened (null: no server took it), until taken.
     std::shared_ptr<Client> client;
@@ -767,15 +760,15 @@ JackMidiSystem::Client* JackMidiSystem::client() {
 // taken by the next call, never closed for being late: a loaded machine's
 // server may take longer than the deadline for every open, and an open
 // closed each time would cost it an open and a close on each try and never
-// give the ports a client. While an open is on its way no other starts, for
-// kGivenUpHoldsFor: one that has not returned by then (a server that took
-// it and never answered) no longer holds back a new one, and whichever of
-// them brings a client first is taken; the others let go of theirs.
+// give the ports a client. While an open is on its way no other starts,
+// however long the server holds it: the process's opens go one at a time
+// (jackserver.h), so another would only wait behind it, and each that came
+// through after it would be a client to close again, a round of
+// notifications for every client on the server while the ports send.
 std::shared_ptr<JackMidiSystem::Client> JackMidiSystem::openedClient() {
     std::vector<std::shared_ptr<Client>> opened = takeOpened();
     if (opened.empty() && mayAskServer()) {
         auto opening = std::make_shared<Opening>();
-        opening->since = std::chrono::steady_clock::now();
         openings_.push_back(opening);
         std::thread([opening, server = server_, hook = hook_] {
             // The caller does not wait for the thread's end, only for the answer.
@@ -838,10 +831,10 @@ std::vector<std::shared_ptr<JackMidiSystem::Client>> JackMidiSystem::takeOpened(
     return opened;
 }
 
-// An open on its way a moment ago holds the next ones back (the server is
-// slow or hangs: asking again would only cost it another open); one that
-// has not returned for kGivenUpHoldsFor holds nothing back. Too many calls
-// left running on servers hold back every new one until one returns.
+// An open on its way holds the next ones back until it returns (the server
+// is slow or hangs: asking again would only queue another open behind it).
+// Too many calls left running on servers hold back every new one until one
+// returns.
 bool JackMidiSystem::mayAskServer() {
     if (callsLeftRunning() >= kMostLeftRunning) {
         if (!tooManyLogged_)
@@ -852,9 +845,7 @@ bool JackMidiSystem::mayAskServer() {
         return false;
     }
     tooManyLogged_ = false;
-    const auto now = std::chrono::steady_clock::now();
-    return std::none_of(openings_.begin(), openings_.end(),
-                        [&](const std::shared_ptr<Opening>& o) { return now - o->since < kGivenUpHoldsFor; });
+    return openings_.empty();
 }
 
 void JackMidiSystem::letIdleClientGo() {

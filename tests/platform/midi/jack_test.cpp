@@ -1240,85 +1240,93 @@ TEST_F(JackMidi, AStoppedServerHoldsUpNeitherTheCloseNorTheOpen) {
     source.reset();
 }
 
-// A helper that never returns (the server took its open and never answered
-// it, as under a stall on a loaded machine) holds up no later listing: a
-// port whose peer went and came back in the meantime is linked again by
-// itself, and the log says so.
-TEST_F(JackMidi, AHelperThatNeverReturnsHoldsUpNoLaterListing) {
-    struct Case {
-        JackMidiSystem::ServerStep held;
-        const char* logged;
-    };
-    const Case cases[] = {
-        {JackMidiSystem::ServerStep::Open, "the server did not answer within"},
-    };
+// An open the server holds for long (taken and not answered for longer than
+// a call is held up, as under a stall on a loaded machine) is the only one:
+// none piles up behind it, each to come through later as a client to close
+// again while the ports send. The port whose peer went and came back
+// meanwhile is linked on the client that open brings when it returns, and
+// what is sent then goes: the held open, over, refuses nothing.
+TEST_F(JackMidi, AnOpenTheServerHoldsIsTheOnlyOneAndItsClientIsUsedWhenItReturns) {
     {
         JackMidiSystem present(clock);
         ZEL_REQUIRE_SERVER(zel::sound::test::jackClientComes(present), "the JACK test server");
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.logged);
-        ActiveLog log;
-        const int leftBefore = callsLeftRunning();
-        {
-            JackMidiSystem midi(clock);
-            const std::string name = uniqueName("stuck");
-            const MidiSink watcher(uniqueName("watcher"), 1);
-            ASSERT_TRUE(watcher.ok());
-            auto sink = std::make_unique<MidiSink>(name, 1);
-            ASSERT_TRUE(sink->ok());
-            MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
-            sink.reset();
-            ASSERT_TRUE(waitFor([&] { return !midi.watchPeers().empty(); }, 10000));
-            ASSERT_TRUE(a.peerAway());
-            // With no port linked, the ports' client leaves the server, and
-            // the link to the peer come back needs an open. A request the
-            // server has not yet answered (the removal of the link, which a
-            // loaded machine's server may answer late) keeps the client:
-            // the peer is then linked again on it, with no open to hold up.
-            if (!waitFor([&] { return ownPortsSeenBy(watcher.client()) == 0; }, 10000))
-                GTEST_SKIP() << "the test server had not answered the removal of the link in time: the ports' client "
-                                "stayed, and linking again needs no open to hold up";
+    ActiveLog log;
+    const int leftBefore = callsLeftRunning();
+    {
+        JackMidiSystem midi(clock);
+        const std::string name = uniqueName("held");
+        const MidiSink watcher(uniqueName("watcher"), 1);
+        ASSERT_TRUE(watcher.ok());
+        auto sink = std::make_unique<MidiSink>(name, 1);
+        ASSERT_TRUE(sink->ok());
+        MidiOutPort& a = openOn(midi, PortId::A, sink->port(0));
+        sink.reset();
+        ASSERT_TRUE(waitFor([&] { return !midi.watchPeers().empty(); }, 10000));
+        ASSERT_TRUE(a.peerAway());
+        // With no port linked, the ports' client leaves the server, and the
+        // link to the peer come back needs an open. A request the server
+        // has not yet answered (the removal of the link, which a loaded
+        // machine's server may answer late) keeps the client: the peer is
+        // then linked again on it, with no open to hold.
+        if (!waitFor([&] { return ownPortsSeenBy(watcher.client()) == 0; }, 10000))
+            GTEST_SKIP() << "the test server had not answered the removal of the link in time: the ports' client "
+                            "stayed, and linking again needs no open to hold";
 
-            // The first helper to reach the step stays there until the end,
-            // however the case ends (a failed assertion that left it held
-            // had the system's end wait for it for good).
-            auto release = std::make_shared<std::promise<void>>();
-            const struct LetGo {
-                std::shared_ptr<std::promise<void>> release;
-                ~LetGo() { release->set_value(); }
-            } letGo{release};
-            auto armed = std::make_shared<std::atomic<bool>>(true);
-            midi.setServerStepHook(
-                [held = c.held, armed, until = release->get_future().share()](JackMidiSystem::ServerStep step) {
-                    if (step == held && armed->exchange(false)) until.wait();
-                });
-            midi.watchPeers();
-            sink = std::make_unique<MidiSink>(name, 1);
-            ASSERT_TRUE(sink->ok());
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    for (const PeerChange& p : midi.watchPeers())
-                        if (p.back) return true;
-                    return false;
-                },
-                30000))
-                << "the port was not linked again";
-            EXPECT_FALSE(armed->load()) << "no helper reached the held step";
-            EXPECT_TRUE(a.sendShort(0x90, 5, 1));
-            EXPECT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000));
-            const auto saw = [&](const char* text) {
-                for (const LogRecord& r : log.lines())
-                    if (r.text.contains(QLatin1String(text))) return true;
+        // The first open is held, as a call into libjack the server has not
+        // answered, until the test lets it go (at the end at the latest,
+        // however the test ends).
+        LetGo letGo;
+        auto opens = std::make_shared<std::atomic<int>>(0);
+        midi.setServerStepHook([opens, until = letGo.until()](JackMidiSystem::ServerStep) {
+            if (opens->fetch_add(1) != 0) return;
+            const jack::ServerCall held("opening a client (held by the test)");
+            until.wait();
+        });
+        midi.watchPeers();
+        sink = std::make_unique<MidiSink>(name, 1);
+        ASSERT_TRUE(sink->ok());
+        // Looked for again and again while the open is held, until the held
+        // open is reported as held up (longer than any hold of an earlier
+        // open came to).
+        bool backMeanwhile = false;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const PeerChange& p : midi.watchPeers()) backMeanwhile = backMeanwhile || p.back;
+                jack::heldUpReport();
+                return jack::heldUp();
+            },
+            60000))
+            << "the held open was never reported as held up";
+        EXPECT_EQ(opens->load(), 1) << "opens started while one was held";
+        EXPECT_FALSE(backMeanwhile) << "linked on a client of another open";
+
+        letGo.go();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const PeerChange& p : midi.watchPeers())
+                    if (p.back) return true;
                 return false;
-            };
-            EXPECT_TRUE(waitFor([&] { return saw(c.logged); }, 10000));
-            EXPECT_TRUE(saw("is back and linked again"));
-            a.close();
-        }
-        // The held helper finishes once let go; none is left to log later.
-        EXPECT_TRUE(waitFor([&] { return callsLeftRunning() <= leftBefore; }, 20000));
+            },
+            30000))
+            << "the port was not linked on the held open's client";
+        // At once, before any report of the server answering again.
+        EXPECT_TRUE(a.sendShort(0x90, 5, 1));
+        EXPECT_TRUE(waitFor([&] { return sink->count(0) == 1; }, 10000)) << "the Note On did not arrive";
+        EXPECT_EQ(opens->load(), 1);
+        const auto saw = [&](const char* text) {
+            for (const LogRecord& r : log.lines())
+                if (r.text.contains(QLatin1String(text))) return true;
+            return false;
+        };
+        EXPECT_FALSE(saw("waiting messages dropped"));
+        EXPECT_TRUE(saw("is back and linked again"));
+        a.close();
     }
+    // The server's answer is told again, for the tests after this one.
+    jack::heldUpReport();
+    EXPECT_FALSE(jack::heldUp());
+    EXPECT_TRUE(waitFor([&] { return callsLeftRunning() <= leftBefore; }, 20000));
 }
 
 }  // namespace

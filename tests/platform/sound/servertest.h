@@ -23,6 +23,9 @@
 #include <thread>
 #include <mutex>
 #include <condition_variable>
+#include <future>
+#include <memory>
+#include <utility>
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
@@ -716,5 +719,19 @@ inline void inOwnProcess(const std::function<void()>& body, int stillMs,
         GTEST_SKIP() << (f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no reason given)"));
     }
 }
+
+// Lets a helper the test holds (a client's open held at its step) go on,
+// once: when the test says, or at its end however it ends (a helper left
+// held would have the system's end wait for it for good).
+struct LetGo {
+    std::shared_ptr<std::promise<void>> release = std::make_shared<std::promise<void>>();
+    bool done = false;
+    // What the holding helper waits on (taken once).
+    std::shared_future<void> until() { return release->get_future().share(); }
+    void go() {
+        if (!std::exchange(done, true)) release->set_value();
+    }
+    ~LetGo() { go(); }
+};
 
 }  // namespace zel::sound::test
