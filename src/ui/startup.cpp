@@ -52,10 +52,11 @@ void resetStartState() {
 namespace {
 
 // A signal read between two steps (events are processed on the way) asked
-// for the end: the start goes no further.
+// for the end: the start goes no further. Checked after each step that
+// runs events, since only there can a signal be read.
 struct EndRequested {};
 void stopIfEnding() {
-    if (SessionEnd::requestedEnd()) throw EndRequested{};
+    if (SessionEnd::stopsAt("the start")) throw EndRequested{};
 }
 
 }  // namespace
@@ -84,7 +85,6 @@ bool startApplication(const StartOptions& options) {
         s.appTitle = QString::fromLatin1(kAppTitle);
         s.playerCount = kPlayerCount;
         s.seqPlayerCount = kSeqPlayerCount;
-        stopIfEnding();
         step = "the settings";
         registrycontrols::loadGeneralSettings();
         registrycontrols::loadAppearanceSettings();
@@ -104,7 +104,6 @@ bool startApplication(const StartOptions& options) {
         Dictionary<QString>& machines = connectedMachines();
         machines.removeAll();
         machines.add(QStringLiteral("AA"), QStringLiteral("Connected machines"));
-        stopIfEnding();
         step = "the wave players";
         win<IDSplayer>().dsplayerload();
         s.playersShown = 8;
