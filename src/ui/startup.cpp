@@ -52,8 +52,9 @@ void resetStartState() {
 namespace {
 
 // A signal read between two steps (events are processed on the way) asked
-// for the end: the start goes no further. Checked after each step that
-// runs events, since only there can a signal be read.
+// for the end, or the session manager ordered it: the start goes no
+// further. Either is read only where events run (the splash drawn, a box
+// of the settings, the sound engine's start, a window loaded).
 struct EndRequested {};
 void stopIfEnding() {
     if (SessionEnd::stopsAt("the start")) throw EndRequested{};
