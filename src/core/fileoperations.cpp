@@ -1,6 +1,7 @@
 #include "core/fileoperations.h"
 
 #include "core/declarations.h"
+#include "core/lifecycle.h"
 #include "core/showevents.h"
 #include "core/showformat.h"
 
@@ -91,7 +92,9 @@ bool saveShowFile(const QString& path, const Show& s) {
     return true;
 }
 
-bool loadShowFile(const QString& path, Show& target) {
+namespace {
+
+bool readShowFile(const QString& path, Show& target, bool named) {
     lastVersion = 0;
     QByteArray bytes;
     {
@@ -120,6 +123,10 @@ bool loadShowFile(const QString& path, Show& target) {
         break;
     }
 
+    if (named) {
+        staging.showPath = path;
+        staging.showTitle = titleOfPath(path);
+    }
     removeStaleTemporaries(path);
     announceShowReplacing(target);
     target = std::move(staging);
@@ -132,5 +139,11 @@ bool loadShowFile(const QString& path, Show& target) {
                              MsgIcon::Exclamation, MsgButtons::OK, QStringLiteral("Backward Compatibility"));
     return true;
 }
+
+}  // namespace
+
+bool loadShowFile(const QString& path, Show& target) { return readShowFile(path, target, false); }
+
+bool openShowFile(const QString& path, Show& target) { return readShowFile(path, target, true); }
 
 }  // namespace zel::fileOperations

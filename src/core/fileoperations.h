@@ -25,6 +25,12 @@ bool saveShowFile(const QString& path, const Show& s = show());
 // leaves `target` as it was. After a file of an older version, the
 // "Backward Compatibility" box. True when the whole file was read.
 bool loadShowFile(const QString& path, Show& target = show());
+// The same for the show the operator opens: `target` takes the file's path
+// and name (showPath, showTitle) in the same swap as its content. Until the
+// whole file has been read it keeps its own, also while a box of the read
+// stands (whatever runs in that box's loop, a save, a backup, a copy kept
+// at an end, the session's question, finds the show that was there).
+bool openShowFile(const QString& path, Show& target = show());
 
 // The version of the last file read (0 after a failed read), 1272 after a write.
 int16_t showFileVersion();

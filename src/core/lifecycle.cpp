@@ -99,8 +99,15 @@ void initAudioOutputs(Show& s) {
 }
 
 void initNewShow(Show& s) {
+    const QString path = s.showPath, title = s.showTitle;
+    initNewShow(s, path, title);
+}
+
+void initNewShow(Show& s, const QString& path, const QString& title) {
     announceShowReplacing(s);
     initShowArrays(s);
+    s.showPath = path;
+    s.showTitle = title;
     announceShowReplaced(s);
     initShowSettings(s);
     initAudioOutputs(s);

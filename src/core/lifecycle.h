@@ -74,6 +74,11 @@ void initAudioOutputs(Show& s = show());
 // outputs of the empty show, then every serial port closed and the port
 // slots fresh.
 void initNewShow(Show& s = show());
+// The same, with the show named `path` and `title` as its arrays are
+// emptied: whatever runs events after that (the sound engine's start, its
+// boxes) finds the empty show under its new name, never under the file of
+// the show it replaced.
+void initNewShow(Show& s, const QString& path, const QString& title);
 
 }  // namespace startup
 

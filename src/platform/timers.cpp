@@ -4,17 +4,21 @@
 
 namespace zel {
 
-PeriodicTimer::~PeriodicTimer() = default;
+PeriodicTimer::~PeriodicTimer() { *alive_ = false; }
 TimerFactory::~TimerFactory() = default;
 
 void PeriodicTimer::fire() {
     if (inHandler_ || !handler_) return;
     inHandler_ = true;
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{inHandler_};
-    // Copy: the handler may replace itself or destroy the timer's owner state.
+        PeriodicTimer& timer;
+        std::shared_ptr<bool> alive;
+        ~Reset() {
+            if (*alive) timer.inHandler_ = false;
+        }
+    } reset{*this, alive_};
+    // Copy: the handler may replace itself, or destroy the timer's owner and
+    // the timer with it.
     auto handler = handler_;
     handler();
 }

@@ -31,6 +31,9 @@ protected:
 private:
     std::function<void()> handler_;
     bool inHandler_ = false;
+    // False once the timer is gone: its handler may end what owns it (the
+    // program's end, reached in a box the handler opened).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Counts a duration down. The remaining time is always computed from the

@@ -86,6 +86,15 @@ std::optional<int> SessionEnd::requestedEnd() {
     return self ? self->endStatus_ : std::nullopt;
 }
 
+bool SessionEnd::stopsAt(const char* what) {
+    const SessionEnd* self = current.load();
+    const Zel* z = sessionMainWindow();
+    if (!requestedEnd() && !(self && self->endOrdered_) && !(z && z->hasClosed())) return false;
+    writeLog("zel.ui", LogLevel::Info,
+             QStringLiteral("The program is ending: %1 stops here").arg(QString::fromLatin1(what)));
+    return true;
+}
+
 int SessionEnd::endStart(bool started) {
     const int status = endStatus_.value_or(1);
     if (!started) {
@@ -211,6 +220,7 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
     // from the platform. The question, if any, was asked at the request to
     // save: asking now would come after the desktop has begun to go.
     if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous()) {
+        endOrdered_ = true;
         if (Zel* z = sessionMainWindow())
             z->endUnasked(QStringLiteral("the desktop session ended"), settledShow_ && *settledShow_ == z->showContent(),
                           settledSequence_ && *settledSequence_ == z->sequenceContent());

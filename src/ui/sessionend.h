@@ -43,6 +43,13 @@ public:
     // The exit status of the end a signal asked for, once one did.
     static std::optional<int> requestedEnd();
 
+    // The program has begun to end: a signal or the session manager asked
+    // for it, or the main window has closed (Quit, the session's order to
+    // end, a signal), its shutdown done. A box or window that stood meanwhile returns into a
+    // start or a command that must go no further: nothing is opened, shown
+    // or recorded after this. Logs that `what` stops there when it does.
+    static bool stopsAt(const char* what);
+
     // Right before the program's own event loop runs. Until then a signal
     // read between the start's steps only asks for the end: the start
     // stops at its next step, and main() ends the program (endStart).
@@ -64,6 +71,9 @@ private:
     bool mainLoop_ = false;
     // Set by the first signal read: the program ends once.
     std::optional<int> endStatus_;
+    // The session manager ordered the end (before the main window could
+    // close, the start stops at its next step all the same).
+    bool endOrdered_ = false;
     int endSignal_ = 0;
     // What the operator's answer to the exit question at the session's end
     // settled (or the copies kept when the manager let no one ask): the

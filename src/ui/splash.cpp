@@ -12,6 +12,7 @@
 #include "core/win.h"
 #include "core/windowregistry.h"
 #include "platform/platform.h"
+#include "ui/sessionend.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
 
@@ -146,8 +147,14 @@ void frmSplash::Timer2_Timer() {
     if (secondStageRan_) return;
     secondStageRan_ = true;
     WindowRegistry& reg = registry();
+    // Once the program has begun to end (in the events run on the way: a
+    // signal, the session's order to end), the ending program runs no more
+    // of the start: nothing opened or shown, no record taken. Its shutdown
+    // has unloaded this splash too: nothing of it is touched then.
+    const auto ending = [] { return SessionEnd::stopsAt("the start"); };
     try {
         QCoreApplication::processEvents();
+        if (ending()) return;
         Timer2->setEnabled(false);
         Zel* z = reg.main<Zel>();
         z->setEnabled(true);
@@ -173,9 +180,13 @@ void frmSplash::Timer2_Timer() {
         for (WindowId id : {WindowId::MSC, WindowId::MIDIControl, WindowId::midiin, WindowId::WavPlayer,
                             WindowId::midiSeq, WindowId::timecode, WindowId::extTrig, WindowId::serial})
             reg.window(id);
+        // Each window and device opened above may have run events, and so
+        // may the opening's boxes and windows below.
+        if (ending()) return;
         hide();
         Startup::checkViewMenus();
         if (!Startup::openCommandLineShow()) Startup::reopenLastShow();
+        if (ending()) return;
         Startup::tellKeptCopy();
     } catch (...) {
         logSkipped();

@@ -52,10 +52,12 @@ void resetStartState() {
 namespace {
 
 // A signal read between two steps (events are processed on the way) asked
-// for the end: the start goes no further.
+// for the end, or the session manager ordered it: the start goes no
+// further. Either is read only where events run (the splash drawn, a box
+// of the settings, the sound engine's start, a window loaded).
 struct EndRequested {};
 void stopIfEnding() {
-    if (SessionEnd::requestedEnd()) throw EndRequested{};
+    if (SessionEnd::stopsAt("the start")) throw EndRequested{};
 }
 
 }  // namespace
@@ -84,7 +86,6 @@ bool startApplication(const StartOptions& options) {
         s.appTitle = QString::fromLatin1(kAppTitle);
         s.playerCount = kPlayerCount;
         s.seqPlayerCount = kSeqPlayerCount;
-        stopIfEnding();
         step = "the settings";
         registrycontrols::loadGeneralSettings();
         registrycontrols::loadAppearanceSettings();
@@ -104,7 +105,6 @@ bool startApplication(const StartOptions& options) {
         Dictionary<QString>& machines = connectedMachines();
         machines.removeAll();
         machines.add(QStringLiteral("AA"), QStringLiteral("Connected machines"));
-        stopIfEnding();
         step = "the wave players";
         win<IDSplayer>().dsplayerload();
         s.playersShown = 8;

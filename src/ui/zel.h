@@ -117,15 +117,19 @@ public:
     bool saveShow();
     // Save Show As: true only when the show was written.
     bool mnuSaveas_Click();
+    // Writes the show to `path`, which it is named after once written (its
+    // own file, or the one Save As chose); true only when it was written.
+    bool saveShowTo(const QString& path);
+    // Save As with `offeredName` in the dialog.
+    bool saveAsChosen(const QString& offeredName);
     void mnuClose_Click();
-    // Opens the show at showPath (set by the caller, who passes the path and
-    // title to go back to when the file cannot be read). False when the read
-    // failed or a later step failed (that step is then named in a box).
-    bool OpenShow(bool validate, const QString& previousPath, const QString& previousTitle);
-    // The same for a show already named by showPath (a slave's reload).
-    bool OpenShow(bool validate) override;
-    // Names the show at path and opens it.
+    // Opens the show at path: it takes the file's path and name once the
+    // file has been read whole. False when the read failed (the show and
+    // its name as before) or a later step failed (that step is then named
+    // in a box).
     bool openShowAt(const QString& path, bool validate);
+    // The same for the show's own file (a slave's reload).
+    bool OpenShow(bool validate) override;
     void addRecentFile();
     void recentlistupdate();
     void autoSaveTimer_Timer();
@@ -162,6 +166,8 @@ public:
     // sequence (when `ofSequence`). Nothing for what holds no edits, and
     // nothing once the main window has closed (its end settled the edits).
     void keepUnsavedEdits(const QString& why, bool ofShow = true, bool ofSequence = true);
+    // The main window has closed for good: the program's shutdown is done.
+    bool hasClosed() const { return closed_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

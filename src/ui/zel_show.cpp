@@ -48,6 +48,7 @@
 #include "platform/media/mediacontrol.h"
 #include "platform/platform.h"
 #include "platform/sound/soundsystem.h"
+#include "ui/sessionend.h"
 #include "ui/startup.h"
 #include "ui/zel.h"
 
@@ -228,7 +229,9 @@ bool Zel::askSaveFirst() {
     const MsgAnswer a = declarations::msgBox(
         QStringLiteral("Do you want to save ") + zel::show().showTitle + QStringLiteral("?"), MsgIcon::Question,
         MsgButtons::YesNoCancel, QStringLiteral("Close File"), MsgAnswer::Cancel);
-    if (a == MsgAnswer::Cancel) return false;
+    // The program ended while the question stood: its end has settled the
+    // show, and the command has nothing left to work on.
+    if (a == MsgAnswer::Cancel || SessionEnd::stopsAt("the command")) return false;
     if (a == MsgAnswer::No) return true;
     // Yes: the command goes on only once the show is in its file. A Save As
     // the operator cancels, a refused overwrite or a failed write (its box
@@ -276,7 +279,7 @@ void Zel::mnuNew_Click() {
             // The new show as the program sets it up (its devices opened,
             // its name given) has no edits yet.
             const OwnWrite setUp;
-            startup::initNewShow();
+            startup::initNewShow(zel::show(), defaultShowPath(), QString::fromLatin1(kNewShowTitle));
             presentNewShow(*this, true);
         }
         win<IclistView>().updatecuestatus();
@@ -374,31 +377,23 @@ void Zel::mnuRecentFile_Click(int index) {
     }
 }
 
+bool Zel::OpenShow(bool validate) { return openShowAt(zel::show().showPath, validate); }
+
 bool Zel::openShowAt(const QString& path, bool validate) {
-    const QString previousPath = zel::show().showPath;
-    const QString previousTitle = zel::show().showTitle;
-    zel::show().showPath = path;
-    zel::show().showTitle = titleOfPath(path);
-    return OpenShow(validate, previousPath, previousTitle);
-}
-
-bool Zel::OpenShow(bool validate) { return OpenShow(validate, zel::show().showPath, zel::show().showTitle); }
-
-bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& previousTitle) {
+    if (SessionEnd::stopsAt("the opening of a show")) return false;
     OpeningShow opening;
     bool read = false;
     try {
-        read = fileOperations::loadShowFile(zel::show().showPath);
+        // The show keeps its own path and name until the file has been read
+        // whole: a box of the read runs events in which the show may be
+        // saved, backed up, kept or asked about.
+        read = fileOperations::openShowFile(path);
     } catch (...) {
         logSkipped();
         read = false;
     }
-    if (!read) {
-        // The reader has said why; the show and its identity are as before.
-        zel::show().showPath = previousPath;
-        zel::show().showTitle = previousTitle;
-        return false;
-    }
+    // The reader has said why; the show and its identity are as before.
+    if (!read) return false;
     opening.showRead();
     // A kept copy the operator opens is no news at the next start.
     attempt([] { keptCopy::opened(zel::show().showPath); });
@@ -479,6 +474,8 @@ bool Zel::OpenShow(bool validate, const QString& previousPath, const QString& pr
     // find the devices and ports open, not wait behind them. It is set when
     // a step failed too, since the show in memory is the one read.
     for (const auto& [name, run] : steps) {
+        // A step's box or window may have let the program's end in.
+        if (SessionEnd::stopsAt("the opening of the show")) return false;
         try {
             run();
         } catch (...) {
@@ -507,8 +504,21 @@ bool Zel::saveShow() {
     Show& s = zel::show();
     if (s.showTitle.isEmpty()) return false;
     if (s.showTitle == QString::fromLatin1(kNewShowTitle)) return mnuSaveas_Click();
+    return saveShowTo(s.showPath);
+}
+
+bool Zel::saveShowTo(const QString& path) {
+    Show& s = zel::show();
     captureWorkspace();
-    if (!fileOperations::saveShowFile(s.showPath)) return false;
+    // Written under the name the show has: the box of a failed write stands
+    // with the show as it was, its path and name those of its own file.
+    if (!fileOperations::saveShowFile(path)) return false;
+    if (path != s.showPath) {
+        // Saved as: the show is the file just written from now on.
+        s.showPath = path;
+        s.showTitle = titleOfPath(path);
+        announceShowSaved(s, path);
+    }
     attempt([this] { addRecentFile(); });
     attempt([this] { setShowCaption(); });
     attempt([] { win<IclistView>().showShowFile(zel::show().showTitle, fileTimeText(zel::show().showPath)); });
@@ -519,14 +529,16 @@ bool Zel::saveShow() {
     return true;
 }
 
-bool Zel::mnuSaveas_Click() {
+bool Zel::mnuSaveas_Click() { return saveAsChosen(zel::show().showTitle); }
+
+bool Zel::saveAsChosen(const QString& offeredName) {
     try {
         Show& s = zel::show();
         if (s.showTitle.isEmpty()) return false;
         FileDialogRequest request;
         request.title = QStringLiteral("Save Show As...");
         request.filter = kShowFilter;
-        request.fileName = s.showTitle;
+        request.fileName = offeredName;
         request.directory = showDialogFolder(settings());
         request.confirmOverwrite = false;  // asked below, in the program's own words
         const std::optional<QString> chosen = platform().prompter().saveFile(request);
@@ -538,16 +550,11 @@ bool Zel::mnuSaveas_Click() {
                                      MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Confirm File Overwrite"));
             if (a != MsgAnswer::Yes) return false;
         }
-        const QString previousTitle = s.showTitle;
-        const QString previousPath = s.showPath;
-        s.showTitle = name;
-        s.showPath = *chosen;
-        if (saveShow()) return true;
-        // Nothing was written there: the show keeps the name and file it
-        // had, which the caption still shows.
-        s.showTitle = previousTitle;
-        s.showPath = previousPath;
-        return false;
+        // The new show's name is no file of its own: Save As once more.
+        if (name == QString::fromLatin1(kNewShowTitle)) return saveAsChosen(name);
+        // Nothing written there: the show keeps the name and file it had,
+        // which the caption still shows.
+        return saveShowTo(*chosen);
     } catch (...) {
         logSkipped();
         return false;
@@ -569,7 +576,7 @@ void Zel::mnuClose_Click() {
     {
         // The emptied show as the program leaves it has no edits.
         const OwnWrite setUp;
-        attempt([] { startup::initNewShow(); });
+        attempt([] { startup::initNewShow(zel::show(), QString(), QString()); });
         attempt([] {
             zel::show().showPath.clear();
             zel::show().showTitle.clear();

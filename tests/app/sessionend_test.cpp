@@ -34,6 +34,7 @@ using namespace zel;
 using zel::test::appendCue;
 using zel::test::bytesOf;
 using zel::test::cuesOf;
+using zel::test::RefusedShow;
 using zel::test::TestSessionManager;
 using zel::test::ProgramOnXTest;
 using zel::test::XServer;
@@ -110,7 +111,7 @@ protected:
         logPath_ = dir_.filePath(QStringLiteral("run%1.log").arg(++starts_));
         program_->setStandardOutputFile(logPath_);
         program_->setStandardErrorFile(logPath_);
-        program_->start(program(), {showPath_});
+        program_->start(program(), {commandLine_.isEmpty() ? showPath_ : commandLine_});
         ASSERT_TRUE(program_->waitForStarted(kWaitMs));
         if (!waiting.isEmpty()) {
             ASSERT_TRUE(waitForWindow(waiting)) << programLog().toStdString();
@@ -286,6 +287,8 @@ protected:
         return program_->state() == QProcess::NotRunning;
     }
 
+    // The show the program is started with, when not showPath_.
+    QString commandLine_;
     std::unique_ptr<XServer> ownDisplay_;
     QString loggingRules_;
     QString showPath_;
@@ -777,6 +780,197 @@ TEST_F(SessionEndTest, ASignalWhileAWindowOfTheStartWaitsEndsTheProgramCleanly) 
     for (const char* fault : {"runtime error", "AddressSanitizer"})
         EXPECT_FALSE(programLog().contains(QLatin1String(fault))) << programLog().toStdString();
     EXPECT_EQ(bytesOf(showPath_), showBytes_);
+}
+
+// The show of another file, which an opening refuses.
+Show elsewhere() {
+    Show s;
+    appendCue(s, QStringLiteral("1.00"), QStringLiteral("Elsewhere"));
+    return s;
+}
+
+// An end while the box of a refused opening stands (a later version, a
+// damaged, an empty file, one that is no show): at the start, with the file
+// on the command line, and mid-show, opened by the operator through Open
+// Show over a show of unsaved edits (not saved at Open's question). The
+// file being opened is left byte for byte as it was and nothing is written
+// beside it; the exit question names the show that was read, and Yes saves
+// it to its own file (the new show of the start through Save As, cancelled
+// here); an end that cannot ask keeps the operator's edits beside their own
+// show, and nothing where none were made.
+enum class BoxEnd { Sigterm, LogoutYes, LogoutNo, Immediately, DisplayKilled };
+const char* nameOf(BoxEnd e) {
+    switch (e) {
+    case BoxEnd::Sigterm: return "Sigterm";
+    case BoxEnd::LogoutYes: return "LogoutYes";
+    case BoxEnd::LogoutNo: return "LogoutNo";
+    case BoxEnd::Immediately: return "ShutdownImmediately";
+    case BoxEnd::DisplayKilled: return "DisplayKilled";
+    }
+    return "?";
+}
+using OpeningBoxCase = std::tuple<RefusedShow, BoxEnd, bool>;  // the file, the end, mid-show
+
+class OpeningBoxEndTest : public SessionEndTest, public testing::WithParamInterface<OpeningBoxCase> {
+protected:
+    // Open Show over the edited show: No to its question, then the path
+    // typed into the open dialog.
+    void openThroughDialog(const QString& path) {
+        QString main, box, dialog;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("play\\.zel"), &main));
+        keys(main, {QStringLiteral("ctrl+o")});
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Close File$"), &box)) << programLog().toStdString();
+        keys(box, {QStringLiteral("alt+n")});
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Open Show\\.\\.\\.$"), &dialog)) << programLog().toStdString();
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+};
+
+TEST_P(OpeningBoxEndTest, AnEndWhileItsBoxStandsLeavesTheFileAndKeepsOnlyTheOperatorsEdits) {
+    const RefusedShow refused = std::get<0>(GetParam());
+    const BoxEnd end = std::get<1>(GetParam());
+    const bool midShow = std::get<2>(GetParam());
+    if (end == BoxEnd::DisplayKilled) ASSERT_NO_FATAL_FAILURE(useOwnDisplay());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("other"));
+    const QString opened = dir_.filePath("other/newer.zel");
+    ASSERT_TRUE(zel::test::writeRefusedShow(refused, opened, elsewhere()));
+    const QByteArray openedBytes = bytesOf(opened);
+    const QString boxTitle = QStringLiteral("^(Open Show|File Error)$");
+    if (midShow) {
+        ASSERT_NO_FATAL_FAILURE(startProgram(true));
+        ASSERT_NO_FATAL_FAILURE(addCue());
+        ASSERT_NO_FATAL_FAILURE(openThroughDialog(opened));
+        ASSERT_TRUE(waitForWindow(boxTitle)) << programLog().toStdString();
+    } else {
+        commandLine_ = opened;
+        ASSERT_NO_FATAL_FAILURE(startProgram(true, boxTitle));
+        ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
+    }
+    switch (end) {
+    case BoxEnd::Sigterm: ::kill(static_cast<pid_t>(program_->processId()), SIGTERM); break;
+    case BoxEnd::Immediately: sm().die(sm().clients().front()); break;
+    case BoxEnd::DisplayKilled: display().kill(); break;
+    case BoxEnd::LogoutYes:
+    case BoxEnd::LogoutNo: {
+        sm().clients().front().events.clear();
+        sm().saveYourself(sm().clients().front(), true);
+        QString question;
+        ASSERT_TRUE(waitForWindow(QStringLiteral("^Exit Zel Show Control$"), &question)) << programLog().toStdString();
+        keys(question, {end == BoxEnd::LogoutYes ? QStringLiteral("alt+y") : QStringLiteral("alt+n")});
+        const bool saveAs = end == BoxEnd::LogoutYes && !midShow;
+        if (saveAs) {
+            // The new show of the start has no file of its own.
+            QString dialog;
+            ASSERT_TRUE(waitForWindow(QStringLiteral("^Save Show As\\.\\.\\.$"), &dialog)) << programLog().toStdString();
+            keys(dialog, {QStringLiteral("Escape")});
+        }
+        const std::string done = saveAs ? "save-yourself-done failure" : "save-yourself-done success";
+        ASSERT_TRUE(sm().waitFor([&] { return sm().clients().front().has(done); }, kWaitMs))
+            << programLog().toStdString();
+        if (saveAs) sm().shutdownCancelled(sm().clients().front());
+        sm().die(sm().clients().front());
+        break;
+    }
+    }
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit) << programLog().toStdString();
+    for (const char* fault : {"runtime error", "AddressSanitizer"})
+        EXPECT_FALSE(programLog().contains(QLatin1String(fault))) << programLog().toStdString();
+    EXPECT_EQ(bytesOf(opened), openedBytes);
+    EXPECT_EQ(QDir(dir_.filePath("other")).entryList(QDir::Files), QStringList{"newer.zel"});
+    const bool keeps = midShow && end != BoxEnd::LogoutYes && end != BoxEnd::LogoutNo;
+    const QStringList copies = keptCopies(dir_.path());
+    ASSERT_EQ(copies.size(), keeps ? 1 : 0) << programLog().toStdString();
+    if (keeps) EXPECT_EQ(cuesOf(copies.front()), (QStringList{"1.00", "2.00", "3.00"}));
+    const QString data = dir_.filePath("data/Zel Show Control");
+    EXPECT_TRUE(keptCopies(data).isEmpty()) << programLog().toStdString();
+    EXPECT_EQ(QFile::exists(data + QStringLiteral("/keptcopy.txt")), keeps);
+    EXPECT_EQ(programLog().contains(QStringLiteral("The show's unsaved edits were kept")), keeps)
+        << programLog().toStdString();
+    if (midShow && end == BoxEnd::LogoutYes) EXPECT_EQ(cuesOf(showPath_), (QStringList{"1.00", "2.00", "3.00"}));
+    else EXPECT_EQ(bytesOf(showPath_), showBytes_);
+}
+
+// Every refused file with every end; at the start and mid-show alternately,
+// so that each file and each end meets both.
+std::vector<OpeningBoxCase> openingBoxCases() {
+    std::vector<OpeningBoxCase> cases;
+    const RefusedShow files[] = {RefusedShow::LaterVersion, RefusedShow::Damaged, RefusedShow::Empty,
+                                 RefusedShow::NotAShow};
+    const BoxEnd ends[] = {BoxEnd::Sigterm, BoxEnd::LogoutYes, BoxEnd::LogoutNo, BoxEnd::Immediately,
+                           BoxEnd::DisplayKilled};
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        for (std::size_t e = 0; e < std::size(ends); ++e) cases.emplace_back(files[f], ends[e], (f + e) % 2 == 1);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, OpeningBoxEndTest, testing::ValuesIn(openingBoxCases()),
+                         [](const testing::TestParamInfo<OpeningBoxCase>& info) {
+                             return std::string(zel::test::nameOf(std::get<0>(info.param))) + "_" +
+                                    nameOf(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "_MidShow" : "_AtTheStart");
+                         });
+
+// The session's end at swept moments of the start, with a copy of an earlier
+// run's edits waiting to be named: the ending program runs no more of the
+// start, so the record of the copy stays, and the next start names it
+// (unless this start had named it before its end). Seeded by the run's seed
+// (--gtest_random_seed repeats it); each run prints its moment.
+TEST_F(SessionEndTest, TheSessionsEndDuringTheStartLeavesTheKeptCopyForTheNextStart) {
+    const QString data = dir_.filePath("data/Zel Show Control");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString copy = dir_.filePath("play (kept 2026-12-01 10.00.00).zel");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("other"));
+    const QString refused = dir_.filePath("other/newer.zel");
+    ASSERT_TRUE(zel::test::writeRefusedShow(RefusedShow::LaterVersion, refused, elsewhere()));
+    struct Moment {
+        const char* what;
+        const char* window;  // shown when the moment begins
+        bool refusedFile;    // the start opens the refused file (its box stands)
+        int maxDelayMs;
+    };
+    const Moment moments[] = {
+        {"the opening's box", "^Open Show$", true, 0},
+        {"the opening's box, a moment later", "^Open Show$", true, 300},
+        {"the splash", "^Zel Show Control$", false, 7000},
+        {"the splash", "^Zel Show Control$", false, 7000},
+        {"the show's name on the main window", "play\\.zel", false, 300},
+    };
+    const int seed = testing::UnitTest::GetInstance()->random_seed();
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    for (const Moment& m : moments) {
+        const int delay = m.maxDelayMs > 0 ? std::uniform_int_distribution<int>(0, m.maxDelayMs)(random) : 0;
+        const std::string what = "seed " + std::to_string(seed) + ": " + m.what + " + " + std::to_string(delay) + " ms";
+        SCOPED_TRACE(what);
+        std::printf("%s\n", what.c_str());
+        ASSERT_TRUE(QFile::copy(showPath_, copy) || QFile::exists(copy));
+        {
+            QFile record(data + QStringLiteral("/keptcopy.txt"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write((QDir::toNativeSeparators(copy) + QLatin1Char('\n')).toUtf8());
+        }
+        sm().forgetClients();
+        commandLine_ = m.refusedFile ? refused : QString();
+        ASSERT_NO_FATAL_FAILURE(startProgram(true, QString::fromLatin1(m.window)));
+        ASSERT_TRUE(sm().waitFor([] { return !sm().clients().empty(); }, kWaitMs)) << programLog().toStdString();
+        if (delay > 0) sm().waitFor([] { return false; }, delay);
+        const QString named = QStringLiteral("unsaved edits were kept in ") + copy;
+        // Named before the end: the start had finished.
+        const bool namedBefore = programLog().contains(named);
+        sm().die(sm().clients().front());
+        ASSERT_TRUE(waitForExit());
+        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit) << programLog().toStdString();
+        if (namedBefore) continue;
+        EXPECT_TRUE(QFile::exists(data + QStringLiteral("/keptcopy.txt"))) << programLog().toStdString();
+        commandLine_.clear();
+        ASSERT_NO_FATAL_FAILURE(startProgram(false));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return programLog().contains(named); }, kWaitMs))
+            << programLog().toStdString();
+        ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+        ASSERT_TRUE(waitForExit());
+    }
 }
 
 }  // namespace

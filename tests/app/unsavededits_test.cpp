@@ -9,6 +9,7 @@
 #include "control/showdigest.h"
 #include "core/declarations.h"
 #include "core/fileoperations.h"
+#include "core/lifecycle.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/show.h"
@@ -20,12 +21,15 @@
 #include "platform/platform.h"
 #include "platform/sound/offlinesound.h"
 #include "support/loopbackmaster.h"
+#include "support/showfiles.h"
 #include "support/wavefile.h"
 #include "app/zelwindowtest.h"
 #include "ui/notepad.h"
 #include "ui/zel.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -40,6 +44,8 @@
 
 using namespace zel;
 using zel::test::appendCue;
+using zel::test::bytesOf;
+using zel::test::cuesOf;
 using zel::test::freeNetworkPort;
 using zel::test::linkAsMaster;
 using zel::test::runUntil;
@@ -462,6 +468,149 @@ TEST_F(UnsavedEditsTest, ASlaveThatPlayedReopensOnTheMastersSaveAndForce) {
         expectReopenedOn(update, wave, 9);
         time().advance(500);  // past the GO's debounce
     }
+}
+
+using zel::test::RefusedShow;
+
+// What a box's loop lets in while it stands: the exit question (at Quit as
+// at the session's end) answered Yes or No; an end that cannot ask (a
+// signal, the session manager's order to end: the shutdown unasked; the
+// display lost: the copies kept, then the process ends); the automatic
+// backup's fifth tick.
+enum class InBox { ExitYes, ExitNo, EndUnasked, DisplayLost, BackupTick };
+const char* nameOf(InBox w) {
+    switch (w) {
+    case InBox::ExitYes: return "ExitYes";
+    case InBox::ExitNo: return "ExitNo";
+    case InBox::EndUnasked: return "EndUnasked";
+    case InBox::DisplayLost: return "DisplayLost";
+    case InBox::BackupTick: return "BackupTick";
+    }
+    return "?";
+}
+
+// One case per refused file, per thing let in, with the new show of the
+// start (nothing edited) or with a show opened, saved and edited since.
+class OpeningBoxTest : public UnsavedEditsTest,
+                       public testing::WithParamInterface<std::tuple<RefusedShow, InBox, bool>> {};
+
+// While the box of a refused opening stands, the show is the one that was
+// read, under its own path and name: Yes saves it to its own file, an end
+// that cannot ask keeps its edits beside it (nothing where none were
+// made), the backup backs it up beside its own file. The file being opened
+// is left byte for byte as it was, and nothing is written beside it.
+TEST_P(OpeningBoxTest, WhileItsBoxStandsTheShowIsTheOneThatWasRead) {
+    const RefusedShow refused = std::get<0>(GetParam());
+    const InBox inBox = std::get<1>(GetParam());
+    const bool edited = std::get<2>(GetParam());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("own"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("other"));
+    programFolder() = dir_.filePath("data");
+    settings().allowBackup = true;
+    const QString own = dir_.filePath("own/play.zel");
+    const QStringList read{"1.00"}, editedCues{"1.00", "2.00"};
+    if (edited) {
+        Show s;
+        appendCue(s, "1.00", "House lights");
+        ASSERT_TRUE(fileOperations::saveShowFile(own, s));
+        ASSERT_TRUE(z->openShowAt(own, false));
+        ASSERT_TRUE(z->saveShow());  // saved once since it was opened: the backup runs
+        appendCue(show(), "2.00", "Storm");
+        ASSERT_TRUE(win<Inetwork>().hasUnsavedEdits());
+    }
+    const QString opened = dir_.filePath("other/newer.zel");
+    Show elsewhere;
+    appendCue(elsewhere, "1.00", "Elsewhere");
+    ASSERT_TRUE(zel::test::writeRefusedShow(refused, opened, elsewhere));
+    const QByteArray openedBytes = bytesOf(opened), ownBytes = bytesOf(own);
+    const QString path = show().showPath, title = show().showTitle;
+    prompter().clear();
+    bool stood = false;
+    prompter().whileOpen = [&](const PromptRecord&) {
+        if (std::exchange(stood, true)) return;
+        EXPECT_EQ(show().showPath, path);
+        EXPECT_EQ(show().showTitle, title);
+        switch (inBox) {
+        case InBox::ExitYes:
+        case InBox::ExitNo:
+            prompter().msgAnswers = {inBox == InBox::ExitYes ? MsgAnswer::Yes : MsgAnswer::No};
+            z->close();
+            break;
+        case InBox::EndUnasked: z->endUnasked(QStringLiteral("the test's end"), false, false); break;
+        case InBox::DisplayLost: z->keepUnsavedEdits(QStringLiteral("the test's lost display")); break;
+        case InBox::BackupTick:
+            for (int tick = 0; tick < 5; ++tick) z->autoSaveTimer_Timer();
+            break;
+        }
+    };
+    EXPECT_FALSE(z->openShowAt(opened, true));
+    prompter().whileOpen = nullptr;
+    ASSERT_TRUE(stood);
+    if (inBox == InBox::ExitYes || inBox == InBox::ExitNo) {
+        ASSERT_GE(prompter().boxes().size(), 2u);
+        EXPECT_EQ(prompter().boxes()[1].text, QStringLiteral("Do you want to save ") + title + QStringLiteral("?"));
+    }
+    EXPECT_EQ(bytesOf(opened), openedBytes);
+    EXPECT_EQ(QDir(dir_.filePath("other")).entryList(QDir::Files), QStringList{"newer.zel"});
+    const QStringList copies = QDir(dir_.filePath("own")).entryList({"* (kept *).zel"}, QDir::Files);
+    const bool keeps = edited && (inBox == InBox::EndUnasked || inBox == InBox::DisplayLost);
+    ASSERT_EQ(copies.size(), keeps ? 1 : 0) << copies.join(", ").toStdString();
+    if (keeps) EXPECT_EQ(cuesOf(dir_.filePath("own/") + copies.front()), editedCues);
+    EXPECT_TRUE(QDir(programFolder()).entryList({"* (kept *).*"}, QDir::Files).isEmpty());
+    if (edited) {
+        if (inBox == InBox::ExitYes) EXPECT_EQ(cuesOf(own), editedCues);
+        else EXPECT_EQ(bytesOf(own), ownBytes);
+        EXPECT_EQ(QFile::exists(backupPathOf(own)), inBox == InBox::BackupTick);
+        if (inBox == InBox::BackupTick) EXPECT_EQ(cuesOf(backupPathOf(own)), editedCues);
+    }
+    if (z->isVisible()) {  // not closed by what the box let in
+        EXPECT_EQ(show().showPath, path);
+        EXPECT_EQ(show().showTitle, title);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, OpeningBoxTest,
+    testing::Combine(testing::Values(RefusedShow::LaterVersion, RefusedShow::Damaged, RefusedShow::Empty,
+                                     RefusedShow::NotAShow),
+                     testing::Values(InBox::ExitYes, InBox::ExitNo, InBox::EndUnasked, InBox::DisplayLost,
+                                     InBox::BackupTick),
+                     testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<RefusedShow, InBox, bool>>& info) {
+        return std::string(zel::test::nameOf(std::get<0>(info.param))) + "_" + nameOf(std::get<1>(info.param)) +
+               (std::get<2>(info.param) ? "_EditedShow" : "_NewShow");
+    });
+
+// Save As to a place that cannot take the file: while the box of the
+// failed write stands, the show is still its own file's, so an end that
+// cannot ask finds nothing edited and keeps nothing, and the chosen place
+// is left as it was.
+TEST_F(UnsavedEditsTest, WhileAFailedSaveAsSaysSoTheShowKeepsItsOwnName) {
+    programFolder() = dir_.filePath("data");
+    const QString own = dir_.filePath("play.zel");
+    Show s;
+    appendCue(s, "1.00", "House lights");
+    ASSERT_TRUE(fileOperations::saveShowFile(own, s));
+    ASSERT_TRUE(z->openShowAt(own, false));
+    ASSERT_FALSE(win<Inetwork>().hasUnsavedEdits());
+    const QString chosen = dir_.filePath("no such folder/other.zel");
+    prompter().clear();
+    prompter().textAnswers = {chosen};
+    bool stood = false;
+    prompter().whileOpen = [&](const PromptRecord& box) {
+        if (box.kind != QStringLiteral("msgbox") || std::exchange(stood, true)) return;
+        EXPECT_EQ(box.text, QStringLiteral("Save operation was unsuccesful"));
+        EXPECT_EQ(show().showPath, own);
+        EXPECT_EQ(show().showTitle, QStringLiteral("play.zel"));
+        z->keepUnsavedEdits(QStringLiteral("the test's end"));
+    };
+    EXPECT_FALSE(z->mnuSaveas_Click());
+    prompter().whileOpen = nullptr;
+    ASSERT_TRUE(stood);
+    EXPECT_EQ(show().showPath, own);
+    EXPECT_FALSE(QDir(dir_.filePath("no such folder")).exists());
+    EXPECT_TRUE(QDir(dir_.path()).entryList({"* (kept *).zel"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(programFolder()).entryList({"* (kept *).*"}, QDir::Files).isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "api/isoundengine.h"
 #include "fakes/recording.h"
 
+#include <functional>
+
 namespace zel::test {
 
 class FakeSoundEngine : public RecordingFake, public ISoundEngine {
@@ -13,7 +15,12 @@ public:
     bool available = false;  // a device is open: the cue list fires the wave players
     bool answered = true;    // the sound server answered the last look in time
     bool settled = true;     // and has listed its devices for the settle
-    void initDirectSound() override { record("initDirectSound"); }
+    // Runs inside the engine's start, as events do in its boxes and while it opens a device.
+    std::function<void()> whileStarting;
+    void initDirectSound() override {
+        record("initDirectSound");
+        if (whileStarting) whileStarting();
+    }
     int16_t countMissingDevices() override {
         record("countMissingDevices");
         return missing;

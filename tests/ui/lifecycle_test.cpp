@@ -1,6 +1,7 @@
 // The show commands of the main window: open, save, save as, new, close,
 // the recent list, the backup and the sound devices of a newly read show.
 
+#include "core/attempt.h"
 #include "core/declarations.h"
 #include "core/fileoperations.h"
 #include "core/keptcopy.h"
@@ -810,6 +811,34 @@ TEST_F(LifecycleTest, EveryToolbarButtonIsDisabledWhileNoShowIsOpen) {
     z->action(zel::Cmd::mnuNew)->trigger();
     EXPECT_EQ(show().showTitle, "newshow.zel");
     for (QAction* a : usableWithTheShow) EXPECT_TRUE(usable(a)) << a->toolTip().toStdString();
+}
+
+// New Show and Close Show empty the show, then start the sound engine, whose
+// boxes and device opening run events: from the moment it is emptied the
+// show has its new name (the new show's, or none), so a save let in then (the
+// session's Yes) never writes the empty show over the file it replaced.
+TEST_F(LifecycleTest, ANewOrClosedShowIsNamedAsItIsEmptied) {
+    const std::pair<const char*, std::function<void(Zel&)>> commands[] = {
+        {"New Show", [](Zel& zel) { zel.mnuNew_Click(); }},
+        {"Close Show", [](Zel& zel) { zel.mnuClose_Click(); }},
+    };
+    for (const auto& [what, run] : commands) {
+        SCOPED_TRACE(what);
+        const QString p = writeShow("play.zel", "Play");
+        const QByteArray bytes = zel::test::bytesOf(p);
+        haveOpenShow(p);
+        bool ran = false;
+        sound->whileStarting = [&] {
+            if (std::exchange(ran, true)) return;
+            EXPECT_NE(show().showPath, p);
+            attempt([&] { z->saveShow(); });  // the new show's Save As, cancelled
+        };
+        prompter().msgAnswers = {MsgAnswer::No};  // the show is not saved first
+        run(*z);
+        sound->whileStarting = nullptr;
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(zel::test::bytesOf(p), bytes);
+    }
 }
 
 }  // namespace
