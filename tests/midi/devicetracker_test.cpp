@@ -976,15 +976,16 @@ TEST(DeviceTracker, ALostStopAfterManyCuesIsRepaired) {
 // maybe gives a GO to the device after it. The end arrives as itself,
 // before that GO, whatever the number of cues kept or untracked.
 //
-// A test of its own for each number of cues, run apart in shards.
-class ManyCues : public ::testing::TestWithParam<int> {};
+// A test of its own for each number of cues and end, spread over the
+// shards: one number's rows take minutes on a loaded machine.
+class ManyCues : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(ManyCues, AnEndOfEveryCueLostAfterThemArrivesAsItself) {
     enum class Acts { OneByOne, TwoBurstsWithAnAllOffBetween, TwoBurstsNoEndBetween };
     std::size_t rows = 0;
-    for (const int cues : {GetParam()}) {
+    for (const int cues : {std::get<0>(GetParam())}) {
         for (const Acts acts : {Acts::OneByOne, Acts::TwoBurstsWithAnAllOffBetween, Acts::TwoBurstsNoEndBetween}) {
-            for (const int command : {ALL_OFF, RESET, STOP}) {
+            for (const int command : {std::get<1>(GetParam())}) {
                 for (const int device : {1, 0x70, 0x7F}) {
                     for (const auto& [reported, alsoMissed] :
                          {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 6}, std::pair{false, 6}}) {
@@ -1065,9 +1066,13 @@ TEST_P(ManyCues, AnEndOfEveryCueLostAfterThemArrivesAsItself) {
     }
     std::printf("%zu rows\n", rows);
 }
-INSTANTIATE_TEST_SUITE_P(DeviceTracker, ManyCues, ::testing::Values(100, 127, 128, 129, 130, 200, 300),
-                         [](const ::testing::TestParamInfo<int>& cues) {
-                             return std::to_string(cues.param) + "Cues";
+INSTANTIATE_TEST_SUITE_P(DeviceTracker, ManyCues,
+                         ::testing::Combine(::testing::Values(100, 127, 128, 129, 130, 200, 300),
+                                            ::testing::Values(ALL_OFF, RESET, STOP)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& p) {
+                             const int command = std::get<1>(p.param);
+                             return std::to_string(std::get<0>(p.param)) + "Cues" +
+                                    (command == ALL_OFF ? "AllOff" : command == RESET ? "Reset" : "StopOfEveryCue");
                          });
 
 // The log counts the operator's messages not sent again: an end lost in
